@@ -1,0 +1,75 @@
+/* What the module asks of the core library that loads it, and what our stand-in core adds. */
+#ifndef ZEB_CORE_H
+#define ZEB_CORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zeb/export.h"
+
+ZEB_BEGIN_DECLS
+
+/* ---- Services. Any thread may call them at any time. ---- */
+
+/* A block of at least `size` bytes at a multiple of `alignment`, not zeroed; or null. */
+ZEB_CORE_API void* zeb_serv_allocate(size_t size, int32_t alignment);
+ZEB_CORE_API void zeb_serv_deallocate(void* block);
+
+/* Copies `count` bytes. Returns 0, or nonzero and copies nothing if they do not fit. */
+ZEB_CORE_API int zeb_serv_memcpy_s(void* destination, size_t destination_size, const void* source,
+                                   size_t count);
+
+/* Process-wide mutual exclusion on a word that starts as zero. Not recursive. */
+ZEB_CORE_API void zeb_serv_lock(int32_t* word);
+ZEB_CORE_API void zeb_serv_unlock(int32_t* word);
+
+/* Copies a variable's value, cut to fit and terminated. Returns its full length, 0 if absent. */
+ZEB_CORE_API int32_t zeb_serv_getenv(const char* name, char* buffer, int32_t size);
+
+/* Prints a message of the catalogue, filled with `count` further arguments. */
+ZEB_CORE_API void zeb_serv_print(int32_t channel, int32_t message, int32_t count, ...);
+
+/* Ends the process. */
+ZEB_CORE_API void zeb_serv_exit(int32_t code);
+
+/* Nonzero if the processor has the vector AES instructions. */
+ZEB_CORE_API int zeb_serv_cpuisoxq(void);
+
+/* ---- The threads that a caller lends to the statistics and fitting routines. ---- */
+
+/* One item of a loop. `thread` is below `threads`, and no two running calls share it. */
+typedef void (*ThreadingBody)(int64_t item, int64_t thread, int64_t threads, void* context);
+
+typedef struct ThreadingTable {
+  /* Both run each of `count` items once and return when all are done. With `threads` 0 the table
+   * chooses. The first deals the items out evenly, the second as threads fall idle. */
+  void (*parallel_for)(int64_t count, int64_t threads, void* context, ThreadingBody body);
+  void (*parallel_for_dynamic)(int64_t count, int64_t threads, void* context, ThreadingBody body);
+  /* Runs body(t, t, threads, context) for every t below `threads`. */
+  void (*for_each_thread)(int64_t threads, void* context, ThreadingBody body);
+  /* Runs body(item, thread, threads, context) under mutual exclusion. */
+  void (*critical)(int64_t item, int64_t thread, int64_t threads, void* context,
+                   ThreadingBody body);
+  /* The most threads that a loop may use. */
+  int64_t (*max_threads)(void);
+} ThreadingTable;
+
+/* ---- Only in the stand-in core. The module calls none of these. ---- */
+
+/* A table on OpenMP; OMP_NUM_THREADS sets its thread count. */
+ZEB_CORE_API const ThreadingTable* zeb_core_threading_table(void);
+
+/* Makes the n-th allocation from now fail, counting from 1; 0 cancels. Returns how many
+ * allocations the previous request was still waiting for, so 0 if its failure took place. */
+ZEB_CORE_API int64_t zeb_core_fail_allocation(int64_t n);
+
+/* The number of blocks allocated and not yet released. */
+ZEB_CORE_API int64_t zeb_core_live_blocks(void);
+
+/* Sends messages to `sink` in place of standard error; null restores that. */
+typedef void (*ZebMessageSink)(int32_t message, const char* text);
+ZEB_CORE_API void zeb_core_capture_messages(ZebMessageSink sink);
+
+ZEB_END_DECLS
+
+#endif

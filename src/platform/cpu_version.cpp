@@ -1,0 +1,3 @@
+#include "zeb/export.h"
+
+extern "C" ZEB_API int dll_cpu_version() { return 3; }

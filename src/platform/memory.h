@@ -1,0 +1,52 @@
+// Memory from the core library.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "platform/types.h"
+#include "zeb/core.h"
+
+namespace zeb {
+
+inline constexpr i32 kAlignment = 128;
+
+// Room for `count` uninitialised elements. Null if memory is short or the size is absurd.
+template <class T>
+T* allocate(i64 count = 1) {
+  size_t bytes;
+  if (__builtin_mul_overflow(count, sizeof(T), &bytes)) return nullptr;
+  return static_cast<T*>(zeb_serv_allocate(bytes, kAlignment));
+}
+
+inline void deallocate(void* block) {
+  if (block) zeb_serv_deallocate(block);
+}
+
+// An uninitialised array that is released with its scope. Test it before use: it may be null.
+template <class T>
+class Scratch {
+  static_assert(std::is_trivially_destructible_v<T>);
+
+ public:
+  Scratch() = default;
+  explicit Scratch(i64 count) : data_(allocate<T>(count)) {}
+  Scratch(Scratch&& other) : data_(other.release()) {}
+  Scratch& operator=(Scratch&& other) {
+    std::swap(data_, other.data_);
+    return *this;
+  }
+  ~Scratch() { deallocate(data_); }
+
+  explicit operator bool() const { return data_ != nullptr; }
+  T* get() const { return data_; }
+  T& operator[](i64 index) const { return data_[index]; }
+
+  // Hands the block to a longer-lived owner.
+  T* release() { return std::exchange(data_, nullptr); }
+
+ private:
+  T* data_ = nullptr;
+};
+
+}  // namespace zeb

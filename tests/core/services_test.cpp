@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "zeb/core.h"
+
+namespace {
+
+TEST(Services, BlocksAreAlignedCountedAndCanBeMadeToFail) {
+  const int64_t live = zeb_core_live_blocks();
+  zeb_core_fail_allocation(2);
+  void* block = zeb_serv_allocate(100, 128);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
+  EXPECT_EQ(zeb_serv_allocate(100, 128), nullptr);
+  EXPECT_EQ(zeb_serv_allocate(SIZE_MAX, 128), nullptr);
+  EXPECT_EQ(zeb_core_live_blocks(), live + 1);
+  zeb_serv_deallocate(block);
+  EXPECT_EQ(zeb_core_live_blocks(), live);
+}
+
+TEST(Services, LockExcludesOtherThreads) {
+  int32_t word = 0;
+  int total = 0;
+  const auto count = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      zeb_serv_lock(&word);
+      ++total;
+      zeb_serv_unlock(&word);
+    }
+  };
+  { const std::jthread first(count), second(count); }
+  EXPECT_EQ(total, 40000);
+}
+
+}  // namespace
