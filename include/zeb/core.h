@@ -54,6 +54,30 @@ typedef struct ThreadingTable {
   int64_t (*max_threads)(void);
 } ThreadingTable;
 
+/* ---- Tridiagonal systems of order n, solved without pivoting. ----
+ *
+ * `dl` and `du` hold the n - 1 entries below and above the diagonal `d`. The `nrhs` right-hand
+ * sides are the columns of `b`, `ldb` elements apart, and the solutions replace them. `info`
+ * receives 0, or the number from 1 of the first pivot that is exactly zero. */
+
+/* Replaces the three diagonals with their factors. */
+ZEB_CORE_API void sdttrfb_4dfl(const int64_t* n, float* dl, float* d, float* du, int64_t* info);
+ZEB_CORE_API void ddttrfb_4dfl(const int64_t* n, double* dl, double* d, double* du, int64_t* info);
+
+/* Solves with those factors, which threads may share. `trans` must be 'N', or `info` is -1. */
+ZEB_CORE_API void sdttrsb_4dfl(const char* trans, const int64_t* n, const int64_t* nrhs,
+                               const float* dl, const float* d, const float* du, float* b,
+                               const int64_t* ldb, int64_t* info);
+ZEB_CORE_API void ddttrsb_4dfl(const char* trans, const int64_t* n, const int64_t* nrhs,
+                               const double* dl, const double* d, const double* du, double* b,
+                               const int64_t* ldb, int64_t* info);
+
+/* Both steps in one call. */
+ZEB_CORE_API void sdtsvb_4dfl(const int64_t* n, const int64_t* nrhs, float* dl, float* d, float* du,
+                              float* b, const int64_t* ldb, int64_t* info);
+ZEB_CORE_API void ddtsvb_4dfl(const int64_t* n, const int64_t* nrhs, double* dl, double* d,
+                              double* du, double* b, const int64_t* ldb, int64_t* info);
+
 /* ---- Only in the stand-in core. The module calls none of these. ---- */
 
 /* A table on OpenMP; OMP_NUM_THREADS sets its thread count. */
