@@ -7,6 +7,7 @@ calls write(). Data too large for a header is declared there and defined in a so
 import math
 import struct
 import sys
+import textwrap
 from fractions import Fraction
 from pathlib import Path
 
@@ -115,3 +116,25 @@ def write(path, *definitions, includes=(), namespace="zeb::vm"):
     blocks = ["\n".join(head), "\n".join(f'#include "{name}"' for name in includes)]
     blocks += [f"namespace {namespace} {{", *definitions, f"}}  // namespace {namespace}"]
     (ROOT / path).write_text("\n\n".join(filter(None, blocks)) + "\n")
+
+
+def assert_rows(rows, known, ctype="double"):
+    """Checks rows against {index: row}, in which an int is a bit pattern and a float a value."""
+    bits = {"double": bits64, "float": bits32}[ctype]
+
+    def patterns(row):
+        cells = row if isinstance(row, (tuple, list)) else [row]
+        return [f"{cell if isinstance(cell, int) else bits(cell):#x}" for cell in cells]
+
+    for index, row in known.items():
+        found = patterns(rows[index])
+        assert found == patterns(row), f"row {index} is {found}, not {patterns(row)}"
+
+
+def write_table(name, ctype, rows, comment, file=None):
+    """Writes a table of floats or doubles as its own header in src/vm/tables."""
+    shape = f"[{len(rows)}]" + (f"[{len(rows[0])}]" if isinstance(rows[0], (tuple, list)) else "")
+    declaration = f"alignas(16) inline constexpr {ctype} {name}{shape}"
+    definition = array(declaration, rows, {"double": hex64, "float": hex32}[ctype])
+    lines = textwrap.wrap(comment, COLUMNS, initial_indent="// ", subsequent_indent="// ")
+    write(f"src/vm/tables/{file or name}.h", "\n".join([*lines, definition]))
