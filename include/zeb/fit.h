@@ -1,0 +1,216 @@
+/* Data fitting in one dimension: cell search, splines, interpolation and integration.
+ *
+ * A task describes a partition x[0] < ... < x[nx-1], the values of ny functions on it, and a
+ * spline. It only points at the caller's arrays, which must outlive their use. Any number of
+ * threads may search, interpolate or integrate one task at once; nothing may overlap an edit.
+ *
+ * Every function returns a DFStatus. A `d` in its name means double and an `s` float; use the
+ * letter with which the task was made. Pointers that a function does not call optional must be
+ * valid. docs/fitting.md is the guide. */
+#ifndef ZEB_FIT_H
+#define ZEB_FIT_H
+
+#include <stdint.h>
+
+#include "zeb/core.h"
+
+ZEB_BEGIN_DECLS
+
+/* ---- Statuses ---- */
+
+typedef int32_t DFStatus;
+
+enum {
+  FIT_OK = 0,
+  FIT_NO_TASK = -1000,
+  FIT_NO_MEMORY = -1001,
+  FIT_BAD_CONSTRUCTION = -1002, /* `reserved` is not null, or no such quadratic spline type */
+  FIT_TOO_FEW_POINTS = -1004,
+  FIT_NO_PARTITION = -1005,
+  FIT_BAD_PARTITION_HINT = -1006,
+  FIT_BAD_FUNCTION_COUNT = -1007,
+  FIT_NO_VALUES = -1008,
+  FIT_BAD_VALUE_HINT = -1009,
+  FIT_BAD_ORDER = -1010,
+  FIT_BAD_TYPE = -1011, /* also an order and a type that do not go together */
+  FIT_BAD_IC_TYPE = -1012,
+  FIT_BAD_IC_VALUES = -1013, /* missing, or knots that do not fit the partition */
+  FIT_BAD_BC_TYPE = -1014,
+  FIT_NO_BC_VALUES = -1015,
+  FIT_NO_COEFFICIENTS = -1016,
+  FIT_BAD_COEFFICIENT_HINT = -1017,
+  FIT_NOT_PERIODIC = -1018, /* periodic ends, but a function's first and last values differ */
+  FIT_BAD_ATTRIBUTE = -1019,
+  FIT_BAD_ROW_INDEX = -1020,
+  FIT_LOOKUP_BAD_SITE = -1022,    /* a site is not a point of the partition */
+  FIT_LOOKUP_MANY_ORDERS = -1024, /* more than one derivative order was asked for */
+  FIT_LOOKUP_NO_VALUE = -1025,    /* the order asked for is not 0 */
+  FIT_BAD_DATA_HINT = -1026,
+  FIT_BAD_RESULT_HINT = -1028,
+  FIT_BAD_INTEGRAL_HINT = -1034,
+  FIT_BAD_CHECK_FLAG = -1036,
+  FIT_NO_OUTPUT = -1037,
+  FIT_SOLVER_FAILED = -1500
+};
+
+/* ---- Describing the data ---- */
+
+/* The width of the integers in a task's arrays and answers: cells, `dorder`, queries. */
+enum { FIT_INT32 = 0, FIT_INT64 = 1 };
+
+/* Hints on a partition, or on sites and limits. */
+enum {
+  FIT_NO_HINT = 0,
+  FIT_GENERAL = 1,       /* any ascending partition */
+  FIT_QUASI_UNIFORM = 2, /* a nearly evenly spaced partition */
+  FIT_UNIFORM = 4,       /* evenly spaced; the array holds only the first and the last */
+  FIT_SORTED = 64        /* sites or limits in ascending order */
+};
+
+/* Hints on how values and coefficients are stored. FIT_NO_HINT means FIT_BY_FUNCTION. */
+enum {
+  FIT_BY_FUNCTION = 16,   /* one row for each function: y[f * nx + i] */
+  FIT_BY_POINT = 32,      /* y[i * ny + f]; coefficients are stored by function all the same */
+  FIT_SEPARATE_ROWS = 128 /* the array is row 0; EditIdxPtr gives the others */
+};
+
+/* ---- Describing a spline ---- */
+
+/* The order is the number of coefficients of a piece. Those of the piece on [x[j], x[j+1]] start at
+ * element j * order of the function's row and multiply the powers 0, 1, ... of (site - x[j]). */
+enum {
+  FIT_ORDER_NONE = 0, /* steps, look-up, or callbacks alone */
+  FIT_ORDER_LINEAR = 2,
+  FIT_ORDER_QUADRATIC = 3,
+  FIT_ORDER_CUBIC = 4
+};
+
+/* Spline types. Interpolation and integration treat all the cubic ones alike. */
+enum {
+  FIT_TYPE_DEFAULT = 0,
+  FIT_TYPE_KNOTS = 1, /* quadratic, nx pieces: piece j lies between two knots around x[j] */
+  FIT_TYPE_NATURAL = 2,
+  FIT_TYPE_HERMITE = 3,
+  FIT_TYPE_BESSEL = 4,
+  FIT_TYPE_AKIMA = 5,
+  FIT_TYPE_LOOKUP = 6,     /* order 0: y[j] at x[j], and nothing in between */
+  FIT_TYPE_STEP_RIGHT = 7, /* order 0: y[j] on [x[j], x[j+1]), continuous from the right */
+  FIT_TYPE_STEP_LEFT = 8,  /* order 0: y[j] on (x[j-1], x[j]], continuous from the left */
+  FIT_TYPE_HYMAN = 9
+};
+
+/* Boundary conditions. Combine one left and one right derivative; bc[0] and bc[1] give them. */
+enum {
+  FIT_BC_NONE = 0,
+  FIT_BC_NOT_A_KNOT = 1,
+  FIT_BC_FREE_ENDS = 2, /* the second derivative is 0 at both ends */
+  FIT_BC_FIRST_LEFT = 4,
+  FIT_BC_FIRST_RIGHT = 8,
+  FIT_BC_SECOND_LEFT = 16,
+  FIT_BC_SECOND_RIGHT = 32,
+  FIT_BC_PERIODIC = 64,
+  FIT_BC_MIDPOINT_VALUE = 128 /* default quadratic: bc[0] is the value amid the first cell */
+};
+
+/* Internal conditions. FIT_IC_KNOTS takes all nx + 1 knots; with FIT_IC_EVEN_KNOTS added, the first
+ * and last inner knots of an evenly spaced run; with null values, it means the cells' midpoints. */
+enum {
+  FIT_IC_NONE = 0,
+  FIT_IC_FIRST_DERIVATIVES = 1,  /* at the nx - 2 inner points */
+  FIT_IC_SECOND_DERIVATIVES = 2, /* likewise */
+  FIT_IC_EVEN_KNOTS = 4,
+  FIT_IC_KNOTS = 8
+};
+
+/* ---- The task ---- */
+
+typedef struct DFTask DFTask;
+
+/* Makes a task for nx >= 2 points and ny >= 0 functions; y is null exactly when ny is 0. `flags` is
+ * FIT_INT32 or FIT_INT64. After FIT_NO_MEMORY *task may still hold a record, fit only to delete. */
+ZEB_API DFStatus zeb_df_kernel_dNewTask1D(DFTask** task, int64_t nx, const double* x, int64_t xhint,
+                                          int64_t ny, const double* y, int64_t yhint,
+                                          uint32_t flags);
+ZEB_API DFStatus zeb_df_kernel_sNewTask1D(DFTask** task, int64_t nx, const float* x, int64_t xhint,
+                                          int64_t ny, const float* y, int64_t yhint,
+                                          uint32_t flags);
+
+/* Releases a task and sets *task to null. */
+ZEB_API DFStatus zeb_df_kernel_DeleteTask(DFTask** task);
+
+/* Describes the spline. `scoeff`, unless null, is room for order * (nx - 1) coefficients of each
+ * function (order * nx for FIT_TYPE_KNOTS). A refused call keeps the arguments that had passed. */
+ZEB_API DFStatus zeb_df_kernel_dEditPPSpline1D(DFTask* task, int64_t order, int64_t type,
+                                               int64_t bctype, const double* bcvals, int64_t ictype,
+                                               const double* icvals, double* scoeff,
+                                               int64_t scoeffhint);
+ZEB_API DFStatus zeb_df_kernel_sEditPPSpline1D(DFTask* task, int64_t order, int64_t type,
+                                               int64_t bctype, const float* bcvals, int64_t ictype,
+                                               const float* icvals, float* scoeff,
+                                               int64_t scoeffhint);
+
+/* What the editors and queries reach. */
+typedef enum DFAttribute {
+  /* Arrays. */
+  FIT_ATTR_X = 1,
+  FIT_ATTR_Y = 2,
+  FIT_ATTR_IC_VALUES = 3,
+  FIT_ATTR_BC_VALUES = 4,
+  FIT_ATTR_COEFFICIENTS = 5,
+  /* Integers. */
+  FIT_ATTR_NX = 14,
+  FIT_ATTR_X_HINT = 15,
+  FIT_ATTR_NY = 16,
+  FIT_ATTR_Y_HINT = 17,
+  FIT_ATTR_ORDER = 18,
+  FIT_ATTR_TYPE = 19, /* the types of order 0 can be set only by EditPPSpline1D */
+  FIT_ATTR_IC_TYPE = 20,
+  FIT_ATTR_BC_TYPE = 21,
+  FIT_ATTR_COEFFICIENT_HINT = 22,
+  FIT_ATTR_CHECK_FLAG = 23 /* 0 or 1, merely kept for the caller */
+} DFAttribute;
+
+/* Set or read an array. Values and coefficients are cut into rows by the sizes and hints that the
+ * task has at that moment, so set them again after changing those; a query gives their row 0. */
+ZEB_API DFStatus zeb_df_kernel_dEditPtr(DFTask* task, int64_t id, const double* value);
+ZEB_API DFStatus zeb_df_kernel_sEditPtr(DFTask* task, int64_t id, const float* value);
+ZEB_API DFStatus zeb_df_kernel_dQueryPtr(const DFTask* task, int64_t id, double** out);
+ZEB_API DFStatus zeb_df_kernel_sQueryPtr(const DFTask* task, int64_t id, float** out);
+
+/* Set or read one row of FIT_ATTR_Y or FIT_ATTR_COEFFICIENTS. A row never set reads as null. */
+ZEB_API DFStatus zeb_df_kernel_dEditIdxPtr(DFTask* task, int64_t id, int64_t index,
+                                           const double* value);
+ZEB_API DFStatus zeb_df_kernel_sEditIdxPtr(DFTask* task, int64_t id, int64_t index,
+                                           const float* value);
+ZEB_API DFStatus zeb_df_kernel_dQueryIdxPtr(const DFTask* task, int64_t id, int64_t index,
+                                            double** out);
+ZEB_API DFStatus zeb_df_kernel_sQueryIdxPtr(const DFTask* task, int64_t id, int64_t index,
+                                            float** out);
+
+/* Set or read an integer; `out` points at one of the task's width. After changing the partition or
+ * nx, set FIT_ATTR_X_HINT to FIT_GENERAL: that rebuilds the index which speeds up searches. */
+ZEB_API DFStatus zeb_df_kernel_iEditVal(DFTask* task, int64_t id, int64_t value);
+ZEB_API DFStatus zeb_df_kernel_iQueryVal(const DFTask* task, int64_t id, void* out);
+
+/* ---- Cell search ---- */
+
+/* ---- Construction ----
+ *
+ * Each function writes the coefficients of all the task's functions. `method` is not read and
+ * `reserved` must be null. */
+
+/* The chords between neighbouring points. FIT_BC_PERIODIC is checked; other ends are ignored. */
+ZEB_API DFStatus zeb_df_kernel_dDFLinearSpline1D(const DFTask* task, int64_t method,
+                                                 const void* reserved,
+                                                 const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFLinearSpline1D(const DFTask* task, int64_t method,
+                                                 const void* reserved,
+                                                 const ThreadingTable* threading);
+
+/* ---- Interpolation ---- */
+
+/* ---- Integration ---- */
+
+ZEB_END_DECLS
+
+#endif
