@@ -35,6 +35,76 @@ ZEB_CORE_API void zeb_serv_exit(int32_t code);
 /* Nonzero if the processor has the vector AES instructions. */
 ZEB_CORE_API int zeb_serv_cpuisoxq(void);
 
+/* ---- BLAS and LAPACK, for float (`s`) and double (`d`). ----
+ *
+ * The routines and their arguments are the standard ones. Every argument is passed by address,
+ * matrices are stored by columns, and a flag is one letter of either case with no hidden length.
+ * The `x` forms are for parallel loops: several threads call them at once. */
+
+#define ZEB_DECLARE_BLAS_UPDATES(p, Real)                                                         \
+  ZEB_CORE_API void zeb_blas_##p##syr(const char* uplo, const int64_t* n, const Real* alpha,      \
+                                      const Real* x, const int64_t* incx, Real* a,                \
+                                      const int64_t* lda);                                        \
+  ZEB_CORE_API void zeb_blas_##p##syrk(                                                           \
+      const char* uplo, const char* trans, const int64_t* n, const int64_t* k, const Real* alpha, \
+      const Real* a, const int64_t* lda, const Real* beta, Real* c, const int64_t* ldc);          \
+  ZEB_CORE_API void zeb_blas_##p##gemm(                                                           \
+      const char* transa, const char* transb, const int64_t* m, const int64_t* n,                 \
+      const int64_t* k, const Real* alpha, const Real* a, const int64_t* lda, const Real* b,      \
+      const int64_t* ldb, const Real* beta, Real* c, const int64_t* ldc);
+
+#define ZEB_DECLARE_BLAS(p, Real)                                                              \
+  ZEB_DECLARE_BLAS_UPDATES(p, Real)                                                            \
+  ZEB_DECLARE_BLAS_UPDATES(x##p, Real)                                                         \
+  ZEB_CORE_API void zeb_blas_x##p##symm(const char* side, const char* uplo, const int64_t* m,  \
+                                        const int64_t* n, const Real* alpha, const Real* a,    \
+                                        const int64_t* lda, const Real* b, const int64_t* ldb, \
+                                        const Real* beta, Real* c, const int64_t* ldc);        \
+  ZEB_CORE_API void zeb_blas_##p##gemv(const char* trans, const int64_t* m, const int64_t* n,  \
+                                       const Real* alpha, const Real* a, const int64_t* lda,   \
+                                       const Real* x, const int64_t* incx, const Real* beta,   \
+                                       Real* y, const int64_t* incy);                          \
+  ZEB_CORE_API void zeb_blas_##p##trmm(const char* side, const char* uplo, const char* transa, \
+                                       const char* diag, const int64_t* m, const int64_t* n,   \
+                                       const Real* alpha, const Real* a, const int64_t* lda,   \
+                                       Real* b, const int64_t* ldb);
+
+/* trmm with 32-bit sizes under two names, and for a triangle packed column by column. */
+#define ZEB_DECLARE_NARROW_TRMM(p, Real)                                                           \
+  ZEB_CORE_API void zeb_blas_x##p##trmm_4arq(                                                      \
+      const char* side, const char* uplo, const char* transa, const char* diag, const int32_t* m,  \
+      const int32_t* n, const Real* alpha, const Real* a, const int32_t* lda, Real* b,             \
+      const int32_t* ldb);                                                                         \
+  ZEB_CORE_API void zeb_blas4arq_##p##trmm(const char* side, const char* uplo, const char* transa, \
+                                           const char* diag, const int32_t* m, const int32_t* n,   \
+                                           const Real* alpha, const Real* a, const int32_t* lda,   \
+                                           Real* b, const int32_t* ldb);                           \
+  ZEB_CORE_API void zeb_blas4arq_##p##ptrmm(                                                       \
+      const char* side, const char* uplo, const char* transa, const char* diag, const int32_t* m,  \
+      const int32_t* n, const Real* alpha, const Real* ap, Real* b, const int32_t* ldb);
+
+#define ZEB_DECLARE_LAPACK(p, Real)                                                             \
+  ZEB_CORE_API void zeb_lapack_##p##potrf(const char* uplo, const int64_t* n, Real* a,          \
+                                          const int64_t* lda, int64_t* info);                   \
+  ZEB_CORE_API void zeb_lapack_##p##potri(const char* uplo, const int64_t* n, Real* a,          \
+                                          const int64_t* lda, int64_t* info);                   \
+  ZEB_CORE_API void zeb_lapack_##p##trtri(const char* uplo, const char* diag, const int64_t* n, \
+                                          Real* a, const int64_t* lda, int64_t* info);          \
+  ZEB_CORE_API void zeb_lapack_##p##syev(const char* jobz, const char* uplo, const int64_t* n,  \
+                                         Real* a, const int64_t* lda, Real* w, Real* work,      \
+                                         const int64_t* lwork, int64_t* info);                  \
+  ZEB_CORE_API void zeb_lapack_##p##spevd(const char* jobz, const char* uplo, const int64_t* n, \
+                                          Real* ap, Real* w, Real* z, const int64_t* ldz,       \
+                                          Real* work, const int64_t* lwork, int64_t* iwork,     \
+                                          const int64_t* liwork, int64_t* info);
+
+ZEB_DECLARE_BLAS(s, float)
+ZEB_DECLARE_BLAS(d, double)
+ZEB_DECLARE_NARROW_TRMM(s, float)
+ZEB_DECLARE_NARROW_TRMM(d, double)
+ZEB_DECLARE_LAPACK(s, float)
+ZEB_DECLARE_LAPACK(d, double)
+
 /* ---- The threads that a caller lends to the statistics and fitting routines. ---- */
 
 /* One item of a loop. `thread` is below `threads`, and no two running calls share it. */
