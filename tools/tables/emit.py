@@ -52,6 +52,11 @@ def f32(x, rounding=round):
     return float(round_to_bits(x, 24, rounding, -149))
 
 
+def f80(x):
+    """x rounded to the 64 bits of the extended format, as an mpf."""
+    return round_to_bits(x, 64)
+
+
 def split(x, head=f64, tail=f64):
     """x as a rounded head and the rounded rest."""
     hi = float(head(x))
@@ -85,6 +90,16 @@ def hex32(x):
     """The C++ literal of a finite float."""
     assert f32(x) == x, f"{x} is not a float"
     return hex64(x) + "f"
+
+
+def hex80(x):
+    """The C++ literal of a value of the extended format."""
+    assert f80(x) == x, f"{x} has more than 64 bits"
+    if x == 0:
+        return "0"
+    fraction, exponent = mpmath.frexp(abs(mpmath.mpf(x)))
+    digits = f"0x1.{int((2 * fraction - 1) * 2**64):016x}".rstrip("0").rstrip(".")
+    return f"{'-' if x < 0 else ''}{digits}p{exponent - 1:+}L"
 
 
 def array(declaration, rows, literal=hex64):
@@ -132,9 +147,11 @@ def assert_rows(rows, known, ctype="double"):
 
 
 def write_table(name, ctype, rows, comment, file=None):
-    """Writes a table of floats or doubles as its own header in src/vm/tables."""
+    """Writes a table of floats, doubles or words as its own header in src/vm/tables."""
     shape = f"[{len(rows)}]" + (f"[{len(rows[0])}]" if isinstance(rows[0], (tuple, list)) else "")
     declaration = f"alignas(16) inline constexpr {ctype} {name}{shape}"
-    definition = array(declaration, rows, {"double": hex64, "float": hex32}[ctype])
+    words = {"u32": "0x{:08X}".format, "u64": "0x{:016X}".format}
+    definition = array(declaration, rows, {"double": hex64, "float": hex32, **words}[ctype])
     lines = textwrap.wrap(comment, COLUMNS, initial_indent="// ", subsequent_indent="// ")
-    write(f"src/vm/tables/{file or name}.h", "\n".join([*lines, definition]))
+    includes = ["platform/types.h"] if ctype in words else []
+    write(f"src/vm/tables/{file or name}.h", "\n".join([*lines, definition]), includes=includes)

@@ -1,10 +1,11 @@
 """The tables of 2^(j/n) that the exponentials, powers and hyperbolic functions read."""
 
+import math
 from functools import partial
 
 import mpmath
 
-from emit import assert_rows, f32, f64, round_to_grid, split, write_table
+from emit import assert_rows, f32, f64, round_to_bits, round_to_grid, split, write_table
 
 
 def powers(n):
@@ -69,3 +70,14 @@ rows = [split(x, on_grid(-11), f32) for x in powers(64)]
 assert_rows(rows, {1: (0x3F816000, f32(0.000147098559))}, "float")
 write_table("exp2_table64_short_f32", "float", rows,
             "Row j is {hi, lo} with 2^(j/64) = hi + lo, where hi has 12 significant bits.")
+
+rows = [split(x, partial(round_to_bits, bits=32, rounding=math.trunc))
+        for x in [x / 2 for x in powers(128)[64:]] + powers(128)[:64]]
+assert_rows(rows, {
+    0: (0.7071067809592932, 2.2725427813161828e-10),
+    65: (1.0054299007169902, 3.958125888837326e-10),
+    127: (1.4065759936347604, 1.8425506269235997e-10),
+})
+write_table("ArqExpInt1Exp2Table", "double", rows,
+            "Row 64 + j is {hi, lo} with 2^(j/128) = hi + lo for -64 <= j < 64; hi has 32 bits.",
+            "exp2_table128_centred")
