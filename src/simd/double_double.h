@@ -1,0 +1,44 @@
+// Sums and products with their rounding errors, for scalars and vectors of any precision.
+#pragma once
+
+#include "simd/lanes.h"
+
+namespace zeb {
+
+// The unevaluated sum hi + lo.
+template <class V>
+struct HiLo {
+  V hi, lo;
+};
+
+// a + b exactly, if |a| >= |b| or a is zero.
+template <class V>
+constexpr HiLo<V> fast_two_sum(V a, V b) {
+  const V sum = a + b;
+  return {sum, (a - sum) + b};
+}
+
+// a + b exactly.
+template <class V>
+constexpr HiLo<V> two_sum(V a, V b) {
+  const V sum = a + b;
+  const V b_part = sum - a;
+  return {sum, (a - (sum - b_part)) + (b - b_part)};
+}
+
+// x, cut where the bit pattern ends.
+template <Real V>
+constexpr HiLo<V> split_by_mask(V x, Bits<Scalar<V>> pattern) {
+  const V hi = keep_bits(x, pattern);
+  return {hi, x - hi};
+}
+
+// x with a head rounded to s fewer bits, for a factor of 2^s + 1 (Veltkamp).
+template <class V>
+constexpr HiLo<V> split_by_factor(V x, auto factor) {
+  const V scaled = x * factor;
+  const V hi = scaled - (scaled - x);
+  return {hi, x - hi};
+}
+
+}  // namespace zeb

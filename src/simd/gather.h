@@ -1,0 +1,85 @@
+// Table lookups, one row for each lane.
+#pragma once
+
+#include <array>
+
+#include "simd/lanes.h"
+#include "simd/unrolled.h"
+
+namespace zeb {
+
+namespace detail {
+
+// Reads kBytes of a row, starting at a column, into the low lanes of V.
+template <class V, int kBytes>
+V read_columns(const void* row, int column) {
+  const auto* source = static_cast<const char*>(row) + column * sizeof(Scalar<V>);
+  if constexpr (kBytes == 16) return V(_mm_loadu_si128(reinterpret_cast<const __m128i_u*>(source)));
+  if constexpr (kBytes == 8) return V(_mm_loadu_si64(source));
+  if constexpr (kBytes == 4) return V(_mm_loadu_si32(source));
+}
+
+template <int kColumns>
+std::array<f64x2, kColumns> transpose(const void* row0, const void* row1) {
+  std::array<f64x2, kColumns> columns;
+  unrolled<kColumns>([&](int c) {
+    const auto* second = reinterpret_cast<const __m64*>(static_cast<const double*>(row1) + c);
+    columns[c] = f64x2(_mm_loadh_pi(__m128(read_columns<f64x2, 8>(row0, c)), second));
+  });
+  return columns;
+}
+
+// Takes four columns at a time while it can, then two, then one.
+template <int kColumns, int kFirst = 0>
+void transpose(const void* const (&rows)[4], std::array<f32x4, kColumns>& columns) {
+  constexpr int kLeft = kColumns - kFirst, kCount = kLeft >= 4 ? 4 : kLeft >= 2 ? 2 : 1;
+  const auto part = [&](int row) { return read_columns<f32x4, 4 * kCount>(rows[row], kFirst); };
+  const f32x4 a = part(0), b = part(1), c = part(2), d = part(3);
+  const auto unzip = [&](int column, f32x4 ab, f32x4 cd) {
+    columns[column] = _mm_movelh_ps(ab, cd);
+    if constexpr (kCount > 1) columns[column + 1] = _mm_movehl_ps(cd, ab);
+  };
+  unzip(kFirst, _mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d));
+  if constexpr (kCount == 4) unzip(kFirst + 2, _mm_unpackhi_ps(a, b), _mm_unpackhi_ps(c, d));
+  if constexpr (kLeft > kCount) transpose<kColumns, kFirst + kCount>(rows, columns);
+}
+
+template <class V, size_t kColumns>
+auto unwrap_single(const std::array<V, kColumns>& columns) {
+  if constexpr (kColumns == 1) {
+    return columns[0];
+  } else {
+    return columns;
+  }
+}
+
+}  // namespace detail
+
+// The rows table[index] of a table of doubles, as one register for each column:
+//   const auto [hi, lo] = gather(table, index);
+// A row is an array or a struct; a row of one number gives a plain register.
+auto gather(const auto& table, u64x2 index) {
+  constexpr int kColumns = sizeof table[0] / sizeof(double);
+  return detail::unwrap_single(detail::transpose<kColumns>(&table[index[0]], &table[index[1]]));
+}
+
+// The same for a table of floats.
+auto gather(const auto& table, u32x4 index) {
+  constexpr int kColumns = sizeof table[0] / sizeof(float);
+  // Two moves to integer registers cost less than four.
+  const u64 low = u64x2(index)[0], high = u64x2(index)[1];
+  const void* const rows[] = {&table[u32(low)], &table[low >> 32], &table[u32(high)],
+                              &table[high >> 32]};
+  std::array<f32x4, kColumns> columns;
+  detail::transpose<kColumns>(rows, columns);
+  return detail::unwrap_single(columns);
+}
+
+// Rows of doubles for indices in lanes 0 and 1.
+auto gather_pair(const auto& table, u32x4 index) {
+  constexpr int kColumns = sizeof table[0] / sizeof(double);
+  const u64 pair = u64x2(index)[0];
+  return detail::unwrap_single(detail::transpose<kColumns>(&table[u32(pair)], &table[pair >> 32]));
+}
+
+}  // namespace zeb

@@ -1,0 +1,25 @@
+// Polynomials by Horner's rule. Coefficients come highest degree first.
+#pragma once
+
+#include <utility>
+
+#include "simd/lanes.h"
+
+namespace zeb {
+
+// horner(x, a, b, c) is (a·x + b)·x + c. A coefficient is a constant or has the type of x.
+template <class V>
+constexpr V horner(V x, auto leading, auto next, auto... rest) {
+  V sum = leading * x + next;
+  ((sum = sum * x + rest), ...);
+  return sum;
+}
+
+// The same with the coefficients in an array.
+template <class V, class Coefficients>
+constexpr V horner(V x, const Coefficients& coefficients) {
+  return [&]<size_t... i>(std::index_sequence<i...>) { return horner(x, coefficients[i]...); }
+  (std::make_index_sequence<sizeof coefficients / sizeof coefficients[0]>());
+}
+
+}  // namespace zeb
