@@ -1,0 +1,14 @@
+// The covariance routines of zeb/numeric.h under one name for both element types.
+#pragma once
+
+#include "platform/types.h"
+
+namespace zeb::numeric {
+
+template <class T>
+i32 test_covariance_rank(i64 n, T* a);
+
+template <class T>
+i32 invert_covariance(i64 n, T* a);
+
+}  // namespace zeb::numeric
