@@ -251,6 +251,15 @@ inline f64x2 square_root(f64x2 x) { return _mm_sqrt_pd(x); }
 inline float square_root(float x) { return _mm_sqrt_ss(_mm_set_ss(x))[0]; }
 inline double square_root(double x) { return _mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x))[0]; }
 
+// The full product of the low halves of each lane; the high halves are ignored.
+inline u64x2 multiply_low_halves(u64x2 x, u64x2 y) {
+  return u64x2(_mm_mul_epu32(__m128i(x), __m128i(y)));
+}
+inline u32x4 multiply_low_halves(u32x4 x, u32x4 y) {
+  return (u32x4(_mm_mullo_epi16(__m128i(x), __m128i(y))) & 0xFFFF) |
+         u32x4(_mm_mulhi_epu16(__m128i(x), __m128i(y))) << 16;
+}
+
 // 1/x and 1/√x to a relative error of 1.5·2^-12. The last bits depend on the processor.
 inline f32x4 reciprocal_estimate(f32x4 x) { return _mm_rcp_ps(x); }
 inline f32x4 inverse_root_estimate(f32x4 x) { return _mm_rsqrt_ps(x); }

@@ -1,0 +1,53 @@
+// Sine without a table: sin(nπ + r) = ±sin r, and one odd polynomial covers |r| <= π/2. The cosine
+// uses the same polynomial after a reduction by a half-integer n.
+#pragma once
+
+#include "simd/polynomial.h"
+#include "vm/trig/reduce.h"
+
+namespace zeb::vm {
+
+// π in parts. In float the exact products hold for |x| <= 10000, in double for |x| <= 2^24.
+inline constexpr std::array kFloatPiIn3{0x1.92p+1f, 0x1.fb4p-11f, 0x1.4442d2p-23f};
+inline constexpr std::array kFloatPiIn4{0x1.92p+1f, 0x1.fb4p-11f, 0x1.444p-23f, 0x1.68c234p-38f};
+inline constexpr std::array kDoublePiIn3{0x1.921fb4p+1, 0x1.4442dp-23, 0x1.8469898cc517p-47};
+inline constexpr std::array kDoublePiIn4{0x1.921fb4p+1, 0x1.4442dp-23, 0x1.846988p-47,
+                                         0x1.8cc51701b839ap-71};
+// For a float argument that is reduced in double precision.
+inline constexpr std::array kDoublePiIn2{0x1.921fb5444p+1, 0x1.68c234c4c6629p-38};
+
+// The parts of π to reduce by, and a minimax fit sin r ≈ linear·r + r³·P(r²) for what is left.
+template <class T, size_t kParts, size_t kTerms>
+struct SineFit {
+  constexpr SineFit(std::array<T, kParts> pi, std::array<T, kTerms> higher, T linear = 1)
+      : pi(pi), higher(higher), linear(linear) {}
+
+  std::array<T, kParts> pi;
+  std::array<T, kTerms> higher;  // P, highest degree first
+  T linear;
+};
+
+// The fits that several functions share. Others, a few last bits away, stand with their kernels.
+
+// For float results from double arithmetic: degree 9, relative error 6.1e-9.
+inline constexpr SineFit kFloatSineHA{
+    kDoublePiIn2, std::array{0x1.5dbdf0e4c7deep-19, -0x1.9f6ffeea73463p-13, 0x1.110ed3804ca96p-7,
+                             -0x1.55554bc836587p-3}};
+// Degree 9.
+inline constexpr SineFit kFloatSineLA{
+    kFloatPiIn4, std::array{0x1.5dbdfp-19f, -0x1.9f6ffep-13f, 0x1.110eccp-7f, -0x1.55554cp-3f}};
+// Degree 5. The linear coefficient is 0.999885, which shows in tiny arguments.
+inline constexpr SineFit kFloatSineEP{kFloatPiIn3, std::array{0x1.f08a48p-8f, -0x1.53ce5ep-3f},
+                                      0x1.fff0f8p-1f};
+// Degree 9, relative error 6.83e-9.
+inline constexpr SineFit kDoubleSineEP{
+    kDoublePiIn3, std::array{0x1.5d4567512bbd5p-19, -0x1.9f67d9395d587p-13, 0x1.110ea968a0185p-7,
+                             -0x1.55554ad3eaf1fp-3}};
+
+template <const auto& kFit, Real V>
+V sine_polynomial(V r) {
+  const V z = r * r;
+  return kFit.linear * r + (z * horner(z, kFit.higher)) * r;
+}
+
+}  // namespace zeb::vm
