@@ -207,6 +207,79 @@ ZEB_API DFStatus zeb_df_kernel_sDFLinearSpline1D(const DFTask* task, int64_t met
                                                  const void* reserved,
                                                  const ThreadingTable* threading);
 
+/* A quadratic spline with a continuous derivative, of one of two types:
+ * - FIT_TYPE_DEFAULT, with FIT_BC_MIDPOINT_VALUE. The pieces meet at the points.
+ * - FIT_TYPE_KNOTS, with FIT_IC_KNOTS, nx >= 3 and a derivative given at each end. The pieces meet
+ *   at the knots, each of which must lie strictly inside its cell, or FIT_BAD_IC_VALUES results. */
+ZEB_API DFStatus zeb_df_kernel_dDFQuadraticSpline1D(const DFTask* task, int64_t method,
+                                                    const void* reserved,
+                                                    const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFQuadraticSpline1D(const DFTask* task, int64_t method,
+                                                    const void* reserved,
+                                                    const ThreadingTable* threading);
+
+/* The cubic splines below accept FIT_BC_NOT_A_KNOT, FIT_BC_FREE_ENDS, FIT_BC_PERIODIC, or a
+ * derivative at each end. Boundary and internal values serve all functions alike. Periodic ends
+ * need equal first and last values; under FIT_TYPE_DEFAULT and FIT_TYPE_HERMITE they also need
+ * `bcvals`, even for a construction that does not read it. The partition's order is not checked. */
+
+/* The internal values are the second derivatives at the inner points, so the first derivative is in
+ * general not continuous. Periodic ends give both the second derivative bc[0]. nx >= 3. */
+ZEB_API DFStatus zeb_df_kernel_dDFDefaultCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFDefaultCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+
+/* Twice continuously differentiable. nx >= 2, or 3 for not-a-knot ends, which with three points
+ * give the cubic that is level at the middle one. Below four points, periodicity is not checked. */
+ZEB_API DFStatus zeb_df_kernel_dDFNaturalCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFNaturalCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+
+/* In the remaining four, the derivative at a point depends only on the data nearby. The second
+ * derivative may jump, and not-a-knot means that an end piece passes through the third point. */
+
+/* The internal values are the derivatives at the inner points. Periodic ends give both the
+ * derivative bc[0]. nx >= 3. */
+ZEB_API DFStatus zeb_df_kernel_dDFHermiteCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFHermiteCubicSpline1D(const DFTask* task, int64_t method,
+                                                       const void* reserved,
+                                                       const ThreadingTable* threading);
+
+/* The derivative at a point is that of the parabola through it and its neighbours. nx >= 4. */
+ZEB_API DFStatus zeb_df_kernel_dDFBesselCubicSpline1D(const DFTask* task, int64_t method,
+                                                      const void* reserved,
+                                                      const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFBesselCubicSpline1D(const DFTask* task, int64_t method,
+                                                      const void* reserved,
+                                                      const ThreadingTable* threading);
+
+/* Bessel's derivatives, limited so that an inner piece stays between its two values. The
+ * derivatives at the ends are not limited: only free ends promise as much for the end pieces. nx
+ * >= 4. */
+ZEB_API DFStatus zeb_df_kernel_dDFHymanCubicSpline1D(const DFTask* task, int64_t method,
+                                                     const void* reserved,
+                                                     const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFHymanCubicSpline1D(const DFTask* task, int64_t method,
+                                                     const void* reserved,
+                                                     const ThreadingTable* threading);
+
+/* The derivative at a point leans towards the side on which the data are straighter. Also accepts
+ * FIT_BC_NONE, which extrapolates the slopes of the two end cells. nx >= 5. */
+ZEB_API DFStatus zeb_df_kernel_dDFAkimaCubicSpline1D(const DFTask* task, int64_t method,
+                                                     const void* reserved,
+                                                     const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFAkimaCubicSpline1D(const DFTask* task, int64_t method,
+                                                     const void* reserved,
+                                                     const ThreadingTable* threading);
+
 /* ---- Interpolation ---- */
 
 /* ---- Integration ---- */
