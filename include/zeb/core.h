@@ -26,6 +26,24 @@ ZEB_CORE_API void zeb_serv_unlock(int32_t* word);
 /* Copies a variable's value, cut to fit and terminated. Returns its full length, 0 if absent. */
 ZEB_CORE_API int32_t zeb_serv_getenv(const char* name, char* buffer, int32_t size);
 
+/* The catalogue of messages, with the arguments of each. */
+enum {
+  ZEB_MESSAGE_BAD_LENGTH = 748, /* function name, int32_t index */
+  ZEB_MESSAGE_BAD_POINTER,      /* from here: function name */
+  ZEB_MESSAGE_DOMAIN_ERROR,
+  ZEB_MESSAGE_SINGULARITY,
+  ZEB_MESSAGE_OVERFLOW,
+  ZEB_MESSAGE_UNDERFLOW,
+  ZEB_MESSAGE_UNKNOWN_ERROR,
+  /* Runs of messages (int32_t index, double value), one for each argument and each result. */
+  ZEB_MESSAGES_1_ARGUMENT_1_RESULT = 755,
+  ZEB_MESSAGES_1_ARGUMENT_2_RESULTS = 757,
+  ZEB_MESSAGES_2_ARGUMENTS_1_RESULT = 760,
+  ZEB_MESSAGES_2_ARGUMENTS_2_RESULTS = 763,
+  ZEB_MESSAGE_NO_THREAD_STATE = 773 /* none */
+};
+enum { ZEB_CHANNEL_ERROR = 1 };
+
 /* Prints a message of the catalogue, filled with `count` further arguments. */
 ZEB_CORE_API void zeb_serv_print(int32_t channel, int32_t message, int32_t count, ...);
 

@@ -1,3 +1,3 @@
-#include "zeb/export.h"
+#include "zeb/vm.h"
 
-extern "C" ZEB_API int dll_cpu_version() { return 3; }
+int dll_cpu_version() { return 3; }

@@ -1,0 +1,122 @@
+#include "harness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace zeb::bench {
+
+namespace {
+
+// The best of a few short runs is less disturbed by other processes than one long run.
+constexpr int kRepetitions = 5;
+constexpr double kSecondsEach = 0.004;
+
+struct Contender {
+  std::string comparison, label;
+  bool is_baseline;
+  int64_t items;
+  Clock clock;
+  double nanoseconds = std::numeric_limits<double>::infinity();  // for each item
+};
+
+std::map<std::string, Contender> contenders;
+
+std::vector<void (*)()>& suites() {
+  static std::vector<void (*)()> all;
+  return all;
+}
+
+// Collects the contenders of a comparison, and prints them when the next one begins.
+class LineReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override {
+    std::puts("Nanoseconds for each item; after a baseline, how many times faster we are.");
+    return true;
+  }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      Contender& contender = contenders.at(run.run_name.function_name);
+      if (!line_.empty() && line_.back()->comparison != contender.comparison) Finalize();
+      if (line_.empty() || line_.back() != &contender) line_.push_back(&contender);
+      const double time =
+          contender.clock == Clock::kWall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      contender.nanoseconds = std::min(contender.nanoseconds, time / contender.items);
+    }
+  }
+
+  void Finalize() override {
+    if (line_.empty()) return;
+    const auto high_accuracy = std::ranges::find(line_, "HA", &Contender::label);
+    const Contender* ours = high_accuracy == line_.end() ? line_.front() : *high_accuracy;
+    std::printf("%-28s", ours->comparison.c_str());
+    for (const Contender* contender : line_) {
+      std::printf(" %s%s %7.2f", contender->is_baseline ? "| " : " ", contender->label.c_str(),
+                  contender->nanoseconds);
+      if (contender->is_baseline)
+        std::printf(" %5.2fx", contender->nanoseconds / ours->nanoseconds);
+    }
+    std::puts("");
+    std::fflush(stdout);
+    line_.clear();
+  }
+
+ private:
+  std::vector<const Contender*> line_;
+};
+
+// The harness calls a benchmark many times; its data are made once, and dropped for the next one's.
+const Work& prepared(const std::string& name, const Prepare& prepare) {
+  static std::string current_name;
+  static Work work;
+  if (name != current_name) {
+    work = nullptr;
+    work = prepare();
+    current_name = name;
+  }
+  return work;
+}
+
+}  // namespace
+
+Comparison::Comparison(std::string name, int64_t items, Clock clock)
+    : name_(std::move(name)), items_(items), clock_(clock) {}
+
+Comparison& Comparison::ours(const std::string& label, Prepare prepare) {
+  add(label, false, std::move(prepare));
+  return *this;
+}
+
+Comparison& Comparison::baseline(const std::string& label, Prepare prepare) {
+  add(label, true, std::move(prepare));
+  return *this;
+}
+
+void Comparison::add(const std::string& label, bool is_baseline, Prepare prepare) {
+  const std::string name = name_ + "/" + label;
+  contenders[name] = {name_, label, is_baseline, items_, clock_};
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+    const Work& work = prepared(name, prepare);
+    for (auto _ : state) work();
+  });
+  benchmark->MinTime(kSecondsEach)->Repetitions(kRepetitions);
+  if (clock_ == Clock::kWall) benchmark->UseRealTime();
+}
+
+Suite::Suite(void (*define)()) { suites().push_back(define); }
+
+}  // namespace zeb::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const auto define : zeb::bench::suites()) define();
+  zeb::bench::LineReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

@@ -1,0 +1,143 @@
+// One line of the benchmarks for a vector function: its three accuracies on 4096 elements, and
+// baselines on the same arguments.
+//   row(VM(dExp), {-700, 700}).sleef(Sleef_expd2_u10sse2).libm(exp);
+#pragma once
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "harness.h"
+#include "simd/lanes.h"
+#include "zeb/vm.h"
+
+#define VM(name) #name, zeb_arq_kernel_##name##_ttab
+
+namespace zeb::bench {
+
+inline constexpr int kElements = 4096;
+
+// Arguments, or both parts of complex ones, are spread evenly over this.
+struct Interval {
+  double low, high;
+};
+
+template <class T>
+std::vector<T> spread(Interval interval, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> draw(interval.low, interval.high);
+  std::vector<T> elements(kElements);
+  for (T& element : elements) {
+    if constexpr (std::is_floating_point_v<T>) {
+      element = draw(random);
+    } else {
+      element.re = draw(random), element.im = draw(random);
+    }
+  }
+  return elements;
+}
+
+// A function from one or two elements of type A to one or two of type R.
+template <class A, class R, int kArguments>
+class VectorRow {
+ public:
+  template <class Kernel>
+  VectorRow(const std::string& name, Kernel* const* table, Interval a, Interval b)
+      : comparison_("vm/" + name, kElements), a_(a), b_(b) {
+    const char* const labels[] = {"LA", "HA", "EP"};
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+      if (slot != ARQ_SLOT_HA && table[slot] == table[ARQ_SLOT_HA]) continue;
+      comparison_.ours(labels[slot], on_arrays(table[slot]));
+    }
+  }
+
+  // A baseline with the parameters of the function itself.
+  VectorRow& loop(const std::string& label, auto kernel) {
+    comparison_.baseline(label, on_arrays(kernel));
+    return *this;
+  }
+
+  // A baseline that takes one element's arguments and returns its result, or a struct of two.
+  VectorRow& each(const std::string& label, auto f) { return in_steps<A>(label, f); }
+
+  // A baseline on registers.
+  VectorRow& lanes(const std::string& label, auto f) { return in_steps<Vec<A>>(label, f); }
+
+  VectorRow& sleef(auto f) { return lanes("SLEEF", f); }
+  VectorRow& libm(std::conditional_t<kArguments == 1, R(A), R(A, A)>* f) { return each("libm", f); }
+
+ private:
+  struct Arrays {
+    std::vector<A> a, b;
+    std::vector<R> r = std::vector<R>(2 * kElements);
+  };
+
+  Prepare with_arrays(auto work) const {
+    return [work, a = a_, b = b_] {
+      return [work, arrays = Arrays{spread<A>(a, 1), spread<A>(b, 2)}]() mutable {
+        work(arrays.a.data(), arrays.b.data(), arrays.r.data());
+        keep(arrays);
+      };
+    };
+  }
+
+  Prepare on_arrays(auto kernel) const {
+    return with_arrays([kernel](const A* a, const A* b, R* r) {
+      if constexpr (requires { kernel(kElements, a, r); }) {
+        kernel(kElements, a, r);
+      } else if constexpr (kArguments == 1) {
+        kernel(kElements, a, r, r + kElements);
+      } else if constexpr (requires { kernel(kElements, a, b, r); }) {
+        kernel(kElements, a, b, r);
+      } else {
+        kernel(kElements, a, b[0], r);
+      }
+    });
+  }
+
+  template <class Step>
+  VectorRow& in_steps(const std::string& label, auto f) {
+    comparison_.baseline(label, with_arrays([f](const A* a, const A* b, R* r) {
+                           const auto read = [](const A* source) {
+                             Step step;
+                             std::memcpy(&step, source, sizeof step);
+                             return step;
+                           };
+                           auto* out = reinterpret_cast<char*>(r);
+                           for (int i = 0; i < kElements; i += sizeof(Step) / sizeof(A)) {
+                             const auto result = [&] {
+                               if constexpr (kArguments == 1) {
+                                 return f(read(a + i));
+                               } else {
+                                 return f(read(a + i), read(b + i));
+                               }
+                             }();
+                             std::memcpy(out, &result, sizeof result);
+                             out += sizeof result;
+                           }
+                         }));
+    return *this;
+  }
+
+  Comparison comparison_;
+  Interval a_, b_;
+};
+
+template <class A, class R>
+VectorRow<A, R, 1> row(const char* name, void (*const* table)(int, const A*, R*), Interval a) {
+  return {name, table, a, a};
+}
+
+template <class T>
+VectorRow<T, T, 1> row(const char* name, void (*const* table)(int, const T*, T*, T*), Interval a) {
+  return {name, table, a, a};
+}
+
+// For a scalar second argument, give an interval of one point.
+template <class T, class B>
+VectorRow<T, T, 2> row(const char* name, void (*const* table)(int, const T*, B, T*), Interval a,
+                       Interval b) {
+  return {name, table, a, b};
+}
+
+}  // namespace zeb::bench

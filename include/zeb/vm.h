@@ -1,0 +1,374 @@
+/* Vector mathematics: r[i] = f(a[i]) for 0 <= i < n.
+ *
+ * Names. Each function exists for the element types s (float), d (double), c (ComplexFloat) or z
+ * (ComplexDouble), in three accuracies. For Exp on floats and on doubles:
+ *
+ *   HA, high accuracy          _arqsExp, _arqsExp_HA    _arqdExp, _arqdExp_HA    about 1 ulp
+ *   LA, low accuracy           _arqsExp_21              _arqdExp_50              about 4 ulp
+ *   EP, enhanced performance   _arqsExp_11              _arqdExp_26              half the bits
+ *
+ * With I after its name (_arqdExpI, _arqdExpI_50) a function takes an increment after each array
+ * and works on a[i * inca]; an increment may be negative or zero. The same kernels are in the
+ * dispatch table zeb_arq_kernel_dExp_ttab, indexed by ARQ_SLOT_*, and zeb_arq_kernel_dExp_ctab
+ * holds their relative costs per element.
+ *
+ * Arrays need no alignment. A result array may be an argument array, with the same increment, but
+ * may not overlap one otherwise. Nothing is checked, and n <= 0 does nothing.
+ *
+ * Floating point. Unless its comment says otherwise, a function computes with rounding to nearest
+ * and all exceptions masked. The caller gets its control bits back, with the flags that were raised
+ * added to its own. An element in error gets its IEEE result and is reported with a status, as the
+ * thread's mode says. A NaN argument gives a NaN and is no error.
+ */
+#ifndef ZEB_VM_H
+#define ZEB_VM_H
+
+#include <stdint.h>
+
+#include "zeb/export.h"
+#include "zeb/vm_names.h"
+
+ZEB_BEGIN_DECLS
+
+typedef struct ComplexFloat {
+  float re, im;
+} ComplexFloat;
+
+typedef struct ComplexDouble {
+  double re, im;
+} ComplexDouble;
+
+/* ==== Modes. Each thread has its own. ==== */
+
+/* A word of independent groups. It starts as the environment variable ARQ_MODE says, a list such as
+ * "ARQ_LA,ARQ_ERRMODE_STDERR", and otherwise as ARQ_HA | ARQ_ERRMODE_DEFAULT. */
+typedef uint32_t ArqMode;
+
+enum {
+  /* The accuracy that zeb_arq_kernel_GetTTableIndex() selects. */
+  ARQ_ACCURACY_MASK = 0xF,
+  ARQ_LA = 0x1,
+  ARQ_HA = 0x2,
+  ARQ_EP = 0x3,
+
+  /* Set only by the environment, and read only by the core library. */
+  ARQ_PRECISION_MASK = 0xF0,
+  ARQ_DEFAULT_PRECISION = 0x00,
+  ARQ_FLOAT_CONSISTENT = 0x10,
+  ARQ_DOUBLE_CONSISTEN = 0x20,
+  ARQ_RESTORE = 0x30,
+
+  /* What a report does, besides storing the thread's status. */
+  ARQ_ERRMODE_MASK = 0xFF00,
+  ARQ_ERRMODE_IGNORE = 0x100,    /* alone: nothing */
+  ARQ_ERRMODE_ERRNO = 0x200,     /* set errno */
+  ARQ_ERRMODE_STDERR = 0x400,    /* print a message */
+  ARQ_ERRMODE_EXCEPT = 0x800,    /* raise the x87 exception; it traps if enabled below */
+  ARQ_ERRMODE_CALLBACK = 0x1000, /* call the thread's callback */
+  ARQ_ERRMODE_NOERR = 0x2000,    /* alone: not even the status is stored */
+  ARQ_ERRMODE_DEFAULT = ARQ_ERRMODE_ERRNO | ARQ_ERRMODE_EXCEPT | ARQ_ERRMODE_CALLBACK,
+
+  /* Kept for the core library. */
+  ARQ_CORE_MASK = 0x30000,
+
+  /* Whether subnormal arguments and results count as zeros. Off unless the group is exactly ON. */
+  ARQ_FLUSH_MASK = 0x3C0000,
+  ARQ_FLUSH_ON = 0x280000,
+  ARQ_FLUSH_OFF = 0x140000,
+
+  ARQ_TRAP_MASK = 0xF000000,
+  ARQ_TRAP_INVALID = 0x1000000,
+  ARQ_TRAP_DIVBYZERO = 0x2000000,
+  ARQ_TRAP_OVERFLOW = 0x4000000,
+  ARQ_TRAP_UNDERFLOW = 0x8000000
+};
+
+/* Every service has two names: _arqSetMode is also zeb_arq_kernel_SetMode. */
+#define ZEB_VM_SERVICE(result, name, parameters) \
+  ZEB_API result _arq##name parameters;          \
+  ZEB_API result zeb_arq_kernel_##name parameters;
+
+/* Replaces the groups in which `mode` has a bit, so none can be cleared. Returns the old mode. */
+ZEB_VM_SERVICE(ArqMode, SetMode, (ArqMode mode))
+ZEB_VM_SERVICE(ArqMode, GetMode, (void))
+
+/* The slots of a dispatch table (ArqDispatchTable: three kernels) and of its costs. */
+enum { ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP };
+typedef float ArqCostTable[3];
+
+/* The slot for the thread's mode, or for a given one: the accuracy code less one, unchecked. */
+ZEB_API int32_t zeb_arq_kernel_GetTTableIndex(void);
+ZEB_API int32_t zeb_arq_kernel_GetTTableIndexM(int32_t ignored, ArqMode mode);
+
+/* The processor level that the module needs: 3, for SSSE3. */
+ZEB_API int dll_cpu_version(void);
+
+/* ==== Errors ==== */
+
+typedef int32_t ArqStatus;
+
+enum {
+  ARQ_BAD_POINTER = -2, /* these two are the core library's; no kernel reports them */
+  ARQ_BAD_LENGTH = -1,
+  ARQ_OK = 0,
+  ARQ_DOMAIN_ERROR = 1,
+  ARQ_SINGULARITY = 2,
+  ARQ_OVERFLOW = 3,
+  ARQ_UNDERFLOW = 4
+};
+
+/* One element in error. A function of one argument, or of one result, repeats it. */
+typedef struct ArqErrorRecord {
+  ArqStatus code;
+  int32_t index;
+  double arg1, arg2, res1, res2;
+  char name[64]; /* such as "vdExp" */
+  int32_t name_length;
+  double arg1_im, arg2_im, res1_im, res2_im;
+} ArqErrorRecord;
+
+/* Returns nonzero to end the report. With 0 the mode's other actions follow, and the record's
+ * results, which the callback may have changed, become the element's. */
+typedef int32_t (*ArqErrorCallback)(ArqErrorRecord* record);
+
+/* The status of the thread's last report. Set and Clear return the old one. */
+ZEB_VM_SERVICE(ArqStatus, SetErrStatus, (ArqStatus status))
+ZEB_VM_SERVICE(ArqStatus, GetErrStatus, (void))
+ZEB_VM_SERVICE(ArqStatus, ClearErrStatus, (void))
+
+/* The thread's callback. Set and Clear return the old one, and adjust ARQ_ERRMODE_CALLBACK. */
+ZEB_VM_SERVICE(ArqErrorCallback, SetErrorCallBack, (ArqErrorCallback callback))
+ZEB_VM_SERVICE(ArqErrorCallback, GetErrorCallBack, (void))
+ZEB_VM_SERVICE(ArqErrorCallback, ClearErrorCallBack, (void))
+
+/* For callers that pass an array in chunks: reported indices count from `base`, unless it is null.
+ * Returns `base`. */
+ZEB_VM_SERVICE(const void*, SetInterfInputVectorPointer, (const void* base))
+
+/* ==== Shapes of the argument lists, plain and strided ==== */
+
+#define ZEB_VM_MIXED(t, A, R, name)                      \
+  ZEB_VM_DECLARE(t, name, (int32_t n, const A* a, R* r), \
+                 (int32_t n, const A* a, int32_t inca, R* r, int32_t incr))
+
+#define ZEB_VM_UNARY(t, T, name) ZEB_VM_MIXED(t, T, T, name)
+
+#define ZEB_VM_BINARY(t, T, name)                         \
+  ZEB_VM_DECLARE(                                         \
+      t, name, (int32_t n, const T* a, const T* b, T* r), \
+      (int32_t n, const T* a, int32_t inca, const T* b, int32_t incb, T* r, int32_t incr))
+
+#define ZEB_VM_TWO_RESULTS(t, T, name)                \
+  ZEB_VM_DECLARE(                                     \
+      t, name, (int32_t n, const T* a, T* r1, T* r2), \
+      (int32_t n, const T* a, int32_t inca, T* r1, int32_t incr1, T* r2, int32_t incr2))
+
+#define ZEB_VM_WITH_SCALAR(t, T, name)                        \
+  ZEB_VM_DECLARE(t, name, (int32_t n, const T* a, T b, T* r), \
+                 (int32_t n, const T* a, int32_t inca, T b, T* r, int32_t incr))
+
+/* ==== Elementwise basics. All three accuracies are the same. ==== */
+
+/* a + b, a - b, a * b and a * a, correctly rounded. Nothing is reported. */
+ZEB_VM_REAL(ZEB_VM_BINARY, Add)
+ZEB_VM_REAL(ZEB_VM_BINARY, Sub)
+ZEB_VM_REAL(ZEB_VM_BINARY, Mul)
+ZEB_VM_REAL(ZEB_VM_UNARY, Sqr)
+
+/* |a|. With unit increments a NaN keeps its sign, and the caller's flush bits hold, not the mode's.
+ */
+ZEB_VM_REAL(ZEB_VM_UNARY, Abs)
+
+/* Rounding to an integer: up, down, toward zero, to nearest with halves away from zero, and (Rint
+ * and NearbyInt alike) to nearest with halves to even. Ceil is +0 between -1 and -0.5. */
+ZEB_VM_REAL(ZEB_VM_UNARY, Ceil)
+ZEB_VM_REAL(ZEB_VM_UNARY, Floor)
+ZEB_VM_REAL(ZEB_VM_UNARY, Trunc)
+ZEB_VM_REAL(ZEB_VM_UNARY, Round)
+ZEB_VM_REAL(ZEB_VM_UNARY, Rint)
+ZEB_VM_REAL(ZEB_VM_UNARY, NearbyInt)
+
+/* The fractional part; the integer part in r1 and the fractional part in r2. All have a's sign. */
+ZEB_VM_REAL(ZEB_VM_UNARY, Frac)
+ZEB_VM_REAL(ZEB_VM_TWO_RESULTS, Modf)
+
+/* The magnitude of a with the sign of b. */
+ZEB_VM_REAL(ZEB_VM_BINARY, CopySign)
+
+/* The neighbour of a toward b. ARQ_OVERFLOW or ARQ_UNDERFLOW if the step leads to an infinity, or
+ * to a subnormal or zero. */
+ZEB_VM_REAL(ZEB_VM_BINARY, NextAfter)
+
+/* a - b if a > b, else +0. */
+ZEB_VM_REAL(ZEB_VM_BINARY, Fdim)
+
+/* The larger or smaller value, or that of larger or smaller magnitude. One NaN gives the other
+ * argument. Of two zeros Fmax and Fmin give b, MaxMag and MinMag a. */
+ZEB_VM_REAL(ZEB_VM_BINARY, Fmax)
+ZEB_VM_REAL(ZEB_VM_BINARY, Fmin)
+ZEB_VM_REAL(ZEB_VM_BINARY, MaxMag)
+ZEB_VM_REAL(ZEB_VM_BINARY, MinMag)
+
+/* a - k * b exactly, k being a / b rounded to nearest (Remainder) or toward zero (Fmod). A zero b
+ * is ARQ_DOMAIN_ERROR in Remainder; a zero b or an infinite a is ARQ_SINGULARITY in Fmod. */
+ZEB_VM_REAL(ZEB_VM_BINARY, Remainder)
+ZEB_VM_REAL(ZEB_VM_BINARY, Fmod)
+
+/* (scalea * a + shifta) / (scaleb * b + shiftb), to a few ulp in float and about 34 bits in double.
+ * A zero denominator gives a NaN in float and an infinity in double. Nothing is reported. */
+#define ZEB_VM_LINEAR_FRACTION(t, T, name)                                                        \
+  ZEB_VM_DECLARE(                                                                                 \
+      t, name, (int32_t n, const T* a, const T* b, T scalea, T shifta, T scaleb, T shiftb, T* r), \
+      (int32_t n, const T* a, int32_t inca, const T* b, int32_t incb, T scalea, T shifta,         \
+       T scaleb, T shiftb, T* r, int32_t incr))
+ZEB_VM_REAL(ZEB_VM_LINEAR_FRACTION, LinearFrac)
+
+/* Copies between a dense array and elements chosen by an increment (I), by the nonzero entries of a
+ * mask of length n (M), or by a vector of indices (V). There are no strided forms.
+ *
+ *   PackI   y[i] = a[i * inca]     PackM   y[k++] = a[i]     PackV   y[i] = a[ia[i]]
+ *   UnpackI y[i * incy] = a[i]     UnpackM y[i] = a[k++]     UnpackV y[iy[i]] = a[i]
+ *
+ * The kernels in the dispatch tables take the width of their integers as a fifth argument:
+ * ARQ_WIDTH_32, or any other value for 64 bits. */
+enum { ARQ_WIDTH_64 = 0, ARQ_WIDTH_32 = 1 };
+
+#define ZEB_VM_PACK_BY_INCREMENT(t, T, name)                                              \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, Pack##name, (int32_t n, const T* a, int32_t inca, T* y),   \
+                            (int64_t n, const T* a, int64_t inca, T* y, int32_t width))   \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, Unpack##name, (int32_t n, const T* a, T* y, int32_t incy), \
+                            (int64_t n, const T* a, T* y, int64_t incy, int32_t width))
+
+#define ZEB_VM_PACK_BY_LIST(t, T, name)                                                          \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, Pack##name, (int32_t n, const T* a, const int32_t* list, T* y),   \
+                            (int64_t n, const T* a, const void* list, T* y, int32_t width))      \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, Unpack##name, (int32_t n, const T* a, T* y, const int32_t* list), \
+                            (int64_t n, const T* a, T* y, const void* list, int32_t width))
+
+ZEB_VM_REAL(ZEB_VM_PACK_BY_INCREMENT, I)
+ZEB_VM_REAL(ZEB_VM_PACK_BY_LIST, M)
+ZEB_VM_REAL(ZEB_VM_PACK_BY_LIST, V)
+ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_INCREMENT, I)
+ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_LIST, M)
+ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_LIST, V)
+
+/* ==== Roots, reciprocals and division ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Inv)
+ZEB_VM_REAL(ZEB_VM_BINARY, Div)
+ZEB_VM_REAL(ZEB_VM_UNARY, Sqrt)
+ZEB_VM_REAL(ZEB_VM_UNARY, InvSqrt)
+ZEB_VM_REAL(ZEB_VM_BINARY, Hypot)
+ZEB_VM_REAL(ZEB_VM_UNARY, Cbrt)
+ZEB_VM_REAL(ZEB_VM_UNARY, InvCbrt)
+ZEB_VM_REAL(ZEB_VM_UNARY, Pow2o3)
+ZEB_VM_REAL(ZEB_VM_UNARY, Pow3o2)
+
+/* ==== Powers ==== */
+
+ZEB_VM_REAL(ZEB_VM_BINARY, Pow)
+ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
+ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
+
+/* ==== Exponentials and logarithms ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Exp)
+ZEB_VM_REAL(ZEB_VM_UNARY, Exp2)
+ZEB_VM_REAL(ZEB_VM_UNARY, Exp10)
+ZEB_VM_REAL(ZEB_VM_UNARY, Expm1)
+ZEB_VM_REAL(ZEB_VM_UNARY, Ln)
+ZEB_VM_REAL(ZEB_VM_UNARY, Log2)
+ZEB_VM_REAL(ZEB_VM_UNARY, Log10)
+ZEB_VM_REAL(ZEB_VM_UNARY, Log1p)
+ZEB_VM_REAL(ZEB_VM_UNARY, Logb)
+
+/* ==== Hyperbolic functions ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Sinh)
+ZEB_VM_REAL(ZEB_VM_UNARY, Cosh)
+ZEB_VM_REAL(ZEB_VM_UNARY, Tanh)
+ZEB_VM_REAL(ZEB_VM_UNARY, Asinh)
+ZEB_VM_REAL(ZEB_VM_UNARY, Acosh)
+ZEB_VM_REAL(ZEB_VM_UNARY, Atanh)
+
+/* ==== Trigonometric functions ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Sin)
+ZEB_VM_REAL(ZEB_VM_UNARY, Cos)
+ZEB_VM_REAL(ZEB_VM_UNARY, Tan)
+ZEB_VM_REAL(ZEB_VM_TWO_RESULTS, SinCos)
+
+/* ==== Trigonometric functions in degrees and in multiples of pi ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Sind)
+ZEB_VM_REAL(ZEB_VM_UNARY, Cosd)
+ZEB_VM_REAL(ZEB_VM_UNARY, Tand)
+ZEB_VM_REAL(ZEB_VM_UNARY, Sinpi)
+ZEB_VM_REAL(ZEB_VM_UNARY, Cospi)
+ZEB_VM_REAL(ZEB_VM_UNARY, Tanpi)
+
+/* ==== Inverse trigonometric functions ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Asin)
+ZEB_VM_REAL(ZEB_VM_UNARY, Acos)
+ZEB_VM_REAL(ZEB_VM_UNARY, Atan)
+ZEB_VM_REAL(ZEB_VM_BINARY, Atan2)
+ZEB_VM_REAL(ZEB_VM_UNARY, Asinpi)
+ZEB_VM_REAL(ZEB_VM_UNARY, Acospi)
+ZEB_VM_REAL(ZEB_VM_UNARY, Atanpi)
+ZEB_VM_REAL(ZEB_VM_BINARY, Atan2pi)
+
+/* ==== Error, normal-distribution, gamma and exponential-integral functions ==== */
+
+ZEB_VM_REAL(ZEB_VM_UNARY, Erf)
+ZEB_VM_REAL(ZEB_VM_UNARY, Erfc)
+ZEB_VM_REAL(ZEB_VM_UNARY, ErfInv)
+ZEB_VM_REAL(ZEB_VM_UNARY, ErfcInv)
+ZEB_VM_REAL(ZEB_VM_UNARY, CdfNorm)
+ZEB_VM_REAL(ZEB_VM_UNARY, CdfNormInv)
+ZEB_VM_REAL(ZEB_VM_UNARY, LGamma)
+ZEB_VM_REAL(ZEB_VM_UNARY, TGamma)
+ZEB_VM_REAL(ZEB_VM_UNARY, ExpInt1)
+
+/* ==== Complex arithmetic and powers ==== */
+
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, Add)
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, Sub)
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
+ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)
+ZEB_VM_COMPLEX(ZEB_VM_WITH_SCALAR, Powx)
+
+/* ==== Complex modulus, argument and cis ==== */
+
+ZEB_VM_MIXED(c, ComplexFloat, float, Abs)
+ZEB_VM_MIXED(z, ComplexDouble, double, Abs)
+ZEB_VM_MIXED(c, ComplexFloat, float, Arg)
+ZEB_VM_MIXED(z, ComplexDouble, double, Arg)
+ZEB_VM_MIXED(c, float, ComplexFloat, CIS)
+ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
+
+/* ==== Complex elementary functions ==== */
+
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Conj)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sqrt)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Exp)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Ln)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Log10)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sin)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Cos)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Tan)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sinh)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Cosh)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Tanh)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Asin)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Acos)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Atan)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Asinh)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Acosh)
+ZEB_VM_COMPLEX(ZEB_VM_UNARY, Atanh)
+
+ZEB_END_DECLS
+
+#endif

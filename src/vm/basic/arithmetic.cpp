@@ -1,0 +1,45 @@
+// Add, Sub, Mul and Sqr: one IEEE operation each.
+#include "vm/frame/frame.h"
+
+namespace zeb::vm {
+
+namespace {
+
+// With so little work in a register, a longer block hides the loop's own instructions.
+template <class T>
+struct OneOperation : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+};
+
+template <class T>
+struct Add : OneOperation<T> {
+  static Vec<T> compute(Vec<T> a, Vec<T> b) { return a + b; }
+};
+
+template <class T>
+struct Sub : OneOperation<T> {
+  static Vec<T> compute(Vec<T> a, Vec<T> b) { return a - b; }
+};
+
+template <class T>
+struct Mul : OneOperation<T> {
+  static Vec<T> compute(Vec<T> a, Vec<T> b) { return a * b; }
+};
+
+template <class T>
+struct Sqr : OneOperation<T> {
+  static Vec<T> compute(Vec<T> x) { return x * x; }
+};
+
+}  // namespace
+
+ZEB_VM_ONE_KERNEL(s, Add, Add<float>, 0.92f)
+ZEB_VM_ONE_KERNEL(d, Add, Add<double>, 1.62f)
+ZEB_VM_ONE_KERNEL(s, Sub, Sub<float>, 0.92f)
+ZEB_VM_ONE_KERNEL(d, Sub, Sub<double>, 1.62f)
+ZEB_VM_ONE_KERNEL(s, Mul, Mul<float>, 0.92f)
+ZEB_VM_ONE_KERNEL(d, Mul, Mul<double>, 1.62f)
+ZEB_VM_ONE_KERNEL(s, Sqr, Sqr<float>, 0.52f)
+ZEB_VM_ONE_KERNEL(d, Sqr, Sqr<double>, 0.75f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,72 @@
+// Fmax, Fmin, MaxMag, MinMag and Fdim. The vector path is right for infinities; NaNs need a
+// routine.
+#include "vm/frame/frame.h"
+
+namespace zeb::vm {
+
+namespace {
+
+template <class V>
+Lanes<V> unless_not_finite(V x, V y, V result) {
+  return {result, not_finite(x) | not_finite(y)};
+}
+
+// One NaN gives the other argument; two give the second.
+template <class T>
+struct Selection : Kernel<T> {
+  static void special(T x, T y, T& result) {
+    if (is_nan(y)) result = times_one(x);
+    if (is_nan(x)) result = times_one(y);
+  }
+};
+
+template <class T, class V = Vec<T>>
+struct Fmax : Selection<T> {
+  static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, max(x, y)); }
+};
+
+template <class T, class V = Vec<T>>
+struct Fmin : Selection<T> {
+  static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, min(x, y)); }
+};
+
+template <class T, class V = Vec<T>>
+struct MaxMag : Selection<T> {
+  static Lanes<V> compute(V x, V y) {
+    const V larger = select(less(abs(y), abs(x)), x, y);
+    return unless_not_finite(x, y, select(equal(abs(x), abs(y)), max(y, x), larger));
+  }
+};
+
+template <class T, class V = Vec<T>>
+struct MinMag : Selection<T> {
+  static Lanes<V> compute(V x, V y) {
+    const V smaller = select(less(abs(x), abs(y)), x, y);
+    return unless_not_finite(x, y, select(equal(abs(x), abs(y)), min(y, x), smaller));
+  }
+};
+
+template <class T, class V = Vec<T>>
+struct Fdim : Kernel<T> {
+  static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, where(less(y, x), x - y)); }
+
+  static void special(T x, T y, T& result) {
+    if (is_nan(x)) result = times_one(x);
+    if (is_nan(y)) result = times_one(y);
+  }
+};
+
+}  // namespace
+
+ZEB_VM_ONE_KERNEL(s, Fmax, Fmax<float>, 1.919f)
+ZEB_VM_ONE_KERNEL(d, Fmax, Fmax<double>, 3.914f)
+ZEB_VM_ONE_KERNEL(s, Fmin, Fmin<float>, 1.917f)
+ZEB_VM_ONE_KERNEL(d, Fmin, Fmin<double>, 3.914f)
+ZEB_VM_ONE_KERNEL(s, MaxMag, MaxMag<float>, 4.055f)
+ZEB_VM_ONE_KERNEL(d, MaxMag, MaxMag<double>, 7.955f)
+ZEB_VM_ONE_KERNEL(s, MinMag, MinMag<float>, 4.055f)
+ZEB_VM_ONE_KERNEL(d, MinMag, MinMag<double>, 7.957f)
+ZEB_VM_ONE_KERNEL(s, Fdim, Fdim<float>, 2.748f)
+ZEB_VM_ONE_KERNEL(d, Fdim, Fdim<double>, 5.702f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,111 @@
+// The four element types: in the caller's arrays, and in registers.
+#pragma once
+
+#include "simd/lanes.h"
+#include "zeb/vm.h"
+
+namespace zeb::vm {
+
+template <class T>
+concept ComplexElement = std::same_as<T, ComplexFloat> || std::same_as<T, ComplexDouble>;
+
+// Complex numbers with their parts apart, as many as V has lanes.
+template <class V>
+struct Complex {
+  V re, im;
+};
+
+namespace detail {
+
+template <std::floating_point T>
+T part_of(T);
+template <ComplexElement T>
+decltype(T::re) part_of(T);
+
+}  // namespace detail
+
+// float or double: an element, or one part of it.
+template <class T>
+using Part = decltype(detail::part_of(T{}));
+
+// ComplexFloat for float, ComplexDouble for double.
+template <class T>
+using ComplexOf = std::conditional_t<kIsFloat<T>, ComplexFloat, ComplexDouble>;
+
+// What a kernel computes on, for elements of type T.
+template <class T>
+using Register = std::conditional_t<ComplexElement<T>, Complex<Vec<Part<T>>>, Vec<Part<T>>>;
+
+// One of the caller's arrays, which may be aligned in any way.
+template <class T>
+struct Array {
+  T* base;
+  i64 increment = 1;
+
+  T* at(i64 i) const { return base + i * increment; }
+
+  std::remove_const_t<T> get(i64 i) const {
+    std::remove_const_t<T> value;
+    std::memcpy(&value, static_cast<const void*>(at(i)), sizeof value);
+    return value;
+  }
+
+  void set(i64 i, T value) const { std::memcpy(static_cast<void*>(at(i)), &value, sizeof value); }
+};
+
+// ---- Adjacent elements ----
+
+using zeb::load;
+using zeb::store;
+
+inline Complex<f32x4> split_parts(f32x4 low, f32x4 high) {
+  return {_mm_shuffle_ps(low, high, 0x88), _mm_shuffle_ps(low, high, 0xDD)};
+}
+
+inline Complex<f64x2> split_parts(f64x2 low, f64x2 high) {
+  return {_mm_unpacklo_pd(low, high), _mm_unpackhi_pd(low, high)};
+}
+
+template <ComplexElement T>
+Register<T> load(const T* source) {
+  const auto* parts = reinterpret_cast<const Part<T>*>(source);
+  return split_parts(load(parts), load(parts + kLanes<Part<T>>));
+}
+
+inline void store(ComplexFloat* destination, Complex<f32x4> z) {
+  store(reinterpret_cast<float*>(destination), _mm_unpacklo_ps(z.re, z.im));
+  store(reinterpret_cast<float*>(destination + 2), _mm_unpackhi_ps(z.re, z.im));
+}
+
+inline void store(ComplexDouble* destination, Complex<f64x2> z) {
+  store(reinterpret_cast<double*>(destination), _mm_unpacklo_pd(z.re, z.im));
+  store(reinterpret_cast<double*>(destination + 1), _mm_unpackhi_pd(z.re, z.im));
+}
+
+// ---- Elements i, i + 1, ... of an array with any increment ----
+
+inline f32x4 load(Array<const float> a, i64 i) {
+  return f32x4{a.get(i), a.get(i + 1), a.get(i + 2), a.get(i + 3)};
+}
+
+inline f64x2 load(Array<const double> a, i64 i) { return f64x2{a.get(i), a.get(i + 1)}; }
+
+inline Complex<f32x4> load(Array<const ComplexFloat> a, i64 i) {
+  const Array<const double> pairs{reinterpret_cast<const double*>(a.base), a.increment};
+  return split_parts(f32x4(load(pairs, i)), f32x4(load(pairs, i + 2)));
+}
+
+inline Complex<f64x2> load(Array<const ComplexDouble> a, i64 i) {
+  return split_parts(std::bit_cast<f64x2>(a.get(i)), std::bit_cast<f64x2>(a.get(i + 1)));
+}
+
+// In ascending order, so that with increment 0 the last lane stays.
+template <class T>
+void store(Array<T> r, i64 i, Register<T> value) {
+  T elements[kLanes<Part<T>>];
+  store(elements, value);
+#pragma GCC unroll 4
+  for (const T& element : elements) r.set(i++, element);
+}
+
+}  // namespace zeb::vm

@@ -1,0 +1,121 @@
+// The frame of every vector function: from a kernel to its dispatch tables and entry names.
+#pragma once
+
+#include "platform/symbols.h"
+#include "simd/classify.h"
+#include "simd/convert.h"
+#include "simd/gather.h"
+#include "simd/polynomial.h"
+#include "vm/frame/walk.h"
+
+namespace zeb::vm {
+
+// Opaque to its caller, so that no arithmetic can move across the environment's guards.
+template <class K, Layout kLayout, class C, class... Parameters>
+[[gnu::noipa]] void walk(const C& call, Environment& environment, Parameters... parameters) {
+  if constexpr (std::is_constructible_v<K, Mode, Parameters...>) {
+    Walk<K, C>(K(environment.mode(), parameters...), call, environment).template run<kLayout>();
+  } else {
+    Walk<K, C>(K(parameters...), call, environment).template run<kLayout>();
+  }
+}
+
+// One call of kernel K, in its environment.
+template <class K, Layout kLayout>
+void run(const auto& call, auto... parameters) {
+  Environment environment(K::kX87, K::kSse);
+  walk<K, kLayout>(call, environment, parameters...);
+}
+
+// The same for the form that takes increments.
+template <class K>
+void run_strided(const auto& call, auto... parameters) {
+  if constexpr (K::kHandsOver) {
+    if (call.has_unit_increments()) return run<K, Layout::kUnit>(call, parameters...);
+  }
+  using Twin = std::conditional_t<std::is_void_v<typename K::Strided>, K, typename K::Strided>;
+  run<Twin, Layout::kStrided>(call, parameters...);
+}
+
+// Kernel K as a function of each shape. The type of a table's slots selects the one that is used.
+template <class K, const char* kName, class A = typename K::Argument, class R = typename K::Result>
+struct Shapes {
+  static void call(i32 n, const A* a, R* r) {
+    run<K, Layout::kUnit>(UnaryCall<A, R>{kName, n, {{a}}, {{r}}});
+  }
+  static void call(i32 n, const A* a, i32 inca, R* r, i32 incr) {
+    run_strided<K>(UnaryCall<A, R>{kName, n, {{a, inca}}, {{r, incr}}});
+  }
+
+  static void call(i32 n, const A* a, const A* b, R* r) {
+    run<K, Layout::kUnit>(BinaryCall<A>{kName, n, {{a}, {b}}, {{r}}});
+  }
+  static void call(i32 n, const A* a, i32 inca, const A* b, i32 incb, R* r, i32 incr) {
+    run_strided<K>(BinaryCall<A>{kName, n, {{a, inca}, {b, incb}}, {{r, incr}}});
+  }
+
+  static void call(i32 n, const A* a, R* r1, R* r2) {
+    run<K, Layout::kUnit>(TwoResultCall<A>{kName, n, {{a}}, {{r1}, {r2}}});
+  }
+  static void call(i32 n, const A* a, i32 inca, R* r1, i32 incr1, R* r2, i32 incr2) {
+    run_strided<K>(TwoResultCall<A>{kName, n, {{a, inca}}, {{r1, incr1}, {r2, incr2}}});
+  }
+
+  static void call(i32 n, const A* a, A b, R* r) {
+    run<K, Layout::kUnit>(UnaryCall<A, R>{kName, n, {{a}}, {{r}}}, b);
+  }
+  static void call(i32 n, const A* a, i32 inca, A b, R* r, i32 incr) {
+    run_strided<K>(UnaryCall<A, R>{kName, n, {{a, inca}}, {{r, incr}}}, b);
+  }
+};
+
+template <class Function>
+using ArqDispatchTable = Function* const[3];
+
+// The core library finds the costs right behind the kernels.
+template <class Function>
+struct DispatchPair {
+  ArqDispatchTable<Function> kernels;
+  ArqCostTable costs;
+};
+
+template <class Function>
+DispatchPair<Function> pair_for(ArqDispatchTable<Function>& table);
+
+}  // namespace zeb::vm
+
+// The named kernels of a table, the table and its costs.
+#define ZEB_VM_DEFINE_TABLE(name, la, ha, ep, ...)                                          \
+  using name##Slot = std::remove_extent_t<decltype(zeb_arq_kernel_##name##_ttab)>;          \
+  constexpr name##Slot zeb_arq_kernel_##name##_LA = la, zeb_arq_kernel_##name##_HA = ha,    \
+                       zeb_arq_kernel_##name##_EP = ep;                                     \
+  [[gnu::used]] constexpr decltype(pair_for(zeb_arq_kernel_##name##_ttab)) name##_pair asm( \
+      #name "_pair") = {                                                                    \
+      {zeb_arq_kernel_##name##_LA, zeb_arq_kernel_##name##_HA, zeb_arq_kernel_##name##_EP}, \
+      {__VA_ARGS__}};                                                                       \
+  ZEB_EXPORT_VIEW("zeb_arq_kernel_" #name "_ttab", #name "_pair", "40");                    \
+  ZEB_EXPORT_VIEW("zeb_arq_kernel_" #name "_ctab", #name "_pair+24", "16");
+
+// The same, with entries that jump through the slots.
+#define ZEB_VM_DEFINE_NAMES(name, la_suffix, ep_suffix, ...)      \
+  ZEB_VM_DEFINE_TABLE(name, __VA_ARGS__)                          \
+  ZEB_EXPORT_JUMP("_arq" #name "_" #la_suffix, #name "_pair");    \
+  ZEB_EXPORT_JUMP("_arq" #name, #name "_pair+8");                 \
+  ZEB_EXPORT_JUMP("_arq" #name "_" #ep_suffix, #name "_pair+16"); \
+  ZEB_EXPORT_ALIAS("_arq" #name "_HA", "_arq" #name);
+
+// One table from three plain functions and their costs, in the order LA, HA, EP.
+#define ZEB_VM_TABLE(t, name, ...) ZEB_VM_NAMED_##t(ZEB_VM_DEFINE_NAMES, name, __VA_ARGS__)
+
+#define ZEB_VM_SLOTS(public_name, la, ha, ep) \
+  (Shapes<la, public_name>::call), (Shapes<ha, public_name>::call), (Shapes<ep, public_name>::call)
+
+// A function and its strided form from three kernels and their costs, in the order LA, HA, EP.
+#define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                              \
+  constexpr char t##name##_name[] = "v" #t #name;                              \
+  ZEB_VM_TABLE(t, name, ZEB_VM_SLOTS(t##name##_name, la, ha, ep), __VA_ARGS__) \
+  ZEB_VM_TABLE(t, name##I, ZEB_VM_SLOTS(t##name##_name, la, ha, ep), __VA_ARGS__)
+
+// The same where one kernel serves every accuracy.
+#define ZEB_VM_ONE_KERNEL(t, name, kernel, cost) \
+  ZEB_VM_FUNCTION(t, name, kernel, kernel, kernel, cost, cost, cost)

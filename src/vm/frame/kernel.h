@@ -1,0 +1,84 @@
+// What a kernel says about itself. docs/writing-a-kernel.md shows how one is written.
+#pragma once
+
+#include "vm/frame/elements.h"
+#include "vm/frame/environment.h"
+
+namespace zeb::vm {
+
+// The results of a function that has two.
+template <class V>
+struct Pair {
+  V first, second;
+};
+
+namespace detail {
+
+template <RealVector V>
+Mask<V> mask_for(V);
+template <template <class> class Several, RealVector V>
+Mask<V> mask_for(Several<V>);
+
+}  // namespace detail
+
+// Results, and the lanes that must go to the special routine. Only a lane's top bit is read.
+template <class V>
+struct Lanes {
+  V value;
+  decltype(detail::mask_for(V{})) special;
+};
+
+// How the elements after the last whole block are computed.
+enum class Tail {
+  kFiller,   // a register at a time, with kFiller in the spare lanes
+  kCopies,   // the same with copies of a real element, so that no further flag is raised
+  kSpecial,  // by the special routine
+};
+
+// The base of every kernel, with the defaults that it may hide. A kernel adds
+//
+//   compute(x) or compute(x, y) on registers, which returns a register or a Pair of them, or that
+//   inside Lanes if there is a special routine;
+//
+//   special(x, [y,] result [, second_result]) on one element, which finds the vector results in its
+//   references and returns an ArqStatus, or nothing if it never reports.
+//
+// Both are static, unless the kernel has a constructor. That is called in the kernel's environment
+// with the function's scalar parameters, after the Mode if it asks for one.
+template <class A, class R = A>
+struct Kernel {
+  using Argument = A;
+  using Result = R;
+
+  static constexpr X87Setting kX87 = kX87Masked;
+  static constexpr Sse kSse = Sse::kByMode;
+
+  // Elements between two tests for special lanes, when all increments are 1. Whole registers.
+  static constexpr int kBlock = 2 * kLanes<Part<A>>;
+  // Whether one special lane sends its whole block to the special routine.
+  static constexpr bool kSpecialByBlock = false;
+
+  // With other increments kFiller acts as kCopies. A kernel with compute_partial() has that called
+  // in place of compute() on a register with spare lanes.
+  static constexpr Tail kTail =
+      ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
+  static constexpr Part<A> kFiller = 0.75;
+
+  // The kernel that serves the strided form, if it is another one.
+  using Strided = void;
+  // Whether the strided form hands calls whose increments are all 1 to this kernel.
+  static constexpr bool kHandsOver = true;
+
+  // The name in reports, if it is not "v", the type letter and the function's name.
+  static constexpr const char* kName = nullptr;
+
+  static constexpr bool kHasVectorPath = true;
+};
+
+// A kernel without compute(): every element goes to special().
+template <class A, class R = A>
+struct ScalarKernel : Kernel<A, R> {
+  static constexpr bool kHasVectorPath = false;
+};
+
+}  // namespace zeb::vm

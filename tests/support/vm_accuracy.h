@@ -1,0 +1,91 @@
+// The accuracy harness. One row for a function holds every slot, plain and strided, to its bound
+// against MPFR or MPC, and checks tails, increments, calls in place and arbitrary bit patterns.
+//
+// ZEB_SAMPLES in the environment sets the arguments for each region, and prints the errors found.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <mpc.h>
+
+#include <optional>
+#include <random>
+
+#include "support/vm_cases.h"
+
+namespace zeb::test {
+
+using Random = std::mt19937_64;
+
+// Draws one number.
+using Range = std::function<double(Random&)>;
+
+Range linear(double low, double high);
+Range logarithmic(double low, double high);  // even in the exponent; both ends of one sign
+Range either_sign(Range magnitude);
+Range any_finite_float();
+Range any_finite_double();
+
+// One range for each number of an element's arguments. The last one serves those that are left.
+struct Region : std::vector<Range> {
+  Region(Range range) : std::vector<Range>{range} {}
+  Region(std::initializer_list<Range> ranges) : std::vector<Range>(ranges) {}
+};
+
+// A function with the parameters of mpfr_exp, mpfr_pow, mpfr_sin_cos, mpc_exp, mpc_pow or mpc_abs,
+// or (mpc_ptr, mpfr_srcptr, rounding). Its results have 40 bits more than the function's own.
+class Reference {
+ public:
+  template <class F>
+  Reference(F f)
+      : call_([f](mpc_t* r, mpc_t* a) {
+          const mpfr_ptr r1 = mpc_realref(r[0]), r2 = mpc_realref(r[1]);
+          const mpfr_srcptr x = mpc_realref(a[0]), y = mpc_realref(a[1]);
+          if constexpr (requires { f(r1, x, MPFR_RNDN); }) {
+            f(r1, x, MPFR_RNDN);
+          } else if constexpr (requires { f(r1, x, y, MPFR_RNDN); }) {
+            f(r1, x, y, MPFR_RNDN);
+          } else if constexpr (requires { f(r1, r2, x, MPFR_RNDN); }) {
+            f(r1, r2, x, MPFR_RNDN);
+          } else if constexpr (requires { f(r1, a[0], MPFR_RNDN); }) {
+            f(r1, a[0], MPFR_RNDN);
+          } else if constexpr (requires { f(r[0], x, MPFR_RNDN); }) {
+            f(r[0], x, MPFR_RNDN);
+          } else if constexpr (requires { f(r[0], a[0], MPC_RNDNN); }) {
+            f(r[0], a[0], MPC_RNDNN);
+          } else {
+            f(r[0], a[0], a[1], MPC_RNDNN);
+          }
+        }) {}
+
+  void operator()(mpc_t* results, mpc_t* arguments) const { call_(results, arguments); }
+
+ private:
+  std::function<void(mpc_t*, mpc_t*)> call_;
+};
+
+// In units in the last place of the exact result; for a complex one, the distance in those of its
+// modulus. A result that overflows must be infinite, and a NaN must meet a NaN.
+struct Bounds {
+  double la, ha, ep;
+};
+
+constexpr Bounds all_slots(double ulps) { return {ulps, ulps, ulps}; }
+inline constexpr Bounds kExact = all_slots(0), kCorrectlyRounded = all_slots(0.5);
+
+struct AccuracyRow {
+  Function function;
+  Reference reference;
+  std::vector<Region> regions;
+  Bounds bounds;
+  std::optional<Bounds> strided_bounds = {};  // if they differ
+  bool depends_on_position = false;           // results may differ between a block and the tail
+  int cost = 1;                               // divides the samples, for a slow reference
+};
+
+void expect_accurate(const AccuracyRow& row);
+void expect_sound_layouts(const AccuracyRow& row);
+
+// Makes each row a test, Accuracy.<function>. A function may have several rows.
+bool register_accuracy(std::vector<AccuracyRow> rows);
+
+}  // namespace zeb::test

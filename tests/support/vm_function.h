@@ -1,0 +1,152 @@
+// A vector function of any type and shape behind one interface, so that tests can be tables.
+//
+// Numbers pass as doubles, which hold every float exactly, NaN payloads included.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "zeb/vm.h"
+
+// The function with this name, such as dExp, and its strided form.
+#define VM(name) \
+  ::zeb::test::describe(#name, zeb_arq_kernel_##name##_ttab, zeb_arq_kernel_##name##I_ttab)
+
+namespace zeb::test {
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+inline constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// The number with this encoding.
+double float_from_bits(uint32_t bits);
+double double_from_bits(uint64_t bits);
+
+// The arguments of an element in order, or its results; a complex number takes two places.
+using Numbers = std::vector<double>;
+
+struct Operand {
+  void* data;
+  int increment;
+};
+
+struct Invocation {
+  int slot;
+  bool strided;
+  int n;
+  std::array<Operand, 2> arguments, results;
+};
+
+struct Function {
+  std::string name;
+  bool is_float;
+  int arguments, argument_parts, results, result_parts;
+  bool second_argument_is_scalar;
+  std::function<void(const Invocation&)> invoke;
+
+  int argument_numbers() const { return arguments * argument_parts; }
+  int result_numbers() const { return results * result_parts; }
+};
+
+// How a function is called.
+struct Form {
+  int slot = ARQ_SLOT_HA;
+  bool strided = false;
+  int argument_increment = 2, result_increment = 3;  // if strided
+  bool in_place = false;                             // the first result replaces the first argument
+
+  std::string text() const;
+};
+
+inline constexpr Form kAllForms[] = {{ARQ_SLOT_LA, false}, {ARQ_SLOT_HA, false},
+                                     {ARQ_SLOT_EP, false}, {ARQ_SLOT_LA, true},
+                                     {ARQ_SLOT_HA, true},  {ARQ_SLOT_EP, true}};
+
+// The results for any number of elements, given one after the other. A write outside the results
+// fails the test. A scalar argument makes one call for each run of elements that share it.
+Numbers evaluate(const Function& function, const Numbers& arguments, Form form = {});
+
+// What a call leaves behind.
+struct Outcome {
+  Numbers results;
+  std::vector<ArqErrorRecord> reports;
+  ArqStatus status;
+  unsigned flags;  // of MXCSR
+};
+
+// The same, with these groups of the mode set for the call.
+Outcome observe(const Function& function, const Numbers& arguments, Form form = {},
+                ArqMode mode = 0);
+
+// Sets groups of the thread's mode for a scope.
+class ScopedMode {
+ public:
+  explicit ScopedMode(ArqMode mode) : saved_(_arqSetMode(mode)) {}
+  ~ScopedMode() { _arqSetMode(saved_ & ARQ_FLUSH_MASK ? saved_ : saved_ | ARQ_FLUSH_OFF); }
+
+ private:
+  ArqMode saved_;
+};
+
+// Whether two numbers have the same encoding, or are both NaNs.
+bool same_number(double x, double y);
+
+// In hexadecimal and in decimal.
+std::string to_text(const Numbers& numbers);
+
+// ---- What VM() expands to ----
+
+template <class T>
+inline constexpr int kParts = std::is_floating_point_v<T> ? 1 : 2;
+
+template <class A, class R>
+Function shaped(const char* name, int arguments, int results, bool scalar, auto invoke) {
+  return {name,  sizeof(A) == 4 * kParts<A>, arguments, kParts<A>, results, kParts<R>, scalar,
+          invoke};
+}
+
+template <class A, class R, class Strided>
+Function describe(const char* name, void (*const* unit)(int, const A*, R*), Strided strided) {
+  return shaped<A, R>(name, 1, 1, false, [=](const Invocation& c) {
+    const auto [a, inca] = c.arguments[0];
+    const auto [r, incr] = c.results[0];
+    if (!c.strided) return unit[c.slot](c.n, (A*)a, (R*)r);
+    strided[c.slot](c.n, (A*)a, inca, (R*)r, incr);
+  });
+}
+
+template <class T, class Strided>
+Function describe(const char* name, void (*const* unit)(int, const T*, const T*, T*),
+                  Strided strided) {
+  return shaped<T, T>(name, 2, 1, false, [=](const Invocation& c) {
+    const auto [a, b] = c.arguments;
+    const auto [r, incr] = c.results[0];
+    if (!c.strided) return unit[c.slot](c.n, (T*)a.data, (T*)b.data, (T*)r);
+    strided[c.slot](c.n, (T*)a.data, a.increment, (T*)b.data, b.increment, (T*)r, incr);
+  });
+}
+
+template <class T, class Strided>
+Function describe(const char* name, void (*const* unit)(int, const T*, T*, T*), Strided strided) {
+  return shaped<T, T>(name, 1, 2, false, [=](const Invocation& c) {
+    const auto [a, inca] = c.arguments[0];
+    const auto [r1, r2] = c.results;
+    if (!c.strided) return unit[c.slot](c.n, (T*)a, (T*)r1.data, (T*)r2.data);
+    strided[c.slot](c.n, (T*)a, inca, (T*)r1.data, r1.increment, (T*)r2.data, r2.increment);
+  });
+}
+
+template <class T, class Strided>
+Function describe(const char* name, void (*const* unit)(int, const T*, T, T*), Strided strided) {
+  return shaped<T, T>(name, 2, 1, true, [=](const Invocation& c) {
+    const auto [a, b] = c.arguments;
+    const auto [r, incr] = c.results[0];
+    if (!c.strided) return unit[c.slot](c.n, (T*)a.data, *(T*)b.data, (T*)r);
+    strided[c.slot](c.n, (T*)a.data, a.increment, *(T*)b.data, (T*)r, incr);
+  });
+}
+
+}  // namespace zeb::test
