@@ -175,9 +175,13 @@ class LocalCubic {
   void build_run(const Run<T, Cells>& run, Range own, Range read) const {
     for_each<kChunked>(read.first, read.last,
                        [run](auto i) { run.slope.set(i, chord_slope(run.cells, run.y, i)); });
-    for_each<kChunked>(
-        std::max<i64>(own.first, 1), std::min(own.last + 1, cell_count_),
-        [run](auto k) { run.derivative.set(k, Method::template derivative<kChunked>(run, k)); });
+    T* const row = task_.coefficients(run.function);
+    const Range inner = {std::max<i64>(own.first, 1), std::min(own.last + 1, cell_count_)};
+    for_each<kChunked>(inner.first, inner.last, [run, row]<class Index>(Index k) {
+      // A group's pieces fill one cache line, which can be on its way during the divisions.
+      if constexpr (std::same_as<Index, Group>) __builtin_prefetch(row + 4 * k.first);
+      run.derivative.set(k, Method::template derivative<kChunked>(run, k));
+    });
     if constexpr (!kChunked) {
       for (const End end : ends_of(task_)) {
         if (own.first <= end.cell(0) && end.cell(0) < own.last) {
@@ -185,7 +189,7 @@ class LocalCubic {
         }
       }
     }
-    for_each<kChunked>(own.first, own.last, [run, row = task_.coefficients(run.function)](auto i) {
+    for_each<kChunked>(own.first, own.last, [run, row](auto i) {
       const auto m = run.slope[i], d0 = run.derivative[i], d1 = run.derivative[i + 1];
       const auto r = run.cells.reciprocal(i);
       const auto square = kChunked ? (3 * m - d1) - 2 * d0 : (3 * m - 2 * d0) - d1;
