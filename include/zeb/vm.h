@@ -293,9 +293,16 @@ ZEB_VM_REAL(ZEB_VM_UNARY, Atanh)
 
 /* ==== Trigonometric functions ==== */
 
+/* Of an angle in radians. Every finite argument keeps the full accuracy and has a finite result,
+ * though those beyond 8256 in float or 65536 in double may take several times as long. An infinite
+ * argument gives a NaN and ARQ_DOMAIN_ERROR. In EP a tiny argument need not give a or 1 exactly. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Sin)
 ZEB_VM_REAL(ZEB_VM_UNARY, Cos)
 ZEB_VM_REAL(ZEB_VM_UNARY, Tan)
+
+/* The sine in r1 and the cosine in r2, either of which may be a; range and status as above. The
+ * last bits may differ from those of Sin and Cos, and in LA and EP the cosine of a tiny nonzero
+ * argument is just below 1. */
 ZEB_VM_REAL(ZEB_VM_TWO_RESULTS, SinCos)
 
 /* ==== Trigonometric functions in degrees and in multiples of pi ==== */

@@ -11,7 +11,7 @@ namespace zeb::vm {
 
 // The largest |x| for the methods without a table.
 template <class V>
-inline constexpr Scalar<V> kSinCosPolynomialLimit = by_precision<V>(10000.0f, 0x1p23);
+inline constexpr Scalar<V> kSinCosPolynomialLimit = by_precision<V>(kFloatReductionLimit, 0x1p23);
 
 // Degree 9 and degree 15.
 inline constexpr SineFit kFloatSinCosLA{

@@ -2,12 +2,16 @@
 // uses the same polynomial after a reduction by a half-integer n.
 #pragma once
 
+#include "simd/convert.h"
 #include "simd/polynomial.h"
 #include "vm/trig/reduce.h"
 
 namespace zeb::vm {
 
-// π in parts. In float the exact products hold for |x| <= 10000, in double for |x| <= 2^24.
+// Up to here the products with the leading parts of π are exact in float.
+inline constexpr float kFloatReductionLimit = 10000;
+
+// π in parts. In double the exact products hold for 2^23 multiples, or half as many half-integers.
 inline constexpr std::array kFloatPiIn3{0x1.92p+1f, 0x1.fb4p-11f, 0x1.4442d2p-23f};
 inline constexpr std::array kFloatPiIn4{0x1.92p+1f, 0x1.fb4p-11f, 0x1.444p-23f, 0x1.68c234p-38f};
 inline constexpr std::array kDoublePiIn3{0x1.921fb4p+1, 0x1.4442dp-23, 0x1.8469898cc517p-47};
@@ -48,6 +52,14 @@ template <const auto& kFit, Real V>
 V sine_polynomial(V r) {
   const V z = r * r;
   return kFit.linear * r + (z * horner(z, kFit.higher)) * r;
+}
+
+// sin(x - nπ), computed in double precision and rounded once.
+inline f32x4 reduced_sine_in_double(f32x4 x, f32x4 n) {
+  const auto half = [](f64x2 a, f64x2 multiple) {
+    return sine_polynomial<kFloatSineHA>(subtract_multiple(a, multiple, kFloatSineHA.pi));
+  };
+  return narrow(half(widen(x).low, widen(n).low), half(widen(x).high, widen(n).high));
 }
 
 }  // namespace zeb::vm

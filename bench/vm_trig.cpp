@@ -1,0 +1,33 @@
+#include <sleef.h>
+
+#include "vm_row.h"
+
+namespace zeb::bench {
+namespace {
+
+// Within the quickest reduction of every contender, and beyond all but the last.
+constexpr Interval kModerate{-10, 10}, kHuge{1e20, 1e30};
+
+void moderate() {
+  row(VM(sSin), kModerate).sleef(Sleef_sinf4_u10sse2).libm(sinf);
+  row(VM(dSin), kModerate).sleef(Sleef_sind2_u10sse2).libm(sin);
+  row(VM(sCos), kModerate).sleef(Sleef_cosf4_u10sse2).libm(cosf);
+  row(VM(dCos), kModerate).sleef(Sleef_cosd2_u10sse2).libm(cos);
+  row(VM(sTan), kModerate).sleef(Sleef_tanf4_u10sse2).libm(tanf);
+  row(VM(dTan), kModerate).sleef(Sleef_tand2_u10sse2).libm(tan);
+  row(VM(sSinCos), kModerate).sleef(Sleef_sincosf4_u10sse2);
+  row(VM(dSinCos), kModerate).sleef(Sleef_sincosd2_u10sse2);
+}
+
+void huge() {
+  row("sSin_huge", zeb_arq_kernel_sSin_ttab, kHuge).sleef(Sleef_sinf4_u10sse2).libm(sinf);
+  row("dSin_huge", zeb_arq_kernel_dSin_ttab, kHuge).sleef(Sleef_sind2_u10sse2).libm(sin);
+}
+
+const Suite suite([] {
+  moderate();
+  huge();
+});
+
+}  // namespace
+}  // namespace zeb::bench

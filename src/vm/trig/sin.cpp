@@ -1,0 +1,56 @@
+// Sin. With |x| = nπ + r, sin |x| = (-1)^n·sin r, which one odd polynomial gives; double HA takes
+// the nearest node of a table instead. Large arguments are reduced with the bits of 1/2π, and get
+// HA's result in every kernel but double EP.
+//
+// Largest errors in ulp: float HA 0.61, LA 2.6, EP 2540; double HA 0.51, LA 3.7, and 6.83e-9
+// relative in EP.
+#include "vm/trig/reduce_large.h"
+#include "vm/trig/sincos_scalar.h"
+#include "vm/trig/sine_polynomial.h"
+#include "vm/trig/trig_kernel.h"
+
+namespace zeb::vm {
+namespace {
+
+constexpr double kDoubleLimit = 0x1p24;
+
+// Degree 15.
+constexpr SineFit kDoubleSineLA{
+    kDoublePiIn4, std::array{-0x1.9f1517e9f65fp-41, 0x1.60e6bee01d83ep-33, -0x1.ae6355aaa4a53p-26,
+                             0x1.71de3806add1ap-19, -0x1.a01a019a659ddp-13, 0x1.111111110a573p-7,
+                             -0x1.55555555554a8p-3}};
+
+template <const auto& kFit, class V>
+V sin_by_polynomial(V x) {
+  const auto [n, parity] = nearest_multiple(abs(x), kInvPi<V>);
+  const V r = subtract_multiple(abs(x), n, kFit.pi);
+  return xor_sign(sine_polynomial<kFit>(flip(r, parity)), x);
+}
+
+f32x4 sin_in_double(f32x4 x) {
+  const auto [n, parity] = nearest_multiple(abs(x), kInvPi<float>);
+  return xor_sign(flip(reduced_sine_in_double(abs(x), n), parity), x);
+}
+
+f64x2 sin_by_nodes(f64x2 x) { return xor_sign(sin_from_table(reduce_to_node(abs(x))), x); }
+
+f32x4 large_float(f32x4 x) { return sin_from_table(reduce_large(x)); }
+f64x2 large_double(f64x2 x) { return xor_sign(sin_from_table(reduce_large(abs(x))), x); }
+
+using FloatLA =
+    TrigKernel<sin_by_polynomial<kFloatSineLA, f32x4>, kFloatReductionLimit, large_float>;
+using FloatHA = TrigKernel<sin_in_double, kFloatReductionLimit, large_float>;
+using FloatEP =
+    TrigKernel<sin_by_polynomial<kFloatSineEP, f32x4>, kFloatReductionLimit, large_float>;
+
+using DoubleLA = TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>;
+using DoubleHA = TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>;
+using DoubleEP =
+    TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_sin>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Sin, FloatLA, FloatHA, FloatEP, 7.028f, 13.18f, 5.917f)
+ZEB_VM_FUNCTION(d, Sin, DoubleLA, DoubleHA, DoubleEP, 18.525f, 28.925f, 13.854f)
+
+}  // namespace zeb::vm

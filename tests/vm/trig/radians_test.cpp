@@ -1,0 +1,283 @@
+// Sin, Cos, Tan and SinCos.
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "simd/environment.h"
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kAbove10000 = 10000.0009765625;  // the first large float
+constexpr double kNodeLimit = 65536.00349206588;  // the last moderate double in HA
+constexpr double kAboveNodeLimit = 65536.0034920659;
+constexpr double kHardest = 0x1.6ac5b262ca1ffp+849;  // the double nearest to a multiple of π/2
+
+// The numbers nearest to multiples of π/2 below `limit`, and their neighbours.
+template <class T>
+Range near_quarter_turns(double limit) {
+  return either_sign([multiple = logarithmic(1, limit / (kPi / 2))](Random& random) {
+    const T x = std::floor(multiple(random)) * (std::numbers::pi_v<Float80> / 2);
+    const T towards[] = {0, x, 2 * x};
+    return std::nextafter(x, towards[random() % 3]);
+  });
+}
+
+const std::vector<Region> kFloats = {linear(-7, 7), linear(-12000, 12000),
+                                     near_quarter_turns<float>(1e6), any_finite_float()};
+const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 0x1p60)),
+                                      near_quarter_turns<double>(0x1p40), any_finite_double()};
+
+// A relative error in ulp, at its worst just below a power of two.
+constexpr double relative(double error) { return error * 0x1p53; }
+
+const bool registered = register_accuracy({
+    {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
+    {VM(sCos), mpfr_cos, kFloats, {2.6, 0.61, 2540}},
+    {VM(sTan), mpfr_tan, kFloats, {3.95, 0.94, 3.95}},
+    {VM(sSinCos), mpfr_sin_cos, kFloats, {2.9, 0.61, 2525}},
+    {VM(dSin), mpfr_sin, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
+    {VM(dCos), mpfr_cos, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
+    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.53, relative(2.21e-11)}},
+    {VM(dSinCos), mpfr_sin_cos, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
+    // EP's scalar routines, which the bounds above would not test.
+    {VM(dSin),
+     mpfr_sin,
+     {either_sign(logarithmic(0x1.1p24, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     {0.51, 0.51, 2.9}},
+    {VM(dCos),
+     mpfr_cos,
+     {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     {0.51, 0.51, 2.9}},
+    {VM(dSinCos),
+     mpfr_sin_cos,
+     {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     {0.51, 0.51, 1.5}},
+});
+
+TEST(Radians, InfinitiesAreDomainErrorsAndNansPassQuieted) {
+  const double default_nan = -kNan;
+  for (const Function& f :
+       {VM(sSin), VM(sCos), VM(sTan), VM(sSinCos), VM(dSin), VM(dCos), VM(dTan), VM(dSinCos)}) {
+    const auto each = [&](double result) {
+      return f.results == 1 ? Values{result} : Values{result, result};
+    };
+    const double signalling = double_from_bits(0xFFF0'0020'0000'0000);
+    const double quiet = double_from_bits(0xFFF8'0020'0000'0000);
+    expect_cases(f, {{kInf, each(default_nan), ARQ_DOMAIN_ERROR, kInvalidFlag},
+                     {-kInf, each(default_nan), ARQ_DOMAIN_ERROR, kInvalidFlag},
+                     {signalling, each(quiet), ARQ_OK, kInvalidFlag},
+                     {quiet, each(quiet), ARQ_OK, kInvalidFlag}});
+  }
+}
+
+TEST(Radians, ZerosAndSubnormals) {
+  constexpr Scope kFlushing{.mode = ARQ_FLUSH_ON}, kNotEP{.ep = false};
+  const auto check = [&](double tiny, Function sin, Function cos, Function tan, Function sincos) {
+    for (const Function& odd : {sin, tan}) {
+      expect_cases(odd, {{0.0, 0.0}, {-0.0, -0.0}});
+      expect_cases(odd, {{-tiny, -tiny}}, kNotEP);
+      expect_cases(odd, {{-tiny, -0.0}}, kFlushing);
+    }
+    expect_cases(cos, {{0.0, 1}, {-0.0, 1}, {-tiny, 1}});
+    expect_cases(sincos, {{0.0, {0.0, 1}}, {-0.0, {-0.0, 1}}});
+    expect_cases(sincos, {{-tiny, {-tiny, 1}}}, kOnlyHA);
+    expect_cases(sincos, {{-tiny, {-0.0, 1}}}, kFlushing);
+  };
+  check(FLT_TRUE_MIN, VM(sSin), VM(sCos), VM(sTan), VM(sSinCos));
+  check(DBL_TRUE_MIN, VM(dSin), VM(dCos), VM(dTan), VM(dSinCos));
+}
+
+// ---- Known results, to the last bit, with both sides of every limit ----
+
+TEST(Sin, Float) {
+  expect_cases(VM(sSin),
+               {{kAbove10000, -0.306544095}, {1e9, 0.545843422}, {-FLT_MAX, 0.521876514}});
+  expect_cases(VM(sSin),
+               {{0.000443633005, 0.000443633005},
+                {0.000443633035, 0.000443633005},
+                {1.64065301, 0.997560978},
+                {kPi / 2, 1},
+                {kPi, -8.74227766e-08},
+                {-10000, 0.305614382}},
+               kOnlyHA);
+  expect_cases(VM(sSin),
+               {{1, 0.841470957},
+                {kPi / 2, 0.99999994},
+                {-3, -0.141120002},
+                {kPi, -8.74227766e-8},
+                {10000, -0.305614382}},
+               kOnlyLA);
+  expect_cases(VM(sSin),
+               {{FLT_MIN, 1.17535955e-38},
+                {1, 0.841540933},
+                {kPi / 2, 0.999998212},
+                {-2, -0.909301102},
+                {1000, 0.826956511},
+                {10000, -0.305598974}},
+               kOnlyEP);
+}
+
+TEST(Cos, Float) {
+  expect_cases(
+      VM(sCos),
+      {{0x1p-25, 1}, {-kAbove10000, -0.951856434}, {1e5, -0.9993608}, {FLT_MAX, 0.853021026}});
+  expect_cases(VM(sCos),
+               {{0.000267381954, 1},
+                {0.000267381984, 0.99999994},
+                {1, 0.540302336},
+                {kPi / 2, -4.37113883e-08},
+                {kPi, -1},
+                {-10000, -0.952155352}},
+               kOnlyHA);
+  expect_cases(VM(sCos),
+               {{0x1p-24, 0.99999994},
+                {0x1p-23, 1},
+                {1, 0.540302277},
+                {kPi / 2, -4.37113883e-8},
+                {10000, -0.952155352}},
+               kOnlyLA);
+  expect_cases(VM(sCos),
+               {{0x1p-24, 0.999997318},
+                {1, 0.540333509},
+                {kPi / 2, -4.37063754e-08},
+                {-2, -0.41614604},
+                {kPi, -0.999997258},
+                {10000, -0.952077389}},
+               kOnlyEP);
+}
+
+TEST(Tan, Float) {
+  expect_cases(VM(sTan),
+               {{252.898209, -2.38908272e8}, {10000, 0.320971131}, {-FLT_MAX, 0.611797929}});
+  expect_cases(VM(sTan),
+               {{kPi / 4, 1},
+                {1, 1.55740774},
+                {-kPi / 2, 2.2877332e7},
+                {kAbove10000, 0.322048634},
+                {52516.4336, -6.1647228e7},
+                {1e6, -0.373624444}},
+               kOnlyHA);
+  expect_cases(VM(sTan),
+               {{kPi / 4, 1.00000012},
+                {1, 1.55740786},
+                {-kPi / 2, 2.2877334e7},
+                {8084.104, 1.00141704},
+                {8256, -0.105886735},
+                {8256.00098, -0.104899317}},
+               {.ha = false});
+}
+
+TEST(SinCos, Float) {
+  expect_cases(VM(sSinCos), {{kAbove10000, {-0.306544095, -0.951856434}},
+                             {-20000, {-0.581984758, 0.813199699}},
+                             {123456, {-0.74028343, -0.672294855}},
+                             {0x1p100, {-0.872183621, 0.489178658}},
+                             {FLT_MAX, {-0.521876514, 0.853021026}}});
+  expect_cases(VM(sSinCos),
+               {{1, {0.84147096, 0.54030234}},
+                {kPi / 2, {1, -4.371139e-08}},
+                {kPi, {-8.742278e-08, -1}},
+                {10000, {-0.30561438, -0.95215535}}},
+               kOnlyHA);
+  expect_cases(VM(sSinCos),
+               {{1e-40, {1e-40, 0.99999994}},
+                {0.001, {0.000999999931, 0.999999404}},
+                {kPi / 2, {0.99999994, -4.37113883e-8}},
+                {-2, {-0.909297407, -0.416146815}},
+                {3, {0.141120002, -0.98999244}},
+                {-1000, {-0.826879501, 0.562379062}}},
+               kOnlyLA);
+  expect_cases(VM(sSinCos),
+               {{1e-40, {9.99882506e-41, 0.999998212}},
+                {-2, {-0.909301102, -0.41614607}},
+                {3, {0.141105831, -0.989842534}},
+                {10000, {-0.305598974, -0.952077866}}},
+               kOnlyEP);
+}
+
+TEST(Sin, Double) {
+  expect_cases(VM(dSin), {{0x1p-52, 0x1p-52}, {-1e22, 0.8522008497671888}, {kHardest, 1}});
+  expect_cases(VM(dSin),
+               {{1, 0.8414709848078965},
+                {-2.5, -0.5984721441039565},
+                {kNodeLimit, 0.6895405447410413},
+                {DBL_MAX, 0.004961954789184062}},
+               kOnlyHA);
+  expect_cases(VM(dSin),
+               {{kPi, 1.2246467991473532e-16},
+                {0x1p24, -0.7795636732177779},
+                {-16777216.000000004, 0.7795636708845428}},
+               kOnlyLA);
+  expect_cases(
+      VM(dSin),
+      {{0.5, 0.47942554173426222}, {0x1p24, -0.7795636681736432}, {0x1p24 + 2, 0.8939268335654238}},
+      kOnlyEP);
+}
+
+TEST(Cos, Double) {
+  expect_cases(VM(dCos), {{0x1p-53, 1}, {kHardest, -4.687165924254628e-19}});
+  expect_cases(VM(dCos),
+               {{kPi / 2, 6.123233995736766e-17},
+                {-1e22, 0.523214785395139},
+                {DBL_MAX, -0.9999876894265599}},
+               {.ep = false});
+  expect_cases(VM(dCos), {{1, 0.5403023058681398}, {-2.5, -0.8011436155469337}}, kOnlyHA);
+  expect_cases(
+      VM(dCos),
+      {{-8388609.5707963277, -0.43224820147177384}, {8388609.5707963295, -0.43224819979212487}},
+      kOnlyLA);
+  expect_cases(VM(dCos),
+               {{0x1p-52, 0.99999999999999822},
+                {0.5, 0.87758255880213443},
+                {0x1p23 + 1.5, -0.49495302004667974},
+                {0x1p23 + 2, -0.017779823235824894},
+                {1e22, 0.52321478539513888}},
+               kOnlyEP);
+}
+
+TEST(Tan, Double) {
+  expect_cases(VM(dTan), {{1e22, -1.6287782256068988}});
+  expect_cases(VM(dTan), {{1e-9, 1e-9}}, {.ep = false});
+  expect_cases(VM(dTan),
+               {{kPi / 4, 0.9999999999999999},
+                {kPi / 2, 1.633123935319537e16},
+                {1.5707963267948968, -6.218431163823738e15},
+                {-3, 0.1425465430742778},
+                {355, 3.0144353373184265e-05},
+                {kNodeLimit, -0.9520791467113872},
+                {kAboveNodeLimit, -0.9520791466836446},
+                {1e300, 1.4214488238747245},
+                {DBL_MAX, -0.004962015874444895}},
+               kOnlyHA);
+  expect_cases(VM(dTan), {{1e-300, 1.0000000000220872e-300}}, kOnlyEP);
+}
+
+TEST(SinCos, Double) {
+  expect_cases(VM(dSinCos), {{8388608.000000002, {0.4322482005771488, -0.9017546745638844}},
+                             {0x1p30, {-0.6173264150460421, 0.7867071229411882}},
+                             {-1e22, {0.8522008497671888, 0.523214785395139}},
+                             {kHardest, {1, -4.687165924254628e-19}}});
+  expect_cases(VM(dSinCos),
+               {{1, {0.8414709848078965, 0.5403023058681398}},
+                {kPi, {1.2246467991473532e-16, -1}},
+                {kNodeLimit, {0.6895405447410413, -0.724247082947683}},
+                {DBL_MAX, {0.004961954789184062, -0.9999876894265599}}},
+               kOnlyHA);
+  expect_cases(VM(dSinCos),
+               {{1e-300, {1e-300, 0.9999999999999999}},
+                {3, {0.1411200080598672, -0.9899924966004454}},
+                {-0x1p23, {-0.4322482022567978, -0.9017546737587592}}},
+               kOnlyLA);
+  expect_cases(VM(dSinCos),
+               {{1e-300, {1e-300, 0.9999999999999982}},
+                {1, {0.8414709796697977, 0.5403023086701383}},
+                {kPi, {1.2246467991473515e-16, -0.9999999999999982}},
+                {-0x1p23, {-0.4322482052088729, -0.9017546731800687}}},
+               kOnlyEP);
+}
+
+}  // namespace
+}  // namespace zeb::test
