@@ -192,7 +192,70 @@ ZEB_API DFStatus zeb_df_kernel_sQueryIdxPtr(const DFTask* task, int64_t id, int6
 ZEB_API DFStatus zeb_df_kernel_iEditVal(DFTask* task, int64_t id, int64_t value);
 ZEB_API DFStatus zeb_df_kernel_iQueryVal(const DFTask* task, int64_t id, void* out);
 
-/* ---- Cell search ---- */
+/* ---- Cell search ----
+ *
+ * The cell of a site s is the number of points at or below it: 0 left of the partition, c for
+ * x[c-1] <= s < x[c], nx right of the partition. The last point itself is in cell nx - 1. On a
+ * uniform partition cells are computed, and a site within rounding of a point may get the cell on
+ * the other side of it. A NaN gets some cell from 0 to nx. */
+
+/* A data hint is an array of at least five numbers. If element FIT_DATA_HAS_PEAK is 1, the sites
+ * crowd around the cell, from 0 to nx, in element FIT_DATA_PEAK_CELL; if it is 0, nothing is known.
+ * Any other contents give FIT_BAD_DATA_HINT, unless another hint has settled how to search. */
+enum { FIT_DATA_HAS_PEAK = 1, FIT_DATA_PEAK_CELL = 4 };
+
+/* The caller's own search. It writes a cell for each of the *n sites, and a flag: nonzero if the
+ * cell is final, 0 if it is a guess for the module to correct. It returns a negative status to end
+ * the call, FIT_CELLS_FINAL if every cell is final whatever the flags, and otherwise 0 or more.
+ * When integrating, `extra` points at an int32_t: 0 for left limits, 1 for right ones. */
+enum { FIT_CELLS_FINAL = 1000 };
+typedef DFStatus (*dDFSearchCallback)(int64_t* n, const double* site, int64_t* cell, int32_t* flag, void* params, void* extra);
+typedef DFStatus (*sDFSearchCallback)(int64_t* n, const float* site, int64_t* cell, int32_t* flag, void* params, void* extra);
+
+/* Writes the cells of `nsite` sites as integers of the task's width. `sitehint` may be FIT_UNIFORM
+ * or FIT_SORTED; `datahint` and `cb` are optional; `method` is not read. The first of these that
+ * applies chooses the search: `cb`, a uniform or quasi-uniform partition, sorted sites, a peak,
+ * the task's own index. `cb` gets at most 128 sites at a time, and its last status is returned. */
+ZEB_API DFStatus zeb_df_kernel_dDFSearch1D(const DFTask* task, int64_t method, int64_t nsite, const double* site, int64_t sitehint, const double* datahint, void* cell, dDFSearchCallback cb, void* params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, int64_t method, int64_t nsite, const float* site, int64_t sitehint, const float* datahint, void* cell, sDFSearchCallback cb, void* params, const ThreadingTable* threading);
+
+/* The searches by name, without a task or threads: zeb_df_kernel_{d,s}DF<method>Search1D<form>.
+ * All take the same parameters and read only those that they need.
+ *
+ *   Uniform       x holds the two ends; `scale` is 1 / step.
+ *   QuasiUniform  `scale` is (nx - 1) / (x[nx-1] - x[0]).
+ *   Sorted        ascending sites; *state, 0 at first, carries the cell from call to call.
+ *   Peak          `scale` is the cell around which the sites crowd.
+ *   Hybrid        `bins` and `scale` are a task's index of the partition; `bins` may be null.
+ *   UserDef       calls `cb` with `flag`, `params` and `extra`, and corrects its guesses.
+ *   UniUserDef    the same, but replaces the guesses as Uniform would.
+ *
+ * The form 32 has 32-bit cells and state, and the forms 64 and 64Pack 64-bit ones. The plain form
+ * has a 64-bit state, and 64-bit cells unless the two low bits of `flags` are FIT_NARROW_CELLS. */
+enum { FIT_NARROW_CELLS = 2 };
+
+#define ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell) \
+  int64_t nx, const T* x, int64_t nsite, const T* site, State* state, T scale, const T* datahint, int64_t nbins, const int64_t* bins, Cell* cell, int64_t flags, Callback cb, void* params, void* extra, int32_t* flag
+
+/* Applies FORM(name, element, callback, state, cell, method) to every named search. */
+#define ZEB_FIT_SEARCH_FORMS(FORM, t, T, method) \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D, T, t##DFSearchCallback, int64_t, void, method) \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D32, T, t##DFSearchCallback, int32_t, int32_t, method) \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D64, T, t##DFSearchCallback, int64_t, int64_t, method) \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D64Pack, T, t##DFSearchCallback, int64_t, int64_t, method)
+#define ZEB_FIT_SEARCHES(FORM, t, T) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Uniform) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, QuasiUniform) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Sorted) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Peak) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Hybrid) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, UserDef) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, UniUserDef)
+
+#define ZEB_FIT_DECLARE_SEARCH(name, T, Callback, State, Cell, method) \
+  ZEB_API DFStatus name(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell));
+ZEB_FIT_SEARCHES(ZEB_FIT_DECLARE_SEARCH, d, double)
+ZEB_FIT_SEARCHES(ZEB_FIT_DECLARE_SEARCH, s, float)
 
 /* ---- Construction ----
  *
@@ -282,7 +345,55 @@ ZEB_API DFStatus zeb_df_kernel_sDFAkimaCubicSpline1D(const DFTask* task, int64_t
 
 /* ---- Interpolation ---- */
 
+/* The `type` of a request. Values are computed in every case. */
+enum {
+  FIT_VALUES = 1,
+  FIT_RETURN_CELLS = 2, /* a bit: also write the cell of each site */
+  FIT_CELLS_GIVEN = 4   /* alone: take the cells from `cell` and do not search */
+};
+
+/* Layouts of the results, named from the outermost index to the innermost. FIT_NO_HINT and
+ * FIT_SEPARATE_ROWS mean the first. */
+enum {
+  FIT_FUNCTION_SITE_ORDER = 16,
+  FIT_FUNCTION_ORDER_SITE = 32,
+  FIT_SITE_FUNCTION_ORDER = 256,
+  FIT_SITE_ORDER_FUNCTION = 512
+};
+
+/* Takes the place of the spline at *n sites. `piece` names the piece, or for order 0 the point,
+ * that would have served each. It writes `r` as FIT_FUNCTION_SITE_ORDER for those *n sites, and
+ * returns a negative status to end the call. Several threads may call it at once. */
+typedef DFStatus (*dDFInterpCallback)(int64_t* n, int64_t* piece, const double* site, double* r, void* params, void* library_params);
+typedef DFStatus (*sDFInterpCallback)(int64_t* n, int64_t* piece, const float* site, float* r, void* params, void* library_params);
+
+/* Evaluates every function at `nsite` sites. Entry d of the `ndorder` entries of `dorder` is 1 to
+ * ask for the derivative of order d, else 0; asking for none means the value. `dorder` and `cell`
+ * hold integers of the task's width. The optional callbacks `le`, `re` and `i` serve the sites left
+ * of, right of and inside the partition; without the first two, the end pieces are continued.
+ * `sitehint`, `datahint` and `search` are as for Search1D; `method` is not read.
+ *
+ * FIT_TYPE_LOOKUP answers only for the value at points of the partition; on a uniform one a site
+ * may miss its point by 2^-40 (2^-12 in float). */
+ZEB_API DFStatus zeb_df_kernel_dDFInterpolate1D(const DFTask* task, int64_t type, int64_t method, int64_t nsite, const double* site, int64_t sitehint, int64_t ndorder, const void* dorder, const double* datahint, double* r, int64_t rhint, void* cell, dDFInterpCallback le, void* le_params, dDFInterpCallback re, void* re_params, dDFInterpCallback i, void* i_params, dDFSearchCallback search, void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFInterpolate1D(const DFTask* task, int64_t type, int64_t method, int64_t nsite, const float* site, int64_t sitehint, int64_t ndorder, const void* dorder, const float* datahint, float* r, int64_t rhint, void* cell, sDFInterpCallback le, void* le_params, sDFInterpCallback re, void* re_params, sDFInterpCallback i, void* i_params, sDFSearchCallback search, void* search_params, const ThreadingTable* threading);
+
 /* ---- Integration ---- */
+
+/* Takes the place of the spline on one interval, *llim <= *rlim; *n is always 1. It writes one
+ * integral for each function, and returns a negative status to end the call. Several threads may
+ * call it at once. */
+typedef DFStatus (*dDFIntegrateCallback)(int64_t* n, int64_t* lcell, double* llim, int64_t* rcell, double* rlim, double* r, void* params, void* library_params);
+typedef DFStatus (*sDFIntegrateCallback)(int64_t* n, int64_t* lcell, float* llim, int64_t* rcell, float* rlim, float* r, void* params, void* library_params);
+
+/* Integrates every function from llim[p] to rlim[p], in either direction, for `nlim` pairs. With
+ * `rhint` FIT_BY_FUNCTION or FIT_SEPARATE_ROWS the integral is r[f * nlim + p]; with FIT_BY_POINT
+ * or FIT_NO_HINT it is r[p * ny + f]. The optional callbacks `le`, `re` and `i` serve the parts of
+ * a pair left of, right of and inside the partition. Each side has its own hints, as for Search1D;
+ * if both name a peak, the integral between the peaks is computed only once. `method` is not read.
+ * FIT_TYPE_LOOKUP cannot be integrated. */
+ZEB_API DFStatus zeb_df_kernel_dDFIntegrate1D(const DFTask* task, int64_t method, int64_t nlim, const double* llim, int64_t llimhint, const double* rlim, int64_t rlimhint, const double* ldatahint, const double* rdatahint, double* r, int64_t rhint, dDFIntegrateCallback le, void* le_params, dDFIntegrateCallback re, void* re_params, dDFIntegrateCallback i, void* i_params, dDFSearchCallback search, void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFIntegrate1D(const DFTask* task, int64_t method, int64_t nlim, const float* llim, int64_t llimhint, const float* rlim, int64_t rlimhint, const float* ldatahint, const float* rdatahint, float* r, int64_t rhint, sDFIntegrateCallback le, void* le_params, sDFIntegrateCallback re, void* re_params, sDFIntegrateCallback i, void* i_params, sDFSearchCallback search, void* search_params, const ThreadingTable* threading);
 
 ZEB_END_DECLS
 

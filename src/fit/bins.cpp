@@ -9,7 +9,6 @@
 namespace zeb::fit {
 namespace {
 
-constexpr i64 kPointsPerBin = 16, kMinBins = 16, kMaxBins = 1024;
 constexpr i64 kUnset = -1;
 
 // The clamps act only on a partition that is not ascending.
@@ -52,7 +51,7 @@ void fill_bins(const T* x, i64 nx, DFCellBins& table) {
 DFStatus build_bins(DFTask& task) {
   DFCellBins& table = task.cell_bins;
   deallocate(table.bins);
-  table.nbins = std::clamp(task.nx / kPointsPerBin, kMinBins, kMaxBins);
+  table.nbins = bin_count(task.nx);
   table.bins = allocate<Bin>(table.nbins + 2);
   table.current = table.bins != nullptr;
   if (!table.bins) return FIT_NO_MEMORY;

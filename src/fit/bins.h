@@ -2,6 +2,8 @@
 // in it, so that a search need not look at the whole partition.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/types.h"
 #include "zeb/fit.h"
 
@@ -20,6 +22,9 @@ struct DFCellBins {
 
   const Bin* usable() const { return current ? bins : nullptr; }
 };
+
+// One bin for every 16 points, within limits.
+inline i64 bin_count(i64 nx) { return std::clamp<i64>(nx / 16, 16, 1024); }
 
 // Replaces the task's table by one for its present partition.
 DFStatus build_bins(DFTask& task);

@@ -17,10 +17,6 @@ bool is_partition_hint(i64 hint) {
          hint == FIT_UNIFORM;
 }
 
-bool is_polynomial_type(i64 type) {
-  return (type >= FIT_TYPE_DEFAULT && type <= FIT_TYPE_AKIMA) || type == FIT_TYPE_HYMAN;
-}
-
 bool is_ic_type(i64 type) {
   return type == FIT_IC_NONE || type == FIT_IC_FIRST_DERIVATIVES ||
          type == FIT_IC_SECOND_DERIVATIVES || (type & FIT_IC_KNOTS);

@@ -52,6 +52,10 @@ inline bool is_storage_hint(i64 hint) {
          hint == FIT_SEPARATE_ROWS;
 }
 
+inline bool is_polynomial_type(i64 type) {
+  return (type >= FIT_TYPE_DEFAULT && type <= FIT_TYPE_AKIMA) || type == FIT_TYPE_HYMAN;
+}
+
 // The values of one function, however they are stored.
 template <class T>
 struct Values {

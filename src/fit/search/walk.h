@@ -1,0 +1,28 @@
+// Finding a cell by stepping over points from a guess. `x` is anything that can be indexed.
+// Every comparison with a NaN site fails, so such a site stays where it starts.
+#pragma once
+
+#include "platform/types.h"
+
+namespace zeb::fit {
+
+template <class Points, class T>
+i64 walk_up(const Points& x, i64 nx, i64 cell, T site) {
+  while (cell < nx && x[cell] <= site) ++cell;
+  return cell;
+}
+
+template <class Points, class T>
+i64 walk_down(const Points& x, i64 cell, T site) {
+  while (cell > 0 && x[cell - 1] > site) --cell;
+  return cell;
+}
+
+// The exact cell, from any guess between 0 and nx.
+template <class Points, class T>
+i64 cell_near(const Points& x, i64 nx, i64 guess, T site) {
+  if (site == x[nx - 1]) return nx - 1;
+  return walk_down(x, walk_up(x, nx, guess, site), site);
+}
+
+}  // namespace zeb::fit
