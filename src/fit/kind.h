@@ -18,10 +18,9 @@ enum class DFInterpolantKind {
   Lookup
 };
 
-inline std::optional<DFInterpolantKind> choose_kind(const DFTask& task, bool all_callbacks) {
+inline std::optional<DFInterpolantKind> choose_kind(i64 order, i64 type, bool all_callbacks) {
   using enum DFInterpolantKind;
-  const i64 type = task.type;
-  switch (task.order) {
+  switch (order) {
     case FIT_ORDER_NONE:
       if (type == FIT_TYPE_STEP_LEFT) return StepwiseLeft;
       if (type == FIT_TYPE_STEP_RIGHT) return StepwiseRight;
@@ -37,7 +36,7 @@ inline std::optional<DFInterpolantKind> choose_kind(const DFTask& task, bool all
       if (is_polynomial_type(type) && type != FIT_TYPE_KNOTS) return Cubic;
       break;
     default:
-      if (task.order > FIT_ORDER_CUBIC) return General;
+      if (order > FIT_ORDER_CUBIC) return General;
   }
   return std::nullopt;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "fit/search/walk.h"
 #include "simd/convert.h"
@@ -66,7 +65,7 @@ i64 quasi_uniform_cell(const CellSearch<T>& search, T site) {
 template <class T>
 Bin bisect(const T* x, Bin range, i64 width, T site) {
   while (range.hi - range.lo > width) {
-    const i64 middle = std::midpoint(range.lo, range.hi);
+    const i64 middle = (range.lo + range.hi) >> 1;
     const bool above = x[middle] > site;
     range = {above ? range.lo : middle, above ? middle : range.hi};
   }

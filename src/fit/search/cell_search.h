@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "fit/partition.h"
-#include "fit/request.h"
+#include "fit/callbacks.h"
 #include "fit/task.h"
 
 namespace zeb::fit {

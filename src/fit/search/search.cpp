@@ -4,6 +4,7 @@
 #include "fit/buffer.h"
 #include "fit/search/cell_search.h"
 #include "fit/sites.h"
+#include "platform/threads.h"
 #include "simd/lanes.h"
 
 namespace zeb::fit {

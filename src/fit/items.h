@@ -1,4 +1,4 @@
-// What the requests for interpolation and for integration have in common.
+// A parallel loop whose items can fail.
 #pragma once
 
 #include <atomic>
@@ -7,24 +7,6 @@
 #include "zeb/fit.h"
 
 namespace zeb::fit {
-
-// A caller's routine, which may be null, with the parameters that it is to get back.
-template <class Function>
-struct Callback {
-  Function function;
-  void* params;
-
-  explicit operator bool() const { return function != nullptr; }
-};
-
-// The caller's replacements for the spline: left of, right of and inside the partition.
-template <class Function>
-struct RegionCallbacks {
-  Callback<Function> le, re, i;
-
-  bool any() const { return le || re || i; }
-  bool all() const { return le && re && i; }
-};
 
 // Runs body(item, thread), which returns a status, for all items even if some fail. Returns the
 // negative status of one that failed, or FIT_OK.
