@@ -209,15 +209,23 @@ enum { FIT_DATA_HAS_PEAK = 1, FIT_DATA_PEAK_CELL = 4 };
  * the call, FIT_CELLS_FINAL if every cell is final whatever the flags, and otherwise 0 or more.
  * When integrating, `extra` points at an int32_t: 0 for left limits, 1 for right ones. */
 enum { FIT_CELLS_FINAL = 1000 };
-typedef DFStatus (*dDFSearchCallback)(int64_t* n, const double* site, int64_t* cell, int32_t* flag, void* params, void* extra);
-typedef DFStatus (*sDFSearchCallback)(int64_t* n, const float* site, int64_t* cell, int32_t* flag, void* params, void* extra);
+typedef DFStatus (*dDFSearchCallback)(int64_t* n, const double* site, int64_t* cell, int32_t* flag,
+                                      void* params, void* extra);
+typedef DFStatus (*sDFSearchCallback)(int64_t* n, const float* site, int64_t* cell, int32_t* flag,
+                                      void* params, void* extra);
 
 /* Writes the cells of `nsite` sites as integers of the task's width. `sitehint` may be FIT_UNIFORM
  * or FIT_SORTED; `datahint` and `cb` are optional; `method` is not read. The first of these that
  * applies chooses the search: `cb`, a uniform or quasi-uniform partition, sorted sites, a peak,
  * the task's own index. `cb` gets at most 128 sites at a time, and its last status is returned. */
-ZEB_API DFStatus zeb_df_kernel_dDFSearch1D(const DFTask* task, int64_t method, int64_t nsite, const double* site, int64_t sitehint, const double* datahint, void* cell, dDFSearchCallback cb, void* params, const ThreadingTable* threading);
-ZEB_API DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, int64_t method, int64_t nsite, const float* site, int64_t sitehint, const float* datahint, void* cell, sDFSearchCallback cb, void* params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_dDFSearch1D(const DFTask* task, int64_t method, int64_t nsite,
+                                           const double* site, int64_t sitehint,
+                                           const double* datahint, void* cell, dDFSearchCallback cb,
+                                           void* params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, int64_t method, int64_t nsite,
+                                           const float* site, int64_t sitehint,
+                                           const float* datahint, void* cell, sDFSearchCallback cb,
+                                           void* params, const ThreadingTable* threading);
 
 /* The searches by name, without a task or threads: zeb_df_kernel_{d,s}DF<method>Search1D<form>.
  * All take the same parameters and read only those that they need.
@@ -234,22 +242,27 @@ ZEB_API DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, int64_t method, i
  * has a 64-bit state, and 64-bit cells unless the two low bits of `flags` are FIT_NARROW_CELLS. */
 enum { FIT_NARROW_CELLS = 2 };
 
-#define ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell) \
-  int64_t nx, const T* x, int64_t nsite, const T* site, State* state, T scale, const T* datahint, int64_t nbins, const int64_t* bins, Cell* cell, int64_t flags, Callback cb, void* params, void* extra, int32_t* flag
+#define ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell)                                       \
+  int64_t nx, const T *x, int64_t nsite, const T *site, State *state, T scale, const T *datahint, \
+      int64_t nbins, const int64_t *bins, Cell *cell, int64_t flags, Callback cb, void *params,   \
+      void *extra, int32_t *flag
 
 /* Applies FORM(name, element, callback, state, cell, method) to every named search. */
-#define ZEB_FIT_SEARCH_FORMS(FORM, t, T, method) \
-  FORM(zeb_df_kernel_##t##DF##method##Search1D, T, t##DFSearchCallback, int64_t, void, method) \
-  FORM(zeb_df_kernel_##t##DF##method##Search1D32, T, t##DFSearchCallback, int32_t, int32_t, method) \
-  FORM(zeb_df_kernel_##t##DF##method##Search1D64, T, t##DFSearchCallback, int64_t, int64_t, method) \
-  FORM(zeb_df_kernel_##t##DF##method##Search1D64Pack, T, t##DFSearchCallback, int64_t, int64_t, method)
-#define ZEB_FIT_SEARCHES(FORM, t, T) \
-  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Uniform) \
+#define ZEB_FIT_SEARCH_FORMS(FORM, t, T, method)                                                \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D, T, t##DFSearchCallback, int64_t, void, method)  \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D32, T, t##DFSearchCallback, int32_t, int32_t,     \
+       method)                                                                                  \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D64, T, t##DFSearchCallback, int64_t, int64_t,     \
+       method)                                                                                  \
+  FORM(zeb_df_kernel_##t##DF##method##Search1D64Pack, T, t##DFSearchCallback, int64_t, int64_t, \
+       method)
+#define ZEB_FIT_SEARCHES(FORM, t, T)             \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Uniform)      \
   ZEB_FIT_SEARCH_FORMS(FORM, t, T, QuasiUniform) \
-  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Sorted) \
-  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Peak) \
-  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Hybrid) \
-  ZEB_FIT_SEARCH_FORMS(FORM, t, T, UserDef) \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Sorted)       \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Peak)         \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, Hybrid)       \
+  ZEB_FIT_SEARCH_FORMS(FORM, t, T, UserDef)      \
   ZEB_FIT_SEARCH_FORMS(FORM, t, T, UniUserDef)
 
 #define ZEB_FIT_DECLARE_SEARCH(name, T, Callback, State, Cell, method) \
@@ -364,8 +377,10 @@ enum {
 /* Takes the place of the spline at *n sites. `piece` names the piece, or for order 0 the point,
  * that would have served each. It writes `r` as FIT_FUNCTION_SITE_ORDER for those *n sites, and
  * returns a negative status to end the call. Several threads may call it at once. */
-typedef DFStatus (*dDFInterpCallback)(int64_t* n, int64_t* piece, const double* site, double* r, void* params, void* library_params);
-typedef DFStatus (*sDFInterpCallback)(int64_t* n, int64_t* piece, const float* site, float* r, void* params, void* library_params);
+typedef DFStatus (*dDFInterpCallback)(int64_t* n, int64_t* piece, const double* site, double* r,
+                                      void* params, void* library_params);
+typedef DFStatus (*sDFInterpCallback)(int64_t* n, int64_t* piece, const float* site, float* r,
+                                      void* params, void* library_params);
 
 /* Evaluates every function at `nsite` sites. Entry d of the `ndorder` entries of `dorder` is 1 to
  * ask for the derivative of order d, else 0; asking for none means the value. `dorder` and `cell`
@@ -375,16 +390,29 @@ typedef DFStatus (*sDFInterpCallback)(int64_t* n, int64_t* piece, const float* s
  *
  * FIT_TYPE_LOOKUP answers only for the value at points of the partition; on a uniform one a site
  * may miss its point by 2^-40 (2^-12 in float). */
-ZEB_API DFStatus zeb_df_kernel_dDFInterpolate1D(const DFTask* task, int64_t type, int64_t method, int64_t nsite, const double* site, int64_t sitehint, int64_t ndorder, const void* dorder, const double* datahint, double* r, int64_t rhint, void* cell, dDFInterpCallback le, void* le_params, dDFInterpCallback re, void* re_params, dDFInterpCallback i, void* i_params, dDFSearchCallback search, void* search_params, const ThreadingTable* threading);
-ZEB_API DFStatus zeb_df_kernel_sDFInterpolate1D(const DFTask* task, int64_t type, int64_t method, int64_t nsite, const float* site, int64_t sitehint, int64_t ndorder, const void* dorder, const float* datahint, float* r, int64_t rhint, void* cell, sDFInterpCallback le, void* le_params, sDFInterpCallback re, void* re_params, sDFInterpCallback i, void* i_params, sDFSearchCallback search, void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_dDFInterpolate1D(
+    const DFTask* task, int64_t type, int64_t method, int64_t nsite, const double* site,
+    int64_t sitehint, int64_t ndorder, const void* dorder, const double* datahint, double* r,
+    int64_t rhint, void* cell, dDFInterpCallback le, void* le_params, dDFInterpCallback re,
+    void* re_params, dDFInterpCallback i, void* i_params, dDFSearchCallback search,
+    void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFInterpolate1D(
+    const DFTask* task, int64_t type, int64_t method, int64_t nsite, const float* site,
+    int64_t sitehint, int64_t ndorder, const void* dorder, const float* datahint, float* r,
+    int64_t rhint, void* cell, sDFInterpCallback le, void* le_params, sDFInterpCallback re,
+    void* re_params, sDFInterpCallback i, void* i_params, sDFSearchCallback search,
+    void* search_params, const ThreadingTable* threading);
 
 /* ---- Integration ---- */
 
 /* Takes the place of the spline on one interval, *llim <= *rlim; *n is always 1. It writes one
  * integral for each function, and returns a negative status to end the call. Several threads may
  * call it at once. */
-typedef DFStatus (*dDFIntegrateCallback)(int64_t* n, int64_t* lcell, double* llim, int64_t* rcell, double* rlim, double* r, void* params, void* library_params);
-typedef DFStatus (*sDFIntegrateCallback)(int64_t* n, int64_t* lcell, float* llim, int64_t* rcell, float* rlim, float* r, void* params, void* library_params);
+typedef DFStatus (*dDFIntegrateCallback)(int64_t* n, int64_t* lcell, double* llim, int64_t* rcell,
+                                         double* rlim, double* r, void* params,
+                                         void* library_params);
+typedef DFStatus (*sDFIntegrateCallback)(int64_t* n, int64_t* lcell, float* llim, int64_t* rcell,
+                                         float* rlim, float* r, void* params, void* library_params);
 
 /* Integrates every function from llim[p] to rlim[p], in either direction, for `nlim` pairs. With
  * `rhint` FIT_BY_FUNCTION or FIT_SEPARATE_ROWS the integral is r[f * nlim + p]; with FIT_BY_POINT
@@ -392,8 +420,18 @@ typedef DFStatus (*sDFIntegrateCallback)(int64_t* n, int64_t* lcell, float* llim
  * a pair left of, right of and inside the partition. Each side has its own hints, as for Search1D;
  * if both name a peak, the integral between the peaks is computed only once. `method` is not read.
  * FIT_TYPE_LOOKUP cannot be integrated. */
-ZEB_API DFStatus zeb_df_kernel_dDFIntegrate1D(const DFTask* task, int64_t method, int64_t nlim, const double* llim, int64_t llimhint, const double* rlim, int64_t rlimhint, const double* ldatahint, const double* rdatahint, double* r, int64_t rhint, dDFIntegrateCallback le, void* le_params, dDFIntegrateCallback re, void* re_params, dDFIntegrateCallback i, void* i_params, dDFSearchCallback search, void* search_params, const ThreadingTable* threading);
-ZEB_API DFStatus zeb_df_kernel_sDFIntegrate1D(const DFTask* task, int64_t method, int64_t nlim, const float* llim, int64_t llimhint, const float* rlim, int64_t rlimhint, const float* ldatahint, const float* rdatahint, float* r, int64_t rhint, sDFIntegrateCallback le, void* le_params, sDFIntegrateCallback re, void* re_params, sDFIntegrateCallback i, void* i_params, sDFSearchCallback search, void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_dDFIntegrate1D(
+    const DFTask* task, int64_t method, int64_t nlim, const double* llim, int64_t llimhint,
+    const double* rlim, int64_t rlimhint, const double* ldatahint, const double* rdatahint,
+    double* r, int64_t rhint, dDFIntegrateCallback le, void* le_params, dDFIntegrateCallback re,
+    void* re_params, dDFIntegrateCallback i, void* i_params, dDFSearchCallback search,
+    void* search_params, const ThreadingTable* threading);
+ZEB_API DFStatus zeb_df_kernel_sDFIntegrate1D(
+    const DFTask* task, int64_t method, int64_t nlim, const float* llim, int64_t llimhint,
+    const float* rlim, int64_t rlimhint, const float* ldatahint, const float* rdatahint, float* r,
+    int64_t rhint, sDFIntegrateCallback le, void* le_params, sDFIntegrateCallback re,
+    void* re_params, sDFIntegrateCallback i, void* i_params, sDFSearchCallback search,
+    void* search_params, const ThreadingTable* threading);
 
 ZEB_END_DECLS
 

@@ -37,7 +37,8 @@ struct Partition {
 
 template <class T>
 DFQuadraticKnots<T> quadratic_knots(Task<T> task) {
-  return {task->nx, task.x(), task.uniform(), task.icvals(), (task->ictype & FIT_IC_EVEN_KNOTS) != 0};
+  return {task->nx, task.x(), task.uniform(), task.icvals(),
+          (task->ictype & FIT_IC_EVEN_KNOTS) != 0};
 }
 
 }  // namespace zeb::fit

@@ -58,12 +58,14 @@ void deliver_results(const ChunkWorker<T>& worker, const Chunk<T>& chunk, i64 fu
   const T* from = results_of(worker, chunk, function);
   T* to = call.r + function * stride.function + chunk.first * stride.site;
   for (i64 slot = 0; slot < nder; ++slot) {
-    for (i64 k = 0; k < chunk.n; ++k) to[k * stride.site + slot * stride.slot] = from[k * nder + slot];
+    for (i64 k = 0; k < chunk.n; ++k)
+      to[k * stride.site + slot * stride.slot] = from[k * nder + slot];
   }
 }
 
 template <class T>
-DFStatus find_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group, i64* cell) {
+DFStatus find_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group,
+                    i64* cell) {
   if (!worker.call.cells_given()) return worker.search.find(group.n, group.site, cell);
   const CallerIntegers given = worker.call.cells();
   for (i64 k = 0; k < group.n; ++k) cell[k] = given[chunk.first + group.position[k]];
@@ -140,7 +142,8 @@ void return_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Regions<T
 
 // The callback answers for all functions at once. What it wrote counts even if it then fails.
 template <class T>
-DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group, Pieces<T>& pieces, Callback<DFInterpCallback<T>> callback) {
+DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group,
+                   Pieces<T>& pieces, Callback<DFInterpCallback<T>> callback) {
   constexpr i64 kLocalAnswers = 1024;
   const i64 ny = worker.call.task.functions(), nder = worker.call.orders.nder();
   const Buffer<T, kLocalAnswers> answers(ny * group.n * nder);
@@ -148,7 +151,8 @@ DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Gr
   std::fill_n(answers.get(), ny * group.n * nder, T(0));
 
   i64 n = group.n;
-  const DFStatus status = callback.function(&n, pieces.index, group.site, answers.get(), callback.params, nullptr);
+  const DFStatus status =
+      callback.function(&n, pieces.index, group.site, answers.get(), callback.params, nullptr);
   for (i64 f = 0; f < ny; ++f) {
     T* out = results_of(worker, chunk, f);
     for (i64 k = 0; k < group.n; ++k) {
@@ -159,7 +163,8 @@ DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Gr
 }
 
 template <class T>
-DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Members<T>& members, Callback<DFInterpCallback<T>> callback) {
+DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Members<T>& members,
+               Callback<DFInterpCallback<T>> callback) {
   const Interpolation<T>& call = worker.call;
   const Group<T>& group = members.group;
   Pieces<T> pieces;
@@ -169,7 +174,8 @@ DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Member
     return call_back(worker, chunk, group, pieces, callback);
   }
   for (i64 f = 0; f < call.task.functions(); ++f) {
-    if (const DFStatus status = evaluate(call, group, pieces, f, results_of(worker, chunk, f))) return status;
+    if (const DFStatus status = evaluate(call, group, pieces, f, results_of(worker, chunk, f)))
+      return status;
   }
   return FIT_OK;
 }
@@ -184,9 +190,11 @@ DFStatus run_with_callbacks(ChunkWorker<T>& worker, const Chunk<T>& chunk) {
 
   DFStatus status = FIT_OK;
   if (left.group.n > 0) status = serve(worker, chunk, left, call.callbacks.le);
-  if (status >= 0 && interior.group.n > 0) status = find_cells(worker, chunk, interior.group, interior.cell);
+  if (status >= 0 && interior.group.n > 0)
+    status = find_cells(worker, chunk, interior.group, interior.cell);
   if (status >= 0 && call.returns_cells()) return_cells(worker, chunk, regions);
-  if (status >= 0 && interior.group.n > 0) status = serve(worker, chunk, interior, call.callbacks.i);
+  if (status >= 0 && interior.group.n > 0)
+    status = serve(worker, chunk, interior, call.callbacks.i);
   if (status >= 0 && right.group.n > 0) status = serve(worker, chunk, right, call.callbacks.re);
   if (status < 0) return status;
 
@@ -202,7 +210,8 @@ DFStatus ChunkWorker<T>::run(i64 first, i64 n) {
   for (const i64 end = first + n; first < end && status >= 0; first += kChunkSites) {
     const i64 count = std::min(kChunkSites, end - first);
     const Chunk<T> chunk{first, count, call.sites.range(first, count, buffers.site)};
-    status = call.callbacks.any() ? run_with_callbacks(*this, chunk) : run_without_callbacks(*this, chunk);
+    status = call.callbacks.any() ? run_with_callbacks(*this, chunk)
+                                  : run_without_callbacks(*this, chunk);
   }
   return status;
 }

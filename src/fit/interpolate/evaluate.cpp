@@ -37,23 +37,23 @@ struct Evaluation {
 
 template <class T>
 void evaluate_linear(const Evaluation<T>& evaluation, const T* row) {
-  evaluation.fill_derivatives(row,
-      [](const T* c, T t) { return horner(t, c[1], c[0]); },
+  evaluation.fill_derivatives(
+      row, [](const T* c, T t) { return horner(t, c[1], c[0]); },
       [](const T* c, T) { return c[1]; });
 }
 
 template <class T>
 void evaluate_quadratic(const Evaluation<T>& evaluation, const T* row) {
-  evaluation.fill_derivatives(row,
-      [](const T* c, T t) { return horner(t, c[2], c[1], c[0]); },
+  evaluation.fill_derivatives(
+      row, [](const T* c, T t) { return horner(t, c[2], c[1], c[0]); },
       [](const T* c, T t) { return horner(t, 2 * c[2], c[1]); },
       [](const T* c, T) { return 2 * c[2]; });
 }
 
 template <class T>
 void evaluate_cubic(const Evaluation<T>& evaluation, const T* row) {
-  evaluation.fill_derivatives(row,
-      [](const T* c, T t) { return horner(t, c[3], c[2], c[1], c[0]); },
+  evaluation.fill_derivatives(
+      row, [](const T* c, T t) { return horner(t, c[3], c[2], c[1], c[0]); },
       [](const T* c, T t) { return horner(t, 3 * c[3], 2 * c[2], c[1]); },
       [](const T* c, T t) { return horner(t, 6 * c[3], 2 * c[2]); },
       [](const T* c, T) { return 6 * c[3]; });
@@ -88,7 +88,8 @@ DFStatus evaluate_general(const Evaluation<T>& evaluation, const T* row, i64 ord
   if (!copy) return FIT_NO_MEMORY;
   for (i64 k = 0; k < group.n; ++k) {
     std::copy_n(row + pieces.index[k] * order, order, copy.get());
-    write_derivatives(copy.get(), order, pieces.offset[k], orders, out + group.position[k] * orders.nder());
+    write_derivatives(copy.get(), order, pieces.offset[k], orders,
+                      out + group.position[k] * orders.nder());
   }
   return FIT_OK;
 }
@@ -103,7 +104,8 @@ void copy_values(const Evaluation<T>& evaluation, Values<T> y) {
 }  // namespace
 
 template <class T>
-DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pieces<T>& pieces, i64 function, T* out) {
+DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pieces<T>& pieces,
+                  i64 function, T* out) {
   using enum DFInterpolantKind;
   if (call.row_status != FIT_OK) return call.row_status;
   const Task<T> task = call.task;
@@ -124,7 +126,9 @@ DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pie
   return FIT_OK;
 }
 
-template DFStatus evaluate(const Interpolation<float>&, const Group<float>&, const Pieces<float>&, i64, float*);
-template DFStatus evaluate(const Interpolation<double>&, const Group<double>&, const Pieces<double>&, i64, double*);
+template DFStatus evaluate(const Interpolation<float>&, const Group<float>&, const Pieces<float>&,
+                           i64, float*);
+template DFStatus evaluate(const Interpolation<double>&, const Group<double>&,
+                           const Pieces<double>&, i64, double*);
 
 }  // namespace zeb::fit

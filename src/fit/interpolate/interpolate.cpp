@@ -30,7 +30,8 @@ bool is_few_sites(const Interpolation<T>& call) {
   if (call.nsite >= kFewSites || call.task->nx >= INT32_MAX) return false;
   if (call.wide() || call.returns_cells() || call.cells_given()) return false;
   const i64 functions_at_once = call.callbacks.any() ? call.task.functions() : 1;
-  return call.in_place() || functions_at_once * call.nsite * call.orders.nder() <= kFewSiteScratch<T>;
+  return call.in_place() ||
+         functions_at_once * call.nsite * call.orders.nder() <= kFewSiteScratch<T>;
 }
 
 template <class T>
@@ -74,7 +75,8 @@ DFStatus run_on_threads(ChunkWorker<T>& caller, Slices<T> scratch, Threads threa
     done += items * item_sites;
     return run_items(threads, items, std::min(items, most_threads), [&](i64 item, i64 thread) {
       ChunkBuffers<T> buffers;
-      return ChunkWorker<T>{call, buffers, scratch[thread]}.run(first + item * item_sites, item_sites);
+      return ChunkWorker<T>{call, buffers, scratch[thread]}.run(first + item * item_sites,
+                                                                item_sites);
     });
   };
 
@@ -95,7 +97,8 @@ DFStatus interpolate_many_sites(const Interpolation<T>& call, Threads threads) {
   WorkBlock<T>& block = *new (memory.get()) WorkBlock<T>;
 
   const i64 available = threads.max_count();
-  Slices<T> scratch{block.scratch, call.in_place() ? 0 : call.task.functions() * kChunkSites * call.orders.nder()};
+  Slices<T> scratch{block.scratch,
+                    call.in_place() ? 0 : call.task.functions() * kChunkSites * call.orders.nder()};
   Scratch<T> large_scratch;
   if (scratch.size * available > WorkBlock<T>::kScratch) {
     large_scratch = Scratch<T>(scratch.size * available);
@@ -104,7 +107,8 @@ DFStatus interpolate_many_sites(const Interpolation<T>& call, Threads threads) {
   }
 
   ChunkWorker<T> worker{call, block.buffers, scratch[0]};
-  if (available > 1 && call.nsite > kMostSerialSites) return run_on_threads(worker, scratch, threads, available);
+  if (available > 1 && call.nsite > kMostSerialSites)
+    return run_on_threads(worker, scratch, threads, available);
   return worker.run(0, call.nsite);
 }
 
@@ -118,7 +122,10 @@ DFStatus interpolate(InterpolationArguments<T> arguments, Threads threads) {
   const Task<T> task = arguments.task;
   const auto kind = choose_kind(task->order, task->type, arguments.callbacks.all());
   if (!kind) return FIT_BAD_TYPE;
-  const auto method = arguments.cells_given() ? DFSearchMethod::None : choose_method(task, bool(arguments.user_search), arguments.sitehint, arguments.datahint);
+  const auto method = arguments.cells_given()
+                          ? DFSearchMethod::None
+                          : choose_method(task, bool(arguments.user_search), arguments.sitehint,
+                                          arguments.datahint);
   if (!method) return FIT_BAD_DATA_HINT;
   if (is_single_site(arguments, *kind)) return interpolate_single_site(arguments, *kind, *method);
 
@@ -126,7 +133,8 @@ DFStatus interpolate(InterpolationArguments<T> arguments, Threads threads) {
   if (rhint == FIT_NO_HINT || rhint == FIT_SEPARATE_ROWS) rhint = FIT_FUNCTION_SITE_ORDER;
   if (!is_result_layout(rhint)) return FIT_BAD_RESULT_HINT;
 
-  Interpolation<T> call{arguments, *kind,
+  Interpolation<T> call{arguments,
+                        *kind,
                         make_search(task, *method, arguments.datahint, arguments.user_search),
                         Partition(task),
                         Sites(arguments.site, arguments.nsite, arguments.uniform_sites()),
@@ -144,10 +152,50 @@ DFStatus interpolate(InterpolationArguments<T> arguments, Threads threads) {
 using namespace zeb;
 using namespace zeb::fit;
 
-DFStatus zeb_df_kernel_dDFInterpolate1D(const DFTask* task, i64 type, i64, i64 nsite, const double* site, i64 sitehint, i64 ndorder, const void* dorder, const double* datahint, double* r, i64 rhint, void* cell, dDFInterpCallback le, void* le_params, dDFInterpCallback re, void* re_params, dDFInterpCallback i, void* i_params, dDFSearchCallback search, void* search_params, const ThreadingTable* threading) {
-  return interpolate<double>({Task<double>(task), type, nsite, site, sitehint, ndorder, dorder, datahint, r, rhint, cell, {{le, le_params}, {re, re_params}, {i, i_params}}, {search, search_params}}, Threads(threading));
+DFStatus zeb_df_kernel_dDFInterpolate1D(const DFTask* task, i64 type, i64, i64 nsite,
+                                        const double* site, i64 sitehint, i64 ndorder,
+                                        const void* dorder, const double* datahint, double* r,
+                                        i64 rhint, void* cell, dDFInterpCallback le,
+                                        void* le_params, dDFInterpCallback re, void* re_params,
+                                        dDFInterpCallback i, void* i_params,
+                                        dDFSearchCallback search, void* search_params,
+                                        const ThreadingTable* threading) {
+  return interpolate<double>({Task<double>(task),
+                              type,
+                              nsite,
+                              site,
+                              sitehint,
+                              ndorder,
+                              dorder,
+                              datahint,
+                              r,
+                              rhint,
+                              cell,
+                              {{le, le_params}, {re, re_params}, {i, i_params}},
+                              {search, search_params}},
+                             Threads(threading));
 }
 
-DFStatus zeb_df_kernel_sDFInterpolate1D(const DFTask* task, i64 type, i64, i64 nsite, const float* site, i64 sitehint, i64 ndorder, const void* dorder, const float* datahint, float* r, i64 rhint, void* cell, sDFInterpCallback le, void* le_params, sDFInterpCallback re, void* re_params, sDFInterpCallback i, void* i_params, sDFSearchCallback search, void* search_params, const ThreadingTable* threading) {
-  return interpolate<float>({Task<float>(task), type, nsite, site, sitehint, ndorder, dorder, datahint, r, rhint, cell, {{le, le_params}, {re, re_params}, {i, i_params}}, {search, search_params}}, Threads(threading));
+DFStatus zeb_df_kernel_sDFInterpolate1D(const DFTask* task, i64 type, i64, i64 nsite,
+                                        const float* site, i64 sitehint, i64 ndorder,
+                                        const void* dorder, const float* datahint, float* r,
+                                        i64 rhint, void* cell, sDFInterpCallback le,
+                                        void* le_params, sDFInterpCallback re, void* re_params,
+                                        sDFInterpCallback i, void* i_params,
+                                        sDFSearchCallback search, void* search_params,
+                                        const ThreadingTable* threading) {
+  return interpolate<float>({Task<float>(task),
+                             type,
+                             nsite,
+                             site,
+                             sitehint,
+                             ndorder,
+                             dorder,
+                             datahint,
+                             r,
+                             rhint,
+                             cell,
+                             {{le, le_params}, {re, re_params}, {i, i_params}},
+                             {search, search_params}},
+                            Threads(threading));
 }

@@ -12,7 +12,8 @@ namespace {
 using enum DFInterpolantKind;
 
 template <class T>
-void locate_polynomial(const Partition<T> x, const Group<T> group, const i64* cell, Pieces<T>& pieces) {
+void locate_polynomial(const Partition<T> x, const Group<T> group, const i64* cell,
+                       Pieces<T>& pieces) {
   for (i64 k = 0; k < group.n; ++k) {
     const i64 j = x.piece(cell[k]);
     pieces.index[k] = j;
@@ -22,11 +23,13 @@ void locate_polynomial(const Partition<T> x, const Group<T> group, const i64* ce
 
 // Every cell holds a knot, at which the piece of its left point gives way to that of its right.
 template <class T>
-void locate_between_knots(const Interpolation<T>& call, const Group<T> group, const i64* cell, Pieces<T>& pieces) {
+void locate_between_knots(const Interpolation<T>& call, const Group<T> group, const i64* cell,
+                          Pieces<T>& pieces) {
   const Partition<T> x = call.partition;
   const DFQuadraticKnots<T> knots = quadratic_knots(call.task);
   // In this one case the right point is reached by a step from the left one.
-  const bool by_step = kIsFloat<T> && x.uniform && call.cells_given() && group.region == Region::Interior;
+  const bool by_step =
+      kIsFloat<T> && x.uniform && call.cells_given() && group.region == Region::Interior;
   for (i64 k = 0; k < group.n; ++k) {
     const i64 left = x.piece(cell[k]);
     const bool past_knot = group.site[k] >= knots.inner(left + 1);
@@ -59,7 +62,8 @@ template <class T>
 i64 step_left_point(const Partition<T>& x, Region region, i64 cell, T site) {
   const i64 j = std::clamp<i64>(cell, 1, x.nx) - 1;
   const T point = x.point(j);
-  const bool before = region == Region::Anywhere ? cell <= 0 : site < point && (kIsFloat<T> || j == 0);
+  const bool before =
+      region == Region::Anywhere ? cell <= 0 : site < point && (kIsFloat<T> || j == 0);
   return j + (j < x.nx - 1 && site != point && !before);
 }
 
@@ -72,14 +76,16 @@ i64 step_right_point(const Partition<T>& x, Region region, i64 cell, T site) {
 }
 
 template <class T>
-void locate_steps(const Interpolation<T>& call, const Group<T>& group, const i64* cell, Pieces<T>& pieces) {
+void locate_steps(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+                  Pieces<T>& pieces) {
   const Partition<T>& x = call.partition;
   // A cell by formula can be the neighbour of the true one, which at a step is a different value.
   const bool by_formula = call.search.method == DFSearchMethod::Uniform;
   for (i64 k = 0; k < group.n; ++k) {
     const T site = group.site[k];
     const i64 c = by_formula ? cell_near(x, x.nx, cell[k], site) : cell[k];
-    pieces.index[k] = call.kind == StepwiseLeft ? step_left_point(x, group.region, c, site) : step_right_point(x, group.region, c, site);
+    pieces.index[k] = call.kind == StepwiseLeft ? step_left_point(x, group.region, c, site)
+                                                : step_right_point(x, group.region, c, site);
   }
 }
 
@@ -89,7 +95,8 @@ std::optional<i64> point_near(const Interpolation<T>& call, i64 cell, T site) {
   constexpr T kTolerance = by_precision<T>(0x1p-12f, 0x1p-40);
   const Partition<T>& x = call.partition;
   const auto distance = [&](T j) {
-    return std::abs(call.few_sites && !call.callbacks.any() ? (site - x.a) - j * x.h : (site - j * x.h) - x.a);
+    return std::abs(call.few_sites && !call.callbacks.any() ? (site - x.a) - j * x.h
+                                                            : (site - j * x.h) - x.a);
   };
   const T left = distance(T(cell - 1)), right = distance(T(cell - 1) + 1);
   if (cell < x.nx && right < kTolerance && right < left) return cell;
@@ -113,7 +120,8 @@ std::optional<i64> look_up_point(const Interpolation<T>& call, i64 cell, T site)
 }
 
 template <class T>
-DFStatus locate_points(const Interpolation<T>& call, const Group<T>& group, const i64* cell, Pieces<T>& pieces) {
+DFStatus locate_points(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+                       Pieces<T>& pieces) {
   for (i64 k = 0; k < group.n; ++k) {
     const auto point = look_up_point(call, cell[k], group.site[k]);
     if (!point) return FIT_LOOKUP_BAD_SITE;
@@ -125,7 +133,8 @@ DFStatus locate_points(const Interpolation<T>& call, const Group<T>& group, cons
 }  // namespace
 
 template <class T>
-DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* cell, Pieces<T>& pieces) {
+DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+                Pieces<T>& pieces) {
   if (call.kind == Lookup) return locate_points(call, group, cell, pieces);
   if (group.region == Region::Left || group.region == Region::Right) {
     locate_outside(call, group, pieces);
@@ -139,7 +148,9 @@ DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* 
   return FIT_OK;
 }
 
-template DFStatus locate(const Interpolation<float>&, const Group<float>&, const i64*, Pieces<float>&);
-template DFStatus locate(const Interpolation<double>&, const Group<double>&, const i64*, Pieces<double>&);
+template DFStatus locate(const Interpolation<float>&, const Group<float>&, const i64*,
+                         Pieces<float>&);
+template DFStatus locate(const Interpolation<double>&, const Group<double>&, const i64*,
+                         Pieces<double>&);
 
 }  // namespace zeb::fit

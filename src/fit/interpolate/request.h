@@ -14,7 +14,9 @@ struct CallerIntegers {
   void* data;
   bool wide;
 
-  i64 operator[](i64 k) const { return wide ? static_cast<i64*>(data)[k] : static_cast<i32*>(data)[k]; }
+  i64 operator[](i64 k) const {
+    return wide ? static_cast<i64*>(data)[k] : static_cast<i32*>(data)[k];
+  }
 
   void write(i64 first, i64 n, const i64* values) const {
     if (wide) {
@@ -46,7 +48,8 @@ class Orders {
 };
 
 template <class T>
-using DFInterpCallback = DFStatus (*)(i64* n, i64* piece, const T* site, T* r, void* params, void* library_params);
+using DFInterpCallback = DFStatus (*)(i64* n, i64* piece, const T* site, T* r, void* params,
+                                      void* library_params);
 
 // The arguments of the entry.
 template <class T>
@@ -89,6 +92,7 @@ struct Interpolation : InterpolationArguments<T> {
 
 // One site of a linear, quadratic or cubic spline of one function, with no scratch at all.
 template <class T>
-DFStatus interpolate_single_site(const InterpolationArguments<T>& call, DFInterpolantKind kind, DFSearchMethod method);
+DFStatus interpolate_single_site(const InterpolationArguments<T>& call, DFInterpolantKind kind,
+                                 DFSearchMethod method);
 
 }  // namespace zeb::fit

@@ -26,18 +26,22 @@ std::array<T, 4> derivatives(DFInterpolantKind kind, const T* c, T t) {
   if (kind == DFInterpolantKind::Quadratic) {
     return {horner(t, c[2], c[1], c[0]), (2 * t) * c[2] + c[1], 2 * c[2], 0};
   }
-  return {horner(t, c[3], c[2], c[1], c[0]), ((3 * t) * c[3] + 2 * c[2]) * t + c[1], (6 * t) * c[3] + 2 * c[2], 6 * c[3]};
+  return {horner(t, c[3], c[2], c[1], c[0]), ((3 * t) * c[3] + 2 * c[2]) * t + c[1],
+          (6 * t) * c[3] + 2 * c[2], 6 * c[3]};
 }
 
 }  // namespace
 
 template <class T>
-DFStatus interpolate_single_site(const InterpolationArguments<T>& call, DFInterpolantKind kind, DFSearchMethod method) {
+DFStatus interpolate_single_site(const InterpolationArguments<T>& call, DFInterpolantKind kind,
+                                 DFSearchMethod method) {
   const Partition x(call.task);
   const T site = call.site[0];
   i64 piece = site > x.b ? x.nx - 2 : site >= x.a ? x.piece(cell_of(call, method, site)) : 0;
 
-  const auto& callback = site < x.a ? call.callbacks.le : site > x.b ? call.callbacks.re : call.callbacks.i;
+  const auto& callback = site < x.a   ? call.callbacks.le
+                         : site > x.b ? call.callbacks.re
+                                      : call.callbacks.i;
   if (callback) {
     i64 n = 1;
     return callback.function(&n, &piece, &site, call.r, callback.params, nullptr);
@@ -54,7 +58,9 @@ DFStatus interpolate_single_site(const InterpolationArguments<T>& call, DFInterp
   return FIT_OK;
 }
 
-template DFStatus interpolate_single_site(const InterpolationArguments<float>&, DFInterpolantKind, DFSearchMethod);
-template DFStatus interpolate_single_site(const InterpolationArguments<double>&, DFInterpolantKind, DFSearchMethod);
+template DFStatus interpolate_single_site(const InterpolationArguments<float>&, DFInterpolantKind,
+                                          DFSearchMethod);
+template DFStatus interpolate_single_site(const InterpolationArguments<double>&, DFInterpolantKind,
+                                          DFSearchMethod);
 
 }  // namespace zeb::fit

@@ -80,7 +80,8 @@ void find_sorted(CellSearch<T>& search, i64 n, const T* site, Cell* cell) {
   const T last = x[nx - 1];
   i64 running = std::clamp<i64>(search.running_cell, 0, nx);
   // The first site may skip the lower half of the points.
-  if (site[0] != last && !std::isnan(site[0])) running = bisect(x, {running, nx}, nx / 2, site[0]).lo;
+  if (site[0] != last && !std::isnan(site[0]))
+    running = bisect(x, {running, nx}, nx / 2, site[0]).lo;
   for (i64 k = 0; k < n; ++k) {
     cell[k] = site[k] == last ? nx - 1 : running = walk_up(x, nx, running, site[k]);
   }
@@ -152,7 +153,8 @@ DFStatus CellSearch<T>::ask_user(i64 n, const T* site, i64* cell, i32* flag) con
   if (status == FIT_CELLS_FINAL) return FIT_OK;
   for (i64 k = 0; k < n; ++k) {
     if (flag[k]) continue;
-    cell[k] = method == DFSearchMethod::UniUserDef ? uniform_cell(*this, site[k]) : corrected_cell(*this, cell[k], site[k]);
+    cell[k] = method == DFSearchMethod::UniUserDef ? uniform_cell(*this, site[k])
+                                                   : corrected_cell(*this, cell[k], site[k]);
   }
   return status;
 }
@@ -164,7 +166,8 @@ DFStatus CellSearch<T>::find(i64 n, const T* site, Cell* cell) {
   switch (method) {
     case Uniform: find_uniform(*this, n, site, cell); break;
     case QuasiUniform:
-      find_each(*this, n, site, cell, [](auto& search, T s) { return quasi_uniform_cell(search, s); });
+      find_each(*this, n, site, cell,
+                [](auto& search, T s) { return quasi_uniform_cell(search, s); });
       break;
     case Sorted: find_sorted(*this, n, site, cell); break;
     case Peak:
@@ -173,7 +176,9 @@ DFStatus CellSearch<T>::find(i64 n, const T* site, Cell* cell) {
       });
       break;
     case Hybrid:
-      find_each(*this, n, site, cell, [nbins = bin_count(nx)](auto& search, T s) { return hybrid_cell(search, nbins, s); });
+      find_each(*this, n, site, cell, [nbins = bin_count(nx)](auto& search, T s) {
+        return hybrid_cell(search, nbins, s);
+      });
       break;
     case UserDef:
     case UniUserDef: return find_by_user(*this, n, site, cell);

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "fit/partition.h"
 #include "fit/callbacks.h"
+#include "fit/partition.h"
 #include "fit/task.h"
 
 namespace zeb::fit {
@@ -21,7 +21,8 @@ enum class DFSearchMethod {
 };
 
 template <class T>
-using DFSearchCallback = DFStatus (*)(i64* n, const T* site, i64* cell, i32* flag, void* params, void* extra);
+using DFSearchCallback = DFStatus (*)(i64* n, const T* site, i64* cell, i32* flag, void* params,
+                                      void* extra);
 
 // The most sites that find() hands to the caller's routine.
 inline constexpr i64 kUserSearchBlock = 128;
@@ -59,7 +60,8 @@ bool has_peak(const T* datahint, i64 nx) {
 
 // Nothing if the choice comes down to a data hint that makes no sense.
 template <class T>
-std::optional<DFSearchMethod> choose_method(Task<T> task, bool has_callback, i64 sitehint, const T* datahint) {
+std::optional<DFSearchMethod> choose_method(Task<T> task, bool has_callback, i64 sitehint,
+                                            const T* datahint) {
   using enum DFSearchMethod;
   if (has_callback) return task.uniform() ? UniUserDef : UserDef;
   if (task.uniform()) return Uniform;
@@ -84,8 +86,11 @@ T search_scale(Task<T> task, DFSearchMethod method, const T* datahint) {
 }
 
 template <class T>
-CellSearch<T> make_search(Task<T> task, DFSearchMethod method, const T* datahint, Callback<DFSearchCallback<T>> user = {}) {
-  return {method, task->nx, task.x(), search_scale(task, method, datahint), task->cell_bins.usable(), user};
+CellSearch<T> make_search(Task<T> task, DFSearchMethod method, const T* datahint,
+                          Callback<DFSearchCallback<T>> user = {}) {
+  return {
+      method, task->nx, task.x(), search_scale(task, method, datahint), task->cell_bins.usable(),
+      user};
 }
 
 }  // namespace zeb::fit

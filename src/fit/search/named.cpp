@@ -36,8 +36,9 @@ DFStatus run(CellSearch<T> search, i64 n, const T* site, State* state, Cell* cel
 
 // The plain form.
 template <class T>
-DFStatus run(CellSearch<T> search, i64 n, const T* site, i64* state, void* cell, i64 flags, i32* flag) {
-  const bool narrow = (flags & (FIT_NARROW_CELLS | FIT_INT64)) == FIT_NARROW_CELLS;
+DFStatus run(CellSearch<T> search, i64 n, const T* site, i64* state, void* cell, i64 flags,
+             i32* flag) {
+  const bool narrow = (flags & FIT_NARROW_CELLS) && !(flags & FIT_INT64);
   if (narrow) return run(search, n, site, state, static_cast<i32*>(cell), flags, flag);
   return run(search, n, site, state, static_cast<i64*>(cell), flags, flag);
 }
@@ -50,10 +51,11 @@ using namespace zeb::fit;
 // The common parameter list has two entries that no method reads.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-#define ZEB_FIT_DEFINE_SEARCH(name, T, Callback, State, Cell, method) \
-  DFStatus name(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell)) { \
-    const Bin* table = reinterpret_cast<const Bin*>(bins); \
-    return run(CellSearch<T>{DFSearchMethod::method, nx, x, scale, table, {cb, params}, extra}, nsite, site, state, cell, flags, flag); \
+#define ZEB_FIT_DEFINE_SEARCH(name, T, Callback, State, Cell, method)                           \
+  DFStatus name(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell)) {                          \
+    const Bin* table = reinterpret_cast<const Bin*>(bins);                                      \
+    return run(CellSearch<T>{DFSearchMethod::method, nx, x, scale, table, {cb, params}, extra}, \
+               nsite, site, state, cell, flags, flag);                                          \
   }
 
 ZEB_FIT_SEARCHES(ZEB_FIT_DEFINE_SEARCH, d, double)

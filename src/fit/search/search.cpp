@@ -21,7 +21,8 @@ bool worth_threads(DFSearchMethod method, i64 nsite, i64 nx, i64 threads) {
   if (threads == 1) return false;
   switch (method) {
     case Uniform: return nsite > 1000;
-    case QuasiUniform: return nsite > 300 || (nsite > 150 && (nx >= 600 || (nx >= 40 && threads >= 4)));
+    case QuasiUniform:
+      return nsite > 300 || (nsite > 150 && (nx >= 600 || (nx >= 40 && threads >= 4)));
     case Sorted: return nsite > 3000;
     case Peak: return nsite > 1200 || nx > 1200;
     case Hybrid:
@@ -33,7 +34,8 @@ bool worth_threads(DFSearchMethod method, i64 nsite, i64 nx, i64 threads) {
 
 // Gives each thread an equal share. Returns how many sites that has dealt with.
 template <class T, class Cell>
-i64 search_on_threads(const CellSearch<T>& search, i64 nsite, const T* site, Cell* cell, Threads threads) {
+i64 search_on_threads(const CellSearch<T>& search, i64 nsite, const T* site, Cell* cell,
+                      Threads threads) {
   if (nsite < kFewSites) return 0;
   const i64 available = threads.max_count();
   if (!worth_threads<T>(search.method, nsite, search.nx, available)) return 0;
@@ -74,7 +76,8 @@ T uniform_scale(Task<T> task, bool in_double) {
 }
 
 template <class T>
-DFStatus search_task(Task<T> task, i64 nsite, const T* given, i64 sitehint, const T* datahint, void* cell, Callback<DFSearchCallback<T>> user, Threads threads) {
+DFStatus search_task(Task<T> task, i64 nsite, const T* given, i64 sitehint, const T* datahint,
+                     void* cell, Callback<DFSearchCallback<T>> user, Threads threads) {
   const auto method = choose_method(task, bool(user), sitehint, datahint);
   if (!method) return FIT_BAD_DATA_HINT;
   CellSearch<T> search = make_search(task, *method, datahint, user);
@@ -85,7 +88,8 @@ DFStatus search_task(Task<T> task, i64 nsite, const T* given, i64 sitehint, cons
   if (!room) return FIT_NO_MEMORY;
   const T* site = Sites(given, nsite, evenly_spaced).range(0, nsite, room.get());
 
-  if (task->flags == FIT_INT32) return search_sites(search, nsite, site, static_cast<i32*>(cell), threads);
+  if (task->flags == FIT_INT32)
+    return search_sites(search, nsite, site, static_cast<i32*>(cell), threads);
   return search_sites(search, nsite, site, static_cast<i64*>(cell), threads);
 }
 
@@ -95,10 +99,18 @@ DFStatus search_task(Task<T> task, i64 nsite, const T* given, i64 sitehint, cons
 using namespace zeb;
 using namespace zeb::fit;
 
-DFStatus zeb_df_kernel_dDFSearch1D(const DFTask* task, i64, i64 nsite, const double* site, i64 sitehint, const double* datahint, void* cell, dDFSearchCallback cb, void* params, const ThreadingTable* threading) {
-  return search_task(Task<double>(task), nsite, site, sitehint, datahint, cell, {cb, params}, Threads(threading));
+DFStatus zeb_df_kernel_dDFSearch1D(const DFTask* task, i64, i64 nsite, const double* site,
+                                   i64 sitehint, const double* datahint, void* cell,
+                                   dDFSearchCallback cb, void* params,
+                                   const ThreadingTable* threading) {
+  return search_task(Task<double>(task), nsite, site, sitehint, datahint, cell, {cb, params},
+                     Threads(threading));
 }
 
-DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, i64, i64 nsite, const float* site, i64 sitehint, const float* datahint, void* cell, sDFSearchCallback cb, void* params, const ThreadingTable* threading) {
-  return search_task(Task<float>(task), nsite, site, sitehint, datahint, cell, {cb, params}, Threads(threading));
+DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, i64, i64 nsite, const float* site,
+                                   i64 sitehint, const float* datahint, void* cell,
+                                   sDFSearchCallback cb, void* params,
+                                   const ThreadingTable* threading) {
+  return search_task(Task<float>(task), nsite, site, sitehint, datahint, cell, {cb, params},
+                     Threads(threading));
 }
