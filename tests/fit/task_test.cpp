@@ -1,0 +1,153 @@
+// Making, editing and querying tasks.
+#include "fit/fixture.h"
+
+namespace zeb::test {
+namespace {
+
+const double kX[] = {0, 1, 2, 4};
+double storage[64];
+
+i64 query(const DFTask* task, DFAttribute id) {
+  i64 value = -1;
+  EXPECT_EQ(zeb_df_kernel_iQueryVal(task, id, &value), FIT_OK);
+  return value;
+}
+
+double* row(const DFTask* task, DFAttribute id, i64 index) {
+  double* found = storage + 63;
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, id, index, &found), FIT_OK);
+  return found;
+}
+
+TEST(Task, CreationReportsTheFirstBadArgument) {
+  DFTask* task = nullptr;
+  const auto create = [&](i64 nx, const double* x, i64 xhint, i64 ny, const double* y, i64 yhint) {
+    return zeb_df_kernel_dNewTask1D(&task, nx, x, xhint, ny, y, yhint, FIT_INT32);
+  };
+  EXPECT_EQ(create(1, nullptr, 3, -1, nullptr, 64), FIT_TOO_FEW_POINTS);
+  EXPECT_EQ(create(4, nullptr, 3, -1, nullptr, 64), FIT_NO_PARTITION);
+  EXPECT_EQ(create(4, kX, 3, -1, nullptr, 64), FIT_BAD_PARTITION_HINT);
+  EXPECT_EQ(create(4, kX, 0, -1, nullptr, 64), FIT_BAD_FUNCTION_COUNT);
+  EXPECT_EQ(create(4, kX, 0, 1, nullptr, 64), FIT_NO_VALUES);
+  EXPECT_EQ(create(4, kX, 0, 0, storage, 64), FIT_BAD_FUNCTION_COUNT);
+  EXPECT_EQ(create(4, kX, 0, 1, storage, 64), FIT_BAD_VALUE_HINT);
+  EXPECT_EQ(zeb_df_kernel_DeleteTask(&task), FIT_NO_TASK);
+}
+
+TEST(Task, FailedAllocationsLeaveSomethingToDelete) {
+  expect_clean_allocation_failures(FIT_NO_MEMORY, [] {
+    DFTask* task = nullptr;
+    DFStatus status = zeb_df_kernel_dNewTask1D(&task, 4, kX, FIT_GENERAL, 2, storage, 0, FIT_INT32);
+    if (!status) status = zeb_df_kernel_dEditPPSpline1D(task, 2, 0, 0, nullptr, 0, nullptr, storage, 0);
+    if (!status) status = zeb_df_kernel_dEditPtr(task, FIT_ATTR_Y, storage);
+    if (!status) status = zeb_df_kernel_dEditPtr(task, FIT_ATTR_COEFFICIENTS, storage);
+    if (!status) status = zeb_df_kernel_iEditVal(task, FIT_ATTR_X_HINT, FIT_GENERAL);
+    zeb_df_kernel_DeleteTask(&task);
+    EXPECT_EQ(task, nullptr);
+    return status;
+  });
+}
+
+TEST(Task, HalfMadeTaskIgnoresEditsAndQueries) {
+  DFTask* task = nullptr;
+  zeb_core_fail_allocation(2);
+  ASSERT_EQ(zeb_df_kernel_dNewTask1D(&task, 4, kX, 0, 2, storage, 0, FIT_INT64), FIT_NO_MEMORY);
+  EXPECT_EQ(zeb_df_kernel_iEditVal(task, FIT_ATTR_NX, 0), FIT_OK);
+  EXPECT_EQ(zeb_df_kernel_dEditPtr(task, FIT_ATTR_X, nullptr), FIT_OK);
+  EXPECT_EQ(query(task, FIT_ATTR_NX), -1);
+  EXPECT_EQ(zeb_df_kernel_DeleteTask(&task), FIT_OK);
+}
+
+TEST(Task, IntegerAttributes) {
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 2, storage, FIT_NO_HINT, FIT_INT64);
+  const struct {
+    DFAttribute id;
+    i64 good, bad;
+    DFStatus refusal;
+  } cases[] = {{FIT_ATTR_NX, 3, 1, FIT_TOO_FEW_POINTS},
+               {FIT_ATTR_X_HINT, 2, 3, FIT_BAD_PARTITION_HINT},
+               {FIT_ATTR_NY, 5, 0, FIT_BAD_FUNCTION_COUNT},
+               {FIT_ATTR_Y_HINT, 32, 64, FIT_BAD_VALUE_HINT},
+               {FIT_ATTR_ORDER, 7, -1, FIT_BAD_ORDER},
+               {FIT_ATTR_TYPE, 9, FIT_TYPE_LOOKUP, FIT_BAD_TYPE},
+               {FIT_ATTR_IC_TYPE, 24, 3, FIT_BAD_IC_TYPE},
+               {FIT_ATTR_BC_TYPE, 1000, -1, FIT_BAD_BC_TYPE},
+               {FIT_ATTR_COEFFICIENT_HINT, 128, 1, FIT_BAD_COEFFICIENT_HINT},
+               {FIT_ATTR_CHECK_FLAG, 1, 2, FIT_BAD_CHECK_FLAG}};
+  for (const auto& [id, good, bad, refusal] : cases) {
+    EXPECT_EQ(zeb_df_kernel_iEditVal(task, id, good), FIT_OK) << id;
+    EXPECT_EQ(zeb_df_kernel_iEditVal(task, id, bad), refusal) << id;
+  }
+  for (const auto& attribute : cases) EXPECT_EQ(query(task, attribute.id), attribute.good);
+  EXPECT_EQ(zeb_df_kernel_iEditVal(task, 13, 1), FIT_BAD_ATTRIBUTE);
+  EXPECT_EQ(zeb_df_kernel_iQueryVal(task, FIT_ATTR_NX, nullptr), FIT_NO_OUTPUT);
+  EXPECT_EQ(zeb_df_kernel_iQueryVal(nullptr, FIT_ATTR_NX, nullptr), FIT_NO_TASK);
+
+  i32 narrow[] = {-1, -1};
+  zeb_df_kernel_iQueryVal(OwnedTask<double>(4, kX, FIT_NO_HINT), FIT_ATTR_NX, narrow);
+  EXPECT_EQ(narrow[0], 4);
+  EXPECT_EQ(narrow[1], -1);
+}
+
+TEST(Task, ArrayAttributes) {
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 2, storage);
+  const std::pair<DFAttribute, DFStatus> cases[] = {{FIT_ATTR_X, FIT_NO_PARTITION}, {FIT_ATTR_Y, FIT_NO_VALUES},
+      {FIT_ATTR_IC_VALUES, FIT_BAD_IC_VALUES}, {FIT_ATTR_BC_VALUES, FIT_NO_BC_VALUES}, {FIT_ATTR_COEFFICIENTS, FIT_NO_COEFFICIENTS}};
+  for (const auto& [id, refusal] : cases) {
+    double* found = nullptr;
+    EXPECT_EQ(zeb_df_kernel_dEditPtr(task, id, storage + id), FIT_OK);
+    EXPECT_EQ(zeb_df_kernel_dEditPtr(task, id, nullptr), refusal);
+    EXPECT_EQ(zeb_df_kernel_dQueryPtr(task, id, &found), FIT_OK);
+    EXPECT_EQ(found, storage + id);
+  }
+  EXPECT_EQ(zeb_df_kernel_dEditPtr(task, 9, storage), FIT_BAD_ATTRIBUTE);
+}
+
+TEST(Task, RowsFollowTheLayout) {
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 3, storage);
+  EXPECT_EQ(row(task, FIT_ATTR_Y, 2), storage + 8);
+  task.describe(FIT_ORDER_QUADRATIC, FIT_TYPE_DEFAULT, storage);
+  EXPECT_EQ(row(task, FIT_ATTR_COEFFICIENTS, 2), storage + 18);
+  task.describe(FIT_ORDER_QUADRATIC, FIT_TYPE_KNOTS, storage);
+  EXPECT_EQ(row(task, FIT_ATTR_COEFFICIENTS, 2), storage + 24);
+  task.describe(FIT_ORDER_QUADRATIC, FIT_TYPE_KNOTS, storage, FIT_SEPARATE_ROWS);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, storage + 5), FIT_OK);
+  EXPECT_EQ(row(task, FIT_ATTR_COEFFICIENTS, 1), storage + 5);
+  EXPECT_EQ(row(task, FIT_ATTR_COEFFICIENTS, 2), nullptr);
+}
+
+TEST(Task, RowsThatDoNotExist) {
+  const OwnedTask<double> empty(4, kX, FIT_NO_HINT), task(4, kX, FIT_NO_HINT, 2, storage);
+  double* found;
+  EXPECT_EQ(zeb_df_kernel_dQueryPtr(empty, FIT_ATTR_Y, &found), FIT_NO_VALUES);
+  EXPECT_EQ(zeb_df_kernel_dEditPtr(empty, FIT_ATTR_Y, storage), FIT_BAD_FUNCTION_COUNT);
+  EXPECT_EQ(zeb_df_kernel_dEditPtr(empty, FIT_ATTR_COEFFICIENTS, storage), FIT_BAD_FUNCTION_COUNT);
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, &found), FIT_NO_COEFFICIENTS);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, storage), FIT_NO_COEFFICIENTS);
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, 9, 2, &found), FIT_BAD_ROW_INDEX);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, 9, 2, storage), FIT_BAD_ATTRIBUTE);
+
+  zeb_df_kernel_iEditVal(task, FIT_ATTR_NY, 100);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_Y, 2, storage), FIT_BAD_ROW_INDEX);
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, FIT_ATTR_Y, 2, &found), FIT_BAD_ROW_INDEX);
+  zeb_df_kernel_iEditVal(task, FIT_ATTR_Y_HINT, FIT_BY_POINT);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_Y, 0, storage), FIT_BAD_VALUE_HINT);
+}
+
+TEST(Task, RefusedSplineKeepsWhatHadPassed) {
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 0, nullptr, FIT_NO_HINT, FIT_INT64);
+  const auto edit = [&](i64 order, i64 type, i64 bctype, i64 ictype, const double* icvals) {
+    return zeb_df_kernel_dEditPPSpline1D(task, order, type, bctype, nullptr, ictype, icvals, storage, 0);
+  };
+  EXPECT_EQ(edit(-1, -1, 0, 0, nullptr), FIT_BAD_ORDER);
+  EXPECT_EQ(edit(4, -1, 0, 0, nullptr), FIT_BAD_TYPE);
+  EXPECT_EQ(edit(4, 2, FIT_BC_FIRST_LEFT, 0, nullptr), FIT_NO_BC_VALUES);
+  EXPECT_EQ(query(task, FIT_ATTR_ORDER), 4);
+  EXPECT_EQ(edit(4, 2, FIT_BC_PERIODIC, FIT_IC_KNOTS, nullptr), FIT_BAD_IC_VALUES);
+  EXPECT_EQ(query(task, FIT_ATTR_BC_TYPE), FIT_BC_PERIODIC);
+  EXPECT_EQ(edit(4, 2, 0, FIT_IC_NONE, storage), FIT_BAD_IC_TYPE);
+  EXPECT_EQ(edit(4, 2, 0, FIT_IC_NONE, nullptr), FIT_BAD_FUNCTION_COUNT);
+}
+
+}  // namespace
+}  // namespace zeb::test
