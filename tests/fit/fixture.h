@@ -28,7 +28,8 @@ constexpr T kNotANumber = std::numeric_limits<T>::quiet_NaN();
 template <class T>
 class OwnedTask : NonCopyable {
  public:
-  OwnedTask(i64 nx, const T* x, i64 xhint, i64 ny = 0, const T* y = nullptr, i64 yhint = FIT_NO_HINT, u32 flags = FIT_INT32) {
+  OwnedTask(i64 nx, const T* x, i64 xhint, i64 ny = 0, const T* y = nullptr,
+            i64 yhint = FIT_NO_HINT, u32 flags = FIT_INT32) {
     EXPECT_EQ(FIT(NewTask1D)(&task_, nx, x, xhint, ny, y, yhint, flags), FIT_OK);
   }
   ~OwnedTask() { zeb_df_kernel_DeleteTask(&task_); }
@@ -36,7 +37,9 @@ class OwnedTask : NonCopyable {
   operator DFTask*() const { return task_; }
 
   void describe(i64 order, i64 type, T* coefficients = nullptr, i64 hint = FIT_NO_HINT) const {
-    EXPECT_EQ(FIT(EditPPSpline1D)(task_, order, type, FIT_BC_NONE, nullptr, FIT_IC_NONE, nullptr, coefficients, hint), FIT_OK);
+    EXPECT_EQ(FIT(EditPPSpline1D)(task_, order, type, FIT_BC_NONE, nullptr, FIT_IC_NONE, nullptr,
+                                  coefficients, hint),
+              FIT_OK);
   }
 
  private:
@@ -72,11 +75,17 @@ struct Shape {
   i64 order, type;
 };
 
-inline constexpr Shape kShapes[] = {{FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT}, {FIT_ORDER_QUADRATIC, FIT_TYPE_DEFAULT},
-    {FIT_ORDER_QUADRATIC, FIT_TYPE_KNOTS}, {FIT_ORDER_CUBIC, FIT_TYPE_AKIMA}, {6, FIT_TYPE_DEFAULT}, {11, FIT_TYPE_DEFAULT},
-    {FIT_ORDER_NONE, FIT_TYPE_STEP_LEFT}, {FIT_ORDER_NONE, FIT_TYPE_STEP_RIGHT}};
+inline constexpr Shape kShapes[] = {{FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT},
+                                    {FIT_ORDER_QUADRATIC, FIT_TYPE_DEFAULT},
+                                    {FIT_ORDER_QUADRATIC, FIT_TYPE_KNOTS},
+                                    {FIT_ORDER_CUBIC, FIT_TYPE_AKIMA},
+                                    {6, FIT_TYPE_DEFAULT},
+                                    {11, FIT_TYPE_DEFAULT},
+                                    {FIT_ORDER_NONE, FIT_TYPE_STEP_LEFT},
+                                    {FIT_ORDER_NONE, FIT_TYPE_STEP_RIGHT}};
 
-// A result, and the sum of the magnitudes of its terms, to which its rounding error is proportional.
+// A result, and the sum of the magnitudes of its terms, to which its rounding error is
+// proportional.
 struct Reference {
   Float80 value = 0, scale = 0;
 
@@ -94,14 +103,22 @@ struct Reference {
 // The pieces do not join, so taking a wrong one shows.
 template <class T>
 struct RandomSpline {
-  RandomSpline(Shape shape, i64 nx, i64 xhint, i64 ny = 1, u32 flags = FIT_INT32, i64 yhint = FIT_BY_FUNCTION)
-      : shape(shape), nx(nx), ny(ny), yhint(yhint),
-        x(make_points<T>(nx, xhint == FIT_UNIFORM)), ends{x.front(), x.back()},
-        y(random_numbers(nx * ny)), c(random_numbers(ny * pieces() * shape.order)),
+  RandomSpline(Shape shape, i64 nx, i64 xhint, i64 ny = 1, u32 flags = FIT_INT32,
+               i64 yhint = FIT_BY_FUNCTION)
+      : shape(shape),
+        nx(nx),
+        ny(ny),
+        yhint(yhint),
+        x(make_points<T>(nx, xhint == FIT_UNIFORM)),
+        ends{x.front(), x.back()},
+        y(random_numbers(nx * ny)),
+        c(random_numbers(ny * pieces() * shape.order)),
         task(nx, xhint == FIT_UNIFORM ? ends.data() : x.data(), xhint, ny, y.data(), yhint, flags) {
     task.describe(shape.order, shape.type, shape.order > 0 ? c.data() : nullptr);
     for (i64 j = 1; j < pieces(); ++j) {
-      breaks.push_back(shape.type == FIT_TYPE_KNOTS ? (x[j - 1] + x[j]) / 2 : shape.type == FIT_TYPE_STEP_LEFT ? x[j - 1] : x[j]);
+      breaks.push_back(shape.type == FIT_TYPE_KNOTS       ? (x[j - 1] + x[j]) / 2
+                       : shape.type == FIT_TYPE_STEP_LEFT ? x[j - 1]
+                                                          : x[j]);
     }
   }
 
@@ -121,13 +138,16 @@ struct RandomSpline {
   i64 pieces() const { return shape.order == 0 || shape.type == FIT_TYPE_KNOTS ? nx : nx - 1; }
 
   i64 piece(T site) const {
-    const auto past = [&](T end) { return shape.type == FIT_TYPE_STEP_LEFT ? site > end : site >= end; };
+    const auto past = [&](T end) {
+      return shape.type == FIT_TYPE_STEP_LEFT ? site > end : site >= end;
+    };
     return std::partition_point(breaks.begin(), breaks.end(), past) - breaks.begin();
   }
 
+  T value(i64 f, i64 j) const { return y[yhint == FIT_BY_POINT ? j * ny + f : f * nx + j]; }
+
   Float80 coefficient(i64 f, i64 j, i64 m) const {
-    if (shape.order > 0) return c[(f * pieces() + j) * shape.order + m];
-    return y[yhint == FIT_BY_POINT ? j * ny + f : f * nx + j];
+    return shape.order > 0 ? c[(f * pieces() + j) * shape.order + m] : value(f, j);
   }
 
   Reference derivative(i64 f, T site, i64 d) const {
@@ -147,7 +167,8 @@ struct RandomSpline {
     const i64 first = piece(lo), last = piece(hi);
     Reference sum;
     for (i64 j = first; j <= last; ++j) {
-      const Float80 u = (j == first ? lo : breaks[j - 1]) - x[j], v = (j == last ? hi : breaks[j]) - x[j];
+      const Float80 u = (j == first ? lo : breaks[j - 1]) - x[j],
+                    v = (j == last ? hi : breaks[j]) - x[j];
       Float80 u_power = u, v_power = v;
       for (i64 m = 0; m < std::max<i64>(shape.order, 1); ++m, u_power *= u, v_power *= v) {
         sum.add(coefficient(f, j, m) * v_power / (m + 1));

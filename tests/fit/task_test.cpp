@@ -38,7 +38,8 @@ TEST(Task, FailedAllocationsLeaveSomethingToDelete) {
   expect_clean_allocation_failures(FIT_NO_MEMORY, [] {
     DFTask* task = nullptr;
     DFStatus status = zeb_df_kernel_dNewTask1D(&task, 4, kX, FIT_GENERAL, 2, storage, 0, FIT_INT32);
-    if (!status) status = zeb_df_kernel_dEditPPSpline1D(task, 2, 0, 0, nullptr, 0, nullptr, storage, 0);
+    if (!status)
+      status = zeb_df_kernel_dEditPPSpline1D(task, 2, 0, 0, nullptr, 0, nullptr, storage, 0);
     if (!status) status = zeb_df_kernel_dEditPtr(task, FIT_ATTR_Y, storage);
     if (!status) status = zeb_df_kernel_dEditPtr(task, FIT_ATTR_COEFFICIENTS, storage);
     if (!status) status = zeb_df_kernel_iEditVal(task, FIT_ATTR_X_HINT, FIT_GENERAL);
@@ -91,8 +92,11 @@ TEST(Task, IntegerAttributes) {
 
 TEST(Task, ArrayAttributes) {
   const OwnedTask<double> task(4, kX, FIT_NO_HINT, 2, storage);
-  const std::pair<DFAttribute, DFStatus> cases[] = {{FIT_ATTR_X, FIT_NO_PARTITION}, {FIT_ATTR_Y, FIT_NO_VALUES},
-      {FIT_ATTR_IC_VALUES, FIT_BAD_IC_VALUES}, {FIT_ATTR_BC_VALUES, FIT_NO_BC_VALUES}, {FIT_ATTR_COEFFICIENTS, FIT_NO_COEFFICIENTS}};
+  const std::pair<DFAttribute, DFStatus> cases[] = {{FIT_ATTR_X, FIT_NO_PARTITION},
+                                                    {FIT_ATTR_Y, FIT_NO_VALUES},
+                                                    {FIT_ATTR_IC_VALUES, FIT_BAD_IC_VALUES},
+                                                    {FIT_ATTR_BC_VALUES, FIT_NO_BC_VALUES},
+                                                    {FIT_ATTR_COEFFICIENTS, FIT_NO_COEFFICIENTS}};
   for (const auto& [id, refusal] : cases) {
     double* found = nullptr;
     EXPECT_EQ(zeb_df_kernel_dEditPtr(task, id, storage + id), FIT_OK);
@@ -122,8 +126,10 @@ TEST(Task, RowsThatDoNotExist) {
   EXPECT_EQ(zeb_df_kernel_dQueryPtr(empty, FIT_ATTR_Y, &found), FIT_NO_VALUES);
   EXPECT_EQ(zeb_df_kernel_dEditPtr(empty, FIT_ATTR_Y, storage), FIT_BAD_FUNCTION_COUNT);
   EXPECT_EQ(zeb_df_kernel_dEditPtr(empty, FIT_ATTR_COEFFICIENTS, storage), FIT_BAD_FUNCTION_COUNT);
-  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, &found), FIT_NO_COEFFICIENTS);
-  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, storage), FIT_NO_COEFFICIENTS);
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, &found),
+            FIT_NO_COEFFICIENTS);
+  EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, FIT_ATTR_COEFFICIENTS, 1, storage),
+            FIT_NO_COEFFICIENTS);
   EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, 9, 2, &found), FIT_BAD_ROW_INDEX);
   EXPECT_EQ(zeb_df_kernel_dEditIdxPtr(task, 9, 2, storage), FIT_BAD_ATTRIBUTE);
 
@@ -137,7 +143,8 @@ TEST(Task, RowsThatDoNotExist) {
 TEST(Task, RefusedSplineKeepsWhatHadPassed) {
   const OwnedTask<double> task(4, kX, FIT_NO_HINT, 0, nullptr, FIT_NO_HINT, FIT_INT64);
   const auto edit = [&](i64 order, i64 type, i64 bctype, i64 ictype, const double* icvals) {
-    return zeb_df_kernel_dEditPPSpline1D(task, order, type, bctype, nullptr, ictype, icvals, storage, 0);
+    return zeb_df_kernel_dEditPPSpline1D(task, order, type, bctype, nullptr, ictype, icvals,
+                                         storage, 0);
   };
   EXPECT_EQ(edit(-1, -1, 0, 0, nullptr), FIT_BAD_ORDER);
   EXPECT_EQ(edit(4, -1, 0, 0, nullptr), FIT_BAD_TYPE);

@@ -18,7 +18,8 @@ struct Call {
 
   const DFTask* task;
   std::vector<T> llim, rlim;
-  i64 ny = 1, rhint = FIT_NO_HINT, llimhint = FIT_NO_HINT, rlimhint = FIT_NO_HINT, nlim = llim.size();
+  i64 ny = 1, rhint = FIT_NO_HINT, llimhint = FIT_NO_HINT, rlimhint = FIT_NO_HINT,
+      nlim = llim.size();
   const T *ldatahint = nullptr, *rdatahint = nullptr;
   Callback le = nullptr, re = nullptr, i = nullptr;
   DFStatus (*search)(i64*, const T*, i64*, i32*, void*, void*) = nullptr;
@@ -28,7 +29,9 @@ struct Call {
 
   DFStatus run() {
     r.assign(ny * nlim, 99);
-    return FIT(DFIntegrate1D)(task, 0, nlim, llim.data(), llimhint, rlim.data(), rlimhint, ldatahint, rdatahint, r.data(), rhint, le, params, re, params, i, params, search, params, threads(thread_count));
+    return FIT(DFIntegrate1D)(task, 0, nlim, llim.data(), llimhint, rlim.data(), rlimhint,
+                              ldatahint, rdatahint, r.data(), rhint, le, params, re, params, i,
+                              params, search, params, threads(thread_count));
   }
 
   std::vector<T> results() {
@@ -36,13 +39,16 @@ struct Call {
     return r;
   }
 
-  T at(i64 f, i64 p) const { return r[rhint == FIT_BY_FUNCTION || rhint == FIT_SEPARATE_ROWS ? f * nlim + p : p * ny + f]; }
+  T at(i64 f, i64 p) const {
+    return r[rhint == FIT_BY_FUNCTION || rhint == FIT_SEPARATE_ROWS ? f * nlim + p : p * ny + f];
+  }
 };
 
 template <class T>
 Call<T> random_pairs(const RandomSpline<T>& spline, i64 nlim, T from = -2) {
   const T to = spline.x.back() + 1;
-  return {spline.task, grid_sites<T>(nlim, from, to, 1), grid_sites<T>(nlim, from, to, 2), spline.ny};
+  return {spline.task, grid_sites<T>(nlim, from, to, 1), grid_sites<T>(nlim, from, to, 2),
+          spline.ny};
 }
 
 // `spanned` adds the terms of a cached integral, which a result may have been taken from.
@@ -54,7 +60,9 @@ void expect_reference(Call<T> call, const RandomSpline<T>& spline, Float80 spann
       Reference reference = spline.integral(f, call.llim[p], call.rlim[p]);
       reference.scale += spanned;
       ASSERT_TRUE(reference.matches(call.at(f, p), 8))
-          << "order " << spline.shape.order << ", type " << spline.shape.type << " from " << call.llim[p] << " to " << call.rlim[p] << ": " << call.at(f, p) << " for " << reference.value;
+          << "order " << spline.shape.order << ", type " << spline.shape.type << " from "
+          << call.llim[p] << " to " << call.rlim[p] << ": " << call.at(f, p) << " for "
+          << reference.value;
     }
   }
 }
@@ -72,7 +80,8 @@ TYPED_TEST(Integrate, EveryKindWithAndWithoutCallbacks) {
   for (Shape shape : kShapes) {
     for (i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
       for (i64 nx : {2, 30}) {
-        RandomSpline<T> spline(shape, nx, xhint, 2, FIT_INT32, nx == 2 ? FIT_BY_POINT : FIT_BY_FUNCTION);
+        RandomSpline<T> spline(shape, nx, xhint, 2, FIT_INT32,
+                               nx == 2 ? FIT_BY_POINT : FIT_BY_FUNCTION);
         Call<T> call = random_pairs(spline, 300);
         call.params = &spline;
         expect_reference(call, spline);
@@ -90,7 +99,8 @@ TYPED_TEST(Integrate, EveryKindWithAndWithoutCallbacks) {
 
 TYPED_TEST(Integrate, GivenKnots) {
   using T = TypeParam;
-  for (auto [xhint, as_run] : {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
+  for (auto [xhint, as_run] :
+       {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
     for (i64 nx : {2, 17}) {
       RandomSpline<T> spline(kShapes[2], nx, xhint);
       spline.give_knots(as_run);
@@ -154,20 +164,28 @@ TYPED_TEST(Integrate, OrderOfLongSums) {
   using Sum = T (*)(const T*);
   // w[0] is the first piece, and eleven whole ones follow.
   const Sum one_by_one = [](const T* w) { return std::accumulate(w + 1, w + 12, w[0]); };
-  const Sum pairs = [](const T* w) { return (w[0] + w[1] + w[3] + w[5] + w[7] + w[9]) + (w[2] + w[4] + w[6] + w[8] + w[10]) + w[11]; };
+  const Sum pairs = [](const T* w) {
+    return (w[0] + w[1] + w[3] + w[5] + w[7] + w[9]) + (w[2] + w[4] + w[6] + w[8] + w[10]) + w[11];
+  };
   const Sum eight_then_pairs = [](const T* w) {
-    return (((w[0] + w[1] + w[5]) + (w[3] + w[7])) + ((w[2] + w[6]) + (w[4] + w[8])) + w[9]) + w[10] + w[11];
+    return (((w[0] + w[1] + w[5]) + (w[3] + w[7])) + ((w[2] + w[6]) + (w[4] + w[8])) + w[9]) +
+           w[10] + w[11];
   };
   const Sum neighbours = [](const T* w) {
-    return ((w[0] + w[1] + w[3]) + (w[5] + w[7])) + ((w[2] + w[4]) + (w[6] + w[8])) + w[9] + w[10] + w[11];
+    return ((w[0] + w[1] + w[3]) + (w[5] + w[7])) + ((w[2] + w[4]) + (w[6] + w[8])) + w[9] + w[10] +
+           w[11];
   };
   const Sum fours = [](const T* w) {
-    return (w[0] + w[1] + w[5]) + (w[2] + w[6]) + (w[3] + w[7]) + (w[4] + w[8]) + w[9] + w[10] + w[11];
+    return (w[0] + w[1] + w[5]) + (w[2] + w[6]) + (w[3] + w[7]) + (w[4] + w[8]) + w[9] + w[10] +
+           w[11];
   };
   const std::tuple<i64, i64, Sum> cases[] = {
-      {2, FIT_GENERAL, eight_then_pairs}, {2, FIT_UNIFORM, by_precision<T>(eight_then_pairs, neighbours)},
-      {3, FIT_GENERAL, pairs}, {3, FIT_UNIFORM, by_precision<T>(fours, eight_then_pairs)},
-      {4, FIT_GENERAL, by_precision<T>(one_by_one, pairs)}, {4, FIT_UNIFORM, by_precision<T>(one_by_one, eight_then_pairs)},
+      {2, FIT_GENERAL, eight_then_pairs},
+      {2, FIT_UNIFORM, by_precision<T>(eight_then_pairs, neighbours)},
+      {3, FIT_GENERAL, pairs},
+      {3, FIT_UNIFORM, by_precision<T>(fours, eight_then_pairs)},
+      {4, FIT_GENERAL, by_precision<T>(one_by_one, pairs)},
+      {4, FIT_UNIFORM, by_precision<T>(one_by_one, eight_then_pairs)},
       {5, FIT_UNIFORM, one_by_one}};
   std::vector<T> x(14), ends{0, 13}, w(13);
   std::iota(x.begin(), x.end(), T(0));
@@ -197,7 +215,8 @@ struct Recorder {
   std::vector<Part> parts;
   DFStatus status = FIT_OK;
 
-  static DFStatus call(i64* n, i64* lcell, T* llim, i64* rcell, T* rlim, T* r, void* params, void*) {
+  static DFStatus call(i64* n, i64* lcell, T* llim, i64* rcell, T* rlim, T* r, void* params,
+                       void*) {
     Recorder& self = *static_cast<Recorder*>(params);
     self.parts.emplace_back(*lcell, *llim, *rcell, *rlim);
     r[0] = *n * (*rlim - *llim);
@@ -213,7 +232,8 @@ TYPED_TEST(Integrate, CallbacksAlone) {
   Call<T> call{task, {5, 0.5, 3}, {-1, 2, 4}};
   call.le = call.re = call.i = Recorder<T>::call, call.params = &recorder;
   EXPECT_EQ(call.results(), (std::vector<T>{-6, 1.5, 1}));
-  const std::vector<typename Recorder<T>::Part> expected{{0, -1, 0, 0}, {3, 2, 3, 5}, {0, 0, 3, 2}, {1, 0.5, 2, 2}, {3, 3, 3, 4}};
+  const std::vector<typename Recorder<T>::Part> expected{
+      {0, -1, 0, 0}, {3, 2, 3, 5}, {0, 0, 3, 2}, {1, 0.5, 2, 2}, {3, 3, 3, 4}};
   EXPECT_EQ(recorder.parts, expected);
   for (DFStatus status : {7, -5}) {
     recorder = {{}, status};
@@ -225,7 +245,8 @@ TYPED_TEST(Integrate, CallbacksAlone) {
 // Calls the cell params[side] final.
 template <class T>
 DFStatus cell_by_side(i64* n, const T* site, i64* cell, i32* flag, void* params, void* side) {
-  return claim_cell(n, site, cell, flag, static_cast<i64*>(params) + *static_cast<i32*>(side), nullptr);
+  return claim_cell(n, site, cell, flag, static_cast<i64*>(params) + *static_cast<i32*>(side),
+                    nullptr);
 }
 
 TYPED_TEST(Integrate, CellsFromTheCaller) {
@@ -233,8 +254,11 @@ TYPED_TEST(Integrate, CellsFromTheCaller) {
   for (Shape shape : kShapes) {
     for (i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
       const RandomSpline<T> spline(shape, 6, xhint);
-      for (auto le : {typename Call<T>::Callback(), +[](i64*, i64*, T*, i64*, T*, T*, void*, void*) { return 0; }}) {
-        Call<T> wild{spline.task, {kNotANumber<T>, -kInfinity<T>, 0, T(1e30), -1}, {0, kInfinity<T>, kNotANumber<T>, -1, 0}};
+      for (auto le : {typename Call<T>::Callback(),
+                      +[](i64*, i64*, T*, i64*, T*, T*, void*, void*) { return 0; }}) {
+        Call<T> wild{spline.task,
+                     {kNotANumber<T>, -kInfinity<T>, 0, T(1e30), -1},
+                     {0, kInfinity<T>, kNotANumber<T>, -1, 0}};
         wild.le = le;
         EXPECT_TRUE(std::isnan(wild.results()[0]) && std::isnan(wild.r[2]));
         for (i64 left : kWildCells) {
@@ -260,7 +284,8 @@ TYPED_TEST(Integrate, Refusals) {
   using T = TypeParam;
   T x[] = {0, 1}, c[8] = {};
   const T bad_hint[] = {0, 2, 0, 0, 0};
-  const OwnedTask<T> task(2, x, FIT_GENERAL, 2, x, FIT_SEPARATE_ROWS), no_functions(2, x, FIT_GENERAL);
+  const OwnedTask<T> task(2, x, FIT_GENERAL, 2, x, FIT_SEPARATE_ROWS),
+      no_functions(2, x, FIT_GENERAL);
   Call<T> call{task, {0}, {1}, 2, 64};
   call.rdatahint = bad_hint;
   for (Shape shape : {Shape{1, 0}, {3, 2}, {4, 1}, {0, FIT_TYPE_LOOKUP}, {0, 9}}) {

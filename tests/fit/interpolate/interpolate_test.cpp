@@ -34,7 +34,9 @@ struct Call {
 
   DFStatus run() {
     r.assign(ny * nsite * nder(), 99);
-    return FIT(DFInterpolate1D)(task, type, 0, nsite, sites.data(), sitehint, dorder.size(), dorder.data(), datahint, r.data(), rhint, cells.data(), le, params, re, params, i, params, search, params, threads(thread_count));
+    return FIT(DFInterpolate1D)(task, type, 0, nsite, sites.data(), sitehint, dorder.size(),
+                                dorder.data(), datahint, r.data(), rhint, cells.data(), le, params,
+                                re, params, i, params, search, params, threads(thread_count));
   }
 
   std::vector<T> results() {
@@ -63,7 +65,8 @@ void expect_reference(Call<T, Int> call, const RandomSpline<T>& spline) {
       for (size_t d = 0, slot = 0; d < call.dorder.size(); ++d) {
         if (!call.dorder[d]) continue;
         ASSERT_TRUE(spline.derivative(f, call.sites[k], d).matches(call.at(f, k, slot++), 8))
-            << "order " << spline.shape.order << ", type " << spline.shape.type << ": derivative " << d << " at " << call.sites[k] << " of " << call.nsite << " sites";
+            << "order " << spline.shape.order << ", type " << spline.shape.type << ": derivative "
+            << d << " at " << call.sites[k] << " of " << call.nsite << " sites";
       }
     }
   }
@@ -91,7 +94,8 @@ TYPED_TEST(Interpolate, EveryKindOnEveryPath) {
         const RandomSpline<T> spline(shape, nx, xhint);
         const std::vector<T> sites = grid_sites<T>(900, -2, spline.x.back() + 1);
         for (const auto& dorder : requests) {
-          for (i64 k = 0; k < 40; ++k) expect_reference(Call<T>{spline.task, {sites[k]}, 1, dorder}, spline);
+          for (i64 k = 0; k < 40; ++k)
+            expect_reference(Call<T>{spline.task, {sites[k]}, 1, dorder}, spline);
           expect_reference(Call<T>{spline.task, {&sites[0], &sites[31]}, 1, dorder}, spline);
           Call<T> call{spline.task, sites, 1, dorder, FIT_VALUES | FIT_RETURN_CELLS};
           expect_reference(call, spline);
@@ -109,14 +113,30 @@ TYPED_TEST(Interpolate, EveryKindOnEveryPath) {
 TYPED_TEST(Interpolate, LayoutsAndWideIntegers) {
   using T = TypeParam;
   for (Shape shape : {kShapes[3], kShapes[4], kShapes[6]}) {
-    const RandomSpline<T> narrow(shape, 30, FIT_GENERAL, 3, FIT_INT32, FIT_BY_POINT), wide(shape, 30, FIT_GENERAL, 3, FIT_INT64);
+    const RandomSpline<T> narrow(shape, 30, FIT_GENERAL, 3, FIT_INT32, FIT_BY_POINT),
+        wide(shape, 30, FIT_GENERAL, 3, FIT_INT64);
     for (i64 rhint : {0, 16, 32, 128, 256, 512}) {
       for (i64 nsite : {1, 7, 777}) {
         const std::vector<T> sites = grid_sites<T>(nsite, -1, 9);
         // With a callback that no site needs, the sites are still grouped by region.
         for (auto le : {typename Call<T>::Callback(), never_called<T>}) {
-          expect_reference(Call<T>{.task = narrow.task, .sites = sites, .ny = 3, .dorder = {1, 0, 1}, .rhint = rhint, .le = le, .thread_count = 2}, narrow);
-          expect_reference(Call<T, i64>{.task = wide.task, .sites = sites, .ny = 3, .dorder = {1, 0, 0, 0, 1}, .type = FIT_RETURN_CELLS, .rhint = rhint, .le = le, .thread_count = 8}, wide);
+          expect_reference(Call<T>{.task = narrow.task,
+                                   .sites = sites,
+                                   .ny = 3,
+                                   .dorder = {1, 0, 1},
+                                   .rhint = rhint,
+                                   .le = le,
+                                   .thread_count = 2},
+                           narrow);
+          expect_reference(Call<T, i64>{.task = wide.task,
+                                        .sites = sites,
+                                        .ny = 3,
+                                        .dorder = {1, 0, 0, 0, 1},
+                                        .type = FIT_RETURN_CELLS,
+                                        .rhint = rhint,
+                                        .le = le,
+                                        .thread_count = 8},
+                           wide);
         }
       }
     }
@@ -141,7 +161,8 @@ TYPED_TEST(Interpolate, HintsChangeNoResult) {
 
 TYPED_TEST(Interpolate, GivenKnots) {
   using T = TypeParam;
-  for (auto [xhint, as_run] : {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
+  for (auto [xhint, as_run] :
+       {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
     for (i64 nx : {2, 17}) {
       RandomSpline<T> spline(kShapes[2], nx, xhint);
       spline.give_knots(as_run);
@@ -156,7 +177,8 @@ TYPED_TEST(Interpolate, CubicDerivativesKeepTheirOrderOfOperations) {
   const T* c = spline.c.data();
   for (T site = 0.1; site < 3; site += T(0.1)) {
     const T t = site - spline.x[0];
-    EXPECT_EQ((Call<T>{spline.task, {site}, 1, {0, 1, 1}}.results()), (std::vector<T>{((3 * t) * c[3] + 2 * c[2]) * t + c[1], (6 * t) * c[3] + 2 * c[2]}));
+    EXPECT_EQ((Call<T>{spline.task, {site}, 1, {0, 1, 1}}.results()),
+              (std::vector<T>{((3 * t) * c[3] + 2 * c[2]) * t + c[1], (6 * t) * c[3] + 2 * c[2]}));
     const std::vector<T> two = Call<T>{spline.task, {site, site}, 1, {0, 1, 1}}.results();
     EXPECT_EQ(two[0], ((3 * c[3]) * t + 2 * c[2]) * t + c[1]);
     EXPECT_EQ(two[1], (6 * c[3]) * t + 2 * c[2]);
@@ -168,13 +190,17 @@ TYPED_TEST(Interpolate, OddOrderEntries) {
   T x[] = {0, 1}, c[] = {1, 2};
   const OwnedTask<T> task(2, x, FIT_GENERAL, 1, x);
   task.describe(FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT, c);
-  const auto results = [&](i64 nsite, std::vector<i32> dorder) { return Call<T>{task, std::vector<T>(nsite, 2), 1, dorder}.results(); };
+  const auto results = [&](i64 nsite, std::vector<i32> dorder) {
+    return Call<T>{task, std::vector<T>(nsite, 2), 1, dorder}.results();
+  };
   EXPECT_EQ(results(2, {0, 0}), (std::vector<T>{5, 5}));
   EXPECT_EQ(results(2, {0, 2}), (std::vector<T>{2, 0, 2, 0}));
   EXPECT_EQ(results(2, {1, -1}), (std::vector<T>{5, 2, 5, 2}));
   EXPECT_EQ(results(1, {0, 2})[0], 5);
   T r = 0;
-  FIT(DFInterpolate1D)(task, FIT_VALUES, 0, 1, x, 0, -1, nullptr, nullptr, &r, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, threads(1));
+  FIT(DFInterpolate1D)
+  (task, FIT_VALUES, 0, 1, x, 0, -1, nullptr, nullptr, &r, 0, nullptr, nullptr, nullptr, nullptr,
+   nullptr, nullptr, nullptr, nullptr, nullptr, threads(1));
   EXPECT_EQ(r, 1);
 }
 
@@ -191,7 +217,8 @@ TYPED_TEST(Interpolate, FewSitesWithManyResults) {
 // A uniform partition of [0, 1] with the values 0, 1, 2, ...
 template <class T>
 struct Ruler {
-  Ruler(i64 nx, i64 type, T length = 1) : ends{0, length}, y(nx), points(nx), task(nx, ends, FIT_UNIFORM, 1, y.data()) {
+  Ruler(i64 nx, i64 type, T length = 1)
+      : ends{0, length}, y(nx), points(nx), task(nx, ends, FIT_UNIFORM, 1, y.data()) {
     task.describe(FIT_ORDER_NONE, type);
     for (i64 j = 0; j < nx; ++j) y[j] = j, points[j] = T(j) * (length / T(nx - 1));
     points.back() = length;
@@ -212,7 +239,8 @@ TYPED_TEST(Interpolate, ComputedPointsHaveTheirOwnValues) {
       call.le = never_called<T>;
       EXPECT_EQ(call.results(), ruler.y) << type;
       if (type == FIT_TYPE_LOOKUP) continue;
-      for (i64 j = 0; j < nx; ++j) call.sites[j] = std::nextafter(ruler.points[j], T(type == FIT_TYPE_STEP_LEFT ? -1 : 2));
+      for (i64 j = 0; j < nx; ++j)
+        call.sites[j] = std::nextafter(ruler.points[j], T(type == FIT_TYPE_STEP_LEFT ? -1 : 2));
       call.le = nullptr;
       EXPECT_EQ(call.results(), ruler.y) << type;
     }
@@ -227,10 +255,13 @@ TYPED_TEST(Interpolate, LookUp) {
   EXPECT_EQ((Call<T>{task, {3, 0, 1}}.results()), (std::vector<T>{30, 10, 20}));
   EXPECT_EQ((Call<T>{task, {0}, 1, {1, 1}}.run()), FIT_LOOKUP_MANY_ORDERS);
   EXPECT_EQ((Call<T>{task, {0}, 1, {0, 1}}.run()), FIT_LOOKUP_NO_VALUE);
-  EXPECT_EQ((Call<T>{.task = task, .sites = {3, 1}, .dorder = {0, 1}, .i = echo<T>}.results()), (std::vector<T>{2003, 1001}));
+  EXPECT_EQ((Call<T>{.task = task, .sites = {3, 1}, .dorder = {0, 1}, .i = echo<T>}.results()),
+            (std::vector<T>{2003, 1001}));
   for (T site : {T(-1), std::nextafter(T(1), T(2)), T(4), kNotANumber<T>}) {
     EXPECT_EQ((Call<T>{task, {0, site}, 1, {1, 1}}.run()), FIT_LOOKUP_BAD_SITE);
-    EXPECT_EQ((Call<T>{.task = task, .sites = {site}, .le = never_called<T>, .re = never_called<T>}.run()), FIT_LOOKUP_BAD_SITE);
+    EXPECT_EQ((Call<T>{.task = task, .sites = {site}, .le = never_called<T>, .re = never_called<T>}
+                   .run()),
+              FIT_LOOKUP_BAD_SITE);
   }
 }
 
@@ -238,8 +269,13 @@ TYPED_TEST(Interpolate, LookUpTolerance) {
   using T = TypeParam;
   constexpr T kTolerance = by_precision<T>(0x1p-12, 0x1p-40), kRefused = -1;
   const Ruler<T> ruler(5, FIT_TYPE_LOOKUP), tenths(11, FIT_TYPE_LOOKUP, 0.1);
-  const std::pair<T, T> cases[] = {{0.5f + kTolerance, 2}, {0.5f - kTolerance / 2, 2}, {0.5f - kTolerance, kRefused},
-      {0.5f + 2 * kTolerance, kRefused}, {-kTolerance / 2, kRefused}, {kNotANumber<T>, kRefused}, {1 + kTolerance / 2, by_precision<T>(4, kRefused)}};
+  const std::pair<T, T> cases[] = {{0.5f + kTolerance, 2},
+                                   {0.5f - kTolerance / 2, 2},
+                                   {0.5f - kTolerance, kRefused},
+                                   {0.5f + 2 * kTolerance, kRefused},
+                                   {-kTolerance / 2, kRefused},
+                                   {kNotANumber<T>, kRefused},
+                                   {1 + kTolerance / 2, by_precision<T>(4, kRefused)}};
   for (i64 nsite : {2, 40}) {
     for (auto [site, value] : cases) {
       Call<T> call{ruler.task, std::vector<T>(nsite, site)};
@@ -248,7 +284,8 @@ TYPED_TEST(Interpolate, LookUpTolerance) {
         EXPECT_EQ(call.run() == FIT_LOOKUP_BAD_SITE ? kRefused : call.r[0], value) << site;
       }
     }
-    EXPECT_EQ((Call<T>{tenths.task, std::vector(nsite, std::nextafter(T(0.1), T(0)))}.results()[0]), 10);
+    EXPECT_EQ((Call<T>{tenths.task, std::vector(nsite, std::nextafter(T(0.1), T(0)))}.results()[0]),
+              10);
   }
 }
 
@@ -269,7 +306,8 @@ TYPED_TEST(Interpolate, CallbacksGetTheirRegionsAndPieces) {
             std::vector<T> expected = plain.results();
             for (i64 k = 0; k < nsite; ++k) {
               const T site = call.sites[k];
-              if ((site > spline.x.back()) - (site < spline.x[0]) == region) expected[k] = 1000 * spline.piece(site) + site;
+              if ((site > spline.x.back()) - (site < spline.x[0]) == region)
+                expected[k] = 1000 * spline.piece(site) + site;
             }
             ASSERT_EQ(call.results(), expected) << shape.order << " " << shape.type;
             ASSERT_EQ(call.cells, plain.cells);
@@ -318,7 +356,8 @@ TYPED_TEST(Interpolate, WildCellsAndSitesStayInBounds) {
           EXPECT_EQ(searched.run(), FIT_OK);
           call.type = FIT_CELLS_GIVEN, call.cells.assign(sites.size(), cell);
           EXPECT_EQ(call.run(), FIT_OK);
-          EXPECT_TRUE(!callback || (call.r[5] >= -1 && call.r[5] < 1000 * (spline.pieces() - 1))) << call.r[5];
+          EXPECT_TRUE(!callback || (call.r[5] >= -1 && call.r[5] < 1000 * (spline.pieces() - 1)))
+              << call.r[5];
         }
       }
     }
@@ -329,8 +368,14 @@ TYPED_TEST(Interpolate, Refusals) {
   using T = TypeParam;
   T x[] = {0, 1}, c[8] = {};
   const T bad_hint[] = {0, 2, 0, 0, 0};
-  const OwnedTask<T> task(2, x, FIT_GENERAL, 1, x), no_functions(2, x, FIT_GENERAL), one_row(2, x, FIT_GENERAL, 2, x, FIT_SEPARATE_ROWS);
-  Call<T> call{.task = task, .sites = {0, 1}, .rhint = 64, .datahint = bad_hint, .le = echo<T>, .re = echo<T>};
+  const OwnedTask<T> task(2, x, FIT_GENERAL, 1, x), no_functions(2, x, FIT_GENERAL),
+      one_row(2, x, FIT_GENERAL, 2, x, FIT_SEPARATE_ROWS);
+  Call<T> call{.task = task,
+               .sites = {0, 1},
+               .rhint = 64,
+               .datahint = bad_hint,
+               .le = echo<T>,
+               .re = echo<T>};
   for (Shape shape : {Shape{1, 0}, {3, 2}, {4, 1}, {4, 7}, {0, 5}}) {
     task.describe(shape.order, shape.type);
     EXPECT_EQ(call.run(), FIT_BAD_TYPE);
@@ -351,13 +396,18 @@ TYPED_TEST(Interpolate, Refusals) {
   one_row.describe(FIT_ORDER_NONE, FIT_TYPE_STEP_LEFT);
   EXPECT_EQ((Call<T>{one_row, {0, 1}, 2}.run()), FIT_NO_VALUES);
   task.describe(FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT, c);
-  EXPECT_EQ((Call<T>{.task = task, .sites = {0}, .rhint = 64}.run()), FIT_OK) << "one site has no layout";
+  EXPECT_EQ((Call<T>{.task = task, .sites = {0}, .rhint = 64}.run()), FIT_OK)
+      << "one site has no layout";
 }
 
 TYPED_TEST(Interpolate, AllocationFailures) {
   using T = TypeParam;
   const RandomSpline<T> spline(kShapes[5], 5, FIT_UNIFORM, 20);
-  Call<T> call{.task = spline.task, .sites = grid_sites<T>(64, -1, 0), .ny = 20, .dorder = {1, 1}, .rhint = FIT_SITE_FUNCTION_ORDER};
+  Call<T> call{.task = spline.task,
+               .sites = grid_sites<T>(64, -1, 0),
+               .ny = 20,
+               .dorder = {1, 1},
+               .rhint = FIT_SITE_FUNCTION_ORDER};
   expect_clean_allocation_failures(FIT_NO_MEMORY, [&] { return call.run(); });
   call.i = echo<T>;
   expect_clean_allocation_failures(FIT_NO_MEMORY, [&] { return call.run(); });

@@ -20,9 +20,12 @@ struct Hints {
 };
 
 template <class Cell = i32, class T>
-std::vector<i64> cells_of(const DFTask* task, const std::vector<T>& sites, Hints<T> hints = {}, DFStatus expected = FIT_OK) {
+std::vector<i64> cells_of(const DFTask* task, const std::vector<T>& sites, Hints<T> hints = {},
+                          DFStatus expected = FIT_OK) {
   std::vector<Cell> cells(sites.size(), -1);
-  EXPECT_EQ(FIT(DFSearch1D)(task, 0, sites.size(), sites.data(), hints.sitehint, hints.datahint, cells.data(), hints.callback, hints.params, threads(hints.threads)), expected);
+  EXPECT_EQ(FIT(DFSearch1D)(task, 0, sites.size(), sites.data(), hints.sitehint, hints.datahint,
+                            cells.data(), hints.callback, hints.params, threads(hints.threads)),
+            expected);
   return {cells.begin(), cells.end()};
 }
 
@@ -38,7 +41,8 @@ template <class T>
 std::vector<T> hard_sites(const std::vector<T>& x) {
   std::vector<T> sites{-kInfinity<T>, T(-1e30), T(1e30), kInfinity<T>};
   for (T point : x) {
-    sites.insert(sites.end(), {std::nextafter(point, -kInfinity<T>), point, std::nextafter(point, kInfinity<T>)});
+    sites.insert(sites.end(), {std::nextafter(point, -kInfinity<T>), point,
+                               std::nextafter(point, kInfinity<T>)});
   }
   std::sort(sites.begin(), sites.end());
   return sites;
@@ -47,7 +51,8 @@ std::vector<T> hard_sites(const std::vector<T>& x) {
 template <class T>
 std::vector<std::vector<T>> hard_partitions() {
   std::vector<std::vector<T>> partitions;
-  for (i64 nx : {2, 8, 19, 20, 39, 40, 41, 272, 1300}) partitions.push_back(make_points<T>(nx, false));
+  for (i64 nx : {2, 8, 19, 20, 39, 40, 41, 272, 1300})
+    partitions.push_back(make_points<T>(nx, false));
   // Nearly everything in one bin; repeated points; a last site whose bin rounds up; a length that
   // overflows; a length whose reciprocal does.
   std::vector<T> x(200);
@@ -95,13 +100,16 @@ TYPED_TEST(Search, UniformPartition) {
   sites.insert(sites.begin(), {-kInfinity<T>, T(3e9), T(1e30), kInfinity<T>});
   DFStatus unsettled = 0;
   EXPECT_EQ(cells_of(task, sites, {.threads = 4}), reference_cells(x, sites));
-  EXPECT_EQ(cells_of(task, sites, {.callback = only_answer<T>, .params = &unsettled}), reference_cells(x, sites));
+  EXPECT_EQ(cells_of(task, sites, {.callback = only_answer<T>, .params = &unsettled}),
+            reference_cells(x, sites));
   EXPECT_EQ(cells_of(task, std::vector(5, kNotANumber<T>)), std::vector<i64>(5, 0));
 }
 
 TEST(Search, UniformCellIsNotCorrected) {
   const double ends[] = {0, 0.1};
-  EXPECT_EQ(cells_of(OwnedTask<double>(11, ends, FIT_UNIFORM), std::vector(3, std::nextafter(0.1, 0.0))), std::vector<i64>(3, 11));
+  EXPECT_EQ(
+      cells_of(OwnedTask<double>(11, ends, FIT_UNIFORM), std::vector(3, std::nextafter(0.1, 0.0))),
+      std::vector<i64>(3, 11));
 }
 
 TYPED_TEST(Search, UniformPartitionBeyond32Bits) {
@@ -109,7 +117,8 @@ TYPED_TEST(Search, UniformPartitionBeyond32Bits) {
   const T ends[] = {0, 1};
   const i64 nx = (i64{1} << 40) + 1;
   const OwnedTask<T> task(nx, ends, FIT_UNIFORM, 0, nullptr, 0, FIT_INT64);
-  EXPECT_EQ(cells_of<i64>(task, std::vector<T>{-1, 0.5, 1, 2}), (std::vector<i64>{0, nx / 2 + 1, nx - 1, nx}));
+  EXPECT_EQ(cells_of<i64>(task, std::vector<T>{-1, 0.5, 1, 2}),
+            (std::vector<i64>{0, nx / 2 + 1, nx - 1, nx}));
 }
 
 TYPED_TEST(Search, NotANumberAndUnsortedSites) {
@@ -128,7 +137,8 @@ TYPED_TEST(Search, BadDataHintCountsOnlyWhenItWouldDecide) {
   using T = TypeParam;
   const std::vector<T> x{0, 1, 2}, sites{0.5};
   const OwnedTask<T> task(3, x.data(), FIT_GENERAL);
-  for (auto [flag, peak] : {std::pair<T, T>{0.5, 1}, {kNotANumber<T>, 1}, {1, -0.5}, {1, 3.5}, {1, kNotANumber<T>}}) {
+  for (auto [flag, peak] :
+       {std::pair<T, T>{0.5, 1}, {kNotANumber<T>, 1}, {1, -0.5}, {1, 3.5}, {1, kNotANumber<T>}}) {
     const T datahint[] = {0, flag, 0, 0, peak};
     EXPECT_EQ(cells_of(task, sites, {.datahint = datahint}, FIT_BAD_DATA_HINT)[0], -1);
     EXPECT_EQ(cells_of(task, sites, {FIT_SORTED, datahint})[0], 1);
@@ -141,13 +151,15 @@ TYPED_TEST(Search, EvenlySpacedSites) {
   const OwnedTask<T> task(300, x.data(), FIT_GENERAL);
   std::vector<i32> cells(4097);
   const auto search = [&](i64 count) {
-    return FIT(DFSearch1D)(task, 0, count, ends.data(), FIT_UNIFORM, nullptr, cells.data(), nullptr, nullptr, threads(2));
+    return FIT(DFSearch1D)(task, 0, count, ends.data(), FIT_UNIFORM, nullptr, cells.data(), nullptr,
+                           nullptr, threads(2));
   };
   expect_clean_allocation_failures(FIT_NO_MEMORY, [&] { return search(4097); });
   for (i64 k = 0; k < 4097; ++k) ASSERT_EQ(cells[k], reference_cell(x, T(k) / 32 - 2));
 
   const T one_site[] = {0};
-  FIT(DFSearch1D)(task, 0, 1, one_site, FIT_UNIFORM, nullptr, cells.data(), nullptr, nullptr, threads(1));
+  FIT(DFSearch1D)
+  (task, 0, 1, one_site, FIT_UNIFORM, nullptr, cells.data(), nullptr, nullptr, threads(1));
   EXPECT_EQ(cells[0], reference_cell(x, T(0)));
 }
 
@@ -202,8 +214,11 @@ TYPED_TEST(Search, UserGuessesAreCorrected) {
   const std::vector<T> x{0, 1, 2, 3}, sites{-1, 0, 1, 1.5, 3, 4};
   const OwnedTask<T> task(4, x.data(), FIT_GENERAL);
   const std::pair<Guesser<T>, std::vector<i64>> cases[] = {
-      {{-4}, {0, 0, 2, 2, 3, 4}}, {{1}, {0, 1, 1, 2, 3, 4}}, {{9}, {0, 1, 2, 2, 3, 4}},
-      {{9, 1}, {9, 9, 9, 9, 9, 9}}, {{9, 0, {FIT_CELLS_FINAL}}, {9, 9, 9, 9, 9, 9}}};
+      {{-4}, {0, 0, 2, 2, 3, 4}},
+      {{1}, {0, 1, 1, 2, 3, 4}},
+      {{9}, {0, 1, 2, 2, 3, 4}},
+      {{9, 1}, {9, 9, 9, 9, 9, 9}},
+      {{9, 0, {FIT_CELLS_FINAL}}, {9, 9, 9, 9, 9, 9}}};
   for (auto [guesser, expected] : cases) {
     EXPECT_EQ(cells_of(task, sites, {.callback = Guesser<T>::call, .params = &guesser}), expected);
   }
@@ -223,7 +238,8 @@ TYPED_TEST(Search, UserSearchGoesBlockByBlock) {
 
 // One call of a named search, whose widths are read off its signature.
 template <class T, class Callback, class State, class Cell>
-void expect_named(DFStatus (*search)(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell)), std::string_view method) {
+void expect_named(DFStatus (*search)(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, State, Cell)),
+                  std::string_view method) {
   const std::vector<T> x = make_points<T>(65, true), ends{x.front(), x.back()};
   // Odd multiples of 1/128, so that no site is on a point, where a guess may stand.
   std::vector<T> sites = grid_sites<T>(2100, -2 + T(1) / 128, 16);
@@ -234,7 +250,10 @@ void expect_named(DFStatus (*search)(ZEB_FIT_SEARCH_PARAMETERS(T, Callback, Stat
     std::vector<decltype(cell_type)> cells(sites.size());
     Guesser<T> guesser{30};
     State state = 0;
-    EXPECT_EQ(search(65, uniform ? ends.data() : x.data(), sites.size(), sites.data(), &state, 4, nullptr, 0, nullptr, cells.data(), flags, Guesser<T>::call, &guesser, nullptr, flag.data()), FIT_OK);
+    EXPECT_EQ(
+        search(65, uniform ? ends.data() : x.data(), sites.size(), sites.data(), &state, 4, nullptr,
+               0, nullptr, cells.data(), flags, Guesser<T>::call, &guesser, nullptr, flag.data()),
+        FIT_OK);
     EXPECT_EQ(std::vector<i64>(cells.begin(), cells.end()), reference_cells(x, sites)) << method;
     EXPECT_EQ(state, method == "Sorted" ? 65 : 0) << method;
   };
@@ -256,7 +275,8 @@ TEST(NamedSearch, WildStartsAreClamped) {
   const double x[] = {0, 1, 2, 3}, site = 1.5;
   const auto cell = [&](auto search, i64 state, double scale) {
     i64 found;
-    search(4, x, 1, &site, &state, scale, nullptr, 0, nullptr, &found, 0, nullptr, nullptr, nullptr, nullptr);
+    search(4, x, 1, &site, &state, scale, nullptr, 0, nullptr, &found, 0, nullptr, nullptr, nullptr,
+           nullptr);
     return found;
   };
   for (double scale : {-5.0, 1e300, kNotANumber<double>}) {
