@@ -179,9 +179,9 @@ struct RandomSpline {
   }
 
   static std::vector<T> random_numbers(i64 count) {
-    std::mt19937 random(count);
+    std::mt19937_64 random(count);
     std::vector<T> numbers(count);
-    for (T& number : numbers) number = T(random() / 0x1p31 - 1);
+    for (T& number : numbers) number = T(random() / 0x1p63 - 1);
     return numbers;
   }
 
