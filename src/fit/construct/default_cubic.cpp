@@ -98,11 +98,11 @@ DFStatus build_function(Task<T> task, i64 function, const Cells& cells, Series<T
   row[4 * last + 2] = second[last] * T(0.5);
   for_each_group<T>(1, last, [=](auto i) {
     const auto left = second[i], right = second[i + 1];
-    const auto r = cells.reciprocal(i);
-    store_piece(
-        row, i, y[i], slope[i] - (right * kSixth<T> + left * kThird<T>)*cells.width(i),
-        left * T(0.5),
-        Cells::kUniform ? (right - left) * (r * kSixth<T>) : (right - left) * kSixth<T> * r);
+    const auto h = cells.width(i), r = cells.reciprocal(i);
+    const auto c1 = slope[i] - h * (right * kSixth<T> + left * kThird<T>);
+    const auto jump = right - left;
+    const auto c3 = Cells::kUniform ? jump * (kSixth<T> * r) : jump * kSixth<T> * r;
+    store_piece(row, i, y[i], c1, left * T(0.5), c3);
   });
 
   if (task->bctype == FIT_BC_PERIODIC && !task.is_periodic(function)) return FIT_NOT_PERIODIC;
