@@ -327,14 +327,45 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Atan2pi)
 
 /* ==== Error, normal-distribution, gamma and exponential-integral functions ==== */
 
+/* The error function. Nothing is reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Erf)
+
+/* 1 - erf(a), accurate however small. A finite a above 10.054 (float) or 27.226 (double) gives +0
+ * and ARQ_UNDERFLOW; subnormal results are not reported. Doubles have one accuracy. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Erfc)
+
+/* The inverse of Erf on (-1, 1). Either end gives an infinity and ARQ_SINGULARITY; beyond them is a
+ * NaN and ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_UNARY, ErfInv)
+
+/* The inverse of Erfc on (0, 2), with the same statuses at and beyond the ends. For doubles with
+ * unit increments the caller's rounding holds, no flush mode applies, and a = 1 gives -0. With
+ * other increments it gives +0, results for a up to about 2^-53 may differ by an ulp, and reports
+ * name "vdErfcInvI". */
 ZEB_VM_REAL(ZEB_VM_UNARY, ErfcInv)
+
+/* The standard normal distribution function. A finite a below -14.170 (float) or -38.485 (double)
+ * gives +0 and ARQ_UNDERFLOW; subnormal results are not reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, CdfNorm)
+
+/* Its inverse on (0, 1), with the statuses of ErfInv at and beyond the ends. With unit increments
+ * the caller's rounding holds and no flush mode applies. With other increments results for a up to
+ * about 2^-24 or 2^-53 may differ slightly, and reports name "vsCdfNormInvI" or "vdCdfNormInvI". */
 ZEB_VM_REAL(ZEB_VM_UNARY, CdfNormInv)
+
+/* ln |Gamma(a)|, in one accuracy. The result is +infinity for zeros and negative integers
+ * (ARQ_SINGULARITY), above 4.085e36 or 2.56e305 (ARQ_OVERFLOW) and for both infinities (no report).
+ * Doubles ignore the flush mode. */
 ZEB_VM_REAL(ZEB_VM_UNARY, LGamma)
+
+/* Gamma(a), in one accuracy. Zeros are ARQ_SINGULARITY; negative integers and -infinity are
+ * ARQ_DOMAIN_ERROR. ARQ_OVERFLOW from 35.04 (float) or 171.62 (double) on, and for |a| <= 2^-128 or
+ * 2^-1024. ARQ_UNDERFLOW below -43 or -185; subnormal and zero results above are not reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, TGamma)
+
+/* The exponential integral E1(a), of exp(-t) / t from a to infinity; LA is the same as HA. Zeros
+ * give +infinity and ARQ_SINGULARITY, negative arguments a NaN and ARQ_DOMAIN_ERROR. Underflow is
+ * not reported. Doubles ignore the flush mode. */
 ZEB_VM_REAL(ZEB_VM_UNARY, ExpInt1)
 
 /* ==== Complex arithmetic and powers ==== */

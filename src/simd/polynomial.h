@@ -22,4 +22,13 @@ constexpr V horner(V x, const Coefficients& coefficients) {
   (std::make_index_sequence<sizeof coefficients / sizeof coefficients[0]>());
 }
 
+// c[0] + c[1]·x + ... to kTerms terms, for tables that are stored constant first.
+template <int kTerms, class V>
+[[gnu::always_inline]] constexpr V horner_ascending(V x, const auto& c) {
+  V sum = c[kTerms - 1];
+#pragma GCC unroll 32
+  for (int k = kTerms - 2; k >= 0; --k) sum = sum * x + c[k];
+  return sum;
+}
+
 }  // namespace zeb

@@ -45,6 +45,13 @@ struct Plain {
   static Float80 nan(Float80 x) { return x; }
 };
 
+struct PlainRegrouped : Plain {
+  static Sum product(const Sum& t, const Sum& r) {
+    const Float80 q = exp_rest(r);
+    return {t.hi + t.hi * r.hi, t.lo + ((r.hi + q) * t.lo + q * t.hi)};
+  }
+};
+
 struct Compensated {
   static Float80 add_linear_part(Float80 x, Float80 rest) {
     const Float80 s = 1 + x;
@@ -123,5 +130,6 @@ Float80 exponential(Float80 x) {
 
 Float80 ExpExt(Float80 x) { return exponential<Plain>(x); }
 Float80 ExpExt2(Float80 x) { return exponential<Compensated>(x); }
+Float80 dExpInt1_EP_Exp(Float80 x) { return exponential<PlainRegrouped>(x); }
 
 }  // namespace zeb::vm

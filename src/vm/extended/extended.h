@@ -47,6 +47,7 @@ Float80 AtanhExt(Float80 x);
 // About one unit.
 Float80 ExpExt(Float80 x);
 Float80 ExpExt2(Float80 x);
+Float80 dExpInt1_EP_Exp(Float80 x);
 Float80 SqrtExt(Float80 x);
 Float80 SqrtExt2(Float80 x);
 

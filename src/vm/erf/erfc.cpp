@@ -1,0 +1,32 @@
+// erfc x, the upper tail of the density (2 / √π) exp(-x^2). Doubles have one accuracy.
+#include "vm/erf/gaussian_tail.h"
+#include "vm/tables/erfc_nodes_f32.h"
+#include "vm/tables/erfc_packed_nodes.h"
+#include "vm/tables/erfc_packed_nodes_f32.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T>
+struct Erfc {
+  static constexpr T kRate = 1, kAtZero = 1;
+  static constexpr T kLimit = by_precision<T>(0x1.41bbf6p+3f, 0x1.b39dc41e48bfdp+4);
+  static constexpr bool kLimitVanishes = !kIsFloat<T>;
+  static constexpr T kLastNode = 644.0 / 64;
+  static constexpr int kBlockHA = 4 * kLanes<T>;
+  static constexpr int kExponentOffset = 0;
+
+  static auto argument(auto x) { return x; }
+};
+
+using ErfcEPF32 = TailEPF32<Erfc<float>, sErfc_Nodes>;
+using ErfcLAF32 = TailLAF32<Erfc<float>, sErfc_Nodes>;
+using ErfcHAF32 = TailHA<float, Erfc<float>, sErfc_HA_Nodes>;
+using ErfcHA = TailHA<double, Erfc<double>, dErfc_Nodes>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Erfc, ErfcLAF32, ErfcHAF32, ErfcEPF32, 10.234f, 15.767f, 8.401f)
+ZEB_VM_ONE_KERNEL(d, Erfc, ErfcHA, 49.709f)
+
+}  // namespace zeb::vm

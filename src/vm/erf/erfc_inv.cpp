@@ -1,0 +1,76 @@
+// erfcinv x = (x - 1) · -F(min(x, 2 - x)), with the tables and the accuracy of ErfInv, and scalar
+// routines for the tail beyond the tables.
+#include "vm/erf/inverse_pieces.h"
+#include "vm/erf/inverse_tail.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/erf_inv_ep.h"
+#include "vm/tables/erf_inv_ep_f32.h"
+#include "vm/tables/erf_inv_ha.h"
+#include "vm/tables/erf_inv_ha_f32.h"
+#include "vm/tables/erf_inv_la.h"
+#include "vm/tables/erf_inv_la_f32.h"
+
+namespace zeb::vm {
+namespace {
+
+// The vector path, for top words from `lowest` on. It gives -0 at x = 1.
+template <const auto& kTable, RealVector V>
+Lanes<V> erfc_inv(V x, u32 lowest) {
+  const Mask<V> outside = top_word_outside(x, lowest, top_word(Scalar<V>{2}) - 1);
+  return {InversePieces<kTable, true>::around_one(where(~outside, x), outside), outside};
+}
+
+template <RealVector V>
+Lanes<V> with_positive_zero(Lanes<V> lanes) {
+  return {lanes.value + Scalar<V>{0}, lanes.special};
+}
+
+template <const auto& kTable>
+struct ErfcInvF32 : Kernel<float> {
+  static constexpr int kBlock = 16;
+
+  static Lanes<f32x4> compute(f32x4 x) {
+    return with_positive_zero(erfc_inv<kTable>(x, top_word(0x1p-24f) + 1));
+  }
+
+  static ArqStatus special(float x, float& result) {
+    const auto tail = [](float y) { return scaled_erfc_inv_for_float(y, 1); };
+    return inverse_special(times_one(x), result, 2.0f, 1.0f, tail);
+  }
+};
+
+template <const auto& kTable>
+struct StridedErfcInv : Kernel<double> {
+  static constexpr const char* kName = "vdErfcInvI";
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    return with_positive_zero(erfc_inv<kTable>(x, top_word(0x1p-53) + 1));
+  }
+
+  static ArqStatus special(double x, double& result) {
+    return inverse_special(times_one(x), result, 2.0, 1.0, dErfcInvScalarDD);
+  }
+};
+
+// Keeps the caller's rounding, and no flush mode affects it.
+template <const auto& kTable>
+struct ErfcInv : Kernel<double> {
+  using Strided = StridedErfcInv<kTable>;
+  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr int kBlock = 8;
+
+  static Lanes<f64x2> compute(f64x2 x) { return erfc_inv<kTable>(x, top_word(0x1p-53)); }
+
+  static ArqStatus special(double x, double& result) {
+    return inverse_special(x, result, 2.0, 1.0, dErfcInvTail);
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, ErfcInv, ErfcInvF32<sErfInv_LA_Coeffs>, ErfcInvF32<sErfInv_HA_Coeffs>,
+                ErfcInvF32<sErfInv_EP_Coeffs>, 9.465f, 20.172f, 6.885f)
+ZEB_VM_FUNCTION(d, ErfcInv, ErfcInv<dErfInv_LA_Coeffs>, ErfcInv<dErfInv_HA_Coeffs>,
+                ErfcInv<dErfInv_EP_Coeffs>, 27.33f, 42.21f, 14.51f)
+
+}  // namespace zeb::vm

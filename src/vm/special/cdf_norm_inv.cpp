@@ -1,0 +1,73 @@
+// The quantile of the standard normal distribution, (2p - 1) · √2 F(2 min(p, 1 - p)), with the
+// scheme of inverse_pieces.h and scalar routines for the tail beyond its tables.
+// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.4e-9 relative.
+#include "vm/erf/inverse_pieces.h"
+#include "vm/erf/inverse_tail.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/cdf_norm_inv_ep.h"
+#include "vm/tables/cdf_norm_inv_ep_f32.h"
+#include "vm/tables/cdf_norm_inv_ha.h"
+#include "vm/tables/cdf_norm_inv_ha_f32.h"
+#include "vm/tables/cdf_norm_inv_la.h"
+#include "vm/tables/cdf_norm_inv_la_f32.h"
+
+namespace zeb::vm {
+namespace {
+
+// The tables reach down to y = 2p = 2^-24 or 2^-53.
+template <class T>
+constexpr T kLowestY = std::numeric_limits<T>::epsilon() / 2;
+
+template <RealVector V>
+Mask<V> outside(V p, u32 lowest_top_word) {
+  return top_word_outside(p, lowest_top_word, top_word(Scalar<V>{1}) - 1);
+}
+
+double rational_tail(float p) { return scaled_erfc_inv_for_float(2.0 * p, -kRoot2); }
+double rational_tail(double p) { return dCdfNormInvScalarDD(p); }
+
+// A conversion would lose a subnormal if the caller has them treated as zeros.
+double series_tail(float p) { return CdfNormInvTail(is_normal(p) ? p : bits(p) * 0x1p-149); }
+double series_tail(double p) { return CdfNormInvTail(p); }
+
+template <const auto& kTable, class T>
+struct StridedCdfNormInv : Kernel<T> {
+  static constexpr const char* kName = by_precision<T>("vsCdfNormInvI", "vdCdfNormInvI");
+
+  static Lanes<Vec<T>> compute(Vec<T> p) {
+    const auto special = outside(p, top_word(kLowestY<T>) + 1);
+    return {InversePieces<kTable>::around_one(where(~special, p + p), special), special};
+  }
+
+  static ArqStatus special(T p, T& result) {
+    return inverse_special(times_one(p), result, T{1}, T{-1}, [](T p) { return rational_tail(p); });
+  }
+};
+
+// Keeps the caller's rounding, and no flush mode affects it.
+template <const auto& kTable, class T = typename InversePieces<kTable>::T>
+struct CdfNormInv : Kernel<T> {
+  using Strided = StridedCdfNormInv<kTable, T>;
+  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr int kBlock = 4 * kLanes<T>;
+
+  static Lanes<Vec<T>> compute(Vec<T> p) {
+    const auto special = outside(p, top_word(kLowestY<T> / 2));
+    const Vec<T> safe = where(~special, p);
+    return {InversePieces<kTable>::around_one(safe + safe, special), special};
+  }
+
+  static ArqStatus special(T p, T& result) {
+    return inverse_special(p, result, T{1}, T{-1}, [](T p) { return series_tail(p); });
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, CdfNormInv, CdfNormInv<ArqCdfNormInvFloatLaTable>,
+                CdfNormInv<ArqCdfNormInvFloatHaTable>, CdfNormInv<ArqCdfNormInvFloatEpTable>, 9.87f,
+                18.88f, 8.03f)
+ZEB_VM_FUNCTION(d, CdfNormInv, CdfNormInv<ArqCdfNormInvLaTable>, CdfNormInv<ArqCdfNormInvHaTable>,
+                CdfNormInv<ArqCdfNormInvEpTable>, 28.07f, 42.53f, 14.82f)
+
+}  // namespace zeb::vm

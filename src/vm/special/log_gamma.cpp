@@ -1,0 +1,174 @@
+// Fits cover [7/8, 512) and Stirling's series the rest of the positive axis. Small arguments of
+// either sign are shifted up by Γ(x + 1) = x Γ(x), except near the zeros of ln |Γ|, where that
+// would cancel; from -17 down the reflection formula takes over.
+#include "vm/special/log_gamma.h"
+
+#include "vm/extended/extended.h"
+#include "vm/special/gamma_forms.h"
+
+namespace zeb::vm {
+namespace {
+
+// Around 1, the minimum and 2, the constant first. The first and last are exactly zero there.
+constexpr Float80 kAroundOne[] = {0x0p+0,
+                                  -0x1.2788cfc6fb618f4ep-1L,
+                                  0x1.a51a6625307d3088p-1L,
+                                  -0x1.9a4d55beab2cedap-2L,
+                                  0x1.151322ac7d9774bap-2L,
+                                  -0x1.a8b9c17aa97c7acep-3L,
+                                  0x1.5b40cb0fd353cp-3,
+                                  -0x1.2703a1d85497ep-3,
+                                  0x1.010b36cda773ap-3,
+                                  -0x1.c806766f48c41p-4,
+                                  0x1.9a01dee29966ap-4,
+                                  -0x1.748a3cfce4717p-4,
+                                  0x1.5564ea1675539p-4,
+                                  -0x1.3b63609ca0cbdp-4,
+                                  0x1.2669dad69a12dp-4,
+                                  -0x1.10c251723b123p-4,
+                                  0x1.b79d8d9380f03p-5,
+                                  -0x1.a04f7e40c8498p-6};
+constexpr Float80 kAroundMinimum[] = {
+    -0x1.f19b9bcc38a41c1ep-4L, 0x1.1514854803b2f36ep-56L, 0x1.ef72bc8ee38ab932p-2L,
+    -0x1.2e4278dc6bc24086p-3L, 0x1.08b4294d50360c7p-4L,   -0x1.0c9a8df512b30b82p-5L,
+    0x1.266e797a1433fp-6,      -0x1.51f9f9516a98fp-7,     0x1.8fce02a032428p-8,
+    -0x1.e2f1a1f804b5dp-9,     0x1.283126f58d7f4p-9,      -0x1.6f9849d3bc6ccp-10,
+    0x1.cc70680768857p-11,     -0x1.22633da3a1496p-11,    0x1.70e61b73b205cp-12,
+    -0x1.e098a8a2332a8p-13,    0x1.3c51fc332cd9dp-13,     -0x1.2680486396de6p-14};
+constexpr Float80 kAroundTwo[] = {0x0p+0,
+                                  0x1.b0ee6072093ce16cp-2L,
+                                  0x1.4a34cc4a60fa646p-2L,
+                                  -0x1.13e001a557606802p-4L,
+                                  0x1.51322ac7d8486706p-6L,
+                                  -0x1.e404fc218f60a3d8p-8L,
+                                  0x1.7add6eadb5718p-9,
+                                  -0x1.38ac5c2bf540dp-10,
+                                  0x1.0b36af884ae9ap-11,
+                                  -0x1.d3fd4c7f68563p-13,
+                                  0x1.a127ad811a53dp-14,
+                                  -0x1.78de5618d8c9fp-15,
+                                  0x1.580f6d9d0f72dp-16,
+                                  -0x1.3cbedb4c918aap-17,
+                                  0x1.2528a428d30e1p-18,
+                                  -0x1.112cd07cfc31ap-19,
+                                  0x1.1010986e60253p-20,
+                                  -0x1.01d7afa5d8f52p-21};
+
+// ln Γ(x) / (x - 2) on [2.25, 4). The first quadratic holds the zero at 1.
+constexpr QuadraticProduct<Float80, 11> kUpToFour = {
+    -0x1.0744eeebb0df3502p-40L,
+    {{-0x1.f111d1af124e3144p+2L, 0x1.b1116d9e682b36a8p+2L},
+     {0x1.ec5e4e7742548c72p-2L, 0x1.796f390653fb3e88p-1L},
+     {-0x1.52758a146fd91a7p-3L, 0x1.97112df5ad388abap+1L},
+     {-0x1.699887a582c3c0aep+0L, 0x1.ca214848c73d7ebcp+2L},
+     {-0x1.8d58ce5e1827258ep+1L, 0x1.8cbda83612e90d66p+3L},
+     {-0x1.4525735c64ed285cp+2L, 0x1.2875eeeec6c02882p+4L},
+     {-0x1.caa9c99994d8f6f6p+2L, 0x1.91527f3d960dd122p+4L},
+     {-0x1.25e1eabf790ff0cp+3L, 0x1.f85cb495a67bc33ap+4L},
+     {-0x1.5ec1a0225087ed82p+3L, 0x1.2a4d6eb670ce0232p+5L},
+     {-0x1.8b2aca01f47b25cep+3L, 0x1.4eceb0f3ad16b0fcp+5L},
+     {-0x1.a7645997b0b0eeap+3L, 0x1.663bf4ce5aff718p+5L}}};
+
+// ln(sin(π f) / (π f)) in f^2, for |f| <= 1/2.
+constexpr Float80 kLogSinc[] = {0,
+                                -0x1.a51a6625307d314p+0L,
+                                -0x1.151322ac7d8fd666p-1L,
+                                -0x1.5b40cb0ff59acd16p-2L,
+                                -0x1.010b36b8631c334ap-2L,
+                                -0x1.9a01dfe5f1f0d132p-3L,
+                                -0x1.556b4799df9a6c5p-3L,
+                                -0x1.248dec29cac4ap-3,
+                                -0x1.007b324e2304p-3,
+                                -0x1.be1703f315086p-4,
+                                -0x1.d516f4fd9fb18p-4,
+                                -0x1.957f5146fc7afp-6,
+                                -0x1.23ab9e6cc88acp-2,
+                                0x1.36d6d6ce263d7p-2,
+                                -0x1.c1bf0931ae591p-2};
+
+constexpr int kStirlingFrom = 512;
+
+// For 7/8 <= x < 512.
+Float80 fitted(Float80 x) {
+  const double rounded = x;
+  if (rounded >= 4) {
+    const int e = exponent_field(rounded) - Ieee<double>::kBias;
+    return evaluate(kLogGammaBinades[e - 2],
+                    (x - power_of_two<double>(e)) * power_of_two<double>(-e));
+  }
+  if (rounded >= 2.25) return times_quadratics(kUpToFour.factor * (x - 2), kUpToFour, x);
+  if (rounded >= 1.75) return even_plus_odd(kAroundTwo, x - 2);
+  if (rounded >= 1.25) return even_plus_odd(kAroundMinimum, x - kGammaMinimum);
+  return even_plus_odd(kAroundOne, x - 1);
+}
+
+// ln Γ(x) for a large x; for a large -x it gives -ln(-x) - ln Γ(-x), which the reflection needs.
+Float80 stirling(Float80 x, Float80 constant) {
+  constexpr Float80 kTwelfth = 0x1.5555555555555556p-4L;
+  constexpr double kMinus360th = -0x1.6c16c16c16c17p-9;
+  const Float80 v = 1 / x;
+  return (((x - 0.5) * LnExt(AbsExt(x)) - x) + constant) + v * (kTwelfth + v * v * kMinus360th);
+}
+
+Float80 positive(Float80 x) {
+  if (x >= kStirlingFrom) return stirling(x, kHalfLog2Pi);
+  if (x < 0.875) return fitted(1 + x) - LnExt(x);
+  return x == 1 ? 0 : fitted(x);
+}
+
+Float80 from_recurrence(Recurrence r) { return fitted(r.shifted) - LnExt(AbsExt(r.product)); }
+
+// The product of sixteen or more factors, with its rounding errors carried along.
+Recurrence shift_up_carefully(Float80 x) {
+  const auto head = [](Float80 a) { return (a + (0x1p33L + 1) * a) - (0x1p33L + 1) * a; };
+  Float80 hi = 1, lo = 0;
+  for (; x < 1; x += 1) {
+    const Float80 x_head = head(x), x_rest = x - x_head;
+    const Float80 p_head = head(hi), p_rest = (hi - p_head) + lo;
+    const Float80 exact = x_head * p_head, rest = x_head * p_rest + x_rest * (p_head + p_rest);
+    hi = exact + rest;
+    lo = rest - (hi - exact);
+  }
+  return {x, hi};
+}
+
+// ln |Γ(x)| = -ln y - ln Γ(y) - ln |sin(π y) / π| with y = -x.
+Float80 reflected(Float80 x) {
+  const Float80 y = -x;
+  const double shifted = kShifter<double> + y;
+  const Float80 f = y - (shifted - kShifter<double>);
+  const Float80 smooth = y < kStirlingFrom ? -(fitted(y) + LnExt(y)) : stirling(x, -kHalfLog2Pi);
+  return (smooth - LnExt(AbsExt(f))) - even_plus_odd(kLogSinc, f * f);
+}
+
+Float80 negative(Float80 x) {
+  if (x <= -17) return reflected(x);
+  if (x <= -15) return from_recurrence(shift_up_carefully(x));
+  if (x <= -2) {
+    for (const LogGammaWindow& window : kLogGammaWindows[static_cast<int>(-double(x)) - 2]) {
+      if (window.low < x && x < window.high) return even_plus_odd(window.c, x - window.zero);
+    }
+  }
+  return from_recurrence(shift_up(x));
+}
+
+}  // namespace
+
+ArqStatus log_gamma(double x, double& result) {
+  constexpr double kOverflowsAbove = 0x1.754d9278b51a7p+1014;
+
+  if (!is_finite(x)) {
+    result = x * x;
+  } else if (is_zero(x) || is_negative_integer(x)) {
+    result = raise_divide_by_zero<double>();
+    return ARQ_SINGULARITY;
+  } else if (x > kOverflowsAbove) {
+    result = raise_overflow<double>();
+    return ARQ_OVERFLOW;
+  } else {
+    result = sign_bit(x) ? negative(x) : positive(x);
+  }
+  return ARQ_OK;
+}
+
+}  // namespace zeb::vm

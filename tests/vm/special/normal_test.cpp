@@ -1,0 +1,156 @@
+// CdfNorm and CdfNormInv.
+#include <cfloat>
+
+#include "vm/erf/references.h"
+
+namespace zeb::test {
+namespace {
+
+const auto f = float_from_bits;
+constexpr Scope kUnit{.strided = false};
+
+void exact_cdf(mpfr_ptr p, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  Big z;
+  mpfr_sqrt_ui(z, 2, rounding);
+  mpfr_div(z, x, z, rounding);
+  mpfr_neg(z, z, rounding);
+  mpfr_erfc(p, z, rounding);
+  mpfr_div_ui(p, p, 2, rounding);
+}
+
+void exact_quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
+  Big scratch;
+  mpfr_mul_ui(scratch, p, 2, rounding);
+  exact_erfc_inv(x, scratch, rounding);
+  mpfr_sqrt_ui(scratch, 2, rounding);
+  mpfr_mul(x, x, scratch, rounding);
+  mpfr_neg(x, x, rounding);
+}
+
+double half(double y) { return y / 2; }
+
+const bool registered = register_accuracy({
+    {VM(sCdfNorm), exact_cdf, {linear(-14.3, 6), any_finite_float()}, {2, 1, float_ulps(0x1p-16)}},
+    {VM(dCdfNorm),
+     exact_cdf,
+     {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
+     {2, 1, double_ulps(4e-10)}},
+    {VM(sCdfNormInv),
+     exact_quantile,
+     {linear(0, 1), mapped(every_piece(24), half)},
+     {3.5, 0.51, float_ulps(7e-5)}},
+    {VM(dCdfNormInv),
+     exact_quantile,
+     {linear(0, 1), mapped(every_piece(53), half)},
+     {2.5, 0.51, double_ulps(7.4e-9)}},
+    {VM(sCdfNormInv),
+     exact_quantile,
+     {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},
+     all_slots(0.501)},
+    {VM(dCdfNormInv),
+     exact_quantile,
+     {mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)},
+     all_slots(0.501)},
+});
+
+TEST(CdfNorm, Floats) {
+  expect_cases(VM(sCdfNorm), {{0.0, 0.5},
+                              {-0.0, 0.5},
+                              {-f(1), 0.5},
+                              {f(0x40AD7081), 1},
+                              {kInf, 1},
+                              {-kInf, 0.0},
+                              {f(0xFF800123), f(0xFFC00123)},
+                              {f(0xC162B914), f(1)},
+                              {f(0xC162B915), 0.0, ARQ_UNDERFLOW, kUnderflowFlag}});
+  expect_cases(VM(sCdfNorm), {{-14, 0.0}, {f(0xC162B914), 0.0}}, kFlushing);
+
+  // LA and HA reach their row of zeros before the limit, and do not report it.
+  expect_cases(VM(sCdfNorm), {{-14.165, 0.0}, {f(0x40AD7080), 1 - 0x1p-24}}, {.ep = false});
+  expect_cases(VM(sCdfNorm), {{-14.165, f(1)}, {f(0x40AD7080), 1}}, kOnlyEP);
+}
+
+TEST(CdfNorm, Doubles) {
+  expect_cases(VM(dCdfNorm), {{-0.0, 0.5},
+                              {5e-324, 0.5},
+                              {8.2924, 1},
+                              {38.49, 1},
+                              {38.495, 1},
+                              {kInf, 1},
+                              {-kInf, 0.0},
+                              {kNan, kNan},
+                              {1, 0.8413447460685429},
+                              {-5, 2.866515718791939e-07},
+                              {-37, 5.725571222524577e-300},
+                              {-38.484375, 5e-324},
+                              {-38.485408335567335, 5e-324},
+                              {-38.48540833556734, 0.0, ARQ_UNDERFLOW, kUnderflowFlag}});
+  expect_cases(VM(dCdfNorm), {{-38, 0.0}, {-38.485408335567335, 0.0}}, kFlushing);
+  expect_cases(
+      VM(dCdfNorm),
+      {{-0x1p-53, 0.49999999999999994}, {8.292361075813595, 1 - 0x1p-53}, {-38, 2.88542835e-316}},
+      kOnlyHA);
+  expect_cases(VM(dCdfNorm), {{-2.8864251583258778, 0.0019482270285152714}}, kOnlyLA);
+  expect_cases(VM(dCdfNorm), {{-36.58586525236853, 2.3996380443709282e-293}}, kOnlyEP);
+}
+
+TEST(CdfNormInv, MiddleAndEndsOfTheDomain) {
+  const std::vector<Case> cases = {{0.5, 0.0},
+                                   {0.0, -kInf, ARQ_SINGULARITY, kDivideByZeroFlag},
+                                   {-0.0, -kInf, ARQ_SINGULARITY},
+                                   {1, kInf, ARQ_SINGULARITY},
+                                   {1.5, kDefaultNan, ARQ_DOMAIN_ERROR, kInvalidFlag},
+                                   {-f(1), kDefaultNan, ARQ_DOMAIN_ERROR},
+                                   {kInf, kDefaultNan, ARQ_DOMAIN_ERROR},
+                                   {f(0xFF800123), f(0xFFC00123)}};
+  for (const Function& quantile : {VM(sCdfNormInv), VM(dCdfNormInv)}) {
+    const std::string strided_name = "v" + quantile.name + "I";
+    expect_cases(quantile, cases, kUnit);
+    expect_cases(quantile, cases, {.unit = false, .reported_name = strided_name.c_str()});
+    expect_callers_rounding_in_unit_form(quantile, 0.875);
+  }
+}
+
+TEST(CdfNormInv, Floats) {
+  expect_cases(VM(sCdfNormInv),
+               {{f(0x32FFFFFF), f(0xC0AD7081)}, {1e-10, f(0xC0CB901B)}, {f(1), f(0xC161F15D)}});
+  expect_cases(
+      VM(sCdfNormInv),
+      {{0.50000006, 1.49406688e-07}, {0.49999997, -7.4703344e-08}, {1 - 0x1p-24, 5.29470396}},
+      kOnlyHA);
+
+  // The strided form leaves the vector path a binade earlier.
+  expect_cases(VM(sCdfNormInv), {{0x1p-25, -5.41994286}},
+               {.la = false, .ha = false, .strided = false});
+  expect_cases(VM(sCdfNormInv), {{0x1p-25, f(0xC0AD7081)}, {0x1p-24, f(0xC0A96E37)}},
+               {.unit = false});
+}
+
+TEST(CdfNormInv, Doubles) {
+  expect_cases(
+      VM(dCdfNormInv),
+      {{5e-324, -38.467405617144344}, {DBL_MIN, -37.519379347144501}, {1e-20, -9.262340089798407}});
+  expect_cases(VM(dCdfNormInv), {{0.25, -0.6744897501960817}, {0.75, 0.6744897501960817}}, kOnlyHA);
+  expect_cases(VM(dCdfNormInv), {{0x1p-53, -8.209536151601387}, {0x1p-54, -8.292361075813595}},
+               {.unit = false});
+}
+
+TEST(CdfNormInv, OnlyTheStridedFormFlushesSubnormals) {
+  expect_cases(VM(sCdfNormInv), {{f(1), -kInf, ARQ_SINGULARITY}},
+               {.unit = false, .mode = ARQ_FLUSH_ON, .reported_name = "vsCdfNormInvI"});
+  expect_cases(VM(dCdfNormInv), {{5e-324, -kInf, ARQ_SINGULARITY}},
+               {.unit = false, .mode = ARQ_FLUSH_ON, .reported_name = "vdCdfNormInvI"});
+
+  float single = FLT_TRUE_MIN;
+  double twice = DBL_TRUE_MIN;
+  {
+    const SseGuard flushing_caller(kSseFlushing);
+    _arqsCdfNormInv(1, &single, &single);
+    _arqdCdfNormInv(1, &twice, &twice);
+  }
+  EXPECT_EQ(single, f(0xC161F15D));
+  EXPECT_EQ(twice, -38.467405617144344);
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,22 @@
+// The functions that compute in the x87 unit do not depend on how the caller has set it.
+#include "simd/environment.h"
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+TEST(CallersX87Setting, ChangesNoResultAndIsRestored) {
+  constexpr X87Setting kSinglePrecisionUpward{0xF00, 0x800};
+  const Numbers arguments = {-20.1, -16.3, -2.45, 0.3, 1.7, 7.7, 30.1, 87.3, 160.9, 9000.5};
+
+  for (const Function& f : {VM(sLGamma), VM(dLGamma), VM(dTGamma)}) {
+    const Numbers usual = observe(f, arguments).results;
+    const X87Precision caller(kSinglePrecisionUpward);
+    const u16 control = read_x87_control();
+    EXPECT_TRUE(std::ranges::equal(observe(f, arguments).results, usual, same_number)) << f.name;
+    EXPECT_EQ(read_x87_control(), control);
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
