@@ -1,7 +1,7 @@
 // LinearFrac: (scale_a·a + shift_a) / (scale_b·b + shift_b), by a refined reciprocal estimate.
 // A few ulp in float; about 34 bits in double.
-#include "vm/basic/reciprocal.h"
 #include "vm/frame/frame.h"
+#include "vm/root/reciprocal.h"
 
 namespace zeb::vm {
 

@@ -28,4 +28,11 @@ inline f64x2 quick_reciprocal(f64x2 d) {
   return (e * e + e) * y + y;
 }
 
+// y·(1 + e + e² + e³ + e⁴): within the roundings of full precision.
+inline f64x2 refined_reciprocal(f64x2 d) {
+  const f64x2 y = reciprocal_seed(d);
+  const f64x2 e = 1.0 - d * y;
+  return y + (e + ((e * e + e) * e + e) * e) * y;
+}
+
 }  // namespace zeb::vm

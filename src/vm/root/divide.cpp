@@ -1,0 +1,100 @@
+// Inv and Div. HA divides; the others multiply by a reciprocal that starts from the processor's
+// estimate: 11 bits in float EP, 34 bits in double EP, 1.5 ulp (Div: 2.3) in double LA.
+//
+// Only a zero divisor is reported, whatever the dividend; overflow and underflow are not.
+#include "vm/frame/frame.h"
+#include "vm/root/reciprocal.h"
+
+namespace zeb::vm {
+
+namespace {
+
+// Each kernel serves both functions: Inv is the overload without a dividend.
+template <class T>
+struct Division : Kernel<T> {
+  static ArqStatus special(T a, T b, T& result) {
+    result = a / b;
+    return b == 0 ? ARQ_SINGULARITY : ARQ_OK;
+  }
+  static ArqStatus special(T b, T& result) { return special(1, b, result); }
+};
+
+template <class V>
+Lanes<V> times(V a, Lanes<V> reciprocal) {
+  return {reciprocal.value * a, reciprocal.special};
+}
+
+struct FloatHA : Division<float> {
+  static Lanes<f32x4> compute(f32x4 a, f32x4 b) { return {a / b, equal(b, 0.0f)}; }
+  static Lanes<f32x4> compute(f32x4 b) { return compute(splat<f32x4>(1), b); }
+};
+
+struct FloatEP : Division<float> {
+  static constexpr int kBlock = 16;
+
+  // Up to 2^126·(1 - 1.5·2^-12) every estimate within the processor's bound is normal.
+  static Lanes<f32x4> compute(f32x4 b) {
+    return {reciprocal_estimate(b), magnitude_outside(b, top_word(0x1p-126f), 0x7E7FE800)};
+  }
+  static Lanes<f32x4> compute(f32x4 a, f32x4 b) { return times(a, compute(b)); }
+};
+
+template <f64x2 (*kReciprocal)(f64x2)>
+struct DoubleRefined : Division<double> {
+  u32 limit;
+
+  // Flushing would take the correction off the reciprocal of a huge divisor.
+  explicit DoubleRefined(Mode mode) : limit(top_word(mode.flushes() ? 0x1p968 : 0x1p1022)) {}
+
+  Lanes<f64x2> compute(f64x2 b) const {
+    return {kReciprocal(b), magnitude_outside(b, top_word(0x1p-1021), limit - 1)};
+  }
+  Lanes<f64x2> compute(f64x2 a, f64x2 b) const { return times(a, compute(b)); }
+};
+
+using DoubleLA = DoubleRefined<refined_reciprocal>;
+using DoubleEP = DoubleRefined<quick_reciprocal>;
+
+// In flush mode the strided forms also report a subnormal divisor.
+struct DivStridedHA : Division<double> {
+  static constexpr const char* kName = "vdDivI";
+
+  static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
+    return {a / b, magnitude_below(b, top_word(0x1p-1022))};
+  }
+};
+
+struct InvStridedHA : Division<double> {
+  static constexpr const char* kName = "vdInvI";
+
+  static Lanes<f64x2> compute(f64x2 b) { return DivStridedHA::compute(splat<f64x2>(1), b); }
+};
+
+struct InvHA : Division<double> {
+  static constexpr Tail kTail = Tail::kCopies;
+  using Strided = InvStridedHA;
+
+  static Lanes<f64x2> compute(f64x2 b) { return {1.0 / b, same_bits(abs(b), f64x2{})}; }
+};
+
+// This form reports only a finite dividend. Its odd last element is tested by a comparison, which
+// in flush mode takes a subnormal for zero.
+struct DivHA : Division<double> {
+  using Strided = DivStridedHA;
+
+  static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
+    return {a / b, same_bits(abs(b), f64x2{}) & ~not_finite(a)};
+  }
+  static Lanes<f64x2> compute_partial(f64x2 a, f64x2 b) {
+    return {a / b, equal(b, 0.0) & ~not_finite(a)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Inv, FloatHA, FloatHA, FloatEP, 1.525f, 1.525f, 1.275f)
+ZEB_VM_FUNCTION(s, Div, FloatHA, FloatHA, FloatEP, 1.567f, 1.567f, 1.531f)
+ZEB_VM_FUNCTION(d, Inv, DoubleLA, InvHA, DoubleEP, 8.995f, 15.7f, 7.291f)
+ZEB_VM_FUNCTION(d, Div, DoubleLA, DivHA, DoubleEP, 10.153f, 17.91f, 8.51f)
+
+}  // namespace zeb::vm

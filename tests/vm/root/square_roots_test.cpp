@@ -1,0 +1,150 @@
+// Inv, Div, Sqrt, InvSqrt and Hypot. The bounds hold for any estimate within the processor's limit.
+#include <cfloat>
+#include <cmath>
+
+#include "simd/environment.h"
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+void mpfr_inv(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) { mpfr_ui_div(r, 1, x, mode); }
+
+// An estimate is off by at most 1.5·2^-12, and a value just below a power of two has the finest
+// ulp.
+constexpr double kEstimate = 1.5 * 0x1p12 + 3;
+
+const Range kFloats = any_finite_float(), kDoubles = any_finite_double();
+const Range kModerate = either_sign(logarithmic(0x1p-6, 0x1p6));
+
+std::vector<Region> ends_of(double least, double most) {
+  return {linear(1, 4), logarithmic(least, most), logarithmic(least, least * 0x1p70),
+          linear(most / 8, most), linear(most * 0.999, most)};
+}
+
+const bool registered = register_accuracy({
+    {VM(sInv), mpfr_inv, {kModerate, kFloats}, {0.5, 0.5, kEstimate}},
+    {VM(sDiv),
+     mpfr_div,
+     {kModerate, kFloats, {kModerate, linear(0x1.ffp125, 0x1p126)}},
+     {0.5, 0.5, kEstimate}},
+    {VM(dInv), mpfr_inv, {kModerate, kDoubles}, {1.51, 0.5, 0x1p19}},
+    {VM(dDiv), mpfr_div, {kModerate, kDoubles}, {3, 0.5, 0x1p19}},
+    {VM(sSqrt), mpfr_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {4.5, 0.86, kEstimate}},
+    {VM(dSqrt), mpfr_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {3, 0.54, 0x1p19}},
+    {VM(sInvSqrt), mpfr_rec_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {5, 1, 5}},
+    {VM(dInvSqrt), mpfr_rec_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {2, 0.54, 2}},
+    {VM(sHypot),
+     mpfr_hypot,
+     {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
+     {2, 0.75, kEstimate}},
+    {VM(dHypot),
+     mpfr_hypot,
+     {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
+     {2, 1, 0x1p21}},
+});
+
+const double kDefaultNan = float_from_bits(0xFFC00000);
+const double kQuiet = float_from_bits(0xFFC00001), kSignalling = float_from_bits(0xFF800001);
+
+TEST(Inv, ReportsOnlyAZero) {
+  const std::vector<Case> cases = {
+      {-0.0, -kInf, ARQ_SINGULARITY, kDivideByZeroFlag}, {-kInf, -0.0}, {kSignalling, kQuiet}};
+  expect_cases(VM(sInv), cases);
+  expect_cases(VM(sInv), {{FLT_TRUE_MIN, kInf}, {0x1p127, 0x1p-127}});
+  expect_cases(VM(sInv), {{FLT_TRUE_MIN, kInf, ARQ_SINGULARITY}}, {.mode = ARQ_FLUSH_ON});
+  expect_cases(VM(dInv), cases, {.ha = false});
+  expect_cases(VM(dInv), cases, {.strided = false});
+}
+
+TEST(Div, ReportsAZeroDivisorWhateverTheDividend) {
+  const std::vector<Case> cases = {{{1, -0.0}, -kInf, ARQ_SINGULARITY},
+                                   {{0, 0}, kNan, ARQ_SINGULARITY},
+                                   {{kInf, 0}, kInf, ARQ_SINGULARITY},
+                                   {{kInf, kInf}, kNan}};
+  expect_cases(VM(sDiv), cases);
+  expect_cases(VM(dDiv), cases, {.ha = false});
+  expect_cases(VM(dDiv), cases, {false, true, false, false, true, 0, "vdDivI"});
+}
+
+TEST(Div, TheDoubleHAFormsDifferInTheirReports) {
+  const Scope unit{.la = false, .ep = false, .strided = false, .mode = ARQ_FLUSH_ON};
+  const Scope strided{false, true, false, false, true, ARQ_FLUSH_ON, "vdInvI"};
+  expect_cases(VM(dInv), {{DBL_TRUE_MIN, kInf}}, unit);
+  expect_cases(VM(dInv), {{DBL_TRUE_MIN, kInf, ARQ_SINGULARITY}}, strided);
+  expect_cases(VM(dDiv), {{{1, 0}, kInf, ARQ_SINGULARITY}, {{kInf, 0}, kInf}}, unit);
+
+  const Outcome odd = observe(VM(dDiv), {1, DBL_TRUE_MIN, 1, 1, 1, DBL_TRUE_MIN}, {}, ARQ_FLUSH_ON);
+  ASSERT_EQ(odd.reports.size(), 1u);
+  EXPECT_EQ(odd.reports[0].index, 2);
+}
+
+TEST(Sqrt, SpecialValues) {
+  for (const Function& f : {VM(sSqrt), VM(dSqrt)}) {
+    const double tiny = f.is_float ? FLT_TRUE_MIN : DBL_TRUE_MIN;
+    expect_cases(f, {{-0.0, -0.0},
+                     {kInf, kInf},
+                     {kSignalling, kQuiet},
+                     {-tiny, kDefaultNan, ARQ_DOMAIN_ERROR, kInvalidFlag},
+                     {-kInf, kDefaultNan, ARQ_DOMAIN_ERROR}});
+    expect_cases(f, {{-tiny, -tiny}}, {.mode = ARQ_FLUSH_ON});
+  }
+  expect_cases(VM(sSqrt), {{FLT_TRUE_MIN, 3.7433921e-23}, {FLT_MAX, 0x1.fffffep63}});
+  expect_cases(VM(dSqrt), {{DBL_TRUE_MIN, 0x1p-537}, {DBL_MAX, 1.3407807929942596e154}});
+}
+
+TEST(InvSqrt, SpecialValues) {
+  for (const Function& f : {VM(sInvSqrt), VM(dInvSqrt)}) {
+    expect_cases(f, {{-0.0, -kInf, ARQ_SINGULARITY, kDivideByZeroFlag},
+                     {kInf, 0.0},
+                     {kSignalling, kQuiet},
+                     {-4, kDefaultNan, ARQ_DOMAIN_ERROR, kInvalidFlag},
+                     {-kInf, kDefaultNan, ARQ_DOMAIN_ERROR}});
+    expect_cases(f, {{f.is_float ? -FLT_TRUE_MIN : -DBL_TRUE_MIN, -kInf, ARQ_SINGULARITY}},
+                 {.mode = ARQ_FLUSH_ON});
+  }
+  expect_cases(VM(dInvSqrt), {{DBL_MIN - DBL_TRUE_MIN, 6.7039039649713e153}, {DBL_MAX, 0x1p-512}});
+}
+
+TEST(Hypot, SpecialValues) {
+  for (const Function& f : {VM(sHypot), VM(dHypot)}) {
+    const double tiny = f.is_float ? FLT_TRUE_MIN : DBL_TRUE_MIN,
+                 most = f.is_float ? FLT_MAX : DBL_MAX;
+    expect_cases(f, {{{-0.0, -0.0}, 0.0},
+                     {{kNan, -kInf}, kInf},
+                     {{1, kSignalling}, kQuiet},
+                     {{kSignalling, 1}, kQuiet},
+                     {{kSignalling, kNan}, kQuiet},
+                     {{3 * tiny, -4 * tiny}, 5 * tiny},
+                     {{most, most}, kInf, ARQ_OK, kOverflowFlag}});
+    expect_cases(f, {{{3, 4}, 5}}, kOnlyHA);
+  }
+}
+
+// Where arguments and results are normal, flushing must cost no more than the slot's own error.
+TEST(FlushMode, LosesNoIntermediateAtTheEndsOfTheRange) {
+  const struct {
+    Function function;
+    double low, high, tolerance;
+  } zones[] = {
+      {VM(sSqrt), FLT_MIN, 0x1p-98, 0x1p-21},      {VM(sInvSqrt), 0x1p124, FLT_MAX, 0x1p-21},
+      {VM(sHypot), 0x1p-65, 0x1p-48, 0x1p-11},     {VM(dInv), 0x1p960, 0x1p1022, 0x1p-33},
+      {VM(dDiv), 0x1p1000, 0x1p1022, 0x1p-33},     {VM(dSqrt), DBL_MIN, 0x1p-960, 0x1p-33},
+      {VM(dSqrt), 0x1.ffp1021, 0x1p1022, 0x1p-33}, {VM(dInvSqrt), 0x1.ffp1021, 0x1p1022, 0x1p-50}};
+  Random random;
+  for (const auto& [f, low, high, tolerance] : zones) {
+    Numbers arguments(400);
+    for (double& x : arguments) x = logarithmic(low, high)(random);
+    const Numbers exact = evaluate(f, arguments);
+    for (const Form form : kAllForms) {
+      const bool bare_estimate = f.name == "sSqrt" && form.slot == ARQ_SLOT_EP;
+      const Numbers flushed = observe(f, arguments, form, ARQ_FLUSH_ON).results;
+      for (size_t i = 0; i < exact.size() && !bare_estimate; ++i) {
+        ASSERT_NEAR(flushed[i] / exact[i], 1, tolerance) << f.name << form.text();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
