@@ -86,9 +86,10 @@ struct X87Setting {
   u16 field, value;
 };
 
-inline constexpr X87Setting kX87Masked{0x03F, 0x03F};    // every exception masked
-inline constexpr X87Setting kX87Double{0xF3F, 0x23F};    // and 53 bits, to nearest
-inline constexpr X87Setting kX87Extended{0xF3F, 0x33F};  // and 64 bits, to nearest
+inline constexpr X87Setting kX87Masked{0x03F, 0x03F};           // every exception masked
+inline constexpr X87Setting kX87Double{0xF3F, 0x23F};           // and 53 bits, to nearest
+inline constexpr X87Setting kX87Extended{0xF3F, 0x33F};         // and 64 bits, to nearest
+inline constexpr X87Setting kX87LongSignificand{0x300, 0x300};  // 64 bits, and nothing else
 
 // Takes the unit over from a caller. If that needs a change, the caller's flags are cleared.
 class X87Guard : NonCopyable {

@@ -36,7 +36,8 @@ SineCosine<V> sincos_by_polynomial(V x) {
 }
 
 // Float HA. In double precision one reduction serves both: cos r = sin(π/2 - |r|).
-inline SineCosine<f32x4> sincos_in_double(f32x4 x) {
+// `to_float` takes the four doubles of a result, before their signs are set.
+SineCosine<f32x4> sincos_narrowed_by(f32x4 x, auto to_float) {
   const f32x4 ax = abs(x);
   const auto [n, parity] = nearest_multiple(ax, kInvPi<float>);
   const auto half = [](f64x2 a, f64x2 multiple) -> SineCosine<f64x2> {
@@ -45,8 +46,12 @@ inline SineCosine<f32x4> sincos_in_double(f32x4 x) {
             sine_polynomial<kFloatSineHA>(kHalfPi<double> - abs(r))};
   };
   const auto low = half(widen(ax).low, widen(n).low), high = half(widen(ax).high, widen(n).high);
-  return {xor_sign(flip(narrow(low.sin, high.sin), parity), x),
-          flip(narrow(low.cos, high.cos), parity)};
+  return {xor_sign(flip(to_float(low.sin, high.sin), parity), x),
+          flip(to_float(low.cos, high.cos), parity)};
+}
+
+inline SineCosine<f32x4> sincos_in_double(f32x4 x) {
+  return sincos_narrowed_by(x, [](f64x2 low, f64x2 high) { return narrow(low, high); });
 }
 
 // Double HA, up to kNodeReductionLimit.

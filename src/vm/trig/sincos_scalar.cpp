@@ -3,11 +3,12 @@
 #include "vm/trig/sincos_scalar.h"
 
 #include "vm/trig/reduce_scalar.h"
+#include "vm/trig/sincos_coarse.h"
 
 namespace zeb::vm {
 namespace {
 
-constexpr u32 kNodes = 64, kQuarterTurn = kNodes / 4;
+constexpr u32 kQuarterTurn = kCoarseNodes / 4;
 
 // The angle node·π/32 + r.
 struct CoarseAngle {
@@ -15,34 +16,24 @@ struct CoarseAngle {
   Remainder<double> r;
 };
 
-Remainder<double> expand_by_taylor(double hi, double lo) {
-  const double z = hi * hi;
-  return {hi, lo, (horner(z, 1.0 / 362880, -1.0 / 5040, 1.0 / 120, -1.0 / 6) * z) * hi,
-          horner(z, 1.0 / 40320, -1.0 / 720, 1.0 / 24, -1.0 / 2) * z};
-}
-
 CoarseAngle reduce(double x) {
-  constexpr double kInvStep = 0x1.45f306dc9c883p+3;  // 32/π
-  constexpr double kStep[] = {0x1.921fb544p-4, 0x1.0b4611a6p-38, 0x1.3198a2e037073p-73};
-
   const auto [quadrant, y] = abs(x) < kScalarReductionStart ? QuadrantAngle{0, {x, 0}}
                                                             : zeb_arq_kernel_dTrigReduceLarge(x);
-  const double shifted = y.hi * kInvStep + kShifter<double>;
+  const double shifted = y.hi * kInvCoarseStep + kShifter<double>;
   const double n = shifted - kShifter<double>;
-  const double rough = y.hi - n * kStep[0];
-  const double hi = rough - n * kStep[1];
-  const double lo = (((y.lo - n * kStep[1]) - n * kStep[2]) - hi) + rough;
+  const double rough = y.hi - n * kCoarseStep[0];
+  const double hi = rough - n * kCoarseStep[1];
+  const double lo = (((y.lo - n * kCoarseStep[1]) - n * kCoarseStep[2]) - hi) + rough;
   return {static_cast<u32>(bits(shifted)) + quadrant * kQuarterTurn, expand_by_taylor(hi, lo)};
 }
 
 double compensated_sine(u32 node, const Remainder<double>& r) {
-  const auto [cos_tail, sin_hi, sin_lo, cos_lead] = zeb_arq_kernel_dSinCos_Table64[node % kNodes];
-  const auto t = sine_terms<double>({sin_hi, sin_lo, cos_lead, cos_tail}, r);
+  const auto t = sine_terms(coarse_node(node), r);
   return t.head + ((((t.sin_term + t.cos_term) + t.low) + t.lead_error) + t.tail_error);
 }
 
 double plain_sine(u32 node, const Remainder<double>& r) {
-  const auto [cos_tail, sin_hi, sin_lo, cos_lead] = zeb_arq_kernel_dSinCos_Table64[node % kNodes];
+  const auto [sin_hi, sin_lo, cos_lead, cos_tail] = coarse_node(node);
   const double cos = cos_tail + cos_lead;
   const double partial = sin_hi + cos_lead * r.hi;
   const double head = partial + cos_tail * r.hi;
