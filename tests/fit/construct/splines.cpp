@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 #include <span>
-#include <type_traits>
 
+#include "fit/fixture.h"
 #include "support/threads.h"
 
 namespace zeb::test {
@@ -25,15 +25,6 @@ const Construction kHyman = {ENTRIES(HymanCubic), 4, FIT_TYPE_HYMAN, FIT_IC_NONE
 const Construction kAkima = {ENTRIES(AkimaCubic), 4, FIT_TYPE_AKIMA, FIT_IC_NONE, 5};
 
 namespace {
-
-template <class T>
-auto pick(auto for_float, auto for_double) {
-  if constexpr (std::is_same_v<T, float>) {
-    return for_float;
-  } else {
-    return for_double;
-  }
-}
 
 // A problem's arrays as a caller would hold them, each of its exact length.
 template <class T>
@@ -62,22 +53,21 @@ class Arrays {
 
   DFStatus describe(DFTask*& task) {
     const Construction& kind = problem_.construction;
-    DFStatus status = pick<T>(zeb_df_kernel_sNewTask1D, zeb_df_kernel_dNewTask1D)(
-        &task, problem_.nx(), x_.data(), problem_.uniform ? FIT_UNIFORM : FIT_GENERAL, ny_,
-        values_[0].data(), problem_.storage, FIT_INT64);
+    DFStatus status = FIT(NewTask1D)(&task, problem_.nx(), x_.data(),
+                                     problem_.uniform ? FIT_UNIFORM : FIT_GENERAL, ny_,
+                                     values_[0].data(), problem_.storage, FIT_INT64);
     if (status) return status;
     // The types are set afterwards, since this editor refuses them without values.
-    status = pick<T>(zeb_df_kernel_sEditPPSpline1D, zeb_df_kernel_dEditPPSpline1D)(
+    status = FIT(EditPPSpline1D)(
         task, kind.order, kind.type, FIT_BC_NONE, bc_.empty() ? nullptr : bc_.data(),
         ic_.empty() ? FIT_IC_NONE : FIT_IC_KNOTS, ic_.empty() ? nullptr : ic_.data(),
         coefficients_[0].data(), problem_.storage);
     if (status) return status;
     EXPECT_EQ(zeb_df_kernel_iEditVal(task, FIT_ATTR_BC_TYPE, problem_.bctype), FIT_OK);
     EXPECT_EQ(zeb_df_kernel_iEditVal(task, FIT_ATTR_IC_TYPE, kind.ictype), FIT_OK);
-    const auto edit_row = pick<T>(zeb_df_kernel_sEditIdxPtr, zeb_df_kernel_dEditIdxPtr);
     for (i64 f = 1; separate_ && f < ny_; ++f) {
-      edit_row(task, FIT_ATTR_Y, f, values_[f].data());
-      edit_row(task, FIT_ATTR_COEFFICIENTS, f, coefficients_[f].data());
+      FIT(EditIdxPtr)(task, FIT_ATTR_Y, f, values_[f].data());
+      FIT(EditIdxPtr)(task, FIT_ATTR_COEFFICIENTS, f, coefficients_[f].data());
     }
     return FIT_OK;
   }
