@@ -9,6 +9,7 @@
 #include "fit/construct/series.h"
 #include "fit/construct/tridiagonal.h"
 #include "fit/knots.h"
+#include "fit/partition.h"
 #include "platform/memory.h"
 
 namespace zeb::fit {
@@ -152,8 +153,7 @@ DFStatus construct_quadratic_on_knots(Task<T> task) {
 
   const Scratch<T> scratch(QuadraticOnKnots<T>::scratch_size(task->nx));
   if (!scratch) return FIT_NO_MEMORY;
-  const DFQuadraticKnots<T> knots(task->nx, task.x(), task.uniform(), task.icvals(),
-                                  task->ictype & FIT_IC_EVEN_KNOTS);
+  const DFQuadraticKnots<T> knots = quadratic_knots(task);
   if (!knots.fit_partition()) return FIT_BAD_IC_VALUES;
 
   const QuadraticOnKnots<T> spline(task, knots, scratch.get());
