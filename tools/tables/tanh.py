@@ -132,17 +132,22 @@ def double_row(row):
     return lo, hi, *higher, -centre
 
 
-write_table("sTanhHATable", "double", SINGLE_HA,
-            "A row is tanh x as a polynomial in x, constant term first. Row 0 serves x < 1/8, each "
-            "further row a quarter of a binade, and the last x >= 10.", file="tanh_ha_table_f32")
+def write_reversed(name, rows, comment, file):
+    """The rows above begin with the constant term; the kernels begin with the highest."""
+    write_table(name, "double", [row[::-1] for row in rows], comment, file)
 
-write_table("sTanhLATable", "double", [single_row(row) for row in range(134)],
-            "A row is tanh x as a polynomial in x, constant term first. Row 0 serves x < 1/32, "
-            "each further row a sixteenth of a binade, and the last x >= 10.",
-            file="tanh_la_table_f32")
 
-write_table("ArqTanhPolyTable", "double",
-            [double_row(row) for row in range(59)] + [(0.0, 1.0) + (0.0,) * 11],
-            "A row is {c0 low, c0 high, c1 to c10, -x0}: tanh(x0 + t) as a polynomial in t. Row 0 "
-            "serves x < 1/8, each further row an eighth of a binade, and the last x >= 20.",
-            file="tanh_table")
+write_reversed("sTanhHATable", SINGLE_HA,
+               "A row is tanh x as a polynomial in x, highest degree first. Row 0 serves x < 1/8, "
+               "each further row a quarter of a binade, and the last x >= 10.",
+               "tanh_ha_table_f32")
+
+write_reversed("sTanhLATable", [single_row(row) for row in range(134)],
+               "A row is tanh x as a polynomial in x, highest degree first. Row 0 serves x < 1/32, "
+               "each further row a sixteenth of a binade, and the last x >= 10.",
+               "tanh_la_table_f32")
+
+write_reversed("ArqTanhPolyTable", [double_row(row) for row in range(59)] + [(0, 1) + (0,) * 11],
+               "A row is {-x0, c10 to c1, c0 high, c0 low}: tanh(x0 + t) as a polynomial in t. "
+               "Row 0 serves x < 1/8, each further row an eighth of a binade, the last x >= 20.",
+               "tanh_table")
