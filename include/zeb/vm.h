@@ -272,23 +272,57 @@ ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
 
 /* ==== Exponentials and logarithms ==== */
 
+/* e^a, 2^a and 10^a; -Inf gives +0. ARQ_OVERFLOW if a finite argument gives +Inf, and ARQ_UNDERFLOW
+ * if it gives a subnormal or +0, even an exact one. Results are normal for
+ *
+ *            float              double
+ *   Exp      -87.33 to 88.72    -708.39 to 709.78
+ *   Exp2     -126 to below 128  -1022 to below 1024
+ *   Exp10    -37.92 to 38.53    -307.65 to 308.25
+ *
+ * Exp2 and Exp10 are the same in all accuracies. Under ARQ_ERRMODE_NOERR, Exp gives +Inf and +0
+ * without raising the overflow or underflow flag for them. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp)
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp2)
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp10)
+
+/* e^a - 1, accurate also near zero. ARQ_OVERFLOW as in Exp. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Expm1)
+
+/* Logarithms to the bases e, 2 and 10. A zero gives -Inf and ARQ_SINGULARITY, and a < 0 gives a NaN
+ * and ARQ_DOMAIN_ERROR. Log2 of a power of two is exact.
+ *
+ * With unit increments _arqdLn_26 has only 21 correct bits near 1, computes with the caller's
+ * rounding and flush bits whatever the mode, and raises no flag in MXCSR for its errors. With other
+ * increments it has 30 bits, follows the usual rules and reports as "vdLnI". */
 ZEB_VM_REAL(ZEB_VM_UNARY, Ln)
 ZEB_VM_REAL(ZEB_VM_UNARY, Log2)
 ZEB_VM_REAL(ZEB_VM_UNARY, Log10)
+
+/* ln(1 + a), accurate also near zero. -1 gives -Inf and ARQ_SINGULARITY, and a < -1 gives a NaN and
+ * ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Log1p)
+
+/* floor(log2 |a|), exactly. An infinity gives +Inf; a zero gives -Inf and ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Logb)
 
 /* ==== Hyperbolic functions ==== */
 
+/* ARQ_OVERFLOW for a finite |a| from 89.416 (float) or 710.476 (double) on. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Sinh)
 ZEB_VM_REAL(ZEB_VM_UNARY, Cosh)
+
+/* Defined for every a. Nothing is reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Tanh)
+
+/* The inverses. Large arguments of Asinh and Acosh may raise the overflow and invalid flags
+ * although their results are right. Asinh reports nothing. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Asinh)
+
+/* The result is not negative. a < 1 gives a NaN and ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Acosh)
+
+/* 1 and -1 give an infinity and ARQ_SINGULARITY; |a| > 1 gives a NaN and ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Atanh)
 
 /* ==== Trigonometric functions ==== */

@@ -38,6 +38,12 @@ f32x4 in_double(f32x4 x, auto f) {
   return narrow(f(low), f(high));
 }
 
+// The single-precision estimates, of doubles that are first rounded to float.
+inline f64x2 reciprocal_estimate(f64x2 x) { return _mm_cvtps_pd(reciprocal_estimate(narrow(x))); }
+inline f64x2 inverse_root_estimate(f64x2 x) {
+  return _mm_cvtps_pd(inverse_root_estimate(narrow(x)));
+}
+
 inline f32x4 to_float(i32x4 n) { return _mm_cvtepi32_ps(__m128i(n)); }
 inline f64x2 to_double(i32x4 n) { return _mm_cvtepi32_pd(__m128i(n)); }
 

@@ -246,6 +246,12 @@ inline f64x2 min(f64x2 x, f64x2 y) { return _mm_min_pd(x, y); }
 inline f32x4 max(f32x4 x, f32x4 y) { return _mm_max_ps(x, y); }
 inline f64x2 max(f64x2 x, f64x2 y) { return _mm_max_pd(x, y); }
 
+// n brought into [low, high]. All fit 16 bits, and low is not negative.
+inline i32x4 clamp_short(i32x4 n, i32 low, i32 high) {
+  const __m128i raised = _mm_max_epi16(__m128i(n), _mm_set1_epi32(low));
+  return i32x4(_mm_min_epi16(raised, _mm_set1_epi32(high)));
+}
+
 inline f32x4 square_root(f32x4 x) { return _mm_sqrt_ps(x); }
 inline f64x2 square_root(f64x2 x) { return _mm_sqrt_pd(x); }
 inline float square_root(float x) { return _mm_sqrt_ss(_mm_set_ss(x))[0]; }

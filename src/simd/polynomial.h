@@ -31,4 +31,19 @@ template <int kTerms, class V>
   return sum;
 }
 
+template <class V, class T>
+constexpr V horner(V, const T (&constant)[1]) {
+  return splat<V>(constant[0]);
+}
+
+// Two terms at a time, which halves the chain of dependent operations: for {a, b, c, d} this is
+// (a·x + b)·x² + (c·x + d).
+template <class V, class T, size_t kCount>
+requires(kCount % 2 == 0) constexpr V in_pairs(V x, const T (&c)[kCount]) {
+  return [&]<size_t... i>(std::index_sequence<i...>) {
+    return horner(x * x, (c[2 * i] * x + c[2 * i + 1])...);
+  }
+  (std::make_index_sequence<kCount / 2>());
+}
+
 }  // namespace zeb

@@ -1,0 +1,28 @@
+// The logarithms of 2 and e that the exponential and logarithmic kernels have in common.
+#pragma once
+
+#include "simd/double_double.h"
+
+namespace zeb::vm {
+
+template <class T>
+inline constexpr T kLn2 = by_precision<T>(0x1.62e43p-1f, 0x1.62e42fefa39efp-1);
+
+template <class T>
+inline constexpr T kLog2E = by_precision<T>(0x1.715476p+0f, 0x1.71547652b82fep+0);
+
+// ln 2 with a first part of 15 or 36 bits, whose product with an exponent is exact.
+template <class T>
+inline constexpr HiLo<T> kLn2Parts = by_precision<T>(HiLo{0x1.62e4p-1f, 0x1.7f7d1cp-20f},
+                                                     HiLo{0x1.62e42fefap-1, 0x1.cf79abc9e3b3ap-40});
+
+// The same with 9 bits, whose product with a count of small steps is exact.
+inline constexpr HiLo<float> kLn2NineBits{0x1.63p-1f, -0x1.bd0106p-13f};
+
+// A constant in two parts, divided by a power of two.
+template <class T>
+constexpr HiLo<T> divided(HiLo<T> constant, int n) {
+  return {constant.hi / n, constant.lo / n};
+}
+
+}  // namespace zeb::vm

@@ -1,0 +1,135 @@
+// The exponential: e^x = 2^m · 2^(j/N) · e^r with |r| <= ln 2 / 2N.
+//
+// The accuracies trade the size N of the table against the degree of the polynomial for e^r. Lanes
+// whose results near the ends of the normal range go to a scalar routine.
+
+#include "vm/explog/scalar_exp.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/exp2_table1024.h"
+#include "vm/tables/exp2_table128.h"
+#include "vm/tables/exp2_table128_f32.h"
+#include "vm/tables/exp2_table64.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T, ArqStatus (&kScalarExp)(T, T&) = scalar_exp<T>>
+class Exp : public Kernel<T> {
+ public:
+  explicit Exp(Mode mode) : silent_(mode.skips_error_handling()) {}
+
+  ArqStatus special(T x, T& result) const {
+    // Without error handling, results out of range raise no flags either.
+    if (silent_ && (x > kExpRange<T>.highest || x < kExpRange<T>.lowest)) {
+      result = sign_bit(x) ? 0 : kInfinity<T>;
+      return ARQ_OK;
+    }
+    return kScalarExp(x, result);
+  }
+
+ protected:
+  // Adding to the exponent field is safe only while the result stays normal: up to 87.3 or 708.4.
+  static Mask<Vec<T>> is_special(Vec<T> x) {
+    return magnitude_above(x, by_precision<T>(0x42AEAC4F, 0x4086232A));
+  }
+
+ private:
+  bool silent_;
+};
+
+// ---- Double precision ----
+
+// Largest error 0.53 ulp.
+struct DoubleHA : Exp<double> {
+  using Exp::Exp;
+  static constexpr int kBlock = 16;
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    const auto steps = natural_steps<64>(x);
+    const f64x2 r = steps.remainder(x, kLn2By64);
+    const f64x2 p = r + (r * r) * horner(r, 0x1.111112d9f549bp-7, 0x1.555573f218b93p-5,
+                                         0x1.555555555653ep-3, 0x1.fffffffffdb3bp-2);
+    const auto [hi, lo] = gather(exp2_table64, steps.row());
+    return {steps.scale((hi * p + lo) + hi), is_special(x)};
+  }
+};
+
+// Largest error 3.1 ulp.
+struct DoubleLA : Exp<double> {
+  using Exp::Exp;
+  static constexpr int kBlock = 8;
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
+
+    const auto steps = natural_steps<1024>(x);
+    const f64x2 r = steps.remainder(x, kLn2By1024);
+    const f64x2 p = horner(r, 0x1.5555555555556p-3, 0x1.0000001ebfbep-1, 1.0, 1.0);
+    return {steps.scale(gather(exp2_table1024, steps.row()) * p), is_special(x)};
+  }
+};
+
+// About 27 correct bits.
+struct DoubleEP : Exp<double> {
+  using Exp::Exp;
+  static constexpr int kBlock = 8;
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    const auto steps = natural_steps<128>(x);
+    const f64x2 r = steps.remainder(x, kLn2<double> / 128);
+    const f64x2 p = horner(r, 0x1.ffffc2808f7e8p-2, 1.0, 1.0);
+    const auto [hi, lo] = gather(exp2_table128, steps.row());
+    return {steps.scale(hi * p), is_special(x)};
+  }
+};
+
+// ---- Single precision ----
+
+// Largest error 0.57 ulp.
+struct FloatHA : Exp<float> {
+  using Exp::Exp;
+  static constexpr int kBlock = 16;
+
+  static Lanes<f32x4> compute(f32x4 x) {
+    const auto steps = natural_steps<128>(x);
+    const f32x4 r = steps.remainder(x, divided(kLn2NineBits, 128));
+    const f32x4 p = r + (r * r) * 0.5f;
+    const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
+    return {steps.power() * (hi + (hi * p + lo)), is_special(x)};
+  }
+};
+
+// No table. Largest error 2.9 ulp.
+struct FloatLA : Exp<float, rough_scalar_exp> {
+  using Exp::Exp;
+  static constexpr int kBlock = 32;
+
+  static Lanes<f32x4> compute(f32x4 x) {
+    const auto steps = natural_steps<1>(x);
+    const f32x4 r = steps.remainder(x, kLn2Parts<float>);
+    const f32x4 p = horner(r, 0x1.0fb3fcp-7f, 0x1.570724p-5f, 0x1.555958p-3f, 0x1.fffe68p-2f,
+                           0x1.fffffcp-1f, 1.0f);
+    return {steps.scale(p), is_special(x)};
+  }
+};
+
+// No table, and a polynomial for 2^f with f = x / ln 2 - m. About 12 correct bits.
+struct FloatEP : Exp<float, rough_scalar_exp> {
+  using Exp::Exp;
+  static constexpr int kBlock = 16;
+
+  static Lanes<f32x4> compute(f32x4 x) {
+    const f32x4 doublings = x * kLog2E<float>;
+    const Steps<f32x4, 1> steps(doublings);
+    const f32x4 p =
+        horner(doublings - steps.rounded(), 0x1.c6b056p-5f, 0x1.efacd4p-3f, 0x1.62e844p-1f, 1.0f);
+    return {steps.scale(p), is_special(x)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Exp, FloatLA, FloatHA, FloatEP, 5.636f, 7.703f, 3.598f)
+ZEB_VM_FUNCTION(d, Exp, DoubleLA, DoubleHA, DoubleEP, 15.359f, 16.37f, 10.153f)
+
+}  // namespace zeb::vm

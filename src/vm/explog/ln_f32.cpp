@@ -1,0 +1,58 @@
+// The natural logarithm of floats: ln x = k ln 2 + ln(1 + f) with |f| <= 1/3.
+// The accuracies differ in the degree of the polynomial; none reads a table.
+
+#include "vm/explog/constants.h"
+#include "vm/explog/ln_series.h"
+#include "vm/explog/scalar_log.h"
+#include "vm/frame/frame.h"
+
+namespace zeb::vm {
+namespace {
+
+// Highest degree first, and down to f².
+constexpr float kCentredLnHA[] = {-0x1.08059p-3f, 0x1.1e66bap-3f,  -0x1.f3113cp-4f,
+                                  0x1.1ed718p-3f, -0x1.559dccp-3f, 0x1.99d028p-3f,
+                                  -0x1.fffefp-3f, 0x1.555506p-2f,  -0.5f};
+constexpr float kCentredLnLA[] = {-0x1.36d444p-3f, 0x1.5b70d6p-3f, -0x1.5126bp-3f, 0x1.95f702p-3f,
+                                  -0x1.000c3ap-2f, 0x1.555dcep-2f, -0.5f};
+
+// In double precision, where m has so few bits that u is exact.
+float ln_of_subnormal(float x) {
+  const Normalized<double> parts(x);
+  const auto [c, ln_hi, ln_lo] = ln_node_table64[parts.node()];
+  const auto [hi, lo] = parts.coarse_log(kLn2OnNodeGrid, {ln_hi, ln_lo});
+  const double u = parts.m * c - 1;
+  return static_cast<float>(((ln_curvature(u) * (u * u) + hi) + lo) + u);
+}
+
+struct Ln : Kernel<float> {
+  static constexpr int kBlock = 32;
+
+  // All that is not positive and normal, found without raising a flag.
+  static i32x4 is_special(f32x4 x) { return top_word_outside(x, 0x00800000, 0x7F7FFFFF); }
+
+  static ArqStatus special(float x, float& result) {
+    return checked_log(x, result, ln_of_subnormal);
+  }
+};
+
+// Largest error 0.90 ulp.
+struct HA : Ln {
+  static Lanes<f32x4> compute(f32x4 x) {
+    const CentredReduction reduced(x);
+    const f32x4 small = reduced.ln_of_significand(kCentredLnHA) + reduced.k * kLn2Parts<float>.lo;
+    return {small + reduced.k * kLn2Parts<float>.hi, is_special(x)};
+  }
+};
+
+// Largest error 4.0 ulp in LA; about 12 correct bits in EP.
+template <auto& kSeries>
+struct Fast : Ln {
+  static Lanes<f32x4> compute(f32x4 x) { return {CentredReduction(x).ln(kSeries), is_special(x)}; }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Ln, Fast<kCentredLnLA>, HA, Fast<kCentredLnEP>, 6.428f, 8.114f, 4.664f)
+
+}  // namespace zeb::vm

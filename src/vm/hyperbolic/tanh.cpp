@@ -1,0 +1,112 @@
+// The hyperbolic tangent: one polynomial for each interval of |x|, in double precision, and the
+// sign of x. The leading bits of |x| name the interval. Nothing is reported.
+
+#include "simd/double_double.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/tanh_ha_table_f32.h"
+#include "vm/tables/tanh_la_table_f32.h"
+#include "vm/tables/tanh_table.h"
+
+namespace zeb::vm {
+namespace {
+
+// Intervals that are told apart by the exponent and kBits bits of the fraction. Row 1 begins at
+// kFirst; row 0 and the last row take all that lies beyond them.
+template <auto& kTable, auto kFirst, int kBits>
+struct Intervals {
+  using T = decltype(kFirst);
+  static constexpr int kShift = by_precision<T>(23, 20) - kBits;
+
+  // From the top words of x.
+  static u32x4 row(u32x4 words) {
+    constexpr i32 kRowZero = (top_word(kFirst) >> kShift) - 1;
+    return u32x4(
+        clamp_short(i32x4(words << 1 >> (kShift + 1)) - kRowZero, 0, std::size(kTable) - 1));
+  }
+
+  // NaNs, infinities, and the last binade but for its first interval.
+  static Mask<Vec<T>> is_huge(Vec<T> x) {
+    return magnitude_above(x, top_word(power_of_two<T>(Ieee<T>::kBias)) + (1 << kShift) - 1);
+  }
+};
+
+template <class T>
+struct Tanh : Kernel<T> {
+  static void special(T x, T& result) {
+    if (is_nan(x)) {
+      result = x + x;
+    } else {
+      result = abs(x) > 1 ? or_sign(T{1}, x) : x * (1 + x);
+    }
+  }
+};
+
+// Largest error 0.52 ulp in HA, and 1.1 in LA, which also serves EP.
+template <auto& kTable, float kFirst, int kBits, int kElements>
+struct Float : Tanh<float> {
+  using Rows = Intervals<kTable, kFirst, kBits>;
+  static constexpr int kBlock = kElements;
+
+  static Lanes<f32x4> compute(f32x4 x) {
+    const auto rows = widen(Rows::row(bits(x)));
+    const auto t = widen(abs(x));
+    const f32x4 value =
+        narrow(horner(t.low, gather(kTable, rows.low)), horner(t.high, gather(kTable, rows.high)));
+    return {or_sign(value, x), Rows::is_huge(x)};
+  }
+};
+
+using FloatHA = Float<sTanhHATable, 0.125f, 2, 4>;
+using FloatLA = Float<sTanhLATable, 0.03125f, 4, 8>;
+
+using DoubleRows = Intervals<ArqTanhPolyTable, 0.125, 3>;
+
+// tanh |x| = c0 + t · (c1 + t · curvature), with t the distance from the interval's centre.
+struct Expansion {
+  f64x2 t, curvature, c1;
+  HiLo<f64x2> c0;
+
+  explicit Expansion(f64x2 x) {
+    const auto [minus_centre, c10, c9, c8, c7, c6, c5, c4, c3, c2, slope, hi, lo] =
+        gather_pair(ArqTanhPolyTable, DoubleRows::row(high_word(x)));
+    t = abs(x) + minus_centre;
+    curvature = horner(t, c10, c9, c8, c7, c6, c5, c4, c3, c2);
+    c1 = slope;
+    c0 = {hi, lo};
+  }
+};
+
+// The constant and linear terms are summed in two parts. Largest error 0.75 ulp.
+struct DoubleHA : Tanh<double> {
+  static constexpr int kBlock = 4;
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    constexpr u64 kHighWord = 0xFFFFFFFF00000000;
+    constexpr double kTiny = 0x1p-512;
+
+    const auto [t, curvature, c1, c0] = Expansion(x);
+    const auto [c1_hi, c1_lo] = split_by_mask(c1, kHighWord);
+    const auto [t_hi, t_lo] = split_by_mask(t, kHighWord);
+    const f64x2 linear_lo = (c1_lo * t_lo + c1_hi * t_lo) + t_hi * c1_lo;
+    const auto [sum, error] = two_sum(c1_hi * t_hi, c0.hi);
+    const f64x2 value = sum + (((c0.lo + (curvature * t) * t) + linear_lo) + error);
+    return {or_sign(value, x), DoubleRows::is_huge(x) | magnitude_below(x, top_word(kTiny))};
+  }
+};
+
+// Also serves EP. Largest error 2.2 ulp.
+struct DoubleLA : Tanh<double> {
+  static constexpr int kBlock = 16;
+
+  static Lanes<f64x2> compute(f64x2 x) {
+    const auto [t, curvature, c1, c0] = Expansion(x);
+    return {or_sign(horner(t, curvature, c1, c0.hi), x), DoubleRows::is_huge(x)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Tanh, FloatLA, FloatHA, FloatLA, 12.764f, 21.091f, 12.764f)
+ZEB_VM_FUNCTION(d, Tanh, DoubleLA, DoubleHA, DoubleLA, 32.184f, 41.215f, 32.184f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,57 @@
+// Every exponential and logarithm against MPFR, over its whole range.
+
+#include <cfloat>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+// From where results vanish to where they overflow: evenly, more densely at both ends, and near 0.
+std::vector<Region> exponents(double low, double high) {
+  return {linear(low, high), linear(low, 0.8 * low), linear(0.96 * high, high), linear(-1, 1),
+          either_sign(logarithmic(0x1p-60, 1))};
+}
+
+// All positive numbers, the subnormals, and the neighbourhood of 1, where a logarithm cancels.
+template <class T, class Limits = std::numeric_limits<T>>
+std::vector<Region> positives() {
+  return {logarithmic(Limits::min(), Limits::max()),
+          logarithmic(Limits::denorm_min(), Limits::min()), linear(0.5, 2), linear(0.99, 1.01),
+          linear(1 - 0x1p-16, 1 + 0x1p-16)};
+}
+
+template <class T, class Limits = std::numeric_limits<T>>
+std::vector<Region> above_minus_one() {
+  return {linear(-1, 2), linear(-0.01, 0.01), either_sign(logarithmic(0x1p-60, 1)),
+          logarithmic(Limits::denorm_min(), Limits::max()),
+          logarithmic(Limits::max() / 0x1p16, Limits::max())};
+}
+
+void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_set_si(result, mpfr_get_exp(x) - 1, rounding);
+}
+
+const bool registered = register_accuracy({
+    {VM(sExp), mpfr_exp, exponents(-105, 89), {3.5, 0.6, 0x1p12}},
+    {VM(dExp), mpfr_exp, exponents(-746, 710), {3.5, 0.55, 0x1p25}},
+    {VM(sExp2), mpfr_exp2, exponents(-151, 129), all_slots(0.65)},
+    {VM(dExp2), mpfr_exp2, exponents(-1076, 1025), all_slots(0.8)},
+    {VM(sExp10), mpfr_exp10, exponents(-46, 39), all_slots(0.6)},
+    {VM(dExp10), mpfr_exp10, exponents(-324, 309), all_slots(0.55)},
+    {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
+    {VM(dExpm1), mpfr_expm1, exponents(-720, 710), {3.5, 0.65, 0x1p23}},
+    {VM(sLn), mpfr_log, positives<float>(), {4, 0.95, 0x1p11}},
+    {VM(dLn), mpfr_log, positives<double>(), {2, 0.8, 0x1p32}, Bounds{2, 0.8, 0x1p22}},
+    {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},
+    {VM(dLog2), mpfr_log2, positives<double>(), {2.5, 0.55, 0x1p22}},
+    {VM(sLog10), mpfr_log10, positives<float>(), {3, 0.8, 0x1p11}},
+    {VM(dLog10), mpfr_log10, positives<double>(), {2.5, 0.55, 2.5}},
+    {VM(sLog1p), mpfr_log1p, above_minus_one<float>(), {2.5, 0.65, 0x1p11}},
+    {VM(dLog1p), mpfr_log1p, above_minus_one<double>(), {2, 0.8, 0x1p22}},
+    {VM(sLogb), binary_exponent, {any_finite_float()}, kExact},
+    {VM(dLogb), binary_exponent, {any_finite_double(), logarithmic(DBL_TRUE_MIN, DBL_MIN)}, kExact},
+});
+
+}  // namespace
+}  // namespace zeb::test

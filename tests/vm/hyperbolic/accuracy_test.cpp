@@ -1,0 +1,53 @@
+// Every hyperbolic function and inverse against MPFR, over its whole range.
+
+#include <cfloat>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+// Up to a little beyond where the function overflows or becomes constant.
+std::vector<Region> up_to(double limit) {
+  return {linear(-limit, limit), either_sign(linear(0.9 * limit, limit)), linear(-2, 2),
+          either_sign(logarithmic(0x1p-10, limit)), either_sign(logarithmic(0x1p-60, 1))};
+}
+
+std::vector<Region> everywhere(Range any_finite) {
+  std::vector<Region> regions = up_to(21);
+  regions.insert(regions.end(), {any_finite, either_sign(logarithmic(1, 0x1p34))});
+  return regions;
+}
+
+// At distances from 1 that are even in the exponent.
+Range beside_one(double nearest, double farthest) {
+  return
+      [distance = logarithmic(nearest, farthest)](Random& random) { return 1 + distance(random); };
+}
+
+std::vector<Region> from_one(double epsilon, double largest) {
+  return {linear(1, 4), beside_one(epsilon, 1), logarithmic(1, 0x1p34), logarithmic(1, largest)};
+}
+
+std::vector<Region> within_one(double epsilon, double smallest) {
+  return {linear(-1, 1), either_sign(beside_one(-epsilon, -1)),
+          either_sign(logarithmic(0x1p-40, 1)), either_sign(logarithmic(smallest, 1))};
+}
+
+const bool registered = register_accuracy({
+    {VM(sCosh), mpfr_cosh, up_to(90), {2, 0.6, 0x1p9}},
+    {VM(dCosh), mpfr_cosh, up_to(711), {2, 0.8, 2}},
+    {VM(sSinh), mpfr_sinh, up_to(90), {2.5, 0.75, 0x1p11}},
+    {VM(dSinh), mpfr_sinh, up_to(711), {2.5, 0.9, 2.5}},
+    {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
+    {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
+    {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
+    {VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {3, 0.95, 3}},
+    {VM(sAsinh), mpfr_asinh, everywhere(any_finite_float()), {2.5, 0.75, 0x1p11}},
+    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {3, 0.75, 3}},
+    {VM(sAtanh), mpfr_atanh, within_one(FLT_EPSILON, FLT_TRUE_MIN), {2.5, 0.6, 0x1p11}},
+    {VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN), {3, 0.75, 0x1p19}},
+});
+
+}  // namespace
+}  // namespace zeb::test
