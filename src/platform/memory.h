@@ -1,6 +1,7 @@
 // Memory from the core library.
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -17,6 +18,14 @@ T* allocate(i64 count = 1) {
   size_t bytes;
   if (__builtin_mul_overflow(count, sizeof(T), &bytes)) return nullptr;
   return static_cast<T*>(zeb_serv_allocate(bytes, kAlignment));
+}
+
+// The same with every byte zero.
+template <class T>
+T* allocate_zeros(i64 count = 1) {
+  T* block = allocate<T>(count);
+  if (block) std::memset(static_cast<void*>(block), 0, count * sizeof(T));
+  return block;
 }
 
 inline void deallocate(void* block) {

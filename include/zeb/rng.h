@@ -1,0 +1,360 @@
+/* Random numbers: streams, the basic generators behind them, and distributions.
+ *
+ * A stream is one generator's position in its sequence. It belongs to one thread at a time; other
+ * streams, copies included, may be used by other threads meanwhile. Pointers must be valid and
+ * counts not negative unless a function says otherwise. docs/random.md is the guide. */
+#ifndef ZEB_RNG_H
+#define ZEB_RNG_H
+
+#include <stdint.h>
+
+#include "zeb/export.h"
+
+ZEB_BEGIN_DECLS
+
+/* ---- Statuses ---- */
+
+typedef int32_t QlxStatus;
+
+enum {
+  QLX_OK = 0,
+  QLX_BAD_METHOD = -2,
+  QLX_BAD_ARGUMENT = -3,
+  QLX_NO_MEMORY = -4,
+  QLX_NULL_POINTER = -5,
+  QLX_BAD_GENERATOR = -1000,
+  QLX_NO_LEAPFROG = -1002,
+  QLX_NO_SKIP_AHEAD = -1003,
+  QLX_NO_LONG_SKIP_AHEAD = -1004,
+  QLX_BAD_STATE_SIZE = -1008, /* this and the next three: a field of a row to be registered */
+  QLX_BAD_WORD_BYTES = -1009,
+  QLX_BAD_SEED_COUNT = -1010,
+  QLX_BAD_BIT_COUNT = -1011,
+  QLX_PERIOD_ELAPSED = -1012, /* a quasi-random sequence has too few points left */
+  QLX_BAD_STREAM_COUNT = -1013,
+  QLX_CLOSE_FAILED = -1100,
+  QLX_OPEN_FAILED = -1101,
+  QLX_WRITE_FAILED = -1102, /* also an image that would need more than 65535 chunks */
+  QLX_READ_FAILED = -1103,  /* also chunk records of an unknown version */
+  QLX_BAD_FILE_IMAGE = -1110,
+  QLX_BAD_REFILL = -1120,   /* a refill callback's result or sizes are out of range */
+  QLX_EMPTY_REFILL = -1121, /* a refill callback wrote nothing */
+  QLX_WRONG_NUMBER_TYPE = -1122,
+  QLX_NO_RDRAND = -1130,
+  QLX_RETRIES_EXHAUSTED = -1131,
+  QLX_NO_AES = -1140,
+  QLX_BAD_MEMORY_IMAGE = -1200,
+  QLX_KEY_NOT_FOUND = -3000,
+  QLX_SHARED_TABLE_FULL = -3001,
+};
+
+/* ---- Generator ids. Add a member's number to the id of a set. ---- */
+
+enum {
+  QLX_BRNG_MCG31M1 = 0x100000,
+  QLX_BRNG_R250 = 0x200000,
+  QLX_BRNG_MRG32K3A = 0x300000,
+  QLX_BRNG_MCG59 = 0x400000,
+  QLX_BRNG_WH = 0x500000, /* a set */
+  QLX_BRNG_SOBOL = 0x600000,
+  QLX_BRNG_NIEDERR = 0x700000,
+  QLX_BRNG_MT19937 = 0x800000,
+  QLX_BRNG_MT2203 = 0x900000, /* a set */
+  QLX_BRNG_IABSTRACT = 0xA00000,
+  QLX_BRNG_DABSTRACT = 0xB00000,
+  QLX_BRNG_SABSTRACT = 0xC00000,
+  QLX_BRNG_SFMT19937 = 0xD00000,
+  QLX_BRNG_TRNG = 0xE00000,
+  QLX_BRNG_ARS5 = 0xF00000,
+  QLX_BRNG_PHILOX4X32X10 = 0x1000000,
+
+  /* The older ids work wherever the ones above do. */
+  QLX_LEGACY_MCG31M1 = 0,
+  QLX_LEGACY_R250 = 1,
+  QLX_LEGACY_MRG32K3A = 2,
+  QLX_LEGACY_MCG59 = 3,
+  QLX_LEGACY_WH = 4,
+  QLX_LEGACY_SOBOL = 277,
+  QLX_LEGACY_NIEDERR = 278,
+};
+
+enum { QLX_WH_MEMBERS = 273, QLX_MT2203_MEMBERS = 6024 };
+
+/* The seeds of a quasi-random stream are its dimension and, optionally, QLX_QUASI_USER_PARAMETERS,
+ * flags and the caller's tables. Seeds that make no complete table select the built-in one. */
+enum {
+  QLX_QUASI_USER_PARAMETERS = 1,
+  QLX_QUASI_POLYNOMIALS = 1,
+  QLX_QUASI_INITIAL_NUMBERS = 2, /* Sobol only; alone or with the polynomials */
+  QLX_QUASI_DIRECTION_NUMBERS = 4,
+  QLX_QUASI_FIRST_COORDINATE = 8, /* Sobol only; with polynomials and initial numbers */
+};
+
+/* As the number of streams of a leapfrog: from now on deliver only coordinate k of each point. */
+enum { QLX_QUASI_ONE_COORDINATE = 0x7FFFFFFF };
+
+/* ---- Streams ---- */
+
+typedef struct StreamChunk StreamChunk;
+
+/* The head of a stream's record. The generator's own state follows it. */
+typedef struct StreamState {
+  uint32_t brng; /* the id with which the stream was made */
+  uint8_t flag;  /* 1 */
+  uint8_t reserved[3];
+  StreamChunk* chunks;
+} StreamState;
+
+/* Makes a stream of any generator but the abstract ones, seeded with n words. A bad id leaves
+ * *stream alone and QLX_NO_MEMORY for the record sets it to null. If only the seeding fails, the
+ * stream is unusable but must still be deleted. */
+ZEB_API QlxStatus __qlxNewStreamEx(StreamState** stream, int32_t brng, uint32_t n,
+                                   const uint32_t* seeds);
+
+/* Releases a stream and sets the handle to null. */
+ZEB_API QlxStatus __qlxDeleteStream(StreamState** stream);
+
+/* Makes a stream that continues as `source` would. After QLX_NO_MEMORY *copy is null, or a stream
+ * without chunks that must be deleted. */
+ZEB_API QlxStatus __qlxCopyStream(StreamState** copy, const StreamState* source);
+
+/* Makes an existing stream continue as `source` would. QLX_BAD_GENERATOR, and no change, if their
+ * generators or their WH members differ. */
+ZEB_API QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamState* source);
+
+/* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence. */
+ZEB_API QlxStatus __qlxLeapfrogStream(StreamState* stream, uint32_t k, int32_t nstreams);
+
+/* Passes over nskip outputs. If the twisters run out of memory they stop short of the target. */
+ZEB_API QlxStatus __qlxSkipAheadStream(StreamState* stream, uint64_t nskip);
+
+/* The same for a count of n words, the least significant first. */
+ZEB_API QlxStatus __qlxSkipAheadStreamEx(StreamState* stream, int32_t n, const uint64_t* nskip);
+
+ZEB_API uint32_t __qlxGetStreamStateBrng(const StreamState* stream);
+
+/* ---- Images: a stream as bytes, from which it can be loaded in any process ---- */
+
+/* The size of the image in bytes. */
+ZEB_API int32_t __qlxGetStreamSize(const StreamState* stream);
+
+/* `name` has `length` characters, or ends with a zero if `length` is negative. */
+ZEB_API QlxStatus __qlxSaveStreamF(const StreamState* stream, const char* name, int32_t length);
+ZEB_API QlxStatus __qlxSaveStreamM(const StreamState* stream, uint8_t* image);
+
+/* Both set *stream to null on any failure, and refuse abstract streams and impossible states. An
+ * image in memory has no known end: the buffer must be as long as the image says that it is. */
+ZEB_API QlxStatus __qlxLoadStreamF(StreamState** stream, const char* name, int32_t length);
+ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
+
+/* ---- Abstract streams deliver the caller's own numbers, of one type, from a ring buffer ---- */
+
+/* Writes entries at *start, *start + 1, ... modulo *size and returns their number: at least 1 and
+ * at most *max. With fewer than *min it is called again. */
+typedef int32_t (*iAbstractRefillCallback)(StreamState* stream, int32_t* size, uint32_t* buffer,
+                                           int32_t* min, int32_t* max, int32_t* start);
+typedef int32_t (*dAbstractRefillCallback)(StreamState* stream, int32_t* size, double* buffer,
+                                           int32_t* min, int32_t* max, int32_t* start);
+typedef int32_t (*sAbstractRefillCallback)(StreamState* stream, int32_t* size, float* buffer,
+                                           int32_t* min, int32_t* max, int32_t* start);
+
+/* The buffer has n >= 1 entries, starts out empty and stays the caller's. Real entries are uniform
+ * on [a, b), a < b. Anything else, a null pointer included, gives QLX_BAD_ARGUMENT. */
+ZEB_API QlxStatus __qlxiNewAbstractStream(StreamState** stream, int32_t n, uint32_t* buffer,
+                                          iAbstractRefillCallback callback);
+ZEB_API QlxStatus __qlxdNewAbstractStream(StreamState** stream, int32_t n, double* buffer, double a,
+                                          double b, dAbstractRefillCallback callback);
+ZEB_API QlxStatus __qlxsNewAbstractStream(StreamState** stream, int32_t n, float* buffer, float a,
+                                          float b, sAbstractRefillCallback callback);
+
+/* ---- Basic generators ---- */
+
+/* The methods of InitStream. A generator that refuses one leaves the stream as it was. */
+enum {
+  QLX_INIT_SEED = 0,            /* params holds n seeds */
+  QLX_INIT_LEAPFROG = 1,        /* n streams, of which this is number params[0] */
+  QLX_INIT_SKIP_AHEAD = 2,      /* n is 2, and params holds a 64-bit count */
+  QLX_INIT_LONG_SKIP_AHEAD = 3, /* params holds a count of n 64-bit words */
+};
+
+typedef QlxStatus QlxInitStream(int32_t method, StreamState* stream, int32_t n,
+                                const uint32_t* params);
+
+/* n numbers uniform between a and b. Rounding can give b itself. */
+typedef QlxStatus QlxFloatOutput(StreamState* stream, int32_t n, float* r, float a, float b);
+typedef QlxStatus QlxDoubleOutput(StreamState* stream, int32_t n, double* r, double a, double b);
+
+/* n integers of WordBytes bytes each. */
+typedef QlxStatus QlxIntegerOutput(StreamState* stream, int32_t n, uint32_t* r);
+
+/* A generator's row. The three outputs continue one sequence, however the calls divide it. */
+typedef struct BrngProperties {
+  int32_t StateSize; /* bytes of a stream's record, its StreamState included */
+  int32_t SeedCount;
+  int32_t CanBeZero; /* whether an integer output can be 0 */
+  int32_t WordBytes; /* 4, 8 or 16 */
+  int32_t BitCount;  /* significant bits of an integer output */
+  int32_t reserved;
+  QlxInitStream* InitStream;
+  QlxFloatOutput* sBRng;
+  QlxDoubleOutput* dBRng;
+  QlxIntegerOutput* iBRng;
+} BrngProperties;
+
+/* The routines of the built-in rows, such as __qlxdBRngMT19937. Each takes only its own streams. */
+#define QLX_DECLARE_BRNG(name)                       \
+  ZEB_API QlxInitStream __qlxBRng##name##InitStream; \
+  ZEB_API QlxFloatOutput __qlxsBRng##name;           \
+  ZEB_API QlxDoubleOutput __qlxdBRng##name;          \
+  ZEB_API QlxIntegerOutput __qlxiBRng##name
+
+QLX_DECLARE_BRNG(MCG31M1);
+QLX_DECLARE_BRNG(R250);
+QLX_DECLARE_BRNG(MRG32K3A);
+QLX_DECLARE_BRNG(MCG59);
+QLX_DECLARE_BRNG(WH);
+QLX_DECLARE_BRNG(Sobol);
+QLX_DECLARE_BRNG(Niederr);
+QLX_DECLARE_BRNG(MT19937);
+QLX_DECLARE_BRNG(MT2203);
+QLX_DECLARE_BRNG(iAbstract);
+QLX_DECLARE_BRNG(dAbstract);
+QLX_DECLARE_BRNG(sAbstract);
+QLX_DECLARE_BRNG(SFMT19937);
+QLX_DECLARE_BRNG(TRNG);
+QLX_DECLARE_BRNG(ARS5);
+QLX_DECLARE_BRNG(PHILOX4X32X10);
+
+#undef QLX_DECLARE_BRNG
+
+/* Nonzero if the processor has RDRAND, which TRNG needs; AES, which ARS5 needs; vector AES. */
+ZEB_API int __qlxCPUisRDRAND(void);
+ZEB_API int __qlxCPUisAES(void);
+ZEB_API int __qlxCPUisVAES(void);
+
+/* ---- The register of generators ---- */
+
+/* Row r of the first table serves the ids from (r + 1) << 20; the second serves the older ids. */
+ZEB_API extern BrngProperties __RegBrngsNew[512];
+ZEB_API extern BrngProperties __RegBrngs[279];
+
+/* Adds the caller's generator and returns its id, or a status: QLX_NO_MEMORY if the table is full.
+ * No other thread may be using streams or the register meanwhile. */
+ZEB_API int32_t __qlxRegisterBrng(const BrngProperties* properties);
+
+/* The number of rows in use in __RegBrngsNew. */
+ZEB_API int32_t __qlxGetNumRegBrngs(void);
+
+ZEB_API QlxStatus __qlxGetBrngProperties(int32_t brng, BrngProperties* properties);
+
+/* The table, row and member that an id spells out, whether or not they exist. */
+ZEB_API const BrngProperties* __qlxGetBrngBaseOffset(int32_t brng, int32_t* row, int32_t* member);
+
+/* QLX_OK if they exist, else QLX_BAD_GENERATOR. */
+ZEB_API QlxStatus __qlxIsBrngValid(const BrngProperties* table, int32_t row, int32_t member);
+
+/* A stream of that generator with a state of zeros, not yet seeded. */
+ZEB_API QlxStatus __qlxAllocateStream(StreamState** stream, const BrngProperties* table,
+                                      uint32_t brng, int32_t row, int32_t member);
+
+/* ---- Chunks: data that is copied, saved and deleted with a stream. Ids 1 to 13 are taken. ---- */
+
+struct StreamChunk {
+  uint32_t id;
+  uint32_t size; /* in bytes */
+  void* data;
+  StreamChunk* next;
+  uint64_t key[2]; /* zero if the stream owns the data, else the key of its shared entry */
+};
+
+/* Puts a chunk first in the list; the stream takes over `data`, a block of the core library's.
+ * With a key, which may be null, the data is shared while the shared table has room. If the table
+ * knows the key already, the chunk gets the table's data and `data` stays the caller's, as it does
+ * after QLX_NO_MEMORY. */
+ZEB_API QlxStatus __qlxAddChunk(StreamState* stream, uint32_t id, const uint64_t* key, void* data,
+                                uint32_t size);
+
+/* The data of the first chunk with that id, or null. */
+ZEB_API void* __qlxSearchChunk(const StreamState* stream, uint32_t id);
+
+ZEB_API uint32_t __qlxGetNumChunks(const StreamState* stream);
+ZEB_API void __qlxDeleteChunksById(StreamState* stream, uint32_t id);
+ZEB_API void __qlxDeleteChunks(StreamState* stream);
+
+/* Adds copies in reverse order. After QLX_NO_MEMORY the destination has no chunks at all. */
+ZEB_API QlxStatus __qlxCopyChunks(StreamState* destination, const StreamState* source);
+
+/* ---- The process's table of up to 128 blocks of shared read-only data, for any thread ---- */
+
+/* A pointer to an entry holds only until the table next changes. */
+typedef struct GlobRODataTableEntry {
+  uint64_t key[2];
+  uint32_t references;
+  uint32_t size; /* in bytes; 0 for an entry that no chunk made */
+  void* data;
+} GlobRODataTableEntry;
+
+/* Writes a key that no entry has: the time stamp counter and `value`. */
+ZEB_API QlxStatus __qlxGenerateNewGlobalRODataTableEntryId(uint64_t* key, uint64_t value);
+
+/* Adds an entry with one reference, which owns `data`. The key is not checked. */
+ZEB_API QlxStatus __qlxCreateGlobRODataTableEntry(GlobRODataTableEntry** entry, const uint64_t* key,
+                                                  void* data);
+
+/* QLX_KEY_NOT_FOUND also for a null or zero key. */
+ZEB_API QlxStatus __qlxFindGlobRODataTableEntry(GlobRODataTableEntry** entry, const uint64_t* key);
+
+/* Adds a reference and points the chunk at the entry's data; drops a reference, and with the last
+ * one the entry and its data. An unknown key changes nothing. */
+ZEB_API void __qlxRegisterGlobRODataReference(StreamChunk* chunk, const uint64_t* key);
+ZEB_API void __qlxUnregisterGlobRODataReference(const uint64_t* key);
+
+/* ---- The arithmetic of leapfrog and skip-ahead ---- */
+
+/* base^exponent modulo `modulus`, 2^31 - 1 and 2^59. The exponent 0 gives 1. */
+ZEB_API uint32_t __qlxiPowMod(uint32_t base, uint64_t exponent, uint32_t modulus);
+ZEB_API uint32_t __qlxiPowMod2P31M1(uint32_t base, uint64_t exponent);
+ZEB_API uint64_t __qlxiPowMod2P59(uint64_t base, uint64_t exponent);
+
+/* Moves v = (x[n-3], x[n-2], x[n-1]) on by `count` steps of the recurrence
+ * x[n] = row[0] x[n-1] + row[1] x[n-2] + row[2] x[n-3] modulo `modulus`. In the second form the
+ * count has nwords words, the least significant first. */
+ZEB_API void __qlxiVect3PowMod(uint32_t* v, const uint32_t* row, uint32_t modulus, uint64_t count);
+ZEB_API QlxStatus __qlxiVect3PowArrayMod(uint32_t* v, const uint32_t* row, uint32_t modulus,
+                                         int32_t nwords, const uint64_t* count);
+
+/* The same modulo 2^32 - 209 and 2^32 - 22853. For each bit k of the count, which still has nwords
+ * 64-bit words, table[9 k] begins the 2^k-th power of the step's 3 x 3 matrix, stored by rows. */
+ZEB_API void __qlxiVect3PowArrayMod_M1(uint32_t* v, int32_t nwords, const uint32_t* count,
+                                       const uint32_t* table);
+ZEB_API void __qlxiVect3PowArrayMod_M2(uint32_t* v, int32_t nwords, const uint32_t* count,
+                                       const uint32_t* table);
+
+/* x^n modulo a polynomial over GF(2), given by its nterms exponents in ascending order from 0 to
+ * `degree`. Bit i of the nwords words at `out` receives the coefficient of x^i. */
+ZEB_API QlxStatus __qlxPolyRem(uint64_t n, int32_t degree, int32_t nterms,
+                               const uint32_t* exponents, int32_t nwords, uint32_t* out);
+
+/* How a generator that is linear over GF(2) lends its state to a jump. The states are records like
+ * its streams, with unset heads. Add and copy may ignore their third argument. */
+typedef void QlxJumpZero(StreamState* state);
+typedef void QlxJumpAdd(StreamState* sum, const StreamState* term, int32_t unused);
+typedef void QlxJumpCopy(StreamState* copy, const StreamState* source, int32_t unused);
+typedef void QlxJumpStep(StreamState* state);
+/* Gives the stream the state that the jump has reached; k comes from the prologue. */
+typedef void QlxJumpStore(StreamState* stream, const StreamState* reached, int32_t k);
+/* Skips what the stream has ready. Returns 0 if that was all, else 1 with *n steps still to go. */
+typedef int32_t QlxJumpPrologue(StreamState* stream, uint64_t* n, int32_t* k);
+
+/* Skips nskip outputs of such a generator, given its characteristic polynomial as for __qlxPolyRem:
+ * by Horner's rule, or by a sliding window that needs 130 states of scratch and is faster. */
+typedef QlxStatus QlxJump(StreamState* stream, QlxJumpZero* zero, QlxJumpAdd* add,
+                          QlxJumpCopy* copy, QlxJumpStep* step, QlxJumpStore* store,
+                          QlxJumpPrologue* prologue, uint64_t nskip, int32_t nwords, int32_t degree,
+                          int32_t state_size, int32_t nterms, const uint32_t* exponents);
+ZEB_API QlxJump __qlx_SkipAheadHorner;
+ZEB_API QlxJump __qlx_SkipAheadSWin;
+
+ZEB_END_DECLS
+
+#endif

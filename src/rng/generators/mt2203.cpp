@@ -1,0 +1,37 @@
+// MT2203: a set of Mersenne twisters of period 2^2203 - 1 with distinct characteristic polynomials.
+#include "rng/generators/mt2203_members.h"
+#include "rng/registry.h"
+
+namespace zeb::rng {
+namespace {
+
+constexpr i32 kWords = 69;
+using Mt2203 = Twister<kWords, 34, 5, 12>;
+
+struct MT2203State : StreamState {
+  Window<kWords> window;
+  Mt2203 twister;
+  u32 reserved;
+
+  void seed(Seeds seeds) {
+    Mt2203::seed(window, key_from(seeds));
+    twister = {MT2203Params[registration(this).member]};
+  }
+
+  bool is_sound() const { return window.is_sound(); }
+
+  void integers(i32 n, u32* r) { twister.integers(window, n, r); }
+
+  // The words count from a, but are measured from the middle of the interval.
+  template <class T>
+  void uniform(i32 n, T* r, T a, T b) {
+    const auto scaling = about_midpoint<double>(a, b);
+    twister.generate(window, n, r, [=](u32x4 w, T* four) { scaling(w - 0x80000000, four); });
+  }
+};
+
+}  // namespace
+
+ZEB_RNG_GENERATOR(MT2203, MT2203State, 312)
+
+}  // namespace zeb::rng

@@ -1,0 +1,116 @@
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+#include "support/allocations.h"
+#include "support/streams.h"
+
+namespace zeb::test {
+namespace {
+
+// The callback writes 0, 1, 2, ... and notes {min, max, start} of each call.
+struct Feed {
+  i32 most = 100;
+  std::function<i32(i32* size, i32* max)> misbehave = nullptr;
+  u32 next = 0;
+  std::vector<std::vector<i32>> calls = {};
+} feed;
+
+template <class T>
+i32 refill(StreamState*, i32* size, T* buffer, i32* min, i32* max, i32* start) {
+  if (feed.misbehave) return feed.misbehave(size, max);
+  feed.calls.push_back({*min, *max, *start});
+  const i32 count = std::min(*max, feed.most);
+  for (i32 i = 0; i < count; ++i) buffer[(*start + i) % *size] = feed.next++;
+  return count;
+}
+
+class Abstract : public testing::Test {
+ protected:
+  Abstract() {
+    feed = {};
+    EXPECT_EQ(__qlxiNewAbstractStream(&stream.handle, 8, buffer.data(), refill), QLX_OK);
+  }
+
+  Words buffer = Words(8);
+  Stream stream;
+};
+
+TEST_F(Abstract, CallsBackOnlyWhenTheRingRunsDry) {
+  stream.integers(0);
+  EXPECT_EQ(stream.integers(3), (Words{0, 1, 2}));
+  stream.integers(5);
+  feed.most = 3;
+  stream.integers(4);
+  feed.most = 8;
+  stream.integers(12);
+  const std::vector<std::vector<i32>> calls = {
+      {3, 8, 0}, {4, 8, 0}, {1, 8, 3}, {8, 8, 6}, {2, 8, 6}};
+  EXPECT_EQ(feed.calls, calls);
+}
+
+TEST_F(Abstract, DeliversInTheOrderWritten) {
+  Words all, expected(210);
+  std::iota(expected.begin(), expected.end(), 0);
+  for (i32 n = 1; n <= 20; ++n) {
+    feed.most = 1 + n * 5 % 9;
+    for (const u32 word : stream.integers(n)) all.push_back(word);
+  }
+  EXPECT_EQ(all, expected);
+}
+
+TEST_F(Abstract, ABadRefillLeavesThePosition) {
+  stream.integers(6);
+  const Bytes before = stream.image();
+  const struct {
+    i32 size, max, written;
+    QlxStatus status;
+  } cases[] = {{8, 8, 0, QLX_EMPTY_REFILL}, {8, 8, -1, QLX_BAD_REFILL}, {8, 8, 9, QLX_BAD_REFILL},
+               {0, 8, 1, QLX_BAD_REFILL},   {9, 8, 1, QLX_BAD_REFILL},  {8, 9, 9, QLX_BAD_REFILL}};
+  u32 r[20];
+  for (const auto& bad : cases) {
+    feed.misbehave = [&](i32* size, i32* max) {
+      return *size = bad.size, *max = bad.max, bad.written;
+    };
+    EXPECT_EQ(__qlxiBRngiAbstract(stream, 20, r), bad.status);
+    EXPECT_EQ(stream.image(), before);
+  }
+  feed.misbehave = [](i32* size, i32*) { return *size = 2; };  // a smaller ring is allowed
+  EXPECT_EQ(stream.integers(7), (Words{6, 7, 0, 1, 0, 1, 0}));
+}
+
+TEST_F(Abstract, RealsAreMappedAndOtherTypesRefused) {
+  double doubles[4];
+  float floats[4];
+  Stream d, s;
+  ASSERT_EQ(__qlxdNewAbstractStream(&d.handle, 4, doubles, -2, 6, refill), QLX_OK);
+  ASSERT_EQ(__qlxsNewAbstractStream(&s.handle, 4, floats, 4, 8, refill), QLX_OK);
+  EXPECT_EQ(d.uniform<double>(3, 2, 4), (std::vector{2.5, 2.75, 3.0}));
+  EXPECT_EQ(s.uniform<float>(2, 1, 2), (std::vector{1.f, 1.25f}));
+  EXPECT_EQ(stream.row().dBRng(stream, 1, doubles, 0, 1), QLX_WRONG_NUMBER_TYPE);
+  EXPECT_EQ(d.row().sBRng(d, 1, floats, 0, 1), QLX_WRONG_NUMBER_TYPE);
+  EXPECT_EQ(s.row().iBRng(s, 1, buffer.data()), QLX_WRONG_NUMBER_TYPE);
+  EXPECT_EQ(__qlxSkipAheadStream(d, 1), QLX_NO_SKIP_AHEAD);
+}
+
+TEST_F(Abstract, BadArguments) {
+  StreamState* none = nullptr;
+  double doubles[1];
+  float floats[1];
+  EXPECT_EQ(__qlxiNewAbstractStream(&none, 0, buffer.data(), refill), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(__qlxiNewAbstractStream(&none, -1, buffer.data(), refill), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(__qlxiNewAbstractStream(&none, 1, nullptr, refill), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(__qlxiNewAbstractStream(&none, 1, buffer.data(), nullptr), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(__qlxdNewAbstractStream(&none, 1, doubles, 1, 1, refill), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(__qlxsNewAbstractStream(&none, 1, floats, 0, NAN, refill), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(none, nullptr);
+  expect_clean_allocation_failures(QLX_NO_MEMORY, [&] {
+    Stream made;
+    return __qlxdNewAbstractStream(&made.handle, 1, doubles, 0, 1, refill);
+  });
+  stream.word(32) = stream.word(36) = 0;
+  EXPECT_EQ(__qlxiBRngiAbstract(stream, 1, buffer.data()), QLX_NULL_POINTER);
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,259 @@
+// Saving and loading, with images that are sound, old, damaged or hostile.
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "support/allocations.h"
+#include "support/streams.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr size_t kChunkCount = 16, kStateShift = 8;  // a record's offsets are 8 more in an image
+
+template <class T>
+void put(Bytes& bytes, size_t offset, T value) {
+  bytes.resize(std::max(bytes.size(), offset + sizeof value));
+  std::memcpy(&bytes[offset], &value, sizeof value);
+}
+
+Bytes with_chunk(Bytes image, u32 id, u32 size, const u64* key = nullptr) {
+  ++image[kChunkCount];
+  put(image, image.size(), id);
+  for (int i = 0; i < 2; ++i) put(image, image.size(), key ? key[i] : 0);
+  put(image, image.size(), size);
+  image.resize(image.size() + size, 0x55);
+  return image;
+}
+
+class Images : public testing::Test {
+ protected:
+  void TearDown() override {
+    std::filesystem::remove(path);
+    EXPECT_EQ(zeb_core_live_blocks(), blocks_);
+  }
+
+  QlxStatus load_file(Stream& stream, const Bytes& image) const {
+    std::filesystem::remove(path);  // truncating it would make the file system flush
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), image.size());
+    return __qlxLoadStreamF(&stream.handle, path.c_str(), -1);
+  }
+
+  static Stream load(const Bytes& image) {
+    Stream stream;
+    EXPECT_EQ(__qlxLoadStreamM(&stream.handle, image.data()), QLX_OK);
+    return stream;
+  }
+
+  void expect_refused(const Bytes& image) const {
+    StreamState dummy;
+    StreamState* handle = &dummy;
+    EXPECT_EQ(__qlxLoadStreamM(&handle, image.data()), QLX_BAD_MEMORY_IMAGE);
+    EXPECT_EQ(handle, nullptr);
+    Stream stream;
+    EXPECT_EQ(load_file(stream, image), QLX_BAD_FILE_IMAGE);
+    EXPECT_EQ(stream.handle, nullptr);
+  }
+
+  const std::string path =
+      testing::TempDir() + "zeb_stream_" + std::to_string(std::random_device()());
+
+ private:
+  i64 blocks_ = zeb_core_live_blocks();
+};
+
+TEST_F(Images, TheBytes) {
+  Bytes expected = {2, 0, 0, 0, 'R', 'N', 'G', 0, 24,   0, 0, 0, 8, 0,
+                    0, 0, 0, 0, 0,   0,   0,   0, 0x10, 0, 9, 0, 0, 0};
+  put(expected, expected.size(), 1132489760);
+  EXPECT_EQ(Stream(QLX_BRNG_MCG31M1, {9}).image(), expected);
+  for (const u32 size : {0, 5}) {
+    const Bytes image = with_chunk(expected, 77, size);
+    EXPECT_EQ(Stream(load(image)).image(), image);
+  }
+  EXPECT_EQ(Stream(QLX_BRNG_SOBOL, {2}).words(64 + 8, 46), Words(46)) << "stale memory";
+}
+
+TEST_F(Images, LoadedStreamsContinue) {
+  for (Stream& stream : reproducible_streams()) {
+    stream.integers(1001);
+    const std::string unterminated = path + "???";
+    EXPECT_EQ(__qlxSaveStreamF(stream, unterminated.data(), path.size()), QLX_OK);
+    EXPECT_EQ(std::filesystem::file_size(path), size_t(__qlxGetStreamSize(stream)));
+    Stream from_memory = load(stream.image()), from_file;
+    ASSERT_EQ(__qlxLoadStreamF(&from_file.handle, path.c_str(), -1), QLX_OK);
+    EXPECT_EQ(from_file.image(), from_memory.image());
+    EXPECT_EQ(from_memory.integers(1000), stream.integers(1000));
+  }
+}
+
+TEST_F(Images, OlderHeaders) {
+  const Bytes current = with_chunk(Stream(QLX_BRNG_MCG59, {9}).image(), 77, 3);
+  for (const u8 version : {0, 1, 3, int{'R'}}) {
+    Bytes image = {version, 'N', 'G', 0, 'R', 'N', 'G', 0, 9, 9, 16, 0, 1, 0, 9, 9};
+    if (version == 'R') image[4] = 0;
+    image.insert(image.end(), current.begin() + 20, current.end());
+    if (version == 0) image.erase(image.begin() + 40, image.begin() + 56);  // the key
+    Stream stream;
+    EXPECT_EQ(load_file(stream, image), version <= 1 ? QLX_OK : QLX_READ_FAILED);
+    EXPECT_TRUE(version > 1 || stream.image() == current);
+    image[12] = 0;  // without chunks their version does not matter
+    EXPECT_EQ(load(image).integers(1), (Words{9, 0}));
+  }
+}
+
+TEST_F(Images, ImpossibleHeadersAndStates) {
+  const struct {
+    i32 brng;
+    size_t offset;
+    u32 value;
+  } cases[] = {
+      {QLX_BRNG_MCG59, 4, 0},
+      {QLX_BRNG_MCG59, 8, 23},
+      {QLX_BRNG_MCG59, 12, 8},
+      {QLX_BRNG_MCG59, 20, QLX_BRNG_MCG59 + 1},
+      {QLX_BRNG_WH, 20, QLX_BRNG_IABSTRACT},
+      {QLX_BRNG_MCG31M1, kStateShift + 16, 0x7FFFFFFF},
+      {QLX_BRNG_MCG59, kStateShift + 28, 1 << 27},
+      {QLX_BRNG_MRG32K3A, kStateShift + 36, 4294944443},
+      {QLX_BRNG_WH, kStateShift + 44, 16770617},
+      {QLX_BRNG_R250, kStateShift + 1016, 250},
+      {QLX_BRNG_R250, kStateShift + 1020, 104},
+      {QLX_BRNG_MT19937, kStateShift + 2512, 625},
+      {QLX_BRNG_MT2203, kStateShift + 292, ~0u},
+      {QLX_BRNG_SFMT19937, kStateShift + 2512, 622},
+      {QLX_BRNG_SFMT19937, kStateShift + 2528, 1},
+      {QLX_BRNG_SFMT19937, kStateShift + 2532, 4},
+      {QLX_BRNG_PHILOX4X32X10, kStateShift + 40, 5},
+      {QLX_BRNG_SOBOL, kStateShift + 16, 0},
+      {QLX_BRNG_SOBOL, kStateShift + 20, 0},
+      {QLX_BRNG_SOBOL, kStateShift + 20, 41},
+      {QLX_BRNG_SOBOL, kStateShift + 24, 1},
+      {QLX_BRNG_NIEDERR, kStateShift + 20, 319},
+      {QLX_BRNG_NIEDERR, kStateShift + 24, ~1u},
+      {QLX_BRNG_NIEDERR, kStateShift + 28, 1},
+  };
+  for (const auto& [brng, offset, value] : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << brng << std::dec << " at " << offset);
+    Bytes image = Stream(brng).image();
+    put(image, offset, value);
+    expect_refused(image);
+  }
+}
+
+TEST_F(Images, KnownChunksHaveTheirSizesAndCachesAreCleared) {
+  const Bytes plain = Stream(QLX_BRNG_SOBOL, {3}).image();
+  const u64 key[] = {1, 2};
+  const std::pair<u32, u32> sizes[] = {{1, 8},   {2, 16}, {3, 696}, {4, 1328}, {5, 544},  {6, 56},
+                                       {6, 600}, {7, 16}, {8, 8},   {9, 7424}, {10, 396}, {13, 12}};
+  for (const auto& [id, size] : sizes) {
+    SCOPED_TRACE(id);
+    const Stream stream = load(with_chunk(plain, id, size, key));
+    const auto* data = static_cast<u8*>(__qlxSearchChunk(stream, id));
+    EXPECT_EQ(Bytes(data, data + size), Bytes(size, id >= 3 && id <= 6 ? 0 : 0x55));
+    EXPECT_EQ(stream.handle->chunks->key[0], id == 9 ? 1u : 0u) << "writable data is never shared";
+    expect_refused(with_chunk(plain, id, size + 4));
+  }
+  expect_refused(with_chunk(plain, 6, 48));
+  expect_refused(with_chunk(plain, 6, 48 + (8 << 19)));
+  expect_refused(with_chunk(Stream(QLX_BRNG_MCG31M1).image(), 13, 4));
+}
+
+TEST_F(Images, AKeySharesOnlyIdenticalData) {
+  const Stream source(QLX_BRNG_SOBOL, direction_seeds(3));
+  const StreamChunk& shared = *source.handle->chunks->next;
+  Bytes image = source.image();
+  EXPECT_EQ(__qlxSearchChunk(load(image), 9), shared.data);
+  image.back() ^= 1;
+  EXPECT_NE(__qlxSearchChunk(load(image), 9), shared.data);
+  const Bytes wider = with_chunk(Stream(QLX_BRNG_SOBOL, {16}).image(), 9, 12288, shared.key);
+  EXPECT_NE(__qlxSearchChunk(load(wider), 9), shared.data);
+
+  const Bytes orphan = Stream(QLX_BRNG_SOBOL, direction_seeds(3)).image();
+  EXPECT_EQ(__qlxSearchChunk(load(orphan), 9), __qlxSearchChunk(load(orphan), 9));
+}
+
+TEST_F(Images, FailuresOfFilesAndMemory) {
+  const Stream source(QLX_BRNG_SOBOL, direction_seeds(2));
+  const Bytes image = source.image();
+  Stream stream;
+  for (const size_t length :
+       {size_t{0}, size_t{23}, size_t{500}, size_t{11730}, image.size() - 1}) {
+    EXPECT_EQ(load_file(stream, Bytes(image.begin(), image.begin() + length)), QLX_READ_FAILED);
+  }
+  Bytes endless = with_chunk(image, 77, 0);
+  put(endless, endless.size() - 4, ~0u);
+  EXPECT_EQ(load_file(stream, endless), QLX_READ_FAILED);
+  EXPECT_EQ(__qlxLoadStreamF(&stream.handle, "", -1), QLX_OPEN_FAILED);
+  EXPECT_EQ(__qlxSaveStreamF(source, path.c_str(), 0), QLX_OPEN_FAILED);
+
+  expect_clean_allocation_failures(
+      QLX_NO_MEMORY, [&] { return __qlxSaveStreamF(source, path.data(), path.size()); });
+  expect_clean_allocation_failures(QLX_NO_MEMORY, [&] {
+    Stream loaded;
+    const QlxStatus status = __qlxLoadStreamF(&loaded.handle, path.data(), path.size());
+    EXPECT_EQ(loaded.handle != nullptr, status == QLX_OK);
+    return status;
+  });
+
+  if (!std::filesystem::exists("/dev/full")) return;
+  EXPECT_EQ(__qlxSaveStreamF(Stream(QLX_BRNG_MCG31M1), "/dev/full", -1), QLX_CLOSE_FAILED);
+  const QlxStatus status = __qlxSaveStreamF(source, "/dev/full", -1);
+  EXPECT_TRUE(status == QLX_WRITE_FAILED || status == QLX_CLOSE_FAILED);
+}
+
+TEST_F(Images, TooManyChunksAreNotSaved) {
+  Stream stream(QLX_BRNG_MCG31M1);
+  for (int i = 0; i < 65535; ++i) __qlxAddChunk(stream, 77, nullptr, nullptr, 0);
+  Bytes image = stream.image();
+  EXPECT_EQ(__qlxGetNumChunks(load(image)), 65535u);
+  __qlxAddChunk(stream, 77, nullptr, nullptr, 0);
+  EXPECT_EQ(__qlxSaveStreamM(stream, image.data()), QLX_WRITE_FAILED);
+  EXPECT_EQ(__qlxSaveStreamF(stream, path.c_str(), -1), QLX_WRITE_FAILED);
+}
+
+void exercise(const Stream& stream) {
+  const BrngProperties row = stream.row();
+  std::vector<double> r(2 * 700);
+  for (const i32 n : {3, 700}) {
+    row.dBRng(stream, n, r.data(), 0, 1);
+    row.iBRng(stream, n, reinterpret_cast<u32*>(r.data()));
+    __qlxSkipAheadStream(stream, n);
+    __qlxLeapfrogStream(stream, n % 2, QLX_QUASI_ONE_COORDINATE);
+  }
+  Stream(stream).image();
+}
+
+// Damage goes where the indices are: to the header, both ends of the state, and the chunk records.
+// The sanitizers see what the statuses do not.
+TEST_F(Images, MutantsAreRefusedOrHarmless) {
+  std::mt19937 random(1);
+  int accepted = 0, refused = 0;
+  for (Stream& source : reproducible_streams()) {
+    source.integers(5);
+    const Bytes sound = with_chunk(source.image(), 2, 16);
+    const size_t state_end = source.row().StateSize + kStateShift;
+    const size_t places[] = {0, 24, state_end - 24, state_end, sound.size() - 40};
+    for (int trial = 0; trial < 150; ++trial) {
+      Bytes image = sound;
+      for (int i = 0; i <= trial % 2; ++i) {
+        const u32 values[] = {u32(random()), u32(random() % 16), u32(random() % 700), ~0u};
+        const size_t place = places[random() % 5];
+        const size_t offset = place + random() % 6 * 4;
+        put(image, offset, values[random() % 4]);
+      }
+      Stream stream;
+      const QlxStatus status = load_file(stream, image);
+      ASSERT_EQ(stream.handle != nullptr, status == QLX_OK);
+      ++(status == QLX_OK ? accepted : refused);
+      // Memory has no end to run into, so it only gets images that are as long as they claim.
+      if (status == QLX_OK) exercise(load(image));
+      if (status == QLX_BAD_FILE_IMAGE) expect_refused(image);
+    }
+  }
+  EXPECT_GT(std::min(accepted, refused), 500);
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,126 @@
+// Ids, registration, and making and copying streams.
+#include "support/allocations.h"
+#include "support/streams.h"
+
+namespace zeb::test {
+namespace {
+
+TEST(Registry, WhichIdsExist) {
+  const struct {
+    i32 brng;
+    const BrngProperties* table;
+    i32 row, member;
+    bool exists;
+  } cases[] = {
+      {QLX_BRNG_WH + 272, __RegBrngsNew, 4, 272, true},
+      {QLX_BRNG_WH + 273, __RegBrngsNew, 4, 273, false},
+      {QLX_BRNG_MT2203 + 6023, __RegBrngsNew, 8, 6023, true},
+      {QLX_BRNG_MT2203 + 6024, __RegBrngsNew, 8, 6024, false},
+      {QLX_BRNG_MCG59 + 1, __RegBrngsNew, 3, 1, false},
+      {0x7FF00000, __RegBrngsNew, 2046, 0, false},
+      {3, __RegBrngs, 3, 0, true},
+      {276, __RegBrngs, 4, 272, true},
+      {278, __RegBrngs, 278, 0, true},
+      {279, __RegBrngs, 279, 0, false},
+      {-1, __RegBrngs, -1, 0, false},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.brng);
+    i32 row, member;
+    EXPECT_EQ(__qlxGetBrngBaseOffset(expected.brng, &row, &member), expected.table);
+    EXPECT_EQ(std::pair(row, member), std::pair(expected.row, expected.member));
+    const QlxStatus status = expected.exists ? QLX_OK : QLX_BAD_GENERATOR;
+    BrngProperties properties;
+    EXPECT_EQ(__qlxGetBrngProperties(expected.brng, &properties), status);
+    Stream stream;
+    EXPECT_EQ(__qlxNewStreamEx(&stream.handle, expected.brng, 0, nullptr), status);
+    EXPECT_TRUE(stream.handle ? __qlxGetStreamStateBrng(stream) == u32(expected.brng)
+                              : !expected.exists);
+  }
+  StreamState* none = nullptr;
+  EXPECT_EQ(__qlxNewStreamEx(&none, QLX_BRNG_DABSTRACT, 0, nullptr), QLX_BAD_GENERATOR);
+  EXPECT_EQ(__qlxIsBrngValid(__RegBrngsNew, -1, 0), QLX_BAD_GENERATOR);
+  EXPECT_EQ(__qlxIsBrngValid(__RegBrngsNew, 4, -1), QLX_BAD_GENERATOR);
+}
+
+TEST(Registry, TheOlderTableRepeatsTheFirstRows) {
+  for (int id = 0; id < 279; ++id) {
+    const int row = id < 4 ? id : id < 277 ? 4 : id - 272;
+    EXPECT_EQ(std::memcmp(&__RegBrngs[id], &__RegBrngsNew[row], sizeof(BrngProperties)), 0) << id;
+  }
+}
+
+// One test, because rows cannot be taken back.
+TEST(Registry, RegistersUntilTheTableIsFull) {
+  const BrngProperties good = __RegBrngsNew[0];
+  const auto with = [&](auto change) {
+    BrngProperties row = good;
+    change(row);
+    return __qlxRegisterBrng(&row);
+  };
+  EXPECT_EQ(with([](auto& row) { row.StateSize = -1, row.WordBytes = 0; }), QLX_BAD_STATE_SIZE);
+  EXPECT_EQ(with([](auto& row) { row.WordBytes = 12, row.SeedCount = 0; }), QLX_BAD_WORD_BYTES);
+  EXPECT_EQ(with([](auto& row) { row.SeedCount = row.BitCount = 0; }), QLX_BAD_SEED_COUNT);
+  EXPECT_EQ(with([](auto& row) { row.BitCount = 0, row.iBRng = nullptr; }), QLX_BAD_BIT_COUNT);
+  EXPECT_EQ(with([](auto& row) { row.sBRng = nullptr, row.StateSize = 0; }), QLX_NULL_POINTER);
+  EXPECT_EQ(with([](auto& row) { row.StateSize = 15; }), QLX_BAD_STATE_SIZE);
+  EXPECT_EQ(__qlxGetNumRegBrngs(), 16);
+  BrngProperties found;
+  EXPECT_EQ(__qlxGetBrngProperties(0x1100000, &found), QLX_BAD_GENERATOR);
+
+  for (i32 row = 16; row < 512; ++row) ASSERT_EQ(__qlxRegisterBrng(&good), (row + 1) << 20);
+  EXPECT_EQ(__qlxRegisterBrng(&good), QLX_NO_MEMORY);
+  EXPECT_EQ(__qlxGetNumRegBrngs(), 512);
+  EXPECT_EQ(__qlxGetBrngProperties(0x1100001, &found), QLX_BAD_GENERATOR);
+
+  Stream loaded;
+  EXPECT_EQ(__qlxLoadStreamM(&loaded.handle, Stream(512 << 20, {5}).image().data()), QLX_OK);
+  EXPECT_EQ(loaded.integers(40), Stream(QLX_BRNG_MCG31M1, {5}).integers(40));
+}
+
+TEST(Streams, CopiesContinueAndOutliveTheirSource) {
+  const i64 blocks = zeb_core_live_blocks();
+  for (Stream& source : reproducible_streams()) {
+    source.integers(7);
+    Stream copy = source, overwritten(source.handle->brng, direction_seeds(2));
+    EXPECT_EQ(__qlxCopyStreamState(overwritten, source), QLX_OK);
+    EXPECT_EQ(__qlxCopyStreamState(source, source), QLX_OK);
+    const Words expected = source.integers(1000);
+    EXPECT_EQ(__qlxDeleteStream(&source.handle), QLX_OK);
+    EXPECT_EQ(source.handle, nullptr);
+    EXPECT_EQ(copy.integers(1000), expected);
+    EXPECT_EQ(overwritten.integers(1000), expected);
+  }
+  EXPECT_EQ(zeb_core_live_blocks(), blocks);
+}
+
+TEST(Streams, StateIsCopiedOnlyWithinAGenerator) {
+  const struct {
+    i32 to, from;
+    bool allowed;
+  } cases[] = {
+      {QLX_BRNG_MCG31M1, QLX_BRNG_R250, false},      {QLX_BRNG_WH + 1, QLX_BRNG_WH + 2, false},
+      {QLX_BRNG_WH + 1, QLX_LEGACY_WH + 1, true},    {QLX_LEGACY_SOBOL, QLX_BRNG_SOBOL, true},
+      {QLX_LEGACY_SOBOL, QLX_LEGACY_NIEDERR, false}, {QLX_BRNG_MT2203, QLX_BRNG_MT2203 + 9, true}};
+  for (const auto& [to, from, allowed] : cases) {
+    Stream destination(to, {2}), source(from, {3}), unchanged = destination;
+    EXPECT_EQ(__qlxCopyStreamState(destination, source), allowed ? QLX_OK : QLX_BAD_GENERATOR);
+    EXPECT_EQ(destination.handle->brng, u32(to));
+    EXPECT_EQ(destination.integers(9), (allowed ? source : unchanged).integers(9));
+  }
+}
+
+TEST(Streams, FailedCopiesLeakNothingAndSpareSharedData) {
+  Stream source(QLX_BRNG_SOBOL, direction_seeds(41));
+  const Words expected = Stream(source).integers(999);
+  expect_clean_allocation_failures(QLX_NO_MEMORY, [&] {
+    Stream copy;
+    const QlxStatus status = __qlxCopyStream(&copy.handle, source);
+    EXPECT_TRUE(status == QLX_OK || !copy.handle || __qlxGetNumChunks(copy) == 0);
+    return status;
+  });
+  EXPECT_EQ(source.integers(999), expected);
+}
+
+}  // namespace
+}  // namespace zeb::test
