@@ -1,6 +1,5 @@
-// The entry to integration and its driver: the limits are taken in blocks, their cells are found,
-// and a worker for the spline's kind integrates the block, on the caller's threads if there are
-// many.
+// The entry to integration and its driver. The limits are taken in blocks, which may go to the
+// caller's threads: their cells are found, and a worker for the spline's kind integrates them.
 #include <algorithm>
 
 #include "fit/buffer.h"
@@ -222,8 +221,8 @@ DFStatus integrate(Task<T> task, i64 nlim, SideArguments<T> llim, SideArguments<
                    Callback<DFSearchCallback<T>> user_search, Threads threads) {
   const auto kind = choose_kind(task->order, task->type, callbacks.all());
   if (!kind || kind == Lookup) return FIT_BAD_TYPE;
-  const auto left = make_side(task, nlim, llim, user_search),
-             right = make_side(task, nlim, rlim, user_search);
+  const auto left = make_side(task, nlim, llim, user_search);
+  const auto right = make_side(task, nlim, rlim, user_search);
   if (!left || !right) return FIT_BAD_DATA_HINT;
   if (!is_storage_hint(rhint)) return FIT_BAD_INTEGRAL_HINT;
 

@@ -19,7 +19,7 @@ struct Linear : PolynomialKind<Linear<Route>, Route> {
 
   T antiderivative(i64 j, T t) const {
     const T* c = row_ + 2 * j;
-    return t * (c[0] + (c[1] * HALF<T>)*t);
+    return t * (c[0] + c[1] * HALF<T> * t);
   }
 
   T whole(i64 j) const {

@@ -25,7 +25,7 @@ inline constexpr T QUARTER = 0.25;
 template <class T>
 T quadratic_between(const T* c, T u, T v) {
   const T s = u + v;
-  return (v - u) * (c[0] + (c[1] * HALF<T>)*s + (c[2] * THIRD<T>)*(s * s - u * v));
+  return (v - u) * (c[0] + c[1] * HALF<T> * s + c[2] * THIRD<T> * (s * s - u * v));
 }
 
 // The integrals of t, t² and t³ from 0 to h.

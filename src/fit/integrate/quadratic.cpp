@@ -30,7 +30,7 @@ struct Quadratic : PolynomialKind<Quadratic<Route>, Route> {
   // sum + antiderivative(j, t), rounded to float once at the end.
   T add_widened(T sum, i64 j, T t) const {
     const T* c = row_ + 3 * j;
-    const double low_terms = c[0] + (c[1] * HALF<T>)*t;
+    const double low_terms = c[0] + c[1] * HALF<T> * t;
     return T(sum + t * (low_terms + double(c[2] * THIRD<T>) * (t * t)));
   }
 
@@ -45,7 +45,7 @@ struct Quadratic : PolynomialKind<Quadratic<Route>, Route> {
       if constexpr (kIsFloat<T> || Route::kUniform) return add_whole()(sum, j);
       const T* c = row_ + 3 * j;
       const T w = width(j);
-      return sum + w * ((c[0] + (c[1] * HALF<T>)*w) + ((c[2] * THIRD<T>)*w) * w);
+      return sum + w * ((c[0] + c[1] * HALF<T> * w) + c[2] * THIRD<T> * w * w);
     };
   }
 

@@ -43,8 +43,8 @@ struct CellSearch {
     return method == DFSearchMethod::UserDef || method == DFSearchMethod::UniUserDef;
   }
 
-  // Only a search that asks the user can fail, in which case it writes nothing, or is limited to
-  // kUserSearchBlock sites.
+  // A search that asks the user takes at most kUserSearchBlock sites, and writes nothing if it
+  // fails. The others take any number and cannot fail.
   template <class Cell>
   DFStatus find(i64 n, const T* site, Cell* cell);
 
