@@ -254,14 +254,28 @@ ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_LIST, V)
 
 /* ==== Roots, reciprocals and division ==== */
 
+/* 1 / a and a / b; HA is correctly rounded. A zero divisor is ARQ_SINGULARITY, even in 0 / 0 (but
+ * in double HA with unit increments only for a finite dividend). Overflow and underflow are silent.
+ */
 ZEB_VM_REAL(ZEB_VM_UNARY, Inv)
 ZEB_VM_REAL(ZEB_VM_BINARY, Div)
+
+/* The square root and its reciprocal, for a >= 0, else ARQ_DOMAIN_ERROR; InvSqrt of a zero is
+ * ARQ_SINGULARITY. Even HA is not correctly rounded, and last bits may differ between processors.
+ */
 ZEB_VM_REAL(ZEB_VM_UNARY, Sqrt)
 ZEB_VM_REAL(ZEB_VM_UNARY, InvSqrt)
+
+/* sqrt(a * a + b * b) without undue overflow; infinite if either is. Nothing is reported. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Hypot)
+
+/* The real cube root, its reciprocal and its square, for any a. InvCbrt of a zero is
+ * ARQ_SINGULARITY. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Cbrt)
 ZEB_VM_REAL(ZEB_VM_UNARY, InvCbrt)
 ZEB_VM_REAL(ZEB_VM_UNARY, Pow2o3)
+
+/* a * sqrt(a) for a >= 0, else ARQ_DOMAIN_ERROR. Overflow and underflow are silent. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Pow3o2)
 
 /* ==== Powers ==== */

@@ -1,0 +1,94 @@
+// Pow2o3: the cube root of x², so even and defined everywhere. The method is that of cell_power.h;
+// float LA and EP take a polynomial in the whole significand instead. Nothing is reported.
+// Largest errors: float HA 0.52 ulp, LA 2.1 ulp, EP 14 bits; double HA 0.52, LA 1.6, EP 29 bits.
+#include "vm/root/cell_power.h"
+
+namespace zeb::vm {
+
+namespace {
+
+template <class V>
+HiLo<V> scaled_row(const Cell<V, 3>& cell) {
+  return cell.row(by_precision<V>(sPow2o3_HiLo, dPow2o3_HiLo), cell.template scale<2>());
+}
+
+// With the Taylor series, for the subnormals once they are scaled.
+f32x4 careful_power(f32x4 x) {
+  const Cell<f32x4, 3> cell(x);
+  const f32x4 z = -cell.from_centre * gather(sPow2o3_SpecialRcp, cell.j);
+  return correct_special(scaled_row(cell), z, horner(z, -7 / 243.f, 4 / 81.f, -1 / 9.f, 2 / 3.f));
+}
+
+f64x2 careful_power(f64x2 x) {
+  const Cell<f64x2, 3> cell(x);
+  const f64x2 z = cell.z();
+  return correct_special(scaled_row(cell), z,
+                         horner(z, -494 / 59049., 208 / 19683., -91 / 6561., 14 / 729., -7 / 243.,
+                                4 / 81., -1 / 9., 2 / 3.));
+}
+
+template <class T>
+struct Pow2o3 : Kernel<T> {
+  static void special(T x, T& result) {
+    const bool subnormal = is_finite(x) && x != 0;
+    result = subnormal ? careful_power(splat<Vec<T>>(x * T{0x1p99}))[0] * T{0x1p-66} : x * x;
+  }
+};
+
+// 2^(2/3) to the power of the exponent of x.
+f32x4 power_of_binade(f32x4 x) {
+  static constexpr float sPow2o3_RemFactor[] = {1, 0x1.965feap0f, 0x1.428a3p1f};
+  const Cell<f32x4, 3> cell(x);
+  return cell.scale<2>() * gather(sPow2o3_RemFactor, cell.k);
+}
+
+struct FloatEP : Pow2o3<float> {
+  static Lanes<f32x4> compute(f32x4 x) {
+    const f32x4 p =
+        horner(significand(x), 0x1.5790ccp-6f, -0x1.49c99cp-3f, 0x1.d8f2c8p-1f, 0x1.bb2768p-3f);
+    return {power_of_binade(x) * p, not_normal(x)};
+  }
+};
+
+struct FloatLA : Pow2o3<float> {
+  static Lanes<f32x4> compute(f32x4 x) {
+    const f32x4 p = horner(significand(x) - 1.0f, 0x1.07e984p-10f, -0x1.5f1cdap-8f, 0x1.cc6c82p-7f,
+                           -0x1.b80f0ap-6f, 0x1.9114dap-5f, -0x1.c6ec12p-4f, 0x1.555514p-1f, 1.0f);
+    return {power_of_binade(x) * p, not_normal(x)};
+  }
+};
+
+// The table method with a polynomial for ((1 + z)^(2/3) - 1) / z.
+template <class T, const auto& kPolynomial, bool kBothParts>
+struct ByTable : Pow2o3<T> {
+  static Lanes<Vec<T>> compute(Vec<T> x) {
+    const Cell<Vec<T>, 3> cell(x);
+    const Vec<T> z = cell.z(), p = horner(z, kPolynomial);
+    const HiLo<Vec<T>> t = scaled_row(cell);
+    return {kBothParts ? correct_both(t, z, p) : correct_head(t, z, p), not_normal(x)};
+  }
+};
+
+constexpr float kFloatHA[] = {0x1.949ec6p-5f, -0x1.c72292p-4f, 2 / 3.f};
+constexpr double kDoubleEP[] = {4 / 81., -1 / 9., 2 / 3.};
+constexpr double kDoubleLA[] = {-0x1.c6a85e62359abp-7, 0x1.3ab53150873bcp-6,  -0x1.d7f79165bafafp-6,
+                                0x1.948b0fa0ac59dp-5,  -0x1.c71c71c71d521p-4, 2 / 3.};
+constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
+                                -0x1.c69d9bf1d426fp-7,
+                                0x1.3aa50b1954e55p-6,
+                                -0x1.d7f791d664b46p-6,
+                                0x1.948b0fcd71f02p-5,
+                                -0x1.c71c71c71cd7p-4,
+                                2 / 3.};
+
+using FloatHA = ByTable<float, kFloatHA, true>;
+using DoubleEP = ByTable<double, kDoubleEP, false>;
+using DoubleLA = ByTable<double, kDoubleLA, false>;
+using DoubleHA = ByTable<double, kDoubleHA, true>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Pow2o3, FloatLA, FloatHA, FloatEP, 10.358f, 13.138f, 8.315f)
+ZEB_VM_FUNCTION(d, Pow2o3, DoubleLA, DoubleHA, DoubleEP, 20.409f, 24.368f, 16.95f)
+
+}  // namespace zeb::vm

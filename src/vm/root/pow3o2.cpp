@@ -1,0 +1,124 @@
+// Pow3o2: x·√x from the processor's estimate of 1/√x; double HA and the special routines use the
+// table method of cell_power.h. Only a negative argument is reported.
+// Largest errors: float HA 0.54 ulp, LA 2.6 ulp, EP 11 bits; double HA 0.54, LA 2.4, EP 33 bits.
+#include "vm/root/cell_power.h"
+#include "vm/root/inverse_root.h"
+
+namespace zeb::vm {
+
+namespace {
+
+// ((1 + z)^(3/2) - 1) / z, for the special routines.
+constexpr float kFloatSeries[] = {-0x1.8008cap0f, 0x1.8006ccp-6f, -0.0625f, 0.375f, 1.5f};
+constexpr double kDoubleSeries[] = {0x1.8c275dde58ddep-9,
+                                    -0x1.20126fdb2336dp-8,
+                                    0x1.bffffed69dbfdp-8,
+                                    -0x1.7fffffa12d892p-7,
+                                    0x1.80000000016f2p-6,
+                                    -0x1.000000000024ep-4,
+                                    0.375,
+                                    1.5};
+
+f32x4 series(f32x4 z) { return horner(z, kFloatSeries); }
+f64x2 series(f64x2 z) { return horner(z, kDoubleSeries); }
+
+// Scaling comes last, so that no small term is lost near the end of the range.
+template <class T, class V = Vec<T>>
+T by_table(T x) {
+  const Cell<V, 2> cell(splat<V>(x));
+  const HiLo<V> t = cell.row(by_precision<T>(sPow3o2_HiLo, dPow3o2_HiLo), splat<V>(1));
+  const V z = cell.z();
+  return (correct_special(t, z, series(z)) * cell.template scale<3>())[0];
+}
+
+template <class T>
+struct Pow3o2 : Kernel<T> {
+  // Beyond these the result is infinite or zero; below the third it is near the subnormals.
+  static constexpr T kLargest = by_precision<T>(0x1.428a2ep85f, 0x1.965fea53d6e3cp682);
+  static constexpr T kSmallest = by_precision<T>(0x1p-101f, 0x1.ffp-717);
+  static constexpr T kSmallestUnscaled = by_precision<T>(0x1p-83f, 0x1p-680);
+
+  static ArqStatus special(T x, T& result) {
+    if (is_nan(x)) {
+      result = x;
+    } else if (sign_bit(x) && !is_zero(x)) {
+      result = raise_invalid<T>();
+      return ARQ_DOMAIN_ERROR;
+    } else if (x > kLargest || x < kSmallest) {
+      result = x * x;
+    } else {
+      result = x < kSmallestUnscaled ? by_table(x * T{0x1p60}) * T{0x1p-90} : by_table(x);
+    }
+    return ARQ_OK;
+  }
+};
+
+// ---- Float ----
+
+i32x4 out_of_range(f32x4 x) { return top_word_outside(x, top_word(0x1p-68f), top_word(0x1p84f)); }
+
+CoupledRoot<f32x4> estimated_root(f32x4 x) {
+  return CoupledRoot<f32x4>::from_estimate(x, inverse_root_estimate(x));
+}
+
+struct FloatEP : Pow3o2<float> {
+  static Lanes<f32x4> compute(f32x4 x) { return {estimated_root(x).g * x, out_of_range(x)}; }
+};
+
+struct FloatLA : Pow3o2<float> {
+  static Lanes<f32x4> compute(f32x4 x) {
+    return {estimated_root(x).improved().g * x, out_of_range(x)};
+  }
+};
+
+// The product of 12-bit heads is exact and comes last.
+struct FloatHA : Pow3o2<float> {
+  static Lanes<f32x4> compute(f32x4 x) {
+    const auto [g, h] = estimated_root(x).improved();
+    const auto [g_hi, g_lo] = split_by_mask(g, 0xFFFFF000);
+    const auto [x_hi, x_lo] = split_by_mask(x, 0xFFFFF000);
+    const f32x4 residual = ((x - g_hi * g_hi) - g_hi * g_lo) - g * g_lo;
+    return {((residual * (h * x) + g * x_lo) + g_lo * x_hi) + g_hi * x_hi, out_of_range(x)};
+  }
+};
+
+// ---- Double ----
+
+i64x2 out_of_range(f64x2 x, u32 largest = top_word(0x1p681)) {
+  return top_word_outside(x, top_word(0x1p-646), largest);
+}
+
+// One step of second order from the seed: 33 bits.
+CoupledRoot<f64x2> estimated_root(f64x2 x) {
+  const auto [g, h] = CoupledRoot<f64x2>::from_estimate(x, inverse_root_seed(x));
+  const f64x2 z = 0.5 - h * g, u = z * (1.5 * z + 1.0);
+  return {g + u * g, h + u * h};
+}
+
+struct DoubleEP : Pow3o2<double> {
+  static Lanes<f64x2> compute(f64x2 x) { return {estimated_root(x).g * x, out_of_range(x)}; }
+};
+
+struct DoubleLA : Pow3o2<double> {
+  static Lanes<f64x2> compute(f64x2 x) {
+    return {estimated_root(x).improved().g * x, out_of_range(x)};
+  }
+};
+
+struct DoubleHA : Pow3o2<double> {
+  static Lanes<f64x2> compute(f64x2 x) {
+    const Cell<f64x2, 2> cell(x);
+    const f64x2 z = cell.z();
+    const f64x2 p = horner(z, -0x1.20173e4f13a7fp-8, 0x1.c018c0c6839e2p-8, -0x1.7fffff677ffeap-7,
+                           0x1.7fffffc21e7d7p-6, -0x1.00000000004d4p-4, 0x1.80000000000c6p-2, 1.5);
+    return {correct_both(cell.row(dPow3o2_HiLo, cell.scale<3>()), z, p),
+            out_of_range(x, top_word(0x1p682) - 1)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Pow3o2, FloatLA, FloatHA, FloatEP, 2.701f, 8.017f, 1.663f)
+ZEB_VM_FUNCTION(d, Pow3o2, DoubleLA, DoubleHA, DoubleEP, 16.264f, 26.325f, 13.074f)
+
+}  // namespace zeb::vm
