@@ -11,10 +11,16 @@ constexpr Interval kBell{-5, 5}, kGammaArguments{0.1, 30};
 
 // The inverse error functions are the normal quantile but for a change of variables.
 template <class T>
-void inverses(auto erf_inv, auto erfc_inv, auto quantile) {
-  erf_inv.each("GSL", [](T x) -> T { return gsl_cdf_ugaussian_Pinv(0.5 + 0.5 * x); });
-  erfc_inv.each("GSL", [](T x) -> T { return gsl_cdf_ugaussian_Pinv(0.5 * x); });
-  quantile.each("GSL", [](T p) -> T { return gsl_cdf_ugaussian_Pinv(p); });
+T quantile(T p) {
+  return gsl_cdf_ugaussian_Pinv(p);
+}
+template <class T>
+T quantile_for_erf(T x) {
+  return gsl_cdf_ugaussian_Pinv(0.5 + 0.5 * x);
+}
+template <class T>
+T quantile_for_erfc(T x) {
+  return gsl_cdf_ugaussian_Pinv(0.5 * x);
 }
 
 void error_functions() {
@@ -24,10 +30,15 @@ void error_functions() {
   row(VM(dErfc), kBell).sleef(Sleef_erfcd2_u15sse2).libm(erfc);
   row(VM(sCdfNorm), kBell).each("GSL", [](float x) -> float { return gsl_cdf_ugaussian_P(x); });
   row(VM(dCdfNorm), kBell).each("GSL", gsl_cdf_ugaussian_P);
-  inverses<float>(row(VM(sErfInv), {-1, 1}), row(VM(sErfcInv), {0, 2}),
-                  row(VM(sCdfNormInv), {0, 1}));
-  inverses<double>(row(VM(dErfInv), {-1, 1}), row(VM(dErfcInv), {0, 2}),
-                   row(VM(dCdfNormInv), {0, 1}));
+}
+
+void inverses() {
+  row(VM(sErfInv), {-1, 1}).each("GSL", quantile_for_erf<float>);
+  row(VM(dErfInv), {-1, 1}).each("GSL", quantile_for_erf<double>);
+  row(VM(sErfcInv), {0, 2}).each("GSL", quantile_for_erfc<float>);
+  row(VM(dErfcInv), {0, 2}).each("GSL", quantile_for_erfc<double>);
+  row(VM(sCdfNormInv), {0, 1}).each("GSL", quantile<float>);
+  row(VM(dCdfNormInv), {0, 1}).each("GSL", quantile<double>);
 }
 
 void gamma_functions() {
@@ -39,7 +50,10 @@ void gamma_functions() {
 
 const Suite suite([] {
   error_functions();
+  inverses();
   gamma_functions();
+  row(VM(sExpInt1), {0.01, 10}).each("GSL", [](float x) -> float { return gsl_sf_expint_E1(x); });
+  row(VM(dExpInt1), {0.01, 10}).each("GSL", gsl_sf_expint_E1);
 });
 
 }  // namespace

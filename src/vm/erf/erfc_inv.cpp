@@ -57,6 +57,7 @@ template <const auto& kTable>
 struct ErfcInv : Kernel<double> {
   using Strided = StridedErfcInv<kTable>;
   static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Tail kTail = Tail::kCopies;
   static constexpr int kBlock = 8;
 
   static Lanes<f64x2> compute(f64x2 x) { return erfc_inv<kTable>(x, top_word(0x1p-53)); }

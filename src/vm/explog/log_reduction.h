@@ -70,6 +70,7 @@ class ReciprocalReduction {
     row_ = bits(shifted) - bits(kShifter<T> + target / (2 * binade));
   }
 
+  Bits<V> row() const { return row_; }
   auto look_up(const auto& table) const { return gather(table, row_); }
 
   // r with the error of one product.
@@ -84,7 +85,7 @@ class ReciprocalReduction {
   // The k that goes with a table of single doubles. These count significands above √2 as halves of
   // the next power of two, so that k log 2 and the entry do not cancel just below x = 1.
   V folded_exponent() const {
-    constexpr double kRootTwoFactor = 724;  // 1024 / √2
+    constexpr T kRootTwoFactor = 724;  // 1024 / √2
     return (exponent - (Ieee<T>::kBias - 1)) - where(greater(c, kRootTwoFactor), splat<V>(1));
   }
 

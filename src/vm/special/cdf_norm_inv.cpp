@@ -49,6 +49,7 @@ template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct CdfNormInv : Kernel<T> {
   using Strided = StridedCdfNormInv<kTable, T>;
   static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Tail kTail = Tail::kCopies;
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<Vec<T>> compute(Vec<T> p) {

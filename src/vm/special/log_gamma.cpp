@@ -110,7 +110,8 @@ Float80 stirling(Float80 x, Float80 constant) {
   return (((x - 0.5) * LnExt(AbsExt(x)) - x) + constant) + v * (kTwelfth + v * v * kMinus360th);
 }
 
-Float80 positive(Float80 x) {
+// Flattened, because a call passes 80-bit values through memory.
+[[gnu::flatten]] Float80 positive(Float80 x) {
   if (x >= kStirlingFrom) return stirling(x, kHalfLog2Pi);
   if (x < 0.875) return fitted(1 + x) - LnExt(x);
   return x == 1 ? 0 : fitted(x);

@@ -83,7 +83,8 @@ Float80 fitted(Float80 x) {
 // Without its constant.
 Float80 stirling(float x) { return (x - 0.5L) * plain_log(abs(x)) - x; }
 
-Float80 positive(float x) {
+// Flattened, because a call passes 80-bit values through memory.
+[[gnu::flatten]] Float80 positive(float x) {
   if (x >= kStirlingFrom) return stirling(x) + kHalfLog2Pi;
   if (x < 1) return fitted(1.0L + x) - plain_log(x);
   return x == 1 || x == 2 ? 0 : fitted(x);

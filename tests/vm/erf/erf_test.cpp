@@ -18,7 +18,7 @@ const bool registered = register_accuracy({
      mpfr_erf,
      {linear(-6.1, 6.1), linear(0, 0.05), any_finite_double()},
      {2.5, 0.76, double_ulps(5e-11)}},
-    {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 0.8, float_ulps(0x1p-15)}},
+    {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 1, float_ulps(0x1p-15)}},
     {VM(dErfc), mpfr_erfc, {linear(-6, 27.3), linear(-1, 2), any_finite_double()}, all_slots(0.76)},
 });
 

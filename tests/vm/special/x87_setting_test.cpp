@@ -9,7 +9,7 @@ TEST(CallersX87Setting, ChangesNoResultAndIsRestored) {
   constexpr X87Setting kSinglePrecisionUpward{0xF00, 0x800};
   const Numbers arguments = {-20.1, -16.3, -2.45, 0.3, 1.7, 7.7, 30.1, 87.3, 160.9, 9000.5};
 
-  for (const Function& f : {VM(sLGamma), VM(dLGamma), VM(dTGamma)}) {
+  for (const Function& f : {VM(sLGamma), VM(dLGamma), VM(dTGamma), VM(sExpInt1), VM(dExpInt1)}) {
     const Numbers usual = observe(f, arguments).results;
     const X87Precision caller(kSinglePrecisionUpward);
     const u16 control = read_x87_control();
