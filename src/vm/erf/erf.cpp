@@ -14,11 +14,6 @@
 namespace zeb::vm {
 namespace {
 
-template <class T>
-struct ErfKernel : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
-};
-
 template <class V>
 struct Expansion {
   Bits<V> row;
@@ -44,7 +39,7 @@ V or_nan(V value, V x) {
 // ---- Single precision ----
 
 // Linear interpolation.
-struct ErfEPF32 : ErfKernel<float> {
+struct ErfEPF32 : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -52,7 +47,7 @@ struct ErfEPF32 : ErfKernel<float> {
   }
 };
 
-struct ErfLAF32 : ErfKernel<float> {
+struct ErfLAF32 : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0x1p-32f);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -63,7 +58,7 @@ struct ErfLAF32 : ErfKernel<float> {
 
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
 // by 64 until the end.
-struct ErfHAF32 : ErfKernel<float> {
+struct ErfHAF32 : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     constexpr int kHeadBits = 26;
 
@@ -101,7 +96,7 @@ f64x2 long_series(f64x2 u, f64x2 v) {
 }
 
 template <auto kSeries>
-struct PlainErf : ErfKernel<double> {
+struct PlainErf : Kernel<double> {
   static f64x2 compute(f64x2 x) {
     const auto [row, d, u, v] = expand<128>(x, 0x1p-256);
     const auto [value, slope] = gather(dErf_Nodes, row);
@@ -114,7 +109,7 @@ using ErfEP = PlainErf<short_series>;
 using ErfLA = PlainErf<long_series>;
 
 // As for floats, with the correction scaled by 2^32. About 0.75 ulp.
-struct ErfHA : ErfKernel<double> {
+struct ErfHA : Kernel<double> {
   static f64x2 polynomial(f64x2 u, f64x2 v) {
     const f64x2 in_u = horner(u, -0x1.9ad4ac8de7654p-5, 0x1.341f806247cecp-3, -0x1.812746b036adp-2,
                               0x1.812746b036e4cp-1, -0x1.20dd750429b6dp+0, 0x1.06eba8214db69p-3);

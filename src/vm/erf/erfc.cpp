@@ -13,7 +13,6 @@ struct Erfc {
   static constexpr T kLimit = by_precision<T>(0x1.41bbf6p+3f, 0x1.b39dc41e48bfdp+4);
   static constexpr bool kLimitVanishes = !kIsFloat<T>;
   static constexpr T kLastNode = 644.0 / 64;
-  static constexpr int kBlockHA = 4 * kLanes<T>;
   static constexpr int kExponentOffset = 0;
 
   static auto argument(auto x) { return x; }

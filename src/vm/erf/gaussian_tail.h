@@ -12,7 +12,6 @@
 //   kLimit           where the vector path ends: the last argument whose result does not round to
 //                    zero or, if kLimitVanishes, the first one whose result does
 //   kLastNode        the node of the first zero row in the table of plain floats
-//   kBlockHA         the block of the high-accuracy kernel
 //   kExponentOffset  see unpack()
 #pragma once
 
@@ -76,8 +75,6 @@ struct TailKernel : Kernel<T> {
 // Uses every other row, and no term in v. Relative error below 2^-15 k.
 template <class Q, const auto& kNodes>
 struct TailEPF32 : TailKernel<float, Q> {
-  static constexpr int kBlock = 16;
-
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [row, node, d] = locate<32>(x, last_node(kNodes, 64), 0x1p-48f);
     const auto [value, density] = gather(kNodes, row + row);
@@ -91,8 +88,6 @@ struct TailEPF32 : TailKernel<float, Q> {
 // Below 2 ulp.
 template <class Q, const auto& kNodes>
 struct TailLAF32 : TailKernel<float, Q> {
-  static constexpr int kBlock = 16;
-
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [row, node, d] = locate<64>(x, Q::kLastNode, 0x1p-48f);
     const auto [value, density] = gather(kNodes, row);
@@ -158,7 +153,6 @@ inline f64x2 tail_correction(f64x2 u, f64x2 d, f64x2 kd, f64x2 rest) {
 template <class T, class Q, const auto& kNodes>
 struct TailHA : TailKernel<T, Q> {
   using V = Vec<T>;
-  static constexpr int kBlock = Q::kBlockHA;
 
   static Lanes<V> compute(V x) {
     constexpr int kPerUnit = by_precision<T>(64, 128);

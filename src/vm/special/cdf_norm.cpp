@@ -14,7 +14,6 @@ struct Normal {
   static constexpr T kLimit = by_precision<T>(0x1.c57228p+3f, 0x1.33e21dc3f3bd7p+5);
   static constexpr bool kLimitVanishes = false;
   static constexpr T kLastNode = by_precision<T>(907.0f / 64, 4927.0 / 128);
-  static constexpr int kBlockHA = by_precision<T>(16, 4);
   static constexpr int kExponentOffset = 1;
 
   static auto argument(auto x) { return -x; }
@@ -22,8 +21,6 @@ struct Normal {
 
 // The lower accuracies in double precision have polynomials of their own, in u = n d and d^2.
 struct PlainCdfNorm : TailKernel<double, Normal<double>> {
-  static constexpr int kBlock = 8;
-
   static Lanes<f64x2> from_series(f64x2 x, u64x2 row, f64x2 d, f64x2 s) {
     const auto [value, density] = gather(ArqDCdfNormNodesLA, row);
     const f64x2 step = d * density;
