@@ -435,19 +435,48 @@ ZEB_VM_MIXED(z, ComplexDouble, double, Arg)
 ZEB_VM_MIXED(c, float, ComplexFloat, CIS)
 ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
 
-/* ==== Complex elementary functions ==== */
+/* ==== Complex elementary functions ====
+ *
+ * All take any argument and give the principal value, with the zeros, infinities and NaNs of C99
+ * Annex G; on a branch cut the sign of a zero part chooses the side. Errors are in ulps of the
+ * result's modulus. The only status is ARQ_OVERFLOW, from Exp, Sin, Cos, Sinh and Cosh, for an
+ * infinite part that comes from an argument whose parts are both finite and not zero. Poles, such
+ * as Ln(0) and Atanh(1), report nothing.
+ *
+ * Sqrt, Exp and Ln may differ in the last bit between unit and other increments. Flushing follows
+ * the mode in Ln, in Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit
+ * increments, the caller's rounding and flush bits hold. */
 
+/* The conjugate. Only a sign bit changes. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Conj)
+
+/* The root in the right half plane; the cut is the negative real axis. Under 1 ulp, but about 4 in
+ * single-precision LA and EP. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sqrt)
+
+/* e^a. Under 1 ulp in HA, under 4 in LA and EP. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Exp)
+
+/* ln|a| + i arg a, with the angle in [-pi, pi] and the cut on the negative real axis. About 1 ulp
+ * in HA and 4 in LA; EP keeps half the bits. The real part stays accurate near the unit circle. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Ln)
+
+/* From here on the three accuracies are the same: each part is worked out in 80 bits and rounded,
+ * to little more than half an ulp. */
+
+/* Ln(a) / ln 10. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Log10)
+
+/* The circular and hyperbolic functions. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sin)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Cos)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Tan)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sinh)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Cosh)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Tanh)
+
+/* Their inverses. Asin, Acos and Atanh are cut along the real axis outside [-1, 1], Acosh along it
+ * below 1, and Atan and Asinh along the imaginary axis outside [-i, i]. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Asin)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Acos)
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Atan)

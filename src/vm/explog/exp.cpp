@@ -3,12 +3,12 @@
 // The accuracies trade the size N of the table against the degree of the polynomial for e^r. Lanes
 // whose results near the ends of the normal range go to a scalar routine.
 
+#include "vm/explog/exp_lanes.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table1024.h"
 #include "vm/tables/exp2_table128.h"
 #include "vm/tables/exp2_table128_f32.h"
-#include "vm/tables/exp2_table64.h"
 
 namespace zeb::vm {
 namespace {
@@ -27,12 +27,6 @@ class Exp : public Kernel<T> {
     return kScalarExp(x, result);
   }
 
- protected:
-  // Adding to the exponent field is safe only while the result stays normal: up to 87.3 or 708.4.
-  static Mask<Vec<T>> is_special(Vec<T> x) {
-    return magnitude_above(x, by_precision<T>(0x42AEAC4F, 0x4086232A));
-  }
-
  private:
   bool silent_;
 };
@@ -44,14 +38,7 @@ struct DoubleHA : Exp<double> {
   using Exp::Exp;
   static constexpr int kBlock = 16;
 
-  static Lanes<f64x2> compute(f64x2 x) {
-    const auto steps = natural_steps<64>(x);
-    const f64x2 r = steps.remainder(x, kLn2By64);
-    const f64x2 p = r + (r * r) * horner(r, 0x1.111112d9f549bp-7, 0x1.555573f218b93p-5,
-                                         0x1.555555555653ep-3, 0x1.fffffffffdb3bp-2);
-    const auto [hi, lo] = gather(exp2_table64, steps.row());
-    return {steps.scale((hi * p + lo) + hi), is_special(x)};
-  }
+  static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
 };
 
 // Largest error 3.1 ulp.
@@ -65,7 +52,7 @@ struct DoubleLA : Exp<double> {
     const auto steps = natural_steps<1024>(x);
     const f64x2 r = steps.remainder(x, kLn2By1024);
     const f64x2 p = horner(r, 0x1.5555555555556p-3, 0x1.0000001ebfbep-1, 1.0, 1.0);
-    return {steps.scale(gather(exp2_table1024, steps.row()) * p), is_special(x)};
+    return {steps.scale(gather(exp2_table1024, steps.row()) * p), exp_out_of_range(x)};
   }
 };
 
@@ -79,7 +66,7 @@ struct DoubleEP : Exp<double> {
     const f64x2 r = steps.remainder(x, kLn2<double> / 128);
     const f64x2 p = horner(r, 0x1.ffffc2808f7e8p-2, 1.0, 1.0);
     const auto [hi, lo] = gather(exp2_table128, steps.row());
-    return {steps.scale(hi * p), is_special(x)};
+    return {steps.scale(hi * p), exp_out_of_range(x)};
   }
 };
 
@@ -95,7 +82,7 @@ struct FloatHA : Exp<float> {
     const f32x4 r = steps.remainder(x, divided(kLn2NineBits, 128));
     const f32x4 p = r + (r * r) * 0.5f;
     const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
-    return {steps.power() * (hi + (hi * p + lo)), is_special(x)};
+    return {steps.power() * (hi + (hi * p + lo)), exp_out_of_range(x)};
   }
 };
 
@@ -109,7 +96,7 @@ struct FloatLA : Exp<float, rough_scalar_exp> {
     const f32x4 r = steps.remainder(x, kLn2Parts<float>);
     const f32x4 p = horner(r, 0x1.0fb3fcp-7f, 0x1.570724p-5f, 0x1.555958p-3f, 0x1.fffe68p-2f,
                            0x1.fffffcp-1f, 1.0f);
-    return {steps.scale(p), is_special(x)};
+    return {steps.scale(p), exp_out_of_range(x)};
   }
 };
 
@@ -123,7 +110,7 @@ struct FloatEP : Exp<float, rough_scalar_exp> {
     const Steps<f32x4, 1> steps(doublings);
     const f32x4 p =
         horner(doublings - steps.rounded(), 0x1.c6b056p-5f, 0x1.efacd4p-3f, 0x1.62e844p-1f, 1.0f);
-    return {steps.scale(p), is_special(x)};
+    return {steps.scale(p), exp_out_of_range(x)};
   }
 };
 

@@ -46,7 +46,8 @@ struct ScaledSum {
 };
 
 // e^r - 1 for |r| <= ln 2 / 128.
-inline double expm1_within_step(double r) {
+template <Real V>
+V expm1_within_step(V r) {
   return horner(r, 0x1.6c16a1c2a3ffdp-10, 0x1.111123aaf20d3p-7, 0x1.5555555558fccp-5,
                 0x1.55555555548f8p-3, 0.5) *
              r * r +

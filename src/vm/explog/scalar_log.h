@@ -80,7 +80,8 @@ float log_by_scaled_nodes(float x, const auto& table, HiLo<float> log_of_two, co
 inline constexpr HiLo<double> kLn2OnNodeGrid{0x1.62e42fefa38p-1, 0x1.ef35793c7673p-45};
 
 // (ln(1 + u) - u) / u² for |u| <= 1/128.
-inline double ln_curvature(double u) {
+template <Real V>
+V ln_curvature(V u) {
   return horner(u, -0x1.000b405a2836dp-3, 0x1.249c02481059dp-3, -0x1.555555228b38fp-3,
                 0x1.9999997b36c81p-3, -0x1.0000000000262p-2, 0x1.5555555555613p-2, -0.5);
 }

@@ -1,0 +1,24 @@
+// The kernel of a complex function that goes element by element through an 80-bit core.
+#pragma once
+
+#include "vm/complex/cores.h"
+#include "vm/frame/kernel.h"
+
+namespace zeb::vm {
+
+enum class Reports { kNothing, kOverflow };
+
+template <ComplexElement T, ComplexDouble kCore(ComplexDouble),
+          Reports kReports = Reports::kNothing>
+struct CoreKernel : ScalarKernel<T> {
+  static constexpr X87Setting kX87 = kX87Extended;
+  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr bool kHandsOver = false;
+
+  static ArqStatus special(T z, T& result) {
+    result = apply_core(*kCore, z);
+    return kReports == Reports::kOverflow ? overflow_status(z, result) : ARQ_OK;
+  }
+};
+
+}  // namespace zeb::vm

@@ -1,0 +1,72 @@
+// Exp of single-precision complex elements: e^x (cos y + i sin y). The sine and cosine always come
+// from one polynomial in double precision; HA takes e^x and the products in double precision too.
+#include "vm/complex/cores.h"
+#include "vm/explog/exp_steps.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/exp2_table1024_sixth.h"
+#include "vm/tables/exp2_table128_f32.h"
+#include "vm/trig/sincos_lanes.h"
+
+namespace zeb::vm {
+namespace {
+
+struct ExpKernel : Kernel<ComplexFloat> {
+  static constexpr int kBlock = 4;
+
+  static i32x4 large_angle(f32x4 y) {
+    return magnitude_above(y, top_word(kSinCosPolynomialLimit<float>));
+  }
+
+  static ArqStatus special(ComplexFloat z, ComplexFloat& result) {
+    z = parts_times_one(z);
+    result = cExpCore(z);
+    return overflow_status(z, result);
+  }
+};
+
+struct ExpHA : ExpKernel {
+  // The cubic is monic: the table holds its leading coefficient.
+  static f64x2 exp(f64x2 x) {
+    constexpr HiLo<double> kStep{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};  // ln 2 / 1024
+
+    const auto steps = natural_steps<1024>(x);
+    const f64x2 r = steps.remainder(x, kStep);
+    const f64x2 p =
+        ((r + 0x1.8000002503ecdp+1) * r + 0x1.7fffffe3ca7bp+2) * r + 0x1.7fffffe3ca7afp+2;
+    return steps.scale(gather(cExp_HA_Exp2Table, steps.row()) * p);
+  }
+
+  static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
+    constexpr float kLargestExponent = 0x1.6232aep+9f;  // e^x is a normal double
+
+    const Halves<f64x2> modulus{exp(widen(z.re).low), exp(widen(z.re).high)};
+    const auto [sin, cos] = sincos_narrowed_by(z.im, [&](f64x2 low, f64x2 high) {
+      return narrow(low * modulus.low, high * modulus.high);
+    });
+    // The special routine reports what overflowed in the narrowing.
+    return {{cos, sin},
+            magnitude_above(z.re, top_word(kLargestExponent)) | large_angle(z.im) |
+                not_finite(cos) | not_finite(sin)};
+  }
+};
+
+struct ExpLA : ExpKernel {
+  static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
+    constexpr HiLo<float> kStep{0x1.63p-8f, -0x1.bd0106p-20f};  // ln 2 / 128
+    constexpr float kLargestExponent = 0x1.5d589ep+6f;          // e^x is a normal float
+
+    const auto steps = natural_steps<128>(z.re);
+    const f32x4 r = steps.remainder(z.re, kStep);
+    const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
+    const f32x4 modulus = (hi + ((0.5f * (r * r) + r) * hi + lo)) * steps.scale(splat<f32x4>(1));
+    const auto [sin, cos] = sincos_in_double(z.im);
+    return {{cos * modulus, sin * modulus},
+            magnitude_above(z.re, top_word(kLargestExponent)) | large_angle(z.im)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, Exp, ExpLA, ExpHA, ExpLA, 30.939f, 38.882f, 30.939f)
+
+}  // namespace zeb::vm

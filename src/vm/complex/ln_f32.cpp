@@ -1,0 +1,216 @@
+// Ln of single-precision complex elements: ln(|z|^2) / 2 + i arg z. The squares are exact in double
+// precision, so |z|^2 needs no scaling and |z|^2 - 1 suffers no cancellation.
+#include "simd/double_double.h"
+#include "vm/complex/cores.h"
+#include "vm/complex/ln_near_one.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/ln_node_table64_8bit.h"
+
+namespace zeb::vm {
+namespace {
+
+using Doubles = Halves<f64x2>;
+
+u32x4 high_words(Doubles s) { return u32x4(narrow_mask(signed_bits(s.low), signed_bits(s.high))); }
+
+f32x4 in_single(Doubles x, auto f) { return narrow(f(x.low), f(x.high)); }
+
+// ---- ln s ----
+
+// From the top 20 bits of the fraction, taken into [sqrt(1/2), sqrt(2)).
+f32x4 ln_by_polynomial(Doubles s) {
+  constexpr u32 kCarry = 1 << 20, kToCarryAtRootTwo = 0x95F61;
+  constexpr float kLn2 = 0x1.62e43p-1f;
+
+  const u32x4 word = high_words(s), fraction = word % kCarry;
+  const u32x4 carry = (fraction + kToCarryAtRootTwo) & kCarry;
+  const f32x4 f = from_bits((fraction | (carry ^ Ieee<float>::kOne >> 3)) << 3) - 1;
+  const f32x4 k = to_float(i32x4((word + carry) >> 20) - Ieee<double>::kBias);
+  return k * kLn2 + f * horner(f, 0x1.6c478p-3f, -0x1.172256p-2f, 0x1.589e54p-2f, -0x1.ff59fp-2f,
+                               0x1.fffb06p-1f);
+}
+
+// ln(2^k m) = k ln 2 - ln c + ln(1 + u) with m c = 1 + u.
+f32x4 ln_by_table(Doubles s) {
+  constexpr HiLo<float> kLn2{0x1.628p-1f, 0x1.90bfbep-11f};
+  constexpr u32 kHeadBits = 0xFF000;  // eight bits of the fraction, in the high word
+
+  const u32x4 word = high_words(s);
+  const f32x4 k = to_float(i32x4(word >> 20) - Ieee<double>::kBias);
+  const auto [ln_hi, ln_lo, c] = gather(cLn_LogTable, ((word & 0xFE000) + 0x2000) >> 14);
+  const f32x4 m_hi = from_bits((word & kHeadBits) << 3 | Ieee<float>::kOne);
+  const f32x4 m_lo = in_single(s, [](f64x2 x) {
+    return from_bits((bits(x) & Ieee<double>::kFractionMask >> 8) | Ieee<double>::kOne) - 1;
+  });
+  const f32x4 u_hi = m_hi * c - 1, u_lo = m_lo * c, u = u_hi + u_lo;
+  const f32x4 p = (u * u) * horner(u, -0.25f, 0x1.555556p-2f, -0.5f);
+  return ((ln_hi + u_hi) + k * kLn2.hi) + (u_lo + (p + (ln_lo + k * kLn2.lo)));
+}
+
+// ---- arg z ----
+
+// The angle of z from that of (|x|, |y|).
+f32x4 unfold(Complex<f32x4> z, f32x4 angle, float pi) {
+  return or_sign(where(sign_mask(z.re), splat<f32x4>(pi)) + xor_sign(angle, z.re), z.im);
+}
+
+// `atan_of_ratio` serves quotients up to 1 in magnitude.
+f32x4 arg_by_octant(Complex<f32x4> z, auto atan_of_ratio) {
+  constexpr float kPi = 0x1.921fb6p+1f;
+
+  const f32x4 x = abs(z.re), y = abs(z.im);
+  const i32x4 steep = greater(y, x);
+  const f32x4 angle = atan_of_ratio(select(steep, -x, y), select(steep, y, x));
+  return unfold(z, where(steep, splat<f32x4>(kPi / 2)) + angle, kPi);
+}
+
+// The angle is hi + lo + atan((keep y - c x) / (keep x + c y)).
+struct Sector {
+  float c, keep, hi, lo;
+};
+
+constexpr Sector kSectors[] = {
+    {0, 1, 0, 0},
+    {0.5f, 1, 0x1.dac67p-2f, 0x1.586edp-28f},
+    {1, 1, 0x1.921fbp-1f, 0x1.5110bp-23f},
+    {2, 1, 0x1.1b6e2p+0f, -0x1.b451p-22f},
+    {1, 0, 0x1.921fbp+0f, 0x1.5110bp-22f},
+};
+
+// `quotient` gives num / den as a head that is a float and the rest, from an estimate of 1 / den.
+f32x4 arg_by_sector(Complex<f32x4> z, auto quotient) {
+  constexpr HiLo<float> kPi{0x1.921fcp+1f, -0x1.5777a6p-20f};
+
+  const f32x4 x = abs(z.re), y = abs(z.im);
+  const i32x4 passed = greater_equal(y, 0.375f * x) + greater_equal(y, 0.72f * x) +
+                       greater_equal(y, 1.75f * x) + greater(y, 2.6875f * x);
+  const auto [c, keep, base_hi, base_lo] = gather(kSectors, u32x4(-passed));
+
+  const f32x4 den = keep * x + c * y;
+  const Doubles n = widen(keep * y - c * x), d = widen(den), r = widen(reciprocal_estimate(den));
+  const HiLo<f64x2> low = quotient(n.low, d.low, r.low), high = quotient(n.high, d.high, r.high);
+  const f32x4 t = narrow(low.hi, high.hi), t_lo = narrow(low.lo, high.lo);
+
+  const f32x4 t2 = t * t, t4 = t2 * t2;
+  const f32x4 p = t4 * horner(t4, 0x1.5c2652p-4f, 0x1.995476p-3f) +
+                  t2 * horner(t4, -0x1.1e9c9cp-3f, -0x1.5554d8p-2f);
+  const f32x4 small = where(sign_mask(z.re), splat<f32x4>(-kPi.lo)) + (t_lo + base_lo);
+  return unfold(z, base_hi + (t + (p * t + small)), kPi.hi);
+}
+
+// ---- The accuracies ----
+
+struct Method {
+  static constexpr float kSmallestPart = 0x1p-125f;
+};
+
+struct EP : Method {
+  static f32x4 ln(Doubles s) { return ln_by_polynomial(s); }
+
+  static f32x4 log1p(Doubles excess) {
+    const f32x4 u = narrow(excess.low, excess.high);
+    return u * horner(u, -0x1.0013b6p-1f, 0x1.0009dap+0f);
+  }
+
+  static f32x4 arg(Complex<f32x4> z) {
+    return arg_by_octant(z, [](f32x4 num, f32x4 den) {
+      const f32x4 r = reciprocal_estimate(den);
+      const f32x4 t = num * (r * (2 - den * r)), t2 = t * t, t4 = t2 * t2;
+      return t * (horner(t4, 0x1.3c9036p-3f, 0x1.ffe28ap-1f) +
+                  t2 * horner(t4, -0x1.64904p-5f, -0x1.4d5146p-2f));
+    });
+  }
+};
+
+struct LA : Method {
+  static f32x4 ln(Doubles s) { return ln_by_table(s); }
+
+  static f32x4 log1p(Doubles excess) {
+    const f32x4 u = narrow(excess.low, excess.high);
+    return u * horner(u, -0x1.002f5p-2f, 0x1.5584a4p-2f, -0x1.fffffep-2f, 1.0f);
+  }
+
+  static f32x4 arg(Complex<f32x4> z) {
+    return arg_by_octant(z, [](f32x4 num, f32x4 den) {
+      const f32x4 t = num / den, t2 = t * t, t4 = t2 * t2;
+      return t *
+             (horner(t4, 0x1.64598p-9f, 0x1.578708p-5f, 0x1.b2c8e8p-4f, 0x1.996f3ep-3f, 1.0f) +
+              t2 * horner(t4, -0x1.fe4c62p-7f, -0x1.30ec52p-4f, -0x1.22c3fp-3f, -0x1.555492p-2f));
+    });
+  }
+};
+
+template <Layout kLayout>
+struct HA {
+  // Below this, flushing could take the difference of two parts for zero.
+  static constexpr float kSmallestPart = 0x1p-103f;
+
+  static f32x4 ln(Doubles s) { return ln_by_table(s); }
+
+  static f32x4 log1p(Doubles excess) {
+    return in_single(excess, [](f64x2 u) { return u * log1p_quotient(u); });
+  }
+
+  // The unit form cuts the quotient to 24 bits and the strided form rounds it.
+  static f32x4 arg(Complex<f32x4> z) {
+    return arg_by_sector(z, [](f64x2 num, f64x2 den, f64x2 r) -> HiLo<f64x2> {
+      const f64x2 e = den * r, first = 2 - e, second = (first - e) + e * e;
+      if (kLayout == Layout::kUnit)
+        return split_by_mask(num * ((r * first) * second), ~u64{0} << 29);
+      const f64x2 t = ((second * first) * r) * num, hi = widen(narrow(t)).low;
+      return {hi, t - hi};
+    });
+  }
+};
+
+template <class Method>
+struct LnLanes : Kernel<ComplexFloat> {
+  static constexpr int kBlock = 4;
+
+  static i32x4 out_of_range(f32x4 part) {
+    return magnitude_outside(part, top_word(Method::kSmallestPart), top_word(0x1p123f) - 1);
+  }
+
+  static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
+    const auto squares = [](f32x4 part) {
+      const auto [low, high] = widen(part);
+      return Doubles{low * low, high * high};
+    };
+    const Doubles x2 = squares(z.re), y2 = squares(z.im), s{x2.low + y2.low, x2.high + y2.high};
+    f32x4 log = Method::ln(s);
+
+    const auto is_near = [](f64x2 sum) { return less_equal(abs(sum - 1), kNearOne); };
+    if (const i32x4 near = narrow_mask(is_near(s.low), is_near(s.high)); any(near)) {
+      const auto excess = [](f64x2 a, f64x2 b) { return (max(a, b) - 1) + min(a, b); };
+      const auto only_near = [&](f64x2 sum, f64x2 u) { return where(is_near(sum), u); };
+      log = select(near,
+                   Method::log1p({only_near(s.low, excess(x2.low, y2.low)),
+                                  only_near(s.high, excess(x2.high, y2.high))}),
+                   log);
+    }
+    return {{log * 0.5f, Method::arg(z)}, out_of_range(z.re) | out_of_range(z.im)};
+  }
+};
+
+template <class Method>
+struct StridedLn : LnLanes<Method> {
+  static void special(ComplexFloat z, ComplexFloat& result) {
+    result = cLnCore(parts_times_one(z));
+  }
+};
+
+template <class Method, class StridedMethod = Method>
+struct Ln : LnLanes<Method> {
+  using Strided = StridedLn<StridedMethod>;
+  static constexpr X87Setting kX87 = kX87Extended;
+
+  static void special(ComplexFloat z, ComplexFloat& result) { result = apply_core(zLnCore, z); }
+};
+
+using LnHA = Ln<HA<Layout::kUnit>, HA<Layout::kStrided>>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, Ln, Ln<LA>, LnHA, Ln<EP>, 35.41f, 47.15f, 23.69f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,220 @@
+// Ln of double-precision complex elements: ln(|z|^2) / 2 + i arg z. Near the unit circle the real
+// part is a series in |z|^2 - 1, which is summed from exact products of pieces of the parts.
+#include "vm/complex/cores.h"
+#include "vm/complex/short_heads.h"
+#include "vm/explog/constants.h"
+#include "vm/explog/scalar_log.h"
+#include "vm/frame/frame.h"
+#include "vm/tables/ln_node_table256.h"
+
+namespace zeb::vm {
+namespace {
+
+using Sum = HiLo<f64x2>;
+using Format = Ieee<double>;
+
+constexpr double kPi = 2 * kHalfPi<double>;
+
+// ---- |z|^2 - 1 ----
+
+// x^2 = head + rest + error, the first of them exactly the square of a 26-bit head.
+struct Square {
+  f64x2 head, rest, error;
+
+  explicit Square(f64x2 x) {
+    const auto [hi, low] = short_head(x);
+    const auto [mid, lo] = short_head(low);
+    const f64x2 cross = 2 * (hi * mid), small = mid * mid + 2 * (hi * lo);
+    head = hi * hi;
+    rest = small + cross;
+    error = (lo * lo + 2 * (mid * lo)) + (small - (rest - cross));
+  }
+};
+
+Sum excess_over_one(f64x2 large, f64x2 small) {
+  const Square a(large), b(small);
+  const f64x2 heads = a.head + b.head;
+  const Sum first = two_sum(heads - 1, b.head - (heads - a.head));
+  const Sum second = two_sum(a.rest, first.hi);
+  const Sum third = two_sum(b.rest, second.hi);
+  return {third.hi, b.error + (a.error + (third.lo + (first.lo + second.lo)))};
+}
+
+// ---- Pieces of the logarithms and of the angles ----
+
+f64x2 exponent_of(f64x2 s) { return to_double(i32x4(high_word(s) >> 20) - Format::kBias); }
+f64x2 mantissa_of(f64x2 s) { return from_bits((bits(s) & Format::kFractionMask) | Format::kOne); }
+
+// 1/x to 12 bits, from the processor's estimate for the top 20 bits of the fraction.
+f64x2 reciprocal_seed(f64x2 x) {
+  const u32x4 word = u32x4(x);
+  const f32x4 mantissa = from_bits(((word << 3) & Ieee<float>::kFractionMask) | Ieee<float>::kOne);
+  const u32x4 estimate = (bits(reciprocal_estimate(mantissa)) >> 3) - (Ieee<float>::kOne >> 3);
+  return keep_bits(f64x2(estimate + (0x7FE00000 - (word & 0xFFF00000))), ~u64{0} << 32);
+}
+
+// The angle of z from that of (|x|, |y|).
+f64x2 unfold(Complex<f64x2> z, f64x2 angle) {
+  return or_sign(where(sign_mask(z.re), splat<f64x2>(kPi)) + xor_sign(angle, z.re), z.im);
+}
+
+// ---- The accuracies. Each has ln(large^2 + small^2), (log1p(u) - u) / u^2 and the angle. ----
+
+struct EP {
+  static f64x2 ln_of_squares(f64x2 large, f64x2 small) {
+    constexpr u64 kNodeUnit = Format::kHiddenBit / 256;
+
+    const f64x2 s = large * large + small * small, m = mantissa_of(s);
+    const f64x2 node = from_bits((bits(m) + kNodeUnit / 2) & -kNodeUnit);
+    const auto [ln, reciprocal] = gather(ArqZLnEpLogTable, (bits(node) - Format::kOne) / kNodeUnit);
+    const f64x2 r = (m - node) * reciprocal;
+    return r * horner(r, 0x1.5555856df3d52p-2, -0x1.0000180c4e9adp-1, 0x1.ffffffffff65dp-1) +
+           (ln + exponent_of(s) * kLn2<double>);
+  }
+
+  static f64x2 curvature(f64x2 u) {
+    return horner(u, -0x1.570ed54c3decep-3, 0x1.9b52e67c4d001p-3, -0x1.ffff296d2991fp-3,
+                  0x1.5555025388a5ep-2, -0x1.000000065cc63p-1);
+  }
+
+  // The forms differ at |x| = |y| and in the order of the reciprocal's correction.
+  template <Layout kLayout>
+  static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
+    constexpr bool kUnit = kLayout == Layout::kUnit;
+    const i64x2 steep = kUnit ? greater(y, x) : greater_equal(y, x);
+    const f64x2 den = select(steep, y, x), seed = reciprocal_seed(den), e = den * seed - 1;
+    const f64x2 t = select(steep, -x, y) * (seed + (kUnit ? e * (e - 1) : e * e - e) * seed);
+    const f64x2 t2 = t * t, t4 = t2 * t2;
+    const f64x2 even = horner(t4, 0x1.5e36a8ced7474p-7, 0x1.d6ee2dace07afp-5, 0x1.c0236e7018ba7p-4,
+                              0x1.999069c08617cp-3, 0x1.ffffffeb5a845p-1);
+    const f64x2 odd = horner(t4, -0x1.c95b5ab286a02p-10, -0x1.f791909cb44c4p-6,
+                             -0x1.56fcd7489159ap-4, -0x1.2414862594647p-3, -0x1.55553391ce4c9p-2);
+    return unfold(z, where(steep, splat<f64x2>(kHalfPi<double>)) + t * (even + t2 * odd));
+  }
+};
+
+// The angle is hi + lo + atan((keep y - c x) / (keep x + c y)).
+struct Sector {
+  double c, hi, lo, keep;
+};
+
+constexpr Sector ArqZLnHaAtanTable[] = {
+    {1, 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, 0},
+    {1.5, 0x1.f730bd281f69bp-1, 0x1.007887af0cbbdp-56, 1},
+    {1, 0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55, 1},
+    {0.5, 0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56, 1},
+    {0, 0, 0, 1},
+};
+
+struct HA {
+  static Sum sum_of_squares(f64x2 large, f64x2 small) {
+    const Sum a = short_head(large), b = short_head(small);
+    const Sum heads = fast_two_sum(a.hi * a.hi, b.hi * b.hi);
+    const Sum first = fast_two_sum(heads.hi, a.hi * a.lo + large * a.lo);
+    const Sum second = fast_two_sum(first.hi, b.hi * b.lo + small * b.lo);
+    return {second.hi, heads.lo + (first.lo + second.lo)};
+  }
+
+  // ln(2^k m) = k ln 2 - ln c + ln(1 + u) with m c = 1 + u.
+  static f64x2 ln_of_squares(f64x2 large, f64x2 small) {
+    const Sum s = sum_of_squares(large, small);
+    const f64x2 k = exponent_of(s.hi), m = mantissa_of(s.hi);
+    const f64x2 inverse_scale = from_bits(2 * Format::kOne - (bits(s.hi) & Format::kExponentMask));
+    const auto [c, ln_hi, ln_lo] = gather(ln_node_table64, bits(m + (0x1p46 + 1)) % 128);
+    const f64x2 m_hi = (m + 0x1p21) - 0x1p21;
+    const f64x2 u_hi = m_hi * c - 1, u_lo = c * (inverse_scale * s.lo + (m - m_hi)),
+                u = u_hi + u_lo;
+    return ((ln_hi + k * kLn2OnNodeGrid.hi) + u_hi) +
+           (ln_curvature(u) * (u * u) + ((ln_lo + k * kLn2OnNodeGrid.lo) + u_lo));
+  }
+
+  static f64x2 curvature(f64x2 u) {
+    return horner(u, 0x1.7820e9766e2bp-4, -0x1.9d5cf64c0cd03p-4, 0x1.c71826ba0ddf7p-4,
+                  -0x1.fffc27495ce53p-4, 0x1.24924a446d63p-3, -0x1.555556314a98ep-3,
+                  0x1.9999999955b1dp-3, -0x1.ffffffffd7e87p-3, 0x1.5555555555584p-2,
+                  -0x1.0000000000008p-1);
+  }
+
+  // The strided form expands the last factor of each step of the series for 1 / (1 + e).
+  template <Layout kLayout>
+  static Sum quotient(Sum n, Sum d) {
+    const f64x2 seed = reciprocal_seed(d.hi), e = d.lo * seed + (d.hi * seed - 1);
+    const f64x2 series = kLayout == Layout::kUnit ? e * horner(e, 1, -1, 1, -1, 1, -1)
+                                                  : horner(e, e, -e, e, -e, e, -e);
+    const f64x2 correction = series * seed;
+    return {n.hi * seed, seed * n.lo + (n.hi * correction + correction * n.lo)};
+  }
+
+  template <Layout kLayout>
+  static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
+    constexpr double kPiRest = 0x1.1a64p-53;
+
+    const auto above = [&](double slope) { return top_word(y) > top_word(slope * x); };
+    const i32x4 row = 4 + above(0.4375) + above(0.6875) + above(1.1875) + above(2.4375);
+    const auto [c, base_hi, base_lo, keep] = gather(ArqZLnHaAtanTable, u64x2(row) >> 32);
+
+    const Sum xs = short_head(x), ys = short_head(y);
+    const Sum q =
+        quotient<kLayout>(short_head_of_sum(keep * ys.hi - xs.hi * c, keep * ys.lo - xs.lo * c),
+                          short_head_of_sum(keep * xs.hi + ys.hi * c, keep * xs.lo + ys.lo * c));
+    const f64x2 t = q.lo + q.hi, t2 = t * t, t4 = t2 * t2;
+    const f64x2 even = horner(t4, 0x1.be4fbe6733718p-7, 0x1.6ad5558fe19c9p-5, 0x1.e12f1edf7c393p-5,
+                              0x1.3b132b731e73ap-4, 0x1.c71c719f99f96p-4, 0x1.9999999998f43p-3);
+    const f64x2 odd =
+        horner(t4, -0x1.04cd71f92185ep-5, -0x1.a9e755ca13d23p-5, -0x1.1108d326c68edp-4,
+               -0x1.745d119677a4fp-4, -0x1.2492492441a21p-3, -0x1.5555555555552p-2);
+    const f64x2 series = kLayout == Layout::kUnit ? t4 * even + t2 * odd : t2 * (odd + even * t2);
+    const f64x2 small = where(sign_mask(z.re), splat<f64x2>(-kPiRest)) + (base_lo + q.lo);
+    return unfold(z, base_hi + (q.hi + (t * series + small)));
+  }
+};
+
+template <class Method, Layout kLayout>
+struct LnLanes : Kernel<ComplexDouble> {
+  static constexpr int kBlock = 2;
+
+  static i64x2 out_of_range(f64x2 part) {
+    return magnitude_outside(part, top_word(0x1p-500), top_word(0x1p500) - 1);
+  }
+
+  static i64x2 near_one(f64x2 large, f64x2 small) {
+    constexpr double kLowest = 0x1.5e8add236a58fp-1,
+                     kHighest = 0x1.07e0f66afed07p+0;  // √(15/32), √(17/16)
+    return greater(large, kLowest) & less_equal(large, kHighest) &
+           less_equal(abs(small * small + (large * large - 1)), 0.0625);
+  }
+
+  static Lanes<Complex<f64x2>> compute(Complex<f64x2> z) {
+    const i64x2 special = out_of_range(z.re) | out_of_range(z.im);
+    const f64x2 x = where(~special, abs(z.re)), y = where(~special, abs(z.im));
+    const f64x2 large = max(x, y), small = min(x, y);
+
+    f64x2 log = Method::ln_of_squares(large, small);
+    if (const i64x2 near = near_one(large, small); any(near)) {
+      const auto [u, rest] = excess_over_one(where(near, large), where(near, small));
+      log = select(near, u + (rest + Method::curvature(u) * (u * u)), log);
+    }
+    return {{0.5 * log, Method::template arg<kLayout>(z, x, y)}, special};
+  }
+};
+
+template <class Method>
+struct StridedLn : LnLanes<Method, Layout::kStrided> {
+  static void special(ComplexDouble z, ComplexDouble& result) {
+    result = zLnCoreI(parts_times_one(z));
+  }
+};
+
+template <class Method>
+struct Ln : LnLanes<Method, Layout::kUnit> {
+  using Strided = StridedLn<Method>;
+  static constexpr X87Setting kX87 = kX87Extended;
+
+  static void special(ComplexDouble z, ComplexDouble& result) { result = zLnCore(z); }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(z, Ln, Ln<HA>, Ln<HA>, Ln<EP>, 105.6f, 105.6f, 51.74f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,58 @@
+// Small operations on the parts of complex numbers, shared by the kernels and their scalar cores.
+#pragma once
+
+#include "simd/classify.h"
+#include "simd/flags.h"
+#include "vm/frame/elements.h"
+
+namespace zeb::vm {
+
+constexpr bool is_finite_nonzero(std::floating_point auto x) { return is_finite(x) && !is_zero(x); }
+
+constexpr bool is_subnormal(std::floating_point auto x) {
+  return exponent_field(x) == 0 && !is_zero(x);
+}
+
+// Each part rounded once to double.
+inline ComplexDouble rounded(auto re, auto im) {
+  return {static_cast<double>(re), static_cast<double>(im)};
+}
+
+// z, after raising the underflow flag if a part is subnormal.
+template <ComplexElement T>
+T flag_subnormal(T z) {
+  if (is_subnormal(z.re) || is_subnormal(z.im)) discard(raise_underflow<Part<T>>());
+  return z;
+}
+
+// Quiets NaNs and, in flush mode, makes subnormal parts zero.
+template <ComplexElement T>
+T parts_times_one(T z) {
+  return {times_one(z.re), times_one(z.im)};
+}
+
+// A function of double-precision values, applied to either element type.
+inline ComplexDouble apply_core(ComplexDouble (&core)(ComplexDouble), ComplexDouble z) {
+  return core(z);
+}
+
+inline ComplexFloat apply_core(ComplexDouble (&core)(ComplexDouble), ComplexFloat z) {
+  const ComplexDouble w = core({z.re, z.im});
+  return flag_subnormal(ComplexFloat{static_cast<float>(w.re), static_cast<float>(w.im)});
+}
+
+// -i f(iz). A NaN keeps its sign.
+inline ComplexDouble rotated(ComplexDouble (&f)(ComplexDouble), ComplexDouble z) {
+  const auto negated = [](double x) { return is_nan(x) ? x : -x; };
+  const ComplexDouble w = f({negated(z.im), z.re});
+  return {w.im, negated(w.re)};
+}
+
+// An infinite part is an overflow only if both parts of the argument are finite and not zero.
+template <ComplexElement T>
+ArqStatus overflow_status(T z, T result) {
+  const bool overflowed = is_infinite(result.re) || is_infinite(result.im);
+  return overflowed && is_finite_nonzero(z.re) && is_finite_nonzero(z.im) ? ARQ_OVERFLOW : ARQ_OK;
+}
+
+}  // namespace zeb::vm

@@ -1,0 +1,28 @@
+// Sine and cosine as a head and a tail, from the table at multiples of π/32.
+#pragma once
+
+#include "vm/trig/sincos_coarse.h"
+
+namespace zeb::vm {
+
+// For |y| < 2^17.
+template <Real V>
+NodeAngle<V> reduce_to_coarse_node(V y) {
+  const V shifted = y * kInvCoarseStep + kShifter<double>;
+  const V n = shifted - kShifter<double>;
+  const V rough = y - n * kCoarseStep[0];
+  const V hi = rough - n * kCoarseStep[1];
+  return {bits(shifted), {hi, ((rough - hi) - n * kCoarseStep[1]) - n * kCoarseStep[2]}};
+}
+
+template <Real V>
+SineCosine<HiLo<V>> sincos_in_parts(const NodeAngle<V>& angle) {
+  const Remainder<V> r = expand_by_taylor(angle.r.hi, angle.r.lo);
+  const auto sine = [&r](Bits<V> node) -> HiLo<V> {
+    const auto t = sine_terms(coarse_node(node), r);
+    return {t.head, (((t.low + t.lead_error) + t.tail_error) + t.sin_term) + t.cos_term};
+  };
+  return {sine(angle.node), sine(angle.node + kCoarseNodes / 4)};
+}
+
+}  // namespace zeb::vm

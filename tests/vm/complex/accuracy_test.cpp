@@ -1,0 +1,173 @@
+// The complex elementary functions against MPC.
+#include <cmath>
+#include <numbers>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+// Two parts that are each rounded once are at most sqrt(1/2) ulp from the truth.
+constexpr double kPartsRounded = 0.72;
+
+Range magnitudes(double low, double high) { return either_sign(logarithmic(low, high)); }
+
+// 1 or -1, give or take a distance of any size.
+Range around_one(int digits) {
+  return either_sign([distance = magnitudes(std::ldexp(1, -digits), 1)](Random& random) {
+    return 1 + distance(random);
+  });
+}
+
+// The two ranges share each point, which the first of them draws.
+Region near_unit_circle(int digits) {
+  const auto im = std::make_shared<double>();
+  const Range re = [im, radius = around_one(digits),
+                    angle = linear(0, std::numbers::pi)](Random& random) {
+    const double r = radius(random), t = angle(random);
+    *im = r * std::sin(t);
+    return r * std::cos(t);
+  };
+  return {re, [im](Random&) { return *im; }};
+}
+
+// The ranges of one precision.
+struct Ranges {
+  int digits;
+  Range any;
+  double overflow;  // e^x overflows a little below this
+
+  Range moderate = linear(-4, 4), exponent = linear(-overflow, overflow);
+  // MPC takes very long over parts of wildly different sizes.
+  Range wide = magnitudes(0x1p-70, 0x1p70), small = magnitudes(0x1p-70, 40);
+
+  std::vector<Region> exp() const {
+    return {moderate, {exponent, linear(-2e4, 2e4)}, {small, any}, {exponent, small}};
+  }
+  std::vector<Region> ln() const { return {moderate, any, wide, near_unit_circle(digits)}; }
+  std::vector<Region> hyperbolic() const { return {moderate, {exponent, wide}, small}; }
+  std::vector<Region> circular() const { return {moderate, {wide, exponent}, small}; }
+  std::vector<Region> inverse() const {
+    return {moderate,
+            wide,
+            {around_one(digits), small},
+            {small, around_one(digits)},
+            near_unit_circle(digits)};
+  }
+};
+
+const Ranges kFloat{24, any_finite_float(), 110}, kDouble{53, any_finite_double(), 760};
+
+std::vector<AccuracyRow> vector_rows() {
+  const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
+  return {
+      {VM(cConj), mpc_conj, {kFloat.any}, kExact},
+      {VM(zConj), mpc_conj, {kDouble.any}, kExact},
+      {VM(cSqrt), mpc_sqrt, sqrt(kFloat), {4, kPartsRounded, 4}},
+      {VM(zSqrt), mpc_sqrt, sqrt(kDouble), all_slots(kPartsRounded)},
+      {.function = VM(cExp),
+       .reference = mpc_exp,
+       .regions = kFloat.exp(),
+       .bounds = {3, 1, 3},
+       .cost = 2},
+      {.function = VM(zExp),
+       .reference = mpc_exp,
+       .regions = kDouble.exp(),
+       .bounds = {3, kPartsRounded, 3},
+       .cost = 2},
+      {.function = VM(cLn),
+       .reference = mpc_log,
+       .regions = kFloat.ln(),
+       .bounds = {4, 1, 0x1p12},
+       .cost = 2},
+      {.function = VM(zLn),
+       .reference = mpc_log,
+       .regions = kDouble.ln(),
+       .bounds = {1, 1, 0x1p26},
+       .cost = 2},
+  };
+}
+
+// The functions that go through one 80-bit core in both precisions.
+std::vector<AccuracyRow> core_rows() {
+  std::vector<AccuracyRow> rows;
+  const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost) {
+    for (const auto& [function, ranges] : {std::pair{c, &kFloat}, {z, &kDouble}}) {
+      rows.push_back({.function = function,
+                      .reference = reference,
+                      .regions = (ranges->*regions)(),
+                      .bounds = all_slots(kPartsRounded),
+                      .cost = cost});
+    }
+  };
+  add(VM(cLog10), VM(zLog10), mpc_log10, &Ranges::ln, 8);
+  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4);
+  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4);
+  add(VM(cTan), VM(zTan), mpc_tan, &Ranges::circular, 8);
+  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4);
+  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4);
+  add(VM(cTanh), VM(zTanh), mpc_tanh, &Ranges::hyperbolic, 8);
+  add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
+  add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
+  add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
+  add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16);
+  add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16);
+  add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16);
+  return rows;
+}
+
+const bool registered = register_accuracy(vector_rows()) && register_accuracy(core_rows());
+
+// The error of each part of one result, in units of that part's own last place.
+double worst_part_error(const Reference& reference, const Numbers& argument,
+                        const Numbers& result) {
+  mpc_t z[2], exact[2];
+  mpc_init2(z[0], 53);
+  mpc_init2(exact[0], 64);
+  mpc_set_d_d(z[0], argument[0], argument[1], MPC_RNDNN);
+  reference(exact, z);
+  double worst = 0;
+  for (const int part : {0, 1}) {
+    const long double value =
+        mpfr_get_ld(part ? mpc_imagref(exact[0]) : mpc_realref(exact[0]), MPFR_RNDN);
+    if (result[part] == static_cast<double>(value)) continue;
+    const long double ulp = std::ldexp(1.0L, std::max(std::ilogb(value), -1022) - 52);
+    worst = std::max<double>(worst, std::fabs(result[part] - value) / ulp);
+  }
+  mpc_clear(z[0]);
+  mpc_clear(exact[0]);
+  return worst;
+}
+
+// A bound relative to the modulus says nothing about a part that is much smaller than the other.
+TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
+  const struct {
+    Function function;
+    Reference reference;
+    std::vector<Region> regions;
+    double bound = 0.52;
+  } rows[] = {
+      {VM(zSqrt), mpc_sqrt, {kDouble.any, {kDouble.small, magnitudes(5e-324, 1e-300)}}},
+      {VM(zExp), mpc_exp, kDouble.exp(), 0.75},  // just above the subnormals a tail is rounded too
+      {VM(zLn), mpc_log, kDouble.ln(), 1},
+      {VM(zCosh), mpc_cosh, kDouble.hyperbolic()},
+      {VM(zTanh), mpc_tanh, kDouble.hyperbolic()},
+      {VM(zAcos), mpc_acos, kDouble.inverse()},
+      {VM(zAsinh), mpc_asinh, kDouble.inverse()},
+      {VM(zAtanh), mpc_atanh, kDouble.inverse(), 0.55},
+  };
+  const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
+  Random random;
+  for (const auto& [function, reference, regions, bound] : rows) {
+    for (const Region& region : regions) {
+      for (int i = 0; i < 200; ++i) {
+        const Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers result = evaluate(function, z, {.strided = i % 2 == 1});
+        EXPECT_LE(worst_part_error(reference, z, result), bound) << function.name << to_text(z);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test

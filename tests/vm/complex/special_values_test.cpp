@@ -1,0 +1,448 @@
+// Zeros, infinities, NaNs and branch cuts of the complex elementary functions, one table each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "simd/environment.h"
+#include "support/vm_cases.h"
+
+namespace zeb::test {
+namespace {
+
+using Cases = std::vector<Case>;
+
+constexpr double kPi = std::numbers::pi, kLn2 = std::numbers::ln2;
+constexpr double kAcosh2 = 1.3169578969248168, kAsinh2 = 1.4436354751788103,
+                 kHalfLn3 = 0.5493061443340549;
+
+// Two NaNs that can be told apart, also as floats, and the processor's own.
+const double kA = double_from_bits(0x7FF8A00000000000), kB = double_from_bits(0x7FF8B00000000000);
+const double kDefaultNan = double_from_bits(0xFFF8000000000000);
+
+// The table, and the mirror image of each row without a NaN, since f(conj z) = conj f(z).
+Cases with_conjugates(const Cases& cases) {
+  Cases all = cases;
+  for (Case c : cases) {
+    if (std::isnan(c.arguments[1]) || std::isnan(c.results[1])) continue;
+    c.arguments[1] = -c.arguments[1];
+    c.results[1] = -c.results[1];
+    all.push_back(c);
+  }
+  return all;
+}
+
+void expect_table(const Function& c, const Function& z, const Cases& cases, Scope scope = {}) {
+  expect_cases(c, with_conjugates(cases), scope);
+  expect_cases(z, with_conjugates(cases), scope);
+}
+
+TEST(Conj, OnlyFlipsASignBit) {
+  const double signalling = double_from_bits(0x7FF4000000000000);
+  expect_table(VM(cConj), VM(zConj),
+               {{{1, 2}, {1, -2}},
+                {{-0.0, 0}, {-0.0, -0.0}},
+                {{signalling, signalling}, {signalling, -signalling}}});
+}
+
+TEST(Cosh, SpecialValues) {
+  expect_table(VM(cCosh), VM(zCosh),
+               {
+                   {{0, 0}, {1, 0}},
+                   {{-0.0, 0}, {1, -0.0}},
+                   {{0, 4}, {-0.6536436208636119, -0.0}},
+                   {{0, kInf}, {kDefaultNan, 0}, ARQ_OK, kInvalidFlag},
+                   {{0, kB}, {kB, -0.0}},
+                   {{-0.0, kB}, {kB, 0}},
+                   {{-2.5, 0}, {6.132289479663686, -0.0}},
+                   {{1, 1}, {0.833730025131149, 0.9888977057628651}},
+                   {{1, kInf}, {kDefaultNan, kDefaultNan}},
+                   {{1, kB}, {kB, kB}},
+                   {{800, 0}, {kInf, 0}},
+                   {{800, 2}, {-kInf, kInf}, ARQ_OVERFLOW},
+                   {{-3000, 1}, {kInf, -kInf}, ARQ_OVERFLOW, kOverflowFlag},
+                   {{-kInf, 0}, {kInf, -0.0}},
+                   {{-kInf, 0.5}, {kInf, -kInf}},
+                   {{kInf, 4}, {-kInf, -kInf}},
+                   {{-kInf, kInf}, {kInf, kDefaultNan}},
+                   {{kInf, kB}, {kInf, kB}},
+                   {{kA, 0}, {kA, 0}},
+                   {{kA, 1}, {kA, kA}},
+                   {{kA, kInf}, {kA, kDefaultNan}},
+                   {{kA, kB}, {kA, kB}},
+               });
+  expect_cases(VM(zCosh), {{{800, 1.5e-323}, {kInf, 2.0205120206639212e24}, ARQ_OVERFLOW}});
+  expect_cases(VM(cCosh), {{{100, 1}, {kInf, kInf}, ARQ_OVERFLOW}});
+}
+
+TEST(Sinh, SpecialValues) {
+  expect_table(VM(cSinh), VM(zSinh),
+               {
+                   {{-0.0, 0}, {-0.0, 0}},
+                   {{0, 2.5}, {-0.0, 0.5984721441039565}},
+                   {{-0.0, kInf}, {-0.0, kDefaultNan}},
+                   {{0, kB}, {0, kB}},
+                   {{1, 1}, {0.6349639147847361, 1.2984575814159773}},
+                   {{1, kInf}, {kDefaultNan, kDefaultNan}},
+                   {{1, kB}, {kB, kB}},
+                   {{-800, 0}, {-kInf, 0}},
+                   {{-3000, 1}, {-kInf, kInf}, ARQ_OVERFLOW},
+                   {{-kInf, 0}, {-kInf, 0}},
+                   {{-kInf, 2}, {kInf, kInf}},
+                   {{-kInf, kInf}, {-kInf, kDefaultNan}},
+                   {{kA, 0}, {kA, 0}},
+                   {{kA, 1}, {kA, kA}},
+                   {{kA, kB}, {kA, kB}},
+               });
+  expect_cases(VM(zSinh), {{{1.5e-323, 0}, {1.5e-323, 0}, ARQ_OK, kUnderflowFlag}});
+  expect_cases(VM(cSinh), {{{0, 0x1p-140}, {0, 0x1p-140}, ARQ_OK, kUnderflowFlag}});
+}
+
+TEST(Tanh, SpecialValues) {
+  expect_table(VM(cTanh), VM(zTanh),
+               {
+                   {{-0.0, 0}, {-0.0, 0}},
+                   {{0, 1}, {0, 1.5574077246549023}},
+                   {{0, kInf}, {kDefaultNan, kDefaultNan}},
+                   {{1, 1}, {1.0839233273386946, 0.27175258531951174}},
+                   {{1, kB}, {kB, kB}},
+                   {{800, 2.5}, {1, -0.0}, ARQ_OK, kUnderflowFlag | kInexactFlag},
+                   {{-1e30, 0}, {-1, 0}},
+                   {{kInf, 2.5}, {1, -0.0}},
+                   {{-kInf, kInf}, {-1, 0}},
+                   {{kInf, -kB}, {1, 0}},
+                   {{kA, 0}, {kA, 0}},
+                   {{kA, kInf}, {kA, kA}},
+                   {{kA, kB}, {kA, kB}},
+               });
+  expect_cases(VM(zTanh), {{{1, 1.5e-323}, {0.7615941559557649, 5e-324}, ARQ_OK, kUnderflowFlag}});
+}
+
+TEST(Cos, SpecialValues) {
+  expect_table(VM(cCos), VM(zCos),
+               {
+                   {{2.5, 0}, {-0.8011436155469337, -0.0}},
+                   {{0, 2.5}, {6.132289479663686, -0.0}},
+                   {{0, -kB}, {kB, 0}},
+                   {{0, 800}, {kInf, -0.0}},
+                   {{1, 800}, {kInf, -kInf}, ARQ_OVERFLOW},
+               });
+}
+
+TEST(Sin, SpecialValues) {
+  expect_table(VM(cSin), VM(zSin),
+               {
+                   {{2.5, 0}, {0.5984721441039565, -0.0}},
+                   {{-0.0, kInf}, {-0.0, kInf}},
+                   {{0, -kB}, {0, kB}},
+                   {{kInf, 1}, {kDefaultNan, -kDefaultNan}},
+                   {{2, 800}, {kInf, -kInf}, ARQ_OVERFLOW},
+               });
+}
+
+TEST(Tan, SpecialValues) {
+  expect_table(
+      VM(cTan), VM(zTan),
+      {{{0, kInf}, {0, 1}}, {{2.5, kInf}, {-0.0, 1}}, {{1, 1e30}, {0, 1}}, {{0, -kB}, {0, -kB}}});
+}
+
+TEST(Acos, SpecialValues) {
+  expect_table(VM(cAcos), VM(zAcos),
+               {
+                   {{0, 0}, {kPi / 2, -0.0}, ARQ_OK, kInexactFlag},
+                   {{-0.0, 2}, {kPi / 2, -kAsinh2}},
+                   {{0, kB}, {kPi / 2, kB}},
+                   {{-0.5, 0}, {2.0943951023931957, -0.0}},
+                   {{1, 0}, {0, -0.0}},
+                   {{2, 0}, {0, -kAcosh2}},
+                   {{-2, 0}, {kPi, -kAcosh2}},
+                   {{1, kInf}, {kPi / 2, -kInf}},
+                   {{1, kB}, {kB, kB}},
+                   {{kInf, 1}, {0, -kInf}},
+                   {{-kInf, 0}, {kPi, -kInf}},
+                   {{kInf, kInf}, {kPi / 4, -kInf}},
+                   {{-kInf, kInf}, {3 * kPi / 4, -kInf}},
+                   {{-kInf, kB}, {kB, kInf}},
+                   {{kA, 0}, {kA, kA}},
+                   {{kA, kInf}, {kA, -kInf}},
+                   {{kA, kB}, {kA, kB}},
+               });
+}
+
+TEST(Acosh, SpecialValues) {
+  expect_table(VM(cAcosh), VM(zAcosh),
+               {
+                   {{-0.0, 0}, {0, kPi / 2}},
+                   {{0, 2}, {kAsinh2, kPi / 2}},
+                   {{0, kB}, {kB, kB}},
+                   {{-0.5, 0}, {0, 2.0943951023931957}},
+                   {{2, 0}, {kAcosh2, 0}},
+                   {{-2, 0}, {kAcosh2, kPi}},
+                   {{-1, kInf}, {kInf, kPi / 2}},
+                   {{-kInf, 1}, {kInf, kPi}},
+                   {{kInf, kInf}, {kInf, kPi / 4}},
+                   {{-kInf, kB}, {kInf, kB}},
+                   {{kA, kInf}, {kInf, kA}},
+                   {{kA, kB}, {kA, kB}},
+               });
+}
+
+TEST(Asinh, SpecialValues) {
+  expect_table(VM(cAsinh), VM(zAsinh),
+               {
+                   {{-0.0, 0}, {-0.0, 0}},
+                   {{-0.0, 0.5}, {-0.0, 0.5235987755982989}},
+                   {{0, 2}, {kAcosh2, kPi / 2}},
+                   {{-0.0, 2}, {-kAcosh2, kPi / 2}},
+                   {{0, -kB}, {-kB, -kB}},
+                   {{-2, 0}, {-kAsinh2, 0}},
+                   {{-1, kInf}, {-kInf, kPi / 2}},
+                   {{-kInf, 1}, {-kInf, 0}},
+                   {{kInf, kInf}, {kInf, kPi / 4}},
+                   {{-kInf, kB}, {-kInf, kB}},
+                   {{kA, 0}, {kA, 0}},
+                   {{-kA, kInf}, {kInf, -kA}},
+               });
+  expect_cases(VM(zAsinh), {{{0, 1e-310}, {0, 1e-310}, ARQ_OK, kUnderflowFlag}});
+}
+
+TEST(Atanh, SpecialValues) {
+  expect_table(VM(cAtanh), VM(zAtanh),
+               {
+                   {{-0.0, 0}, {-0.0, 0}},
+                   {{0, 1}, {0, kPi / 4}},
+                   {{-0.0, kInf}, {-0.0, kPi / 2}},
+                   {{0, kB}, {0, kB}},
+                   {{0.5, 0}, {kHalfLn3, 0}},
+                   {{-1, 0}, {-kInf, 0}},
+                   {{2, 0}, {kHalfLn3, kPi / 2}},
+                   {{-2, kInf}, {-0.0, kPi / 2}},
+                   {{2, kB}, {kB, kB}},
+                   {{-kInf, 0}, {-0.0, kPi / 2}},
+                   {{-kInf, kB}, {-0.0, kB}},
+                   {{kA, 0}, {kA, kA}},
+                   {{-kA, kInf}, {0, kPi / 2}},
+               });
+}
+
+TEST(Asin, SpecialValues) {
+  expect_table(VM(cAsin), VM(zAsin),
+               {
+                   {{2, 0}, {kPi / 2, kAcosh2}},
+                   {{-1, kInf}, {-0.0, kInf}},
+                   {{-kInf, 1}, {-kPi / 2, kInf}},
+                   {{kInf, kB}, {kB, -kInf}},
+                   {{-0.0, -kB}, {-0.0, -kB}},
+               });
+}
+
+TEST(Atan, SpecialValues) {
+  expect_table(VM(cAtan), VM(zAtan),
+               {
+                   {{0, 1}, {0, kInf}},
+                   {{0, 2}, {kPi / 2, kHalfLn3}},
+                   {{-0.0, 2}, {-kPi / 2, kHalfLn3}},
+                   {{kInf, kB}, {kPi / 2, -0.0}},
+                   {{kA, 0}, {kA, 0}},
+               });
+}
+
+// MPC is too slow for such arguments.
+TEST(InverseFunctions, NeedNoScalingAtTheEndsOfTheRange) {
+  constexpr double kLnOfTwiceModulus = 1024.5 * kLn2;
+  expect_cases(VM(zAcos), {{{-0x1p1023, 0x1p1023}, {3 * kPi / 4, -kLnOfTwiceModulus}},
+                           {{1, 0x1p-1072}, {0x1p-536, -0x1p-536}}});
+  expect_cases(VM(zAsinh), {{{1e-308, -1e-308}, {1e-308, -1e-308}}});
+  expect_cases(VM(zAtanh), {{{0x1p1020, 0x1p1020}, {0x1p-1021, kPi / 2}},
+                            {{1, 0x1p-1023}, {512 * kLn2, kPi / 4}}});
+}
+
+TEST(Log10, SpecialValues) {
+  constexpr double kHalfTurn = 1.3643763538418414;
+  expect_table(VM(cLog10), VM(zLog10),
+               {
+                   {{10, 0}, {1, 0}},
+                   {{-1, 0}, {0, kHalfTurn}},
+                   {{0, 0}, {-kInf, 0}, ARQ_OK, kDivideByZeroFlag},
+                   {{-0.0, 0}, {-kInf, kHalfTurn}},
+                   {{3, kInf}, {kInf, 0.6821881769209207}},
+                   {{-kInf, kInf}, {kInf, 1.0232822653813811}},
+                   {{kInf, kInf}, {kInf, 0.34109408846046035}},
+                   {{kInf, 2}, {kInf, 0}},
+                   {{-kInf, 2}, {kInf, kHalfTurn}},
+                   {{kA, kInf}, {kInf, kA}},
+                   {{-kInf, kB}, {kInf, kB}},
+                   {{kA, kB}, {kA, kA}},
+               });
+}
+
+TEST(Ln, SpecialValues) {
+  expect_table(VM(cLn), VM(zLn),
+               {
+                   {{1, 0}, {0, 0}},
+                   {{-1, 0}, {0, kPi}},
+                   {{0, 2}, {kLn2, kPi / 2}},
+                   {{0, 0}, {-kInf, 0}},
+                   {{-0.0, 0}, {-kInf, kPi}},
+                   {{kInf, 1}, {kInf, 0}},
+                   {{-kInf, 1}, {kInf, kPi}},
+                   {{1, kInf}, {kInf, kPi / 2}},
+                   {{-kInf, kInf}, {kInf, 3 * kPi / 4}},
+                   {{kA, kInf}, {kInf, kA}},
+                   {{-kInf, kB}, {kInf, kB}},
+                   {{1, kB}, {kB, kB}},
+                   {{kA, kB}, {kB, kA}},
+               });
+  expect_cases(VM(zLn), {{{1, 0x1p-520}, {0x1p-1041, 0x1p-520}, ARQ_OK, kUnderflowFlag},
+                         {{0x1p-500, 1}, {0x1p-1001, kPi / 2}}});
+  expect_cases(VM(cLn), {{{1, 0x1p-130}, {0, 0x1p-130}, ARQ_OK, kUnderflowFlag}});
+}
+
+// The bound of the accuracy rows would not notice a poor real part here.
+TEST(Ln, RealPartKeepsItsDigitsOnTheUnitCircle) {
+  for (const Form form : kAllForms) {
+    EXPECT_EQ(evaluate(VM(zLn), {0.6, 0.8}, form)[0], 2.2204460492503132e-17);
+    EXPECT_NEAR(evaluate(VM(cLn), {0.6f, 0.8f}, form)[0], 2.3841858e-8,
+                form.slot == ARQ_SLOT_EP ? 1e-11 : 4e-15);
+  }
+  EXPECT_DOUBLE_EQ(evaluate(VM(zLog10), {0.6, 0.8})[0],
+                   2.2204460492503132e-17 * std::numbers::log10e);
+}
+
+TEST(Ln, TinyNegativeRealPartLiesBeyondTheRightAngle) {
+  // pi/2 + 2^-54 rounds up and pi/2 - 2^-54 does not.
+  expect_cases(VM(zLn), {{{-0x1.fp546, 0x1p600}, {600 * kLn2, std::nextafter(kPi / 2, 2)}},
+                         {{0x1.fp546, 0x1p600}, {600 * kLn2, kPi / 2}}});
+}
+
+TEST(Ln, FlushingDoesNotSpoilTheAngleOfSmallParts) {
+  const ScopedMode flushing(ARQ_FLUSH_ON);
+  for (const Form form : kAllForms) {
+    EXPECT_NEAR(evaluate(VM(cLn), {5e-38f, 6e-38f}, form)[1], std::atan(1.2), 1e-3);
+    EXPECT_NEAR(evaluate(VM(zLn), {1.6e-307, 1e-307}, form)[1], std::atan(0.625), 1e-15);
+  }
+  expect_cases(VM(cLn), {{{1e-40, 0}, {-kInf, 0}}}, {.mode = ARQ_FLUSH_ON});
+  expect_cases(VM(zLn), {{{5e-324, 0}, {-kInf, 0}}}, {.unit = false, .mode = ARQ_FLUSH_ON});
+}
+
+TEST(Exp, SpecialValues) {
+  expect_table(VM(cExp), VM(zExp),
+               {
+                   {{-0.0, 0}, {1, 0}},
+                   {{1000, 0}, {kInf, 0}},
+                   {{-1000, 0}, {0, 0}},
+                   {{-3000, 2}, {-0.0, 0}},
+                   {{1, kInf}, {kDefaultNan, kDefaultNan}, ARQ_OK, kInvalidFlag},
+                   {{0, kB}, {kB, kB}},
+                   {{kInf, 0}, {kInf, 0}},
+                   {{kInf, 2}, {-kInf, kInf}},
+                   {{kInf, kInf}, {kInf, kDefaultNan}},
+                   {{-kInf, 2}, {-0.0, 0}},
+                   {{-kInf, kInf}, {0, 0}},
+                   {{-kInf, -kB}, {0, 0}},
+                   {{kA, 0}, {kA, 0}},
+                   {{kA, 1}, {kA, kA}},
+                   {{kA, kB}, {kA, kA}},
+               });
+  expect_cases(VM(zExp), with_conjugates({
+                             {{1, 0}, {2.718281828459045, 0}},
+                             {{kLn2, 0}, {2, 0}},
+                             {{0, 1e22}, {0.523214785395139, -0.8522008497671888}},
+                             {{709.5, 0.5}, {1.1891123654305422e308, 6.496150459387445e307}},
+                             {{-740, 1}, {2.27e-322, 3.5e-322}, ARQ_OK, kUnderflowFlag},
+                         }));
+  expect_cases(VM(zExp),
+               {{{-500, 1e-100}, {7.124576406741286e-218, 7.124575e-318}},
+                {{2, 5e-324}, {7.38905609893065, 7 * 5e-324}}},
+               kOnlyHA);
+}
+
+TEST(Exp, ReportsOverflow) {
+  expect_cases(VM(cExp), {{{100, 1}, {kInf, kInf}, ARQ_OVERFLOW},
+                          {{100, 0}, {kInf, 0}},
+                          {{1000, 2}, {-kInf, kInf}, ARQ_OVERFLOW}});
+  const Cases cases = {{{710, 1}, {1.2070325234545281e308, kInf}, ARQ_OVERFLOW},
+                       {{720, kPi / 2}, {3.0130603219044924e296, kInf}, ARQ_OVERFLOW},
+                       {{1e308, 1e308}, {-kInf, kInf}, ARQ_OVERFLOW}};
+  expect_cases(VM(zExp), cases, {.strided = false});
+  expect_cases(VM(zExp), cases, {.ha = false, .unit = false});
+  expect_cases(VM(zExp), cases,
+               {.la = false, .ep = false, .unit = false, .reported_name = "vzExpI"});
+}
+
+// The exact imaginary part is almost halfway between two doubles.
+TEST(Exp, FormsOfHighAccuracyUseDifferentArithmetic) {
+  EXPECT_EQ(evaluate(VM(zExp), {-300, 1e-20}, {.strided = false})[1], 5.148200222412013e-151);
+  EXPECT_EQ(evaluate(VM(zExp), {-300, 1e-20}, {.strided = true})[1], 5.148200222412014e-151);
+}
+
+TEST(Sqrt, SpecialValues) {
+  expect_table(VM(cSqrt), VM(zSqrt),
+               {
+                   {{0, 0}, {0, 0}},
+                   {{-0.0, 0}, {0, 0}},
+                   {{-1, kInf}, {kInf, kInf}},
+                   {{kInf, 5}, {kInf, 0}},
+                   {{-kInf, 5}, {0, kInf}},
+                   {{kA, kInf}, {kInf, kInf}},
+                   {{kInf, kB}, {kInf, kB}},
+                   {{-kInf, kB}, {kB, kInf}},
+                   {{1, kB}, {kB, kB}},
+                   {{kA, 1}, {kA, kA}},
+               });
+  const Cases exact = with_conjugates({{{4, 0}, {2, 0}},
+                                       {{-4, 0}, {0, 2}},
+                                       {{-0.0, 8}, {2, 2}},
+                                       {{-3, 4}, {1, 2}},
+                                       {{5, 12}, {3, 2}}});
+  expect_cases(VM(cSqrt), exact, kOnlyHA);
+  expect_cases(VM(zSqrt), exact);
+  expect_cases(VM(zSqrt), {
+                              {{2, -8}, {2.2634278485557386, -1.7672310617510265}},
+                              {{1e308, 1e308}, {1.09868411346781e154, 4.5508986056222734e153}},
+                              {{-1e308, 1}, {5e-155, 1e154}},
+                              {{5e-324, 0}, {2.2227587494850775e-162, 0}},
+                              {{0, 5e-324}, {1.5717277847026288e-162, 1.5717277847026288e-162}},
+                              {{1, 1.5e-323}, {1, 1e-323}},
+                              {{1, 5e-324}, {1, 0}},
+                              {{1, -4e-320}, {1, -2e-320}},
+                              {{1e308, 1.5e-323}, {1e154, 0}},
+                          });
+  const double signalling = double_from_bits(0x7FF4000000000000);
+  expect_cases(VM(zSqrt), {{{kInf, signalling}, {kInf, signalling}}, {{kA, -1}, {kA, -kA}}},
+               {.strided = false});
+}
+
+TEST(Sqrt, UnitFormFollowsTheCallersFlushingAndStridedTheMode) {
+  expect_cases(VM(zSqrt), {{{5e-324, 0}, {0, 0}}}, {.unit = false, .mode = ARQ_FLUSH_ON});
+  expect_cases(VM(zSqrt), {{{0x1p-1074, 0}, {0x1p-537, 0}}},
+               {.strided = false, .mode = ARQ_FLUSH_ON});
+
+  ComplexDouble z[] = {{5e-324, 0}, {1, 1e-310}};
+  {
+    const SseGuard flushing(kSseFlushing);
+    _arqzSqrt(2, z, z);
+  }
+  EXPECT_EQ(z[0].re, 0);
+  EXPECT_EQ(z[1].im, 0);
+}
+
+// Every kernel with 80-bit arithmetic sets the precision it needs.
+TEST(ComplexFunctions, IgnoreTheCallersX87Precision) {
+  const Numbers arguments = {0.3, 0.7, 709.1, 1e22, 1e-200, 1.01, 3, 0};
+  for (const Function& f :
+       {VM(zAsin), VM(zExp), VM(zLn), VM(zSqrt), VM(cTanh), VM(cLn), VM(cSqrt)}) {
+    for (const Form form : kAllForms) {
+      const Numbers expected = evaluate(f, arguments, form);
+      Numbers results;
+      {
+        const X87Precision single({0x300, 0});
+        results = evaluate(f, arguments, form);
+      }
+      EXPECT_EQ(results, expected) << f.name << form.text();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
