@@ -5,7 +5,7 @@
 namespace zeb::bench {
 namespace {
 
-// Within the quickest reduction of every contender, and beyond all but the last.
+// Every contender takes its quickest reduction on the first, and its slowest on the second.
 constexpr Interval kModerate{-10, 10}, kHuge{1e20, 1e30};
 
 void moderate() {

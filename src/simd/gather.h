@@ -44,6 +44,10 @@ void transpose(const void* const (&rows)[4], std::array<f32x4, kColumns>& column
   if constexpr (kLeft > kCount) transpose<kColumns, kFirst + kCount>(rows, columns);
 }
 
+// For lanes[1] the compiler picks an instruction that merges into its destination, and so waits for
+// whatever wrote that register last.
+inline u64 upper_half(u64x2 lanes) { return _mm_cvtsi128_si64(_mm_srli_si128(__m128i(lanes), 8)); }
+
 template <class V, size_t kColumns>
 auto unwrap_single(const std::array<V, kColumns>& columns) {
   if constexpr (kColumns == 1) {
@@ -60,14 +64,15 @@ auto unwrap_single(const std::array<V, kColumns>& columns) {
 // A row is an array or a struct; a row of one number gives a plain register.
 auto gather(const auto& table, u64x2 index) {
   constexpr int kColumns = sizeof table[0] / sizeof(double);
-  return detail::unwrap_single(detail::transpose<kColumns>(&table[index[0]], &table[index[1]]));
+  return detail::unwrap_single(
+      detail::transpose<kColumns>(&table[index[0]], &table[detail::upper_half(index)]));
 }
 
 // The same for a table of floats.
 auto gather(const auto& table, u32x4 index) {
   constexpr int kColumns = sizeof table[0] / sizeof(float);
   // Two moves to integer registers cost less than four.
-  const u64 low = u64x2(index)[0], high = u64x2(index)[1];
+  const u64 low = u64x2(index)[0], high = detail::upper_half(u64x2(index));
   const void* const rows[] = {&table[u32(low)], &table[low >> 32], &table[u32(high)],
                               &table[high >> 32]};
   std::array<f32x4, kColumns> columns;

@@ -43,7 +43,10 @@ enum class Tail {
 //   special(x, [y,] result [, second_result]) on one element, which finds the vector results in its
 //   references and returns an ArqStatus, or nothing if it never reports.
 //
-// Both are static, unless the kernel has a constructor. That is called in the kernel's environment
+// It may also add compute_in_full(), which then serves the tail and every block in which compute()
+// has marked a lane. Only the lanes that it marks are special.
+//
+// All are static, unless the kernel has a constructor. That is called in the kernel's environment
 // with the function's scalar parameters, after the Mode if it asks for one.
 template <class A, class R = A>
 struct Kernel {

@@ -93,6 +93,17 @@ class Walk {
     return unpack(with_arguments(argument, [&](auto... x) { return kernel.compute(x...); }));
   }
 
+  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
+
+  static Computed compute_in_full(const K& kernel, auto argument) {
+    if constexpr (kHasSecondPass) {
+      return unpack(
+          with_arguments(argument, [&](auto... x) { return kernel.compute_in_full(x...); }));
+    } else {
+      return compute(kernel, argument);
+    }
+  }
+
   // The hot loop. Returns the number of elements done. It works on copies of the kernel and the
   // call, which no store can change, so that they stay in registers.
   template <Layout kLayout>
@@ -105,12 +116,20 @@ class Walk {
     i64 first = 0;
     for (; first + kCount <= call.n; first += kCount) {
       std::array<Computed, kRegisters> block;
-      u32 special = 0;
-      unrolled<kRegisters>([&](int j) {
-        const i64 i = first + j * kWidth;
-        block[j] = compute(kernel, [&](int k) { return read<kLayout>(call.arguments[k], i); });
-        special |= block[j].special << j * kWidth;
-      });
+      const auto pass = [&](bool in_full) {
+        u32 marked = 0;
+        unrolled<kRegisters>([&](int j) {
+          const auto argument = [&](int k) {
+            return read<kLayout>(call.arguments[k], first + j * kWidth);
+          };
+          block[j] = in_full ? compute_in_full(kernel, argument) : compute(kernel, argument);
+          marked |= block[j].special << j * kWidth;
+        });
+        return marked;
+      };
+      u32 special = pass(false);
+      if (kHasSecondPass && special) [[unlikely]]
+        special = pass(true);
 
       if (special) [[unlikely]] {
         Buffer buffer;
@@ -171,7 +190,7 @@ class Walk {
       const auto partial = [&](auto... x) { return kernel_.compute_partial(x...); };
       if (count < kWidth) return unpack(with_arguments(argument, partial));
     }
-    return compute(kernel_, argument);
+    return compute_in_full(kernel_, argument);
   }
 
   // Settles the special lanes among `count` buffered elements, and stores them all.

@@ -83,7 +83,7 @@ NodeAngle<V> reduce_by_windows(V x, const auto& windows) {
 // Both take a signed x; -x gives the opposite node and remainder. An infinity or a NaN gives a
 // valid node and a meaningless remainder.
 
-// |r| <= π/256, with an absolute error near 2^-61: not for tiny arguments.
+// |r| <= π/256. The fraction of a turn has 64 bits, too few for tiny arguments.
 inline NodeAngle<f32x4> zeb_arq_kernel_sSinCosReduceLarge(f32x4 x) {
   return trig_detail::reduce_by_windows(x, zeb_arq_kernel_sTwoOverPiBits);
 }

@@ -33,7 +33,7 @@ struct SineFit {
 
 // The fits that several functions share. Others, a few last bits away, stand with their kernels.
 
-// For float results from double arithmetic: degree 9, relative error 6.1e-9.
+// For float results from double arithmetic: degree 9.
 inline constexpr SineFit kFloatSineHA{
     kDoublePiIn2, std::array{0x1.5dbdf0e4c7deep-19, -0x1.9f6ffeea73463p-13, 0x1.110ed3804ca96p-7,
                              -0x1.55554bc836587p-3}};

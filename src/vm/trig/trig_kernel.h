@@ -2,8 +2,6 @@
 // for the finite arguments beyond it, and one treatment of infinities and NaNs.
 #pragma once
 
-#include <tuple>
-
 #include "vm/frame/frame.h"
 #include "vm/trig/sincos_table.h"
 
@@ -41,19 +39,26 @@ template <auto kLarge, RealVector V, class Results>
   }
 }
 
+// Marks the lanes beyond the limit. The comparison is what raises the invalid flag for a quiet NaN.
+template <auto kModerate, auto kLimit, class T = Scalar<decltype(kLimit)>>
+struct ModerateKernel : Kernel<T> {
+  static auto compute(Vec<T> x) {
+    using Results = decltype(as_results(kModerate(x)));
+    return Lanes<Results>{as_results(kModerate(x)), ~less_equal(abs(x), kLimit)};
+  }
+};
+
 }  // namespace trig_detail
 
 // kModerate serves |x| <= kLimit and kLarge the rest; both compute a register, or a SineCosine.
-// The test for the limit is what raises the invalid flag for a quiet NaN.
 template <auto kModerate, auto kLimit, auto kLarge, class T = Scalar<decltype(kLimit)>>
-struct TrigKernel : Kernel<T> {
-  static auto compute(Vec<T> x) {
-    const auto results = trig_detail::as_results(kModerate(x));
-    using Computed = Lanes<std::remove_const_t<decltype(results)>>;
-    const auto moderate = less_equal(abs(x), kLimit);
-    if (all(moderate)) [[likely]]
-      return Computed{results, {}};
-    return Computed{trig_detail::with_large_lanes<kLarge>(x, ~moderate, results), not_finite(x)};
+struct TrigKernel : trig_detail::ModerateKernel<kModerate, kLimit> {
+  [[gnu::noinline, gnu::flatten]] static auto compute_in_full(Vec<T> x) {
+    auto lanes = TrigKernel::compute(x);
+    if (!any(lanes.special)) return lanes;
+    lanes.value = trig_detail::with_large_lanes<kLarge>(x, lanes.special, lanes.value);
+    lanes.special = not_finite(x);
+    return lanes;
   }
 
   static ArqStatus special(T x, auto&... results) { return trig_of_non_finite(x, results...); }
@@ -61,20 +66,18 @@ struct TrigKernel : Kernel<T> {
 
 // The same with a scalar routine for large arguments, as the double EP kernels have.
 template <auto kModerate, double kLimit, auto kScalar>
-struct TrigKernelWithScalar : Kernel<double> {
-  static auto compute(f64x2 x) {
-    using Results = decltype(trig_detail::as_results(kModerate(x)));
-    return Lanes<Results>{trig_detail::as_results(kModerate(x)), ~less_equal(abs(x), kLimit)};
+struct TrigKernelWithScalar : trig_detail::ModerateKernel<kModerate, kLimit> {
+  static ArqStatus special(double x, double& result) {
+    if (!is_finite(x)) return trig_of_non_finite(x, result);
+    result = kScalar(x);
+    return ARQ_OK;
   }
 
-  static ArqStatus special(double x, auto&... results) {
-    if (!is_finite(x)) return trig_of_non_finite(x, results...);
-    if constexpr (sizeof...(results) == 1) {
-      std::tie(results...) = std::tuple(kScalar(x));
-    } else {
-      const auto [sin, cos] = kScalar(x);
-      std::tie(results...) = std::tuple(sin, cos);
-    }
+  static ArqStatus special(double x, double& sin, double& cos) {
+    if (!is_finite(x)) return trig_of_non_finite(x, sin, cos);
+    const SineCosine<double> results = kScalar(x);
+    sin = results.sin;
+    cos = results.cos;
     return ARQ_OK;
   }
 };

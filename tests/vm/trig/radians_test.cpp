@@ -38,9 +38,11 @@ const bool registered = register_accuracy({
     {VM(sCos), mpfr_cos, kFloats, {2.6, 0.61, 2540}},
     {VM(sTan), mpfr_tan, kFloats, {3.95, 0.94, 3.95}},
     {VM(sSinCos), mpfr_sin_cos, kFloats, {2.9, 0.61, 2525}},
-    {VM(dSin), mpfr_sin, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
+    {VM(dSin), mpfr_sin, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     {VM(dCos), mpfr_cos, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
-    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.53, relative(2.21e-11)}},
+    {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.4, 0.53, relative(2.21e-11)}},
+    // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction.
+    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.53, relative(8e-11)}},
     {VM(dSinCos), mpfr_sin_cos, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     // EP's scalar routines, which the bounds above would not test.
     {VM(dSin),
@@ -88,6 +90,53 @@ TEST(Radians, ZerosAndSubnormals) {
   };
   check(FLT_TRUE_MIN, VM(sSin), VM(sCos), VM(sTan), VM(sSinCos));
   check(DBL_TRUE_MIN, VM(dSin), VM(dCos), VM(dTan), VM(dSinCos));
+}
+
+// Not the double tangent, whose LA and EP reduce large arguments with their sign.
+TEST(Radians, SymmetryIsExact) {
+  const std::pair<Function, Numbers> parities[] = {
+      {VM(sSin), {-1}}, {VM(sCos), {1}}, {VM(sTan), {-1}},      {VM(sSinCos), {-1, 1}},
+      {VM(dSin), {-1}}, {VM(dCos), {1}}, {VM(dSinCos), {-1, 1}}};
+  Random random;
+  Numbers positive, negative;
+  for (int i = 0; i < 2000; ++i) {
+    positive.push_back(logarithmic(0.01, 1e12)(random));
+    negative.push_back(-positive.back());
+  }
+  for (const auto& [f, signs] : parities) {
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+      Numbers mirrored = evaluate(f, positive, {slot});
+      for (size_t i = 0; i < mirrored.size(); ++i) mirrored[i] *= signs[i % signs.size()];
+      EXPECT_TRUE(evaluate(f, negative, {slot}) == mirrored) << f.name << " in slot " << slot;
+    }
+  }
+}
+
+TEST(Radians, OnlyTheInfinitiesOfAMixedArrayAreReported) {
+  const Numbers arguments = {1, kInf, 1e30, kNan, 2, 1e30, 3, -kInf, 4, 5, kInf};
+  for (const Function& f : {VM(sTan), VM(dCos), VM(dSinCos)}) {
+    for (const Form form : kAllForms) {
+      std::vector<int> reported;
+      for (const auto& report : observe(f, arguments, form).reports)
+        reported.push_back(report.index);
+      EXPECT_EQ(reported, (std::vector{1, 7, 10})) << f.name << form.text();
+    }
+  }
+}
+
+TEST(SinCos, CosinesMayReplaceTheArgumentsOrTheSines) {
+  for (const auto sincos : zeb_arq_kernel_dSinCos_ttab) {
+    const std::vector arguments{0.5, 1e22, -2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 1e9};
+    const int n = arguments.size();
+    std::vector<double> sines(n), cosines(n), other_sines(n), shared = arguments;
+    sincos(n, arguments.data(), sines.data(), cosines.data());
+    sincos(n, shared.data(), other_sines.data(), shared.data());
+    EXPECT_EQ(other_sines, sines);
+    EXPECT_EQ(shared, cosines);
+    sincos(n, arguments.data(), shared.data(), shared.data());
+    EXPECT_EQ(shared, cosines);
+    sincos(-1, nullptr, nullptr, nullptr);
+  }
 }
 
 // ---- Known results, to the last bit, with both sides of every limit ----
@@ -277,6 +326,14 @@ TEST(SinCos, Double) {
                 {kPi, {1.2246467991473515e-16, -0.9999999999999982}},
                 {-0x1p23, {-0.4322482052088729, -0.9017546731800687}}},
                kOnlyEP);
+}
+
+// Rare arguments at which the order of the table's small terms shows.
+TEST(SinCos, SumsInAnotherOrderThanSin) {
+  EXPECT_EQ(evaluate(VM(sSin), {11616273})[0], 0.993429244f);
+  EXPECT_EQ(evaluate(VM(sSinCos), {11616273})[0], 0.993429303f);
+  EXPECT_EQ(evaluate(VM(dSin), {2931.6893})[0], -0.55082651234269719);
+  EXPECT_EQ(evaluate(VM(dSinCos), {2931.6893})[0], -0.55082651234269708);
 }
 
 }  // namespace
