@@ -1,0 +1,78 @@
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_randist.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <random>
+
+#include "zeb/numeric.h"
+#include "zeb/vm.h"
+
+namespace {
+
+constexpr double kDegrees[] = {0.3, 1, 2, 3, 10, 51, 400};
+
+TEST(ChiSquare, DistributionAndDensity) {
+  for (const double df : kDegrees) {
+    for (const double ratio : {0.1, 0.5, 0.99, 1.0, 1.01, 2.0, 3.0}) {
+      const double x = ratio * df;
+      const double p = gsl_cdf_chisq_P(x, df), density = gsl_ran_chisq_pdf(x, df);
+      EXPECT_NEAR(__qlxdChi2CDF(df, x), p, 1e-12 * p) << df << " " << x;
+      // The short ln 2 is too large by 4.0e-11.
+      EXPECT_NEAR(__qlxdChi2PDF(df, x) / density, 1 - 4.00546e-11 * df / 2, 1e-12)
+          << df << " " << x;
+    }
+  }
+}
+
+TEST(ChiSquare, TheQuantileInvertsTheUpperTail) {
+  EXPECT_NEAR(__qlxdChi2ICDF(2, 0.5), 1.3862943611198906, 1e-14);
+  for (const double df : kDegrees) {
+    for (const double p : {1e-20, 1e-6, 0.025, 0.5, 0.975, 1 - 1e-12, 1 - 0x1p-53}) {
+      const double tail = gsl_cdf_chisq_Q(__qlxdChi2ICDF(df, p), df);
+      EXPECT_NEAR(tail, 1 - p, 1e-12 * (1 - p)) << df << " " << p;
+    }
+  }
+}
+
+TEST(ChiSquare, TheEndsOfTheRange) {
+  const ArqMode mode = _arqGetMode();
+  EXPECT_EQ(__qlxdChi2CDF(3, 0), 0);
+  EXPECT_EQ(__qlxdChi2CDF(0, 3), 0);
+  EXPECT_EQ(__qlxdChi2CDF(1000, 1e-3), 0);
+  EXPECT_EQ(__qlxdChi2CDF(3, 1e5), 1);
+  EXPECT_EQ(__qlxdChi2CDF(3, INFINITY), 1);
+  for (const double x : {-1.f, 0.f, NAN, INFINITY}) EXPECT_EQ(__qlxdChi2PDF(3, x), 0);
+  EXPECT_EQ(__qlxdChi2ICDF(3, 0), 0);
+  EXPECT_EQ(__qlxdChi2ICDF(3, 1), INFINITY);
+  for (const double df : {0.f, NAN, INFINITY}) EXPECT_TRUE(std::isnan(__qlxdChi2ICDF(df, 0.5)));
+  EXPECT_TRUE(std::isnan(__qlxdChi2ICDF(3, NAN)));
+  EXPECT_EQ(_arqGetMode(), mode);
+}
+
+double exact_log_gamma(double x) {
+  MPFR_DECL_INIT(y, 53);
+  int sign;
+  mpfr_set_d(y, x, MPFR_RNDN);
+  mpfr_lgamma(y, &sign, y, MPFR_RNDN);
+  return mpfr_get_d(y, MPFR_RNDN);
+}
+
+TEST(LogGamma, IsAccurateAndReportsNothing) {
+  _arqClearErrStatus();
+  std::vector<double> arguments = {0.5,   -0.5,  1,       1 + 0x1p-40, 2,    -2.4570247382208006,
+                                   -15.5, -17.3, -600.75, 0x1p-1074,   1e300};
+  std::mt19937 random(1);
+  for (int i = 0; i < 2000; ++i) arguments.push_back((0x1p-31 * random() - 1) * (i % 2 ? 5 : 700));
+  for (const double x : arguments) {
+    const double exact = exact_log_gamma(x);
+    EXPECT_NEAR(__qlxdLGamma(x), exact, 0x1p-52 * std::abs(exact)) << x;
+  }
+  for (const double x : {0.0, -0.0, -3.0, -1e20, 3e305, -HUGE_VAL})
+    EXPECT_EQ(__qlxdLGamma(x), INFINITY);
+  EXPECT_TRUE(std::isnan(__qlxdLGamma(NAN)));
+  EXPECT_EQ(_arqGetErrStatus(), ARQ_OK);
+}
+
+}  // namespace
