@@ -7,13 +7,17 @@ namespace zeb {
 
 // These need no alignment, and the memory may also be used as another type.
 inline u32x4 load_words(const void* source) {
-  u32x4 words;
-  std::memcpy(&words, source, sizeof words);
-  return words;
+  return u32x4(_mm_loadu_si128(static_cast<const __m128i_u*>(source)));
 }
 
 inline void store_words(void* destination, u32x4 words) {
-  std::memcpy(destination, &words, sizeof words);
+  _mm_storeu_si128(static_cast<__m128i_u*>(destination), __m128i(words));
+}
+
+// Keeps the compiler from merging the terms of x into a longer chain of the same operation.
+inline u32x4 computed_apart(u32x4 x) {
+  asm("" : "+x"(x));
+  return x;
 }
 
 // r[i] = x[i] xor y[i] in ascending order; in one array, r may be four or more ahead of x and y.

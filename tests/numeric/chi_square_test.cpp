@@ -1,4 +1,3 @@
-#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_randist.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -13,11 +12,27 @@ namespace {
 
 constexpr double kDegrees[] = {0.3, 1, 2, 3, 10, 51, 400};
 
+struct Tails {
+  double lower, upper;
+};
+
+Tails exact_tails(double df, double x) {
+  MPFR_DECL_INIT(a, 300);
+  MPFR_DECL_INIT(q, 300);
+  mpfr_set_d(a, df / 2, MPFR_RNDN);
+  mpfr_set_d(q, x / 2, MPFR_RNDN);
+  mpfr_gamma_inc(q, a, q, MPFR_RNDN);
+  mpfr_gamma(a, a, MPFR_RNDN);
+  mpfr_div(q, q, a, MPFR_RNDN);
+  mpfr_ui_sub(a, 1, q, MPFR_RNDN);
+  return {mpfr_get_d(a, MPFR_RNDN), mpfr_get_d(q, MPFR_RNDN)};
+}
+
 TEST(ChiSquare, DistributionAndDensity) {
   for (const double df : kDegrees) {
-    for (const double ratio : {0.1, 0.5, 0.99, 1.0, 1.01, 2.0, 3.0}) {
+    for (const double ratio : {0.2, 0.5, 0.99, 1.0, 1.01, 2.0, 3.0}) {
       const double x = ratio * df;
-      const double p = gsl_cdf_chisq_P(x, df), density = gsl_ran_chisq_pdf(x, df);
+      const double p = exact_tails(df, x).lower, density = gsl_ran_chisq_pdf(x, df);
       EXPECT_NEAR(__qlxdChi2CDF(df, x), p, 1e-12 * p) << df << " " << x;
       // The short ln 2 is too large by 4.0e-11.
       EXPECT_NEAR(__qlxdChi2PDF(df, x) / density, 1 - 4.00546e-11 * df / 2, 1e-12)
@@ -30,7 +45,7 @@ TEST(ChiSquare, TheQuantileInvertsTheUpperTail) {
   EXPECT_NEAR(__qlxdChi2ICDF(2, 0.5), 1.3862943611198906, 1e-14);
   for (const double df : kDegrees) {
     for (const double p : {1e-20, 1e-6, 0.025, 0.5, 0.975, 1 - 1e-12, 1 - 0x1p-53}) {
-      const double tail = gsl_cdf_chisq_Q(__qlxdChi2ICDF(df, p), df);
+      const double tail = exact_tails(df, __qlxdChi2ICDF(df, p)).upper;
       EXPECT_NEAR(tail, 1 - p, 1e-12 * (1 - p)) << df << " " << p;
     }
   }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/memory.h"
+#include "simd/unrolled.h"
 #include "zeb/rng.h"
 
 namespace zeb::rng {
@@ -35,10 +36,9 @@ class Power {
   Power(i64 degree, std::span<const u32> exponents)
       : exponents_(exponents),
         degree_(degree),
-        chunk_bits_(degree - exponents[exponents.size() - 2]),
-        chunk_words_((chunk_bits_ + 63) / 64 + 1),
-        size_(2 * (degree / 64 + 1) + chunk_words_),
-        memory_(size_ + 64 * chunk_words_) {
+        chunk_bits_(std::min(degree - exponents[exponents.size() - 2], kLongestChunk)),
+        size_(2 * (degree / 64 + 1) + kChunkWords),
+        memory_(size_) {
     if (!memory_) return;
     std::fill_n(words(), size_, 0);
     words()[0] = 1;
@@ -63,29 +63,25 @@ class Power {
   }
 
  private:
-  u64* shifted_chunk(i64 shift) const { return words() + size_ + shift * chunk_words_; }
+  static constexpr i64 kLongestChunk = 512, kChunkWords = kLongestChunk / 64 + 1;
 
   // With the chunk at all 64 alignments, each term of P costs only additions of whole words.
   void cancel_from(i64 start) {
-    const i64 count = chunk_words_;
-    u64* chunk = shifted_chunk(0);
-    for (i64 i = 0; i + 1 < count; ++i) chunk[i] = bits_from(words(), start + 64 * i);
-    chunk[count - 1] = 0;
-    for (i64 i = count; i < 64 * count; ++i) {
-      chunk[i] = chunk[i - count] << 1 | (i > count ? chunk[i - count - 1] >> 63 : 0);
+    u64 shifted[64][kChunkWords];
+    for (u64 i = 0, below = 0; i < kChunkWords; below = shifted[0][i++]) {
+      const u128 pair = u128{bits_from(words(), start + 64 * i)} << 64 | below;
+      for (int shift = 0; shift < 64; ++shift) shifted[shift][i] = pair << shift >> 64;
     }
     for (const u32 exponent : exponents_) {
       const u64 offset = start - degree_ + exponent;
       u64* r = words() + offset / 64;
-      const u64* term = shifted_chunk(offset % 64);
-#pragma GCC unroll 2
-      for (i64 i = 0; i < count; ++i) r[i] ^= term[i];
+      unrolled<kChunkWords>([&](int i) { r[i] ^= shifted[offset % 64][i]; });
     }
   }
 
   std::span<const u32> exponents_;
-  i64 degree_, chunk_bits_, chunk_words_, size_;
-  Scratch<u64> memory_;  // the power, with room for its square, and then the shifted chunks
+  i64 degree_, chunk_bits_, size_;
+  Scratch<u64> memory_;  // with room for the square, and for a chunk that starts at its top
   i64 bound_ = 0;        // no coefficient above this one is set
 };
 

@@ -10,11 +10,12 @@ namespace {
 // Sizes and lags in words.
 constexpr i32 kWords = kWords19937, kElement = 4, kMiddle = 122 * kElement;
 
-// z[t+156] from z[t], z[t+122], z[t+154] and z[t+155].
+// z[t+156] from z[t], z[t+122], z[t+154] and z[t+155]. The newest terms come last, so that the
+// rest need not wait for them.
 u32x4 next_element(u32x4 first, u32x4 middle, u32x4 before_last, u32x4 last) {
   constexpr u32x4 kMask = {0xDFFFFFEF, 0xDDFECB7F, 0xBFFAFFFF, 0xBFFFFFF6};
   const u32x4 old = first ^ shift_up_one_byte(first) ^ (middle >> 11 & kMask);
-  return old ^ shift_down_one_byte(before_last) ^ last << 18;
+  return computed_apart(computed_apart(old) ^ shift_down_one_byte(before_last)) ^ last << 18;
 }
 
 struct Recurrence {
