@@ -109,6 +109,8 @@ T quickselect(i64 n, T* x, i64 k) {
 
 template void quicksort(i64, double*);
 template void quicksort(i64, float*);
+template void quicksort(i64, Weighted<double>*);
+template void quicksort(i64, Weighted<float>*);
 template void quicksort(i64, double*, i64);
 template void quicksort(i64, float*, i64);
 template double quickselect(i64, double*, i64);

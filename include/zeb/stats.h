@@ -1,0 +1,509 @@
+/* Summary statistics of n observations of p variables.
+ *
+ * A task points at the caller's data, parameters and result buffers; it copies and owns none of
+ * them. Make one, register buffers with the editors, call compute routines, and delete it. A `d`
+ * in a name means double and an `s` float; use the letter with which the task was made.
+ *
+ * Integers are passed by address, as `const void*`, and are read at each call. They are all int32_t
+ * or all int64_t, as the task's `int64Flag` says. Calls on one task must not overlap; calls on
+ * different tasks may. docs/statistics.md is the guide. */
+#ifndef ZEB_STATS_H
+#define ZEB_STATS_H
+
+#include <stdint.h>
+
+#include "zeb/core.h"
+#include "zeb/numeric.h"
+
+ZEB_BEGIN_DECLS
+
+/* ---- Statuses. A NO_ status names a pointer that is needed and null. ---- */
+
+typedef int32_t QlxStatus;
+
+enum {
+  QLX_SS_OK = 0,
+  QLX_SS_BAD_ID = -3, /* unknown, or an id of the other editor */
+  QLX_SS_NO_MEMORY = -4000,
+  QLX_SS_BAD_DIMENSION = -4001, /* missing, or below 1 */
+  QLX_SS_BAD_COUNT = -4002,     /* missing, or too few observations */
+  QLX_SS_BAD_STORAGE = -4003,
+  QLX_SS_BAD_INDICES = -4004,
+  QLX_SS_NO_WEIGHTS = -4005,
+  QLX_SS_NO_MEAN = -4006,
+  QLX_SS_NO_RAW2 = -4007,
+  QLX_SS_NO_RAW3 = -4008,
+  QLX_SS_NO_RAW4 = -4009,
+  QLX_SS_NO_CENTRAL2 = -4010,
+  QLX_SS_NO_CENTRAL3 = -4011,
+  QLX_SS_NO_CENTRAL4 = -4012,
+  QLX_SS_NO_KURTOSIS = -4013,
+  QLX_SS_NO_SKEWNESS = -4014,
+  QLX_SS_NO_MIN = -4015,
+  QLX_SS_NO_MAX = -4016,
+  QLX_SS_NO_VARIATION = -4017,
+  QLX_SS_NO_COV = -4018,
+  QLX_SS_NO_COR = -4019,
+  QLX_SS_NO_ACCUM_WEIGHTS = -4020,
+  QLX_SS_NO_QUANT_ORDERS = -4021,
+  QLX_SS_BAD_QUANT_ORDERS = -4022, /* no count, a negative one, or an order outside [0, 1] */
+  QLX_SS_NO_QUANTS = -4023,
+  QLX_SS_NO_ORDER_STATS = -4024,
+  QLX_SS_TOO_FEW_INLIERS = -4026,
+  QLX_SS_NO_ROBUST_COV = -4027,
+  QLX_SS_NO_ROBUST_MEAN = -4028,
+  QLX_SS_BAD_METHOD = -4029, /* also an estimate that the method cannot give */
+  QLX_SS_NO_TASK = -4031,
+  QLX_SS_NO_DATA = -4032,
+  QLX_SS_NO_POOLED_COV = -4034,
+  QLX_SS_NO_POOLED_MEAN = -4035,
+  QLX_SS_NO_GROUP_COV = -4036,
+  QLX_SS_NO_GROUP_MEANS = -4037,
+  QLX_SS_BAD_GROUP_INDICES = -4038,
+  QLX_SS_NO_OUTLIER_PARAMS = -4039,
+  QLX_SS_NO_OUTLIER_PARAM_COUNT = -4040,
+  QLX_SS_NO_OUTLIER_WEIGHTS = -4041,
+  QLX_SS_NO_ROBUST_PARAMS = -4042,
+  QLX_SS_NO_ROBUST_PARAM_COUNT = -4043,
+  QLX_SS_NO_STORAGE = -4044, /* the storage code of the data or of a result */
+  QLX_SS_BAD_PARTIAL_INDICES = -4045,
+  QLX_SS_NO_PARTIAL_COV = -4046,
+  QLX_SS_NO_PARTIAL_COR = -4047,
+  QLX_SS_NO_MISSING_PARAMS = -4048,
+  QLX_SS_NO_MISSING_PARAM_COUNT = -4049,
+  QLX_SS_NO_MISSING_START_SIZE = -4052,
+  QLX_SS_NO_MISSING_START = -4053,
+  QLX_SS_NO_MISSING_VALUES = -4054,
+  QLX_SS_NO_MISSING_VALUES_SIZE = -4055,
+  QLX_SS_NO_MISSING_ESTIMATES_SIZE = -4056,
+  QLX_SS_NO_MISSING_ESTIMATES = -4057,
+  QLX_SS_NO_MISSING_PRIOR_SIZE = -4061,
+  QLX_SS_NO_MISSING_PRIOR = -4062,
+  QLX_SS_NO_STREAM_PARAM_COUNT = -4064,
+  QLX_SS_NO_STREAM_PARAMS = -4065,
+  QLX_SS_BAD_STREAM_PARAM_COUNT = -4066,
+  QLX_SS_BAD_STREAM_ACCURACY = -4067,
+  QLX_SS_NO_STREAM_ORDERS = -4068,
+  QLX_SS_BAD_STREAM_ORDERS = -4069, /* no count, a negative one, or an order outside [0, 1] */
+  QLX_SS_NO_STREAM_QUANTS = -4070,
+  QLX_SS_NO_PARAMETRIZED_COR = -4071,
+  QLX_SS_NO_SUM = -4074,
+  QLX_SS_NO_RAW2_SUM = -4075,
+  QLX_SS_NO_RAW3_SUM = -4076,
+  QLX_SS_NO_RAW4_SUM = -4077,
+  QLX_SS_NO_CENTRAL2_SUM = -4078,
+  QLX_SS_NO_CENTRAL3_SUM = -4079,
+  QLX_SS_NO_CENTRAL4_SUM = -4080,
+  QLX_SS_NO_CP = -4081,
+  QLX_SS_NO_MEDIAN_ABS_DEV = -4082,
+  QLX_SS_NO_MEAN_ABS_DEV = -4083,
+  QLX_SS_NO_SORTED = -4084,
+  QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
+};
+
+/* ---- Storage codes ---- */
+
+/* Of the data, the order statistics and the sorted output. */
+enum {
+  QLX_SS_STORAGE_BY_VARIABLE = 0x10000,   /* variable j of observation i at [j·n + i] */
+  QLX_SS_STORAGE_BY_OBSERVATION = 0x20000 /* at [i·p + j] */
+};
+
+/* Of a symmetric matrix. */
+enum {
+  QLX_SS_MATRIX_FULL = 0,         /* all p·p elements */
+  QLX_SS_MATRIX_LOWER_PACKED = 1, /* the lower triangle by rows: 00, 10, 11, 20, 21, 22 */
+  QLX_SS_MATRIX_UPPER_PACKED = 2  /* the upper triangle by rows: 00, 01, 02, 11, 12, 22 */
+};
+
+/* ---- The task ---- */
+
+/* Set the fields with the editors. Only those of the Mahalanobis distances have none. */
+typedef struct SSTask {
+  uint32_t int64Flag;
+  uint8_t taskKind;
+  uint32_t precision; /* 1 for double, 0 for float */
+
+  const void *dimension, *nObservations;
+  const void*
+      indices; /* p integers; a variable is selected if the low 32 bits of its own are not 0 */
+  const void *x, *weights;
+  void* accumWeights; /* the sum of the weights so far, and the sum of their squares */
+  const void* xStorage;
+
+  void* paramCor;
+  const void* paramCorStorage;
+
+  void *mean, *raw2, *raw3, *raw4, *central2, *central3, *central4;
+  void *sum, *raw2Sum, *raw3Sum, *raw4Sum, *central2Sum, *central3Sum, *central4Sum;
+  void *kurtosis, *skewness, *variation, *min, *max;
+  const void* covStorage;
+  void* cov;
+  const void* corStorage;
+  void* cor;
+  const void* cpStorage;
+  void* cp;
+
+  const void *groupIndices, *groupCovIndices;
+  void *groupMeans, *groupCov;
+  const void* groupCovStorage;
+  void *pooledMean, *pooledCov;
+  const void* pooledCovStorage;
+
+  const void *quantOrderN, *quantOrders;
+  void *quants, *orderStats;
+  const void* orderStatsStorage;
+
+  const void *sqOrderN, *sqOrders;
+  void* sqQuants;
+  void* sqState; /* the module's own */
+  const void *sqParamN, *sqParams;
+
+  void *meanAbsDev, *medianAbsDev;
+
+  const void *rcovParamN, *rcovParams;
+  void *rmean, *rcov;
+  const void* rcovStorage;
+
+  const void *outlParamN, *outlParams;
+  void* outlWeights;
+
+  const void* partialCovIdx;
+  void* partialCov;
+  const void* partialCovStorage;
+  void* partialCor;
+  const void* partialCorStorage;
+
+  const void *mvParamN, *mvParams, *mvInitEstN, *mvInitEst;
+  const void *mvBuf1N, *mvBuf1; /* the prior */
+  const void* mvBuf2N;
+  void* mvBuf2; /* the imputed values */
+  const void* mvBuf3N;
+  void* mvBuf3; /* the drawn estimates */
+
+  const void *mdFirst, *mdEnd, *mdMean, *mdInvCov;
+  void *mdDist, *mdWork;
+  const void* mdWorkSize;
+
+  int32_t cleanupCount; /* routines to call when the task is deleted */
+  void (*cleanupFns[1])(struct SSTask* task);
+
+  void* sortedX;
+  const void* sortedXStorage;
+
+  void* workBuffer; /* the module's own */
+} SSTask;
+
+/* Makes a task. `weights` (n values; else all 1) and `indices` (else all variables) are optional.
+ * So is `x`, and without it `nObservations` and `xStorage` are not looked at.
+ * Statuses: BAD_DIMENSION, NO_STORAGE, BAD_STORAGE, BAD_COUNT, NO_MEMORY. */
+ZEB_API QlxStatus __qlxdSSNewTask(SSTask** task, const void* dimension, const void* nObservations,
+                                  const void* xStorage, const double* x, const double* weights,
+                                  const void* indices, uint32_t int64Flag);
+ZEB_API QlxStatus __qlxsSSNewTask(SSTask** task, const void* dimension, const void* nObservations,
+                                  const void* xStorage, const float* x, const float* weights,
+                                  const void* indices, uint32_t int64Flag);
+
+/* Releases a task and sets *task to null. NO_TASK if there is none. */
+ZEB_API QlxStatus __qlxSSDeleteTask(SSTask** task);
+
+/* ---- Editors. Each returns NO_TASK for a null task. ---- */
+
+/* The fields that point at reals. */
+enum {
+  QLX_SS_ID_DATA = 3,
+  QLX_SS_ID_WEIGHTS = 6,
+  QLX_SS_ID_MEAN = 7,
+  QLX_SS_ID_RAW2 = 8,
+  QLX_SS_ID_RAW3 = 9,
+  QLX_SS_ID_RAW4 = 10,
+  QLX_SS_ID_CENTRAL2 = 11,
+  QLX_SS_ID_CENTRAL3 = 12,
+  QLX_SS_ID_CENTRAL4 = 13,
+  QLX_SS_ID_KURTOSIS = 14,
+  QLX_SS_ID_SKEWNESS = 15,
+  QLX_SS_ID_MIN = 16,
+  QLX_SS_ID_MAX = 17,
+  QLX_SS_ID_VARIATION = 18,
+  QLX_SS_ID_COV = 19,
+  QLX_SS_ID_COR = 21,
+  QLX_SS_ID_ACCUM_WEIGHTS = 23,
+  QLX_SS_ID_QUANT_ORDERS = 25,
+  QLX_SS_ID_QUANTS = 26,
+  QLX_SS_ID_ORDER_STATS = 27,
+  QLX_SS_ID_POOLED_MEAN = 30,
+  QLX_SS_ID_POOLED_COV = 31,
+  QLX_SS_ID_GROUP_MEANS = 33,
+  QLX_SS_ID_GROUP_COV = 35,
+  QLX_SS_ID_ROBUST_PARAMS = 38,
+  QLX_SS_ID_ROBUST_MEAN = 39,
+  QLX_SS_ID_ROBUST_COV = 40,
+  QLX_SS_ID_OUTLIER_PARAMS = 42,
+  QLX_SS_ID_OUTLIER_WEIGHTS = 43,
+  QLX_SS_ID_PARTIAL_COV = 46,
+  QLX_SS_ID_PARTIAL_COR = 48,
+  QLX_SS_ID_MISSING_PARAMS = 51,
+  QLX_SS_ID_MISSING_START = 53,
+  QLX_SS_ID_MISSING_VALUES = 55,
+  QLX_SS_ID_MISSING_ESTIMATES = 57,
+  QLX_SS_ID_MISSING_PRIOR = 59,
+  QLX_SS_ID_PARAMETRIZED_COR = 60,
+  QLX_SS_ID_STREAM_PARAMS = 63,
+  QLX_SS_ID_STREAM_ORDERS = 65,
+  QLX_SS_ID_STREAM_QUANTS = 66,
+  QLX_SS_ID_SUM = 67,
+  QLX_SS_ID_RAW2_SUM = 68,
+  QLX_SS_ID_RAW3_SUM = 69,
+  QLX_SS_ID_RAW4_SUM = 70,
+  QLX_SS_ID_CENTRAL2_SUM = 71,
+  QLX_SS_ID_CENTRAL3_SUM = 72,
+  QLX_SS_ID_CENTRAL4_SUM = 73,
+  QLX_SS_ID_CP = 74,
+  QLX_SS_ID_MEDIAN_ABS_DEV = 76,
+  QLX_SS_ID_MEAN_ABS_DEV = 77,
+  QLX_SS_ID_SORTED = 78,
+};
+
+/* The fields that point at integers. */
+enum {
+  QLX_SS_ID_DIMENSION = 1,
+  QLX_SS_ID_COUNT = 2,
+  QLX_SS_ID_DATA_STORAGE = 4,
+  QLX_SS_ID_INDICES = 5,
+  QLX_SS_ID_COV_STORAGE = 20,
+  QLX_SS_ID_COR_STORAGE = 22,
+  QLX_SS_ID_QUANT_ORDER_COUNT = 24,
+  QLX_SS_ID_GROUP_INDICES = 28,
+  QLX_SS_ID_POOLED_COV_STORAGE = 29,
+  QLX_SS_ID_GROUP_COV_INDICES = 32,
+  QLX_SS_ID_GROUP_COV_STORAGE = 34,
+  QLX_SS_ID_ROBUST_COV_STORAGE = 36,
+  QLX_SS_ID_ROBUST_PARAM_COUNT = 37,
+  QLX_SS_ID_OUTLIER_PARAM_COUNT = 41,
+  QLX_SS_ID_ORDER_STATS_STORAGE = 44,
+  QLX_SS_ID_PARTIAL_INDICES = 45,
+  QLX_SS_ID_PARTIAL_COV_STORAGE = 47,
+  QLX_SS_ID_PARTIAL_COR_STORAGE = 49,
+  QLX_SS_ID_MISSING_PARAM_COUNT = 50,
+  QLX_SS_ID_MISSING_START_SIZE = 52,
+  QLX_SS_ID_MISSING_VALUES_SIZE = 54,
+  QLX_SS_ID_MISSING_ESTIMATES_SIZE = 56,
+  QLX_SS_ID_MISSING_PRIOR_SIZE = 58,
+  QLX_SS_ID_PARAMETRIZED_COR_STORAGE = 61,
+  QLX_SS_ID_STREAM_PARAM_COUNT = 62,
+  QLX_SS_ID_STREAM_ORDER_COUNT = 64,
+  QLX_SS_ID_CP_STORAGE = 75,
+  QLX_SS_ID_SORTED_STORAGE = 79,
+};
+
+/* Point one field at `value`. A null value is refused with the status that names the field. */
+ZEB_API QlxStatus __qlxdSSEditTask(SSTask* task, int64_t id, const double* value);
+ZEB_API QlxStatus __qlxsSSEditTask(SSTask* task, int64_t id, const float* value);
+ZEB_API QlxStatus __qlxiSSEditTask(SSTask* task, int64_t id, const void* value);
+
+/* Each of these sets the fields that its arguments are named for. A null leaves its field alone. */
+ZEB_API QlxStatus __qlxdSSEditMoments(SSTask* task, double* mean, double* raw2, double* raw3,
+                                      double* raw4, double* central2, double* central3,
+                                      double* central4);
+ZEB_API QlxStatus __qlxsSSEditMoments(SSTask* task, float* mean, float* raw2, float* raw3,
+                                      float* raw4, float* central2, float* central3,
+                                      float* central4);
+
+ZEB_API QlxStatus __qlxdSSEditSums(SSTask* task, double* sum, double* raw2Sum, double* raw3Sum,
+                                   double* raw4Sum, double* central2Sum, double* central3Sum,
+                                   double* central4Sum);
+ZEB_API QlxStatus __qlxsSSEditSums(SSTask* task, float* sum, float* raw2Sum, float* raw3Sum,
+                                   float* raw4Sum, float* central2Sum, float* central3Sum,
+                                   float* central4Sum);
+
+ZEB_API QlxStatus __qlxdSSEditCovCor(SSTask* task, double* mean, double* cov,
+                                     const void* covStorage, double* cor, const void* corStorage);
+ZEB_API QlxStatus __qlxsSSEditCovCor(SSTask* task, float* mean, float* cov, const void* covStorage,
+                                     float* cor, const void* corStorage);
+
+ZEB_API QlxStatus __qlxdSSEditCP(SSTask* task, double* mean, double* sum, double* cp,
+                                 const void* cpStorage);
+ZEB_API QlxStatus __qlxsSSEditCP(SSTask* task, float* mean, float* sum, float* cp,
+                                 const void* cpStorage);
+
+ZEB_API QlxStatus __qlxdSSEditQuantiles(SSTask* task, const void* quantOrderN,
+                                        const double* quantOrders, double* quants,
+                                        double* orderStats, const void* orderStatsStorage);
+ZEB_API QlxStatus __qlxsSSEditQuantiles(SSTask* task, const void* quantOrderN,
+                                        const float* quantOrders, float* quants, float* orderStats,
+                                        const void* orderStatsStorage);
+
+ZEB_API QlxStatus __qlxdSSEditStreamQuantiles(SSTask* task, const void* sqOrderN,
+                                              const double* sqOrders, double* sqQuants,
+                                              const void* sqParamN, const double* sqParams);
+ZEB_API QlxStatus __qlxsSSEditStreamQuantiles(SSTask* task, const void* sqOrderN,
+                                              const float* sqOrders, float* sqQuants,
+                                              const void* sqParamN, const float* sqParams);
+
+ZEB_API QlxStatus __qlxdSSEditOutDetect(SSTask* task, const void* outlParamN,
+                                        const double* outlParams, double* outlWeights);
+ZEB_API QlxStatus __qlxsSSEditOutDetect(SSTask* task, const void* outlParamN,
+                                        const float* outlParams, float* outlWeights);
+
+ZEB_API QlxStatus __qlxdSSEditPartialCovCor(SSTask* task, const void* partialCovIdx,
+                                            const double* cov, const void* covStorage,
+                                            const double* cor, const void* corStorage,
+                                            double* partialCov, const void* partialCovStorage,
+                                            double* partialCor, const void* partialCorStorage);
+ZEB_API QlxStatus __qlxsSSEditPartialCovCor(SSTask* task, const void* partialCovIdx,
+                                            const float* cov, const void* covStorage,
+                                            const float* cor, const void* corStorage,
+                                            float* partialCov, const void* partialCovStorage,
+                                            float* partialCor, const void* partialCorStorage);
+
+ZEB_API QlxStatus __qlxdSSEditPooledCovariance(SSTask* task, const void* groupIndices,
+                                               double* pooledMean, double* pooledCov,
+                                               const void* groupCovIndices, double* groupMeans,
+                                               double* groupCov);
+ZEB_API QlxStatus __qlxsSSEditPooledCovariance(SSTask* task, const void* groupIndices,
+                                               float* pooledMean, float* pooledCov,
+                                               const void* groupCovIndices, float* groupMeans,
+                                               float* groupCov);
+
+ZEB_API QlxStatus __qlxdSSEditRCov(SSTask* task, const void* rcovStorage, const void* rcovParamN,
+                                   const double* rcovParams, double* rmean, double* rcov);
+ZEB_API QlxStatus __qlxsSSEditRCov(SSTask* task, const void* rcovStorage, const void* rcovParamN,
+                                   const float* rcovParams, float* rmean, float* rcov);
+
+ZEB_API QlxStatus __qlxdSSEditMtxParametrz(SSTask* task, const double* cor, const void* corStorage,
+                                           double* paramCor, const void* paramCorStorage);
+ZEB_API QlxStatus __qlxsSSEditMtxParametrz(SSTask* task, const float* cor, const void* corStorage,
+                                           float* paramCor, const void* paramCorStorage);
+
+ZEB_API QlxStatus __qlxdSSEditMissingVals(SSTask* task, const void* mvParamN,
+                                          const double* mvParams, const void* mvInitEstN,
+                                          const double* mvInitEst, const void* mvBuf1N,
+                                          const double* mvBuf1, const void* mvBuf2N, double* mvBuf2,
+                                          const void* mvBuf3N, double* mvBuf3);
+ZEB_API QlxStatus __qlxsSSEditMissingVals(SSTask* task, const void* mvParamN, const float* mvParams,
+                                          const void* mvInitEstN, const float* mvInitEst,
+                                          const void* mvBuf1N, const float* mvBuf1,
+                                          const void* mvBuf2N, float* mvBuf2, const void* mvBuf3N,
+                                          float* mvBuf3);
+
+/* ---- Compute routines ---- */
+
+/* The estimates, to be or-ed together. A routine ignores those that are not its own. */
+typedef uint64_t SSEstimateMask;
+
+#define QLX_SS_MEAN UINT64_C(0x1)
+#define QLX_SS_RAW2 UINT64_C(0x2)
+#define QLX_SS_RAW3 UINT64_C(0x4)
+#define QLX_SS_RAW4 UINT64_C(0x8)
+#define QLX_SS_CENTRAL2 UINT64_C(0x10) /* the unbiased variance */
+#define QLX_SS_CENTRAL3 UINT64_C(0x20)
+#define QLX_SS_CENTRAL4 UINT64_C(0x40)
+#define QLX_SS_KURTOSIS UINT64_C(0x80)
+#define QLX_SS_SKEWNESS UINT64_C(0x100)
+#define QLX_SS_VARIATION UINT64_C(0x200)
+#define QLX_SS_MIN UINT64_C(0x400)
+#define QLX_SS_MAX UINT64_C(0x800)
+#define QLX_SS_COV UINT64_C(0x1000)
+#define QLX_SS_COR UINT64_C(0x2000) /* with the variances on its diagonal */
+#define QLX_SS_QUANTS UINT64_C(0x10000)
+#define QLX_SS_ORDER_STATS UINT64_C(0x20000)
+#define QLX_SS_SUM UINT64_C(0x2000000)
+#define QLX_SS_RAW2_SUM UINT64_C(0x4000000)
+#define QLX_SS_RAW3_SUM UINT64_C(0x8000000)
+#define QLX_SS_RAW4_SUM UINT64_C(0x10000000)
+#define QLX_SS_CENTRAL2_SUM UINT64_C(0x20000000)
+#define QLX_SS_CENTRAL3_SUM UINT64_C(0x40000000)
+#define QLX_SS_CENTRAL4_SUM UINT64_C(0x80000000)
+#define QLX_SS_CP UINT64_C(0x100000000) /* the sums of products of deviations */
+#define QLX_SS_MEDIAN_ABS_DEV UINT64_C(0x200000000)
+#define QLX_SS_MEAN_ABS_DEV UINT64_C(0x400000000)
+
+/* The methods. A routine returns BAD_METHOD unless one of its own is among the bits. */
+enum {
+  QLX_SS_METHOD_DEFAULT = 0x1,    /* of quantiles, extremes and absolute deviations */
+  QLX_SS_METHOD_POWER_SUMS = 0x1, /* fastest; loses digits when the mean dwarfs the spread */
+  QLX_SS_METHOD_RUNNING = 0x2,    /* updates about the running mean */
+  QLX_SS_METHOD_OUTLIERS = 0x20,
+  QLX_SS_METHOD_STREAM_ANSWER = 0x40, /* absorb the chunk, then write the estimates */
+  QLX_SS_METHOD_STREAM_ABSORB = 0x80, /* only absorb it */
+  QLX_SS_METHOD_GIVEN_MEAN = 0x100,   /* deviations from what the mean buffer holds */
+  QLX_SS_METHOD_FROM_SUMS = 0x200,    /* no pass over the data: estimates from the sum buffers */
+  QLX_SS_METHOD_FROM_SUMS_2 = 0x400,  /* the same */
+  QLX_SS_METHOD_RADIX_SORT = 0x100000
+};
+
+/* Every compute routine has this form, and takes a valid task and table. Beyond the statuses given
+ * below, it returns NO_MEMORY, or the status that names a field which it finds null or invalid. */
+typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t method,
+                            const ThreadingTable* threading);
+
+/* Moments, sums, kurtosis, skewness, variation and the three matrices of the selected variables,
+ * by one of POWER_SUMS, RUNNING and GIVEN_MEAN, or FROM_SUMS.
+ *
+ * An estimate needs the buffers of those it rests on, and fills them too: a central moment needs
+ * the mean and the raw moments up to its order, a matrix the mean. The registered buffer of a lower
+ * moment or sum may be filled even if nothing needs it.
+ *
+ * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
+ * each chunk, and leave the buffers alone in between. */
+ZEB_API SSCompute _qlxdSSBasic;
+ZEB_API SSCompute _qlxsSSBasic;
+
+/* QUANTS: the quantile of each order q, interpolated linearly at position q·(n − 1) of the sorted
+ * values. ORDER_STATS: the sorted values. The t-th selected variable takes slot t of the results.
+ * Method DEFAULT. */
+ZEB_API SSCompute _qlxdSSQuantiles;
+ZEB_API SSCompute _qlxsSSQuantiles;
+
+/* Sorts the t-th selected variable into slot t of `sortedX`, with −0 before +0 and NaNs at the end
+ * that their sign says. If `sortedX` is the data, the storage must be the same (else NO_STORAGE)
+ * and there must be no indices. Method RADIX_SORT. */
+ZEB_API SSCompute _qlxdSSSort;
+ZEB_API SSCompute _qlxsSSSort;
+
+/* MIN and MAX: folds the observations into what the buffers hold, so start them at +∞ and −∞. NaN
+ * observations are passed over, and n may be 0. Method DEFAULT or RUNNING. */
+ZEB_API SSCompute _qlxdSSMinmax;
+ZEB_API SSCompute _qlxsSSMinmax;
+
+/* The weighted quantile of order `quantOrders[0]` of every variable, selected or not, into
+ * `quants`. With equal weights, order 0.5 gives the ordinary median. Any method. */
+ZEB_API SSCompute _qlxdSSWMedian;
+ZEB_API SSCompute _qlxsSSWMedian;
+
+/* MEDIAN_ABS_DEV, by method DEFAULT: the median distance from the median, ignoring the weights.
+ * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`. */
+ZEB_API SSCompute _qlxdSSMAD;
+ZEB_API SSCompute _qlxsSSMAD;
+
+/* The Mahalanobis distances of the observations [*mdFirst, *mdEnd) from `mdMean`, into `mdDist`.
+ * Of `mdInvCov` only [k·p + l] with l ≥ k is read. An optional `mdWork` of *mdWorkSize ≥ 2p
+ * elements for each observation lets one matrix product do the work. NO_DATA if one of the other
+ * fields is null; BAD_COUNT for a range outside the data. Any method. */
+ZEB_API SSCompute _qlxdSSMahDistance;
+ZEB_API SSCompute _qlxsSSMahDistance;
+
+/* Sets `outlWeights[i]` to 0 for an outlier, else to the observation's weight. Needs n ≥ 5p. Method
+ * OUTLIERS. If `outlParamN` is 3, `outlParams` holds
+ *   the start (one of those below; default the median),
+ *   the tail probability alpha in [0, 1], about the share of clean data rejected (default 0.05),
+ *   the relative change in the number of inliers that ends the search (default 0.005).
+ * An invalid parameter takes its default. TOO_FEW_INLIERS, with complete output, if 4p or fewer are
+ * left; a QLX_COV_ status of zeb/numeric.h if a covariance cannot be inverted. */
+enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
+ZEB_API SSCompute _qlxdSSOutliersDetection;
+ZEB_API SSCompute _qlxsSSOutliersDetection;
+
+/* Quantiles of data that arrive in chunks, one call for each; n may be 0. The one parameter is an
+ * accuracy eps in (0, 1]: after N observations, an estimate's rank is within about eps·N of q·N.
+ * The first call fixes p, eps and the selection. The t-th selected variable takes slot t of
+ * `sqQuants`. Method STREAM_ANSWER or STREAM_ABSORB. */
+ZEB_API SSCompute _qlxdSSStreamQuantiles;
+ZEB_API SSCompute _qlxsSSStreamQuantiles;
+
+/* Releases what the streaming quantiles keep in a task. Deleting the task calls it. */
+ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
+
+ZEB_END_DECLS
+
+#endif

@@ -1,0 +1,103 @@
+// The running state of the basic estimates, and the kernels that add observations to it.
+#pragma once
+
+#include "stats/basic/request.h"
+#include "stats/variable_group.h"
+
+namespace zeb::stats {
+
+template <class T>
+struct WeightSums {
+  T total = 0, squares = 0;
+
+  void add(T weight) {
+    total += weight;
+    squares += weight * weight;
+  }
+
+  // What an unbiased variance divides by: n - 1 for unit weights.
+  T degrees_of_freedom() const { return total - squares / total; }
+};
+
+// One thread's state, over all the observations that it has added.
+template <class T>
+struct Accumulators {
+  WeightSums<T> weights;
+  // p values each: the weighted means of x to x⁴, and the weighted sums of the second to fourth
+  // powers of the deviations.
+  T* moment[kMomentCount];
+  T* cross;      // p × p sums of products of deviations, in the triangle of SymmetricMatrix
+  T* workspace;  // holds nothing between calls
+};
+
+// How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
+// differs between the methods.
+inline constexpr int kLevels = 4;
+
+constexpr EstimateSet moments_kept(Method method, int level) {
+  constexpr EstimateSet kAll = set_of(kMomentCount) - 1;
+  constexpr EstimateSet kKept[][kLevels] = {
+      {set_of(kMean), set_of(kMean, kCentral2), set_of(kMean, kRaw2, kCentral2), kAll},
+      {set_of(kMean), set_of(kMean, kRaw2), set_of(kMean, kRaw2, kRaw3),
+       set_of(kMean, kRaw2, kRaw3, kRaw4)},
+      {set_of(kCentral2), set_of(kCentral2, kCentral3), set_of(kCentral2, kCentral3, kCentral4),
+       kAll & ~set_of(kMean)}};
+  return kKept[static_cast<int>(method)][level];
+}
+
+// Adds a range of observations. `weights` is null for unit weights. Only the running method's
+// kernels add to the cross-products, if asked to; they then need a workspace.
+template <class T>
+using SSBasicKernel = void(const Observations<T>& data, const T* weights, Range range,
+                           Accumulators<T>& state);
+
+struct KernelChoice {
+  Method method;
+  int level;
+  bool cross, weighted, by_variable;
+};
+
+template <class T>
+SSBasicKernel<T>* running_kernel(KernelChoice choice);
+
+template <class T>
+i64 running_workspace_size(i64 p) {
+  return kTileLength * (p + kLanes<T>);
+}
+
+// For power sums and for a given mean.
+template <class T>
+SSBasicKernel<T>* summing_kernel(KernelChoice choice);
+
+// A zero weight at the start of a range is passed over, so that its observation is never read and a
+// running mean never divides by zero. Later ones count like any other.
+template <class T>
+Range without_leading_zeros(Range range, const T* weights) {
+  while (range.first < range.end && weights[range.first] == 0) ++range.first;
+  return range;
+}
+
+// A group's part of the moments in the set kKept, held in registers. They stay there only if all
+// that touches them is inlined, so the kernels are flattened.
+template <class T, EstimateSet kKept>
+struct GroupMoments {
+  static constexpr bool has(int moment) { return kKept & set_of(moment); }
+
+  GroupMoments(VariableGroup<T> group, const Accumulators<T>& state) {
+    unrolled<kMomentCount>([&](int m) {
+      if (has(m)) lanes[m] = group.load(state.moment[m]);
+    });
+  }
+
+  void store(VariableGroup<T> group, Accumulators<T>& state) const {
+    unrolled<kMomentCount>([&](int m) {
+      if (has(m)) group.store(state.moment[m], lanes[m]);
+    });
+  }
+
+  Vec<T>& operator[](int moment) { return lanes[moment]; }
+
+  Vec<T> lanes[kMomentCount] = {};
+};
+
+}  // namespace zeb::stats

@@ -1,0 +1,15 @@
+// The basic estimates, for the routines that build on them.
+#pragma once
+
+#include "platform/threads.h"
+#include "stats/observations.h"
+
+namespace zeb::stats {
+
+// The weighted mean of each variable and, unless `covariance` is null, their full p × p covariance
+// matrix. `weights` may be null. The method is QLX_SS_METHOD_POWER_SUMS or QLX_SS_METHOD_RUNNING.
+template <class T>
+QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64 method,
+                              Threads threads, T* mean, T* covariance = nullptr);
+
+}  // namespace zeb::stats

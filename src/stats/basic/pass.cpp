@@ -1,0 +1,203 @@
+// Each thread adds its share of the observations to accumulators of its own; these are then merged.
+#include "stats/basic/pass.h"
+
+#include "platform/blas.h"
+
+namespace zeb::stats {
+namespace {
+
+constexpr i64 kLeastWorkPerThread = 8192, kLeastObservationsPerThread = 16;
+constexpr i64 kBlockBytes = 256 * 1024, kLeastBlockLength = 64;
+
+// The lowest level that keeps what is needed. Power sums keep no central moments: those follow from
+// the raw ones, which are then needed too.
+int choose_level(const Request& request) {
+  const EstimateSet wanted =
+      (request.needed | request.needed >> kSum) & moments_kept(request.method, kLevels - 1);
+  int level = 0;
+  while (wanted & ~moments_kept(request.method, level)) ++level;
+  return level;
+}
+
+i64 choose_thread_count(i64 most, i64 p, i64 n, bool cross) {
+  const i64 work = cross ? n * p * p : n * p;
+  return std::max<i64>(
+      1, std::min({most, work / kLeastWorkPerThread, n / kLeastObservationsPerThread}));
+}
+
+// The sums about a common mean follow from those about each side's own, d apart. Each order reads
+// the lower ones as they were.
+template <class T>
+void merge_central_sums(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept,
+                        i64 p) {
+  const T wa = into.weights.total, wb = from.weights.total, inv = 1 / (wa + wb);
+  for (i64 j = 0; j < p; ++j) {
+    const auto a = [&](Estimate moment) -> T& { return into.moment[moment][j]; };
+    const auto b = [&](Estimate moment) { return from.moment[moment][j]; };
+    const T d = b(kMean) - a(kMean), d2 = d * d;
+    if (kept & set_of(kCentral4)) {
+      const T even = wa * ((wa - wb) * wa + wb * wb) * wb * d2 * inv +
+                     6 * (wa * wa) * b(kCentral2) + 6 * (wb * wb) * a(kCentral2);
+      const T odd = 4 * (wa * b(kCentral3) - wb * a(kCentral3));
+      a(kCentral4) = a(kCentral4) + b(kCentral4) + d * inv * (d * inv * even + odd);
+    }
+    if (kept & set_of(kCentral3)) {
+      const T shift =
+          inv * inv * wb * d2 * wa * (wa - wb) + 3 * inv * (wa * b(kCentral2) - wb * a(kCentral2));
+      a(kCentral3) = a(kCentral3) + b(kCentral3) + d * shift;
+    }
+    a(kCentral2) = a(kCentral2) + b(kCentral2) + wa * wb * inv * d2;
+  }
+}
+
+template <class T>
+void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i64 p) {
+  const T wa = into.weights.total, wb = from.weights.total;
+  const T factor = wa == 0 ? 0 : wa * wb / (wa + wb);
+  const auto d = [&](i64 j) { return from.moment[kMean][j] - into.moment[kMean][j]; };
+  for (i64 j = 0; j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k)
+      into.cross[j * p + k] += from.cross[j * p + k] + factor * d(j) * d(k);
+  }
+}
+
+template <class T>
+void merge(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept, i64 p) {
+  const T wa = into.weights.total, wb = from.weights.total;
+  if (wb == 0) return;
+  if (from.cross) merge_cross_products(into, from, p);
+  if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
+
+  const T inv = 1 / (wa + wb);
+  for (const Estimate raw : kRawMoments) {
+    if (!(kept & set_of(raw))) continue;
+    T* a = into.moment[raw];
+    for (i64 j = 0; j < p; ++j) a[j] = (wa * a[j] + wb * from.moment[raw][j]) * inv;
+  }
+  into.weights = {wa + wb, into.weights.squares + from.weights.squares};
+}
+
+}  // namespace
+
+template <class T>
+Pass<T>::Pass(const Request& request, Threads threads)
+    : data_(observations<T>(request.task)),
+      weights_(reals<T>(request.task.weights)),
+      threads_(threads),
+      choice_{request.method, choose_level(request), request.needs_matrix(), weights_ != nullptr,
+              data_.by_variable},
+      thread_count_(choose_thread_count(threads.max_count(), data_.p, data_.n, choice_.cross)),
+      cross_(choose_cross()) {
+  allocate_states(request.method == Method::kGivenMean ? request.buffer<T>(kMean) : nullptr);
+}
+
+// A block and its weighted copy are to stay in the cache.
+template <class T>
+i64 Pass<T>::block_length() const {
+  const i64 bytes_per_observation = sizeof(T) * data_.p * (weights_ ? 2 : 1);
+  return std::max(kBlockBytes / bytes_per_observation, kLeastBlockLength);
+}
+
+// A p × p matrix for each thread does not pay when its blocks would be shorter than p.
+template <class T>
+typename Pass<T>::Cross Pass<T>::choose_cross() const {
+  if (!choice_.cross) return Cross::kNone;
+  if (choice_.method == Method::kRunning) return Cross::kByKernel;
+  const bool short_blocks = data_.p > std::min(block_length(), data_.n / thread_count_);
+  return thread_count_ > 1 && !weights_ && short_blocks ? Cross::kWholeData : Cross::kByBlocks;
+}
+
+template <class T>
+i64 Pass<T>::workspace_size() const {
+  if (cross_ == Cross::kByKernel) return running_workspace_size<T>(data_.p);
+  return cross_ == Cross::kByBlocks && weights_ ? std::min(block_length(), data_.n) * data_.p : 0;
+}
+
+template <class T>
+void Pass<T>::allocate_states(T* given_mean) {
+  // Every area starts a cache line, so that no two threads write to the same one.
+  constexpr i64 kLine = kAlignment / sizeof(T);
+  const auto padded = [](i64 count) { return (count + kLine - 1) / kLine * kLine; };
+  const i64 p = data_.p, moments = padded(kMomentCount * p), workspace = padded(workspace_size());
+  const i64 matrix = cross_ == Cross::kByKernel || cross_ == Cross::kByBlocks ? padded(p * p) : 0;
+
+  memory_ = Scratch<T>(thread_count_ * (moments + workspace) + (thread_count_ - 1) * matrix);
+  states_ = Scratch<Accumulators<T>>(thread_count_);
+  if (!ready()) return;
+
+  T* next = memory_.get();
+  for (i64 thread = 0; thread < thread_count_; ++thread) {
+    Accumulators<T>& state = states_[thread] = {};
+    const i64 own_matrix = thread > 0 ? matrix : 0;
+    for (const Estimate moment : kMoments) state.moment[moment] = next + moment * p;
+    if (given_mean) state.moment[kMean] = given_mean;
+    if (own_matrix) state.cross = next + moments;
+    state.workspace = std::fill_n(next, moments + own_matrix, T{0});
+    next = state.workspace + workspace;
+  }
+}
+
+template <class T>
+void Pass<T>::add_block_products(Range block, Accumulators<T>& state) const {
+  const i64 p = data_.p, length = block.size();
+  const bool by_variable = data_.by_variable;
+  const T* x = &data_(block.first, 0);
+  const i64 ldx = by_variable ? data_.n : p;
+  if (!weights_) {
+    blas::xsyrk<T>('u', by_variable ? 't' : 'n', p, length, 1, x, ldx, 1, state.cross, p);
+    return;
+  }
+
+  const T* w = weights_ + block.first;
+  T* weighted = state.workspace;
+  if (by_variable) {
+    for (i64 j = 0; j < p; ++j) {
+      for (i64 i = 0; i < length; ++i) weighted[j * length + i] = x[j * ldx + i] * w[i];
+    }
+    blas::xgemm<T>('t', 'n', p, p, length, 1, weighted, length, x, ldx, 1, state.cross, p);
+  } else {
+    for (i64 i = 0; i < length; ++i) {
+      for (i64 j = 0; j < p; ++j) weighted[i * p + j] = x[i * p + j] * w[i];
+    }
+    blas::xgemm<T>('n', 't', p, p, length, 1, weighted, p, x, ldx, 1, state.cross, p);
+  }
+}
+
+template <class T>
+void Pass<T>::add_share(i64 thread, const T* previous_mean) {
+  SSBasicKernel<T>* kernel =
+      choice_.method == Method::kRunning ? running_kernel<T>(choice_) : summing_kernel<T>(choice_);
+  Accumulators<T>& state = states_[thread];
+  const Range share = share_of(thread, thread_count_, data_.n);
+  if (cross_ != Cross::kByBlocks) return kernel(data_, weights_, share, state);
+
+  // The other threads start from nothing.
+  const i64 p = data_.p;
+  if (thread == 0) blas::xsyr<T>('u', p, state.weights.total, previous_mean, 1, state.cross, p);
+  share.for_each_piece(block_length(), [&](Range block) {
+    kernel(data_, weights_, block, state);
+    add_block_products(block, state);
+  });
+  blas::xsyr<T>('u', p, -state.weights.total, state.moment[kMean], 1, state.cross, p);
+}
+
+template <class T>
+void Pass<T>::run(const T* previous_mean) {
+  Accumulators<T>& all = state();
+  const auto [x, p, n, by_variable] = data_;
+  if (cross_ == Cross::kWholeData)
+    blas::syr<T>('u', p, all.weights.total, previous_mean, 1, all.cross, p);
+
+  threads_.for_each_thread(thread_count_, [&](i64 thread) { add_share(thread, previous_mean); });
+  for (i64 thread = 1; thread < thread_count_; ++thread) merge(all, states_[thread], kept(), p);
+
+  if (cross_ == Cross::kWholeData) {
+    blas::syrk<T>('u', by_variable ? 't' : 'n', p, n, 1, x, by_variable ? n : p, 1, all.cross, p);
+    blas::syr<T>('u', p, -all.weights.total, all.moment[kMean], 1, all.cross, p);
+  }
+}
+
+template class Pass<float>;
+template class Pass<double>;
+
+}  // namespace zeb::stats

@@ -1,0 +1,51 @@
+// One pass over the observations, shared among threads.
+#pragma once
+
+#include "platform/memory.h"
+#include "platform/threads.h"
+#include "stats/basic/accumulators.h"
+
+namespace zeb::stats {
+
+// Plans a pass and owns all its memory, so that once it is ready nothing can fail.
+template <class T>
+class Pass {
+ public:
+  Pass(const Request& request, Threads threads);
+
+  // False if memory ran short.
+  bool ready() const { return memory_ && states_; }
+
+  // The moments that the pass accumulates.
+  EstimateSet kept() const { return moments_kept(choice_.method, choice_.level); }
+
+  // The state that the pass continues from and ends in. Its moments start as zeros. The caller
+  // supplies its weights and, if a matrix is needed, its cross-products.
+  Accumulators<T>& state() { return states_[0]; }
+
+  // `previous_mean` is the one about which the state's cross-products were taken.
+  void run(const T* previous_mean);
+
+ private:
+  // Who forms the cross-products. BLAS adds plain products x xᵀ, so W m mᵀ is added to the centred
+  // sums beforehand and taken away afterwards.
+  enum class Cross { kNone, kByKernel, kByBlocks, kWholeData };
+
+  i64 block_length() const;
+  Cross choose_cross() const;
+  i64 workspace_size() const;
+  void allocate_states(T* given_mean);
+  void add_share(i64 thread, const T* previous_mean);
+  void add_block_products(Range block, Accumulators<T>& state) const;
+
+  Observations<T> data_;
+  const T* weights_;
+  Threads threads_;
+  KernelChoice choice_;
+  i64 thread_count_;
+  Cross cross_;
+  Scratch<T> memory_;
+  Scratch<Accumulators<T>> states_;
+};
+
+}  // namespace zeb::stats

@@ -1,0 +1,143 @@
+// The kernels of the running method: one-pass updates of weighted moments about the moving mean.
+//
+// An observation x of weight v joins a total weight W. With W' = W + v and d = x - mean,
+//   a raw moment becomes (W raw + v x^k) / W',
+//   M2 grows by d² W v / W', and a cross-product likewise,
+//   M3 by d³ W v (W - v) / W'² - 3 d M2 v / W',
+//   M4 by d⁴ W v (W² - W v + v²) / W'³ + 6 d² M2 (v / W')² - 4 d M3 v / W'.
+#include <array>
+#include <utility>
+
+#include "stats/basic/accumulators.h"
+
+namespace zeb::stats {
+namespace {
+
+// What an observation's updates have in common: they depend on the weights alone.
+template <class T>
+struct Factors {
+  T v;           // the weight
+  T keep, add;   // W / W' and 1 / W'
+  T c2, c3, c4;  // of the powers of d
+  T k3, k4, k6;  // of the lower sums, by their binomial coefficients
+
+  template <int kLevel>
+  void set(T w, T weight) {
+    v = weight;
+    add = 1 / (w + v);
+    keep = w * add;
+    const T q = v * add;
+    c2 = w * q;
+    if constexpr (kLevel == 3) {
+      c3 = q * add * w * (w - v);
+      c4 = add * add * q * w * (w * w - (w - v) * v);
+      k3 = -3 * q;
+      k4 = -4 * q;
+      k6 = 6 * q * q;
+    }
+  }
+};
+
+// Each sum is updated before the lower ones that it reads. Returns d.
+template <bool kWeighted, class T, EstimateSet kKept>
+Vec<T> update(GroupMoments<T, kKept>& m, Vec<T> x, const Factors<T>& f) {
+  const Vec<T> d = x - m[kMean], d2 = d * d;
+  if (m.has(kCentral4)) {
+    m[kCentral4] =
+        m[kCentral4] + f.c4 * (d2 * d2) + f.k6 * (m[kCentral2] * d2) + f.k4 * (m[kCentral3] * d);
+    m[kCentral3] = m[kCentral3] + f.c3 * (d * d2) + f.k3 * (m[kCentral2] * d);
+  }
+  if (m.has(kCentral2)) m[kCentral2] += f.c2 * d2;
+
+  Vec<T> power = kWeighted ? f.v * x : x;
+  unrolled<kRaw4 + 1>([&](int raw) {
+    if (!m.has(raw)) return;
+    if (raw != kMean) power *= x;
+    m[raw] = m[raw] * f.keep + f.add * power;
+  });
+  return d;
+}
+
+// The deviations of a tile's observations: for each group of variables, one register after another.
+template <class T>
+struct TileDeviations {
+  T* cells;
+
+  // Observation i of the tile follows at i · kLanes.
+  T* of_variable(i64 j) const {
+    return cells + j / kLanes<T> * kLanes<T> * kTileLength + j % kLanes<T>;
+  }
+};
+
+// Adds (c2 d_j) d_k to element (k, j) for a group of columns j and four rows k at a time. A few
+// elements above the diagonal are written too; nothing reads them.
+template <class T>
+[[gnu::noinline, gnu::flatten]] void add_cross_products(TileDeviations<T> deviations,
+                                                        const Factors<T>* factors, i64 length,
+                                                        i64 p, T* cross) {
+  constexpr int kRows = 4;
+  for (VariableGroup<T> columns = {0, p - 1}; columns.first < p; columns.first += kLanes<T>) {
+    const T* d_columns = deviations.of_variable(columns.first);
+    for (i64 k = columns.first; k < p; k += kRows) {
+      const auto row = [&](int r) { return std::min(k + r, p - 1); };
+      Vec<T> sums[kRows];
+      const T* d_rows[kRows];
+      unrolled<kRows>([&](int r) {
+        sums[r] = columns.load(cross + row(r) * p);
+        d_rows[r] = deviations.of_variable(row(r));
+      });
+      for (i64 i = 0; i < length; ++i) {
+        const Vec<T> scaled = factors[i].c2 * load(d_columns + i * kLanes<T>);
+        unrolled<kRows>([&](int r) { sums[r] += scaled * d_rows[r][i * kLanes<T>]; });
+      }
+      unrolled<kRows>([&](int r) { columns.store(cross + row(r) * p, sums[r]); });
+    }
+  }
+}
+
+template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
+[[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
+                                  Accumulators<T>& state) {
+  if (kWeighted) range = without_leading_zeros(range, weights);
+  const TileDeviations<T> deviations = {state.workspace};
+  WeightSums<T> sums = state.weights;
+  Factors<T> factors[kTileLength];
+
+  range.for_each_piece(kTileLength, [&](Range tile) {
+    for (i64 i = 0; i < tile.size(); ++i) {
+      const T weight = kWeighted ? weights[tile.first + i] : 1;
+      factors[i].template set<kLevel>(sums.total, weight);
+      sums.add(weight);
+    }
+    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+      GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
+      T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
+      for (i64 i = 0; i < tile.size(); ++i) {
+        const Vec<T> d = update<kWeighted>(moments, values(tile.first + i), factors[i]);
+        if (kCross) store(saved + i * kLanes<T>, d);
+      }
+      moments.store(group, state);
+    });
+    if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
+  });
+  state.weights = sums;
+}
+
+template <class T, int... kEntry>
+constexpr auto kernel_table(std::integer_sequence<int, kEntry...>) {
+  return std::array{
+      add_running<T, kEntry % 2, kEntry / 2 % kLevels, kEntry / 8 % 2, kEntry / 16 == 0>...};
+}
+
+}  // namespace
+
+template <class T>
+SSBasicKernel<T>* running_kernel(KernelChoice choice) {
+  static constexpr auto kTable = kernel_table<T>(std::make_integer_sequence<int, 32>());
+  return kTable[choice.cross + 2 * choice.level + 8 * choice.weighted + 16 * !choice.by_variable];
+}
+
+template SSBasicKernel<float>* running_kernel(KernelChoice);
+template SSBasicKernel<double>* running_kernel(KernelChoice);
+
+}  // namespace zeb::stats

@@ -1,0 +1,85 @@
+// The kernels that add up plain powers: of the values for the power-sum method, and of their
+// deviations from a fixed mean for the given-mean method. Raw moments rest as means between calls
+// and are sums only within one.
+#include <array>
+#include <utility>
+
+#include "stats/basic/accumulators.h"
+
+namespace zeb::stats {
+namespace {
+
+template <class T>
+[[gnu::noinline]] void scale_raw_moments(Accumulators<T>& state, EstimateSet kept, i64 p,
+                                         T factor) {
+  for (const Estimate raw : kRawMoments) {
+    if (!(kept & set_of(raw))) continue;
+    for (i64 j = 0; j < p; ++j) state.moment[raw][j] *= factor;
+  }
+}
+
+// Each power is one product from the last: (v x) x, ((v x) x) x, and so on.
+template <bool kWeighted, class T, EstimateSet kKept>
+void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean) {
+  Vec<T> power = kWeighted ? weight * x : x;
+  if (m.has(kMean)) m[kMean] += power;
+  unrolled<3>([&](int k) {
+    if (m.has(kRaw2 + k)) m[kRaw2 + k] += power *= x;
+  });
+
+  if (!m.has(kCentral2)) return;
+  const Vec<T> d = x - given_mean;
+  power = kWeighted ? weight * d : d;
+  unrolled<3>([&](int k) {
+    if (m.has(kCentral2 + k)) m[kCentral2 + k] += power *= d;
+  });
+}
+
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
+[[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
+                               Accumulators<T>& state) {
+  constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
+  WeightSums<T> sums = state.weights;
+  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, sums.total);
+
+  if (kWeighted) {
+    range = without_leading_zeros(range, weights);
+  } else {
+    sums = {sums.total + T(range.size()), sums.squares + T(range.size())};
+  }
+  range.for_each_piece(kTileLength, [&](Range tile) {
+    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+      GroupMoments<T, kKept> moments(group, state);
+      const Vec<T> mean = group.load(state.moment[kMean]);
+      for (i64 i = tile.first; i < tile.end; ++i) {
+        add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+      }
+      moments.store(group, state);
+    });
+    for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add(weights[i]);
+  });
+
+  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
+  state.weights = sums;
+}
+
+template <class T, Method kMethod, int... kEntry>
+constexpr auto kernel_table(std::integer_sequence<int, kEntry...>) {
+  return std::array{add_sums<T, kMethod, kEntry % kLevels, kEntry / 4 % 2, kEntry / 8 == 0>...};
+}
+
+}  // namespace
+
+template <class T>
+SSBasicKernel<T>* summing_kernel(KernelChoice choice) {
+  constexpr auto kEntries = std::make_integer_sequence<int, 16>();
+  static constexpr auto kPowerSums = kernel_table<T, Method::kPowerSums>(kEntries);
+  static constexpr auto kGivenMean = kernel_table<T, Method::kGivenMean>(kEntries);
+  const auto& table = choice.method == Method::kPowerSums ? kPowerSums : kGivenMean;
+  return table[choice.level + 4 * choice.weighted + 8 * !choice.by_variable];
+}
+
+template SSBasicKernel<float>* summing_kernel(KernelChoice);
+template SSBasicKernel<double>* summing_kernel(KernelChoice);
+
+}  // namespace zeb::stats

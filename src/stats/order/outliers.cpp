@@ -1,0 +1,224 @@
+// Outlier detection by the BACON scheme of Billor, Hadi and Velleman. A basic subset starts as the
+// 5p most central observations. Each iteration takes its mean and covariance and admits everything
+// within a Mahalanobis distance set by the chi-square distribution, until its size settles.
+#include <atomic>
+#include <cstdlib>
+
+#include "numeric/covariance.h"
+#include "simd/lanes.h"
+#include "stats/basic/basic.h"
+#include "stats/order/distances.h"
+#include "stats/order/quantiles.h"
+
+namespace zeb::stats {
+namespace {
+
+constexpr i64 kInitialPerVariable = 5, kTooFewPerVariable = 4;
+constexpr i64 kLeastParallelWork = 10'000;
+constexpr int kMostIterations = 1000;
+
+template <class T>
+struct Parameters {
+  bool mahalanobis_start = false;
+  T alpha = T(0.05);
+  T tolerance = T(0.005);
+};
+
+// The tests are false for a NaN, which thus takes the default too.
+template <class T>
+Parameters<T> read_parameters(const SSTask& task) {
+  Parameters<T> parameters;
+  if (!task.outlParamN || !task.outlParams || read_integer(task, task.outlParamN) != 3)
+    return parameters;
+  const T* given = reals<T>(task.outlParams);
+  const T start = given[0], alpha = given[1], tolerance = given[2];
+  parameters.mahalanobis_start =
+      start >= T{QLX_SS_OUTLIER_START_MAHALANOBIS} && start < T{QLX_SS_OUTLIER_START_MEDIAN};
+  if (alpha >= 0 && alpha <= 1) parameters.alpha = alpha;
+  if (tolerance > 0) parameters.tolerance = tolerance;
+  return parameters;
+}
+
+// The root of the chi-square quantile, widened for small samples and for small subsets.
+template <class T>
+class Threshold {
+ public:
+  Threshold(i64 p, i64 n, T alpha)
+      : root_(square_root(T(__qlxdChi2ICDF(double(p), 1 - double{alpha})))),
+        half_(T(n + p + 1) / 2),
+        widening_(1 + T(p + 1) / T(n - p) + 2 / T(n - 1 - 3 * p)) {}
+
+  T for_subset(i64 size) const {
+    return (widening_ + std::max(T{0}, (half_ - T(size)) / (half_ + T(size)))) * root_;
+  }
+
+ private:
+  T root_, half_, widening_;
+};
+
+// The nearest of the observations that are offered, in order from 0. Of equals the earlier stays.
+template <class T>
+class Nearest {
+ public:
+  struct Slot {
+    i64 observation;
+    T distance;
+  };
+
+  explicit Nearest(i64 count) : count_(count), slots_(count) {}
+
+  bool ready() const { return bool(slots_); }
+  std::span<const Slot> slots() const { return std::span(slots_.get(), count_); }
+
+  void offer(i64 observation, T distance) {
+    if (observation < count_) {
+      slots_[observation] = {observation, distance};
+      if (distance > slots_[farthest_].distance) farthest_ = observation;
+    } else if (distance < slots_[farthest_].distance) {
+      slots_[farthest_] = {observation, distance};
+      farthest_ = std::ranges::max_element(slots(), {}, &Slot::distance) - slots().begin();
+    }
+  }
+
+ private:
+  i64 count_, farthest_ = 0;
+  Scratch<Slot> slots_;
+};
+
+// The output is also the subset: a member's weight, or 0.
+template <class T>
+class OutlierSearch {
+ public:
+  OutlierSearch(const Observations<T>& data, const T* weights, T* subset, Threads threads)
+      : data_(data),
+        weights_(weights),
+        subset_(subset),
+        threads_(threads),
+        thread_count_(data.p * data.n < kLeastParallelWork ? 1 : threads.max_count()),
+        nearest_(kInitialPerVariable * data.p),
+        centre_(data.p),
+        scatter_(data.p * data.p),
+        blocks_(data.p, thread_count_, by_precision<T>(10'000'000, 5'000'000)) {}
+
+  QlxStatus run(Parameters<T> parameters) {
+    if (!nearest_.ready() || !centre_ || !scatter_ || !blocks_.ready()) return QLX_SS_NO_MEMORY;
+    std::fill_n(subset_, data_.n, T{0});
+    const QlxStatus status = parameters.mahalanobis_start ? start_from_mean() : start_from_median();
+    if (status) return status;
+    for (const auto& slot : nearest_.slots()) subset_[slot.observation] = weight(slot.observation);
+    return iterate(parameters);
+  }
+
+ private:
+  T weight(i64 observation) const { return weights_ ? weights_[observation] : 1; }
+  Metric<T> metric() const { return {centre_.get(), scatter_.get()}; }
+
+  QlxStatus fit_metric(const T* weights) {
+    const QlxStatus status = mean_and_covariance(data_, weights, QLX_SS_METHOD_RUNNING, threads_,
+                                                 centre_.get(), scatter_.get());
+    if (status) return status;
+    if (const QlxStatus rank = numeric::test_covariance_rank(data_.p, scatter_.get())) return rank;
+    return numeric::invert_covariance(data_.p, scatter_.get());
+  }
+
+  QlxStatus start_from_mean() {
+    if (const QlxStatus status = fit_metric(weights_)) return status;
+    T distances[kPlainBlockLength];
+    return measure_in_blocks(data_, metric(), {0, data_.n}, std::span<T>(distances), {},
+                             [&](i64 i, T distance) { nearest_.offer(i, distance); });
+  }
+
+  // Here the distances are Euclidean.
+  QlxStatus start_from_median() {
+    const QlxStatus status = weights_ ? weighted_quantiles(data_, weights_, T{0.5}, centre_.get())
+                                      : medians(data_, threads_, centre_.get());
+    if (status) return status;
+    for (i64 i = 0; i < data_.n; ++i) {
+      T sum = 0;
+      for (i64 j = 0; j < data_.p; ++j) {
+        const T d = data_(i, j) - centre_[j];
+        sum += d * d;
+      }
+      nearest_.offer(i, square_root(sum));
+    }
+    return QLX_SS_OK;
+  }
+
+  // Makes the subset all observations strictly within the threshold, and counts them.
+  QlxStatus admit_within(T threshold, i64& size) {
+    std::atomic<i64> admitted = 0;
+    std::atomic<QlxStatus> failure = QLX_SS_OK;
+    threads_.for_each_thread(thread_count_, [&](i64 thread) {
+      i64 count = 0;
+      const auto judge = [&](i64 i, T distance) {
+        const bool inside = distance < threshold;
+        subset_[i] = inside ? weight(i) : 0;
+        count += inside;
+      };
+      const Range share = share_of(thread, thread_count_, data_.n);
+      if (const QlxStatus status = blocks_.measure(thread, data_, metric(), share, judge))
+        failure = status;
+      admitted += count;
+    });
+    size = admitted;
+    return failure;
+  }
+
+  QlxStatus iterate(Parameters<T> parameters) {
+    const Threshold<T> threshold(data_.p, data_.n, parameters.alpha);
+    i64 size = kInitialPerVariable * data_.p;
+    for (int iteration = 0; iteration < kMostIterations; ++iteration) {
+      const i64 previous = size;
+      if (const QlxStatus status = fit_metric(subset_)) return status;
+      if (const QlxStatus status = admit_within(threshold.for_subset(previous), size))
+        return status;
+      const bool settled = T(std::abs(size - previous)) / T(previous) < parameters.tolerance;
+      if (settled || size == 0 || size == data_.n) break;
+    }
+    return size > kTooFewPerVariable * data_.p ? QLX_SS_OK : QLX_SS_TOO_FEW_INLIERS;
+  }
+
+  Observations<T> data_;
+  const T* weights_;
+  T* subset_;
+  Threads threads_;
+  i64 thread_count_;
+  Nearest<T> nearest_;
+  Scratch<T> centre_, scatter_;  // the scatter is a covariance matrix, and then its inverse
+  DistanceBlocks<T> blocks_;
+};
+
+QlxStatus check_outliers(const SSTask& task, u64 method) {
+  if (!at_least(task, task.dimension, 1)) return QLX_SS_BAD_DIMENSION;
+  const i64 p = read_integer(task, task.dimension);
+  if (!task.nObservations || read_integer(task, task.nObservations) / kInitialPerVariable < p)
+    return QLX_SS_BAD_COUNT;
+  if (!task.x) return QLX_SS_NO_DATA;
+  if (!task.xStorage || !is_exactly_a_layout(read_integer(task, task.xStorage)))
+    return QLX_SS_BAD_STORAGE;
+  if (!task.outlWeights) return QLX_SS_NO_OUTLIER_WEIGHTS;
+  return method & QLX_SS_METHOD_OUTLIERS ? QLX_SS_OK : QLX_SS_BAD_METHOD;
+}
+
+template <class T>
+QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
+  if (const QlxStatus status = check_outliers(task, method)) return status;
+  OutlierSearch<T> search(observations<T>(task), reals<T>(task.weights), reals<T>(task.outlWeights),
+                          threads);
+  return search.run(read_parameters<T>(task));
+}
+
+}  // namespace
+}  // namespace zeb::stats
+
+using namespace zeb;
+
+QlxStatus _qlxdSSOutliersDetection(SSTask* task, SSEstimateMask, u64 method,
+                                   const ThreadingTable* threading) {
+  return stats::detect_outliers<double>(*task, method, Threads(threading));
+}
+
+QlxStatus _qlxsSSOutliersDetection(SSTask* task, SSEstimateMask, u64 method,
+                                   const ThreadingTable* threading) {
+  return stats::detect_outliers<float>(*task, method, Threads(threading));
+}

@@ -1,0 +1,78 @@
+// The weighted quantile of order q: where the running sum of the weights, in order of value,
+// reaches q times their total. Sums are compared exactly, so that equal weights and q = 1/2 give
+// the ordinary median.
+#include <numeric>
+
+#include "numeric/sort.h"
+#include "platform/memory.h"
+#include "stats/order/quantiles.h"
+
+namespace zeb::stats {
+namespace {
+
+using numeric::Weighted;
+
+template <class T>
+T quantile_of_sorted(const Weighted<T>* sorted, i64 n, T total, T order) {
+  const T target = total * order;
+  const bool odd = n % 2;
+  i64 k = 0;
+  T reached = sorted[0].weight;
+  while (!(reached >= target) && k < n - 1) reached += sorted[++k].weight;
+  const auto [value, weight] = sorted[k];
+
+  if (reached > target) {
+    // The target lies within this value's weight: interpolate from the last value that has any.
+    const T before = reached - weight;
+    i64 previous = k - 1;
+    while (previous >= 0 && !(sorted[previous].weight > 0)) --previous;
+    if (before <= 0 || previous < 0 || (odd && before == (total - weight) * order)) return value;
+    const T lower = sorted[previous].value;
+    return lower + (target - before) / (reached - before) * (value - lower);
+  }
+
+  if (odd || k == n - 1) return value;
+  i64 next = k + 1;
+  while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
+  return (value + sorted[next].value) * T{0.5};
+}
+
+template <class T>
+QlxStatus weighted_median(const SSTask& task) {
+  if (const QlxStatus status = check_data(task)) return status;
+  if (!task.quantOrders) return QLX_SS_NO_QUANT_ORDERS;
+  if (!task.quants) return QLX_SS_NO_QUANTS;
+  return weighted_quantiles(observations_by_exact_code<T>(task), reals<T>(task.weights),
+                            *reals<T>(task.quantOrders), reals<T>(task.quants));
+}
+
+}  // namespace
+
+template <class T>
+QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T order, T* results) {
+  const i64 n = data.n;
+  const Scratch<Weighted<T>> pairs(n);
+  if (!pairs) return QLX_SS_NO_MEMORY;
+  const T total = weights ? std::accumulate(weights, weights + n, T{0}) : T(n);
+  for (i64 j = 0; j < data.p; ++j) {
+    for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
+    numeric::quicksort(n, pairs.get());
+    results[j] = quantile_of_sorted(pairs.get(), n, total, order);
+  }
+  return QLX_SS_OK;
+}
+
+template QlxStatus weighted_quantiles(const Observations<float>&, const float*, float, float*);
+template QlxStatus weighted_quantiles(const Observations<double>&, const double*, double, double*);
+
+}  // namespace zeb::stats
+
+using namespace zeb;
+
+QlxStatus _qlxdSSWMedian(SSTask* task, SSEstimateMask, u64, const ThreadingTable*) {
+  return stats::weighted_median<double>(*task);
+}
+
+QlxStatus _qlxsSSWMedian(SSTask* task, SSEstimateMask, u64, const ThreadingTable*) {
+  return stats::weighted_median<float>(*task);
+}

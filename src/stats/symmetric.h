@@ -1,0 +1,50 @@
+// The three ways to store a symmetric matrix.
+#pragma once
+
+#include <type_traits>
+
+#include "stats/task.h"
+
+namespace zeb::stats {
+
+enum class MatrixForm { kFull, kLowerPacked, kUpperPacked };
+
+// Only the two lowest bits of a storage code count, and the upper form wins.
+inline MatrixForm matrix_form(u32 code) {
+  if (code & QLX_SS_MATRIX_UPPER_PACKED) return MatrixForm::kUpperPacked;
+  return code & QLX_SS_MATRIX_LOWER_PACKED ? MatrixForm::kLowerPacked : MatrixForm::kFull;
+}
+
+// T is const for a matrix that is only read. The lower triangle by rows, j <= i at i·p + j, is the
+// one that counts in the full form: to BLAS, which goes by columns, it is the upper one.
+template <class T>
+struct SymmetricMatrix {
+  T* cells;
+  i64 p;
+  MatrixForm form = MatrixForm::kFull;
+
+  // For j <= i.
+  T& operator()(i64 i, i64 j) const {
+    switch (form) {
+      case MatrixForm::kLowerPacked: return cells[i * (i + 1) / 2 + j];
+      case MatrixForm::kUpperPacked: return cells[j * p - j * (j - 1) / 2 + (i - j)];
+      default: return cells[i * p + j];
+    }
+  }
+
+  // Sets element (i, j), j <= i, and in the full form its mirror image.
+  void set(i64 i, i64 j, T value) const {
+    (*this)(i, j) = value;
+    if (form == MatrixForm::kFull) cells[j * p + i] = value;
+  }
+
+  // Fills all of a p × p array.
+  void unpack(auto* full) const {
+    const SymmetricMatrix<std::remove_const_t<T>> copy = {full, p};
+    for (i64 i = 0; i < p; ++i) {
+      for (i64 j = 0; j <= i; ++j) copy.set(i, j, (*this)(i, j));
+    }
+  }
+};
+
+}  // namespace zeb::stats
