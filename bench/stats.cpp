@@ -1,0 +1,174 @@
+// Summary statistics against GSL and std::sort. An item is one value of the data.
+#include "zeb/stats.h"
+
+#include <gsl/gsl_sort.h>
+#include <gsl/gsl_statistics_double.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "harness.h"
+#include "platform/blas.h"
+
+namespace zeb::bench {
+namespace {
+
+constexpr i64 kMillion = 1'000'000;
+constexpr i64 kByVariable = QLX_SS_STORAGE_BY_VARIABLE,
+              kByObservation = QLX_SS_STORAGE_BY_OBSERVATION;
+
+template <class T>
+std::vector<T> normal_values(i64 count) {
+  std::mt19937 engine;
+  std::normal_distribution<T> normal;
+  std::vector<T> values(count);
+  for (T& value : values) value = normal(engine);
+  return values;
+}
+
+struct Shape {
+  i64 p, n, layout = kByVariable;
+
+  std::string name(const std::string& what) const {
+    const char* order = p == 1 ? "" : layout == kByVariable ? "/var" : "/obs";
+    return "stats/" + what + "/" + std::to_string(p) + "x" + std::to_string(n) + order;
+  }
+};
+
+// A task on normal data, with every buffer that the benchmarks use.
+template <class T>
+class Task : NonCopyable {
+ public:
+  explicit Task(Shape shape) : shape_(shape), x_(normal_values<T>(shape.p * shape.n)) {
+    for_type<T>(__qlxsSSNewTask, __qlxdSSNewTask)(&task, &shape_.p, &shape_.n, &shape_.layout,
+                                                  x_.data(), nullptr, nullptr, true);
+    for (int id = QLX_SS_ID_MEAN; id <= QLX_SS_ID_MAX; ++id) add(id, std::vector<T>(shape.p));
+    add(QLX_SS_ID_COV, std::vector<T>(shape.p * shape.p));
+    for (const int id : {QLX_SS_ID_SORTED, QLX_SS_ID_OUTLIER_WEIGHTS})
+      add(id, std::vector<T>(shape.n));
+    for (const int id : {QLX_SS_ID_QUANT_ORDERS, QLX_SS_ID_STREAM_ORDERS})
+      add(id, {0.25, 0.5, 0.75});
+    for (const int id : {QLX_SS_ID_QUANTS, QLX_SS_ID_STREAM_QUANTS}) add(id, {0, 0, 0});
+    add(QLX_SS_ID_STREAM_PARAMS, {T(0.01)});
+    task->covStorage = &kFull;
+    task->sortedXStorage = &kByVariable;
+    task->quantOrderN = task->sqOrderN = &kThree;
+    task->sqParamN = &kOne;
+  }
+  ~Task() { __qlxSSDeleteTask(&task); }
+
+  SSTask* task = nullptr;
+
+ private:
+  static constexpr i64 kFull = QLX_SS_MATRIX_FULL, kOne = 1, kThree = 3;
+
+  void add(int id, std::vector<T> values) {
+    for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask)(task, id, buffers_.emplace_back(values).data());
+  }
+
+  Shape shape_;
+  std::vector<T> x_;
+  std::deque<std::vector<T>> buffers_;
+};
+
+template <class T = double, int kThreads = 1>
+Prepare ours(Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method) {
+  return [=]() -> Work {
+    ThreadingTable table = *zeb_core_threading_table();
+    table.max_threads = []() -> i64 { return kThreads; };
+    return [=, owner = std::make_shared<Task<T>>(shape)] {
+      if (routine(owner->task, estimates, method, &table) != QLX_SS_OK) std::abort();
+      __qlxSQuantilesFreeBuffers(owner->task);
+    };
+  };
+}
+
+// work(variable, stride), where variable(j) points at the first value of variable j.
+Prepare by_variables(Shape shape, auto work) {
+  return [=]() -> Work {
+    return [=, x = normal_values<double>(shape.p * shape.n)] {
+      const bool together = shape.layout == kByVariable;
+      work([&](i64 j) { return &x[together ? j * shape.n : j]; }, together ? 1 : shape.p);
+    };
+  };
+}
+
+template <class T>
+Prepare on_a_copy(auto work) {
+  return [=]() -> Work {
+    return [=, x = normal_values<T>(kMillion), copy = std::vector<T>()]() mutable {
+      work(copy = x);
+      keep(copy);
+    };
+  };
+}
+
+void compare_basic(const std::string& what, Shape shape, SSEstimateMask estimates, Prepare gsl) {
+  Comparison(shape.name(what), shape.p * shape.n)
+      .ours("running", ours(shape, _qlxdSSBasic, estimates, QLX_SS_METHOD_RUNNING))
+      .ours("sums", ours(shape, _qlxdSSBasic, estimates, QLX_SS_METHOD_POWER_SUMS))
+      .baseline("GSL", gsl);
+}
+
+void basic_estimates(i64 layout) {
+  const Shape tall = {16, kMillion, layout}, wide = {64, 20'000, layout};
+  compare_basic("variance", tall, QLX_SS_CENTRAL2,
+                by_variables(tall, [=](auto variable, i64 stride) {
+                  for (i64 j = 0; j < tall.p; ++j) {
+                    keep(gsl_stats_variance_m(variable(j), stride, tall.n,
+                                              gsl_stats_mean(variable(j), stride, tall.n)));
+                  }
+                }));
+  compare_basic("covariance", wide, QLX_SS_COV, by_variables(wide, [=](auto variable, i64 stride) {
+                  std::vector<double> means;
+                  for (i64 j = 0; j < wide.p; ++j) {
+                    means.push_back(gsl_stats_mean(variable(j), stride, wide.n));
+                    for (i64 k = 0; k <= j; ++k)
+                      keep(gsl_stats_covariance_m(variable(j), stride, variable(k), stride, wide.n,
+                                                  means[j], means[k]));
+                  }
+                }));
+  Comparison(tall.name("kurtosis"), tall.p * tall.n, Clock::kWall)
+      .ours("4 threads",
+            ours<double, 4>(tall, _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING))
+      .baseline("1 thread", ours(tall, _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING));
+}
+
+template <class T>
+void sorting(const std::string& name) {
+  Comparison("stats/sort/" + name, kMillion)
+      .ours("radix", ours<T>({1, kMillion}, for_type<T>(_qlxsSSSort, _qlxdSSSort), 0,
+                             QLX_SS_METHOD_RADIX_SORT))
+      .baseline("std::sort", on_a_copy<T>([](auto& x) { std::sort(x.begin(), x.end()); }));
+}
+
+void quartiles() {
+  Comparison("stats/quartiles", kMillion)
+      .ours("exact", ours({1, kMillion}, _qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT))
+      .ours("streaming",
+            ours({1, kMillion}, _qlxdSSStreamQuantiles, 0, QLX_SS_METHOD_STREAM_ANSWER))
+      .baseline("GSL", on_a_copy<double>([](auto& x) {
+                  gsl_sort(x.data(), 1, x.size());
+                  for (const double order : {0.25, 0.5, 0.75})
+                    keep(gsl_stats_quantile_from_sorted_data(x.data(), 1, x.size(), order));
+                }));
+}
+
+const Suite suite([] {
+  basic_estimates(kByVariable);
+  basic_estimates(kByObservation);
+  sorting<float>("float");
+  sorting<double>("double");
+  quartiles();
+  for (const i64 n : {kMillion / 100, kMillion / 10, kMillion}) {
+    const Shape shape = {8, n, kByObservation};
+    Comparison(shape.name("outliers"), shape.p * n)
+        .ours("1 thread", ours(shape, _qlxdSSOutliersDetection, 0, QLX_SS_METHOD_OUTLIERS));
+  }
+});
+
+}  // namespace
+}  // namespace zeb::bench

@@ -1,0 +1,457 @@
+// The basic estimates against a two-pass computation in extended precision.
+#include <thread>
+#include <utility>
+
+#include "stats/fixture.h"
+#include "zeb/vm.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
+constexpr u64 kPowerSums = QLX_SS_METHOD_POWER_SUMS, kRunning = QLX_SS_METHOD_RUNNING,
+              kGivenMean = QLX_SS_METHOD_GIVEN_MEAN, kFromSums = QLX_SS_METHOD_FROM_SUMS;
+constexpr u64 kPassMethods[] = {kPowerSums, kRunning, kGivenMean};
+
+struct Estimate {
+  SSEstimateMask mask;
+  int id;
+  QlxStatus if_missing;
+  SSEstimateMask rests_on;  // by any method with a pass; power sums ask more for the central sums
+  int storage_id = 0;       // of a matrix
+};
+
+constexpr SSEstimateMask kRaw2 = QLX_SS_MEAN | QLX_SS_RAW2, kRaw3 = kRaw2 | QLX_SS_RAW3,
+                         kRaw4 = kRaw3 | QLX_SS_RAW4;
+
+#define ESTIMATE(name, ...) \
+  { QLX_SS_##name, QLX_SS_ID_##name, QLX_SS_NO_##name, __VA_ARGS__ }
+constexpr Estimate kEstimates[] = {
+    ESTIMATE(MEAN, 0),
+    ESTIMATE(RAW2, 0),
+    ESTIMATE(RAW3, 0),
+    ESTIMATE(RAW4, 0),
+    ESTIMATE(CENTRAL2, kRaw2),
+    ESTIMATE(CENTRAL3, kRaw3),
+    ESTIMATE(CENTRAL4, kRaw4),
+    ESTIMATE(COV, QLX_SS_MEAN, QLX_SS_ID_COV_STORAGE),
+    ESTIMATE(COR, QLX_SS_MEAN, QLX_SS_ID_COR_STORAGE),
+    ESTIMATE(KURTOSIS, kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL4),
+    ESTIMATE(SKEWNESS, kRaw3 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3),
+    ESTIMATE(VARIATION, kRaw2 | QLX_SS_CENTRAL2),
+    ESTIMATE(SUM, 0),
+    ESTIMATE(RAW2_SUM, 0),
+    ESTIMATE(RAW3_SUM, 0),
+    ESTIMATE(RAW4_SUM, 0),
+    ESTIMATE(CENTRAL2_SUM, QLX_SS_MEAN),
+    ESTIMATE(CENTRAL3_SUM, QLX_SS_MEAN),
+    ESTIMATE(CENTRAL4_SUM, QLX_SS_MEAN),
+    ESTIMATE(CP, QLX_SS_MEAN, QLX_SS_ID_CP_STORAGE),
+};
+constexpr SSEstimateMask kEverything = ~SSEstimateMask{0};
+
+SSEstimateMask buffers_needed(const Estimate& e, u64 method) {
+  SSEstimateMask needed = e.mask | e.rests_on | (method == kGivenMean ? QLX_SS_MEAN : 0);
+  if (method != kPowerSums) return needed;
+  return needed | (e.mask == QLX_SS_CENTRAL2_SUM   ? kRaw2
+                   : e.mask == QLX_SS_CENTRAL3_SUM ? kRaw3
+                   : e.mask == QLX_SS_CENTRAL4_SUM ? kRaw4
+                                                   : 0);
+}
+
+template <class T>
+class Reference {
+ public:
+  explicit Reference(const Sample<T>& sample) : sample_(sample) {
+    w_ = sum([](i64) { return 1; });
+    w2_ = sum([&](i64 i) { return sample.weight(i); });
+    for (i64 j = 0; j < sample.p; ++j) mean_.push_back(power_sum(j, 1, 0) / w_);
+  }
+
+  std::vector<T> means() const { return {mean_.begin(), mean_.end()}; }
+
+  // Of variable j, or of the pair j, k.
+  Float80 operator()(int id, i64 j, i64 k) const {
+    const auto of = [&](int other) { return (*this)(other, j, j); };
+    switch (id) {
+      case QLX_SS_ID_SUM ... QLX_SS_ID_RAW4_SUM: return power_sum(j, id - QLX_SS_ID_SUM + 1, 0);
+      case QLX_SS_ID_CENTRAL2_SUM ... QLX_SS_ID_CENTRAL4_SUM:
+        return power_sum(j, id - QLX_SS_ID_CENTRAL2_SUM + 2, mean_[j]);
+      case QLX_SS_ID_CP:
+        return sum([&](i64 i) { return (sample_(i, j) - mean_[j]) * (sample_(i, k) - mean_[k]); });
+      case QLX_SS_ID_CENTRAL2:
+      case QLX_SS_ID_COV: return (*this)(QLX_SS_ID_CP, j, k) / (w_ - w2_ / w_);
+      case QLX_SS_ID_COR:
+        if (j == k) return of(QLX_SS_ID_COV);
+        return (*this)(QLX_SS_ID_CP, j, k) /
+               std::sqrt(of(QLX_SS_ID_CP) * (*this)(QLX_SS_ID_CP, k, k));
+      case QLX_SS_ID_KURTOSIS:
+        return of(QLX_SS_ID_CENTRAL4) / std::pow(of(QLX_SS_ID_CENTRAL2), 2) - 3;
+      case QLX_SS_ID_SKEWNESS:
+        return of(QLX_SS_ID_CENTRAL3) / std::pow(of(QLX_SS_ID_CENTRAL2), 1.5);
+      case QLX_SS_ID_VARIATION: return std::sqrt(of(QLX_SS_ID_CENTRAL2)) / mean_[j];
+      default: return of(id - QLX_SS_ID_MEAN + QLX_SS_ID_SUM) / w_;
+    }
+  }
+
+  // The errors of a sum of n terms, in a sum or mean of values of about 1, with room for the digits
+  // that power sums cancel. A wrong divisor, n for n - 1 say, is well outside it even in float.
+  double tolerance(int id, Float80 value) const {
+    const double scale = std::abs(value) + (id >= QLX_SS_ID_SUM ? w_ : 1);
+    return 20 * std::sqrt(sample_.n) * std::numeric_limits<T>::epsilon() * scale;
+  }
+
+ private:
+  Float80 sum(auto term) const {
+    Float80 total = 0;
+    for (i64 i = 0; i < sample_.n; ++i) total += Float80{sample_.weight(i)} * term(i);
+    return total;
+  }
+
+  Float80 power_sum(i64 j, int order, Float80 centre) const {
+    return sum([&](i64 i) { return __builtin_powil(sample_(i, j) - centre, order); });
+  }
+
+  const Sample<T>& sample_;
+  Float80 w_, w2_;
+  std::vector<Float80> mean_;
+};
+
+// The pairs of variables in the order of a matrix's elements.
+std::vector<std::pair<i64, i64>> matrix_elements(i64 p, i64 form) {
+  std::vector<std::pair<i64, i64>> elements;
+  for (i64 j = 0; j < p; ++j) {
+    const i64 first = form == QLX_SS_MATRIX_UPPER_PACKED ? j : 0;
+    const i64 end = form == QLX_SS_MATRIX_LOWER_PACKED ? j + 1 : p;
+    for (i64 k = first; k < end; ++k) elements.emplace_back(j, k);
+  }
+  return elements;
+}
+
+struct Setting {
+  u64 method = kRunning;
+  SSEstimateMask requested = kEverything, registered = kEverything;
+  std::vector<i64> cuts = {};  // between chunks
+  i64 layout = kByVariable, form = QLX_SS_MATRIX_FULL;
+  bool wide = false, select = false;
+  int threads = 1;
+
+  bool selects(i64 j) const { return !select || j % 3 != 1; }
+};
+
+template <class T>
+void register_buffers(Task<T>& task, i64 p, SSEstimateMask which, i64 form = QLX_SS_MATRIX_FULL) {
+  for (const Estimate& e : kEstimates) {
+    if (!(which & e.mask)) continue;
+    task.add_result(e.id, e.storage_id ? matrix_elements(p, form).size() : p);
+    if (e.storage_id) task.set_integers(e.storage_id, {form});
+  }
+}
+
+template <class T>
+void feed(Task<T>& task, const Sample<T>& sample, const Setting& s) {
+  register_buffers(task, sample.p, s.registered, s.form);
+  if (s.method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
+  if (!s.cuts.empty()) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  std::vector<i64> indices;
+  for (i64 j = 0; j < sample.p; ++j) indices.push_back(s.selects(j) ? -1 : i64{5} << 32);
+  if (s.select) task.set_integers(QLX_SS_ID_INDICES, indices);
+
+  for (size_t c = 0; c <= s.cuts.size(); ++c) {
+    task.set_data(sample.part(c ? s.cuts[c - 1] : 0, c < s.cuts.size() ? s.cuts[c] : sample.n),
+                  s.layout);
+    ASSERT_EQ(task.compute(kBasic, s.requested, s.method, s.threads), QLX_SS_OK);
+  }
+}
+
+template <class T>
+void expect_results(Task<T>& task, const Sample<T>& sample, const Setting& s,
+                    SSEstimateMask which) {
+  const Reference reference(sample);
+  for (const Estimate& e : kEstimates) {
+    if (!(which & e.mask)) continue;
+    const auto elements = matrix_elements(sample.p, s.form);
+    for (size_t at = 0; at < task[e.id].size(); ++at) {
+      const auto [j, k] = e.storage_id ? elements[at] : std::pair<i64, i64>(at, at);
+      const bool written =
+          (s.selects(j) && s.selects(k)) || (s.method == kGivenMean && e.mask == QLX_SS_MEAN);
+      const Float80 want = written ? reference(e.id, j, k) : kUntouched;
+      ASSERT_NEAR(task[e.id][at], want, written ? reference.tolerance(e.id, want) : 0)
+          << "id " << e.id << " of " << j << ", " << k << " by method " << s.method;
+    }
+  }
+}
+
+template <class T>
+void check(const Sample<T>& sample, const Setting& s) {
+  Task<T> task(sample, s.layout, s.wide);
+  feed(task, sample, s);
+  expect_results(task, sample, s, s.requested);
+}
+
+template <class T>
+class Basic : public testing::Test {};
+TYPED_TEST_SUITE(Basic, Reals);
+
+// Every kernel, and every way in which state gets from one chunk to the next. The first chunk has
+// one observation, and so no variance. About a given mean it needs two, and correlations need the
+// cross-products to carry them.
+TYPED_TEST(Basic, EachEstimateAloneWithOnlyTheBuffersItNeeds) {
+  int round = 0;
+  for (const u64 method : kPassMethods) {
+    for (const Estimate& e : kEstimates) {
+      for (int variant = 0; variant < 8; ++variant, ++round) {
+        Setting s = {method, e.mask, buffers_needed(e, method)};
+        if (variant & 1) s.cuts = {method == kGivenMean ? 2 : 1, 80};
+        if (variant & 1 && method == kGivenMean && e.mask == QLX_SS_COR)
+          s.requested = s.registered |= QLX_SS_CP;
+        s.layout = kLayouts[variant >> 1 & 1];
+        s.form = round % 3;
+        s.select = round % 5 < 2;
+        s.wide = round % 7 < 3;
+        SCOPED_TRACE(variant);
+        check(Sample<TypeParam>::random(7, 150, variant & 4), s);
+      }
+    }
+  }
+}
+
+// With 1200 observations of 30 variables the weighted BLAS route takes several blocks. Chunks of
+// 100 observations of 40 are too short for blocks on four threads, and go to BLAS whole.
+TYPED_TEST(Basic, EverythingAtOnceOnSeveralThreads) {
+  for (const u64 method : kPassMethods) {
+    for (int variant = 0; variant < 16; ++variant) {
+      const bool many = variant & 1;
+      const auto sample = Sample<TypeParam>::random(many ? 30 : 40, many ? 1200 : 200, variant & 2);
+      Setting s = {method};
+      s.layout = kLayouts[variant >> 2 & 1];
+      s.form = variant % 3;
+      s.threads = variant & 8 || !many ? 4 : 1;
+      if (variant & 8) s.cuts = {sample.n / 2};
+      SCOPED_TRACE(variant);
+      check(sample, s);
+    }
+  }
+}
+
+TYPED_TEST(Basic, AnUnrequestedBufferThatCarriesStateEndsInItsFinalForm) {
+  const auto sample = Sample<TypeParam>::random(3, 100);
+  for (const bool select : {false, true}) {
+    Setting s = {kRunning, QLX_SS_MEAN | QLX_SS_RAW3};
+    s.registered = s.requested | QLX_SS_SUM | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL4;
+    s.cuts = {30, 60};
+    s.select = select;
+    Task<TypeParam> task(sample);
+    feed(task, sample, s);
+    expect_results(task, sample, s, s.registered);
+  }
+}
+
+TYPED_TEST(Basic, CorrelationsRecoverFromAChunkWithoutSpread) {
+  auto sample = Sample<TypeParam>::random(3, 100);
+  for (i64 i = 0; i < 4; ++i) sample(i, 1) = 2;
+  for (const u64 method : {kPowerSums, kRunning})
+    check(sample, {method, QLX_SS_COR, QLX_SS_COR | QLX_SS_MEAN, {4}});
+}
+
+TEST(Basic, CorrelationKeepsSubnormalSumsAndRestoresTheVectorMode) {
+  const auto plain = Sample<float>::random(2, 50);
+  auto tiny = plain;
+  for (float& x : tiny.cells) x *= 0x1p-67f;
+  std::thread([&] {
+    _arqSetMode(ARQ_FLUSH_ON);
+    Task<float> task(tiny);
+    feed(task, tiny, {kRunning, QLX_SS_COR});
+    EXPECT_NEAR(task[QLX_SS_ID_COR][1], Reference(plain)(QLX_SS_ID_COR, 0, 1), 1e-3);
+    EXPECT_EQ(_arqGetMode() & ARQ_FLUSH_MASK, ARQ_FLUSH_ON);
+  }).join();
+}
+
+TYPED_TEST(Basic, FromSums) {
+  const auto sample = Sample<TypeParam>::random(5, 100, true);
+  constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
+  for (const u64 method : {kFromSums, u64{QLX_SS_METHOD_FROM_SUMS_2}}) {
+    for (i64 form = 0; form < 3; ++form) {
+      Setting s = {kRunning, kSums, kEverything, {50}};
+      s.form = form;
+      s.select = form == 1;
+      Task<TypeParam> task(sample);
+      feed(task, sample, s);
+      register_buffers(task, sample.p, ~kSums, form);
+      task->x = nullptr;
+      ASSERT_EQ(task.compute(kBasic, ~kSums, method), QLX_SS_OK);
+      expect_results(task, sample, s, kEverything);
+    }
+  }
+}
+
+TEST(Basic, FromSumsBesideAPassMethod) {
+  const auto sample = Sample<double>::random(3, 20);
+  Task<double> task(sample);
+  Setting s = {kRunning, QLX_SS_CP | kRaw2, kRaw2 | QLX_SS_CP | QLX_SS_COV | QLX_SS_CENTRAL2};
+  feed(task, sample, s);
+  register_buffers(task, 3, QLX_SS_CENTRAL2);
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_CENTRAL2, kFromSums | kRunning), QLX_SS_NO_CENTRAL2_SUM);
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_CENTRAL2 | QLX_SS_COV, kFromSums | kPowerSums), QLX_SS_OK);
+  expect_results(task, sample, s, s.registered);
+  task->cp = nullptr;
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_COV, kFromSums | kRunning), QLX_SS_NO_CP);
+}
+
+TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
+  const auto sample = Sample<TypeParam>::random(7, 200, true);
+  constexpr SSEstimateMask kMoments = kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4;
+  for (const u64 method : kPassMethods) {
+    for (const i64 layout : kLayouts) {
+      Task<TypeParam> together(sample);
+      feed(together, sample, {method, kMoments, kMoments, {}, layout});
+      for (i64 j = 0; j < sample.p; ++j) {
+        const auto variable = Sample<TypeParam>::of(sample.variable(j), sample.weights);
+        Task<TypeParam> alone(variable);
+        feed(alone, variable, {method, kMoments, kMoments});
+        for (int id = QLX_SS_ID_MEAN; id <= QLX_SS_ID_CENTRAL4; ++id)
+          EXPECT_EQ(alone[id][0], together[id][j]);
+      }
+    }
+  }
+}
+
+// These differ in the last place from what another order of the same operations gives.
+template <class T>
+void expect_exactly(const Sample<T>& sample, Setting s, const std::map<int, T>& want,
+                    T given_mean = 0) {
+  Task<T> task(sample);
+  register_buffers(task, 1, s.registered);
+  task[QLX_SS_ID_MEAN][0] = given_mean;
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  s.cuts.push_back(sample.n);
+  for (i64 first = 0; const i64 end : s.cuts) {
+    task.set_data(sample.part(std::exchange(first, end), end));
+    ASSERT_EQ(task.compute(kBasic, s.requested, s.method), QLX_SS_OK);
+  }
+  for (const auto& [id, value] : want) EXPECT_EQ(task[id][0], value) << "id " << id;
+}
+
+TEST(Basic, WorkedValuesToTheLastBit) {
+  using D = Sample<double>;
+  using F = Sample<float>;
+  constexpr SSEstimateMask kAll =
+      kRaw4 | QLX_SS_CENTRAL2_SUM | QLX_SS_CENTRAL3_SUM | QLX_SS_CENTRAL4_SUM;
+  constexpr int kMean = QLX_SS_ID_MEAN, kR2 = QLX_SS_ID_RAW2, kR3 = QLX_SS_ID_RAW3,
+                kR4 = QLX_SS_ID_RAW4;
+  constexpr int kM2 = QLX_SS_ID_CENTRAL2_SUM, kM3 = kM2 + 1, kM4 = kM2 + 2;
+  const Setting running = {kRunning, kAll, kAll}, given = {kGivenMean, kAll, kAll},
+                sums = {kPowerSums, kRaw2, kRaw2};
+
+  expect_exactly(F::of({1, 3, 5}), running,
+                 {{kMean, 3},
+                  {kR2, 11.666667938232421875f},
+                  {kR3, 51},
+                  {kR4, 235.6666717529296875f},
+                  {kM2, 8},
+                  {kM3, 0x1p-21f},
+                  {kM4, 32}});
+  expect_exactly(F::of({1, 3, 5}, {2, 2, 2}), running, {{kM2, 16}, {kM3, 0x1p-20f}, {kM4, 64}});
+  expect_exactly(D::of({1, 2, 2}), sums, {{kMean, 1.6666666666666665}});
+  expect_exactly(D::of({1, 1, 5, 1}), {kPowerSums, kRaw2, kRaw2, {3}},
+                 {{kMean, 1.9999999999999998}});
+  expect_exactly(F::of({1, 2, 3}), sums, {{kMean, 2}, {kR2, 4.6666669845581055f}});
+  expect_exactly(D::of({1, 2, 3}), given,
+                 {{kR2, 4.666666666666666}, {kR3, 12}, {kR4, 32.666666666666664}, {kM3, 0}}, 2.0);
+  expect_exactly(F::of({1, 2, 3}), given, {{kR2, 4.66666698f}, {kR4, 32.6666679f}, {kM4, 2}}, 2.0f);
+
+  // A leading observation of weight 0 is not even read.
+  expect_exactly(D::of({NAN, 2, 3}, {0, 2, 0.5}), given,
+                 {{kR2, 5}, {kR3, 11.8}, {kR4, 29}, {kM3, 0.5}}, 2.0);
+  expect_exactly(F::of({NAN, 1, 4}, {0, 2, 1}), sums, {{kMean, 2}});
+  expect_exactly(F::of({NAN, 1, 3}, {0, 1, 1}), running, {{kMean, 2}, {kM2, 2}});
+}
+
+TEST(Basic, FloatShapesAndCorrelationsSurviveExtremeVariances) {
+  const auto plain = Sample<float>::random(2, 50);
+  const Reference reference(plain);
+  for (const float scale : {0x1p25f, 0x1p-28f, 0x1p34f}) {
+    auto sample = plain;
+    for (float& x : sample.cells) x *= scale;
+    const int id = scale < 0x1p30f ? QLX_SS_ID_SKEWNESS : QLX_SS_ID_COR;
+    Task<float> task(sample);
+    feed(task, sample,
+         {kRunning, id == QLX_SS_ID_COR ? QLX_SS_COR : QLX_SS_SKEWNESS, kEverything, {20}});
+    EXPECT_NEAR(task[id][1], reference(id, 1, 0), 1e-5) << scale;
+  }
+}
+
+TEST(Basic, AGivenMeanMayChangeBetweenChunksAndTheDimensionBetweenRuns) {
+  Task<double> task(Sample<double>::of({1, 2}));
+  register_buffers(task, 1, QLX_SS_CP | QLX_SS_SUM);
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  for (const double mean : {1, 3}) {
+    task.set_reals(QLX_SS_ID_MEAN, {mean});
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_CP | QLX_SS_SUM, kGivenMean), QLX_SS_OK);
+  }
+  EXPECT_EQ(task[QLX_SS_ID_CP][0], 2 * (1 + 4) - 4 * 3 * 3);
+  EXPECT_EQ(task[QLX_SS_ID_SUM][0], 4 * 3);
+
+  const auto wider = Sample<double>::random(40, 60);
+  const Setting s = {kGivenMean, kEverything, kEverything, {30}};
+  feed(task, wider, s);
+  expect_results(task, wider, s, kEverything);
+}
+
+TEST(Basic, TheFirstMissingBufferIsReported) {
+  const auto sample = Sample<double>::random(2, 10);
+  for (const u64 method : {kPowerSums, kRunning}) {
+    for (const Estimate& wanted : kEstimates) {
+      Task<double> task(sample);
+      for (const Estimate& e : kEstimates) {
+        if (!(buffers_needed(wanted, method) & e.mask)) continue;
+        EXPECT_EQ(task.compute(kBasic, wanted.mask, method), e.if_missing)
+            << "for id " << wanted.id;
+        register_buffers(task, 2, e.mask);
+      }
+    }
+  }
+}
+
+TEST(Basic, FaultsOfTheTaskAndTheMethod) {
+  const auto sample = Sample<double>::random(2, 10, true);
+  const auto prepare = [](Task<double>& task) { register_buffers(task, 2, kEverything); };
+  const auto call = [](SSEstimateMask estimates, u64 method) {
+    return [=](Task<double>& task) { return task.compute(kBasic, estimates, method); };
+  };
+  expect_statuses(sample, prepare, call(kEverything, kRunning),
+                  data_faults_and({{with_integer<QLX_SS_ID_DATA_STORAGE, 1>, QLX_SS_BAD_STORAGE},
+                                   {without<&SSTask::covStorage>, QLX_SS_NO_STORAGE},
+                                   {without<&SSTask::corStorage>, QLX_SS_NO_STORAGE},
+                                   {without<&SSTask::cpStorage>, QLX_SS_NO_STORAGE}}));
+  expect_statuses(sample, prepare, call(QLX_SS_SUM, kGivenMean),
+                  {{without<&SSTask::mean>, QLX_SS_NO_MEAN}});
+
+  Task<double> task(sample);
+  prepare(task);
+  for (const u64 method : {0, 3, 0x102, 0x4})
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN, method), QLX_SS_BAD_METHOD);
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_SUM, kFromSums), QLX_SS_BAD_METHOD);
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN, kFromSums), QLX_SS_NO_ACCUM_WEIGHTS);
+  task->central4Sum = task->sum = nullptr;
+  task->weights = nullptr;
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN, kFromSums), QLX_SS_NO_SUM);
+  EXPECT_EQ(task.compute(kBasic, QLX_SS_KURTOSIS, kFromSums), QLX_SS_NO_CENTRAL4_SUM);
+}
+
+TEST(Basic, AllocationFailures) {
+  const auto sample = Sample<double>::random(8, 600, true);
+  for (const u64 method : {kPowerSums, kRunning, kGivenMean, kFromSums}) {
+    Task<double> task(sample);
+    register_buffers(task, 8, kEverything, QLX_SS_MATRIX_LOWER_PACKED);
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
+      const QlxStatus status = task.compute(kBasic, QLX_SS_COR, method, 4);
+      zeb_serv_deallocate(std::exchange(task->workBuffer, nullptr));
+      return status;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test

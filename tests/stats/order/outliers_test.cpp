@@ -1,0 +1,165 @@
+// Mahalanobis distances, and the outlier detection that rests on them.
+#include <algorithm>
+
+#include "stats/fixture.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kDistances = {_qlxsSSMahDistance, _qlxdSSMahDistance};
+constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
+constexpr int kStarts[] = {QLX_SS_OUTLIER_START_MAHALANOBIS, QLX_SS_OUTLIER_START_MEDIAN};
+
+// The inverse covariance has 2 on its diagonal and -1 beside it. NaNs fill the half never read.
+template <class T>
+struct DistanceRequest {
+  DistanceRequest(Task<T>& task, i64 p, i32 first, i32 end, i32 work_size)
+      : first(first),
+        end(end),
+        work_size(work_size),
+        centre(p, 1),
+        inverse(p * p),
+        distances(end - first),
+        work(work_size) {
+    for (i64 k = 0; k < p; ++k) {
+      for (i64 l = 0; l < p; ++l)
+        inverse[k * p + l] = l < k ? NAN : l == k ? 2 : l == k + 1 ? -1 : 0;
+    }
+    task->mdFirst = &this->first;
+    task->mdEnd = &this->end;
+    task->mdMean = centre.data();
+    task->mdInvCov = inverse.data();
+    task->mdDist = distances.data();
+    task->mdWork = work.data();
+    task->mdWorkSize = &this->work_size;
+  }
+
+  i32 first, end, work_size;
+  std::vector<T> centre, inverse, distances, work;
+};
+
+template <class T>
+class Distances : public testing::Test {};
+TYPED_TEST_SUITE(Distances, Reals);
+
+// For that matrix the square of a distance is the sum of the squared steps from 0 through the
+// deviations and back to 0.
+TYPED_TEST(Distances, WithEnoughTooLittleAndNoWorkArea) {
+  using T = TypeParam;
+  for (const i64 p : {1, 6, 1025}) {
+    const auto sample = Sample<T>::random(p, 12);
+    for (const i64 work_size : {i64{0}, 2 * p * 7 - 1, 2 * p * 7, 2 * p * 7 + 5}) {
+      Task<T> task(sample, kLayouts[work_size % 2]);
+      const DistanceRequest<T> request(task, p, 3, 10, work_size);
+      ASSERT_EQ(task.compute(kDistances, 0, 0), QLX_SS_OK);
+      for (i64 i = 3; i < 10; ++i) {
+        const auto t = [&](i64 k) { return k < 0 || k == p ? 0 : sample(i, k) - 1.0L; };
+        Float80 square = 0;
+        for (i64 k = 0; k <= p; ++k) square += (t(k) - t(k - 1)) * (t(k) - t(k - 1));
+        EXPECT_NEAR(request.distances[i - 3] / std::sqrt(square), 1,
+                    30 * std::numeric_limits<T>::epsilon());
+      }
+    }
+  }
+}
+
+TEST(Distances, Faults) {
+  Task<double> task(Sample<double>::random(1025, 2));
+  const auto call = [&] { return task.compute(kDistances, 0, 0); };
+  EXPECT_EQ(call(), QLX_SS_NO_DATA);
+  DistanceRequest<double> request(task, 1025, 0, 2, 0);
+  expect_clean_allocation_failures(QLX_SS_NO_MEMORY, call);
+  request.end = 3;
+  EXPECT_EQ(call(), QLX_SS_BAD_COUNT);
+}
+
+bool is_planted(i64 i) { return i % 10 == 4; }
+
+// Normal data along the diagonal. The planted tenth lies off it, but within every variable's range.
+template <class T>
+Sample<T> contaminated(i64 p, i64 n, bool weighted = false) {
+  std::mt19937 engine(n);
+  std::normal_distribution<double> normal;
+  auto sample = Sample<T>::random(p, n, weighted);
+  for (i64 i = 0; i < n; ++i) {
+    const double along = 10 * normal(engine);
+    for (i64 j = 0; j < p; ++j)
+      sample(i, j) = T(along + normal(engine) + (is_planted(i) && j == 0 ? 20 : 0));
+  }
+  return sample;
+}
+
+template <class T>
+QlxStatus detect(Task<T>& task, i64 n, const std::vector<T>& parameters, int thread_count = 1) {
+  task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, n);
+  task.set_integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {i64(parameters.size())});
+  task.set_reals(QLX_SS_ID_OUTLIER_PARAMS, parameters);
+  return task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS, thread_count);
+}
+
+template <class T>
+class Outliers : public testing::Test {};
+TYPED_TEST_SUITE(Outliers, Reals);
+
+TYPED_TEST(Outliers, ThePlantedOnesAndNoOthersAreFound) {
+  using T = TypeParam;
+  for (const int start : kStarts) {
+    for (int variant = 0; variant < 8; ++variant) {
+      const auto sample = contaminated<T>(5, 4099, variant & 1);
+      Task<T> task(sample, kLayouts[variant >> 1 & 1], variant & 1);
+      ASSERT_EQ(detect(task, sample.n, {T(start), T(1e-7), T(0.001)}, variant & 4 ? 4 : 1),
+                QLX_SS_OK);
+      std::vector<T> want;
+      for (i64 i = 0; i < sample.n; ++i) want.push_back(is_planted(i) ? 0 : sample.weight(i));
+      EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], want) << start << ", " << variant;
+    }
+  }
+}
+
+TYPED_TEST(Outliers, AlphaIsAboutTheShareOfCleanDataRejected) {
+  using T = TypeParam;
+  const auto sample = contaminated<T>(3, 5000);
+  Task<T> task(sample);
+  const auto kept = [&](const std::vector<T>& parameters, QlxStatus status = QLX_SS_OK) {
+    EXPECT_EQ(detect(task, sample.n, parameters), status);
+    return std::ranges::count(task[QLX_SS_ID_OUTLIER_WEIGHTS], 1);
+  };
+  // Trimming shrinks the covariance, so somewhat more than alpha goes.
+  const i64 by_default = kept({2, T(0.05), T(0.005)});
+  EXPECT_GT(by_default, 0.88 * 4500);
+  EXPECT_LT(by_default, 0.96 * 4500);
+
+  EXPECT_EQ(kept({1, 0.5}), by_default);
+  EXPECT_EQ(kept({NAN, NAN, NAN}), by_default);
+  EXPECT_EQ(kept({0.5, 1.5, 0}), by_default);
+  EXPECT_EQ(kept({2, 0, 1}), sample.n);
+  EXPECT_EQ(kept({2, T(1e-30), 1}), sample.n);
+  EXPECT_EQ(kept({2, 1, T(0.005)}, QLX_SS_TOO_FEW_INLIERS), 0);
+}
+
+TEST(Outliers, Faults) {
+  const auto prepare = [](Task<double>& task) { task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, 10); };
+  const auto call = [](Task<double>& task) {
+    return task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS);
+  };
+  expect_statuses(
+      contaminated<double>(2, 10), prepare, call,
+      {{with_integer<QLX_SS_ID_DIMENSION, 0>, QLX_SS_BAD_DIMENSION},
+       {with_integer<QLX_SS_ID_COUNT, 9>, QLX_SS_BAD_COUNT},
+       {without<&SSTask::nObservations>, QLX_SS_BAD_COUNT},
+       {without<&SSTask::x>, QLX_SS_NO_DATA},
+       {without<&SSTask::xStorage>, QLX_SS_BAD_STORAGE},
+       {without<&SSTask::outlWeights>, QLX_SS_NO_OUTLIER_WEIGHTS},
+       {[](auto& task) { std::ranges::fill(task[QLX_SS_ID_DATA], 0); }, QLX_COV_SINGULAR}});
+
+  for (const double start : kStarts) {
+    Task<double> task(contaminated<double>(4, 100));
+    expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
+      return detect(task, 100, {start, 0.05, 0.1});
+    });
+    EXPECT_EQ(task.compute(kOutliers, 0, QLX_SS_METHOD_DEFAULT), QLX_SS_BAD_METHOD);
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
