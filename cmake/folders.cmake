@@ -1,9 +1,18 @@
 # What a folder's CMakeLists.txt says about itself. A new file needs no mention anywhere.
 
 # Compiles this folder's sources into the module.
+#
+# INTERLEAVED is for kernels that are one long chain of dependent operations. The compiler then
+# inlines all of each, which `flatten` alone does not achieve, and mixes the instructions of a
+# block's registers. No result changes, and the longest kernels take half the time.
 function(zeb_module_folder)
+  cmake_parse_arguments(PARSE_ARGV 0 arg INTERLEAVED "" "")
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
   target_sources(zeb_kernel PRIVATE ${sources})
+  if(arg_INTERLEAVED AND NOT ZEB_SANITIZE)
+    set_property(SOURCE ${sources} TARGET_DIRECTORY zeb_kernel
+      PROPERTY COMPILE_OPTIONS -finline-limit=2000 -fschedule-insns -fsched-pressure)
+  endif()
 endfunction()
 
 # Makes this folder's sources one test program, test_<name>, which CTest knows as <name>.

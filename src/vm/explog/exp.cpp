@@ -16,6 +16,8 @@ namespace {
 template <class T, ArqStatus (&kScalarExp)(T, T&) = scalar_exp<T>>
 class Exp : public Kernel<T> {
  public:
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   explicit Exp(Mode mode) : silent_(mode.skips_error_handling()) {}
 
   ArqStatus special(T x, T& result) const {
@@ -36,7 +38,6 @@ class Exp : public Kernel<T> {
 // Largest error 0.53 ulp.
 struct DoubleHA : Exp<double> {
   using Exp::Exp;
-  static constexpr int kBlock = 16;
 
   static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
 };
@@ -44,7 +45,6 @@ struct DoubleHA : Exp<double> {
 // Largest error 3.1 ulp.
 struct DoubleLA : Exp<double> {
   using Exp::Exp;
-  static constexpr int kBlock = 8;
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
@@ -59,7 +59,6 @@ struct DoubleLA : Exp<double> {
 // About 27 correct bits.
 struct DoubleEP : Exp<double> {
   using Exp::Exp;
-  static constexpr int kBlock = 8;
 
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = natural_steps<128>(x);
@@ -75,7 +74,6 @@ struct DoubleEP : Exp<double> {
 // Largest error 0.57 ulp.
 struct FloatHA : Exp<float> {
   using Exp::Exp;
-  static constexpr int kBlock = 16;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = natural_steps<128>(x);
@@ -89,7 +87,6 @@ struct FloatHA : Exp<float> {
 // No table. Largest error 2.9 ulp.
 struct FloatLA : Exp<float, rough_scalar_exp> {
   using Exp::Exp;
-  static constexpr int kBlock = 32;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = natural_steps<1>(x);
@@ -103,7 +100,6 @@ struct FloatLA : Exp<float, rough_scalar_exp> {
 // No table, and a polynomial for 2^f with f = x / ln 2 - m. About 12 correct bits.
 struct FloatEP : Exp<float, rough_scalar_exp> {
   using Exp::Exp;
-  static constexpr int kBlock = 16;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const f32x4 doublings = x * kLog2E<float>;

@@ -32,7 +32,7 @@ T exp10_in_range(T x) {
 
 // Largest error 0.52 ulp.
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 8;
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kStep{0x1.3441350ap-9, -0x1.0c0219dc1da99p-46};  // log10 2 / 128

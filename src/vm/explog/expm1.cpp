@@ -46,6 +46,7 @@ struct FineReduction {
 template <class T, ArqStatus (&kScalarExp)(T, T&)>
 struct Expm1 : Kernel<T> {
   using V = Vec<T>;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> finish(V x, V value) {
     constexpr T kLargest =
@@ -65,8 +66,6 @@ struct Expm1 : Kernel<T> {
 // Largest error 0.56 ulp in float and 0.61 in double.
 template <class T, class V = Vec<T>>
 struct HA : Expm1<T, scalar_exp<T>> {
-  static constexpr int kBlock = by_precision<T>(16, 4);
-
   static Lanes<V> compute(V x) {
     constexpr auto kHalfTheBits = by_precision<T>(0xFFFFF000u, 0xFFFFFFFFF8000000);
 
@@ -89,8 +88,6 @@ struct HA : Expm1<T, scalar_exp<T>> {
 // Largest error 2.7 ulp in float and 2.9 in double.
 template <class T, ArqStatus (&kScalarExp)(T, T&), class V = Vec<T>>
 struct LA : Expm1<T, kScalarExp> {
-  static constexpr int kBlock = by_precision<T>(16, 8);
-
   static Lanes<V> compute(V x) {
     const FineReduction<V> reduced(x);
     const V p = reduced.r() + beyond_linear(reduced.r());
@@ -104,8 +101,6 @@ using DoubleLA = LA<double, scalar_exp<double>>;
 
 // About 15 correct bits.
 struct FloatEP : Expm1<float, rough_scalar_exp> {
-  static constexpr int kBlock = 16;
-
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = natural_steps<32>(x);
     const f32x4 r = steps.remainder(x, kLn2<float> / 32);
@@ -116,8 +111,6 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
 
 // About 30 correct bits.
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
-  static constexpr int kBlock = 8;
-
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = natural_steps<128>(x);
     const f64x2 r = steps.remainder(x, kLn2<double> / 128);

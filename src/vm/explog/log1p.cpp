@@ -78,10 +78,8 @@ struct FloatHA : Log1p<float> {
 };
 
 // Largest error 2.1 ulp in LA; about 12 correct bits in EP.
-template <auto& kSeries, int kElements>
+template <auto& kSeries>
 struct FloatFast : Log1p<float> {
-  static constexpr int kBlock = kElements;
-
   static Lanes<f32x4> compute(f32x4 x) {
     const HiLo<f32x4> sum = one_plus(x);
     return {or_sign(reduce_centred(sum).ln(kSeries), x),
@@ -89,12 +87,10 @@ struct FloatFast : Log1p<float> {
   }
 };
 
-using FloatLA = FloatFast<kCentredSumLA, 32>;
-using FloatEP = FloatFast<kCentredLnEP, 16>;
-
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Log1p, FloatLA, FloatHA, FloatEP, 10.163f, 13.213f, 7.156f)
+ZEB_VM_FUNCTION(s, Log1p, FloatFast<kCentredSumLA>, FloatHA, FloatFast<kCentredLnEP>, 10.163f,
+                13.213f, 7.156f)
 ZEB_VM_FUNCTION(d, Log1p, DoubleLA, DoubleHA, DoubleEP, 26.303f, 29.559f, 22.23f)
 
 }  // namespace zeb::vm

@@ -9,8 +9,6 @@ namespace {
 
 template <class T>
 struct Logb : Kernel<T> {
-  static constexpr int kBlock = 8 * kLanes<T>;
-
   static Lanes<Vec<T>> compute(Vec<T> x) {
     return {exponent_of(abs(x), Ieee<T>::kBias), not_normal(x)};
   }

@@ -68,8 +68,6 @@ struct DoubleLA : Acosh<double> {
 // Largest error 3.0 ulp in LA; about 12 correct bits in EP.
 template <int kAccuracy, auto& kRootSeries>
 struct FloatFast : Acosh<float> {
-  static constexpr int kBlock = 32;
-
   static Lanes<f32x4> compute(f32x4 x) {
     const Root<f32x4> root({(1 + x) * (x - 1), -f32x4{}}, kRootSeries);
     const f32x4 rough = root.head + root.tail;

@@ -26,8 +26,6 @@ struct Sinh : Kernel<T> {
 
 // Both exponentials come in two parts, since they cancel for small a. Largest error 0.85 ulp.
 struct DoubleHA : Sinh<double> {
-  static constexpr int kBlock = 4;
-
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow
 
