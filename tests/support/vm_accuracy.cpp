@@ -4,144 +4,18 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <span>
 
 #include "simd/lanes.h"
+#include "support/vm_errors.h"
+#include "support/vm_sweep.h"
 
 namespace zeb::test {
 
 namespace {
 
 constexpr int kDefaultSamples = 2000;
-constexpr int kScalarRun = 37;  // elements that share a scalar argument
-
-const char* requested_samples() { return std::getenv("ZEB_SAMPLES"); }
 
 double unit_interval(Random& random) { return (random() >> 11) * 0x1p-53; }
-
-Numbers draw(const Function& f, const Region& region, int count, Random& random) {
-  Numbers numbers;
-  for (int i = 0; i < count; ++i) {
-    for (int k = 0; k < f.argument_numbers(); ++k) {
-      const bool repeats = f.second_argument_is_scalar && k >= f.argument_parts && i % kScalarRun;
-      const double x = repeats ? numbers[numbers.size() - f.argument_numbers()]
-                               : region[std::min<size_t>(k, region.size() - 1)](random);
-      numbers.push_back(f.is_float && !std::isnan(x) ? static_cast<float>(x) : x);
-    }
-  }
-  return numbers;
-}
-
-// The exact results of one element, and the distance of computed ones from them.
-class Judge : NonCopyable {
- public:
-  explicit Judge(const AccuracyRow& row)
-      : f_(row.function),
-        reference_(row.reference),
-        digits_(f_.is_float ? FLT_MANT_DIG : DBL_MANT_DIG),
-        min_exponent_(f_.is_float ? FLT_MIN_EXP : DBL_MIN_EXP),
-        max_exponent_(f_.is_float ? FLT_MAX_EXP : DBL_MAX_EXP) {
-    for (mpc_t& z : arguments_) mpc_init2(z, DBL_MANT_DIG);
-    for (mpc_t& z : exact_) mpc_init2(z, digits_ + 40);
-    mpfr_init2(scratch_, 128);
-  }
-
-  ~Judge() {
-    for (mpc_t& z : arguments_) mpc_clear(z);
-    for (mpc_t& z : exact_) mpc_clear(z);
-    mpfr_clear(scratch_);
-  }
-
-  void take(const double* arguments) {
-    for (int k = 0; k < f_.argument_numbers(); ++k) {
-      mpfr_set_d(part(arguments_[k / f_.argument_parts], k % f_.argument_parts), arguments[k],
-                 MPFR_RNDN);
-    }
-    reference_(exact_, arguments_);
-  }
-
-  double error(const double* results) {
-    double worst = 0;
-    for (int k = 0; k < f_.results; ++k) {
-      const i64 last_place = exponent_of_modulus(exact_[k]) - digits_;
-      double squares = 0;
-      for (int p = 0; p < f_.result_parts; ++p) {
-        const double d = distance(*results++, part(exact_[k], p), last_place);
-        squares += d * d;
-      }
-      worst = std::max(worst, std::sqrt(squares));
-    }
-    return worst;
-  }
-
- private:
-  static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
-
-  i64 exponent_of_modulus(mpc_t z) {
-    mpfr_set(scratch_, mpc_realref(z), MPFR_RNDN);
-    if (f_.result_parts == 2) mpc_abs(scratch_, z, MPFR_RNDN);
-    if (mpfr_inf_p(scratch_)) return max_exponent_;
-    if (!mpfr_regular_p(scratch_)) return min_exponent_;
-    return std::max<i64>(mpfr_get_exp(scratch_), min_exponent_);
-  }
-
-  // An infinity stands for the first power of two that does not fit, and for all beyond it.
-  double distance(double result, mpfr_srcptr exact, i64 last_place) {
-    if (std::isnan(result) || mpfr_nan_p(exact)) {
-      return std::isnan(result) && mpfr_nan_p(exact) ? 0 : kInf;
-    }
-    if (std::isinf(result)) {
-      const int sign = result < 0 ? -1 : 1;
-      if (sign * mpfr_cmp_si_2exp(exact, sign, max_exponent_) >= 0) return 0;
-      mpfr_set_si_2exp(scratch_, sign, max_exponent_, MPFR_RNDN);
-    } else {
-      mpfr_set_d(scratch_, result, MPFR_RNDN);
-    }
-    mpfr_sub(scratch_, scratch_, exact, MPFR_RNDN);
-    mpfr_mul_2si(scratch_, scratch_, -last_place, MPFR_RNDN);
-    return std::abs(mpfr_get_d(scratch_, MPFR_RNDN));
-  }
-
-  const Function& f_;
-  const Reference& reference_;
-  const int digits_, min_exponent_, max_exponent_;
-  mpc_t arguments_[2], exact_[2];
-  mpfr_t scratch_;
-};
-
-Numbers slice(const Numbers& numbers, int width, int first, int count = 1) {
-  return Numbers(numbers.begin() + first * width, numbers.begin() + (first + count) * width);
-}
-
-struct Worst {
-  double error = 0;
-  Numbers arguments, results;
-};
-
-using WorstByForm = std::array<Worst, std::size(kAllForms)>;
-
-void measure(const AccuracyRow& row, const Numbers& arguments, WorstByForm& worst) {
-  const Function& f = row.function;
-  std::vector<Numbers> results;
-  for (const Form form : kAllForms) results.push_back(evaluate(f, arguments, form));
-
-  Judge judge(row);
-  for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
-    judge.take(&arguments[i * f.argument_numbers()]);
-    for (size_t form = 0; form < worst.size(); ++form) {
-      const double error = judge.error(&results[form][i * f.result_numbers()]);
-      if (error <= worst[form].error) continue;
-      worst[form] = {error, slice(arguments, f.argument_numbers(), i),
-                     slice(results[form], f.result_numbers(), i)};
-    }
-  }
-}
-
-double bound_for(const AccuracyRow& row, Form form) {
-  const Bounds bounds = form.strided ? row.strided_bounds.value_or(row.bounds) : row.bounds;
-  return std::array{bounds.la, bounds.ha, bounds.ep}[form.slot];
-}
 
 // Ordinary numbers, edges of the format and arbitrary encodings, so that blocks are mixed.
 Region hostile_region(const AccuracyRow& row) {
@@ -193,18 +67,15 @@ void check_layouts(const AccuracyRow& row, const Numbers& arguments, const Form 
   }
 }
 
-class RowTest : public testing::Test {
- public:
-  explicit RowTest(const AccuracyRow& row) : row_(row) {}
-
-  void TestBody() override {
-    expect_accurate(row_);
-    expect_sound_layouts(row_);
-  }
-
- private:
-  AccuracyRow row_;
-};
+void add_test(const char* suite, const std::string& name, std::function<void()> body) {
+  struct Test : testing::Test {
+    explicit Test(std::function<void()> f) : body(f) {}
+    void TestBody() override { body(); }
+    std::function<void()> body;
+  };
+  testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                        [body] { return new Test(body); });
+}
 
 }  // namespace
 
@@ -231,24 +102,10 @@ Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)
 Range any_finite_double() { return either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)); }
 
 void expect_accurate(const AccuracyRow& row) {
-  const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
-  const int samples = requested_samples() ? std::atoi(requested_samples()) : kDefaultSamples;
-  Random random;
-  WorstByForm worst;
-  for (const Region& region : row.regions) {
-    measure(row, draw(row.function, region, samples / row.cost, random), worst);
-  }
-
-  for (size_t i = 0; i < worst.size(); ++i) {
-    EXPECT_LE(worst[i].error, bound_for(row, kAllForms[i]))
-        << row.function.name << kAllForms[i].text() << " of " << to_text(worst[i].arguments)
-        << " gives " << to_text(worst[i].results);
-  }
-  if (requested_samples()) {
-    std::printf("%-12s ulp: LA %-9.4g HA %-9.4g EP %-9.4g strided: LA %-9.4g HA %-9.4g EP %.4g\n",
-                row.function.name.c_str(), worst[0].error, worst[1].error, worst[2].error,
-                worst[3].error, worst[4].error, worst[5].error);
-  }
+  const char* requested = std::getenv("ZEB_SAMPLES");
+  const Errors errors = sample_errors(row, requested ? std::atoi(requested) : kDefaultSamples);
+  expect_within_bounds(row, errors);
+  if (requested) print_errors(row.function, errors);
 }
 
 void expect_sound_layouts(const AccuracyRow& row) {
@@ -262,12 +119,16 @@ void expect_sound_layouts(const AccuracyRow& row) {
 }
 
 bool register_accuracy(std::vector<AccuracyRow> rows) {
-  static std::map<std::string, int> rows_so_far;
+  static RowsByName all_rows;
   for (const AccuracyRow& row : rows) {
-    const int number = ++rows_so_far[row.function.name];
-    const std::string name = row.function.name + (number > 1 ? "_" + std::to_string(number) : "");
-    testing::RegisterTest("Accuracy", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                          [row] { return new RowTest(row); });
+    const std::string& name = row.function.name;
+    all_rows[name].push_back(row);
+    const size_t number = all_rows[name].size();
+    add_test("Accuracy", number > 1 ? name + "_" + std::to_string(number) : name, [row] {
+      expect_accurate(row);
+      expect_sound_layouts(row);
+    });
+    if (number == 1) add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
   }
   return true;
 }

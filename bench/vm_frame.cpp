@@ -1,0 +1,48 @@
+// What the frame costs: around a kernel of ordinary size, and for a single element.
+#include "vm/frame/frame.h"
+#include "vm_row.h"
+
+namespace zeb::bench {
+namespace {
+
+struct Polynomial : vm::Kernel<double> {
+  static vm::Lanes<f64x2> compute(f64x2 x) {
+    return {horner(x, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9), not_finite(x)};
+  }
+  static void special(double x, double& result) { result = x; }
+};
+
+void in_frame(const double* a, double* r) {
+  vm::run<Polynomial, vm::Layout::kUnit>(vm::UnaryCall<double>{"", kElements, {{a}}, {{r}}});
+}
+
+void in_bare_loop(const double* a, double* r) {
+  i64x2 any_special{};
+  for (int i = 0; i < kElements; i += 2) {
+    const auto [value, special] = Polynomial::compute(load(a + i));
+    store(r + i, value);
+    any_special |= special;
+  }
+  keep(any_special);
+}
+
+Prepare on_arrays(void (*f)(const double*, double*)) {
+  return [f] {
+    return [f, a = spread<double>({-1, 1}, 1), r = std::vector<double>(kElements)]() mutable {
+      f(a.data(), r.data());
+      keep(r);
+    };
+  };
+}
+
+const Suite suite([] {
+  Comparison("frame/polynomial", kElements)
+      .ours("frame", on_arrays(in_frame))
+      .baseline("bare loop", on_arrays(in_bare_loop));
+  Comparison("frame/one element", 1)
+      .ours("dExp", on_arrays([](const double* a, double* r) { _arqdExp(1, a, r); }))
+      .baseline("libm", on_arrays([](const double* a, double* r) { *r = std::exp(*a); }));
+});
+
+}  // namespace
+}  // namespace zeb::bench

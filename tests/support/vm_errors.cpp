@@ -1,0 +1,173 @@
+#include "support/vm_errors.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "platform/types.h"
+
+namespace zeb::test {
+
+namespace {
+
+constexpr int kScalarRun = 37;  // elements that share a scalar argument
+
+// The exact results of one element, and the distance of computed ones from them.
+class Judge : NonCopyable {
+ public:
+  explicit Judge(const AccuracyRow& row)
+      : f_(row.function),
+        reference_(row.reference),
+        digits_(f_.is_float ? FLT_MANT_DIG : DBL_MANT_DIG),
+        min_exponent_(f_.is_float ? FLT_MIN_EXP : DBL_MIN_EXP),
+        max_exponent_(f_.is_float ? FLT_MAX_EXP : DBL_MAX_EXP) {
+    for (mpc_t& z : arguments_) mpc_init2(z, DBL_MANT_DIG);
+    for (mpc_t& z : exact_) mpc_init2(z, digits_ + 40);
+    mpfr_init2(scratch_, 128);
+  }
+
+  ~Judge() {
+    for (mpc_t& z : arguments_) mpc_clear(z);
+    for (mpc_t& z : exact_) mpc_clear(z);
+    mpfr_clear(scratch_);
+  }
+
+  void take(const double* arguments) {
+    for (int k = 0; k < f_.argument_numbers(); ++k) {
+      mpfr_set_d(part(arguments_[k / f_.argument_parts], k % f_.argument_parts), arguments[k],
+                 MPFR_RNDN);
+    }
+    reference_(exact_, arguments_);
+  }
+
+  double error(const double* results) {
+    double worst = 0;
+    for (int k = 0; k < f_.results; ++k) {
+      const i64 last_place = exponent_of_modulus(exact_[k]) - digits_;
+      double squares = 0;
+      for (int p = 0; p < f_.result_parts; ++p) {
+        const double d = distance(*results++, part(exact_[k], p), last_place);
+        squares += d * d;
+      }
+      worst = std::max(worst, std::sqrt(squares));
+    }
+    return worst;
+  }
+
+  // Whether flushing, which loses up to the least normal number in a step, could not matter.
+  bool is_far_from_subnormals() {
+    const auto is_subnormal = [&](mpc_t z, int p) {
+      return mpfr_regular_p(part(z, p)) && mpfr_get_exp(part(z, p)) < min_exponent_;
+    };
+    for (int k = 0; k < f_.argument_numbers(); ++k) {
+      if (is_subnormal(arguments_[k / f_.argument_parts], k % f_.argument_parts)) return false;
+    }
+    for (int k = 0; k < f_.results; ++k) {
+      if (exponent_of_modulus(exact_[k]) < min_exponent_ + digits_ + 2) return false;
+    }
+    return true;
+  }
+
+ private:
+  static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
+
+  i64 exponent_of_modulus(mpc_t z) {
+    mpfr_set(scratch_, mpc_realref(z), MPFR_RNDN);
+    if (f_.result_parts == 2) mpc_abs(scratch_, z, MPFR_RNDN);
+    if (mpfr_inf_p(scratch_)) return max_exponent_;
+    if (!mpfr_regular_p(scratch_)) return min_exponent_;
+    return std::max<i64>(mpfr_get_exp(scratch_), min_exponent_);
+  }
+
+  // An infinity stands for the first power of two that does not fit, and for all beyond it.
+  double distance(double result, mpfr_srcptr exact, i64 last_place) {
+    if (std::isnan(result) || mpfr_nan_p(exact)) {
+      return std::isnan(result) && mpfr_nan_p(exact) ? 0 : kInf;
+    }
+    if (std::isinf(result)) {
+      const int sign = result < 0 ? -1 : 1;
+      if (sign * mpfr_cmp_si_2exp(exact, sign, max_exponent_) >= 0) return 0;
+      mpfr_set_si_2exp(scratch_, sign, max_exponent_, MPFR_RNDN);
+    } else {
+      mpfr_set_d(scratch_, result, MPFR_RNDN);
+    }
+    mpfr_sub(scratch_, scratch_, exact, MPFR_RNDN);
+    mpfr_mul_2si(scratch_, scratch_, -last_place, MPFR_RNDN);
+    return std::abs(mpfr_get_d(scratch_, MPFR_RNDN));
+  }
+
+  const Function& f_;
+  const Reference& reference_;
+  const int digits_, min_exponent_, max_exponent_;
+  mpc_t arguments_[2], exact_[2];
+  mpfr_t scratch_;
+};
+
+}  // namespace
+
+Numbers slice(const Numbers& numbers, int width, int first, int count) {
+  return Numbers(numbers.begin() + first * width, numbers.begin() + (first + count) * width);
+}
+
+Numbers draw(const Function& f, const Region& region, int count, Random& random) {
+  Numbers numbers;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < f.argument_numbers(); ++k) {
+      const bool repeats = f.second_argument_is_scalar && k >= f.argument_parts && i % kScalarRun;
+      const double x = repeats ? numbers[numbers.size() - f.argument_numbers()]
+                               : region[std::min<size_t>(k, region.size() - 1)](random);
+      numbers.push_back(f.is_float && !std::isnan(x) ? static_cast<float>(x) : x);
+    }
+  }
+  return numbers;
+}
+
+void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush) {
+  const Function& f = row.function;
+  const ScopedMode mode(ARQ_ERRMODE_IGNORE | (flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
+  std::vector<Numbers> results;
+  for (const Form form : kAllForms) results.push_back(evaluate(f, arguments, form));
+
+  Judge judge(row);
+  for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
+    judge.take(&arguments[i * f.argument_numbers()]);
+    if (flush && !judge.is_far_from_subnormals()) continue;
+    for (size_t form = 0; form < errors.size(); ++form) {
+      const double error = judge.error(&results[form][i * f.result_numbers()]);
+      if (error <= errors[form].error) continue;
+      errors[form] = {error, slice(arguments, f.argument_numbers(), i),
+                      slice(results[form], f.result_numbers(), i)};
+    }
+  }
+}
+
+Errors sample_errors(const AccuracyRow& row, int samples, bool flush) {
+  Random random;
+  Errors errors;
+  for (const Region& region : row.regions) {
+    measure(row, draw(row.function, region, samples / row.cost, random), errors, flush);
+  }
+  return errors;
+}
+
+double bound_for(const AccuracyRow& row, Form form) {
+  const Bounds bounds = form.strided ? row.strided_bounds.value_or(row.bounds) : row.bounds;
+  return std::array{bounds.la, bounds.ha, bounds.ep}[form.slot];
+}
+
+void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
+  for (size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_LE(errors[i].error, bound_for(row, kAllForms[i]))
+        << row.function.name << kAllForms[i].text() << " of " << to_text(errors[i].arguments)
+        << " gives " << to_text(errors[i].results);
+  }
+}
+
+void print_errors(const Function& function, const Errors& errors, const char* remark) {
+  std::printf("%-12s ulp: LA %-9.4g HA %-9.4g EP %-9.4g strided: LA %-9.4g HA %-9.4g EP %-9.4g%s\n",
+              function.name.c_str(), errors[0].error, errors[1].error, errors[2].error,
+              errors[3].error, errors[4].error, errors[5].error, remark);
+  std::fflush(stdout);
+}
+
+}  // namespace zeb::test

@@ -1,0 +1,32 @@
+// The measuring half of the accuracy harness.
+#pragma once
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+
+struct Worst {
+  double error = 0;
+  Numbers arguments, results;
+};
+
+// The largest error so far, for each of kAllForms.
+using Errors = std::array<Worst, std::size(kAllForms)>;
+
+// `count` elements of `width` numbers each.
+Numbers slice(const Numbers& numbers, int width, int first, int count = 1);
+
+// Arguments for `count` elements.
+Numbers draw(const Function& function, const Region& region, int count, Random& random);
+
+// Adds the errors at these arguments. In flush mode only elements far from the subnormals count.
+void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false);
+
+// The errors at `samples` arguments from each region.
+Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
+
+double bound_for(const AccuracyRow& row, Form form);
+void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
+void print_errors(const Function& function, const Errors& errors, const char* remark = "");
+
+}  // namespace zeb::test

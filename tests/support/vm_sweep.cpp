@@ -1,0 +1,143 @@
+// MPFR is too slow for 2^32 arguments. The function's double-precision twin, whose own rows vouch
+// for it, finds the worst argument of each binade instead, and MPFR judges those.
+#include "support/vm_sweep.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+
+#include "simd/classify.h"
+#include "simd/convert.h"
+#include "support/vm_errors.h"
+
+namespace zeb::test {
+
+namespace {
+
+constexpr int kSamples = 200'000, kFlushSamples = 20'000;
+constexpr int kChunk = 2048;
+constexpr int kSlots = 3;
+
+// In ulps of a float, with everything from 2^128 on counting as one number.
+f64x2 error_of(f64x2 result, f64x2 exact) {
+  const auto clamp = [](f64x2 x) {
+    return min(max(x, splat<f64x2>(-0x1p128)), splat<f64x2>(0x1p128));
+  };
+  const f64x2 binade = keep_bits(clamp(exact), Ieee<double>::kExponentMask);
+  const f64x2 error =
+      abs(clamp(result) - clamp(exact)) / (max(binade, splat<f64x2>(FLT_MIN)) * 0x1p-23);
+  const i64x2 one_is_nan = equal(result, result) ^ equal(exact, exact);
+  return select(one_is_nan, splat<f64x2>(kInf), error);
+}
+
+// Finds the worst argument of each slot among consecutive floats.
+class Search {
+ public:
+  Search(const Function& function, const Function& twin) : function_(function), twin_(twin) {}
+
+  void take_chunk(u32 first, u32 step) {
+    for (u32 i = 0; i < kChunk; ++i) wide_[i] = arguments_[i] = from_bits(first + i * step);
+    call(twin_, ARQ_SLOT_HA, wide_, exact_);
+    for (int slot = 0; slot < kSlots; ++slot) {
+      call(function_, slot, arguments_, results_);
+      for (int i = 0; i < function_.results * kChunk * function_.result_parts; i += 4) {
+        const auto [low, high] = widen(load(results_ + i));
+        note(slot, i, error_of(low, load(exact_ + i)));
+        note(slot, i + 2, error_of(high, load(exact_ + i + 2)));
+      }
+    }
+  }
+
+  void append_worst(Numbers& numbers) const {
+    numbers.insert(numbers.end(), std::begin(worst_argument_), std::end(worst_argument_));
+  }
+
+ private:
+  template <class T>
+  static void call(const Function& f, int slot, T* arguments, T* results) {
+    f.invoke({slot, false, kChunk, {{{arguments, 1}}}, {{{results, 1}, {results + kChunk, 1}}}});
+  }
+
+  void note(int slot, int position, f64x2 errors) {
+    if (!any(greater(errors, worst_error_[slot]))) return;
+    const int lane = errors[1] > errors[0];
+    worst_error_[slot] = errors[lane];
+    worst_argument_[slot] = wide_[(position + lane) / function_.result_parts % kChunk];
+  }
+
+  const Function &function_, &twin_;
+  float arguments_[kChunk], results_[2 * kChunk];
+  double wide_[kChunk], exact_[2 * kChunk];
+  double worst_error_[kSlots] = {}, worst_argument_[kSlots] = {0.75, 0.75, 0.75};
+};
+
+Numbers hardest_floats(const Function& function, const Function& twin, u32 step) {
+  const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
+  constexpr u64 kBinade = Ieee<float>::kHiddenBit;
+  Numbers hardest;
+  for (u64 binade = 0; binade < u64{1} << 32; binade += kBinade) {
+    Search search(function, twin);
+    for (u64 i = 0; i < kBinade; i += u64{kChunk} * step) search.take_chunk(binade + i, step);
+    search.append_worst(hardest);
+  }
+  return hardest;
+}
+
+// ZEB_STEP=n in the environment takes only every n-th float, for a quicker look.
+u32 requested_step() {
+  const char* step = std::getenv("ZEB_STEP");
+  return step ? std::atoi(step) : 1;
+}
+
+// The first row, with the widest of all bounds.
+AccuracyRow merged(const std::vector<AccuracyRow>& rows) {
+  AccuracyRow whole = rows.front();
+  const auto widest = [&](int slot, bool strided) {
+    double bound = 0;
+    for (const AccuracyRow& row : rows) bound = std::max(bound, bound_for(row, {slot, strided}));
+    return bound;
+  };
+  whole.bounds = {widest(0, false), widest(1, false), widest(2, false)};
+  whole.strided_bounds = {widest(0, true), widest(1, true), widest(2, true)};
+  return whole;
+}
+
+// Flushing may cost a low part here and there, but never a result's leading digits.
+void expect_sound_when_flushing(AccuracyRow row) {
+  const double slack = row.function.is_float ? 0x1p8 : 0x1p20;
+  const auto loosened = [&](Bounds b) {
+    return Bounds{b.la + slack, b.ha + slack, 2 * b.ep + slack};
+  };
+  row.strided_bounds = loosened(row.strided_bounds.value_or(row.bounds));
+  row.bounds = loosened(row.bounds);
+  SCOPED_TRACE("in flush mode");
+  expect_within_bounds(row, sample_errors(row, kFlushSamples, true));
+}
+
+}  // namespace
+
+void sweep(const RowsByName& all_rows, const std::string& name) {
+  const std::vector<AccuracyRow>& rows = all_rows.at(name);
+  Errors largest;
+  for (const AccuracyRow& row : rows) {
+    const Errors errors = sample_errors(row, kSamples);
+    expect_within_bounds(row, errors);
+    expect_sound_when_flushing(row);
+    for (size_t i = 0; i < errors.size(); ++i) {
+      if (errors[i].error > largest[i].error) largest[i] = errors[i];
+    }
+  }
+
+  const Function& function = rows.front().function;
+  const bool takes_one_float = function.is_float && function.argument_numbers() == 1;
+  if (takes_one_float) {
+    const Function& twin =
+        all_rows.at((name[0] == 's' ? "d" : "z") + name.substr(1)).front().function;
+    const AccuracyRow whole = merged(rows);
+    measure(whole, hardest_floats(function, twin, requested_step()), largest);
+    expect_within_bounds(whole, largest);
+  }
+  print_errors(function, largest, takes_one_float && requested_step() == 1 ? " every float" : "");
+}
+
+}  // namespace zeb::test

@@ -1,0 +1,16 @@
+// The long form of the accuracy tests, which ./dev sweep runs.
+#pragma once
+
+#include <map>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+
+using RowsByName = std::map<std::string, std::vector<AccuracyRow>>;
+
+// Holds a function to its rows on large samples, also in flush mode, and, if it takes one float, on
+// every float. Prints its largest errors.
+void sweep(const RowsByName& all_rows, const std::string& name);
+
+}  // namespace zeb::test
