@@ -233,24 +233,24 @@ ZEB_VM_REAL(ZEB_VM_LINEAR_FRACTION, LinearFrac)
  * ARQ_WIDTH_32, or any other value for 64 bits. */
 enum { ARQ_WIDTH_64 = 0, ARQ_WIDTH_32 = 1 };
 
-#define ZEB_VM_PACK_BY_INCREMENT(t, T, name)                                              \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, Pack##name, (int32_t n, const T* a, int32_t inca, T* y),   \
-                            (int64_t n, const T* a, int64_t inca, T* y, int32_t width))   \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, Unpack##name, (int32_t n, const T* a, T* y, int32_t incy), \
-                            (int64_t n, const T* a, T* y, int64_t incy, int32_t width))
+#define ZEB_VM_PACK(t, T, name, Narrow, Wide)                                         \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, name, (int32_t n, const T* a, Narrow selection, T* y), \
+                            (int64_t n, const T* a, Wide selection, T* y, int32_t width))
+#define ZEB_VM_UNPACK(t, T, name, Narrow, Wide)                                       \
+  ZEB_VM_DECLARE_WITH_WIDTH(t, name, (int32_t n, const T* a, T* y, Narrow selection), \
+                            (int64_t n, const T* a, T* y, Wide selection, int32_t width))
+#define ZEB_VM_PACK_AND_UNPACK(t, T)                        \
+  ZEB_VM_PACK(t, T, PackI, int32_t, int64_t)                \
+  ZEB_VM_PACK(t, T, PackM, const int32_t*, const void*)     \
+  ZEB_VM_PACK(t, T, PackV, const int32_t*, const void*)     \
+  ZEB_VM_UNPACK(t, T, UnpackI, int32_t, int64_t)            \
+  ZEB_VM_UNPACK(t, T, UnpackM, const int32_t*, const void*) \
+  ZEB_VM_UNPACK(t, T, UnpackV, const int32_t*, const void*)
 
-#define ZEB_VM_PACK_BY_LIST(t, T, name)                                                          \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, Pack##name, (int32_t n, const T* a, const int32_t* list, T* y),   \
-                            (int64_t n, const T* a, const void* list, T* y, int32_t width))      \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, Unpack##name, (int32_t n, const T* a, T* y, const int32_t* list), \
-                            (int64_t n, const T* a, T* y, const void* list, int32_t width))
-
-ZEB_VM_REAL(ZEB_VM_PACK_BY_INCREMENT, I)
-ZEB_VM_REAL(ZEB_VM_PACK_BY_LIST, M)
-ZEB_VM_REAL(ZEB_VM_PACK_BY_LIST, V)
-ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_INCREMENT, I)
-ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_LIST, M)
-ZEB_VM_COMPLEX(ZEB_VM_PACK_BY_LIST, V)
+ZEB_VM_PACK_AND_UNPACK(s, float)
+ZEB_VM_PACK_AND_UNPACK(d, double)
+ZEB_VM_PACK_AND_UNPACK(c, ComplexFloat)
+ZEB_VM_PACK_AND_UNPACK(z, ComplexDouble)
 
 /* ==== Roots, reciprocals and division ==== */
 
