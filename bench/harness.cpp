@@ -55,7 +55,7 @@ class LineReporter : public benchmark::BenchmarkReporter {
     if (line_.empty()) return;
     const auto high_accuracy = std::ranges::find(line_, "HA", &Contender::label);
     const Contender* ours = high_accuracy == line_.end() ? line_.front() : *high_accuracy;
-    std::printf("%-28s", ours->comparison.c_str());
+    std::printf("%-27s ", ours->comparison.c_str());
     for (const Contender* contender : line_) {
       std::printf(" %s%s %7.2f", contender->is_baseline ? "| " : " ", contender->label.c_str(),
                   contender->nanoseconds);
