@@ -62,13 +62,9 @@ inline Lanes<f32x4> hypot_ha(f32x4 a, f32x4 b) {
 
 // ---- Double: √S = S·y·(1 + t)^(-1/2) with t = S·y² - 1, by the binomial series ----
 
-inline f64x2 narrow_inverse_root_estimate(f64x2 x) {
-  return widen(inverse_root_estimate(narrow(x))).low;
-}
-
 Lanes<f64x2> hypot_by_series(f64x2 a, f64x2 b, auto... coefficients) {
   const f64x2 sum = a * a + b * b;
-  const f64x2 y = narrow_inverse_root_estimate(sum);
+  const f64x2 y = inverse_root_estimate(sum);
   const f64x2 t = (y * y) * sum - 1.0;
   return {((t * horner(t, coefficients...)) * y) * sum + y * sum, sum_out_of_range(sum)};
 }
@@ -82,7 +78,7 @@ inline Lanes<f64x2> hypot_la(f64x2 a, f64x2 b) {
 inline Lanes<f64x2> hypot_ha(f64x2 a, f64x2 b) {
   const auto [head, tail] = sum_of_squares(a, b);
   const f64x2 sum = head + tail;
-  const f64x2 y = narrow_inverse_root_estimate(sum);
+  const f64x2 y = inverse_root_estimate(sum);
   const f64x2 t = (head * (y * y) - 1.0) + (y * y) * tail;
   const f64x2 p = horner(t, -63 / 256., 35 / 128., -5 / 16., 3 / 8., -1 / 2.);
   return {(sum * ((t * p) * y) + tail * y) + y * head, sum_out_of_range(sum)};
