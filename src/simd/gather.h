@@ -87,4 +87,17 @@ auto gather_pair(const auto& table, u32x4 index) {
   return detail::unwrap_single(detail::transpose<kColumns>(&table[u32(pair)], &table[pair >> 32]));
 }
 
+// Rows of doubles whose columns are read only where they are used. A row that is too long for the
+// registers then makes no trip over the stack.
+struct RowPair {
+  const double *first, *second;
+
+  f64x2 operator[](int column) const { return f64x2{first[column], second[column]}; }
+};
+
+template <size_t kRows, size_t kColumns>
+RowPair gather_lazily(const double (&table)[kRows][kColumns], u64x2 index) {
+  return {table[index[0]], table[detail::upper_half(index)]};
+}
+
 }  // namespace zeb

@@ -56,10 +56,10 @@ template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct ErfInv : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>;
 
-  static Lanes<Vec<T>> compute(Vec<T> x) {
+  static auto compute(Vec<T> x) {
     constexpr u32 kLowest = by_precision<T>(top_word(0x1p-24f), top_word(0x1p-53) + 1);
     const auto outside = magnitude_outside(x, kLowest, top_word(T{1}) - 1);
-    return {InversePieces<kTable>::times(x, T{1} - abs(x), outside), outside};
+    return InversePieces<kTable>::times(x, T{1} - abs(x), outside);
   }
 
   static ArqStatus special(T x, T& result) { return erf_inv_special(x, result); }
@@ -67,9 +67,9 @@ struct ErfInv : Kernel<T> {
 
 // A clamp keeps every lane inside the table, so tiny arguments and NaNs stay on the vector path.
 struct ErfInvEP : ErfInv<dErfInv_EP_Coeffs> {
-  static Lanes<f64x2> compute(f64x2 x) {
+  static auto compute(f64x2 x) {
     const f64x2 y = 1 - min(abs(x), splat<f64x2>(1 - 0x1p-53));
-    return {InversePieces<dErfInv_EP_Coeffs>::times(x, y, i64x2{}), greater_equal(abs(x), 1.0)};
+    return InversePieces<dErfInv_EP_Coeffs>::times(x, y, greater_equal(abs(x), 1.0));
   }
 };
 

@@ -13,24 +13,19 @@
 namespace zeb::vm {
 namespace {
 
-// The vector path, for top words from `lowest` on. It gives -0 at x = 1.
-template <const auto& kTable, RealVector V>
-Lanes<V> erfc_inv(V x, u32 lowest) {
+// The vector path, for top words from `lowest` on.
+template <const auto& kTable, Negated kNegated, RealVector V>
+auto erfc_inv(V x, u32 lowest) {
   const Mask<V> outside = top_word_outside(x, lowest, top_word(Scalar<V>{2}) - 1);
-  return {InversePieces<kTable, true>::around_one(where(~outside, x), outside), outside};
-}
-
-template <RealVector V>
-Lanes<V> with_positive_zero(Lanes<V> lanes) {
-  return {lanes.value + Scalar<V>{0}, lanes.special};
+  return InversePieces<kTable, kNegated>::around_one(where(~outside, x), outside);
 }
 
 template <const auto& kTable>
 struct ErfcInvF32 : Kernel<float> {
   static constexpr int kBlock = 16;
 
-  static Lanes<f32x4> compute(f32x4 x) {
-    return with_positive_zero(erfc_inv<kTable>(x, top_word(0x1p-24f) + 1));
+  static auto compute(f32x4 x) {
+    return erfc_inv<kTable, Negated::kResult>(x, top_word(0x1p-24f) + 1);
   }
 
   static ArqStatus special(float x, float& result) {
@@ -43,8 +38,8 @@ template <const auto& kTable>
 struct StridedErfcInv : Kernel<double> {
   static constexpr const char* kName = "vdErfcInvI";
 
-  static Lanes<f64x2> compute(f64x2 x) {
-    return with_positive_zero(erfc_inv<kTable>(x, top_word(0x1p-53) + 1));
+  static auto compute(f64x2 x) {
+    return erfc_inv<kTable, Negated::kResult>(x, top_word(0x1p-53) + 1);
   }
 
   static ArqStatus special(double x, double& result) {
@@ -60,7 +55,7 @@ struct ErfcInv : Kernel<double> {
   static constexpr Tail kTail = Tail::kCopies;
   static constexpr int kBlock = 8;
 
-  static Lanes<f64x2> compute(f64x2 x) { return erfc_inv<kTable>(x, top_word(0x1p-53)); }
+  static auto compute(f64x2 x) { return erfc_inv<kTable, Negated::kTable>(x, top_word(0x1p-53)); }
 
   static ArqStatus special(double x, double& result) {
     return inverse_special(x, result, 2.0, 1.0, dErfcInvTail);

@@ -8,90 +8,115 @@
 #pragma once
 
 #include "simd/double_double.h"
+#include "simd/flags.h"
 #include "simd/gather.h"
-#include "simd/polynomial.h"
-#include "simd/unrolled.h"
+#include "vm/frame/kernel.h"
 
 namespace zeb::vm {
 
-// kNegated stands for the table with every sign changed. Negating the result instead would turn a
-// directed rounding around.
-template <const auto& kTable, bool kNegated = false>
+// Two ways to get -F. Only the first keeps the direction of a directed rounding; it makes the
+// product -0 at w = 0, and the second +0.
+enum class Negated { kNothing, kTable, kResult };
+
+// One register's product, as a chain of Horner steps for the frame to run. The `special` lanes read
+// row 0 and give rubbish.
+template <const auto& kTable, Negated kNegated = Negated::kNothing>
 class InversePieces {
+  static constexpr int kColumns = std::size(kTable[0]);
+
  public:
   using T = std::remove_cvref_t<decltype(kTable[0][0])>;
   using V = Vec<T>;
 
-  // x · F(y), where y is 1 - |x| rounded. Lanes marked `special` read row 0 and give rubbish.
-  static V times(V x, V y, Mask<V> special) {
-    const auto [c, t] = find(y, special);
+  static constexpr bool kHasHeads = kColumns == by_precision<T>(8, 17);
+  static constexpr int kSteps = kColumns - (kHasHeads ? 3 : 1);
+
+  // x · F(y), where y is 1 - |x| rounded.
+  static InversePieces times(V x, V y, Mask<V> special) {
+    InversePieces chain(y, x, special);
     if constexpr (kHasHeads) {
-      const V rounding_error = (T{1} - y) - abs(x);
       const V inverse_binade = from_bits(2 * Ieee<T>::kOne - (bits(y) & Ieee<T>::kOne));
-      return product(split_value(c, t, rounding_error * inverse_binade + t), x, split(x));
-    } else {
-      return horner_ascending<kColumns>(t, c) * x;
+      chain.s_ = ((T{1} - y) - abs(x)) * inverse_binade + chain.t_;
+      chain.w_lo_ = split(x).lo;
     }
+    return chain;
   }
 
-  // (x - 1) · F(min(x, 2 - x)), likewise. Here y is exact, and x - 1 is what may be rounded.
-  static V around_one(V x, Mask<V> special) {
-    const auto [c, t] = find(min(x, T{2} - x), special);
-    const V w = x - T{1};
-    if constexpr (kHasHeads) {
-      const V w_hi = split(w).hi;
-      return product(split_value(c, t, t), w, {w_hi, x - (w_hi + T{1})});
-    } else {
-      return horner_ascending<kColumns>(t, c) * w;
-    }
+  // (x - 1) · F(min(x, 2 - x)). Here y is exact, and x - 1 is what may be rounded.
+  static InversePieces around_one(V x, Mask<V> special) {
+    InversePieces chain(min(x, T{2} - x), x - T{1}, special);
+    if constexpr (kHasHeads) chain.w_lo_ = x - (split(chain.w_).hi + T{1});
+    return chain;
   }
+
+  void step(int i) { sum_ = opaque(sum_ * s_ + coefficient(kSteps - 1 - i)); }
+
+  Lanes<V> finish() const {
+    const V value = product();
+    return {kNegated == Negated::kResult ? T{0} - value : value, special};
+  }
+
+  Mask<V> special;
 
  private:
-  static constexpr int kColumns = std::size(kTable[0]);
-  static constexpr bool kHasHeads = kColumns == by_precision<T>(8, 17);
   static constexpr int kPerBinade = (std::size(kTable) - 1) / std::numeric_limits<T>::digits;
+  static constexpr Bits<T> kPieceWidth = Ieee<T>::kHiddenBit / kPerBinade;
 
-  using Row = std::array<V, kColumns>;
-  struct Piece {
-    Row c;
-    V t;
-  };
+  InversePieces(V y, V w, Mask<V> outside)
+      : special(outside),
+        row_(find_row(y, outside)),
+        t_(offset_from_middle(y)),
+        s_(t_),
+        sum_(coefficient(kSteps)),
+        w_(w) {}
 
-  [[gnu::always_inline]] static Piece find(V y, Mask<V> special) {
-    constexpr Bits<T> kPieceWidth = Ieee<T>::kHiddenBit / kPerBinade;
-    constexpr T kFirstMiddle = 1 + T{0.5} / kPerBinade;
-
-    const Bits<V> row = Ieee<T>::kOne / kPieceWidth - bits(y) / kPieceWidth;
-    Row c = gather(kTable, row & ~Bits<V>(special));
-    if constexpr (kNegated) unrolled<kColumns>([&](int k) { c[k] = -c[k]; });
-    return {c, from_bits((bits(y) & (kPieceWidth - 1)) | Ieee<T>::kOne) - kFirstMiddle};
+  static auto find_row(V y, Mask<V> outside) {
+    const Bits<V> row = (Ieee<T>::kOne / kPieceWidth - bits(y) / kPieceWidth) & ~Bits<V>(outside);
+    if constexpr (kIsFloat<T>) {
+      return gather(kTable, row);
+    } else {
+      return gather_lazily(kTable, row);
+    }
   }
+
+  static V offset_from_middle(V y) {
+    constexpr T kFirstMiddle = 1 + T{0.5} / kPerBinade;
+    return from_bits((bits(y) & (kPieceWidth - 1)) | Ieee<T>::kOne) - kFirstMiddle;
+  }
+
+  V coefficient(int k) const { return kNegated == Negated::kTable ? -row_[k] : row_[k]; }
 
   // The product of two heads is exact.
   static HiLo<V> split(V x) {
     return split_by_mask(x, by_precision<T>(0xFFFFF000, 0xFFFFFFFFF8000000));
   }
 
-  // F at s, which is t or a slight correction of it, as a head and the rest.
-  [[gnu::always_inline]] static HiLo<V> split_value(const Row& c, V t, V s) {
-    const V constant = c[kColumns - 2], slope = c[kColumns - 1];
-    const V t_hi = split(t).hi;
-    const V linear_hi = slope * t_hi, linear_lo = slope * (s - t_hi);
-    const V rest = horner_ascending<kColumns - 2>(s, c);
+  // F as a head and the rest: the sum with the heads of c0 and c1 added.
+  HiLo<V> split_value() const {
+    const V constant = coefficient(kColumns - 2), slope = coefficient(kColumns - 1);
+    const V t_hi = split(t_).hi;
+    const V linear_hi = slope * t_hi, linear_lo = slope * (s_ - t_hi);
     if constexpr (kIsFloat<T>) {
-      // A float's head is too short to leave the higher terms out of it.
-      const V small = linear_lo + rest;
+      // Here the head takes in the higher terms too.
+      const V small = linear_lo + sum_;
       const V hi = split((small + linear_hi) + constant).hi;
       return {hi, small + (linear_hi + (constant - hi))};
     } else {
       const V hi = split(constant + linear_hi).hi;
-      return {hi, (linear_lo + (linear_hi + (constant - hi))) + rest};
+      return {hi, (linear_lo + (linear_hi + (constant - hi))) + sum_};
     }
   }
 
-  static V product(HiLo<V> f, V w, HiLo<V> w_parts) {
-    return f.hi * w_parts.hi + (f.hi * w_parts.lo + f.lo * w);
+  V product() const {
+    if constexpr (!kHasHeads) return sum_ * w_;
+    const auto [hi, lo] = split_value();
+    return hi * split(w_).hi + (hi * w_lo_ + lo * w_);
   }
+
+  decltype(find_row(V{}, Mask<V>{})) row_;
+  V t_, s_;  // s is t, corrected for the rounding of y
+  V sum_;
+  V w_, w_lo_{};  // w_lo is what the exact w has beyond the head of w
 };
 
 }  // namespace zeb::vm

@@ -46,6 +46,10 @@ enum class Tail {
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
 // has marked a lane. Only the lanes that it marks are special.
 //
+// Where compute(x) is one long chain of dependent operations, it may return the chain unfinished:
+// an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The
+// frame then takes each step for all registers of a block in turn, and the processor overlaps them.
+//
 // All are static, unless the kernel has a constructor. That is called in the kernel's environment
 // with the function's scalar parameters, after the Mode if it asks for one.
 template <class A, class R = A>

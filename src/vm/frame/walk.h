@@ -80,6 +80,13 @@ class Walk {
     return {unpack(lanes.value).results, lane_bits(lanes.special)};
   }
 
+  template <class Chain>
+  requires requires { Chain::kSteps; }
+  static Computed unpack(Chain chain) {
+    unrolled<Chain::kSteps>([&](int i) { chain.step(i); });
+    return unpack(chain.finish());
+  }
+
   // f(argument(0)) or f(argument(0), argument(1)).
   static auto with_arguments(auto argument, auto f) {
     if constexpr (kArguments == 1) {
@@ -104,6 +111,17 @@ class Walk {
     }
   }
 
+  static constexpr bool kReturnsChain = requires(K kernel) {
+    kernel.compute(Register<A>{}).kSteps;
+  };
+
+  template <int... kRegisters>
+  static auto finish_side_by_side(std::integer_sequence<int, kRegisters...>, auto start) {
+    std::array chains{start(kRegisters)...};
+    unrolled<decltype(start(0))::kSteps>([&](int i) { (chains[kRegisters].step(i), ...); });
+    return std::array{unpack(chains[kRegisters].finish())...};
+  }
+
   // The hot loop. Returns the number of elements done. It works on copies of the kernel and the
   // call, which no store can change, so that they stay in registers.
   template <Layout kLayout>
@@ -116,13 +134,20 @@ class Walk {
     i64 first = 0;
     for (; first + kCount <= call.n; first += kCount) {
       std::array<Computed, kRegisters> block;
-      const auto pass = [&](bool in_full) {
+      const auto pass = [&]([[maybe_unused]] bool in_full) {
+        const auto read_register = [&](int j, int k) {
+          return read<kLayout>(call.arguments[k], first + j * kWidth);
+        };
+        if constexpr (kReturnsChain) {
+          block = finish_side_by_side(std::make_integer_sequence<int, kRegisters>(),
+                                      [&](int j) { return kernel.compute(read_register(j, 0)); });
+        }
         u32 marked = 0;
         unrolled<kRegisters>([&](int j) {
-          const auto argument = [&](int k) {
-            return read<kLayout>(call.arguments[k], first + j * kWidth);
-          };
-          block[j] = in_full ? compute_in_full(kernel, argument) : compute(kernel, argument);
+          if constexpr (!kReturnsChain) {
+            const auto argument = [&](int k) { return read_register(j, k); };
+            block[j] = in_full ? compute_in_full(kernel, argument) : compute(kernel, argument);
+          }
           marked |= block[j].special << j * kWidth;
         });
         return marked;

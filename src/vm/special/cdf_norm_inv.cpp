@@ -34,9 +34,9 @@ template <const auto& kTable, class T>
 struct StridedCdfNormInv : Kernel<T> {
   static constexpr const char* kName = by_precision<T>("vsCdfNormInvI", "vdCdfNormInvI");
 
-  static Lanes<Vec<T>> compute(Vec<T> p) {
+  static auto compute(Vec<T> p) {
     const auto special = outside(p, top_word(kLowestY<T>) + 1);
-    return {InversePieces<kTable>::around_one(where(~special, p + p), special), special};
+    return InversePieces<kTable>::around_one(where(~special, p + p), special);
   }
 
   static ArqStatus special(T p, T& result) {
@@ -52,10 +52,10 @@ struct CdfNormInv : Kernel<T> {
   static constexpr Tail kTail = Tail::kCopies;
   static constexpr int kBlock = 4 * kLanes<T>;
 
-  static Lanes<Vec<T>> compute(Vec<T> p) {
+  static auto compute(Vec<T> p) {
     const auto special = outside(p, top_word(kLowestY<T> / 2));
     const Vec<T> safe = where(~special, p);
-    return {InversePieces<kTable>::around_one(safe + safe, special), special};
+    return InversePieces<kTable>::around_one(safe + safe, special);
   }
 
   static ArqStatus special(T p, T& result) {
