@@ -450,15 +450,16 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
 /* The conjugate. Only a sign bit changes. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Conj)
 
-/* The root in the right half plane; the cut is the negative real axis. Under 1 ulp, but about 4 in
+/* The root in the right half plane; the cut is the negative real axis. Under 1 ulp, but about 3 in
  * single-precision LA and EP. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Sqrt)
 
-/* e^a. Under 1 ulp in HA, under 4 in LA and EP. */
+/* e^a. Under 1 ulp in HA, under 2 in LA and EP. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Exp)
 
-/* ln|a| + i arg a, with the angle in [-pi, pi] and the cut on the negative real axis. About 1 ulp
- * in HA and 4 in LA; EP keeps half the bits. The real part stays accurate near the unit circle. */
+/* ln|a| + i arg a, with the angle in [-pi, pi] and the cut on the negative real axis. Under 1 ulp
+ * in HA and about 3 in single-precision LA; EP keeps half the bits. The real part stays accurate
+ * near the unit circle. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Ln)
 
 /* From here on the three accuracies are the same: each part is worked out in 80 bits and rounded,

@@ -315,6 +315,10 @@ TEST(Ln, TinyNegativeRealPartLiesBeyondTheRightAngle) {
                          {{0x1.fp546, 0x1p600}, {600 * kLn2, kPi / 2}}});
 }
 
+TEST(Ln, QuotientBySubnormalLiesBeyondTheArctangentTable) {
+  EXPECT_EQ(evaluate(VM(zLn), {0x1p-1074, 0x1p-1000}, {.strided = true})[1], kPi / 2);
+}
+
 TEST(Ln, FlushingDoesNotSpoilTheAngleOfSmallParts) {
   const ScopedMode flushing(ARQ_FLUSH_ON);
   for (const Form form : kAllForms) {
