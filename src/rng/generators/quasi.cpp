@@ -22,7 +22,7 @@ u32 combination(const u32* row, u32 bits) {
 
 // V[j][c] for one coordinate j, or for four from j on.
 template <class Lanes>
-Lanes direction(QuasiTables tables, i64 j, int c) {
+[[gnu::always_inline]] inline Lanes direction(QuasiTables tables, i64 j, int c) {
   if constexpr (std::is_same_v<Lanes, u32>) {
     return tables.row(j)[c];
   } else {
