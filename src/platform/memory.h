@@ -32,6 +32,10 @@ inline void deallocate(void* block) {
   if (block) zeb_serv_deallocate(block);
 }
 
+inline void copy_bytes(void* destination, const void* source, size_t count) {
+  zeb_serv_memcpy_s(destination, count, source, count);
+}
+
 // An uninitialised array that is released with its scope. Test it before use: it may be null.
 template <class T>
 class Scratch {

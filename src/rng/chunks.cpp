@@ -33,7 +33,7 @@ QlxStatus copy_chunk(StreamState* destination, const StreamChunk& source) {
   }
   Scratch<u8> block = chunk_block(source.size);
   if (!block) return QLX_NO_MEMORY;
-  std::copy_n(static_cast<const u8*>(source.data), source.size, block.get());
+  if (source.size > 0) copy_bytes(block.get(), source.data, source.size);
   return attach_chunk(destination, source.id, std::move(block), source.size, source.key);
 }
 

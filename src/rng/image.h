@@ -2,7 +2,6 @@
 // chunk. All numbers are little-endian.
 #pragma once
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/memory.h"
@@ -44,7 +43,8 @@ QlxStatus with_file(const char* name, i32 length, const char* mode, Work work) {
   if (length >= 0) {
     terminated = Scratch<char>(i64{length} + 1);
     if (!terminated) return QLX_NO_MEMORY;
-    *std::copy_n(name, length, terminated.get()) = '\0';
+    copy_bytes(terminated.get(), name, length);
+    terminated[length] = '\0';
     name = terminated.get();
   }
   std::FILE* file = std::fopen(name, mode);

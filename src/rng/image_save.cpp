@@ -1,4 +1,5 @@
 // Writing a stream's image to a file or to memory.
+#include <algorithm>
 #include <limits>
 
 #include "rng/image.h"

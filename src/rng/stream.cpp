@@ -1,8 +1,6 @@
 // The life of a stream: making, copying, splitting and deleting it.
 #include "rng/stream.h"
 
-#include <cstring>
-
 #include "platform/memory.h"
 
 static_assert(sizeof(StreamState) == 16, "the generators' layouts count on it");
@@ -53,7 +51,7 @@ QlxStatus __qlxDeleteStream(StreamState** stream) {
 
 QlxStatus __qlxCopyStream(StreamState** copy, const StreamState* source) {
   if (const QlxStatus status = allocate_stream(copy, source->brng)) return status;
-  std::memcpy(*copy, source, registration(source).properties().StateSize);
+  copy_bytes(*copy, source, registration(source).properties().StateSize);
   (*copy)->chunks = nullptr;
   return __qlxCopyChunks(*copy, source);
 }
@@ -62,7 +60,7 @@ QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamState* sour
   if (destination == source) return QLX_OK;
   const Registration generator = registration(source);
   if (!states_are_compatible(generator, registration(destination))) return QLX_BAD_GENERATOR;
-  std::memcpy(destination + 1, source + 1, generator.state_bytes());
+  copy_bytes(destination + 1, source + 1, generator.state_bytes());
   __qlxDeleteChunks(destination);
   return __qlxCopyChunks(destination, source);
 }

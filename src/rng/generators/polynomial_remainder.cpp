@@ -72,10 +72,15 @@ class Power {
       const u128 pair = u128{bits_from(words(), start + 64 * i)} << 64 | below;
       for (int shift = 0; shift < 64; ++shift) shifted[shift][i] = pair << shift >> 64;
     }
-    for (const u32 exponent : exponents_) {
-      const u64 offset = start - degree_ + exponent;
-      u64* r = words() + offset / 64;
-      unrolled<kChunkWords>([&](int i) { r[i] ^= shifted[offset % 64][i]; });
+    // Terms that begin in the same word are summed in registers first.
+    const u64 base = start - degree_;
+    for (auto term = exponents_.begin(); term != exponents_.end();) {
+      const u64 word = (base + *term) / 64;
+      u64 sum[kChunkWords] = {};
+      for (; term != exponents_.end() && (base + *term) / 64 == word; ++term) {
+        unrolled<kChunkWords>([&](int i) { sum[i] ^= shifted[(base + *term) % 64][i]; });
+      }
+      unrolled<kChunkWords>([&](int i) { words()[word + i] ^= sum[i]; });
     }
   }
 
