@@ -11,7 +11,7 @@ double __qlxdFloor(double x) {
   const double magnitude = zeb::abs(x);
   if (magnitude < 1) return x < 0 ? -1.0 : sign_of(x);
   if (magnitude < 0x1p51) {
-    const double neighbour = (x + kShifter<double>)-kShifter<double>;
+    const double shifted = x + kShifter<double>, neighbour = shifted - kShifter<double>;
     return x < neighbour ? neighbour - 1 : neighbour;
   }
   const bool ends_in_half = magnitude < 0x1p52 && (bits(x) & 1);

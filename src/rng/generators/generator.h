@@ -9,7 +9,8 @@
 //   uniform(i32 n, T* r, T a, T b)                                   for float and double
 //   is_sound()                                                       for the image loader
 //
-// Those that can fail return a QlxStatus, and the others nothing.
+// Those that can fail return a QlxStatus, and the others nothing. A generator that declares
+// kSkipChecksWordCount refuses a skip whose count is said to have no words.
 #pragma once
 
 #include <algorithm>
