@@ -280,8 +280,28 @@ ZEB_VM_REAL(ZEB_VM_UNARY, Pow3o2)
 
 /* ==== Powers ==== */
 
+/* a to the power b, with the special values of C's pow: a^0 and 1^b are 1 even for a NaN, and a
+ * negative a needs an integer b. ARQ_DOMAIN_ERROR for a finite a < 0 with a finite b that is no
+ * integer (a NaN), and for a zero with b < 0 (an infinity). ARQ_OVERFLOW if finite arguments give
+ * an infinity otherwise. Underflow is silent. In EP even a power such as 2^3 may be inexact. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Pow)
+
+/* e^(b ln a), which is Pow for a > 0. Every a < 0, and -0 with a NaN, gives a NaN and
+ * ARQ_DOMAIN_ERROR. 0^0, Inf^0, 1^Inf and all other powers with a NaN are NaNs, and a zero with
+ * b < 0 gives +Inf, without a report. ARQ_OVERFLOW as in Pow. ARQ_UNDERFLOW for results below
+ * 2^-1032, or in float 2^-136 (about 2^-150 in HA). */
 ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
+
+/* Pow with one exponent for all elements, but overflow is silent too, and reports do not hold b.
+ * Some exponents take a shortcut:
+ *
+ *   0, 1, 2              1, a copy, a * a
+ *   -1, 0.5, -0.5, 1.5   Inv, Sqrt, InvSqrt, Pow3o2
+ *   3 to 9               in LA and EP, a * a * ... from left to right
+ *   -2, -3, -4           in LA and EP, Inv of that product
+ *   1/3, -1/3, 2/3       in EP, Cbrt, InvCbrt, Pow2o3
+ *
+ * Where that is another function, the values, statuses and the name in a report are its own. */
 ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
 
 /* ==== Exponentials and logarithms ==== */

@@ -91,9 +91,7 @@ struct FloatLA : Exp<float, rough_scalar_exp> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = natural_steps<1>(x);
     const f32x4 r = steps.remainder(x, kLn2Parts<float>);
-    const f32x4 p = horner(r, 0x1.0fb3fcp-7f, 0x1.570724p-5f, 0x1.555958p-3f, 0x1.fffe68p-2f,
-                           0x1.fffffcp-1f, 1.0f);
-    return {steps.scale(p), exp_out_of_range(x)};
+    return {steps.scale(horner(r, kExpQuintic)), exp_out_of_range(x)};
   }
 };
 

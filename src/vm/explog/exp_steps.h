@@ -67,4 +67,8 @@ Steps<V, N> natural_steps(V x) {
   return Steps<V, N>(x * (N * kLog2E<Scalar<V>>));
 }
 
+// e^r for |r| <= ln 2 / 2, highest degree first.
+inline constexpr float kExpQuintic[] = {0x1.0fb3fcp-7f, 0x1.570724p-5f, 0x1.555958p-3f,
+                                        0x1.fffe68p-2f, 0x1.fffffcp-1f, 1.0f};
+
 }  // namespace zeb::vm

@@ -13,8 +13,6 @@ namespace {
 constexpr float kCentredLnHA[] = {-0x1.08059p-3f, 0x1.1e66bap-3f,  -0x1.f3113cp-4f,
                                   0x1.1ed718p-3f, -0x1.559dccp-3f, 0x1.99d028p-3f,
                                   -0x1.fffefp-3f, 0x1.555506p-2f,  -0.5f};
-constexpr float kCentredLnLA[] = {-0x1.36d444p-3f, 0x1.5b70d6p-3f, -0x1.5126bp-3f, 0x1.95f702p-3f,
-                                  -0x1.000c3ap-2f, 0x1.555dcep-2f, -0.5f};
 
 // In double precision, where m has so few bits that u is exact.
 float ln_of_subnormal(float x) {
@@ -39,9 +37,7 @@ struct Ln : Kernel<float> {
 // Largest error 0.90 ulp.
 struct HA : Ln {
   static Lanes<f32x4> compute(f32x4 x) {
-    const CentredReduction reduced(x);
-    const f32x4 small = reduced.ln_of_significand(kCentredLnHA) + reduced.k * kLn2Parts<float>.lo;
-    return {small + reduced.k * kLn2Parts<float>.hi, is_special(x)};
+    return {CentredReduction(x).careful_ln(kCentredLnHA), is_special(x)};
   }
 };
 

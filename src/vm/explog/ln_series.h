@@ -37,6 +37,9 @@ inline f64x2 folded_ln(const ReciprocalReduction<f64x2>& reduced, f64x2 rest) {
 }
 
 // For a CentredReduction, likewise down to f².
+inline constexpr float kCentredLnLA[] = {
+    -0x1.36d444p-3f, 0x1.5b70d6p-3f, -0x1.5126bp-3f, 0x1.95f702p-3f,
+    -0x1.000c3ap-2f, 0x1.555dcep-2f, -0.5f};
 inline constexpr float kCentredLnEP[] = {0x1.c25266p-3f, -0x1.11d1fcp-2f, 0x1.54e2cp-2f, -0.5f};
 
 }  // namespace zeb::vm

@@ -45,6 +45,11 @@ struct CentredReduction {
   // The series runs from the highest degree down to f².
   f32x4 ln_of_significand(const auto& series) const { return f + horner(f, series) * f * f; }
   f32x4 ln(const auto& series) const { return ln_of_significand(series) + k * kLn2<float>; }
+
+  // The same with ln 2 in two parts.
+  f32x4 careful_ln(const auto& series) const {
+    return (ln_of_significand(series) + k * kLn2Parts<float>.lo) + k * kLn2Parts<float>.hi;
+  }
 };
 
 // x = 2^k · m, where m is scaled down so far that an integer c is close to target / m. Then

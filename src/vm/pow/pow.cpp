@@ -1,0 +1,57 @@
+// Pow and Powr. They share their vector paths, which serve positive bases only, and differ in the
+// special routine.
+#include "vm/pow/special_values.h"
+#include "vm/pow/vector_power.h"
+
+namespace zeb::vm {
+namespace {
+
+constexpr int kDoublingsLimit = 1000;
+
+constexpr auto& double_ha = long_power<exp2_from_node_ha, kDoublingsLimit>;
+constexpr auto& double_la = long_power<exp2_from_node_la, kDoublingsLimit>;
+constexpr auto& double_ep = short_power;
+
+// Overflow goes to the special routine, which reports it.
+Lanes<f32x4> float_ha(f32x4 x, f32x4 y) {
+  const auto [power, special] = widened_power(x, y);
+  return {power, special | same_bits(power, splat<f32x4>(kInfinity<float>))};
+}
+
+Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
+  const LnTerms terms(x, 0x7FFFFF00);
+  const auto first = fast_two_sum(terms.coarse_hi, terms.r_hi);
+  const auto second = fast_two_sum(first.hi, terms.r_lo);
+  const auto [hi, lo] = times_exponent({second.hi, (terms.coarse_lo + first.lo) + second.lo}, y);
+  return exp_of_long_product(x, y, fast_two_sum(hi, lo));
+}
+
+constexpr auto& float_ep = rough_power<kCentredLnLA>;
+
+template <class T, auto& kVectorPath, ArqStatus (&kSpecial)(T, T, T&)>
+struct Power : Kernel<T> {
+  static Lanes<Vec<T>> compute(Vec<T> x, Vec<T> y) { return kVectorPath(x, y); }
+  static ArqStatus special(T x, T y, T& result) { return kSpecial(x, y, result); }
+};
+
+template <auto& kVectorPath>
+using FloatPow = Power<float, kVectorPath, pow_special<float>>;
+template <auto& kVectorPath>
+using FloatPowr = Power<float, kVectorPath, powr_special<float>>;
+template <auto& kVectorPath>
+using DoublePow = Power<double, kVectorPath, pow_special<double>>;
+template <auto& kVectorPath>
+using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Pow, FloatPow<float_la>, FloatPow<float_ha>, FloatPow<float_ep>, 28.241f,
+                29.567f, 13.044f)
+ZEB_VM_FUNCTION(s, Powr, FloatPowr<float_la>, FloatPowr<float_ha>, FloatPowr<float_ep>, 28.414f,
+                29.537f, 13.068f)
+ZEB_VM_FUNCTION(d, Pow, DoublePow<double_la>, DoublePow<double_ha>, DoublePow<double_ep>, 53.816f,
+                56.302f, 28.813f)
+ZEB_VM_FUNCTION(d, Powr, DoublePowr<double_la>, DoublePowr<double_ha>, DoublePowr<double_ep>,
+                53.969f, 56.266f, 28.988f)
+
+}  // namespace zeb::vm

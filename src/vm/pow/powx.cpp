@@ -1,0 +1,168 @@
+// Powx: a^b with one b for all elements. A few exponents become products or go to other functions;
+// the rest take vector paths like those of Pow.
+#include "vm/pow/special_values.h"
+#include "vm/pow/vector_power.h"
+
+namespace zeb::vm {
+namespace {
+
+// ---- Any exponent ----
+
+constexpr int kDoublingsLimit = 1022;
+
+// Cheaper than that of Pow: r_hi is so short that it adds to the coarse part exactly, and the
+// product is not renormalised.
+Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
+  const LnTerms terms(x, 0x7FFFC000);
+  // Between 1 - 2^-7 and 1 + 2^-6 the logarithm is so small that r_lo belongs to its first part.
+  const i32x4 far = top_word_outside(x, 0x3F7E0001, 0x3F81FFFF);
+  const HiLo<f32x4> ln{(terms.coarse_hi + terms.r_hi) + where(~far, terms.r_lo),
+                       terms.coarse_lo + where(far, terms.r_lo)};
+  return exp_of_long_product(x, y, times_exponent(ln, y));
+}
+
+// ln(1 + f) for a CentredReduction, from f^7 down to f².
+constexpr float kCentredLnOfPowx[] = {0x1.566a18p-3f,  -0x1.84968cp-3f, 0x1.96c58p-3f,
+                                      -0x1.fe1e1ep-3f, 0x1.555a06p-2f,  -0.5f};
+
+template <class T, int kSlot>
+struct General : Kernel<T> {
+  T b;
+
+  explicit General(T exponent) : b(exponent) {}
+
+  Lanes<Vec<T>> compute(Vec<T> x) const { return vector_path(x, splat<Vec<T>>(b)); }
+  ArqStatus special(T x, T& result) const { return powx_special(x, b, result); }
+
+  static Lanes<f32x4> vector_path(f32x4 x, f32x4 y) {
+    if constexpr (kSlot == ARQ_SLOT_LA) return float_la(x, y);
+    if constexpr (kSlot == ARQ_SLOT_HA) return widened_power(x, y);
+    if constexpr (kSlot == ARQ_SLOT_EP) return rough_power<kCentredLnOfPowx>(x, y);
+  }
+
+  static Lanes<f64x2> vector_path(f64x2 x, f64x2 y) {
+    if constexpr (kSlot == ARQ_SLOT_LA) return long_power<exp2_from_node_la, kDoublingsLimit>(x, y);
+    if constexpr (kSlot == ARQ_SLOT_HA) return long_power<exp2_from_node_ha, kDoublingsLimit>(x, y);
+    if constexpr (kSlot == ARQ_SLOT_EP) return short_power(x, y);
+  }
+};
+
+// ---- Shortcuts ----
+
+// x · x · ... from left to right. One factor is a plain copy, and none gives 1.
+template <class T, int kFactors>
+struct Product : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
+  static Vec<T> compute(Vec<T> x) {
+    Vec<T> product = kFactors == 0 ? splat<Vec<T>>(1) : x;
+    unrolled<std::max(kFactors - 1, 0)>([&](int) { product *= x; });
+    return product;
+  }
+};
+
+template <class T, int kFactors>
+void multiply(const UnaryCall<T>& call, int) {
+  run_strided<Product<T, kFactors>>(call);
+}
+
+// The same call with the results as its arguments.
+template <class T>
+UnaryCall<T> on_results(UnaryCall<T> call) {
+  call.arguments[0] = {call.results[0].base, call.results[0].increment};
+  return call;
+}
+
+// The bases are never read.
+template <class T>
+void fill(const UnaryCall<T>& call, int slot) {
+  multiply<T, 0>(on_results(call), slot);
+}
+
+template <class T, auto& kUnitTable, auto& kStridedTable>
+void forward(const UnaryCall<T>& call, int slot) {
+  const auto [a, inca] = call.arguments[0];
+  const auto [r, incr] = call.results[0];
+  if (call.has_unit_increments()) return kUnitTable[slot](call.n, a, r);
+  kStridedTable[slot](call.n, a, inca, r, incr);
+}
+
+// The shortcut that hands the call to another function, in the precision T.
+#define ZEB_FORWARD(name)                                                                        \
+  by_precision<T>(forward<float, zeb_arq_kernel_s##name##_ttab, zeb_arq_kernel_s##name##I_ttab>, \
+                  forward<double, zeb_arq_kernel_d##name##_ttab, zeb_arq_kernel_d##name##I_ttab>)
+
+template <class T, int kFactors>
+void multiply_and_invert(const UnaryCall<T>& call, int slot) {
+  multiply<T, kFactors>(call, slot);
+  UnaryCall<T> inversion = on_results(call);
+  // With increment 0 there is one result, which must be inverted once.
+  if (call.results[0].increment == 0) inversion.n = std::min<i64>(call.n, 1);
+  ZEB_FORWARD(Inv)(inversion, slot);
+}
+
+// Sets of slots.
+constexpr u32 kOnlyEP = 1 << ARQ_SLOT_EP, kNotHA = kOnlyEP | 1 << ARQ_SLOT_LA,
+              kAlways = kNotHA | 1 << ARQ_SLOT_HA;
+
+template <class T>
+struct Shortcut {
+  T exponent;
+  u32 slots;
+  void (*take)(const UnaryCall<T>& call, int slot);
+};
+
+template <class T>
+constexpr Shortcut<T> kShortcuts[] = {
+    {0, kAlways, fill<T>},
+    {-T{0}, kAlways, fill<T>},
+    {1, kAlways, multiply<T, 1>},
+    {2, kAlways, multiply<T, 2>},
+    {3, kNotHA, multiply<T, 3>},
+    {4, kNotHA, multiply<T, 4>},
+    {5, kNotHA, multiply<T, 5>},
+    {6, kNotHA, multiply<T, 6>},
+    {7, kNotHA, multiply<T, 7>},
+    {8, kNotHA, multiply<T, 8>},
+    {9, kNotHA, multiply<T, 9>},
+    {-1, kAlways, ZEB_FORWARD(Inv)},
+    {-2, kNotHA, multiply_and_invert<T, 2>},
+    {-3, kNotHA, multiply_and_invert<T, 3>},
+    {-4, kNotHA, multiply_and_invert<T, 4>},
+    {0.5, kAlways, ZEB_FORWARD(Sqrt)},
+    {-0.5, kAlways, ZEB_FORWARD(InvSqrt)},
+    {T{1} / 3, kOnlyEP, ZEB_FORWARD(Cbrt)},
+    {T{-1} / 3, kOnlyEP, ZEB_FORWARD(InvCbrt)},
+    {T{2} / 3, kOnlyEP, ZEB_FORWARD(Pow2o3)},
+    {1.5, kAlways, ZEB_FORWARD(Pow3o2)},
+};
+
+#undef ZEB_FORWARD
+
+// Encodings are compared, because the caller's floating-point environment is still in force.
+template <int kSlot, class T>
+void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
+  const UnaryCall<T> call{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}};
+  for (const auto& [exponent, slots, take] : kShortcuts<T>) {
+    if (bits(b) == bits(exponent) && (slots & 1 << kSlot)) return take(call, kSlot);
+  }
+  run_strided<General<T, kSlot>>(call, b);
+}
+
+template <int kSlot, class T>
+void powx(i32 n, const T* a, T b, T* r) {
+  powx<kSlot>(n, a, 1, b, r, 1);
+}
+
+}  // namespace
+
+ZEB_VM_TABLE(s, Powx, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 25.631f, 27.155f,
+             11.024f)
+ZEB_VM_TABLE(s, PowxI, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 25.631f, 27.155f,
+             11.024f)
+ZEB_VM_TABLE(d, Powx, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 51.056f, 55.182f,
+             26.162f)
+ZEB_VM_TABLE(d, PowxI, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 51.056f, 55.182f,
+             26.162f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,53 @@
+// Pow, Powr and Powx against MPFR.
+#include <cfloat>
+#include <cmath>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+Range integers(double low, double high) {
+  return [range = linear(low, high)](Random& random) { return std::round(range(random)); };
+}
+
+// Results from beyond overflow to below the least subnormal, from bases of every size. The integers
+// avoid the shortcuts of Powx.
+const std::vector<Region> kFloats = {
+    {linear(0.25, 4), linear(-80, 80)},
+    {logarithmic(FLT_TRUE_MIN, FLT_MAX), linear(-1.3, 1.3)},
+    {linear(-4, 4), either_sign(integers(10, 90))},
+    {any_finite_float(), any_finite_float()},
+};
+const std::vector<Region> kDoubles = {
+    {linear(0.25, 4), linear(-600, 600)},
+    {logarithmic(DBL_TRUE_MIN, DBL_MAX), linear(-1.2, 1.2)},
+    {linear(-4, 4), either_sign(integers(10, 700))},
+    {any_finite_double(), any_finite_double()},
+};
+
+// Bases near 1 with huge exponents, which magnify the error of the logarithm.
+const std::vector<Region> kFloatsNearOne = {{linear(0.97, 1.03), linear(-4000, 4000)},
+                                            {linear(0.998, 1.002), linear(-1e5, 1e5)}};
+const std::vector<Region> kDoublesNearOne = {{linear(0.97, 1.03), linear(-3e4, 3e4)},
+                                             {linear(0.999, 1.001), linear(-2e6, 2e6)}};
+
+constexpr double kDoubleEP = 7.2e-9 * 0x1p53;
+
+// The scalar routines round a subnormal result twice, which sets the bounds of HA over the whole
+// range.
+const bool registered = register_accuracy({
+    {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
+    {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
+    {VM(dPow), mpfr_pow, kDoubles, {1.1, 0.76, kDoubleEP}},
+    {VM(dPow), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}},
+    {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
+    {VM(dPowr), mpfr_powr, kDoubles, {1.1, 1, kDoubleEP}},
+    {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
+    {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
+    {VM(dPowx), mpfr_pow, kDoubles, {1.1, 1, kDoubleEP}},
+    {VM(dPowx), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}},
+});
+
+}  // namespace
+}  // namespace zeb::test
