@@ -384,13 +384,29 @@ ZEB_VM_REAL(ZEB_VM_UNARY, Tanpi)
 
 /* ==== Inverse trigonometric functions ==== */
 
+/* In radians, within [-pi/2, pi/2] and [0, pi]. |a| > 1 gives a NaN and ARQ_DOMAIN_ERROR. In float
+ * EP the arcsine of a tiny argument is 1.00003 a. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Asin)
 ZEB_VM_REAL(ZEB_VM_UNARY, Acos)
+
+/* In radians, within [-pi/2, pi/2], for every a. Nothing is reported. In EP the arctangent of a
+ * tiny argument is a little smaller than a. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Atan)
+
+/* The angle of the point with ordinate a and abscissa b, within [-pi, pi] and with the sign of a.
+ * Two zeros give a zero if b is +0, and pi if it is -0. Nothing is reported. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Atan2)
+
+/* Asin and Acos divided by pi, with the same domain and status. The arguments 1 and -1 have exact
+ * results, but may raise the invalid flag. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Asinpi)
 ZEB_VM_REAL(ZEB_VM_UNARY, Acospi)
+
+/* Atan divided by pi. Nothing is reported. Only in HA is Atanpi(1) sure to be 0.25. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Atanpi)
+
+/* Atan2 divided by pi. Two zeros, or in flush mode two subnormals, give a zero or 1 by the rule of
+ * Atan2, and ARQ_DOMAIN_ERROR. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Atan2pi)
 
 /* ==== Error, normal-distribution, gamma and exponential-integral functions ==== */

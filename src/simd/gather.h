@@ -80,6 +80,13 @@ auto gather(const auto& table, u32x4 index) {
   return detail::unwrap_single(columns);
 }
 
+// From a table of four floats in a register: table[index], or zero for an index of -1.
+inline f32x4 pick_or_zero(f32x4 table, i32x4 index) {
+  const __m128i lowest_bytes = _mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+  const u32x4 offsets = u32x4(_mm_shuffle_epi8(__m128i(u32x4(index) << 2), lowest_bytes));
+  return f32x4(_mm_shuffle_epi8(__m128i(table), __m128i(offsets | 0x03020100)));
+}
+
 // Rows of doubles for indices in lanes 0 and 1.
 auto gather_pair(const auto& table, u32x4 index) {
   constexpr int kColumns = sizeof table[0] / sizeof(double);

@@ -25,10 +25,26 @@ constexpr V horner(V x, const Coefficients& coefficients) {
 // c[0] + c[1]·x + ... to kTerms terms, for tables that are stored constant first.
 template <int kTerms, class V>
 [[gnu::always_inline]] constexpr V horner_ascending(V x, const auto& c) {
-  V sum = c[kTerms - 1];
+  V sum = splat<V>(c[kTerms - 1]);
 #pragma GCC unroll 32
   for (int k = kTerms - 2; k >= 0; --k) sum = sum * x + c[k];
   return sum;
+}
+
+// c[kFirst] + c[kFirst + kStep]·x + ...: one of kStep chains that can run side by side.
+template <size_t kFirst, size_t kStep, class V, class T, size_t kCount>
+constexpr V horner_chain(V x, const T (&c)[kCount]) {
+  if constexpr (kFirst + kStep < kCount) {
+    return horner_chain<kFirst + kStep, kStep>(x, c) * x + c[kFirst];
+  } else {
+    return splat<V>(c[kFirst]);
+  }
+}
+
+// c[0] + c[1]·x + ... as even(x²) + x·odd(x²).
+template <class V>
+constexpr V even_and_odd(V x, const auto& c) {
+  return horner_chain<0, 2>(x * x, c) + x * horner_chain<1, 2>(x * x, c);
 }
 
 template <class V, class T>

@@ -1,12 +1,12 @@
 // Exp of double-precision complex elements: e^x (cos y + i sin y), each factor from a table. HA
 // carries the factors as heads and tails, so that a part is rounded only once.
 #include "vm/complex/cores.h"
-#include "vm/complex/short_heads.h"
 #include "vm/complex/sincos32.h"
 #include "vm/explog/exp_lanes.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
 #include "vm/trig/reduce_large.h"
+#include "vm/trig/short_heads.h"
 
 namespace zeb::vm {
 namespace {

@@ -1,11 +1,11 @@
 // Ln of double-precision complex elements: ln(|z|^2) / 2 + i arg z. Near the unit circle the real
 // part is a series in |z|^2 - 1, which is summed from exact products of pieces of the parts.
 #include "vm/complex/cores.h"
-#include "vm/complex/short_heads.h"
 #include "vm/explog/constants.h"
 #include "vm/explog/scalar_log.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/ln_node_table256.h"
+#include "vm/trig/short_heads.h"
 
 namespace zeb::vm {
 namespace {

@@ -2,9 +2,9 @@
 // part of the root is W Y and the smaller |y| Y. Everything is carried in pairs of doubles, apart
 // from its exponent, so that each part is rounded once, even into the subnormal range.
 #include "vm/complex/cores.h"
-#include "vm/complex/short_heads.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"
+#include "vm/trig/short_heads.h"
 
 namespace zeb::vm {
 namespace {

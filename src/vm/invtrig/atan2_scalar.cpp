@@ -9,6 +9,7 @@
 #include "simd/convert.h"
 #include "simd/flags.h"
 #include "simd/polynomial.h"
+#include "vm/invtrig/angles.h"
 #include "vm/tables/atan_half_binades.h"
 
 namespace zeb::vm {
@@ -16,10 +17,14 @@ namespace {
 
 using Sum = HiLo<double>;
 
-constexpr Sum kPi{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
-constexpr Sum kHalfPi{kPi.hi / 2, kPi.lo / 2}, kQuarterPi{kPi.hi / 4, kPi.lo / 4};
+constexpr Sum kPi = kPiParts<double>, kRightAngle = kHalfPiParts<double>;
+constexpr Sum kQuarterPi{kPi.hi / 4, kPi.lo / 4};
 constexpr Sum kThreeQuarterPi{0x1.2d97c7f3321d2p+1, 0x1.a79394c9e8a0ap-54};
 constexpr double kTableStart = 0.125;
+
+// Differences of the exponent fields, from which on a quotient is its own arctangent, and from
+// which on it no longer shows beside a right angle.
+constexpr int kLinearGap = 54, kNegligibleGap = 74;
 
 // With the inexact flag.
 double rounded(Sum constant) { return constant.hi + opaque(constant.lo); }
@@ -79,6 +84,14 @@ Sum first_quadrant_angle(double y, double x) {
   return {sum.hi, (rest.lo + sum.lo) + node_lo};
 }
 
+// atan2(|y|, x) for finite arguments other than zero, whose gap is below the linear one.
+Sum upper_angle_in_parts(double y, double x) {
+  const Sum angle = first_quadrant_angle(abs(y), abs(x));
+  if (!sign_bit(x)) return angle;
+  const Sum difference = two_sum(kPi.hi, -angle.hi);
+  return {difference.hi, (kPi.lo + difference.lo) - angle.lo};
+}
+
 // A quotient that is its own arctangent, with the flags of a result of type T.
 template <class T>
 double tiny_angle(double q) {
@@ -92,12 +105,12 @@ double upper_angle(double y, double x) {
   const bool left = sign_bit(x);
   if (is_infinite(y) && is_infinite(x)) return rounded(left ? kThreeQuarterPi : kQuarterPi);
   if (is_zero(y) || is_infinite(x)) return left ? rounded(kPi) : 0;
-  if (is_zero(x) || is_infinite(y)) return rounded(kHalfPi);
+  if (is_zero(x) || is_infinite(y)) return rounded(kRightAngle);
 
   const int gap = exponent_field(y) - exponent_field(x);
-  if (gap <= -54) return left ? rounded(kPi) : tiny_angle<T>(y / x);
-  if (gap >= 74) return rounded(kHalfPi);
-  if (gap >= 54) return (kHalfPi.lo - x / y) + kHalfPi.hi;
+  if (gap <= -kLinearGap) return left ? rounded(kPi) : tiny_angle<T>(y / x);
+  if (gap >= kNegligibleGap) return rounded(kRightAngle);
+  if (gap >= kLinearGap) return (kRightAngle.lo - x / y) + kRightAngle.hi;
   const Sum angle = upper_angle_in_parts(y, x);
   return angle.hi + angle.lo;
 }
@@ -109,16 +122,71 @@ T angle(T y, T x) {
   return or_sign(static_cast<T>(upper_angle<T>(abs(y), x)), y);
 }
 
-}  // namespace
+// ---- Half turns ----
 
-HiLo<double> upper_angle_in_parts(double y, double x) {
-  const Sum angle = first_quadrant_angle(abs(y), abs(x));
-  if (!sign_bit(x)) return angle;
-  const Sum difference = two_sum(kPi.hi, -angle.hi);
-  return {difference.hi, (kPi.lo + difference.lo) - angle.lo};
+// Keeps the partial products of a tiny result normal.
+constexpr double kLift = 0x1p82;
+
+// For a short head.
+double over_pi(Sum angle, Sum inverse_pi = kInvPiParts) {
+  return ((angle.hi * inverse_pi.lo + angle.lo * inverse_pi.lo) + angle.lo * inverse_pi.hi) +
+         angle.hi * inverse_pi.hi;
 }
+
+// y / (π x), for a quotient that is its own arctangent.
+double tiny_quotient_over_pi(double y, double x) {
+  Sum inverse_pi = kInvPiParts;
+  if (y < 0x1p-969) {
+    y *= kLift;
+    inverse_pi = {inverse_pi.hi / kLift, inverse_pi.lo / kLift};
+  }
+  Sum q = quotient(split(y), split(x));
+  const bool lifted = q.hi * inverse_pi.hi < 0x1p-962;
+  if (lifted) q = quotient(split(y * kLift), split(x));
+  return over_pi(with_short_head(q.hi, q.lo), inverse_pi) * (lifted ? 1 / kLift : 1);
+}
+
+// atan2(y, x) / π for y >= 0.
+double upper_half_turns(double y, double x) {
+  const bool left = sign_bit(x);
+  if (is_infinite(y) && is_infinite(x)) return left ? 0.75 : 0.25;
+  if (is_zero(y) || is_infinite(x)) return left ? 1 : 0;
+  if (is_zero(x) || is_infinite(y)) return 0.5;
+
+  const double larger = std::max(y, abs(x));
+  if (larger >= 0x1p897) y *= 0x1p-128, x *= 0x1p-128;
+  if (larger < 0x1p-896) y *= 0x1p128, x *= 0x1p128;
+
+  const int gap = exponent_field(y) - exponent_field(x);
+  if (gap <= -kLinearGap) return left ? 1 : tiny_quotient_over_pi(y, x);
+  if (gap >= kNegligibleGap) return 0.5;
+  if (gap >= kLinearGap) return over_pi({kRightAngle.hi, kRightAngle.lo - x / y});
+  const Sum angle = upper_angle_in_parts(y, x);
+  return over_pi(with_short_head(angle.hi, angle.lo));
+}
+
+}  // namespace
 
 double Atan2Dbl(double y, double x) { return angle(y, x); }
 float Atan2Flt(float y, float x) { return angle(y, x); }
+
+double scalar_atan2pi(double y, double x) {
+  y = times_one(y), x = times_one(x);
+  if (is_nan(y) || is_nan(x)) return ordered_add(y, x);
+  return or_sign(upper_half_turns(abs(y), x), y);
+}
+
+float scalar_atan2pi(float y, float x) {
+  if (is_nan(y) || is_nan(x)) return ordered_add(y, x);
+  // Widening makes a subnormal zero in flush mode, but beside a true zero it marks an axis.
+  const bool upright = is_zero(x) && !is_zero(y);
+  const double radians = upright ? rounded(kRightAngle) : upper_angle<float>(abs(y), x);
+  return or_sign(static_cast<float>(radians * kInvPi<double>), y);
+}
+
+double tiny_angle_over_pi(double x) {
+  const double a = abs(x);
+  return or_sign(over_pi(split(((1 + a) * a) * kLift)) * (1 / kLift), x);
+}
 
 }  // namespace zeb::vm

@@ -1,7 +1,5 @@
-// The angle of one point (x, y), worked out in pairs of doubles and rounded once.
+// The angle of one point (x, y), worked out in pairs of doubles.
 #pragma once
-
-#include "simd/double_double.h"
 
 namespace zeb::vm {
 
@@ -9,8 +7,14 @@ namespace zeb::vm {
 double Atan2Dbl(double y, double x);
 float Atan2Flt(float y, float x);
 
-// atan2(|y|, x) as an unrounded sum, for finite arguments other than zero whose exponent fields
-// differ by less than 54.
-HiLo<double> upper_angle_in_parts(double y, double x);
+inline double scalar_atan2(double y, double x) { return Atan2Dbl(y, x); }
+inline float scalar_atan2(float y, float x) { return Atan2Flt(y, x); }
+
+// The same divided by π. A subnormal double is rounded twice.
+double scalar_atan2pi(double y, double x);
+float scalar_atan2pi(float y, float x);
+
+// x / π with the inexact flag, for an x so small that it is its own arcsine and arctangent.
+double tiny_angle_over_pi(double x);
 
 }  // namespace zeb::vm

@@ -1,0 +1,43 @@
+// Acos, as π/2 - asin x by the reduction of arcsine.h. The two right angles are combined first, so
+// nothing cancels near 1.
+// Largest errors: float HA 0.8 ulp, LA 2.4 ulp, EP 14 bits; double HA 0.9, LA 1.9, EP 30 bits.
+#include "vm/invtrig/arcsine.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T, int kSlot, class V = Vec<T>>
+struct Acos : Kernel<T> {
+  // What is taken from the constant term for x > 0, and added to it for x < 0.
+  static V rest(const ArcsineReduction<V>& reduced, V x) {
+    if constexpr (kSlot == ARQ_SLOT_HA) {
+      const HiLo<V> v = reduced.leading_in_parts();
+      const V low = v.lo - xor_sign(reduced.arccosine_base(kHalfPiParts<T>.lo, x), x);
+      return v.hi + (low + arcsine_series<kSlot>(reduced.z, kArcsineInRadians<T>) * (v.hi + v.lo));
+    } else {
+      return arcsine_in_radians<kSlot>(reduced);
+    }
+  }
+
+  static Lanes<V> compute(V x) {
+    const ArcsineReduction reduced(x, AtOne::kZeroEstimate);
+    return {reduced.arccosine_base(kHalfPi<T>, x) - xor_sign(rest(reduced, x), x),
+            ~less_equal(reduced.a, 1)};
+  }
+
+  static ArqStatus special(T x, T& result) { return beyond_unit_interval(x, result); }
+};
+
+template <class T>
+using LA = Acos<T, ARQ_SLOT_LA>;
+template <class T>
+using HA = Acos<T, ARQ_SLOT_HA>;
+template <class T>
+using EP = Acos<T, ARQ_SLOT_EP>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Acos, LA<float>, HA<float>, EP<float>, 9.743f, 14.12f, 7.659f)
+ZEB_VM_FUNCTION(d, Acos, LA<double>, HA<double>, EP<double>, 32.872f, 39.282f, 22.722f)
+
+}  // namespace zeb::vm

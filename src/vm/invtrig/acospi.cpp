@@ -1,0 +1,53 @@
+// Acospi, as 1/2 - asin(x) / π by the reduction of arcsine.h. HA multiplies the leading term by the
+// head of 1/π exactly.
+// Largest errors: float HA 0.8 ulp, LA 2.9 ulp, EP 14 bits; double HA 0.9, LA 3.0, EP 30 bits.
+#include "vm/invtrig/arcsine.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T, int kSlot, class V = Vec<T>>
+struct Acospi : Kernel<T> {
+  // The low part is fitted with the series, and so is not quite the rest of 1/π.
+  static constexpr HiLo<T> kConstant =
+      by_precision<T>(kInvPiFloatParts, HiLo{kInvPiParts.hi, -0x1.1b1bbea2aaee4p-29});
+
+  // What is taken from the constant term for x > 0, and added to it for x < 0.
+  static V rest(const ArcsineReduction<V>& reduced) {
+    if constexpr (kSlot == ARQ_SLOT_HA) {
+      const HiLo<V> v = reduced.leading_in_parts(), head = split_by_mask(v.hi, kArcsineHeadMask<T>);
+      const V series = arcsine_series<kSlot>(reduced.z, kArcsineInHalfTurns<T>) + kConstant.lo;
+      return head.hi * kConstant.hi +
+             (series * (v.hi + v.lo) + (v.lo * kConstant.hi + head.lo * kConstant.hi));
+    } else {
+      return arcsine_in_half_turns<kSlot>(reduced);
+    }
+  }
+
+  // A NaN passes through the arithmetic.
+  static Lanes<V> compute(V x) {
+    const ArcsineReduction reduced(x, AtOne::kInfiniteEstimate);
+    return {reduced.arccosine_base(0.5, x) - xor_sign(rest(reduced), x),
+            greater_equal(reduced.a, 1)};
+  }
+
+  static ArqStatus special(T x, T& result) {
+    if (abs(x) != 1) return beyond_unit_interval(x, result);
+    result = sign_bit(x) ? 1 : 0;
+    return ARQ_OK;
+  }
+};
+
+template <class T>
+using LA = Acospi<T, ARQ_SLOT_LA>;
+template <class T>
+using HA = Acospi<T, ARQ_SLOT_HA>;
+template <class T>
+using EP = Acospi<T, ARQ_SLOT_EP>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Acospi, LA<float>, HA<float>, EP<float>, 9.562f, 13.836f, 7.086f)
+ZEB_VM_FUNCTION(d, Acospi, LA<double>, HA<double>, EP<double>, 32.097f, 39.181f, 22.143f)
+
+}  // namespace zeb::vm

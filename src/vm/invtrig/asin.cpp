@@ -1,0 +1,43 @@
+// Asin, by the reduction of arcsine.h. HA carries the root and its distance from π/2 in two parts.
+// Largest errors: float HA 0.8 ulp, LA 3.0 ulp, EP 14 bits; double HA 0.9, LA 2.9, EP 30 bits.
+#include "vm/invtrig/arcsine.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T, int kSlot, class V = Vec<T>>
+struct Asin : Kernel<T> {
+  static V magnitude(const ArcsineReduction<V>& reduced) {
+    const V base = reduced.arcsine_base(kHalfPi<T>);
+    if constexpr (kSlot == ARQ_SLOT_HA) {
+      const HiLo<V> v = reduced.leading_in_parts(), sum = fast_two_sum(base, v.hi);
+      const V low = (v.lo + reduced.arcsine_base(kHalfPiParts<T>.lo)) + sum.lo;
+      return sum.hi +
+             (low + (v.lo + v.hi) * arcsine_series<kSlot>(reduced.z, kArcsineInRadians<T>));
+    } else {
+      return base + arcsine_in_radians<kSlot>(reduced);
+    }
+  }
+
+  // A NaN passes through the arithmetic.
+  static Lanes<V> compute(V x) {
+    const ArcsineReduction reduced(x, AtOne::kZeroEstimate);
+    return {xor_sign(magnitude(reduced), x), greater(reduced.a, 1)};
+  }
+
+  static ArqStatus special(T x, T& result) { return beyond_unit_interval(x, result); }
+};
+
+template <class T>
+using LA = Asin<T, ARQ_SLOT_LA>;
+template <class T>
+using HA = Asin<T, ARQ_SLOT_HA>;
+template <class T>
+using EP = Asin<T, ARQ_SLOT_EP>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Asin, LA<float>, HA<float>, EP<float>, 9.459f, 13.701f, 6.915f)
+ZEB_VM_FUNCTION(d, Asin, LA<double>, HA<double>, EP<double>, 32.467f, 38.638f, 22.069f)
+
+}  // namespace zeb::vm

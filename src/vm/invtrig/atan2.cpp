@@ -1,0 +1,33 @@
+// Atan2, from the lane functions of atan2_lanes.h.
+// Largest errors: float HA 0.8 ulp, LA 3.5 ulp, EP 12 bits; double HA 0.8, LA 2.7, EP 28 bits.
+#include "vm/frame/frame.h"
+#include "vm/invtrig/atan2_lanes.h"
+#include "vm/invtrig/atan2_scalar.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T, class Method, class V = Vec<T>>
+struct Atan2 : Kernel<T> {
+  static Lanes<V> compute(V y, V x) { return Method::compute(y, x); }
+
+  [[gnu::noinline, gnu::flatten]] static Lanes<V> compute_in_full(V y, V x) {
+    return settle_axes(y, x, compute(y, x));
+  }
+
+  static void special(T y, T x, T& result) { result = scalar_atan2(y, x); }
+};
+
+template <class T>
+using LA = Atan2<T, Atan2LA>;
+template <class T>
+using HA = Atan2<T, Atan2HA>;
+template <class T>
+using EP = Atan2<T, Atan2EP>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Atan2, LA<float>, HA<float>, EP<float>, 11.787f, 33.519f, 10.371f)
+ZEB_VM_FUNCTION(d, Atan2, LA<double>, HA<double>, EP<double>, 36.546f, 77.737f, 33.66f)
+
+}  // namespace zeb::vm

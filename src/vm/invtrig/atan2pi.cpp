@@ -1,0 +1,58 @@
+// Atan2pi: the angle of the point (x, y) in half turns. Unlike Atan2 it reports the origin.
+// Largest errors: float HA 0.9 ulp, LA 2.7 ulp, EP 12 bits; double HA 0.8, LA 3.6, EP 28 bits.
+#include "vm/frame/frame.h"
+#include "vm/invtrig/atan2_scalar.h"
+#include "vm/invtrig/atan_half_turns.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T>
+struct Atan2pi : Kernel<T> {
+  // In flush mode subnormals count as zeros, except that a float differs from a true zero.
+  static ArqStatus special(T y, T x, T& result) {
+    result = scalar_atan2pi(y, x);
+    if (kIsFloat<T> && is_zero(y) != is_zero(x)) return ARQ_OK;
+    return y == 0 && x == 0 ? ARQ_DOMAIN_ERROR : ARQ_OK;
+  }
+};
+
+// kAngle takes |y| and |x|.
+template <class T, Vec<T> kAngle(Vec<T>, Vec<T>), AtanWindow<T> kWindow = kWideAtanWindow<T>>
+struct Unfolded : Atan2pi<T> {
+  static Lanes<Vec<T>> compute(Vec<T> y, Vec<T> x) {
+    return {unfold_quadrant(kAngle(abs(y), abs(x)), y, x, 1),
+            kWindow.excludes(y) | kWindow.excludes(x)};
+  }
+};
+
+f32x4 float_la(f32x4 y, f32x4 x) {
+  return half_turns_la(y, x, [](f32x4 num, f32x4 den) { return num / den; });
+}
+
+f32x4 float_ha(f32x4 y, f32x4 x) { return half_turns_ha(y, x, round_to_floats); }
+
+using FloatLA = Unfolded<float, float_la>;
+using FloatHA = Unfolded<float, float_ha, kNarrowAtanWindow<float>>;
+using FloatEP = Unfolded<float, half_turns_ep>;
+using DoubleLA = Unfolded<double, half_turns_la, kNarrowAtanWindow<double>>;
+using DoubleEP = Unfolded<double, half_turns_ep>;
+
+// The window applies to the reduced tangent too, so the slopes 1/2, 1 and 3/2 are special.
+struct DoubleHA : Atan2pi<double> {
+  static constexpr AtanWindow<double> kWindow{0x1p-906, 0x1p961};
+
+  static Lanes<f64x2> compute(f64x2 y, f64x2 x) {
+    const Sector<f64x2> sector = find_sector(abs(y), abs(x), kDoubleSectorHalfTurns);
+    const HiLo<f64x2> t = quotient_for_half_turns(turn_in_parts(sector, abs(y), abs(x)));
+    return {unfold_quadrant(half_turns_in_sector(sector, t), y, x, 1),
+            kWindow.excludes(y) | kWindow.excludes(x) | kWindow.excludes(t.hi)};
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Atan2pi, FloatLA, FloatHA, FloatEP, 13.339f, 35.535f, 10.95f)
+ZEB_VM_FUNCTION(d, Atan2pi, DoubleLA, DoubleHA, DoubleEP, 53.587f, 78.246f, 36.092f)
+
+}  // namespace zeb::vm
