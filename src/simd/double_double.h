@@ -41,4 +41,10 @@ constexpr HiLo<V> split_by_factor(V x, auto factor) {
   return {hi, x - hi};
 }
 
+// x in two parts so short that their products are exact.
+template <Real V>
+constexpr HiLo<V> split_in_halves(V x) {
+  return split_by_factor(x, by_precision<V>(0x1p12f + 1, 0x1p27 + 1));
+}
+
 }  // namespace zeb

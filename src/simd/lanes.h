@@ -118,6 +118,12 @@ constexpr V keep_bits(V x, Bits<Scalar<V>> pattern) {
   return from_bits(bits(x) & pattern);
 }
 
+// x with the sign and exponent of 1.
+template <Real V>
+constexpr V significand(V x) {
+  return from_bits((bits(x) & Ieee<Scalar<V>>::kFractionMask) | Ieee<Scalar<V>>::kOne);
+}
+
 // ---- Moving lanes ----
 
 // x in every lane of V, which may also be a scalar type.

@@ -22,7 +22,7 @@ Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
   const LnTerms terms(x, 0x7FFFFF00);
   const auto first = fast_two_sum(terms.coarse_hi, terms.r_hi);
   const auto second = fast_two_sum(first.hi, terms.r_lo);
-  const auto [hi, lo] = times_exponent({second.hi, (terms.coarse_lo + first.lo) + second.lo}, y);
+  const auto [hi, lo] = product_of_heads({second.hi, (terms.coarse_lo + first.lo) + second.lo}, y);
   return exp_of_long_product(x, y, fast_two_sum(hi, lo));
 }
 
@@ -30,6 +30,8 @@ constexpr auto& float_ep = rough_power<kCentredLnLA>;
 
 template <class T, auto& kVectorPath, ArqStatus (&kSpecial)(T, T, T&)>
 struct Power : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   static Lanes<Vec<T>> compute(Vec<T> x, Vec<T> y) { return kVectorPath(x, y); }
   static ArqStatus special(T x, T y, T& result) { return kSpecial(x, y, result); }
 };

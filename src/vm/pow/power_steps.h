@@ -13,25 +13,12 @@ namespace zeb::vm {
 template <class T>
 inline constexpr T kShortLog2E = by_precision<T>(0x1.71p+0f, 0x1.715474p+0);
 
-// x with the sign and exponent of 1.
-template <Real V>
-V significand(V x) {
-  using Format = Ieee<Scalar<V>>;
-  return from_bits((bits(x) & Format::kFractionMask) | Format::kOne);
-}
-
 // The bits of `word` from kShift up, rounded to a row of a table that has 2^n + 1 of them.
 template <int kShift, class Row, size_t kRows>
 auto nearest_row(const Row (&)[kRows], auto word) {
   static_assert(std::has_single_bit(kRows - 1));
   constexpr u32 kHalf = 1 << (kShift - 1), kMask = ((kRows - 1) << kShift) - kHalf;
   return ((word & kMask) + kHalf) >> kShift;
-}
-
-// x in halves whose products are exact.
-template <Real V>
-HiLo<V> rounded_halves(V x) {
-  return split_by_factor(x, by_precision<V>(0x1p12f + 1, 0x1p27 + 1));
 }
 
 // y · log, where `halves` splits a number. The first part is exact.

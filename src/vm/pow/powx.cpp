@@ -18,7 +18,7 @@ Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
   const i32x4 far = top_word_outside(x, 0x3F7E0001, 0x3F81FFFF);
   const HiLo<f32x4> ln{(terms.coarse_hi + terms.r_hi) + where(~far, terms.r_lo),
                        terms.coarse_lo + where(far, terms.r_lo)};
-  return exp_of_long_product(x, y, times_exponent(ln, y));
+  return exp_of_long_product(x, y, product_of_heads(ln, y));
 }
 
 // ln(1 + f) for a CentredReduction, from f^7 down to f².
@@ -27,6 +27,8 @@ constexpr float kCentredLnOfPowx[] = {0x1.566a18p-3f,  -0x1.84968cp-3f, 0x1.96c5
 
 template <class T, int kSlot>
 struct General : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   T b;
 
   explicit General(T exponent) : b(exponent) {}

@@ -84,8 +84,8 @@ float exp2_tail(float f) { return f * horner(f, 0x1.c6b08ep-5f, 0x1.ebfbep-3f, k
 // What a · b exceeds `product` by.
 template <class T>
 T product_error(T a, T b, T product) {
-  const auto [a_hi, a_lo] = rounded_halves(a);
-  const auto [b_hi, b_lo] = rounded_halves(b);
+  const auto [a_hi, a_lo] = split_in_halves(a);
+  const auto [b_hi, b_lo] = split_in_halves(b);
   return (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo;
 }
 
@@ -131,8 +131,8 @@ class Log2 {
 // y · log with the cross terms in its first part, which keeps the argument of exp2_tail small.
 template <class T>
 HiLo<T> renormalised_product(HiLo<T> log, T y) {
-  const auto [log_hi, log_lo] = rounded_halves(log.hi);
-  const auto [y_hi, y_lo] = rounded_halves(y);
+  const auto [log_hi, log_lo] = split_in_halves(log.hi);
+  const auto [y_hi, y_lo] = split_in_halves(y);
   const auto [sum, error] = fast_two_sum(y_hi * log_hi, y_hi * log_lo + log_hi * y_lo);
   return {sum, (log_lo * y_lo + error) + log.lo * y};
 }
@@ -151,7 +151,7 @@ ArqStatus underflow(T& result) {
 
 // z · 2^m for a result that is subnormal or zero, with this exponent.
 template <class T>
-ArqStatus scale_below_normal(HiLo<T> z, int m, int exponent, PowerRounding rounding, T& result) {
+ArqStatus scale_below_normal(HiLo<T> z, int m, int exponent, PowerVariant variant, T& result) {
   constexpr int kMargin = 10, kLowestNormal = 1 - Ieee<T>::kBias;
   if (exponent < kLowestNormal - Ieee<T>::kFractionBits - kMargin) return underflow(result);
 
@@ -161,15 +161,15 @@ ArqStatus scale_below_normal(HiLo<T> z, int m, int exponent, PowerRounding round
     return ARQ_UNDERFLOW;
   }
 
-  const auto [hi, lo] = rounded_halves(z.hi);
+  const auto [hi, lo] = split_in_halves(z.hi);
   const T head = hi * up, rest = (lo + z.lo) * up;
-  result = rounding == PowerRounding::kCareful ? (head + rest) * down : head * down + rest * down;
+  result = variant == PowerVariant::kPow ? (head + rest) * down : head * down + rest * down;
   result += raise_underflow<T>();
   return ARQ_OK;
 }
 
 template <class T>
-ArqStatus exp2(HiLo<T> w, PowerRounding rounding, T& result) {
+ArqStatus exp2(HiLo<T> w, PowerVariant variant, T& result) {
   constexpr auto& kNodes =
       *by_precision<T>(&zeb_arq_kernel_sPowSpecialExp2, &zeb_arq_kernel_dPowExp2Table);
 
@@ -181,7 +181,7 @@ ArqStatus exp2(HiLo<T> w, PowerRounding rounding, T& result) {
   const int field = exponent_field(z.hi) + steps.doublings();
   if (field >= Ieee<T>::kMaxExponentField) return overflow(result);
   if (field <= 0) {
-    return scale_below_normal(z, steps.doublings(), field - Ieee<T>::kBias, rounding, result);
+    return scale_below_normal(z, steps.doublings(), field - Ieee<T>::kBias, variant, result);
   }
   result = steps.scale(z.hi);
   return ARQ_OK;
@@ -190,7 +190,7 @@ ArqStatus exp2(HiLo<T> w, PowerRounding rounding, T& result) {
 }  // namespace
 
 template <class T>
-ArqStatus power_of_positive(T x, T y, PowerRounding rounding, T& result) {
+ArqStatus power_of_positive(T x, T y, PowerVariant variant, T& result) {
   // |y log2 x| is above 2^11, or below 2^-60.
   constexpr int kHugeProduct = 11, kTinyProduct = -62;
 
@@ -204,13 +204,13 @@ ArqStatus power_of_positive(T x, T y, PowerRounding rounding, T& result) {
     return ARQ_OK;
   }
 
-  const HiLo<T> product = kIsFloat<T> && rounding == PowerRounding::kCareful
+  const HiLo<T> product = kIsFloat<T> && variant == PowerVariant::kPow
                               ? renormalised_product(log.in_two_parts(), y)
-                              : times_exponent(log.in_two_parts(), y, rounded_halves<T>);
-  return exp2(product, rounding, result);
+                              : times_exponent(log.in_two_parts(), y, split_in_halves<T>);
+  return exp2(product, variant, result);
 }
 
-template ArqStatus power_of_positive(float, float, PowerRounding, float&);
-template ArqStatus power_of_positive(double, double, PowerRounding, double&);
+template ArqStatus power_of_positive(float, float, PowerVariant, float&);
+template ArqStatus power_of_positive(double, double, PowerVariant, double&);
 
 }  // namespace zeb::vm

@@ -5,13 +5,13 @@
 
 namespace zeb::vm {
 
-// Pow rounds a little more carefully than Powr and Powx: it adds the two parts of a subnormal
-// result before it scales them, and in float it renormalises y log2 x.
-enum class PowerRounding { kCareful, kPlain };
+// The functions differ in last bits. Pow adds the two parts of a subnormal result before it scales
+// them, where the others scale first; and in float only Pow renormalises y log2 x.
+enum class PowerVariant { kPow, kPowrAndPowx };
 
 // For a finite x > 0 other than 1, and a finite y. Returns ARQ_OVERFLOW, or ARQ_UNDERFLOW if the
 // result lies more than ten binades below the normal numbers.
 template <class T>
-ArqStatus power_of_positive(T x, T y, PowerRounding rounding, T& result);
+ArqStatus power_of_positive(T x, T y, PowerVariant variant, T& result);
 
 }  // namespace zeb::vm

@@ -26,7 +26,7 @@ PowIntegerClass integer_class(T y) {
 
 // x^y for x >= 0, y other than zero, and no NaN.
 template <class T>
-ArqStatus power_of_magnitude(T x, T y, PowerRounding rounding, T& result) {
+ArqStatus power_of_magnitude(T x, T y, PowerVariant variant, T& result) {
   if (is_zero(x)) {
     result = sign_bit(y) ? raise_divide_by_zero<T>() : 0;
     return sign_bit(y) ? ARQ_DOMAIN_ERROR : ARQ_OK;
@@ -39,12 +39,12 @@ ArqStatus power_of_magnitude(T x, T y, PowerRounding rounding, T& result) {
     result = (x < 1) == sign_bit(y) ? kInfinity<T> : 0;
     return ARQ_OK;
   }
-  return power_of_positive(x, y, rounding, result);
+  return power_of_positive(x, y, variant, result);
 }
 
 // The sign comes last, so that a result which is flushed or rounded to zero keeps it.
 template <class T>
-ArqStatus signed_power(T x, T y, PowerRounding rounding, T& result) {
+ArqStatus signed_power(T x, T y, PowerVariant variant, T& result) {
   x = times_one(x);
   y = times_one(y);
   if (is_zero(y) || bits(x) == Ieee<T>::kOne) {
@@ -61,7 +61,7 @@ ArqStatus signed_power(T x, T y, PowerRounding rounding, T& result) {
     result = raise_invalid<T>();
     return ARQ_DOMAIN_ERROR;
   }
-  const ArqStatus status = power_of_magnitude(abs(x), y, rounding, result);
+  const ArqStatus status = power_of_magnitude(abs(x), y, variant, result);
   if (kind == PowIntegerClass::kOdd) result = or_sign(result, x);
   return status;
 }
@@ -78,14 +78,14 @@ bool is_undefined_form(T x, T y) {
 
 template <class T>
 ArqStatus pow_special(T x, T y, T& result) {
-  const ArqStatus status = signed_power(x, y, PowerRounding::kCareful, result);
+  const ArqStatus status = signed_power(x, y, PowerVariant::kPow, result);
   return status == ARQ_UNDERFLOW ? ARQ_OK : status;
 }
 
 template <class T>
 ArqStatus powx_special(T x, T y, T& result) {
   double wide;
-  const ArqStatus status = signed_power<double>(x, y, PowerRounding::kPlain, wide);
+  const ArqStatus status = signed_power<double>(x, y, PowerVariant::kPowrAndPowx, wide);
   result = static_cast<T>(wide);
   return status == ARQ_DOMAIN_ERROR ? status : ARQ_OK;
 }
@@ -110,7 +110,7 @@ ArqStatus powr_special(T x, T y, T& result) {
     result = is_nan(y) ? times_one(y) : 1;
     return ARQ_OK;
   }
-  return power_of_magnitude(times_one(x), y, PowerRounding::kPlain, result);
+  return power_of_magnitude(times_one(x), y, PowerVariant::kPowrAndPowx, result);
 }
 
 template ArqStatus pow_special(float, float, float&);

@@ -152,10 +152,10 @@ struct LnTerms {
 };
 
 // y · ln, where the first part is the exact product of two short heads.
-inline HiLo<f32x4> times_exponent(HiLo<f32x4> ln, f32x4 y) {
+inline HiLo<f32x4> product_of_heads(HiLo<f32x4> ln, f32x4 y) {
   const f32x4 sum = ln.hi + ln.lo, lifted = sum * (0x1p12f + 1);
   const f32x4 head = (sum + lifted) - lifted, rest = (ln.hi - head) + ln.lo;
-  const auto [y_hi, y_lo] = rounded_halves(y);
+  const auto [y_hi, y_lo] = split_in_halves(y);
   return {head * y_hi, rest * y_hi + (rest * y_lo + head * y_lo)};
 }
 

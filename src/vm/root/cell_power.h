@@ -12,11 +12,6 @@
 
 namespace zeb::vm {
 
-template <class V>
-V significand(V x) {
-  return from_bits((bits(x) & Ieee<Scalar<V>>::kFractionMask) | Ieee<Scalar<V>>::kOne);
-}
-
 // x, reduced for a power with the denominator kDivisor. Any bit pattern gives a row of the table.
 template <class V, int kDivisor>
 struct Cell {

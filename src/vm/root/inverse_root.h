@@ -56,8 +56,6 @@ inline f64x2 seed_error(HiLo<f64x2> x, f64x2 y) { return (1.0 - x.hi * (y * y)) 
 
 // ---- One double ----
 
-inline HiLo<double> split_in_halves(double x) { return split_by_factor(x, 0x1p27 + 1); }
-
 // A positive normal number as value · 4^half_exponent, with the value in [1, 4).
 struct ReducedSquare {
   double significand, value;

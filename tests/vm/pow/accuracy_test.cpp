@@ -32,20 +32,21 @@ const std::vector<Region> kFloatsNearOne = {{linear(0.97, 1.03), linear(-4000, 4
 const std::vector<Region> kDoublesNearOne = {{linear(0.97, 1.03), linear(-3e4, 3e4)},
                                              {linear(0.999, 1.001), linear(-2e6, 2e6)}};
 
-constexpr double kDoubleEP = 7.2e-9 * 0x1p53;
+// The chord is off by 7.2e-9, and the logarithm adds a little near 1.
+constexpr double kDoubleEP = 7.5e-9 * 0x1p53;
 
-// The scalar routines round a subnormal result twice, which sets the bounds of HA over the whole
-// range.
+// Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
+// its product. That sets their bounds in HA.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
     {VM(dPow), mpfr_pow, kDoubles, {1.1, 0.76, kDoubleEP}},
     {VM(dPow), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}},
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    {VM(dPowr), mpfr_powr, kDoubles, {1.1, 1, kDoubleEP}},
+    {VM(dPowr), mpfr_powr, kDoubles, {1.1, 0.52, kDoubleEP}},
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    {VM(dPowx), mpfr_pow, kDoubles, {1.1, 1, kDoubleEP}},
+    {VM(dPowx), mpfr_pow, kDoubles, {1.1, 0.52, kDoubleEP}},
     {VM(dPowx), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}},
 });
 
