@@ -19,6 +19,15 @@ if(ZEB_SANITIZE)
   add_link_options(-fsanitize=${ZEB_SANITIZE})
 endif()
 
+# ZEB_SYSTEM names the folder of src/platform that is used.
+if(WIN32)
+  set(ZEB_SYSTEM windows)
+  # Windows ships no runtime for this compiler, so each binary carries what it uses of it.
+  add_link_options(-static)
+else()
+  set(ZEB_SYSTEM posix)
+endif()
+
 # With paths made relative, checkouts in different folders share one compiler cache.
 find_program(ZEB_CCACHE ccache)
 if(ZEB_CCACHE)
