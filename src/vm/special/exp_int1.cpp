@@ -90,7 +90,7 @@ Float80 dExpInt1_EP_Log(Float80 x) {
 template <auto kLog>
 ArqStatus in_80_bits(double x, double& result) {
   const X87Precision guard(kX87Extended);
-  return exp_int1<kLog>(Float80{x}, result);
+  return exp_int1<kLog>(Float80{opaque(x)}, result);
 }
 
 struct ExpInt1HAF32 : ScalarKernel<float> {

@@ -14,6 +14,9 @@ void mpfr_inv(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) { mpfr_ui_div(r, 1, x,
 // ulp.
 constexpr double kEstimate = 1.5 * 0x1p12 + 3;
 
+// Double HA counts on products with the estimate being exact. An emulator's has 24 bits, not 13.
+const double kDoubleHA = bits(inverse_root_estimate(opaque(splat<f32x4>(3))))[0] % 256 ? 1.1 : 0.54;
+
 const Range kFloats = any_finite_float(), kDoubles = any_finite_double();
 const Range kModerate = either_sign(logarithmic(0x1p-6, 0x1p6));
 
@@ -31,9 +34,9 @@ const bool registered = register_accuracy({
     {VM(dInv), mpfr_inv, {kModerate, kDoubles}, {1.51, 0.5, 0x1p19}},
     {VM(dDiv), mpfr_div, {kModerate, kDoubles}, {3, 0.5, 0x1p19}},
     {VM(sSqrt), mpfr_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {4.5, 0.86, kEstimate}},
-    {VM(dSqrt), mpfr_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {3, 0.54, 0x1p19}},
+    {VM(dSqrt), mpfr_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {3, kDoubleHA, 0x1p19}},
     {VM(sInvSqrt), mpfr_rec_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {5, 1, 5}},
-    {VM(dInvSqrt), mpfr_rec_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {2, 0.54, 2}},
+    {VM(dInvSqrt), mpfr_rec_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {2, kDoubleHA, 2}},
     {VM(sHypot),
      mpfr_hypot,
      {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
