@@ -4,6 +4,7 @@
 #include "vm/complex/cores.h"
 #include "vm/complex/ln_near_one.h"
 #include "vm/frame/frame.h"
+#include "vm/invtrig/atan2_lanes.h"
 #include "vm/tables/ln_node_table64_8bit.h"
 
 namespace zeb::vm {
@@ -49,53 +50,25 @@ f32x4 ln_by_table(Doubles s) {
 
 // ---- arg z ----
 
-// The angle of z from that of (|x|, |y|).
-f32x4 unfold(Complex<f32x4> z, f32x4 angle, float pi) {
-  return or_sign(where(sign_mask(z.re), splat<f32x4>(pi)) + xor_sign(angle, z.re), z.im);
+// `divide` forms a quotient t of at most 1 in magnitude, and `fit` is that of atan(t) / t.
+f32x4 arg_by_octant(Complex<f32x4> z, auto divide, const auto& fit) {
+  const f32x4 x = abs(z.re), y = abs(z.im);
+  const Octant octant(y, x, greater(y, x));
+  const f32x4 t = divide(octant.num, octant.den);
+  const f32x4 angle = octant.base(kHalfPi<float>) + t * even_and_odd(t * t, fit);
+  return unfold_quadrant(angle, z.im, z.re, kPiParts<float>.hi);
 }
 
-// `atan_of_ratio` serves quotients up to 1 in magnitude.
-f32x4 arg_by_octant(Complex<f32x4> z, auto atan_of_ratio) {
-  constexpr float kPi = 0x1.921fb6p+1f;
+// `divide` forms a quotient in double precision, and `to_floats` splits it.
+f32x4 arg_by_sector(Complex<f32x4> z, auto divide, auto to_floats) {
+  constexpr HiLo<float> kPi = Atan2HA::kFloatPi;
 
   const f32x4 x = abs(z.re), y = abs(z.im);
-  const i32x4 steep = greater(y, x);
-  const f32x4 angle = atan_of_ratio(select(steep, -x, y), select(steep, y, x));
-  return unfold(z, where(steep, splat<f32x4>(kPi / 2)) + angle, kPi);
-}
-
-// The angle is hi + lo + atan((keep y - c x) / (keep x + c y)).
-struct Sector {
-  float c, keep, hi, lo;
-};
-
-constexpr Sector kSectors[] = {
-    {0, 1, 0, 0},
-    {0.5f, 1, 0x1.dac67p-2f, 0x1.586edp-28f},
-    {1, 1, 0x1.921fbp-1f, 0x1.5110bp-23f},
-    {2, 1, 0x1.1b6e2p+0f, -0x1.b451p-22f},
-    {1, 0, 0x1.921fbp+0f, 0x1.5110bp-22f},
-};
-
-// `quotient` gives num / den as a head that is a float and the rest, from an estimate of 1 / den.
-f32x4 arg_by_sector(Complex<f32x4> z, auto quotient) {
-  constexpr HiLo<float> kPi{0x1.921fcp+1f, -0x1.5777a6p-20f};
-
-  const f32x4 x = abs(z.re), y = abs(z.im);
-  const i32x4 passed = greater_equal(y, 0.375f * x) + greater_equal(y, 0.72f * x) +
-                       greater_equal(y, 1.75f * x) + greater(y, 2.6875f * x);
-  const auto [c, keep, base_hi, base_lo] = gather(kSectors, u32x4(-passed));
-
-  const f32x4 den = keep * x + c * y;
-  const Doubles n = widen(keep * y - c * x), d = widen(den), r = widen(reciprocal_estimate(den));
-  const HiLo<f64x2> low = quotient(n.low, d.low, r.low), high = quotient(n.high, d.high, r.high);
-  const f32x4 t = narrow(low.hi, high.hi), t_lo = narrow(low.lo, high.lo);
-
-  const f32x4 t2 = t * t, t4 = t2 * t2;
-  const f32x4 p = t4 * horner(t4, 0x1.5c2652p-4f, 0x1.995476p-3f) +
-                  t2 * horner(t4, -0x1.1e9c9cp-3f, -0x1.5554d8p-2f);
-  const f32x4 small = where(sign_mask(z.re), splat<f32x4>(-kPi.lo)) + (t_lo + base_lo);
-  return unfold(z, base_hi + (t + (p * t + small)), kPi.hi);
+  const Sector<f32x4> sector = find_sector(y, x, kFloatSectorRadians);
+  const auto [t, t_lo] = to_floats(quotient_in_double(sector.turn(y, x), divide));
+  const f32x4 small = where(sign_mask(z.re), splat<f32x4>(-kPi.lo)) + (t_lo + sector.angle.lo);
+  const f32x4 angle = sector.angle.hi + (t + (atan_excess(t, kAtanFloatHA) * t + small));
+  return unfold_quadrant(angle, z.im, z.re, kPi.hi);
 }
 
 // ---- The accuracies ----
@@ -112,14 +85,7 @@ struct EP : Method {
     return u * horner(u, -0x1.0013b6p-1f, 0x1.0009dap+0f);
   }
 
-  static f32x4 arg(Complex<f32x4> z) {
-    return arg_by_octant(z, [](f32x4 num, f32x4 den) {
-      const f32x4 r = reciprocal_estimate(den);
-      const f32x4 t = num * (r * (2 - den * r)), t2 = t * t, t4 = t2 * t2;
-      return t * (horner(t4, 0x1.3c9036p-3f, 0x1.ffe28ap-1f) +
-                  t2 * horner(t4, -0x1.64904p-5f, -0x1.4d5146p-2f));
-    });
-  }
+  static f32x4 arg(Complex<f32x4> z) { return arg_by_octant(z, newton_quotient, kAtanFloatEP); }
 };
 
 struct LA : Method {
@@ -131,12 +97,8 @@ struct LA : Method {
   }
 
   static f32x4 arg(Complex<f32x4> z) {
-    return arg_by_octant(z, [](f32x4 num, f32x4 den) {
-      const f32x4 t = num / den, t2 = t * t, t4 = t2 * t2;
-      return t *
-             (horner(t4, 0x1.64598p-9f, 0x1.578708p-5f, 0x1.b2c8e8p-4f, 0x1.996f3ep-3f, 1.0f) +
-              t2 * horner(t4, -0x1.fe4c62p-7f, -0x1.30ec52p-4f, -0x1.22c3fp-3f, -0x1.555492p-2f));
-    });
+    return arg_by_octant(
+        z, [](f32x4 num, f32x4 den) { return num / den; }, kAtanFloatLA);
   }
 };
 
@@ -153,13 +115,12 @@ struct HA {
 
   // The unit form cuts the quotient to 24 bits and the strided form rounds it.
   static f32x4 arg(Complex<f32x4> z) {
-    return arg_by_sector(z, [](f64x2 num, f64x2 den, f64x2 r) -> HiLo<f64x2> {
+    constexpr bool kUnit = kLayout == Layout::kUnit;
+    const auto divide = [](f64x2 num, f64x2 den, f64x2 r) {
       const f64x2 e = den * r, first = 2 - e, second = (first - e) + e * e;
-      if (kLayout == Layout::kUnit)
-        return split_by_mask(num * ((r * first) * second), ~u64{0} << 29);
-      const f64x2 t = ((second * first) * r) * num, hi = widen(narrow(t)).low;
-      return {hi, t - hi};
-    });
+      return num * (kUnit ? (r * first) * second : (second * first) * r);
+    };
+    return arg_by_sector(z, divide, kUnit ? cut_to_floats : round_to_floats);
   }
 };
 

@@ -4,6 +4,7 @@
 #include "vm/explog/constants.h"
 #include "vm/explog/scalar_log.h"
 #include "vm/frame/frame.h"
+#include "vm/invtrig/atan2_lanes.h"
 #include "vm/tables/ln_node_table256.h"
 #include "vm/trig/short_heads.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using Sum = HiLo<f64x2>;
 using Format = Ieee<double>;
-
-constexpr double kPi = 2 * kHalfPi<double>;
 
 // ---- |z|^2 - 1 ----
 
@@ -40,23 +39,10 @@ Sum excess_over_one(f64x2 large, f64x2 small) {
   return {third.hi, b.error + (a.error + (third.lo + (first.lo + second.lo)))};
 }
 
-// ---- Pieces of the logarithms and of the angles ----
+// ---- Pieces of the logarithms ----
 
 f64x2 exponent_of(f64x2 s) { return to_double(i32x4(high_word(s) >> 20) - Format::kBias); }
 f64x2 mantissa_of(f64x2 s) { return from_bits((bits(s) & Format::kFractionMask) | Format::kOne); }
-
-// 1/x to 12 bits, from the processor's estimate for the top 20 bits of the fraction.
-f64x2 reciprocal_seed(f64x2 x) {
-  const u32x4 word = u32x4(x);
-  const f32x4 mantissa = from_bits(((word << 3) & Ieee<float>::kFractionMask) | Ieee<float>::kOne);
-  const u32x4 estimate = (bits(reciprocal_estimate(mantissa)) >> 3) - (Ieee<float>::kOne >> 3);
-  return keep_bits(f64x2(estimate + (0x7FE00000 - (word & 0xFFF00000))), ~u64{0} << 32);
-}
-
-// The angle of z from that of (|x|, |y|).
-f64x2 unfold(Complex<f64x2> z, f64x2 angle) {
-  return or_sign(where(sign_mask(z.re), splat<f64x2>(kPi)) + xor_sign(angle, z.re), z.im);
-}
 
 // ---- The accuracies. Each has ln(large^2 + small^2), (log1p(u) - u) / u^2 and the angle. ----
 
@@ -81,29 +67,12 @@ struct EP {
   template <Layout kLayout>
   static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
     constexpr bool kUnit = kLayout == Layout::kUnit;
-    const i64x2 steep = kUnit ? greater(y, x) : greater_equal(y, x);
-    const f64x2 den = select(steep, y, x), seed = reciprocal_seed(den), e = den * seed - 1;
-    const f64x2 t = select(steep, -x, y) * (seed + (kUnit ? e * (e - 1) : e * e - e) * seed);
-    const f64x2 t2 = t * t, t4 = t2 * t2;
-    const f64x2 even = horner(t4, 0x1.5e36a8ced7474p-7, 0x1.d6ee2dace07afp-5, 0x1.c0236e7018ba7p-4,
-                              0x1.999069c08617cp-3, 0x1.ffffffeb5a845p-1);
-    const f64x2 odd = horner(t4, -0x1.c95b5ab286a02p-10, -0x1.f791909cb44c4p-6,
-                             -0x1.56fcd7489159ap-4, -0x1.2414862594647p-3, -0x1.55553391ce4c9p-2);
-    return unfold(z, where(steep, splat<f64x2>(kHalfPi<double>)) + t * (even + t2 * odd));
+    const Octant octant(y, x, kUnit ? greater(y, x) : greater_equal(y, x));
+    const f64x2 seed = reciprocal_seed(octant.den), e = octant.den * seed - 1;
+    const f64x2 t = octant.num * (seed + (kUnit ? e * (e - 1) : e * e - e) * seed);
+    const f64x2 angle = octant.base(kHalfPi<double>) + t * even_and_odd(t * t, kAtanDoubleEP);
+    return unfold_quadrant(angle, z.im, z.re, kPiParts<double>.hi);
   }
-};
-
-// The angle is hi + lo + atan((keep y - c x) / (keep x + c y)).
-struct Sector {
-  double c, hi, lo, keep;
-};
-
-constexpr Sector ArqZLnHaAtanTable[] = {
-    {1, 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, 0},
-    {1.5, 0x1.f730bd281f69bp-1, 0x1.007887af0cbbdp-56, 1},
-    {1, 0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55, 1},
-    {0.5, 0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56, 1},
-    {0, 0, 0, 1},
 };
 
 struct HA {
@@ -135,37 +104,25 @@ struct HA {
                   -0x1.0000000000008p-1);
   }
 
-  // The strided form expands the last factor of each step of the series for 1 / (1 + e).
-  template <Layout kLayout>
-  static Sum quotient(Sum n, Sum d) {
-    const f64x2 seed = reciprocal_seed(d.hi), e = d.lo * seed + (d.hi * seed - 1);
-    const f64x2 series = kLayout == Layout::kUnit ? e * horner(e, 1, -1, 1, -1, 1, -1)
-                                                  : horner(e, e, -e, e, -e, e, -e);
-    const f64x2 correction = series * seed;
-    return {n.hi * seed, seed * n.lo + (n.hi * correction + correction * n.lo)};
-  }
-
+  // The forms group both series differently: that of 1 / (1 + e) and that of the arctangent.
   template <Layout kLayout>
   static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
-    constexpr double kPiRest = 0x1.1a64p-53;
+    constexpr bool kUnit = kLayout == Layout::kUnit;
+    constexpr HiLo<double> kPi = Atan2HA::kDoublePi;
 
-    const auto above = [&](double slope) { return top_word(y) > top_word(slope * x); };
-    const i32x4 row = 4 + above(0.4375) + above(0.6875) + above(1.1875) + above(2.4375);
-    const auto [c, base_hi, base_lo, keep] = gather(ArqZLnHaAtanTable, u64x2(row) >> 32);
-
-    const Sum xs = short_head(x), ys = short_head(y);
-    const Sum q =
-        quotient<kLayout>(short_head_of_sum(keep * ys.hi - xs.hi * c, keep * ys.lo - xs.lo * c),
-                          short_head_of_sum(keep * xs.hi + ys.hi * c, keep * xs.lo + ys.lo * c));
-    const f64x2 t = q.lo + q.hi, t2 = t * t, t4 = t2 * t2;
-    const f64x2 even = horner(t4, 0x1.be4fbe6733718p-7, 0x1.6ad5558fe19c9p-5, 0x1.e12f1edf7c393p-5,
-                              0x1.3b132b731e73ap-4, 0x1.c71c719f99f96p-4, 0x1.9999999998f43p-3);
-    const f64x2 odd =
-        horner(t4, -0x1.04cd71f92185ep-5, -0x1.a9e755ca13d23p-5, -0x1.1108d326c68edp-4,
-               -0x1.745d119677a4fp-4, -0x1.2492492441a21p-3, -0x1.5555555555552p-2);
-    const f64x2 series = kLayout == Layout::kUnit ? t4 * even + t2 * odd : t2 * (odd + even * t2);
-    const f64x2 small = where(sign_mask(z.re), splat<f64x2>(-kPiRest)) + (base_lo + q.lo);
-    return unfold(z, base_hi + (q.hi + (t * series + small)));
+    const Sector<f64x2> sector = find_sector(y, x, kDoubleSectorRadians);
+    const auto [heads, tails] = turn_in_parts(sector, y, x);
+    const Sum num = short_head_of_sum(heads.num, tails.num);
+    const Sum den = short_head_of_sum(heads.den, tails.den);
+    const Sum q = quotient_from_seed(num, den, reciprocal_seed(den.hi), [](f64x2 e) {
+      return kUnit ? e * horner(e, 1, -1, 1, -1, 1, -1) : horner(e, e, -e, e, -e, e, -e);
+    });
+    const f64x2 t = q.lo + q.hi;
+    const f64x2 small = where(sign_mask(z.re), splat<f64x2>(-kPi.lo)) + (sector.angle.lo + q.lo);
+    const f64x2 angle = kUnit
+                            ? sector.angle.hi + (q.hi + (t * atan_excess(t, kAtanDoubleHA) + small))
+                            : angle_in_sector(sector, q, small);
+    return unfold_quadrant(angle, z.im, z.re, kPi.hi);
   }
 };
 

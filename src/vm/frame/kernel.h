@@ -46,7 +46,7 @@ enum class Tail {
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
 // has marked a lane. Only the lanes that it marks are special.
 //
-// Where compute(x) is one long chain of dependent operations, it may return the chain unfinished:
+// Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The
 // frame then takes each step for all registers of a block in turn, and the processor overlaps them.
 //

@@ -111,9 +111,8 @@ class Walk {
     }
   }
 
-  static constexpr bool kReturnsChain = requires(K kernel) {
-    kernel.compute(Register<A>{}).kSteps;
-  };
+  static constexpr bool kReturnsChain = requires(K kernel) { kernel.compute(Register<A>{}).kSteps; }
+  || requires(K kernel, Register<A> x) { kernel.compute(x, x).kSteps; };
 
   template <int... kRegisters>
   static auto finish_side_by_side(std::integer_sequence<int, kRegisters...>, auto start) {
@@ -139,8 +138,10 @@ class Walk {
           return read<kLayout>(call.arguments[k], first + j * kWidth);
         };
         if constexpr (kReturnsChain) {
-          block = finish_side_by_side(std::make_integer_sequence<int, kRegisters>(),
-                                      [&](int j) { return kernel.compute(read_register(j, 0)); });
+          block = finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), [&](int j) {
+            return with_arguments([&](int k) { return read_register(j, k); },
+                                  [&](auto... x) { return kernel.compute(x...); });
+          });
         }
         u32 marked = 0;
         unrolled<kRegisters>([&](int j) {

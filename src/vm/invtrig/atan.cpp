@@ -1,6 +1,6 @@
 // Atan. HA is Atan2 with x = 1. The others take atan a = π/2 + atan(-1/a) for a large a = |x|, and
 // double LA reduces the rest around the nearest multiple of 1/4.
-// Largest errors: float HA 0.9 ulp, LA 2.3 ulp, EP 12 bits; double HA 0.7, LA 2.1, EP 28 bits.
+// Largest errors: float HA 0.9 ulp, LA 2.7 ulp, EP 12 bits; double HA 0.7, LA 2.4, EP 28 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"
@@ -11,6 +11,8 @@ namespace {
 
 template <class T>
 struct Atan : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   static void special(T x, T& result) { result = scalar_atan2(x, T{1}); }
 };
 

@@ -1,5 +1,5 @@
 // Atan2, from the lane functions of atan2_lanes.h.
-// Largest errors: float HA 0.8 ulp, LA 3.5 ulp, EP 12 bits; double HA 0.8, LA 2.7, EP 28 bits.
+// Largest errors: float HA 0.9 ulp, LA 3.5 ulp, EP 12 bits; double HA 0.8, LA 3.0, EP 28 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"
@@ -9,6 +9,8 @@ namespace {
 
 template <class T, class Method, class V = Vec<T>>
 struct Atan2 : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   static Lanes<V> compute(V y, V x) { return Method::compute(y, x); }
 
   [[gnu::noinline, gnu::flatten]] static Lanes<V> compute_in_full(V y, V x) {

@@ -63,7 +63,7 @@ Lanes<V> atan2_by_sector(V y, V x, const Sector<V>& sector, HiLo<V> t, HiLo<Scal
 struct Atan2EP {
   static Lanes<f32x4> compute(f32x4 y, f32x4 x) {
     return atan2_by_octant(y, x, [](f32x4 num, f32x4 den) {
-      const f32x4 t = num * newton_reciprocal(den);
+      const f32x4 t = newton_quotient(num, den);
       return t * even_and_odd(t * t, kAtanFloatEP);
     });
   }

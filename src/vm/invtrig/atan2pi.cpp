@@ -1,5 +1,5 @@
 // Atan2pi: the angle of the point (x, y) in half turns. Unlike Atan2 it reports the origin.
-// Largest errors: float HA 0.9 ulp, LA 2.7 ulp, EP 12 bits; double HA 0.8, LA 3.6, EP 28 bits.
+// Largest errors: float HA 0.9 ulp, LA 3.0 ulp, EP 12 bits; double HA 0.8, LA 3.7, EP 28 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"
 #include "vm/invtrig/atan_half_turns.h"
@@ -9,6 +9,8 @@ namespace {
 
 template <class T>
 struct Atan2pi : Kernel<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   // In flush mode subnormals count as zeros, except that a float differs from a true zero.
   static ArqStatus special(T y, T x, T& result) {
     result = scalar_atan2pi(y, x);
@@ -35,8 +37,13 @@ f32x4 float_ha(f32x4 y, f32x4 x) { return half_turns_ha(y, x, round_to_floats); 
 using FloatLA = Unfolded<float, float_la>;
 using FloatHA = Unfolded<float, float_ha, kNarrowAtanWindow<float>>;
 using FloatEP = Unfolded<float, half_turns_ep>;
-using DoubleLA = Unfolded<double, half_turns_la, kNarrowAtanWindow<double>>;
 using DoubleEP = Unfolded<double, half_turns_ep>;
+
+struct DoubleLA : Atan2pi<double> {
+  static HalfTurnsChain<true> compute(f64x2 y, f64x2 x) {
+    return {y, x, kNarrowAtanWindow<double>.excludes(y) | kNarrowAtanWindow<double>.excludes(x)};
+  }
+};
 
 // The window applies to the reduced tangent too, so the slopes 1/2, 1 and 3/2 are special.
 struct DoubleHA : Atan2pi<double> {

@@ -1,6 +1,7 @@
 // atan(y / x) / π on registers, for a point in the first quadrant: what Atanpi and Atan2pi share.
 #pragma once
 
+#include "vm/frame/kernel.h"
 #include "vm/invtrig/atan_reduction.h"
 #include "vm/root/reciprocal.h"
 
@@ -15,8 +16,6 @@ V half_turns_by_octant(V y, V x, auto divide, auto series) {
   const V t = divide(octant.num, octant.den);
   return octant.base(0.5) + t * series(t * t);
 }
-
-inline f32x4 newton_quotient(f32x4 num, f32x4 den) { return num * newton_reciprocal(den); }
 
 inline f32x4 half_turns_ep(f32x4 y, f32x4 x) {
   return half_turns_by_octant(y, x, newton_quotient,
@@ -37,25 +36,35 @@ inline f64x2 half_turns_ep(f64x2 y, f64x2 x) {
                               [](f64x2 s) { return even_and_odd(s, kAtanpiDoubleEP); });
 }
 
-inline f64x2 half_turns_la(f64x2 y, f64x2 x) {
-  const auto divide = [](f64x2 num, f64x2 den) {
-    const auto [hi, lo] = split_by_mask(den, 0xFFFFFFFF00000000);
-    const f64x2 r = reciprocal_seed(den), e = (hi * r - 1) + lo * r;
-    return num * (r + (e * horner(e, 1, -1, 1, -1)) * r);
-  };
-  return half_turns_by_octant(y, x, divide,
-                              [](f64x2 s) { return horner_chain<0, 1>(s, kAtanpiDoubleLA); });
-}
+// Double LA has one Horner chain of 22 terms, which is left to the frame to overlap across a block.
+// Its result is the angle in the quadrant of (x, y), or for an Atanpi that of (1, y).
+template <bool kHasAbscissa>
+class HalfTurnsChain {
+ public:
+  static constexpr int kSteps = std::size(kAtanpiDoubleLA) - 1;
+  i64x2 special;
+
+  HalfTurnsChain(f64x2 y, f64x2 x, i64x2 special) : special(special), y_(y), x_(x) {
+    const Octant octant(abs(y), abs(x), greater(abs(y), abs(x)));
+    const auto [hi, lo] = split_by_mask(octant.den, 0xFFFFFFFF00000000);
+    const f64x2 r = reciprocal_seed(octant.den), e = (hi * r - 1) + lo * r;
+    t_ = octant.num * (r + (e * horner(e, 1, -1, 1, -1)) * r);
+    base_ = octant.base(0.5);
+  }
+
+  void step(int i) { sum_ = sum_ * (t_ * t_) + kAtanpiDoubleLA[kSteps - 1 - i]; }
+
+  Lanes<f64x2> finish() const {
+    const f64x2 angle = base_ + t_ * sum_;
+    return {kHasAbscissa ? unfold_quadrant(angle, y_, x_, 1) : or_sign(angle, y_), special};
+  }
+
+ private:
+  f64x2 y_, x_, t_, base_, sum_ = splat<f64x2>(kAtanpiDoubleLA[kSteps]);
+};
 
 // ---- HA: the reduced tangent t is divided by π in two parts, and the series is that of radians
 // ----
-
-// atan(t) / t - 1.
-template <class V>
-V atan_excess(V t, const auto& fit) {
-  const V s = t * t, s2 = s * s;
-  return s2 * horner_chain<1, 2>(s2, fit) + s * horner_chain<0, 2>(s2, fit);
-}
 
 // `to_floats` splits t / π.
 f32x4 half_turns_ha(f32x4 y, f32x4 x, auto to_floats) {

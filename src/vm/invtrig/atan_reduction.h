@@ -46,6 +46,8 @@ inline f32x4 newton_reciprocal(f32x4 d) {
   return r * (2 - d * r);
 }
 
+inline f32x4 newton_quotient(f32x4 num, f32x4 den) { return num * newton_reciprocal(den); }
+
 // ---- Sectors ----
 
 // The steepest sector has the slope ∞, which is written as c = 1 without the terms that lack c.

@@ -1,6 +1,8 @@
 // Fits of atan(t) / t as polynomials in t², constant term first.
 #pragma once
 
+#include "simd/polynomial.h"
+
 namespace zeb::vm {
 
 // For |t| <= 1. The EP fits do not start at 1.
@@ -65,5 +67,12 @@ inline constexpr double kAtanDoubleHA[] = {
     -0x1.5555555555552p-2, 0x1.9999999998f43p-3, -0x1.2492492441a21p-3, 0x1.c71c719f99f96p-4,
     -0x1.745d119677a4fp-4, 0x1.3b132b731e73ap-4, -0x1.1108d326c68edp-4, 0x1.e12f1edf7c393p-5,
     -0x1.a9e755ca13d23p-5, 0x1.6ad5558fe19c9p-5, -0x1.04cd71f92185ep-5, 0x1.be4fbe6733718p-7};
+
+// atan(t) / t - 1 from either of them.
+template <class V>
+V atan_excess(V t, const auto& fit) {
+  const V s = t * t, s2 = s * s;
+  return s2 * horner_chain<1, 2>(s2, fit) + s * horner_chain<0, 2>(s2, fit);
+}
 
 }  // namespace zeb::vm

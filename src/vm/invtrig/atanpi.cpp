@@ -1,5 +1,5 @@
 // Atanpi: the angle of the point (1, |x|) in half turns, with the sign of x. No accuracy divides.
-// Largest errors: float HA 1.0 ulp, LA 3.2 ulp, EP 12 bits; double HA 0.8, LA 3.0, EP 28 bits.
+// Largest errors: float HA 1.0 ulp, LA 3.4 ulp, EP 12 bits; double HA 0.8, LA 3.4, EP 28 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"
 #include "vm/invtrig/atan_half_turns.h"
@@ -7,12 +7,9 @@
 namespace zeb::vm {
 namespace {
 
-// kAngle takes |x| and 1.
-template <class T, Vec<T> kAngle(Vec<T>, Vec<T>), AtanWindow<T> kWindow = kWideAtanWindow<T>>
+template <class T>
 struct Atanpi : Kernel<T> {
-  static Lanes<Vec<T>> compute(Vec<T> x) {
-    return {or_sign(kAngle(abs(x), splat<Vec<T>>(1)), x), kWindow.excludes(x)};
-  }
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static void special(float x, float& result) { result = scalar_atan2pi(x, 1.0f); }
 
@@ -25,6 +22,14 @@ struct Atanpi : Kernel<T> {
   }
 };
 
+// kAngle takes |x| and 1.
+template <class T, Vec<T> kAngle(Vec<T>, Vec<T>), AtanWindow<T> kWindow = kWideAtanWindow<T>>
+struct Odd : Atanpi<T> {
+  static Lanes<Vec<T>> compute(Vec<T> x) {
+    return {or_sign(kAngle(abs(x), splat<Vec<T>>(1)), x), kWindow.excludes(x)};
+  }
+};
+
 f32x4 float_la(f32x4 a, f32x4 one) { return half_turns_la(a, one, newton_quotient); }
 f32x4 float_ha(f32x4 a, f32x4 one) { return half_turns_ha(a, one, cut_to_floats); }
 
@@ -33,12 +38,17 @@ f64x2 double_ha(f64x2 a, f64x2 one) {
   return half_turns_in_sector(sector, quotient_for_half_turns(turn_in_parts(sector, a)));
 }
 
-using FloatLA = Atanpi<float, float_la>;
-using FloatHA = Atanpi<float, float_ha>;
-using FloatEP = Atanpi<float, half_turns_ep>;
-using DoubleLA = Atanpi<double, half_turns_la>;
-using DoubleHA = Atanpi<double, double_ha, AtanWindow{0x1p-969, 0x1p1022}>;
-using DoubleEP = Atanpi<double, half_turns_ep>;
+using FloatLA = Odd<float, float_la>;
+using FloatHA = Odd<float, float_ha>;
+using FloatEP = Odd<float, half_turns_ep>;
+using DoubleHA = Odd<double, double_ha, AtanWindow{0x1p-969, 0x1p1022}>;
+using DoubleEP = Odd<double, half_turns_ep>;
+
+struct DoubleLA : Atanpi<double> {
+  static HalfTurnsChain<false> compute(f64x2 x) {
+    return {x, splat<f64x2>(1), kWideAtanWindow<double>.excludes(x)};
+  }
+};
 
 }  // namespace
 
