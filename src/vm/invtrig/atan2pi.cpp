@@ -40,6 +40,8 @@ using FloatEP = Unfolded<float, half_turns_ep>;
 using DoubleEP = Unfolded<double, half_turns_ep>;
 
 struct DoubleLA : Atan2pi<double> {
+  static constexpr int kBlock = 16;
+
   static HalfTurnsChain<true> compute(f64x2 y, f64x2 x) {
     return {y, x, kNarrowAtanWindow<double>.excludes(y) | kNarrowAtanWindow<double>.excludes(x)};
   }

@@ -1,6 +1,7 @@
 // atan(y / x) / π on registers, for a point in the first quadrant: what Atanpi and Atan2pi share.
 #pragma once
 
+#include "simd/flags.h"
 #include "vm/frame/kernel.h"
 #include "vm/invtrig/atan_reduction.h"
 #include "vm/root/reciprocal.h"
@@ -52,7 +53,8 @@ class HalfTurnsChain {
     base_ = octant.base(0.5);
   }
 
-  void step(int i) { sum_ = sum_ * (t_ * t_) + kAtanpiDoubleLA[kSteps - 1 - i]; }
+  // Unless each sum is pinned, the compiler puts the chains one after the other again.
+  void step(int i) { sum_ = opaque(sum_ * (t_ * t_) + kAtanpiDoubleLA[kSteps - 1 - i]); }
 
   Lanes<f64x2> finish() const {
     const f64x2 angle = base_ + t_ * sum_;
