@@ -16,7 +16,7 @@ namespace zeb::vm {
 
 // ---- The reduction ----
 
-// What remains of a number whose products with a cut estimate, or with the head of 1/π, are exact.
+// Keeps 11 or 27 bits, whose products with a cut estimate or with the head of 1/π are exact.
 template <class V>
 inline constexpr Bits<Scalar<V>> kArcsineHeadMask = by_precision<V>(0xFFFFE000, 0xFFFFFFFFFC000000);
 

@@ -40,7 +40,7 @@ using FloatEP = Unfolded<float, half_turns_ep>;
 using DoubleEP = Unfolded<double, half_turns_ep>;
 
 struct DoubleLA : Atan2pi<double> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 16;  // eight chains hide the latency
 
   static HalfTurnsChain<true> compute(f64x2 y, f64x2 x) {
     return {y, x, kNarrowAtanWindow<double>.excludes(y) | kNarrowAtanWindow<double>.excludes(x)};

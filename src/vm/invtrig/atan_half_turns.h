@@ -65,8 +65,7 @@ class HalfTurnsChain {
   f64x2 y_, x_, t_, base_, sum_ = splat<f64x2>(kAtanpiDoubleLA[kSteps]);
 };
 
-// ---- HA: the reduced tangent t is divided by π in two parts, and the series is that of radians
-// ----
+// ---- HA: the series of radians, and the reduced tangent t divided by π in two parts ----
 
 // `to_floats` splits t / π.
 f32x4 half_turns_ha(f32x4 y, f32x4 x, auto to_floats) {

@@ -45,7 +45,7 @@ using DoubleHA = Odd<double, double_ha, AtanWindow{0x1p-969, 0x1p1022}>;
 using DoubleEP = Odd<double, half_turns_ep>;
 
 struct DoubleLA : Atanpi<double> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 16;  // eight chains hide the latency
 
   static HalfTurnsChain<false> compute(f64x2 x) {
     return {x, splat<f64x2>(1), kWideAtanWindow<double>.excludes(x)};
