@@ -79,9 +79,10 @@ void find_sorted(CellSearch<T>& search, i64 n, const T* site, Cell* cell) {
   const i64 nx = search.nx;
   const T last = x[nx - 1];
   i64 running = std::clamp<i64>(search.running_cell, 0, nx);
-  // The first site may skip the lower half of the points.
+  // The first site may skip the lower half of the points. A search that has not moved yet bisects
+  // all the way: threads start one for every few hundred sites, and could not afford the walk.
   if (site[0] != last && !std::isnan(site[0]))
-    running = bisect(x, {running, nx}, nx / 2, site[0]).lo;
+    running = bisect(x, {running, nx}, running == 0 ? 1 : nx / 2, site[0]).lo;
   for (i64 k = 0; k < n; ++k) {
     cell[k] = site[k] == last ? nx - 1 : running = walk_up(x, nx, running, site[k]);
   }
