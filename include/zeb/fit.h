@@ -405,9 +405,10 @@ ZEB_API DFStatus zeb_df_kernel_sDFInterpolate1D(
 
 /* ---- Integration ---- */
 
-/* Takes the place of the spline on one interval, *llim <= *rlim; *n is always 1. It writes one
- * integral for each function, and returns a negative status to end the call. Several threads may
- * call it at once. */
+/* Takes the place of the spline from *llim up to *rlim; *n is always 1. On a uniform partition,
+ * rounding can leave the limits of an empty part slightly out of order. It writes one integral for
+ * each function, and returns a negative status to end the call. Several threads may call it at
+ * once. */
 typedef DFStatus (*dDFIntegrateCallback)(int64_t* n, int64_t* lcell, double* llim, int64_t* rcell,
                                          double* rlim, double* r, void* params,
                                          void* library_params);

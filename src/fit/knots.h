@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cmath>
-#include <type_traits>
 
 #include "platform/types.h"
+#include "simd/lanes.h"
 
 namespace zeb::fit {
 
@@ -51,7 +51,7 @@ class DFQuadraticKnots {
   }
 
  private:
-  static constexpr T kEndTolerance = std::is_same_v<T, float> ? 0x1p-12 : 0x1p-40;
+  static constexpr T kEndTolerance = by_precision<T>(0x1p-12f, 0x1p-40);
 
   T point(i64 i) const { return uniform_ ? T(i) * width_ + x_[0] : x_[i]; }
 

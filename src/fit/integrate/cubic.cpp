@@ -22,7 +22,7 @@ struct Cubic : PolynomialKind<Cubic<Route>, Route> {
     return ((c[3] * weights.H4 + c[2] * weights.H3) + c[1] * weights.H2) + c[0] * x_.h;
   }
 
-  T add_run(T sum, Run<1> run) const {
+  T add_run(T sum, PieceRun<1> run) const {
     if constexpr (kIsFloat<T> || (Route::kUniform && Route::kCallbacks))
       return add_one_by_one(sum, run, add_whole());
     if constexpr (Route::kUniform) sum = add_blocks<8, 4>(sum, run, add_whole());

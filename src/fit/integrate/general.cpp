@@ -20,7 +20,7 @@ struct General : PolynomialKind<General<Route>, Route> {
     return sum;
   }
 
-  T add_run(T sum, Run<1> run) const { return add_one_by_one(sum, run, add_whole()); }
+  T add_run(T sum, PieceRun<1> run) const { return add_one_by_one(sum, run, add_whole()); }
 };
 
 }  // namespace

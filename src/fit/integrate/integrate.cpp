@@ -4,8 +4,8 @@
 
 #include "fit/buffer.h"
 #include "fit/integrate/workers.h"
-#include "fit/items.h"
 #include "fit/kind.h"
+#include "fit/passes.h"
 #include "fit/search/cell_search.h"
 #include "fit/sites.h"
 
@@ -50,7 +50,7 @@ struct Side {
 };
 
 template <class T>
-struct Integration {
+struct DFIntegrateContext {
   Integrand<T> integrand;
   Workers<T> workers;
   Side<T> left, right;
@@ -100,7 +100,8 @@ class SideReader : NonCopyable {
 };
 
 template <class T>
-DFStatus integrate_block(const Integration<T>& call, const Pairs<T>& pairs, i64 first, T* scratch) {
+DFStatus integrate_block(const DFIntegrateContext<T>& call, const Pairs<T>& pairs, i64 first,
+                         T* scratch) {
   const i64 ny = call.ny();
   if (call.has_callbacks()) {
     const DFStatus status = call.workers.by_region(call.integrand, pairs, scratch);
@@ -121,7 +122,7 @@ DFStatus integrate_block(const Integration<T>& call, const Pairs<T>& pairs, i64 
 
 // Pairs first to first + n - 1. Returns the first negative status, or that of the last block.
 template <class T>
-DFStatus integrate_range(const Integration<T>& call, i64 first, i64 n, T* scratch) {
+DFStatus integrate_range(const DFIntegrateContext<T>& call, i64 first, i64 n, T* scratch) {
   SideReader left(call.left, 0), right(call.right, 1);
   DFStatus status = FIT_OK;
   for (const i64 end = first + n; first < end && status >= 0; first += kBlockPairs) {
@@ -137,26 +138,21 @@ DFStatus integrate_range(const Integration<T>& call, i64 first, i64 n, T* scratc
 
 // Large items if every thread can have one, then single blocks, then the rest on this thread.
 template <class T>
-DFStatus integrate_on_threads(const Integration<T>& call, T* scratch, Threads threads,
+DFStatus integrate_on_threads(const DFIntegrateContext<T>& call, T* scratch, Threads threads,
                               i64 available) {
-  i64 done = 0;
-  const auto run_pass = [&](i64 item_pairs) {
-    const i64 items = (call.nlim - done) / item_pairs, first = done;
-    done += items * item_pairs;
-    return run_items(threads, items, std::min(items, available), [&](i64 item, i64 thread) {
-      return integrate_range(call, first + item * item_pairs, item_pairs,
-                             scratch + thread * call.scratch_per_thread());
-    });
+  const auto run_item = [&](i64 first, i64 n, i64 thread) {
+    return integrate_range(call, first, n, scratch + thread * call.scratch_per_thread());
   };
 
+  Passes passes(threads, call.nlim);
   DFStatus status = FIT_OK;
-  if (call.nlim / kItemPairs >= available) status = run_pass(kItemPairs);
-  if (status == FIT_OK && done < call.nlim) status = run_pass(kBlockPairs);
-  return status == FIT_OK ? integrate_range(call, done, call.nlim - done, scratch) : status;
+  if (call.nlim / kItemPairs >= available) status = passes.run(kItemPairs, available, run_item);
+  if (status == FIT_OK && passes.left() > 0) status = passes.run(kBlockPairs, available, run_item);
+  return status == FIT_OK ? run_item(passes.done(), passes.left(), 0) : status;
 }
 
 template <class T>
-DFStatus drive(const Integration<T>& call, Threads threads) {
+DFStatus drive(const DFIntegrateContext<T>& call, Threads threads) {
   const i64 available = threads.max_count();
   const Buffer<T, kLocalScratch> scratch(call.scratch_per_thread() * available);
   if (!scratch) return FIT_NO_MEMORY;
@@ -187,7 +183,7 @@ std::optional<Peaks> distant_peaks(i64 nx, const T* ldatahint, const T* rdatahin
 
 // Integrates each function over the lower peak's piece, the way between, and the upper peak's.
 template <class T>
-DFStatus drive_with_cache(Integration<T> call, Peaks peaks, Threads threads) {
+DFStatus drive_with_cache(DFIntegrateContext<T> call, Peaks peaks, Threads threads) {
   const Buffer<T, 2 * kLocalCachedFunctions> sums(2 * call.ny());
   if (!sums) return FIT_NO_MEMORY;
   const Partition<T>& x = call.integrand.partition;
@@ -231,13 +227,13 @@ DFStatus integrate(Task<T> task, i64 nlim, SideArguments<T> llim, SideArguments<
   const DFStatus row_status = steps || task->ny > 0 ? check_rows_of_kind(task, *kind) : FIT_OK;
   if (row_status != FIT_OK && (steps || !callbacks.any())) return row_status;
 
-  const Integration<T> call{{task, Partition(task), callbacks, row_status},
-                            choose_workers<T>(*kind, task.uniform()),
-                            *left,
-                            *right,
-                            nlim,
-                            r,
-                            rhint == FIT_BY_FUNCTION || rhint == FIT_SEPARATE_ROWS};
+  const DFIntegrateContext<T> call{{task, Partition(task), callbacks, row_status},
+                                   choose_workers<T>(*kind, task.uniform()),
+                                   *left,
+                                   *right,
+                                   nlim,
+                                   r,
+                                   rhint == FIT_BY_FUNCTION || rhint == FIT_SEPARATE_ROWS};
   const bool can_cache = !callbacks.any() && !steps && kind != QuadraticKnots;
   const auto peaks =
       can_cache ? distant_peaks(task->nx, llim.datahint, rlim.datahint) : std::nullopt;

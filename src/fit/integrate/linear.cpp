@@ -28,7 +28,7 @@ struct Linear : PolynomialKind<Linear<Route>, Route> {
     return c[1] * weights.H2 + c[0] * x_.h;
   }
 
-  T add_run(T sum, Run<1> run) const {
+  T add_run(T sum, PieceRun<1> run) const {
     if constexpr (Route::kUniform && Route::kCallbacks) {
       return add_one_by_one(sum, run, add_whole());
     } else if constexpr (kIsFloat<T>) {

@@ -49,7 +49,7 @@ struct Quadratic : PolynomialKind<Quadratic<Route>, Route> {
     };
   }
 
-  T add_run(T sum, Run<1> run) const {
+  T add_run(T sum, PieceRun<1> run) const {
     if constexpr (Route::kUniform && (kIsFloat<T> || Route::kCallbacks))
       return add_beside_cache(sum, run);
     if constexpr (Route::kUniform) sum = add_blocks<8, 4>(sum, run, add_whole());

@@ -31,7 +31,7 @@ class QuadraticKnots : public Route {
   T head(i64 j, T s) const { return within(j, s, knots_.inner(j + 1)); }
   T add_tail(T sum, i64 j, T s) const { return sum + within(j, knots_.inner(j), s); }
 
-  T add_run(T start, Run<1> run) const {
+  T add_run(T start, PieceRun<1> run) const {
     return add_one_by_one(start, run,
                           [this](T sum, i64 j) { return add_tail(sum, j, knots_.inner(j + 1)); });
   }

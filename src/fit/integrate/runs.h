@@ -13,17 +13,17 @@ namespace zeb::fit {
 
 // `count` pieces from `next` on, upward (1) or downward (-1).
 template <int kStep>
-struct Run {
+struct PieceRun {
   i64 next, count;
 };
 
 // The pieces from `first` up to, or down to, just before `end`.
-inline Run<1> ascending(i64 first, i64 end) { return {first, end - first}; }
-inline Run<-1> descending(i64 first, i64 end) { return {first, first - end}; }
+inline PieceRun<1> ascending(i64 first, i64 end) { return {first, end - first}; }
+inline PieceRun<-1> descending(i64 first, i64 end) { return {first, first - end}; }
 
 // In all that follows, add(sum, j) gives the sum with piece j added.
 template <class T, int kStep>
-T add_one_by_one(T sum, Run<kStep> run, auto add) {
+T add_one_by_one(T sum, PieceRun<kStep> run, auto add) {
   for (i64 i = 0; i < run.count; ++i) sum = add(sum, run.next + i * kStep);
   return sum;
 }
@@ -50,7 +50,7 @@ struct ByHalves {
 // Takes whole blocks off the run and deals their pieces in turn to kSums sums, of which the first
 // starts as `sum` and the others as 0.
 template <int kBlock, size_t kSums, class Combine = ByHalves, class T, int kStep>
-T add_blocks(T sum, Run<kStep>& run, auto add) {
+T add_blocks(T sum, PieceRun<kStep>& run, auto add) {
   if (run.count < kBlock) return sum;
   std::array<T, kSums> sums{sum};
   for (; run.count >= kBlock; run.count -= kBlock, run.next += kBlock * kStep) {
@@ -62,7 +62,7 @@ T add_blocks(T sum, Run<kStep>& run, auto add) {
 
 // Blocks, and what is left over one by one.
 template <int kBlock, size_t kSums, class Combine = ByHalves, class T, int kStep>
-T add_grouped(T sum, Run<kStep> run, auto add) {
+T add_grouped(T sum, PieceRun<kStep> run, auto add) {
   sum = add_blocks<kBlock, kSums, Combine>(sum, run, add);
   return add_one_by_one(sum, run, add);
 }

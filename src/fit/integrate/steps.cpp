@@ -42,7 +42,7 @@ class Steps : public Route {
     return Route::kCallbacks ? add_in_double(sum, j, length) : sum + length * y_[j];
   }
 
-  T add_run(T sum, Run<1> run) const {
+  T add_run(T sum, PieceRun<1> run) const {
     if (Route::kPlainUniform && !kIsFloat<T> && !task_.by_point()) {
       for (; run.count >= 2; run.count -= 2, run.next += 2)
         sum += (y_[run.next] + y_[run.next + 1]) * x_.h;

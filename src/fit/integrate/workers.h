@@ -15,10 +15,10 @@ using DFIntegrateCallback = DFStatus (*)(i64* n, i64* lcell, T* llim, i64* rcell
 template <class T>
 struct CachedIntegrals {
   i64 outer_from, inner_from, inner_to, outer_to;
-  const T* sums;  // two for each function
+  const T* cacheSums;  // two for each function
 
-  T inner(i64 function) const { return sums[2 * function]; }
-  T outer(i64 function) const { return sums[2 * function + 1]; }
+  T inner(i64 function) const { return cacheSums[2 * function]; }
+  T outer(i64 function) const { return cacheSums[2 * function + 1]; }
 };
 
 template <class T>

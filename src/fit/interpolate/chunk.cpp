@@ -38,7 +38,7 @@ Strides result_strides(i64 rhint, i64 ny, i64 nsite, i64 nder) {
 // Where a function's results for the chunk are formed, site by site.
 template <class T>
 T* results_of(const ChunkWorker<T>& worker, const Chunk<T>& chunk, i64 function) {
-  const Interpolation<T>& call = worker.call;
+  const DFInterpContext<T>& call = worker.call;
   const i64 nder = call.orders.nder();
   if (call.in_place()) return call.r + (function * call.nsite + chunk.first) * nder;
   return worker.scratch + (call.callbacks.any() ? function * chunk.n * nder : 0);
@@ -51,7 +51,7 @@ void clear_results(const ChunkWorker<T>& worker, const Chunk<T>& chunk, i64 func
 
 template <class T>
 void deliver_results(const ChunkWorker<T>& worker, const Chunk<T>& chunk, i64 function) {
-  const Interpolation<T>& call = worker.call;
+  const DFInterpContext<T>& call = worker.call;
   if (call.in_place()) return;
   const i64 nder = call.orders.nder();
   const Strides stride = result_strides(call.rhint, call.task.functions(), call.nsite, nder);
@@ -64,7 +64,7 @@ void deliver_results(const ChunkWorker<T>& worker, const Chunk<T>& chunk, i64 fu
 }
 
 template <class T>
-DFStatus find_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group,
+DFStatus find_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const SiteGroup<T>& group,
                     i64* cell) {
   if (!worker.call.cells_given()) return worker.search.find(group.n, group.site, cell);
   const CallerIntegers given = worker.call.cells();
@@ -74,8 +74,8 @@ DFStatus find_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T
 
 template <class T>
 DFStatus run_without_callbacks(ChunkWorker<T>& worker, const Chunk<T>& chunk) {
-  const Interpolation<T>& call = worker.call;
-  const Group<T> group{Region::Anywhere, chunk.n, chunk.site, kAllPositions.data()};
+  const DFInterpContext<T>& call = worker.call;
+  const SiteGroup<T> group{Region::Anywhere, chunk.n, chunk.site, kAllPositions.data()};
   i64* cell = worker.buffers.cell;
   if (const DFStatus status = find_cells(worker, chunk, group, cell); status < 0) return status;
   if (call.returns_cells()) call.cells().write(chunk.first, chunk.n, cell);
@@ -105,7 +105,7 @@ struct Members {
   T site[kChunkSites];
   u8 position[kChunkSites];
   i64 cell[kChunkSites];
-  Group<T> group;
+  SiteGroup<T> group;
 };
 
 template <class T>
@@ -116,7 +116,7 @@ struct Regions : NonCopyable {
 // Sites said to be sorted are cut into three runs, and a NaN among them ends the interior one.
 // Otherwise a NaN counts as interior.
 template <class T>
-void split_by_region(const Interpolation<T>& call, const Chunk<T>& chunk, Regions<T>& regions) {
+void split_by_region(const DFInterpContext<T>& call, const Chunk<T>& chunk, Regions<T>& regions) {
   const Partition<T>& x = call.partition;
   const bool in_runs = call.search.method == DFSearchMethod::Sorted;
   for (i64 k = 0; k < chunk.n; ++k) {
@@ -142,7 +142,7 @@ void return_cells(ChunkWorker<T>& worker, const Chunk<T>& chunk, const Regions<T
 
 // The callback answers for all functions at once. What it wrote counts even if it then fails.
 template <class T>
-DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Group<T>& group,
+DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const SiteGroup<T>& group,
                    Pieces<T>& pieces, Callback<DFInterpCallback<T>> callback) {
   constexpr i64 kLocalAnswers = 1024;
   const i64 ny = worker.call.task.functions(), nder = worker.call.orders.nder();
@@ -165,8 +165,8 @@ DFStatus call_back(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Gr
 template <class T>
 DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Members<T>& members,
                Callback<DFInterpCallback<T>> callback) {
-  const Interpolation<T>& call = worker.call;
-  const Group<T>& group = members.group;
+  const DFInterpContext<T>& call = worker.call;
+  const SiteGroup<T>& group = members.group;
   Pieces<T> pieces;
   if (const DFStatus status = locate(call, group, members.cell, pieces)) return status;
   // A site that look-up accepts lies on a point, and so is never extrapolated.
@@ -182,7 +182,7 @@ DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Member
 
 template <class T>
 DFStatus run_with_callbacks(ChunkWorker<T>& worker, const Chunk<T>& chunk) {
-  const Interpolation<T>& call = worker.call;
+  const DFInterpContext<T>& call = worker.call;
   for (i64 f = 0; f < call.task.functions(); ++f) clear_results(worker, chunk, f);
   Regions<T> regions;
   split_by_region(call, chunk, regions);

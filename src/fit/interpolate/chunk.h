@@ -14,7 +14,7 @@ struct ChunkBuffers {
 // What one thread carries from chunk to chunk.
 template <class T>
 struct ChunkWorker {
-  const Interpolation<T>& call;
+  const DFInterpContext<T>& call;
   ChunkBuffers<T>& buffers;
   // Unless results are written in place: room for those of a chunk, for one function without
   // callbacks and for all functions with them.

@@ -9,7 +9,7 @@ namespace {
 // One function at the sites of a group.
 template <class T>
 struct Evaluation {
-  const Group<T>& group;
+  const SiteGroup<T>& group;
   const Pieces<T>& pieces;
   const Orders& orders;
   T* out;
@@ -67,6 +67,14 @@ T sum_powers(const T* c, i64 lowest, i64 order, T t) {
   return sum;
 }
 
+// The first derivative, rounded as the routine below would, but without its copy.
+template <class T>
+T slope(const T* c, i64 order, T t) {
+  T sum = T(order - 1) * c[order - 1];
+  for (i64 m = order - 2; m >= 1; --m) sum = sum * t + T(m) * c[m];
+  return sum;
+}
+
 // Differentiates a copy of the piece again and again. After d rounds, c[m] multiplies t^(m - d).
 template <class T>
 void write_derivatives(T* c, i64 order, T t, const Orders& orders, T* slot) {
@@ -79,8 +87,11 @@ void write_derivatives(T* c, i64 order, T t, const Orders& orders, T* slot) {
 template <class T>
 DFStatus evaluate_general(const Evaluation<T>& evaluation, const T* row, i64 order) {
   const auto& [group, pieces, orders, out] = evaluation;
-  if (orders.nder() == 1 && orders.wants(0)) {
+  // The two usual requests: the value, alone or with the slope.
+  if (orders.wants(0) && orders.nder() == 1 + orders.wants(1)) {
     evaluation.fill_slot(0, [&](i64 j, T t) { return sum_powers(row + j * order, 0, order, t); });
+    if (orders.wants(1))
+      evaluation.fill_slot(1, [&](i64 j, T t) { return slope(row + j * order, order, t); });
     return FIT_OK;
   }
   constexpr i64 kLocalOrder = 10;
@@ -104,8 +115,8 @@ void copy_values(const Evaluation<T>& evaluation, Values<T> y) {
 }  // namespace
 
 template <class T>
-DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pieces<T>& pieces,
-                  i64 function, T* out) {
+DFStatus evaluate(const DFInterpContext<T>& call, const SiteGroup<T>& group,
+                  const Pieces<T>& pieces, i64 function, T* out) {
   using enum DFInterpolantKind;
   if (call.row_status != FIT_OK) return call.row_status;
   const Task<T> task = call.task;
@@ -126,9 +137,9 @@ DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pie
   return FIT_OK;
 }
 
-template DFStatus evaluate(const Interpolation<float>&, const Group<float>&, const Pieces<float>&,
-                           i64, float*);
-template DFStatus evaluate(const Interpolation<double>&, const Group<double>&,
+template DFStatus evaluate(const DFInterpContext<float>&, const SiteGroup<float>&,
+                           const Pieces<float>&, i64, float*);
+template DFStatus evaluate(const DFInterpContext<double>&, const SiteGroup<double>&,
                            const Pieces<double>&, i64, double*);
 
 }  // namespace zeb::fit

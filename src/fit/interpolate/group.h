@@ -12,7 +12,7 @@ inline constexpr i64 kChunkSites = 64;
 enum class Region { Left, Interior, Right, Anywhere };
 
 template <class T>
-struct Group {
+struct SiteGroup {
   Region region;
   i64 n;
   const T* site;
@@ -28,13 +28,13 @@ struct Pieces {
 
 // Any cells are safe. Only look-up can fail.
 template <class T>
-DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+DFStatus locate(const DFInterpContext<T>& call, const SiteGroup<T>& group, const i64* cell,
                 Pieces<T>& pieces);
 
 // Writes one function's results, given those of the chunk's first site at `out`. Slots of orders
 // above the degree are left alone, so the caller clears them first.
 template <class T>
-DFStatus evaluate(const Interpolation<T>& call, const Group<T>& group, const Pieces<T>& pieces,
-                  i64 function, T* out);
+DFStatus evaluate(const DFInterpContext<T>& call, const SiteGroup<T>& group,
+                  const Pieces<T>& pieces, i64 function, T* out);
 
 }  // namespace zeb::fit

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "fit/interpolate/chunk.h"
-#include "fit/items.h"
+#include "fit/passes.h"
 #include "platform/memory.h"
 #include "simd/lanes.h"
 
@@ -26,7 +26,7 @@ bool is_single_site(const InterpolationArguments<T>& call, DFInterpolantKind kin
 }
 
 template <class T>
-bool is_few_sites(const Interpolation<T>& call) {
+bool is_few_sites(const DFInterpContext<T>& call) {
   if (call.nsite >= kFewSites || call.task->nx >= INT32_MAX) return false;
   if (call.wide() || call.returns_cells() || call.cells_given()) return false;
   const i64 functions_at_once = call.callbacks.any() ? call.task.functions() : 1;
@@ -35,7 +35,7 @@ bool is_few_sites(const Interpolation<T>& call) {
 }
 
 template <class T>
-DFStatus interpolate_few_sites(const Interpolation<T>& call) {
+DFStatus interpolate_few_sites(const DFInterpContext<T>& call) {
   ChunkBuffers<T> buffers;
   T scratch[kFewSiteScratch<T>];
   ChunkWorker<T> worker{call, buffers, scratch};
@@ -68,29 +68,25 @@ struct Slices {
 // Whole blocks, then whole chunks, and what is left then on the calling thread.
 template <class T>
 DFStatus run_on_threads(ChunkWorker<T>& caller, Slices<T> scratch, Threads threads, i64 available) {
-  const Interpolation<T>& call = caller.call;
-  i64 done = 0;
-  const auto run_pass = [&](i64 item_sites, i64 most_threads) {
-    const i64 items = (call.nsite - done) / item_sites, first = done;
-    done += items * item_sites;
-    return run_items(threads, items, std::min(items, most_threads), [&](i64 item, i64 thread) {
-      ChunkBuffers<T> buffers;
-      return ChunkWorker<T>{call, buffers, scratch[thread]}.run(first + item * item_sites,
-                                                                item_sites);
-    });
+  const DFInterpContext<T>& call = caller.call;
+  const auto run_item = [&](i64 first, i64 n, i64 thread) {
+    ChunkBuffers<T> buffers;
+    return ChunkWorker<T>{call, buffers, scratch[thread]}.run(first, n);
   };
 
-  if (const DFStatus status = run_pass(kBlockSites, available)) return status;
-  if (call.nsite - done > kChunkSites) {
+  Passes passes(threads, call.nsite);
+  if (const DFStatus status = passes.run(kBlockSites, available, run_item)) return status;
+  if (passes.left() > kChunkSites) {
     // In double the second pass calls on no more threads than the first one did.
-    const i64 most_threads = kIsFloat<T> ? available : std::min(available, done / kBlockSites);
-    if (const DFStatus status = run_pass(kChunkSites, most_threads)) return status;
+    const i64 blocks = call.nsite / kBlockSites;
+    const i64 most_threads = kIsFloat<T> ? available : std::min(available, blocks);
+    if (const DFStatus status = passes.run(kChunkSites, most_threads, run_item)) return status;
   }
-  return caller.run(done, call.nsite - done);
+  return caller.run(passes.done(), passes.left());
 }
 
 template <class T>
-DFStatus interpolate_many_sites(const Interpolation<T>& call, Threads threads) {
+DFStatus interpolate_many_sites(const DFInterpContext<T>& call, Threads threads) {
   static_assert(sizeof(WorkBlock<T>) <= WorkBlock<T>::kBytes);
   const Scratch<std::byte> memory(WorkBlock<T>::kBytes);
   if (!memory) return FIT_NO_MEMORY;
@@ -133,13 +129,13 @@ DFStatus interpolate(InterpolationArguments<T> arguments, Threads threads) {
   if (rhint == FIT_NO_HINT || rhint == FIT_SEPARATE_ROWS) rhint = FIT_FUNCTION_SITE_ORDER;
   if (!is_result_layout(rhint)) return FIT_BAD_RESULT_HINT;
 
-  Interpolation<T> call{arguments,
-                        *kind,
-                        make_search(task, *method, arguments.datahint, arguments.user_search),
-                        Partition(task),
-                        Sites(arguments.site, arguments.nsite, arguments.uniform_sites()),
-                        Orders(arguments.order_entries(), arguments.ndorder),
-                        check_rows_of_kind(task, *kind)};
+  DFInterpContext<T> call{arguments,
+                          *kind,
+                          make_search(task, *method, arguments.datahint, arguments.user_search),
+                          Partition(task),
+                          Sites(arguments.site, arguments.nsite, arguments.uniform_sites()),
+                          Orders(arguments.order_entries(), arguments.ndorder),
+                          check_rows_of_kind(task, *kind)};
   // Callbacks may serve every site, and then the rows are never missed.
   if (call.row_status != FIT_OK && !call.callbacks.any()) return call.row_status;
   call.few_sites = is_few_sites(call);

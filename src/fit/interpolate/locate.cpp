@@ -12,7 +12,7 @@ namespace {
 using enum DFInterpolantKind;
 
 template <class T>
-void locate_polynomial(const Partition<T> x, const Group<T> group, const i64* cell,
+void locate_polynomial(const Partition<T> x, const SiteGroup<T> group, const i64* cell,
                        Pieces<T>& pieces) {
   for (i64 k = 0; k < group.n; ++k) {
     const i64 j = x.piece(cell[k]);
@@ -23,7 +23,7 @@ void locate_polynomial(const Partition<T> x, const Group<T> group, const i64* ce
 
 // Every cell holds a knot, at which the piece of its left point gives way to that of its right.
 template <class T>
-void locate_between_knots(const Interpolation<T>& call, const Group<T> group, const i64* cell,
+void locate_between_knots(const DFInterpContext<T>& call, const SiteGroup<T> group, const i64* cell,
                           Pieces<T>& pieces) {
   const Partition<T> x = call.partition;
   const DFQuadraticKnots<T> knots = quadratic_knots(call.task);
@@ -41,7 +41,7 @@ void locate_between_knots(const Interpolation<T>& call, const Group<T> group, co
 
 // Outside the partition the end piece serves, whatever the cell.
 template <class T>
-void locate_outside(const Interpolation<T>& call, const Group<T>& group, Pieces<T>& pieces) {
+void locate_outside(const DFInterpContext<T>& call, const SiteGroup<T>& group, Pieces<T>& pieces) {
   const Partition<T>& x = call.partition;
   i64 piece = 0;
   T origin = x.a;
@@ -76,7 +76,7 @@ i64 step_right_point(const Partition<T>& x, Region region, i64 cell, T site) {
 }
 
 template <class T>
-void locate_steps(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+void locate_steps(const DFInterpContext<T>& call, const SiteGroup<T>& group, const i64* cell,
                   Pieces<T>& pieces) {
   const Partition<T>& x = call.partition;
   // A cell by formula can be the neighbour of the true one, which at a step is a different value.
@@ -91,7 +91,7 @@ void locate_steps(const Interpolation<T>& call, const Group<T>& group, const i64
 
 // The nearer end of the cell, if the site is within the tolerance of it.
 template <class T>
-std::optional<i64> point_near(const Interpolation<T>& call, i64 cell, T site) {
+std::optional<i64> point_near(const DFInterpContext<T>& call, i64 cell, T site) {
   constexpr T kTolerance = by_precision<T>(0x1p-12f, 0x1p-40);
   const Partition<T>& x = call.partition;
   const auto distance = [&](T j) {
@@ -105,7 +105,7 @@ std::optional<i64> point_near(const Interpolation<T>& call, i64 cell, T site) {
 }
 
 template <class T>
-std::optional<i64> look_up_point(const Interpolation<T>& call, i64 cell, T site) {
+std::optional<i64> look_up_point(const DFInterpContext<T>& call, i64 cell, T site) {
   const Partition<T>& x = call.partition;
   if (cell < 1 || cell > x.nx) return std::nullopt;
   if (site == x.b) return x.nx - 1;
@@ -120,7 +120,7 @@ std::optional<i64> look_up_point(const Interpolation<T>& call, i64 cell, T site)
 }
 
 template <class T>
-DFStatus locate_points(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+DFStatus locate_points(const DFInterpContext<T>& call, const SiteGroup<T>& group, const i64* cell,
                        Pieces<T>& pieces) {
   for (i64 k = 0; k < group.n; ++k) {
     const auto point = look_up_point(call, cell[k], group.site[k]);
@@ -133,7 +133,7 @@ DFStatus locate_points(const Interpolation<T>& call, const Group<T>& group, cons
 }  // namespace
 
 template <class T>
-DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* cell,
+DFStatus locate(const DFInterpContext<T>& call, const SiteGroup<T>& group, const i64* cell,
                 Pieces<T>& pieces) {
   if (call.kind == Lookup) return locate_points(call, group, cell, pieces);
   if (group.region == Region::Left || group.region == Region::Right) {
@@ -148,9 +148,9 @@ DFStatus locate(const Interpolation<T>& call, const Group<T>& group, const i64* 
   return FIT_OK;
 }
 
-template DFStatus locate(const Interpolation<float>&, const Group<float>&, const i64*,
+template DFStatus locate(const DFInterpContext<float>&, const SiteGroup<float>&, const i64*,
                          Pieces<float>&);
-template DFStatus locate(const Interpolation<double>&, const Group<double>&, const i64*,
+template DFStatus locate(const DFInterpContext<double>&, const SiteGroup<double>&, const i64*,
                          Pieces<double>&);
 
 }  // namespace zeb::fit

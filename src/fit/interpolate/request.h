@@ -78,7 +78,7 @@ struct InterpolationArguments {
 
 // The arguments, with what follows from them.
 template <class T>
-struct Interpolation : InterpolationArguments<T> {
+struct DFInterpContext : InterpolationArguments<T> {
   DFInterpolantKind kind;
   CellSearch<T> search;  // not yet begun
   Partition<T> partition;

@@ -400,13 +400,25 @@ TYPED_TEST(Interpolate, Refusals) {
       << "one site has no layout";
 }
 
+TYPED_TEST(Interpolate, ValueAndSlopeOfHighOrderNeedNoMemory) {
+  using T = TypeParam;
+  const RandomSpline<T> spline(kShapes[5], 5, FIT_GENERAL);
+  Call<T> all{spline.task, RandomSpline<T>::random_numbers(20), 1, {1, 1, 1}}, two = all;
+  two.dorder = {1, 1};
+  ASSERT_EQ(all.run(), FIT_OK);
+  zeb_core_fail_allocation(1);
+  EXPECT_EQ(two.run(), FIT_OK);
+  zeb_core_fail_allocation(0);
+  for (i64 k = 0; k < 40; ++k) EXPECT_EQ(two.r[k], all.at(0, k / 2, k % 2));
+}
+
 TYPED_TEST(Interpolate, AllocationFailures) {
   using T = TypeParam;
   const RandomSpline<T> spline(kShapes[5], 5, FIT_UNIFORM, 20);
   Call<T> call{.task = spline.task,
                .sites = grid_sites<T>(64, -1, 0),
                .ny = 20,
-               .dorder = {1, 1},
+               .dorder = {1, 0, 1},
                .rhint = FIT_SITE_FUNCTION_ORDER};
   expect_clean_allocation_failures(FIT_NO_MEMORY, [&] { return call.run(); });
   call.i = echo<T>;
