@@ -12,8 +12,9 @@ namespace zeb::bench {
 
 namespace {
 
-// The best of a few short runs is less disturbed by other processes than one long run.
-constexpr int kRepetitions = 5;
+// The best of a few short runs is less disturbed by other processes than one long run. On the
+// wall clock it takes more of them to find one in which no thread had to wait for a processor.
+constexpr int kRepetitions = 5, kWallRepetitions = 40;
 constexpr double kSecondsEach = 0.004;
 
 struct Contender {
@@ -106,7 +107,7 @@ void Comparison::add(const std::string& label, bool is_baseline, Prepare prepare
     for (auto _ : state) work();
   });
   benchmark->MinTime(kSecondsEach)->Repetitions(kRepetitions);
-  if (clock_ == Clock::kWall) benchmark->UseRealTime();
+  if (clock_ == Clock::kWall) benchmark->UseRealTime()->Repetitions(kWallRepetitions);
 }
 
 Suite::Suite(void (*define)()) { suites().push_back(define); }
