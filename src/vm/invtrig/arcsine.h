@@ -4,8 +4,9 @@
 //   asin a = π/2 - 2 asin √z     with z = y, from there on.
 //
 // So asin a is a right angle or none, plus v·(1 + series(z)), where the leading term v is a or
-// -2√y. The root comes from the processor's estimate r of 1/√y: with d = 2y·r² - 2, 2√y = 2y·r·(1 +
-// d/2)^(-1/2).
+// -2√y. The root comes from the processor's estimate r of 1/√y:
+//
+//   2√y = 2y·r·(1 + d/2)^(-1/2)  with d = 2y·r² - 2.
 #pragma once
 
 #include "simd/flags.h"
