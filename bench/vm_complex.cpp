@@ -6,14 +6,28 @@ namespace zeb::bench {
 namespace {
 
 // A loop over a function of the C library, whose complex type has the layout of ours.
-template <class C>
-auto libm(C (*f)(C)) {
+template <class R, class C>
+auto libm(R (*f)(C)) {
   return [f](int n, const void* a, void* r) {
     for (int i = 0; i < n; ++i) static_cast<C*>(r)[i] = f(static_cast<const C*>(a)[i]);
   };
 }
 
-const Suite suite([] {
+const Suite polar([] {
+  constexpr Interval kWide{-100, 100}, kModerate{-10, 10};
+  row(VM(cAbs), kWide).each("libm", libm(cabsf));
+  row(VM(zAbs), kWide).each("libm", libm(cabs));
+  row(VM(cArg), kWide).each("libm", libm(cargf));
+  row(VM(zArg), kWide).each("libm", libm(carg));
+  row(VM(cCIS), kModerate).loop("libm", [](int n, const float* a, ComplexFloat* r) {
+    for (int i = 0; i < n; ++i) sincosf(a[i], &r[i].im, &r[i].re);
+  });
+  row(VM(zCIS), kModerate).loop("libm", [](int n, const double* a, ComplexDouble* r) {
+    for (int i = 0; i < n; ++i) sincos(a[i], &r[i].im, &r[i].re);
+  });
+});
+
+const Suite elementary([] {
   constexpr Interval kWide{-100, 100}, kModerate{-10, 10}, kSmall{-2, 2};
   row(VM(cConj), kWide).loop("libm", libm(conjf));
   row(VM(zConj), kWide).loop("libm", libm(conj));

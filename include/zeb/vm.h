@@ -233,12 +233,12 @@ ZEB_VM_REAL(ZEB_VM_LINEAR_FRACTION, LinearFrac)
  * ARQ_WIDTH_32, or any other value for 64 bits. */
 enum { ARQ_WIDTH_64 = 0, ARQ_WIDTH_32 = 1 };
 
-#define ZEB_VM_PACK(t, T, name, Narrow, Wide)                                         \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, name, (int32_t n, const T* a, Narrow selection, T* y), \
-                            (int64_t n, const T* a, Wide selection, T* y, int32_t width))
-#define ZEB_VM_UNPACK(t, T, name, Narrow, Wide)                                       \
-  ZEB_VM_DECLARE_WITH_WIDTH(t, name, (int32_t n, const T* a, T* y, Narrow selection), \
-                            (int64_t n, const T* a, T* y, Wide selection, int32_t width))
+#define ZEB_VM_PACK(t, T, name, Narrow, Wide)                                      \
+  ZEB_VM_DECLARE_WRAPPED(t, name, (int32_t n, const T* a, Narrow selection, T* y), \
+                         (int64_t n, const T* a, Wide selection, T* y, int32_t width))
+#define ZEB_VM_UNPACK(t, T, name, Narrow, Wide)                                    \
+  ZEB_VM_DECLARE_WRAPPED(t, name, (int32_t n, const T* a, T* y, Narrow selection), \
+                         (int64_t n, const T* a, T* y, Wide selection, int32_t width))
 #define ZEB_VM_PACK_AND_UNPACK(t, T)                        \
   ZEB_VM_PACK(t, T, PackI, int32_t, int64_t)                \
   ZEB_VM_PACK(t, T, PackM, const int32_t*, const void*)     \
@@ -452,22 +452,68 @@ ZEB_VM_REAL(ZEB_VM_UNARY, TGamma)
  * not reported. Doubles ignore the flush mode. */
 ZEB_VM_REAL(ZEB_VM_UNARY, ExpInt1)
 
-/* ==== Complex arithmetic and powers ==== */
+/* ==== Complex arithmetic and powers ====
+ *
+ * All take any arguments. The only status is ARQ_OVERFLOW, for an infinite part that comes from
+ * finite arguments. LA is the same as HA, and EP reports nothing except in Pow and Powx. */
 
+/* a + b and a - b, each part correctly rounded. An infinite part in either argument silences the
+ * report for both parts of the result; a NaN does not. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Add)
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Sub)
+
+/* a * b. In HA each part is within little more than half an ulp, however its two products cancel.
+ * In EP a part keeps about 13 (float) or 32 (double) bits at worst, and may overflow where one of
+ * its products does. A number with an infinite part is an infinity, even if the other is a NaN;
+ * times any number but zero or a NaN it gives an infinity, which may have one NaN part. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
+
+/* a * conj(b), by the same rules. With unit increments _arqzMulByConj may lose some bits of a part
+ * that nearly cancels, and computes with the caller's rounding and flush bits whatever the mode.
+ * With other increments it reports as "vzMulByConjI". */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
+
+/* a / b, each part within little more than half an ulp. A zero divisor gives an infinity, or NaNs
+ * in 0 / 0, and is not reported. A finite number over an infinity is zero.
+ *
+ * _arqcDiv_11 has about 11 correct bits, no rules for special values, and serves only where |b|^2
+ * and |a| |b| are normal floats below 2^126. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
+
+/* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy, and the caller's
+ * rounding and flush bits hold. b Ln(a) is rounded to double, so the error of a double result grows
+ * with its size: about 100 ulp for parts up to 10. 0^0 and 1^Inf are NaNs. An overflow is reported
+ * only if no part of a or b is zero; a report of Powx gives a as both arguments.
+ *
+ * The kernels in the dispatch tables of zPowx take the address of b. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)
-ZEB_VM_COMPLEX(ZEB_VM_WITH_SCALAR, Powx)
+ZEB_VM_WITH_SCALAR(c, ComplexFloat, Powx)
+ZEB_VM_DECLARE_WRAPPED(z, Powx,
+                       (int32_t n, const ComplexDouble* a, ComplexDouble b, ComplexDouble* r),
+                       (int32_t n, const ComplexDouble* a, const ComplexDouble* b,
+                        ComplexDouble* r))
+ZEB_VM_DECLARE_WRAPPED(z, PowxI,
+                       (int32_t n, const ComplexDouble* a, int32_t inca, ComplexDouble b,
+                        ComplexDouble* r, int32_t incr),
+                       (int32_t n, const ComplexDouble* a, int32_t inca, const ComplexDouble* b,
+                        ComplexDouble* r, int32_t incr))
 
-/* ==== Complex modulus, argument and cis ==== */
+/* ==== Complex modulus, argument and cis ====
+ *
+ * All take any argument and report nothing. Last bits of Abs and Arg may differ between processors.
+ */
 
+/* |a| without undue overflow or underflow; infinite if a part is, even beside a NaN. */
 ZEB_VM_MIXED(c, ComplexFloat, float, Abs)
 ZEB_VM_MIXED(z, ComplexDouble, double, Abs)
+
+/* The angle of a in [-pi, pi], with the sign of a.im and the special values of Atan2(a.im, a.re).
+ */
 ZEB_VM_MIXED(c, ComplexFloat, float, Arg)
 ZEB_VM_MIXED(z, ComplexDouble, double, Arg)
+
+/* cos(a) + i sin(a), with the values of SinCos. An infinity gives NaNs. In LA and EP the cosine of
+ * a tiny number other than zero is just below 1. */
 ZEB_VM_MIXED(c, float, ComplexFloat, CIS)
 ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
 

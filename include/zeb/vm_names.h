@@ -21,8 +21,8 @@
   ZEB_VM_NAMED_##t(ZEB_VM_DECLARE_NAMES, name, unit, unit) \
       ZEB_VM_NAMED_##t(ZEB_VM_DECLARE_NAMES, name##I, strided, strided)
 
-/* A function whose kernels take the integer width as one more argument. */
-#define ZEB_VM_DECLARE_WITH_WIDTH(t, name, entry, kernel) \
+/* One form of a function whose kernels take other parameters than its entries. */
+#define ZEB_VM_DECLARE_WRAPPED(t, name, entry, kernel) \
   ZEB_VM_NAMED_##t(ZEB_VM_DECLARE_NAMES, name, entry, kernel)
 
 /* Declares a function of a shape, such as ZEB_VM_UNARY, for two element types. */

@@ -5,11 +5,15 @@
 namespace zeb::vm {
 namespace {
 
-template <class T>
+template <class T, class V = Vec<Part<T>>>
 struct Conj : Kernel<T> {
   static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr bool kInterleaved = true;
 
-  static Register<T> compute(Register<T> z) { return {z.re, -z.im}; }
+  static Interleaved<V> compute(Interleaved<V> z) {
+    const V signs = join_parts(Complex<V>{V{}, -V{}}).low;
+    return {xor_sign(z.low, signs), xor_sign(z.high, signs)};
+  }
 };
 
 }  // namespace

@@ -6,15 +6,19 @@
 
 namespace zeb::vm {
 
+// The environment that the cores need.
+template <ComplexElement T>
+struct ExtendedKernel : ScalarKernel<T> {
+  static constexpr X87Setting kX87 = kX87Extended;
+  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr bool kHandsOver = false;
+};
+
 enum class Reports { kNothing, kOverflow };
 
 template <ComplexElement T, ComplexDouble kCore(ComplexDouble),
           Reports kReports = Reports::kNothing>
-struct CoreKernel : ScalarKernel<T> {
-  static constexpr X87Setting kX87 = kX87Extended;
-  static constexpr Sse kSse = Sse::kMaskOnly;
-  static constexpr bool kHandsOver = false;
-
+struct CoreKernel : ExtendedKernel<T> {
   static ArqStatus special(T z, T& result) {
     result = apply_core(*kCore, z);
     return kReports == Reports::kOverflow ? overflow_status(z, result) : ARQ_OK;

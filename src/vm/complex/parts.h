@@ -13,6 +13,14 @@ constexpr bool is_subnormal(std::floating_point auto x) {
   return exponent_field(x) == 0 && !is_zero(x);
 }
 
+bool has_finite_parts(ComplexElement auto z) { return is_finite(z.re) && is_finite(z.im); }
+bool has_infinite_part(ComplexElement auto z) { return is_infinite(z.re) || is_infinite(z.im); }
+
+// Finite, and on neither axis.
+bool is_ordinary(ComplexElement auto z) {
+  return is_finite_nonzero(z.re) && is_finite_nonzero(z.im);
+}
+
 // Each part rounded once to double.
 inline ComplexDouble rounded(auto re, auto im) {
   return {static_cast<double>(re), static_cast<double>(im)};
@@ -51,8 +59,7 @@ inline ComplexDouble rotated(ComplexDouble (&f)(ComplexDouble), ComplexDouble z)
 // An infinite part is an overflow only if both parts of the argument are finite and not zero.
 template <ComplexElement T>
 ArqStatus overflow_status(T z, T result) {
-  const bool overflowed = is_infinite(result.re) || is_infinite(result.im);
-  return overflowed && is_finite_nonzero(z.re) && is_finite_nonzero(z.im) ? ARQ_OVERFLOW : ARQ_OK;
+  return has_infinite_part(result) && is_ordinary(z) ? ARQ_OVERFLOW : ARQ_OK;
 }
 
 }  // namespace zeb::vm

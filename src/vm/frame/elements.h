@@ -15,6 +15,12 @@ struct Complex {
   V re, im;
 };
 
+// The same numbers with their parts side by side, as they lie in memory.
+template <class V>
+struct Interleaved {
+  V low, high;
+};
+
 namespace detail {
 
 template <std::floating_point T>
@@ -58,28 +64,38 @@ struct Array {
 using zeb::load;
 using zeb::store;
 
-inline Complex<f32x4> split_parts(f32x4 low, f32x4 high) {
-  return {_mm_shuffle_ps(low, high, 0x88), _mm_shuffle_ps(low, high, 0xDD)};
+inline Complex<f32x4> split_parts(Interleaved<f32x4> z) {
+  return {_mm_shuffle_ps(z.low, z.high, 0x88), _mm_shuffle_ps(z.low, z.high, 0xDD)};
 }
 
-inline Complex<f64x2> split_parts(f64x2 low, f64x2 high) {
-  return {_mm_unpacklo_pd(low, high), _mm_unpackhi_pd(low, high)};
+inline Complex<f64x2> split_parts(Interleaved<f64x2> z) {
+  return {_mm_unpacklo_pd(z.low, z.high), _mm_unpackhi_pd(z.low, z.high)};
+}
+
+inline Interleaved<f32x4> join_parts(Complex<f32x4> z) {
+  return {_mm_unpacklo_ps(z.re, z.im), _mm_unpackhi_ps(z.re, z.im)};
+}
+
+inline Interleaved<f64x2> join_parts(Complex<f64x2> z) {
+  return {_mm_unpacklo_pd(z.re, z.im), _mm_unpackhi_pd(z.re, z.im)};
 }
 
 template <ComplexElement T>
-Register<T> load(const T* source) {
+Interleaved<Vec<Part<T>>> load(const T* source) {
   const auto* parts = reinterpret_cast<const Part<T>*>(source);
-  return split_parts(load(parts), load(parts + kLanes<Part<T>>));
+  return {load(parts), load(parts + kLanes<Part<T>>)};
 }
 
-inline void store(ComplexFloat* destination, Complex<f32x4> z) {
-  store(reinterpret_cast<float*>(destination), _mm_unpacklo_ps(z.re, z.im));
-  store(reinterpret_cast<float*>(destination + 2), _mm_unpackhi_ps(z.re, z.im));
+template <ComplexElement T>
+void store(T* destination, Interleaved<Vec<Part<T>>> z) {
+  auto* parts = reinterpret_cast<Part<T>*>(destination);
+  store(parts, z.low);
+  store(parts + kLanes<Part<T>>, z.high);
 }
 
-inline void store(ComplexDouble* destination, Complex<f64x2> z) {
-  store(reinterpret_cast<double*>(destination), _mm_unpacklo_pd(z.re, z.im));
-  store(reinterpret_cast<double*>(destination + 1), _mm_unpackhi_pd(z.re, z.im));
+template <ComplexElement T>
+void store(T* destination, Register<T> z) {
+  store(destination, join_parts(z));
 }
 
 // ---- Elements i, i + 1, ... of an array with any increment ----
@@ -90,18 +106,18 @@ inline f32x4 load(Array<const float> a, i64 i) {
 
 inline f64x2 load(Array<const double> a, i64 i) { return f64x2{a.get(i), a.get(i + 1)}; }
 
-inline Complex<f32x4> load(Array<const ComplexFloat> a, i64 i) {
+inline Interleaved<f32x4> load(Array<const ComplexFloat> a, i64 i) {
   const Array<const double> pairs{reinterpret_cast<const double*>(a.base), a.increment};
-  return split_parts(f32x4(load(pairs, i)), f32x4(load(pairs, i + 2)));
+  return {f32x4(load(pairs, i)), f32x4(load(pairs, i + 2))};
 }
 
-inline Complex<f64x2> load(Array<const ComplexDouble> a, i64 i) {
-  return split_parts(std::bit_cast<f64x2>(a.get(i)), std::bit_cast<f64x2>(a.get(i + 1)));
+inline Interleaved<f64x2> load(Array<const ComplexDouble> a, i64 i) {
+  return {std::bit_cast<f64x2>(a.get(i)), std::bit_cast<f64x2>(a.get(i + 1))};
 }
 
 // In ascending order, so that with increment 0 the last lane stays.
 template <class T>
-void store(Array<T> r, i64 i, Register<T> value) {
+void store(Array<T> r, i64 i, auto value) {
   T elements[kLanes<Part<T>>];
   store(elements, value);
 #pragma GCC unroll 4

@@ -60,6 +60,9 @@ struct Kernel {
   static constexpr X87Setting kX87 = kX87Masked;
   static constexpr Sse kSse = Sse::kByMode;
 
+  // Whether compute() takes and gives complex elements as Interleaved, which spares the shuffles.
+  static constexpr bool kInterleaved = false;
+
   // Elements between two tests for special lanes, when all increments are 1. Whole registers.
   static constexpr int kBlock = 2 * kLanes<Part<A>>;
   // Whether one special lane sends its whole block to the special routine.

@@ -48,11 +48,14 @@ class Walk {
   static constexpr int kWidth = kLanes<Part<A>>;
   static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
 
+  template <class T>
+  using InRegisters = std::conditional_t<K::kInterleaved, Interleaved<Vec<Part<T>>>, Register<T>>;
+
   // The results of a block, while its special lanes are settled.
   using Buffer = std::array<std::array<R, K::kBlock>, kResults>;
 
   struct Computed {
-    std::array<Register<R>, kResults> results;
+    std::array<InRegisters<R>, kResults> results;
     u32 special = 0;
   };
 
@@ -73,8 +76,8 @@ class Walk {
   }
 
  private:
-  static Computed unpack(Register<R> value) { return {{value}}; }
-  static Computed unpack(Pair<Register<R>> pair) { return {{pair.first, pair.second}}; }
+  static Computed unpack(InRegisters<R> value) { return {{value}}; }
+  static Computed unpack(Pair<InRegisters<R>> pair) { return {{pair.first, pair.second}}; }
   template <class V>
   static Computed unpack(const Lanes<V>& lanes) {
     return {unpack(lanes.value).results, lane_bits(lanes.special)};
@@ -111,8 +114,10 @@ class Walk {
     }
   }
 
-  static constexpr bool kReturnsChain = requires(K kernel) { kernel.compute(Register<A>{}).kSteps; }
-  || requires(K kernel, Register<A> x) { kernel.compute(x, x).kSteps; };
+  static constexpr bool kReturnsChain = requires(K kernel) {
+    kernel.compute(InRegisters<A>{}).kSteps;
+  }
+  || requires(K kernel, InRegisters<A> x) { kernel.compute(x, x).kSteps; };
 
   template <int... kRegisters>
   static auto finish_side_by_side(std::integer_sequence<int, kRegisters...>, auto start) {
@@ -179,12 +184,17 @@ class Walk {
   }
 
   template <Layout kLayout>
-  static Register<A> read(Array<const A> array, i64 i) {
-    return kLayout == Layout::kUnit ? load(array.base + i) : load(array, i);
+  static InRegisters<A> read(Array<const A> array, i64 i) {
+    const auto loaded = kLayout == Layout::kUnit ? load(array.base + i) : load(array, i);
+    if constexpr (ComplexElement<A> && !K::kInterleaved) {
+      return split_parts(loaded);
+    } else {
+      return loaded;
+    }
   }
 
   template <Layout kLayout>
-  static void write(Array<R> array, i64 i, Register<R> value) {
+  static void write(Array<R> array, i64 i, InRegisters<R> value) {
     kLayout == Layout::kUnit ? store(array.base + i, value) : store(array, i, value);
   }
 
@@ -195,7 +205,7 @@ class Walk {
       const A padding = filler ? A(filler_element()) : array.get(first);
       A lanes[kWidth];
       unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
-      return load(Array<const A>{lanes}, 0);
+      return read<Layout::kStrided>({lanes}, 0);
     };
     const Computed computed = compute_tail(padded, count);
     Buffer buffer;
@@ -221,7 +231,7 @@ class Walk {
 
   // Settles the special lanes among `count` buffered elements, and stores them all.
   [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer& buffer) const {
-    if constexpr (HasSpecialLanes<K, Register<A>>) {
+    if constexpr (HasSpecialLanes<K, InRegisters<A>>) {
       special &= ~0u >> (32 - count);
       if (special) settle(first, count, special, buffer);
     }

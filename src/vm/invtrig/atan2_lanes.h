@@ -105,9 +105,14 @@ struct Atan2HA {
     return atan2_by_sector(y, x, sector, t, kFloatPi);
   }
 
-  static Lanes<f64x2> compute(f64x2 y, f64x2 x) {
+  static Lanes<f64x2> compute(f64x2 y, f64x2 x) { return with_numerator(y, x, short_head_of_sum); }
+
+  // `join` makes the numerator, with a short head, from its two terms.
+  static Lanes<f64x2> with_numerator(f64x2 y, f64x2 x, auto join) {
     const Sector<f64x2> sector = find_sector(abs(y), abs(x), kDoubleSectorRadians);
-    const HiLo<f64x2> t = precise_quotient(turn_in_parts(sector, abs(y), abs(x)), reciprocal_seed);
+    const auto [hi, lo] = turn_in_parts(sector, abs(y), abs(x));
+    const HiLo<f64x2> t =
+        precise_quotient(join(hi.num, lo.num), short_head_of_sum(hi.den, lo.den), reciprocal_seed);
     const auto [angle, outside] = atan2_by_sector(y, x, sector, t, kDoublePi);
     return {angle, outside | tiny_ratio(y, x)};
   }

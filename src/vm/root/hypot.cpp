@@ -53,9 +53,7 @@ struct DoubleEP : Hypot<double> {
 struct FloatEP : Hypot<float> {
   u32 smallest;
 
-  // Flushing could take one of the two squares out of a tiny sum.
-  explicit FloatEP(Mode mode) : smallest(top_word(mode.flushes() ? 0x1p-100f : 0x1p-126f)) {}
-
+  explicit FloatEP(Mode mode) : smallest(smallest_ep_sum(mode)) {}
   Lanes<f32x4> compute(f32x4 a, f32x4 b) const { return hypot_ep(a, b, smallest); }
 };
 

@@ -38,7 +38,10 @@ inline CoupledRoot<f32x4> improved_root(f32x4 sum) {
   return CoupledRoot<f32x4>::from_estimate(sum, inverse_root_estimate(sum)).improved();
 }
 
-// `smallest` is the top word of the least sum that is computed here.
+// The top word of the least sum that EP computes. Flushing could take one of the two squares out of
+// a tiny one.
+inline u32 smallest_ep_sum(Mode mode) { return top_word(mode.flushes() ? 0x1p-100f : 0x1p-126f); }
+
 inline Lanes<f32x4> hypot_ep(f32x4 a, f32x4 b, u32 smallest) {
   const f32x4 sum = a * a + b * b;
   // The infinite estimate of a zero would raise the invalid flag.

@@ -1,0 +1,39 @@
+// The modulus of complex elements: Hypot of their parts, with its methods and its errors.
+#include "vm/frame/frame.h"
+#include "vm/root/hypot.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class T>
+struct Abs : Kernel<ComplexOf<T>, T> {
+  static void special(ComplexOf<T> z, T& result) { result = hypot_scalar(z.re, z.im); }
+};
+
+template <class T>
+struct AbsHA : Abs<T> {
+  static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_ha(z.im, z.re); }
+};
+
+template <class T>
+struct AbsLA : Abs<T> {
+  static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_la(z.im, z.re); }
+};
+
+struct DoubleEP : Abs<double> {
+  static Lanes<f64x2> compute(Complex<f64x2> z) { return hypot_ep(z.im, z.re); }
+};
+
+struct FloatEP : Abs<float> {
+  u32 smallest;
+
+  explicit FloatEP(Mode mode) : smallest(smallest_ep_sum(mode)) {}
+  Lanes<f32x4> compute(Complex<f32x4> z) const { return hypot_ep(z.im, z.re, smallest); }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, Abs, AbsLA<float>, AbsHA<float>, FloatEP, 5.392f, 11.998f, 3.065f)
+ZEB_VM_FUNCTION(z, Abs, AbsLA<double>, AbsHA<double>, DoubleEP, 15.99f, 30.766f, 13.54f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,54 @@
+// Complex Add and Sub: one IEEE operation on each part. HA differs from EP only in its reports.
+#include "vm/complex/parts.h"
+#include "vm/frame/frame.h"
+
+namespace zeb::vm {
+namespace {
+
+// Of two NaNs, that of a is passed on.
+constexpr auto kAdd = [](auto a, auto b) { return ordered_add(a, b); };
+constexpr auto kSub = [](auto a, auto b) { return a - b; };
+
+template <class T, auto kOperation, class V = Vec<Part<T>>>
+struct EP : Kernel<T> {
+  static constexpr bool kInterleaved = true;
+
+  static Interleaved<V> compute(Interleaved<V> a, Interleaved<V> b) {
+    return {kOperation(a.low, b.low), kOperation(a.high, b.high)};
+  }
+};
+
+template <class T, auto kOperation, class V = Vec<Part<T>>>
+struct HA : EP<T, kOperation> {
+  static Lanes<Interleaved<V>> compute(Interleaved<V> a, Interleaved<V> b) {
+    const Interleaved<V> result = EP<T, kOperation>::compute(a, b);
+    const auto [re, im] = split_parts(result);
+    return {result, not_finite(re) | not_finite(im)};
+  }
+
+  static ArqStatus special(T a, T b, const T& result) {
+    const bool inherited = has_infinite_part(a) || has_infinite_part(b);
+    return has_infinite_part(result) && !inherited ? ARQ_OVERFLOW : ARQ_OK;
+  }
+};
+
+template <class T>
+using AddHA = HA<T, kAdd>;
+template <class T>
+using AddEP = EP<T, kAdd>;
+template <class T>
+using SubHA = HA<T, kSub>;
+template <class T>
+using SubEP = EP<T, kSub>;
+
+using C = ComplexFloat;
+using Z = ComplexDouble;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, Add, AddHA<C>, AddHA<C>, AddEP<C>, 3.989f, 3.989f, 1.645f)
+ZEB_VM_FUNCTION(c, Sub, SubHA<C>, SubHA<C>, SubEP<C>, 3.995f, 3.995f, 1.633f)
+ZEB_VM_FUNCTION(z, Add, AddHA<Z>, AddHA<Z>, AddEP<Z>, 8.77f, 8.77f, 7.44f)
+ZEB_VM_FUNCTION(z, Sub, SubHA<Z>, SubHA<Z>, SubEP<Z>, 11.239f, 11.239f, 7.44f)
+
+}  // namespace zeb::vm

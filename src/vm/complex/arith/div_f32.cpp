@@ -1,0 +1,51 @@
+// Div of single-precision complex elements: a·conj(b) / |b|². HA works in double precision. EP
+// takes the processor's estimate of the reciprocal as it is, and has no special routine.
+#include "vm/complex/arith/in_double.h"
+#include "vm/complex/arith/rules.h"
+#include "vm/frame/frame.h"
+
+namespace zeb::vm {
+namespace {
+
+using Floats = Complex<f32x4>;
+
+struct HA : Kernel<ComplexFloat> {
+  static Lanes<Floats> compute(Floats a, Floats b) {
+    return special_unless_finite(parts_in_double(a, b, [](auto x, auto y) {
+      return times(plain_product(x, conjugate(y)), 1 / plain_norm(y));
+    }));
+  }
+
+  static ArqStatus special(ComplexFloat a, ComplexFloat b, ComplexFloat& result) {
+    a = parts_times_one(a), b = parts_times_one(b);
+    if (!is_regular_quotient(a, b)) {
+      result = irregular_quotient(a, b);
+      return ARQ_OK;
+    }
+    result = parts_in_double(a, b, [](ComplexDouble x, ComplexDouble y) -> ComplexDouble {
+      const auto [re, im] = plain_product(x, conjugate(y));
+      return {re / plain_norm(y), im / plain_norm(y)};
+    });
+    return status_of(a, b, result);
+  }
+};
+
+constexpr auto kEstimate = [](auto a, auto b) {
+  return times(plain_product(a, conjugate(b)), reciprocal_estimate(plain_norm(b)));
+};
+
+struct StridedEP : Kernel<ComplexFloat> {
+  static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kEstimate); }
+};
+
+struct EP : Kernel<ComplexFloat> {
+  using Strided = StridedEP;
+
+  static Floats compute(Floats a, Floats b) { return kEstimate(a, b); }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, Div, HA, HA, EP, 16.035f, 16.035f, 7.28f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,37 @@
+// CIS: cos x + i sin x. These are the kernels of SinCos, with their two results stored as one
+// complex element and their reports dropped.
+#include "vm/trig/sincos_kernels.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class SinCos, class T = typename SinCos::Argument, class V = Vec<T>>
+struct Cis : Kernel<T, ComplexOf<T>> {
+  static constexpr int kBlock = SinCos::kBlock;
+
+  static Lanes<Complex<V>> as_complex(Lanes<Pair<V>> lanes) {
+    const auto [sin, cos] = lanes.value;
+    return {{cos, sin}, lanes.special};
+  }
+
+  static Lanes<Complex<V>> compute(V x) { return as_complex(SinCos::compute(x)); }
+
+  static void special(T x, ComplexOf<T>& result) { SinCos::special(x, result.im, result.re); }
+};
+
+// For the kernels that have a vector path for large arguments.
+template <class SinCos>
+struct CisInTwoPasses : Cis<SinCos> {
+  static auto compute_in_full(Vec<typename SinCos::Argument> x) {
+    return Cis<SinCos>::as_complex(SinCos::compute_in_full(x));
+  }
+};
+
+}  // namespace
+
+ZEB_VM_FUNCTION(c, CIS, CisInTwoPasses<FloatSinCosLA>, CisInTwoPasses<FloatSinCosHA>,
+                CisInTwoPasses<FloatSinCosEP>, 14.19f, 21.182f, 12.74f)
+ZEB_VM_FUNCTION(z, CIS, CisInTwoPasses<DoubleSinCosLA>, CisInTwoPasses<DoubleSinCosHA>,
+                Cis<DoubleSinCosEP>, 41.046f, 46.213f, 30.808f)
+
+}  // namespace zeb::vm

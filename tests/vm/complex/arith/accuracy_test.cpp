@@ -1,0 +1,102 @@
+// Complex Add, Sub, Mul, MulByConj and Div against MPC.
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+// Two parts that are each rounded once are at most sqrt(1/2) ulp from the truth.
+constexpr double kPartsRounded = 0.71;
+
+int exact_by_conj(mpc_ptr r, mpc_srcptr a, mpc_srcptr b, mpc_rnd_t rounding) {
+  mpc_conj(r, b, rounding);
+  return mpc_mul(r, a, r, rounding);
+}
+
+Range magnitudes(double low, double high) { return either_sign(logarithmic(low, high)); }
+
+const Range kModerate = linear(-4, 4), kAnyFloat = any_finite_float(),
+            kAnyDouble = any_finite_double();
+const Range kWideFloat = magnitudes(0x1p-30, 0x1p30), kWideDouble = magnitudes(0x1p-500, 0x1p500);
+
+// EP is bounded only where its products stay in range, so over the whole range it gets no bound.
+void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound) {
+  const Range wide = f.is_float ? kWideFloat : kWideDouble;
+  const Range any = f.is_float ? kAnyFloat : kAnyDouble;
+  rows.push_back({f, reference, {kModerate, wide}, {kPartsRounded, kPartsRounded, ep_bound}});
+  rows.push_back({f, reference, {any}, {kPartsRounded, kPartsRounded, kInf}});
+}
+
+std::vector<AccuracyRow> all_rows() {
+  std::vector<AccuracyRow> rows = {
+      {VM(cAdd), mpc_add, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
+      {VM(zAdd), mpc_add, {kModerate, kAnyDouble}, all_slots(kPartsRounded)},
+      {VM(cSub), mpc_sub, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
+      {VM(zSub), mpc_sub, {kModerate, kAnyDouble}, all_slots(kPartsRounded)},
+      {VM(zDiv), mpc_div, {kModerate, kWideDouble, kAnyDouble}, all_slots(kPartsRounded)},
+  };
+  add_rows(rows, VM(cMul), mpc_mul, 2.3);
+  add_rows(rows, VM(zMul), mpc_mul, 2.3);
+  add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3);
+  add_rows(rows, VM(zMulByConj), exact_by_conj, 2.3);
+  add_rows(rows, VM(cDiv), mpc_div, 6200);
+  return rows;
+}
+
+const bool registered = register_accuracy(all_rows());
+
+using Exact = int (*)(mpc_ptr, mpc_srcptr, mpc_srcptr, mpc_rnd_t);
+
+Numbers correctly_rounded(Exact exact, const Numbers& arguments, bool is_float) {
+  mpc_t a, b, r;
+  for (const mpc_ptr z : {+a, +b, +r}) mpc_init2(z, 200);
+  mpc_set_d_d(a, arguments[0], arguments[1], MPC_RNDNN);
+  mpc_set_d_d(b, arguments[2], arguments[3], MPC_RNDNN);
+  exact(r, a, b, MPC_RNDNN);
+  Numbers parts;
+  for (const mpfr_srcptr part : {+mpc_realref(r), +mpc_imagref(r)}) {
+    parts.push_back(is_float ? mpfr_get_flt(part, MPFR_RNDN) : mpfr_get_d(part, MPFR_RNDN));
+  }
+  for (const mpc_ptr z : {+a, +b, +r}) mpc_clear(z);
+  return parts;
+}
+
+// Arguments for which the two products of one part of the result nearly cancel.
+Numbers cancelling(Random& random, double scale, bool is_float) {
+  const auto fit = [&](double x) { return is_float ? static_cast<float>(x) : x; };
+  const double ar = fit(scale * kModerate(random)), ai = fit(scale * kModerate(random));
+  const double br = fit(kModerate(random)), sign = random() % 2 ? 1 : -1;
+  return {ar, ai, br, fit(sign * br * (random() % 2 ? ar / ai : ai / ar))};
+}
+
+// A bound relative to the modulus says nothing about the part that cancels.
+TEST(ComplexArithmetic, CancellationCostsNoAccuracy) {
+  const struct {
+    Function function;
+    Exact exact;
+    std::vector<Form> forms;
+  } rows[] = {
+      {VM(cMul), mpc_mul, {{ARQ_SLOT_HA}}},
+      {VM(cMulByConj), exact_by_conj, {{ARQ_SLOT_HA}}},
+      {VM(cDiv), mpc_div, {{ARQ_SLOT_HA}}},
+      {VM(zMul), mpc_mul, {{ARQ_SLOT_HA}}},
+      {VM(zMulByConj), exact_by_conj, {{ARQ_SLOT_HA, true}}},
+      {VM(zDiv), mpc_div, {{ARQ_SLOT_HA}, {ARQ_SLOT_EP}}},
+  };
+  Random random;
+  for (const auto& [f, exact, forms] : rows) {
+    // The last two are scaled in the special routine, and one leaves a subnormal part.
+    for (const double scale :
+         {1.0, f.is_float ? 0x1p100 : 0x1p900, f.is_float ? 0x1p-110 : 0x1p-980}) {
+      for (int i = 0; i < 300; ++i) {
+        const Numbers arguments = cancelling(random, scale, f.is_float);
+        const Numbers expected = correctly_rounded(exact, arguments, f.is_float);
+        for (const Form form : forms) {
+          ASSERT_EQ(evaluate(f, arguments, form), expected) << f.name << to_text(arguments);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test

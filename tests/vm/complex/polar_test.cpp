@@ -1,0 +1,176 @@
+// Abs, Arg and CIS.
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "simd/environment.h"
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr Scope kNotEP{.ep = false}, kFlushing{.mode = ARQ_FLUSH_ON};
+
+const double kA = double_from_bits(0x7FF8A00000000000), kB = double_from_bits(0xFFF8B00000000000);
+
+void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_sin_cos(mpc_imagref(r), mpc_realref(r), x, rounding);
+}
+
+std::vector<Region> points(Range any) {
+  return {linear(-4, 4), either_sign(logarithmic(0x1p-40, 0x1p40)), any};
+}
+
+std::vector<Region> angles(double limit, Range any) {
+  return {linear(-10, 10), linear(-limit, limit), any};
+}
+
+const bool registered = register_accuracy({
+    {VM(cAbs), mpc_abs, points(any_finite_float()), {1.4, 0.63, 6200}},
+    {VM(zAbs), mpc_abs, points(any_finite_double()), {2, 0.95, 0x1p20}},
+    {VM(cArg), mpc_arg, points(any_finite_float()), {3.6, 0.9, 0x1p12}},
+    {VM(zArg), mpc_arg, points(any_finite_double()), {3, 0.75, 0x1p25}},
+    {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
+    {VM(zCIS), exact_cis, angles(0x1p24, any_finite_double()), {4, 0.72, 0x1p26}},
+});
+
+TEST(Abs, SpecialValues) {
+  for (const Function& f : {VM(cAbs), VM(zAbs)}) {
+    expect_cases(f, {{{-0.0, -0.0}, 0.0},
+                     {{-kInf, 1}, kInf},
+                     {{kInf, kNan}, kInf},
+                     {{kNan, -kInf}, kInf},
+                     {{kA, 1}, kA},
+                     {{1, kB}, kB},
+                     {{kA, kB}, kA}});
+    expect_cases(f, {{{3, -4}, 5}}, kNotEP);
+  }
+}
+
+TEST(Abs, EndsOfTheRangeAreScaledAndOverflowIsSilent) {
+  expect_cases(VM(cAbs), {{{2.4e38, 2.4e38}, 3.3941126e38},
+                          {{3e38, 3e38}, kInf, ARQ_OK, kOverflowFlag},
+                          {{1e-20, 0}, 1e-20},
+                          {{0x1p-149, 0x1p-149}, 0x1p-149}});
+  expect_cases(VM(zAbs), {{{1e308, 1e308}, 1.4142135623730951e308},
+                          {{DBL_MAX, DBL_MAX}, kInf, ARQ_OK, kOverflowFlag},
+                          {{0x1p-1074, 0}, 0x1p-1074}});
+  expect_cases(VM(zAbs), {{{0x1p-1074, 0}, 0.0}}, kFlushing);
+}
+
+TEST(Abs, FlushingDropsNoSquareThatCounts) {
+  expect_cases(VM(cAbs), {{{0x3p-65, 0x4p-65}, 0x5p-65}, {{0x1p-149, 0}, 0.0}}, kFlushing);
+}
+
+TEST(Arg, AxesInfinitiesAndNans) {
+  std::vector<Case> cases = {{{kA, 0}, kA}, {{kInf, kB}, kB}, {{kA, kB}, kB}};
+  const struct {
+    double re, im, angle;
+  } upper_half[] = {
+      {0, 0, 0},          {-0.0, 0, kPi},        {1, 0, 0},
+      {-1, 0, kPi},       {-0.0, 2, kPi / 2},    {0, kInf, kPi / 2},
+      {kInf, 7, 0},       {-kInf, 0, kPi},       {-kInf, 7, kPi},
+      {5, kInf, kPi / 2}, {kInf, kInf, kPi / 4}, {-kInf, kInf, 3 * kPi / 4},
+  };
+  for (const auto [re, im, angle] : upper_half) {
+    cases.push_back({{re, im}, angle});
+    cases.push_back({{re, -im}, -angle});
+  }
+  expect_cases(VM(cArg), cases);
+  expect_cases(VM(zArg), cases);
+}
+
+TEST(Arg, KnownAnglesAndExtremeParts) {
+  expect_cases(VM(cArg), {{{1, 1}, kPi / 4}, {{-1, 1}, 3 * kPi / 4}}, kOnlyHA);
+  expect_cases(VM(cArg), {{{0x1p-149, 0x1p-140}, 1.56884325}});
+  expect_cases(VM(zArg), {{{1, 1}, kPi / 4}, {{-1, -1}, -3 * kPi / 4}, {{1, 0x1p-1020}, 0x1p-1020}},
+               kNotEP);
+  expect_cases(VM(zArg), {{{2, 3}, 0.982793723247329}, {{0x1p100, 0x1p-960}, 0x1p-1060}}, kOnlyHA);
+  expect_cases(VM(zArg),
+               {{{0x1p1023, 0x1.8p1023}, 0.982793723247329}, {{-1e-310, -1e-310}, -3 * kPi / 4}});
+}
+
+TEST(Arg, FlushingMakesSubnormalsZerosAndSpoilsNoOtherAngle) {
+  expect_cases(VM(cArg), {{{1e-40, 1e-40}, 0.0}, {{-1e-40, -1e-40}, -kPi}}, kFlushing);
+  expect_cases(VM(zArg), {{{1, -1e-310}, -0.0}, {{-1e-310, -1e-310}, -kPi}}, kFlushing);
+
+  const ScopedMode flushing(ARQ_FLUSH_ON);
+  EXPECT_NEAR(evaluate(VM(cArg), {5e-38f, 6e-38f})[0], std::atan(1.2), 1e-7);
+  EXPECT_NEAR(evaluate(VM(zArg), {1.6e-307, 1e-307})[0], std::atan(0.625), 2e-16);
+}
+
+TEST(Cis, SpecialValuesAreNotReported) {
+  const double default_nan = double_from_bits(0xFFF8000000000000);
+  for (const Function& f : {VM(cCIS), VM(zCIS)}) {
+    expect_cases(f, {{0.0, {1, 0}},
+                     {-0.0, {1, -0.0}},
+                     {-kInf, {default_nan, default_nan}, ARQ_OK, kInvalidFlag},
+                     {kB, {kB, kB}, ARQ_OK, kInvalidFlag}});
+  }
+  expect_cases(VM(cCIS), {{-1e-40, {1, -0.0}}}, kFlushing);
+  expect_cases(VM(zCIS), {{-1e-310, {1, -0.0}}}, kFlushing);
+}
+
+TEST(Cis, KnownFloats) {
+  expect_cases(VM(cCIS),
+               {{1e-30, {1, 1e-30}},
+                {1, {0.540302336, 0.841470957}},
+                {1.57079637, {-4.37113883e-8, 1}},
+                {10000, {-0.952155352, -0.305614382}}},
+               kOnlyHA);
+  expect_cases(VM(cCIS),
+               {{1e-30, {0.99999994, 1e-30}},
+                {1, {0.540302277, 0.841470957}},
+                {1.57079637, {-4.37113883e-8, 0.99999994}}},
+               kOnlyLA);
+  expect_cases(VM(cCIS),
+               {{1e-30, {0.999998212, 9.99885369e-31}},
+                {-1, {0.540333569, -0.841540933}},
+                {3.14159274, {-0.999998212, -8.74127508e-8}},
+                {10000, {-0.952077866, -0.305598974}}},
+               kOnlyEP);
+  expect_cases(VM(cCIS), {{10000.001, {-0.951856434, -0.306544095}},
+                          {-0x1p64, {-0.999721527, -0.0235985108}},
+                          {FLT_MAX, {0.853021026, -0.521876514}}});
+}
+
+TEST(Cis, KnownDoubles) {
+  expect_cases(VM(zCIS),
+               {{1, {0.5403023058681398, 0.8414709848078965}},
+                {kPi / 2, {6.123233995736766e-17, 1}},
+                {0x1.000000e4db24cp16, {-0.724247082947683, 0.6895405447410413}},
+                {0x1.000000e4db24dp16, {-0.7242470829577171, 0.6895405447305021}}},
+               kOnlyHA);
+  expect_cases(VM(zCIS),
+               {{1e-300, {0.9999999999999999, 1e-300}},
+                {1, {0.5403023058681397, 0.8414709848078965}},
+                {0x1p23, {-0.9017546737587592, 0.4322482022567978}}},
+               kOnlyLA);
+  expect_cases(VM(zCIS),
+               {{5e-324, {0.9999999999999982, 5e-324}},
+                {1, {0.5403023086701383, 0.8414709796697977}},
+                {3, {-0.9899924961361636, 0.14112000826611928}}},
+               kOnlyEP);
+  expect_cases(VM(zCIS),
+               {{-1e22, {0.523214785395139, 0.8522008497671888}},
+                {DBL_MAX, {-0.9999876894265599, 0.004961954789184062}}},
+               kNotEP);
+}
+
+// A bound relative to the modulus says nothing about a small part; those of SinCos do.
+TEST(Cis, HasTheBitsOfSinCos) {
+  Random random;
+  Numbers arguments(500);
+  for (double& x : arguments) x = either_sign(logarithmic(0x1p-30, 0x1p40))(random);
+  for (const auto& [cis, sincos] : {std::pair{VM(cCIS), VM(sSinCos)}, {VM(zCIS), VM(dSinCos)}}) {
+    for (const Form form : kAllForms) {
+      Numbers expected = evaluate(sincos, arguments, form);
+      for (size_t i = 0; i < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+      EXPECT_EQ(evaluate(cis, arguments, form), expected) << cis.name << form.text();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
