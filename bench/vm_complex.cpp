@@ -9,16 +9,16 @@ namespace {
 template <class R, class C>
 auto libm(R (*f)(C)) {
   return [f](int n, const void* a, void* r) {
-    for (int i = 0; i < n; ++i) static_cast<C*>(r)[i] = f(static_cast<const C*>(a)[i]);
+    for (int i = 0; i < n; ++i) static_cast<R*>(r)[i] = f(static_cast<const C*>(a)[i]);
   };
 }
 
 const Suite polar([] {
   constexpr Interval kWide{-100, 100}, kModerate{-10, 10};
-  row(VM(cAbs), kWide).each("libm", libm(cabsf));
-  row(VM(zAbs), kWide).each("libm", libm(cabs));
-  row(VM(cArg), kWide).each("libm", libm(cargf));
-  row(VM(zArg), kWide).each("libm", libm(carg));
+  row(VM(cAbs), kWide).loop("libm", libm(cabsf));
+  row(VM(zAbs), kWide).loop("libm", libm(cabs));
+  row(VM(cArg), kWide).loop("libm", libm(cargf));
+  row(VM(zArg), kWide).loop("libm", libm(carg));
   row(VM(cCIS), kModerate).loop("libm", [](int n, const float* a, ComplexFloat* r) {
     for (int i = 0; i < n; ++i) sincosf(a[i], &r[i].im, &r[i].re);
   });
