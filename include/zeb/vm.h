@@ -375,11 +375,21 @@ ZEB_VM_REAL(ZEB_VM_TWO_RESULTS, SinCos)
 
 /* ==== Trigonometric functions in degrees and in multiples of pi ==== */
 
+/* Sind(a) is the sine of a degrees and Sinpi(a) the sine of pi * a. Every finite argument is
+ * reduced without error. An infinite one gives a NaN and ARQ_DOMAIN_ERROR; nothing else is
+ * reported, not even an underflow.
+ *
+ * Multiples of a right angle give exactly 0, 1 or -1, except that float Sind in EP and double Sinpi
+ * in LA fall just short of 1 and -1. A sine of zero has the sign of a; a cosine of zero is +0. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Sind)
 ZEB_VM_REAL(ZEB_VM_UNARY, Cosd)
-ZEB_VM_REAL(ZEB_VM_UNARY, Tand)
 ZEB_VM_REAL(ZEB_VM_UNARY, Sinpi)
 ZEB_VM_REAL(ZEB_VM_UNARY, Cospi)
+
+/* Range and status as above. Zeros and poles have the sign of sine / cosine: Tand(180) is -0,
+ * Tand(90) is +infinity and Tand(270) is -infinity. A pole is not reported, but raises the invalid
+ * or the divide-by-zero flag. */
+ZEB_VM_REAL(ZEB_VM_UNARY, Tand)
 ZEB_VM_REAL(ZEB_VM_UNARY, Tanpi)
 
 /* ==== Inverse trigonometric functions ==== */

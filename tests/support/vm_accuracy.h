@@ -69,6 +69,9 @@ struct Bounds {
   double la, ha, ep;
 };
 
+// A relative error of a double in ulp, at its worst just below a power of two.
+constexpr double relative(double error) { return error * 0x1p53; }
+
 constexpr Bounds all_slots(double ulps) { return {ulps, ulps, ulps}; }
 inline constexpr Bounds kExact = all_slots(0), kCorrectlyRounded = all_slots(0.5);
 

@@ -26,15 +26,26 @@ FITTED_DOUBLE = {
         -3.5440691863268951e-19, 1, 0.00015061333285787404, 0.012274310776027423,
         0.33353417379416228, 0.0081847225334271967, 0.13350410436825297, 0.004639432392276455,
         0.053676102064190545),
+    63: (0.79767000970053348, -3.8294391404471519e-17, 0, 0.97575264993237654,
+         -4.563748655964172e-18, 2, -0.047906766149945046, 1.9047601458443562, 2.5092725044083282,
+         3.0833493305887276, 3.8883903675212697, 4.8647953531251256, 6.1019997657478955),
     64: (0.78539816339744828, 3.061616997868383e-17, 1, -0.27323954473516271,
          2.3203535712732553e-17, 0.5, -0.12113893827740434, -0.064098203724767308,
          0.03857520946653395, -0.012856637152844774, 0.0061653148958709641,
          -0.0024166626756291789, 0.00048283642032612053),
+    127: (0.01227184630308513, 4.783776559169348e-19, 1, -0.004090656504242037,
+          -1.294591502972968e-19, 0.25, 0.0833433734541156, -0.0008181622017201847,
+          0.022225409654195057, -0.00012987449392276479, 0.0021170613972824096,
+          -1.8242417157014318e-05, 0.0003478736612064763),
     128: (0, 0, 1, 0, 0, 0.25, 0.083333333333333329, 0, 0.022222222222957992, 0,
           0.002116368680154209, 0, 0.00067123484540492721),
     192: (-0.78539816339744828, -3.061616997868383e-17, 0, -1, 1.3940820876527176e-19, 2, 0,
           -2.0000000000001181, 2.6666666666667513, -3.3333333176832753, 4.2666666508622368,
           -5.4228858287701867, 6.9087136745559841),
+    255: (-1.5585244804918115, -1.9120598878007353e-17, 0, -0.012272462379566276,
+          3.5440691940629637e-19, 1, 0.00015061333285787404, -0.012274310776027423,
+          0.33353417379416228, -0.0081847225334272002, 0.13350410436825327, -0.0046394323921965554,
+          0.053676102055367665),
 }
 
 
@@ -47,18 +58,20 @@ class Node:
     def smooth(self, r):
         return mpmath.cot(self.pole - r) - self.weight / (self.pole - r)
 
-    def taylor(self, degree):
+    def value_and_slope(self):
         if self.pole == 0:  # 1/r - cot r
-            return [0, 1 / mpmath.mpf(3), 0, 1 / mpmath.mpf(45), 0][: degree + 1]
-        return mpmath.taylor(self.smooth, 0, degree)
+            return [0, 1 / mpmath.mpf(3)]
+        return mpmath.taylor(self.smooth, 0, 1)
 
-    def interpolant(self, degree):
-        """Exact in value and slope at 0; the rest is interpolated at Chebyshev nodes."""
-        a0, a1 = self.taylor(1)
+    def interpolant(self, degree, exact_terms):
+        """Taylor's first one or two terms; the rest is interpolated at Chebyshev nodes."""
+        leading = self.value_and_slope()[:exact_terms]
         rest = mpmath.chebyfit(
-            lambda r: (self.smooth(r) - a0 - a1 * r) / r**2, [-self.radius, self.radius], degree - 1
+            lambda r: (self.smooth(r) - mpmath.polyval(leading[::-1], r)) / r**exact_terms,
+            [-self.radius, self.radius],
+            degree + 1 - exact_terms,
         )
-        return [a0, a1, *reversed(rest)]
+        return [*leading, *reversed(rest)]
 
     def row(self, coefficients, rounded):
         a0, a1, *higher = coefficients
@@ -82,14 +95,15 @@ def table(count, compute, fitted):
     for j, row in fitted.items():
         assert all(rows[j][column] == row[column] for column in (0, 1, 2, 3, 5)), j
         rows[j] = list(row)
-        if j % (count // 4):  # the rows at pi/4 and 3 pi/4 differ in their pole term
+        # The rows at pi/4 and 3 pi/4 differ in their pole term.
+        if j % (count // 4) and count - j not in fitted:
             rows[count - j] = mirrored(row)
     return rows
 
 
 single = table(
     128,
-    lambda node: node.row(node.taylor(4), f32),
+    lambda node: node.row(node.interpolant(4, 1), f32),
     {j: [from_bits32(int(word, 16)) for word in row.split()] for j, row in FITTED_SINGLE.items()},
 )
 for j, bits in FITTED_SINGLE_QUARTIC.items():
@@ -98,7 +112,7 @@ assert [row[5] for row in single] == (
     [1] * 26 + [2] * 6 + [0.5] * 2 + [0.25] * 61 + [0.5] + [2] * 7 + [1] * 25)
 assert single[127][3:5] == [from_bits32(0xBCC91A31), from_bits32(0xAF8E8D1A)]
 
-double = table(256, lambda node: node.row(node.interpolant(7), f64), FITTED_DOUBLE)
+double = table(256, lambda node: node.row(node.interpolant(7, 2), f64), FITTED_DOUBLE)
 
 SINGLE = "const float zeb_arq_kernel_sTanTable[128][10]"
 DOUBLE = "const double zeb_arq_kernel_dTan_Table256[256][13]"

@@ -14,12 +14,6 @@ namespace {
 
 constexpr double kDoubleLimit = 0x1p24;
 
-// Degree 15.
-constexpr SineFit kDoubleSineLA{
-    kDoublePiIn4, std::array{-0x1.9f1517e9f65fp-41, 0x1.60e6bee01d83ep-33, -0x1.ae6355aaa4a53p-26,
-                             0x1.71de3806add1ap-19, -0x1.a01a019a659ddp-13, 0x1.111111110a573p-7,
-                             -0x1.55555555554a8p-3}};
-
 template <const auto& kFit, class V>
 V sin_by_polynomial(V x) {
   const auto [n, parity] = nearest_multiple(abs(x), kInvPi<V>);

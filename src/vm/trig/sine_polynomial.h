@@ -20,15 +20,23 @@ inline constexpr std::array kDoublePiIn4{0x1.921fb4p+1, 0x1.4442dp-23, 0x1.84698
 // For a float argument that is reduced in double precision.
 inline constexpr std::array kDoublePiIn2{0x1.921fb5444p+1, 0x1.68c234c4c6629p-38};
 
-// The parts of π to reduce by, and a minimax fit sin r ≈ linear·r + r³·P(r²) for what is left.
-template <class T, size_t kParts, size_t kTerms>
-struct SineFit {
-  constexpr SineFit(std::array<T, kParts> pi, std::array<T, kTerms> higher, T linear = 1)
-      : pi(pi), higher(higher), linear(linear) {}
+// A minimax fit sin r ≈ linear·r + r³·P(r²).
+template <class T, size_t kTerms>
+struct OddPolynomial {
+  constexpr OddPolynomial(std::array<T, kTerms> higher, T linear = 1)
+      : higher(higher), linear(linear) {}
 
-  std::array<T, kParts> pi;
   std::array<T, kTerms> higher;  // P, highest degree first
   T linear;
+};
+
+// The parts of π to reduce by, and the fit for what is left.
+template <class T, size_t kParts, size_t kTerms>
+struct SineFit : OddPolynomial<T, kTerms> {
+  constexpr SineFit(std::array<T, kParts> pi, std::array<T, kTerms> higher, T linear = 1)
+      : OddPolynomial<T, kTerms>(higher, linear), pi(pi) {}
+
+  std::array<T, kParts> pi;
 };
 
 // The fits that several functions share. Others, a few last bits away, stand with their kernels.
@@ -43,6 +51,11 @@ inline constexpr SineFit kFloatSineLA{
 // Degree 5. The linear coefficient is 0.999885, which shows in tiny arguments.
 inline constexpr SineFit kFloatSineEP{kFloatPiIn3, std::array{0x1.f08a48p-8f, -0x1.53ce5ep-3f},
                                       0x1.fff0f8p-1f};
+// Degree 15.
+inline constexpr SineFit kDoubleSineLA{
+    kDoublePiIn4, std::array{-0x1.9f1517e9f65fp-41, 0x1.60e6bee01d83ep-33, -0x1.ae6355aaa4a53p-26,
+                             0x1.71de3806add1ap-19, -0x1.a01a019a659ddp-13, 0x1.111111110a573p-7,
+                             -0x1.55555555554a8p-3}};
 // Degree 9, relative error 6.83e-9.
 inline constexpr SineFit kDoubleSineEP{
     kDoublePiIn3, std::array{0x1.5d4567512bbd5p-19, -0x1.9f67d9395d587p-13, 0x1.110ea968a0185p-7,

@@ -5,6 +5,7 @@
 // relative in EP, or 8e-11 next to a multiple of π/2, where its three parts of π/2 run out.
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sine_polynomial.h"
+#include "vm/trig/tan_fraction.h"
 #include "vm/trig/tan_table.h"
 #include "vm/trig/trig_kernel.h"
 
@@ -22,11 +23,6 @@ constexpr std::array<T, kParts> halved(std::array<T, kParts> parts) {
 }
 
 // ---- Minimax fractions for tan(x - n·π/2) ----
-
-template <class V>
-struct Fraction {
-  V p, q;
-};
 
 // Degree 3 over 4, in double precision for a float result.
 Fraction<f64x2> float_ha_fraction(f64x2 x, f64x2 n) {
@@ -61,14 +57,6 @@ Fraction<f64x2> double_ep_fraction(f64x2 x, f64x2 n) {
 }
 
 // ---- Moderate arguments ----
-
-// p/q, or q/p in the lanes of the mask.
-template <class V>
-V quotient(Fraction<V> fraction, Mask<V> inverted) {
-  const auto [p, q] = fraction;
-  const Mask<V> exchange = inverted & (signed_bits(p) ^ signed_bits(q));
-  return from_bits(signed_bits(p) ^ exchange) / from_bits(signed_bits(q) ^ exchange);
-}
 
 template <auto kFraction, class V>
 V tan_by_fraction(V x) {
@@ -120,8 +108,7 @@ f64x2 large_double_la(f64x2 x) {
   const NodeAngle<f64x2> angle = reduce_large(x);
   const TanNode<f64x2> node = tan_node(angle.node);
   const f64x2 r = angle.r.hi + angle.r.lo;
-  const f64x2 pole = node.weight * refined_reciprocal(node.pole_hi - r);
-  return ((node.a0_hi + node.a1_lead * r) + pole) + tan_polynomial(node, r);
+  return plain_tan_from_node(node, r, refined_reciprocal(node.pole_hi - r));
 }
 
 using FloatLA =

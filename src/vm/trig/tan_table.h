@@ -38,6 +38,11 @@ V tan_polynomial(const TanNode<V>& node, V r) {
   return r * sum;
 }
 
+// tan(T + r) without the low parts, given 1/(p - r).
+inline f64x2 plain_tan_from_node(const TanNode<f64x2>& node, f64x2 r, f64x2 reciprocal) {
+  return ((node.a0_hi + node.a1_lead * r) + node.weight * reciprocal) + tan_polynomial(node, r);
+}
+
 // About 1/x, short enough to multiply a head exactly.
 inline f32x4 short_reciprocal(f32x4 x) {
   return keep_bits(reciprocal_estimate(x), kHeadMask<float>);

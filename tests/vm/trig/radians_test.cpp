@@ -30,9 +30,6 @@ const std::vector<Region> kFloats = {linear(-7, 7), linear(-12000, 12000),
 const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 0x1p60)),
                                       near_quarter_turns<double>(0x1p40), any_finite_double()};
 
-// A relative error in ulp, at its worst just below a power of two.
-constexpr double relative(double error) { return error * 0x1p53; }
-
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
     {VM(sCos), mpfr_cos, kFloats, {2.6, 0.61, 2540}},

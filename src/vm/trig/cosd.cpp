@@ -1,0 +1,62 @@
+// Cosd. With |x| = 180 (n - 1/2) + r, cos x = (-1)^n·sin r, which one odd polynomial gives; a
+// scalar routine takes the large arguments. Double HA takes the nearest node of a table, at any
+// size.
+//
+// Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51, LA 3, and 6.83e-9
+// relative in EP.
+#include "vm/trig/degrees_scalar.h"
+#include "vm/trig/exact_kernel.h"
+#include "vm/trig/exact_sine.h"
+
+namespace zeb::vm {
+namespace {
+
+// Float EP divides by 180 with the float just below its reciprocal.
+constexpr AngleUnit<float> kDegreesEP = [] {
+  AngleUnit<float> unit = kDegrees<float>;
+  unit.inverse_half_turn = 0x1.6c16cp-8f;
+  return unit;
+}();
+
+// The polynomial exceeds 1 just past π/2, where the rounding of a large quotient can leave r.
+f32x4 clamped_cosd(f32x4 a, f32x4 x) {
+  const f32x4 cos = exact_cos<kDegreesEP, kFloatExactSineEP>(a, x);
+  return max(min(cos, splat<f32x4>(1)), splat<f32x4>(-1));
+}
+
+// Float HA reduces x with its sign.
+f32x4 cosd_in_double(f32x4, f32x4 x) {
+  return exact_cos_in_double<kDegrees<float>, kDegrees<double>>(x, x);
+}
+
+// With a = 180 n + r, cos a = (-1)^n·sin(90 - |r|).
+f64x2 cosd_by_polynomial(f64x2 a, f64x2) {
+  constexpr double kPeakWidth = 0x1.ca5dc1a63c1f7p-21;  // 8.5e-7
+  const auto [n, parity] = nearest_multiple(a, kDegrees<double>.inverse_half_turn);
+  const f64x2 distance = abs(a - n * 180);
+  return sine_of_degrees(flip(90 - distance, parity), less_equal(distance, kPeakWidth));
+}
+
+f64x2 cosd_by_nodes(f64x2 a, f64x2) {
+  return cos_from_table(to_radians(nearest_node_in_degrees(a), kDegrees<double>));
+}
+
+template <auto kMethod>
+using FloatCosd = BoundedKernel<kMethod, kFloatDegreeLimit, zeb_arq_kernel_sCosd_HA_Special>;
+using FloatLA = FloatCosd<exact_cos<kDegrees<float>, kFloatExactSineLA>>;
+using FloatHA = FloatCosd<cosd_in_double>;
+using FloatEP = FloatCosd<clamped_cosd>;
+
+template <auto kMethod>
+using DoubleCosd = BoundedKernel<kMethod, 0x1p52, zeb_arq_kernel_dCosd_HA_Special>;
+using DoubleLA = DoubleCosd<cosd_by_polynomial>;
+using DoubleHA = ShrinkingKernel<cosd_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,
+                                 zeb_arq_kernel_dCosd_HA_Special>;
+using DoubleEP = DoubleCosd<exact_cos<kDegrees<double>, kDoubleExactSineEP>>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Cosd, FloatLA, FloatHA, FloatEP, 5.754f, 14.834f, 4.707f)
+ZEB_VM_FUNCTION(d, Cosd, DoubleLA, DoubleHA, DoubleEP, 19.126f, 33.515f, 12.631f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,17 @@
+// Sine and cosine of one angle in degrees, for every argument: the special routines of all three
+// accuracies.
+#pragma once
+
+#include "zeb/vm.h"
+
+namespace zeb::vm {
+
+// The largest float that the vector paths take. Its nearest zero of the cosine is still a float.
+inline constexpr float kFloatDegreeLimit = 0x1p24f + 90;
+
+ArqStatus zeb_arq_kernel_sSind_HA_Special(float x, float& result);
+ArqStatus zeb_arq_kernel_sCosd_HA_Special(float x, float& result);
+ArqStatus zeb_arq_kernel_dSind_HA_Special(double x, double& result);
+ArqStatus zeb_arq_kernel_dCosd_HA_Special(double x, double& result);
+
+}  // namespace zeb::vm

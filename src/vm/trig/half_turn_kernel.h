@@ -1,0 +1,32 @@
+// What Sinpi, Cospi and Tanpi have in common: the reduction of large arguments, and the special
+// routine.
+#pragma once
+
+#include "vm/trig/exact_kernel.h"
+
+namespace zeb::vm {
+
+inline float times_pi(float x) { return x * kHalfTurns<float>.radians; }
+
+// For |x| < 2^-53. The scale keeps the low parts of the product from underflowing.
+inline double times_pi(double x) {
+  constexpr HiLo<double> kSplitPi{0x1.921fb5p+1, 0x1.110b4611a6263p-25};
+  const double a = (1 + abs(x)) * abs(x);  // |x|, with the inexact flag
+  const auto [head, tail] = split_by_factor(a * 0x1p82, 0x1p27 + 1);
+  const double low = (kSplitPi.lo * tail + kSplitPi.lo * head) + kSplitPi.hi * tail;
+  return or_sign((low + kSplitPi.hi * head) * 0x1p-82, x);
+}
+
+// For an x that is not finite, or so tiny that its sine and tangent are πx.
+template <class T>
+ArqStatus half_turn_special(T x, T& result) {
+  if (!is_finite(x)) return trig_of_non_finite(x, result);
+  result = times_pi(x);
+  return ARQ_OK;
+}
+
+template <auto kMethod, auto kLimit, auto kTiny = 0, class T = Scalar<decltype(kLimit)>>
+using HalfTurnKernel =
+    ShrinkingKernel<kMethod, kLimit, without_whole_turns<Vec<T>>, half_turn_special<T>, kTiny>;
+
+}  // namespace zeb::vm

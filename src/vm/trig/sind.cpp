@@ -1,0 +1,44 @@
+// Sind. With |x| = 180 n + r, sin |x| = (-1)^n·sin r, which one odd polynomial gives; a scalar
+// routine takes the large arguments. Double HA takes the nearest node of a table, at any size.
+//
+// Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51, LA 3, and 6.83e-9
+// relative in EP.
+#include "vm/trig/degrees_scalar.h"
+#include "vm/trig/exact_kernel.h"
+#include "vm/trig/exact_sine.h"
+
+namespace zeb::vm {
+namespace {
+
+// Degree 5. It gives 0.9999962 at 90, and so needs no clamp.
+constexpr OddPolynomial kFloatSindEP{std::array{0x1.f0634ap-8f, -0x1.53e4p-3f}};
+
+f64x2 sind_by_polynomial(f64x2 a, f64x2 x) {
+  constexpr double kPeakStart = 0x1.67ffffc6b447cp+6;  // 90 - 8.5e-7
+  const f64x2 r = remainder_for_sine(a, kDegrees<double>);
+  return xor_sign(sine_of_degrees(r, greater(abs(r), kPeakStart)), x);
+}
+
+f64x2 sind_by_nodes(f64x2 a, f64x2 x) {
+  return xor_sign(sin_from_table(to_radians(nearest_node_in_degrees(a), kDegrees<double>)), x);
+}
+
+template <auto kMethod>
+using FloatSind = BoundedKernel<kMethod, kFloatDegreeLimit, zeb_arq_kernel_sSind_HA_Special>;
+using FloatLA = FloatSind<exact_sin<kDegrees<float>, kFloatExactSineLA>>;
+using FloatHA = FloatSind<exact_sin_in_double<kDegrees<float>, kDegrees<double>>>;
+using FloatEP = FloatSind<exact_sin<kDegrees<float>, kFloatSindEP>>;
+
+template <auto kMethod>
+using DoubleSind = BoundedKernel<kMethod, 0x1p26, zeb_arq_kernel_dSind_HA_Special>;
+using DoubleLA = DoubleSind<sind_by_polynomial>;
+using DoubleHA = ShrinkingKernel<sind_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,
+                                 zeb_arq_kernel_dSind_HA_Special, kTinyDegrees<double>>;
+using DoubleEP = DoubleSind<exact_sin<kDegrees<double>, kDoubleExactSineEP>>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Sind, FloatLA, FloatHA, FloatEP, 5.67f, 11.682f, 4.701f)
+ZEB_VM_FUNCTION(d, Sind, DoubleLA, DoubleHA, DoubleEP, 19.975f, 35.03f, 12.927f)
+
+}  // namespace zeb::vm

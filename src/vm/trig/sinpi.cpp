@@ -1,0 +1,31 @@
+// Sinpi. With |x| = n + r, sin π|x| = (-1)^n·sin πr, which one odd polynomial gives; double HA
+// takes the nearest node of a table instead.
+//
+// Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51 (0.76 for a subnormal
+// result), LA 3.5, and 6.83e-9 relative in EP.
+#include "vm/trig/exact_sine.h"
+#include "vm/trig/half_turn_kernel.h"
+
+namespace zeb::vm {
+namespace {
+
+f64x2 sinpi_by_nodes(f64x2 a, f64x2 x) {
+  return xor_sign(sin_from_table(to_radians(nearest_node_in_half_turns(a), kHalfTurns<double>)), x);
+}
+
+template <auto kMethod>
+using FloatSinpi = HalfTurnKernel<kMethod, 0x1p22f>;
+using FloatLA = FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineLA>>;
+using FloatHA = FloatSinpi<exact_sin_in_double<kHalfTurns<float>, kHalfTurns<double>>>;
+using FloatEP = FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineEP>>;
+
+using DoubleLA = HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleSineLA>, 0x1p51>;
+using DoubleHA = HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>;
+using DoubleEP = HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleExactSineEP>, 0x1p51>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Sinpi, FloatLA, FloatHA, FloatEP, 5.415f, 11.618f, 4.351f)
+ZEB_VM_FUNCTION(d, Sinpi, DoubleLA, DoubleHA, DoubleEP, 15.542f, 29.67f, 11.931f)
+
+}  // namespace zeb::vm

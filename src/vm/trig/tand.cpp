@@ -1,0 +1,75 @@
+// Tand. Every accuracy reduces x, with its sign, to the nearest node of the tangent table. They
+// differ in the low parts that they carry and in how they form the pole term 1/(p - r).
+//
+// Largest errors in ulp: float HA 0.52, LA 1.6, EP 6.5; double HA 0.52 (0.66 below 2^-964), LA 3.5,
+// and 4.8e-9 relative in EP.
+#include "vm/trig/exact_kernel.h"
+#include "vm/trig/exact_tan.h"
+
+namespace zeb::vm {
+namespace {
+
+template <class V>
+V tand_ha(V a, V x) {
+  constexpr Refinement kRefinement = by_precision<V>(Refinement::kSum, Refinement::kProduct);
+  const auto [node, r] = to_radians(nearest_node_in_degrees(or_sign(a, x)), kDegrees<V>);
+  return with_zeros_and_poles(tan_from_node<kRefinement>(tan_node(node), r), node, r.hi, x);
+}
+
+// LA and EP round the remainder to one number of radians, and give that to one of the sums below.
+template <auto kSum, class V>
+V tand_rounded(V a, V x) {
+  const auto [node, rest] = nearest_node_in_degrees(or_sign(a, x));
+  const V r = rest * kDegrees<V>.radians;
+  return with_zeros_and_poles(kSum(tan_node(node), r), node, r, x);
+}
+
+f32x4 float_la_sum(const TanNode<f32x4>& node, f32x4 r) {
+  return tan_from_node<Refinement::kSum>(node, {r, f32x4{}});
+}
+
+// One Newton step on the processor's estimate.
+f32x4 float_ep_sum(const TanNode<f32x4>& node, f32x4 r) {
+  const f32x4 distance = node.pole_hi - r;
+  const f32x4 estimate = reciprocal_estimate(distance), rough = node.weight * estimate;
+  const f32x4 pole = rough + (1 - distance * estimate) * rough;
+  return pole + ((node.a0_hi + node.a1_lead * r) + tan_polynomial(node, r));
+}
+
+f64x2 double_la_sum(const TanNode<f64x2>& node, f64x2 r) {
+  return plain_tan_from_node(node, r, 1 / (node.pole_hi - r));
+}
+
+// Only up to the cubic term.
+f64x2 double_ep_sum(const TanNode<f64x2>& node, f64x2 r) {
+  const f64x2 pole = node.weight * (1 / (node.pole_hi - r));
+  const f64x2 linear = node.a0_hi + (node.a1_lead + node.a1_rest) * r;
+  return (linear + pole) + (r * r) * (node.higher[0] + node.higher[1] * r);
+}
+
+// For an x that is tiny or not finite.
+template <class T>
+ArqStatus tand_special(T x, T& result) {
+  if (!is_finite(x)) return trig_of_non_finite(x, result);
+  result = x * kDegrees<double>.radians;
+  return ARQ_OK;
+}
+
+template <auto kMethod, class T>
+using Tand = ShrinkingKernel<kMethod, kDegreeLimit<T>, fold_exponent<Vec<T>>, tand_special<T>,
+                             kTinyDegrees<T>>;
+
+using FloatLA = Tand<tand_rounded<float_la_sum, f32x4>, float>;
+using FloatHA = Tand<tand_ha<f32x4>, float>;
+using FloatEP = Tand<tand_rounded<float_ep_sum, f32x4>, float>;
+
+using DoubleLA = Tand<tand_rounded<double_la_sum, f64x2>, double>;
+using DoubleHA = Tand<tand_ha<f64x2>, double>;
+using DoubleEP = Tand<tand_rounded<double_ep_sum, f64x2>, double>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, Tand, FloatLA, FloatHA, FloatEP, 35.563f, 38.694f, 26.202f)
+ZEB_VM_FUNCTION(d, Tand, DoubleLA, DoubleHA, DoubleEP, 45.312f, 69.265f, 33.964f)
+
+}  // namespace zeb::vm

@@ -1,0 +1,329 @@
+// Sind, Cosd and Tand; Sinpi, Cospi and Tanpi.
+#include <cfloat>
+#include <cmath>
+
+#include "simd/environment.h"
+#include "support/vm_accuracy.h"
+#include "vm/trig/degrees_scalar.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Scope kNotEP{.ep = false};
+
+template <auto kFunction>
+int in_degrees(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  return kFunction(result, x, 360, rounding);
+}
+
+// Multiples of a right angle, and numbers at every small distance from them.
+Range near_right_angles(double right_angle, double most) {
+  return either_sign([=](Random& random) {
+    const double offset = either_sign(logarithmic(0x1p-54, 0x1p-6))(random);
+    return (std::floor(logarithmic(1, most)(random)) + offset) * right_angle;
+  });
+}
+
+// Magnitudes from `least` to `most`. Up to `large` they pass every limit between two paths.
+std::vector<Region> angles(double right_angle, double least, double large, double most) {
+  return {linear(-4 * right_angle, 4 * right_angle), either_sign(logarithmic(1, large)),
+          near_right_angles(right_angle, std::sqrt(large)), either_sign(logarithmic(least, most))};
+}
+
+auto float_degrees() { return angles(90, FLT_TRUE_MIN, 0x1p54, FLT_MAX); }
+auto double_degrees(double least = DBL_TRUE_MIN) { return angles(90, least, 0x1p80, DBL_MAX); }
+auto float_half_turns(double least = FLT_TRUE_MIN) { return angles(0.5, least, 0x1p33, FLT_MAX); }
+auto double_half_turns(double least = DBL_TRUE_MIN) { return angles(0.5, least, 0x1p61, DBL_MAX); }
+
+std::vector<Region> between(double least, double most) {
+  return {either_sign(logarithmic(least, most))};
+}
+
+constexpr Bounds kFloatSine{2.3, 0.501, 2700};
+constexpr double kDoubleSineEP = relative(6.83e-9);
+constexpr double kDoubleTandEP = relative(4.8e-9), kDoubleTanpiEP = relative(1.51e-10);
+
+const bool registered = register_accuracy({
+    {VM(sSind), in_degrees<mpfr_sinu>, float_degrees(), kFloatSine},
+    {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
+    {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
+    {VM(dSind), in_degrees<mpfr_sinu>, double_degrees(), {3, 0.51, kDoubleSineEP}},
+    {VM(dCosd), in_degrees<mpfr_cosu>, double_degrees(), {3, 0.51, kDoubleSineEP}},
+    {VM(dTand), in_degrees<mpfr_tanu>, double_degrees(0x1p-964), {3.5, 0.52, kDoubleTandEP}},
+    {VM(sSinpi), mpfr_sinpi, float_half_turns(), kFloatSine},
+    {VM(sCospi), mpfr_cospi, float_half_turns(), kFloatSine},
+    {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.3, 0.52, 650}},
+    {VM(dSinpi), mpfr_sinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
+    {VM(dCospi), mpfr_cospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
+    {VM(dTanpi), mpfr_tanpi, double_half_turns(DBL_MIN), {3.5, 0.52, kDoubleTanpiEP}},
+    // Tiny arguments, which HA multiplies by a rounded constant.
+    {VM(dTand), in_degrees<mpfr_tanu>, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
+    {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.3, 0.97, 650}},
+    // Subnormal results, which HA rounds twice.
+    {VM(dSinpi), mpfr_sinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
+    {VM(dTanpi), mpfr_tanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
+    // The scalar routines behind LA and EP, which the bounds above would not test.
+    {VM(dSind), in_degrees<mpfr_sinu>, between(0x1.0001p26, 0x1p80), all_slots(0.51)},
+    {VM(dCosd), in_degrees<mpfr_cosu>, between(0x1.0001p52, 0x1p80), all_slots(0.51)},
+});
+
+// ---- What holds for all four families ----
+
+struct Family {
+  Function sin, cos, tan;
+  double right_angle;
+  // The sine of a right angle in each slot, for arguments up to the limit. Beyond that it is 1.
+  std::array<double, 3> peak = {1, 1, 1};
+  double peak_limit = kInf;
+};
+
+const Family kFamilies[] = {{VM(sSind), VM(sCosd), VM(sTand), 90, {1, 1, 0.9999962}, 0x1p24 + 90},
+                            {VM(dSind), VM(dCosd), VM(dTand), 90},
+                            {VM(sSinpi), VM(sCospi), VM(sTanpi), 0.5},
+                            {VM(dSinpi), VM(dCospi), VM(dTanpi), 0.5, {1 - 0x1p-53, 1, 1}}};
+
+// Numbers of right angles: small ones, the largest odd ones that make an exact angle, and multiples
+// of all sizes.
+Numbers exact_counts(const Family& family) {
+  const bool is_float = family.sin.is_float;
+  const int digits = (is_float ? FLT_MANT_DIG : DBL_MANT_DIG) - (family.right_angle == 90 ? 6 : 0);
+  Numbers counts = {0, 1, 2, 3, 4, 5, 6, 7, 8193, 8195};
+  for (const int below : {1, 3}) {
+    for (const int e : {-3, -2, -1, 0}) counts.push_back(std::ldexp(1, digits + e) - below);
+  }
+  for (int e = 1; e < (is_float ? FLT_MAX_EXP : DBL_MAX_EXP) - 64; e += 1 + e / 16) {
+    counts.push_back(std::ldexp(std::ldexp(1, digits) - 1, e));
+  }
+  return counts;
+}
+
+TEST(ExactUnits, RightAnglesGiveExactValuesAndSignedZeros) {
+  for (const Family& family : kFamilies) {
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+      std::vector<Case> sines, cosines, tangents;
+      for (const double count : exact_counts(family)) {
+        const int quadrant = std::fmod(count, 4);
+        for (const double sign : {1, -1}) {
+          const double x = sign * count * family.right_angle;
+          const double sin = sign * std::array{0, 1, 0, -1}[quadrant];
+          const double cos = std::array{1, 0, -1, 0}[quadrant];
+          sines.push_back({x, sin * (std::abs(x) <= family.peak_limit ? family.peak[slot] : 1)});
+          cosines.push_back({x, cos});
+          tangents.push_back({x, sin / cos});
+        }
+      }
+      const Scope scope{slot == ARQ_SLOT_LA, slot == ARQ_SLOT_HA, slot == ARQ_SLOT_EP};
+      expect_cases(family.sin, sines, scope);
+      expect_cases(family.cos, cosines, scope);
+      expect_cases(family.tan, tangents, scope);
+    }
+  }
+}
+
+TEST(ExactUnits, InfinitiesAreDomainErrorsAndNansPassQuieted) {
+  const double signalling = double_from_bits(0xFFF0'0020'0000'0000);
+  const double quiet = double_from_bits(0xFFF8'0020'0000'0000);
+  for (const Family& family : kFamilies) {
+    for (const Function& f : {family.sin, family.cos, family.tan}) {
+      expect_cases(f, {{kInf, -kNan, ARQ_DOMAIN_ERROR, kInvalidFlag},
+                       {-kInf, -kNan, ARQ_DOMAIN_ERROR, kInvalidFlag},
+                       {signalling, quiet, ARQ_OK, kInvalidFlag},
+                       {quiet, quiet, ARQ_OK, kInvalidFlag}});
+    }
+  }
+}
+
+TEST(ExactUnits, SubnormalsCountAsZerosInFlushMode) {
+  constexpr Scope kFlushing{.mode = ARQ_FLUSH_ON};
+  for (const Family& family : kFamilies) {
+    const double x = (family.sin.is_float ? FLT_MIN : DBL_MIN) / 2;
+    expect_cases(family.sin, {{x, 0.0}, {-x, -0.0}}, kFlushing);
+    expect_cases(family.cos, {{-x, 1}}, kFlushing);
+    expect_cases(family.tan, {{x, 0.0}, {-x, -0.0}}, kFlushing);
+  }
+}
+
+TEST(ExactUnits, TangentsRaiseAFlagAtPolesAndNotForLargeArguments) {
+  constexpr unsigned kSerious = kInvalidFlag | kDivideByZeroFlag | kOverflowFlag;
+  for (const Family& family : kFamilies) {
+    for (const Form form : kAllForms) {
+      const bool divides = form.slot != ARQ_SLOT_HA && family.tan.name != "sTand";
+      const auto flags = [&](Numbers x) { return observe(family.tan, x, form).flags & kSerious; };
+      SCOPED_TRACE(family.tan.name + form.text());
+      EXPECT_EQ(flags({family.right_angle}), divides ? kDivideByZeroFlag : kInvalidFlag);
+      EXPECT_EQ(flags({0x1.000002p60, 0x1.000002p100, -FLT_MAX}), 0);
+    }
+  }
+}
+
+// ---- Known results, to the last bit ----
+
+struct BySlot {
+  double x, la, ha, ep;
+};
+
+void expect_by_slot(const Function& f, std::initializer_list<BySlot> rows) {
+  for (const auto& [x, la, ha, ep] : rows) {
+    expect_cases(f, {{x, la}}, kOnlyLA);
+    expect_cases(f, {{x, ha}}, kOnlyHA);
+    expect_cases(f, {{x, ep}}, kOnlyEP);
+  }
+}
+
+TEST(Sind, Float) {
+  expect_by_slot(VM(sSind), {{30, 0.5, 0.5, 0.5000734},
+                             {45, 0.70710677, 0.70710677, 0.7072575},
+                             {16777216, 0.6946584, 0.6946584, 0.6948057},
+                             {16777306, -0.7193398, -0.7193398, -0.71949345}});
+  expect_cases(VM(sSind), {{16777308, -0.7431448}, {1e20, -0.99939084}, {-1e20, 0.99939084}});
+}
+
+TEST(Cosd, Float) {
+  expect_by_slot(VM(sCosd), {{60, 0.5, 0.5, 0.50007355},
+                             {45, 0.70710677, 0.70710677, 0.707258},
+                             {16777216, -0.7193398, -0.7193398, -0.7194939}});
+  expect_cases(VM(sCosd), {{1e20, 0.034899496}, {0x1p60, -0.7193398}});
+  expect_cases(VM(sCosd), {{42480.0039, 1}}, kOnlyEP);  // the polynomial gives 1.00000024
+}
+
+TEST(Sind, Double) {
+  expect_by_slot(VM(dSind),
+                 {{30, 0.49999999999999994, 0.5, 0.5000000031000726},
+                  {45, 0.7071067811865475, 0.7071067811865476, 0.7071067789050529},
+                  {1, 0.01745240643728351, 0.01745240643728351, 0.01745240643769919},
+                  {0x1p26, -0.0697564737441253, -0.0697564737441253, -0.06975647377028554}});
+  expect_cases(VM(dSind), {{0x1p67, 0.7880107536067219},
+                           {0x1.0000000000001p67, 0.6946583704589973},
+                           {1e22, -0.984807753012208},
+                           {-1e20, 0.984807753012208},
+                           {0x1p1023, 0.13917310096006544},
+                           {1e-300, 1.7453292519943295e-302},
+                           {DBL_MIN, 3.8834864931005e-310}});
+  expect_cases(VM(dSind), {{89.99999914622634, 0.9999999999999998}, {89.99999914622636, 1}},
+               kOnlyLA);
+}
+
+TEST(Cosd, Double) {
+  expect_by_slot(VM(dCosd), {{60, 0.49999999999999994, 0.5, 0.5000000031000726},
+                             {0x1p52, 0.9612616959383189, 0.9612616959383189, 0.961261702491824}});
+  expect_cases(VM(dCosd), {{0x1p67, -0.6156614753256583},
+                           {0x1.0000000000001p67, -0.7193398003386512},
+                           {1e22, 0.17364817766693036}});
+  expect_cases(VM(dCosd), {{8.537736462515938e-07, 1}}, kOnlyLA);
+}
+
+TEST(Tand, KnownResults) {
+  expect_cases(VM(sTand), {{135, -1}, {-45, -1}, {0x1p-97, 0x1.1df46ap-103}});
+  expect_cases(VM(sTand), {{45, 1}, {180 * 4097 + 45, 1}}, kNotEP);
+  expect_cases(VM(dTand), {{45, 1},
+                           {135, -1},
+                           {180 * 4097 + 45, 1},
+                           {90 - 0x1p-46, 4031832051015932},
+                           {90 + 0x1p-46, -4031832051015932},
+                           {0x1p-964, 0x1.1df46a2529d39p-970}});
+}
+
+TEST(Tand, LargeArgumentsGiveTheResultsOfTheirRemainders) {
+  for (const Form form : kAllForms) {
+    EXPECT_EQ(evaluate(VM(sTand), {0x1p38, 0x1p100, -0x1p100, 1}, form),
+              evaluate(VM(sTand), {184, 16, -16, 1}, form));
+    EXPECT_EQ(evaluate(VM(dTand), {0x1p67, 0x1p100, -0x1p100, 0x1p1023}, form),
+              evaluate(VM(dTand), {128, 16, -16, 8}, form));
+  }
+}
+
+TEST(Sinpi, KnownResults) {
+  expect_by_slot(VM(sSinpi), {{0.25, 0.707106769, 0.707106769, 0.707257986},
+                              {1.25, -0.707106769, -0.707106769, -0.707257986}});
+  expect_cases(VM(sSinpi), {{1e-30, 3.14159272e-30}});
+  expect_by_slot(
+      VM(dSinpi),
+      {{0.25, 0.70710678118654757, 0.70710678118654757, 0.70710677890505291},
+       {1.0 / 3, 0.86602540378443849, 0.8660254037844386, 0.86602539982502758},
+       {0.1, 0.30901699437494745, 0.30901699437494745, 0.30901699602028393},
+       {1e-300, 3.1415926535897929e-300, 3.1415926535897936e-300, 3.1415926535897929e-300},
+       {0x1p43 + 0x1p-9, 0.0061358846491544753, 0.0061358846491544753, 0.0061358846491725546}});
+  expect_cases(VM(dSinpi),
+               {{DBL_TRUE_MIN, 3 * DBL_TRUE_MIN}, {-0x1p-970, -3.1481402981806463e-292}});
+}
+
+TEST(Cospi, KnownResults) {
+  expect_by_slot(VM(sCospi), {{4194303.75, 0.707106769, 0.707106769, 0.707257986},
+                              {1.0 / 3, 0.49999997, 0.49999997, 0.500073493},
+                              {0.1, 0.95105648, 0.95105654, 0.951038361}});
+  expect_by_slot(VM(dCospi), {{0x1p-54, 1, 1, 1},
+                              {0x1p-53, 0.99999999999999989, 1, 0.99999999999999989},
+                              {0.25, 0.70710678118654746, 0.70710678118654757, 0.70710677890505291},
+                              {1.0 / 3, 0.5, 0.5, 0.50000000310007275},
+                              {0.1, 0.95105651629515342, 0.95105651629515353, 0.95105652221628845},
+                              {0x1p43 + 0x1p-9, 0.99998117528260122, 0.99998117528260111,
+                               0.99998117363228933}});
+}
+
+TEST(Tanpi, KnownResults) {
+  expect_by_slot(VM(sTanpi), {{1048576.25, 1, 1, 0.999995232},
+                              {0.75, -1, -1, -0.999995232},
+                              {0.125, 0.414213568, 0.414213568, 0.41419971},
+                              {0.375, 2.41421366, 2.41421366, 2.41429424},
+                              {0.49999997, 1.0680708e7, 1.0680707e7, 1.0680711e7},
+                              {0.50000006, -5.340354e6, -5.3403535e6, -5.3403555e6},
+                              {1e-30, 3.14159254e-30, 3.14159272e-30, 3.1415916e-30},
+                              {1e-35, 3.14159274e-35, 3.14159274e-35, 3.14159159e-35}});
+  expect_by_slot(
+      VM(dTanpi),
+      {{0x1p49 + 0.25, 1, 1, 0.9999999998514193},
+       {0.75, -1, -1, -0.9999999998514193},
+       {0.375, 2.4142135623730954, 2.4142135623730949, 2.4142135625852288},
+       {0.1, 0.32491969623290634, 0.32491969623290634, 0.32491969618418004},
+       {0.5 - 0x1p-54, 5.734161139222659e15, 5.734161139222659e15, 5.734161138359633e15},
+       {1e-300, 3.1415926535897929e-300, 3.1415926535897936e-300, 3.1415926540626213e-300},
+       {DBL_TRUE_MIN, 3 * DBL_TRUE_MIN, 3 * DBL_TRUE_MIN, 3 * DBL_TRUE_MIN}});
+}
+
+// ---- The scalar routines, of whose ranges the kernels use only a part ----
+
+template <class T>
+Function in_every_slot(const char* name, ArqStatus (*routine)(T, T&)) {
+  return shaped<T, T>(name, 1, 1, false, [=](const Invocation& call) {
+    const Operand a = call.arguments[0], r = call.results[0];
+    for (int i = 0; i < call.n; ++i) {
+      routine(static_cast<T*>(a.data)[i * a.increment], static_cast<T*>(r.data)[i * r.increment]);
+    }
+  });
+}
+
+const Family kScalarFloat{in_every_slot("sSind", vm::zeb_arq_kernel_sSind_HA_Special),
+                          in_every_slot("sCosd", vm::zeb_arq_kernel_sCosd_HA_Special),
+                          {},
+                          90};
+const Family kScalarDouble{in_every_slot("dSind", vm::zeb_arq_kernel_dSind_HA_Special),
+                           in_every_slot("dCosd", vm::zeb_arq_kernel_dCosd_HA_Special),
+                           {},
+                           90};
+
+TEST(ScalarDegrees, AreAccurateForEveryArgument) {
+  expect_accurate({kScalarFloat.sin, in_degrees<mpfr_sinu>, float_degrees(), all_slots(0.501)});
+  expect_accurate({kScalarFloat.cos, in_degrees<mpfr_cosu>, float_degrees(), all_slots(0.501)});
+  expect_accurate({kScalarDouble.sin, in_degrees<mpfr_sinu>, double_degrees(), all_slots(0.51)});
+  expect_accurate({kScalarDouble.cos, in_degrees<mpfr_cosu>, double_degrees(), all_slots(0.51)});
+}
+
+TEST(ScalarDegrees, KnownResults) {
+  for (const Family& family : {kScalarFloat, kScalarDouble}) {
+    expect_cases(family.sin, {{-0.0, -0.0}, {30, 0.5}, {270, -1}, {720, 0.0}, {-540, -0.0}});
+    expect_cases(family.cos, {{0x1p-65, 1}, {-90, 0.0}, {180, -1}, {270, 0.0}});
+  }
+  expect_cases(kScalarFloat.sin, {{1e-30, 1.7453292e-32}});
+  expect_cases(kScalarDouble.sin, {{-0.3, -0.00523596383141958}});
+}
+
+TEST(ScalarDegrees, DoubleCosineSetsAndRestoresTheX87Precision) {
+  const X87Precision precision(kX87Double);
+  const u16 control = read_x87_control();
+  expect_cases(kScalarDouble.cos,
+               {{1e10, 0.17364817766693036}, {89.99999999999999, 2.4802620430283604e-16}});
+  EXPECT_EQ(read_x87_control(), control);
+}
+
+}  // namespace
+}  // namespace zeb::test
