@@ -32,6 +32,7 @@ enum {
   QLX_BAD_BIT_COUNT = -1011,
   QLX_PERIOD_ELAPSED = -1012, /* a quasi-random sequence has too few points left */
   QLX_BAD_STREAM_COUNT = -1013,
+  QLX_NO_FULL_WORDS = -1014, /* the generator cannot fill words with random bits */
   QLX_CLOSE_FAILED = -1100,
   QLX_OPEN_FAILED = -1101,
   QLX_WRITE_FAILED = -1102, /* also an image that would need more than 65535 chunks */
@@ -43,6 +44,7 @@ enum {
   QLX_NO_RDRAND = -1130,
   QLX_RETRIES_EXHAUSTED = -1131,
   QLX_NO_AES = -1140,
+  QLX_BAD_PROBABILITIES = -1150,
   QLX_BAD_MEMORY_IMAGE = -1200,
   QLX_KEY_NOT_FOUND = -3000,
   QLX_SHARED_TABLE_FULL = -3001,
@@ -146,6 +148,181 @@ ZEB_API QlxStatus __qlxSaveStreamM(const StreamState* stream, uint8_t* image);
  * image in memory has no known end: the buffer must be as long as the image says that it is. */
 ZEB_API QlxStatus __qlxLoadStreamF(StreamState** stream, const char* name, int32_t length);
 ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
+
+/* ---- Distributions ----
+ *
+ * Each writes n variates to r. Parameters are not checked unless a function says so, and a method
+ * word is ignored where none is described. A status of the stream's generator comes back unchanged,
+ * and r is then incomplete. Those marked "caches" keep a chunk on the stream, and return
+ * QLX_NO_MEMORY if they cannot. The caller's vector mode, callback and floating-point control bits
+ * are the same afterwards. Real results have about 21 good bits in float, and 26 in double. */
+
+enum {
+  QLX_METHOD_DEFAULT = 0,
+  /* A flag. Where a support is given in brackets, it keeps rounding from leaving it. */
+  QLX_METHOD_ACCURATE = 0x40000000,
+};
+
+/* Uniform on [a, b], a < b. */
+ZEB_API QlxStatus _qlxsRngUniform(int32_t method, StreamState* stream, int32_t n, float* r, float a,
+                                  float b);
+ZEB_API QlxStatus _qlxdRngUniform(int32_t method, StreamState* stream, int32_t n, double* r,
+                                  double a, double b);
+
+enum {
+  QLX_GAUSSIAN_BOX_MULLER = 0,       /* one variate from two uniform numbers */
+  QLX_GAUSSIAN_BOX_MULLER_PAIRS = 1, /* two from two; caches the one that is left over */
+  QLX_GAUSSIAN_INVERSE = 2, /* one from one: the fastest, and fit for quasi-random points */
+};
+
+/* Normal with the mean a and the standard deviation sigma > 0. QLX_BAD_METHOD for other methods. */
+ZEB_API QlxStatus _qlxsRngGaussian(int32_t method, StreamState* stream, int32_t n, float* r,
+                                   float a, float sigma);
+ZEB_API QlxStatus _qlxdRngGaussian(int32_t method, StreamState* stream, int32_t n, double* r,
+                                   double a, double sigma);
+
+/* How a lower triangular matrix T of order dimen is stored. */
+enum {
+  QLX_MATRIX_FULL = 0,     /* T(i, k) at t[i dimen + k]; nothing above the diagonal is read */
+  QLX_MATRIX_PACKED = 1,   /* the triangle alone, column by column */
+  QLX_MATRIX_DIAGONAL = 2, /* the diagonal alone */
+};
+
+/* n normal vectors of dimen >= 1 components each, with the mean vector a and the covariance T T',
+ * by a method of the Gaussian. If dimen > 1, QLX_BAD_ARGUMENT for an unknown storage or for n dimen
+ * beyond 2^31 - 1. */
+ZEB_API QlxStatus _qlxsRngGaussianMV(int32_t method, StreamState* stream, int32_t n, float* r,
+                                     int32_t dimen, int32_t mstorage, const float* a,
+                                     const float* t);
+ZEB_API QlxStatus _qlxdRngGaussianMV(int32_t method, StreamState* stream, int32_t n, double* r,
+                                     int32_t dimen, int32_t mstorage, const double* a,
+                                     const double* t);
+
+/* Every other word selects the inverse method too, QLX_METHOD_ACCURATE alone included. */
+enum { QLX_LOGNORMAL_BOX_MULLER_PAIRS = 0, QLX_LOGNORMAL_INVERSE = 1 };
+
+/* b + beta e^X on [b, inf), beta > 0, for a normal X with the mean a and the deviation sigma > 0.
+ * An overflow is reported as a vector function's is. */
+ZEB_API QlxStatus _qlxsRngLognormal(int32_t method, StreamState* stream, int32_t n, float* r,
+                                    float a, float sigma, float b, float beta);
+ZEB_API QlxStatus _qlxdRngLognormal(int32_t method, StreamState* stream, int32_t n, double* r,
+                                    double a, double sigma, double b, double beta);
+
+/* From here on a variate is a + beta X, with any displacement a and a scale beta > 0. */
+
+/* X has the density e^-x. On [a, inf). */
+ZEB_API QlxStatus _qlxsRngExponential(int32_t method, StreamState* stream, int32_t n, float* r,
+                                      float a, float beta);
+ZEB_API QlxStatus _qlxdRngExponential(int32_t method, StreamState* stream, int32_t n, double* r,
+                                      double a, double beta);
+
+/* X has the density e^-|x| / 2. */
+ZEB_API QlxStatus _qlxsRngLaplace(int32_t method, StreamState* stream, int32_t n, float* r, float a,
+                                  float beta);
+ZEB_API QlxStatus _qlxdRngLaplace(int32_t method, StreamState* stream, int32_t n, double* r,
+                                  double a, double beta);
+
+/* X has the density 1 / (pi (1 + x^2)). */
+ZEB_API QlxStatus _qlxsRngCauchy(int32_t method, StreamState* stream, int32_t n, float* r, float a,
+                                 float beta);
+ZEB_API QlxStatus _qlxdRngCauchy(int32_t method, StreamState* stream, int32_t n, double* r,
+                                 double a, double beta);
+
+/* The form for minima: X has the distribution function 1 - exp(-e^x). */
+ZEB_API QlxStatus _qlxsRngGumbel(int32_t method, StreamState* stream, int32_t n, float* r, float a,
+                                 float beta);
+ZEB_API QlxStatus _qlxdRngGumbel(int32_t method, StreamState* stream, int32_t n, double* r,
+                                 double a, double beta);
+
+/* X has the distribution function 1 - exp(-x^2), so beta is sqrt(2) sigma. On [a, inf). */
+ZEB_API QlxStatus _qlxsRngRayleigh(int32_t method, StreamState* stream, int32_t n, float* r,
+                                   float a, float beta);
+ZEB_API QlxStatus _qlxdRngRayleigh(int32_t method, StreamState* stream, int32_t n, double* r,
+                                   double a, double beta);
+
+/* X has the distribution function 1 - exp(-x^alpha), alpha > 0. On [a, inf). */
+ZEB_API QlxStatus _qlxsRngWeibull(int32_t method, StreamState* stream, int32_t n, float* r,
+                                  float alpha, float a, float beta);
+ZEB_API QlxStatus _qlxdRngWeibull(int32_t method, StreamState* stream, int32_t n, double* r,
+                                  double alpha, double a, double beta);
+
+/* X has a density proportional to x^(alpha-1) e^-x, alpha > 0. On [a, inf). Caches if alpha > 1. */
+ZEB_API QlxStatus _qlxsRngGamma(int32_t method, StreamState* stream, int32_t n, float* r,
+                                float alpha, float a, float beta);
+ZEB_API QlxStatus _qlxdRngGamma(int32_t method, StreamState* stream, int32_t n, double* r,
+                                double alpha, double a, double beta);
+
+/* X has a density proportional to x^(p-1) (1-x)^(q-1), p > 0 and q > 0. On [a, a + beta]. */
+ZEB_API QlxStatus _qlxsRngBeta(int32_t method, StreamState* stream, int32_t n, float* r, float p,
+                               float q, float a, float beta);
+ZEB_API QlxStatus _qlxdRngBeta(int32_t method, StreamState* stream, int32_t n, double* r, double p,
+                               double q, double a, double beta);
+
+/* Chi-square with v >= 1 degrees of freedom. Caches for v = 5, 7, ... 15 and v > 16. In float the
+ * other even v give only about 11 good bits. */
+ZEB_API QlxStatus _qlxsRngChiSquare(int32_t method, StreamState* stream, int32_t n, float* r,
+                                    int32_t v);
+ZEB_API QlxStatus _qlxdRngChiSquare(int32_t method, StreamState* stream, int32_t n, double* r,
+                                    int32_t v);
+
+/* ---- Discrete distributions ----
+ *
+ * A variate beyond the range of its type is written as 2^31 - 1. Most methods work in float, so
+ * that variates above 2^24 are only those which a float can hold. */
+
+/* Uniform on a, a + 1, ..., b - 1, with a < b. */
+ZEB_API QlxStatus _qlxiRngUniform(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                  int32_t a, int32_t b);
+
+/* The generator's integer outputs as they are, of its WordBytes each. */
+ZEB_API QlxStatus _qlxiRngUniformBits(int32_t method, StreamState* stream, int32_t n, uint32_t* r);
+
+/* Words whose every bit is random. MCG59, the twisters, TRNG, ARS5 and PHILOX4X32X10 have them, and
+ * any other generator gives QLX_NO_FULL_WORDS. */
+ZEB_API QlxStatus _qlxiRngUniformBits32(int32_t method, StreamState* stream, int32_t n,
+                                        uint32_t* r);
+ZEB_API QlxStatus _qlxiRngUniformBits64(int32_t method, StreamState* stream, int32_t n,
+                                        uint64_t* r);
+
+/* 1 with the probability p, 0 <= p <= 1, else 0. */
+ZEB_API QlxStatus _qlxiRngBernoulli(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                    double p);
+
+/* The failures before the first success, in trials that succeed with the probability 0 < p <= 1. */
+ZEB_API QlxStatus _qlxiRngGeometric(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                    double p);
+
+/* The failures before success number a, for any real a > 0 and 0 < p <= 1. Caches. */
+ZEB_API QlxStatus _qlxiRngNegbinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                      double a, double p);
+
+/* The successes in ntrial >= 0 trials, 0 <= p <= 1. Caches. */
+ZEB_API QlxStatus _qlxiRngBinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                   int32_t ntrial, double p);
+
+/* The marked items in a sample of s, drawn without replacement from l items of which m are marked;
+ * 0 <= s <= l and 0 <= m <= l. Caches. */
+ZEB_API QlxStatus _qlxiRngHypergeometric(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                         int32_t l, int32_t s, int32_t m);
+
+enum {
+  QLX_POISSON_EXACT = 0,  /* caches */
+  QLX_POISSON_NORMAL = 1, /* one number a variate; the distribution function is good to 1e-3 */
+};
+
+/* Poisson with the mean lambda; zeros if lambda <= 0. QLX_BAD_METHOD for other methods. */
+ZEB_API QlxStatus _qlxiRngPoisson(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                  double lambda);
+
+/* r[i] is Poisson with the mean lambda[i], as nearly as with QLX_POISSON_NORMAL. */
+ZEB_API QlxStatus _qlxiRngPoissonV(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                   const double* lambda);
+
+/* n vectors of k counts: how many of ntrial >= 0 trials fall into each category. Unless ntrial is
+ * 0, QLX_BAD_PROBABILITIES if k < 1, if a p[j] is negative or NaN, or if their sum, by which they
+ * are divided, is outside [0.999, 1.001]. May return QLX_NO_MEMORY. */
+ZEB_API QlxStatus _qlxiRngMultinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
+                                      int32_t ntrial, int32_t k, const double* p);
 
 /* ---- Abstract streams deliver the caller's own numbers, of one type, from a ring buffer ---- */
 

@@ -1,0 +1,208 @@
+// The beta distribution, whose density is proportional to x^(p-1) (1-x)^(q-1). Each part of the
+// plane of shapes has its own method.
+#include <numbers>
+
+#include "rng/dist/frame.h"
+#include "rng/dist/rejection.h"
+
+namespace zeb::rng {
+namespace {
+
+constexpr i32 kCandidates = 512;  // in one batch
+
+// For small p and q: of x = u1^(1/p) and y = u2^(1/q), take x / (x + y) if x + y <= 1.
+template <class T>
+struct Johnk {
+  static constexpr i32 kPairs = kCandidates;
+
+  T p, q;
+
+  // The curve below which this is faster than switching.
+  bool is_best() const { return T(0.8522552176537243) * p * p + q - T(0.9562409713408151) <= 0; }
+
+  void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
+    T x[kPairs], y[kPairs];
+    split_pairs(count, pairs, x, y);
+    raise_to_power(count, x, 1 / p);
+    raise_to_power(count, y, 1 / q);
+    for (i32 i = 0; i < count; ++i) {
+      const T sum = x[i] + y[i];
+      verdicts.set(i, x[i] / sum, (sum > 0) & (sum <= 1));
+    }
+  }
+};
+
+// For p < 1. With the probability rho a candidate comes from x^(p-1) left of a point t, and
+// otherwise from (1-x)^(q-1) right of it. The density's other factor, relative to its largest value
+// on that side, decides.
+template <class T>
+class Switching {
+ public:
+  static constexpr i32 kPairs = kCandidates;
+
+  static Switching for_q_below_one(T p, T q) {
+    const T root_p = kernel::sqrt.of(p * (1 - p)), root_q = kernel::sqrt.of(q * (1 - q));
+    const T t = root_p / (root_p + root_q);
+    const double left = q * t;
+    const T rho = left / (p * (1.0 - t) + left);
+    return {p, q, t, rho, kernel::ln.of(1 - t, kLoopSlot<T>), kernel::ln.of(t, kLoopSlot<T>)};
+  }
+
+  static Switching for_q_above_one(T p, T q) {
+    const T t = (1 - p) / (q + 1 - p);
+    const T rho = q * t / (p * kernel::exp.of(q * kernel::ln.of(1 - t)) + q * t);
+    return {p, q, t, rho, 0, kernel::ln.of(t, by_precision<T>(ARQ_SLOT_HA, ARQ_SLOT_EP))};
+  }
+
+  void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
+    Region<T> regions[2];
+    sort_into_regions(count, pairs, regions, [&](T u) { return !(u <= rho_); });
+    if (regions[0].count) judge_left(regions[0], verdicts);
+    if (regions[1].count) judge_right(regions[1], verdicts);
+  }
+
+ private:
+  struct Side {
+    T shape;
+    T scale;    // takes the power of a uniform number onto the side
+    T ln_peak;  // of the other factor's base, 1 - x or x, where that factor is largest
+  };
+
+  Switching(T p, T q, T t, T rho, T left_ln_peak, T right_ln_peak)
+      : rho_(rho),
+        left_{p, t * kernel::exp.of(-kernel::ln.of(rho) / p), left_ln_peak},
+        right_{q, (1 - t) * kernel::exp.of(-kernel::ln.of(1 - rho) / q), right_ln_peak} {}
+
+  void judge_left(Region<T>& region, Verdicts<T>& verdicts) const {
+    T base[kPairs];
+    raise_to_power(region.count, region.u, 1 / left_.shape);
+    multiply(region.count, region.u, left_.scale);
+    const auto complement = [](auto x) { return 1 - x; };
+    elementwise(region.count, base, complement, region.u);
+    kernel::ln(region.count, base, base);
+    test(region, base, left_.ln_peak, 1 - right_.shape, verdicts);
+  }
+
+  void judge_right(Region<T>& region, Verdicts<T>& verdicts) const {
+    T base[kPairs];
+    update(region.count, region.u, [](auto u) { return 1 - u; });
+    raise_to_power(region.count, region.u, 1 / right_.shape);
+    update(region.count, region.u, [&](auto power) { return 1 - right_.scale * power; });
+    kernel::ln(region.count, region.u, base);
+    test(region, base, right_.ln_peak, 1 - left_.shape, verdicts);
+  }
+
+  // The region's first numbers have become the candidates.
+  static void test(Region<T>& region, const T* ln_base, T ln_peak, T power, Verdicts<T>& verdicts) {
+    auto& [count, x, ln_v, place] = region;
+    kernel::ln(count, ln_v, ln_v);
+    for (i32 i = 0; i < count; ++i) {
+      verdicts.set(place[i], x[i], (ln_base[i] - ln_peak) * power + ln_v[i] <= 0);
+    }
+  }
+
+  T rho_;
+  Side left_, right_;
+};
+
+// For p, q > 1, after Cheng: the odds x / (1 - x) are drawn from a log-logistic hat. The arithmetic
+// is that of Work, with the kernels of kSlot.
+template <class Work, int kSlot>
+struct Cheng {
+  static constexpr i32 kPairs = kCandidates;
+
+  Work p, q;
+  Work alpha = p + q;
+  Work b = kernel::sqrt.of((alpha - 2) / (2 * p * q - alpha));
+  Work gamma = p + 1 / b;
+  Work delta = alpha * kernel::ln.of(alpha) - 2 * std::numbers::ln2_v<Work>;
+
+  template <class T>
+  void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
+    Work ln_u1[kPairs], ln_u2[kPairs], v[kPairs], w[kPairs], ln_sum[kPairs];
+    const auto complement = [](auto u1) { return 1 - u1; };
+    const auto log_odds = [&](auto ln_u, auto ln_rest) { return b * (ln_u - ln_rest); };
+    const auto plus_q = [&](auto term) { return q + term; };
+
+    split_pairs(count, pairs, ln_u1, ln_u2);
+    elementwise(count, v, complement, ln_u1);
+    for (Work* x : {ln_u1, ln_u2, v}) kernel::ln.in_slot(kSlot, count, x, x);
+    elementwise(count, v, log_odds, ln_u1, v);
+    kernel::exp.in_slot(kSlot, count, v, w);
+    multiply(count, w, p);
+    elementwise(count, ln_sum, plus_q, w);
+    kernel::ln.in_slot(kSlot, count, ln_sum, ln_sum);
+    for (i32 i = 0; i < count; ++i) {
+      const Work s = gamma * v[i] - alpha * ln_sum[i] - (2 * ln_u1[i] + ln_u2[i]) + delta;
+      verdicts.set(i, w[i] / (q + w[i]), s >= 0);
+    }
+  }
+};
+
+// The terms of Cheng's test grow as (p + q) ln(p + q) while their sum stays near 1.
+template <class T>
+QlxStatus cheng(StreamState* stream, i32 n, T* r, T p, T q) {
+  constexpr T kLargestForFastKernels = 1000;
+  if (p + q > kLargestForFastKernels) {
+    return sample_by_rejection<T>(Cheng<double, ARQ_SLOT_HA>{p, q}, stream, n, r);
+  }
+  return sample_by_rejection<T>(Cheng<T, kLoopSlot<T>>{p, q}, stream, n, r);
+}
+
+// If q is 1, the distribution function is x^p.
+template <class T>
+QlxStatus power_of_uniform(StreamState* stream, i32 n, T* r, T p) {
+  if (const QlxStatus status = draw_uniform(stream, n, r)) return status;
+  raise_to_power(n, r, 1 / p);
+  return QLX_OK;
+}
+
+// Some methods draw 1 - x, whose shapes are x's exchanged.
+template <class T>
+bool is_drawn_mirrored(T p, T q) {
+  return p == 1 || (p > 1 && q < 1);
+}
+
+template <class T>
+QlxStatus standard_beta(StreamState* stream, i32 n, T* r, T p, T q) {
+  const auto sample = [=](const auto& hat) { return sample_by_rejection<T>(hat, stream, n, r); };
+  if (q == 1) return power_of_uniform(stream, n, r, p);
+  if (p > 1) return cheng(stream, n, r, p, q);
+  if (q > 1) return sample(Switching<T>::for_q_above_one(p, q));
+  if (const Johnk<T> johnk{p, q}; johnk.is_best()) return sample(johnk);
+  return sample(Switching<T>::for_q_below_one(p, q));
+}
+
+template <class T>
+QlxStatus scaled_beta(StreamState* stream, i32 n, T* r, T p, T q, T a, T scale) {
+  if (p != p || q != q) return draw_uniform(stream, n, r, a, a + scale);
+  const bool mirrored = is_drawn_mirrored(p, q);
+  if (mirrored) std::swap(p, q);
+  if (const QlxStatus status = standard_beta(stream, n, r, p, q)) return status;
+  if (mirrored) update(n, r, [](auto x) { return 1 - x; });
+  scale_and_shift(n, r, scale, a);
+  return QLX_OK;
+}
+
+template <class T>
+QlxStatus beta(i32 method, StreamState* stream, i32 n, T* r, T p, T q, T a, T scale) {
+  const DistributionFrame frame(__qlxRngCallbackPole<T>);
+  if (const QlxStatus status = scaled_beta(stream, n, r, p, q, a, scale)) return status;
+  clamp_if_accurate(method, n, r, a, a + scale);
+  return QLX_OK;
+}
+
+}  // namespace
+}  // namespace zeb::rng
+
+using namespace zeb;
+
+QlxStatus _qlxsRngBeta(i32 method, StreamState* stream, i32 n, float* r, float p, float q, float a,
+                       float beta) {
+  return rng::beta(method, stream, n, r, p, q, a, beta);
+}
+
+QlxStatus _qlxdRngBeta(i32 method, StreamState* stream, i32 n, double* r, double p, double q,
+                       double a, double beta) {
+  return rng::beta(method, stream, n, r, p, q, a, beta);
+}

@@ -1,0 +1,77 @@
+// The shape that the rejection methods share. A batch of pairs of uniform numbers is drawn, sorted
+// by the region of the hat into which each falls so that a region's logarithms take one kernel
+// call, and judged. What is accepted goes out in the order in which it was drawn.
+#pragma once
+
+#include "rng/dist/arrays.h"
+
+namespace zeb::rng {
+
+inline constexpr i32 kMaxPairs = 1024;
+
+// The candidate that each pair of a batch has given, and its fate.
+template <class Result>
+class Verdicts {
+ public:
+  void set(i32 pair, Result value, bool accepted) {
+    values_[pair] = value;
+    accepted_[pair] = accepted;
+  }
+
+  void reject(i32 pair) { set(pair, 0, false); }
+
+  // Writes the accepted candidates among the first `count` and returns their number.
+  i32 deliver(i32 count, Result* r) {
+    i32 kept = 0;
+    for (i32 i = 0; i < count; ++i) {  // without a branch, which could not be predicted
+      values_[kept] = values_[i];
+      kept += accepted_[i];
+    }
+    std::copy_n(values_, kept, r);
+    return kept;
+  }
+
+ private:
+  Result values_[kMaxPairs];
+  bool accepted_[kMaxPairs];
+};
+
+// The pairs (u, v) of one region, and their places in the batch.
+template <class T>
+struct Region {
+  i32 count = 0;
+  T u[kMaxPairs], v[kMaxPairs];
+  u16 place[kMaxPairs];
+};
+
+// region_of(u) is an index into `regions`, which start out empty.
+template <class T>
+void sort_into_regions(i32 count, const auto* pairs, Region<T>* regions, auto region_of) {
+  for (i32 i = 0; i < count; ++i) {
+    const T u = pairs[2 * i], v = pairs[2 * i + 1];
+    Region<T>& region = regions[region_of(u)];
+    const i32 entry = region.count++;
+    region.u[entry] = u;
+    region.v[entry] = v;
+    region.place[entry] = i;
+  }
+}
+
+// Fills r by sampler.judge(count, pairs, verdicts), which may overwrite the pairs. A batch has no
+// more pairs than results are missing, so nothing is left over. Its greatest size, Sampler::kPairs,
+// decides how far the stream moves and so is part of the method.
+template <class Uniform, class Sampler, class Result>
+QlxStatus sample_by_rejection(const Sampler& sampler, StreamState* stream, i32 n, Result* r) {
+  static_assert(Sampler::kPairs <= kMaxPairs);
+  Uniform pairs[2 * Sampler::kPairs];
+  Verdicts<Result> verdicts;
+  for (i32 done = 0; done < n;) {
+    const i32 count = std::min(n - done, Sampler::kPairs);
+    if (const QlxStatus status = draw_uniform(stream, 2 * count, pairs)) return status;
+    sampler.judge(count, pairs, verdicts);
+    done += verdicts.deliver(count, r + done);
+  }
+  return QLX_OK;
+}
+
+}  // namespace zeb::rng
