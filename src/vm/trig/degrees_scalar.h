@@ -6,7 +6,7 @@
 
 namespace zeb::vm {
 
-// The largest float that the vector paths take. Its nearest zero of the cosine is still a float.
+// The largest float that the vector paths take.
 inline constexpr float kFloatDegreeLimit = 0x1p24f + 90;
 
 ArqStatus zeb_arq_kernel_sSind_HA_Special(float x, float& result);

@@ -86,7 +86,8 @@ NodeAndRest<V> nearest_node_in_degrees(V x) {
   constexpr T kTurn = 360, kNodes = kNodesPerTurn<V>;
   const V angle = x - round_to_step(x * (1 / kTurn), by_precision<V>(2048, 4096)) * kTurn;
   const V shifted = angle * (kNodes / kTurn) + kShifter<T>;
-  return {bits(shifted), angle - (shifted - kShifter<T>)*(kTurn / kNodes)};
+  const V n = shifted - kShifter<T>;
+  return {bits(shifted), angle - n * (kTurn / kNodes)};
 }
 
 // nearest_node_in_half_turns is exact up to here, in double.

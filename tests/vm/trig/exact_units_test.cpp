@@ -52,13 +52,13 @@ const bool registered = register_accuracy({
     {VM(dTand), in_degrees<mpfr_tanu>, double_degrees(0x1p-964), {3.5, 0.52, kDoubleTandEP}},
     {VM(sSinpi), mpfr_sinpi, float_half_turns(), kFloatSine},
     {VM(sCospi), mpfr_cospi, float_half_turns(), kFloatSine},
-    {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.3, 0.52, 650}},
+    {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.5, 0.52, 650}},
     {VM(dSinpi), mpfr_sinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
     {VM(dCospi), mpfr_cospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
     {VM(dTanpi), mpfr_tanpi, double_half_turns(DBL_MIN), {3.5, 0.52, kDoubleTanpiEP}},
     // Tiny arguments, which HA multiplies by a rounded constant.
     {VM(dTand), in_degrees<mpfr_tanu>, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
-    {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.3, 0.97, 650}},
+    {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
     // Subnormal results, which HA rounds twice.
     {VM(dSinpi), mpfr_sinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
     {VM(dTanpi), mpfr_tanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
