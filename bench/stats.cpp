@@ -46,14 +46,16 @@ class Task : NonCopyable {
     for_type<T>(__qlxsSSNewTask, __qlxdSSNewTask)(&task, &shape_.p, &shape_.n, &shape_.layout,
                                                   x_.data(), nullptr, nullptr, true);
     for (int id = QLX_SS_ID_MEAN; id <= QLX_SS_ID_MAX; ++id) add(id, std::vector<T>(shape.p));
-    add(QLX_SS_ID_COV, std::vector<T>(shape.p * shape.p));
+    add(QLX_SS_ID_ROBUST_MEAN, std::vector<T>(shape.p));
+    for (const int id : {QLX_SS_ID_COV, QLX_SS_ID_ROBUST_COV})
+      add(id, std::vector<T>(shape.p * shape.p));
     for (const int id : {QLX_SS_ID_SORTED, QLX_SS_ID_OUTLIER_WEIGHTS})
       add(id, std::vector<T>(shape.n));
     for (const int id : {QLX_SS_ID_QUANT_ORDERS, QLX_SS_ID_STREAM_ORDERS})
       add(id, {0.25, 0.5, 0.75});
     for (const int id : {QLX_SS_ID_QUANTS, QLX_SS_ID_STREAM_QUANTS}) add(id, {0, 0, 0});
     add(QLX_SS_ID_STREAM_PARAMS, {T(0.01)});
-    task->covStorage = &kFull;
+    task->covStorage = task->rcovStorage = &kFull;
     task->sortedXStorage = &kByVariable;
     task->quantOrderN = task->sqOrderN = &kThree;
     task->sqParamN = &kOne;
@@ -167,6 +169,8 @@ const Suite suite([] {
     const Shape shape = {8, n, kByObservation};
     Comparison(shape.name("outliers"), shape.p * n)
         .ours("1 thread", ours(shape, _qlxdSSOutliersDetection, 0, QLX_SS_METHOD_OUTLIERS));
+    Comparison(shape.name("robust"), shape.p * n)
+        .ours("1 thread", ours(shape, _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT));
   }
 });
 

@@ -52,7 +52,8 @@ enum {
   QLX_SS_TOO_FEW_INLIERS = -4026,
   QLX_SS_NO_ROBUST_COV = -4027,
   QLX_SS_NO_ROBUST_MEAN = -4028,
-  QLX_SS_BAD_METHOD = -4029, /* also an estimate that the method cannot give */
+  QLX_SS_BAD_METHOD = -4029,       /* also an estimate that the method cannot give */
+  QLX_SS_NO_GROUP_INDICES = -4030, /* the labels, or the flags of the groups */
   QLX_SS_NO_TASK = -4031,
   QLX_SS_NO_DATA = -4032,
   QLX_SS_NO_POOLED_COV = -4034,
@@ -71,14 +72,20 @@ enum {
   QLX_SS_NO_PARTIAL_COR = -4047,
   QLX_SS_NO_MISSING_PARAMS = -4048,
   QLX_SS_NO_MISSING_PARAM_COUNT = -4049,
+  QLX_SS_BAD_MISSING_PARAM_COUNT = -4050,
+  QLX_SS_BAD_MISSING_PARAMS = -4051, /* no imputation, or no missing value */
   QLX_SS_NO_MISSING_START_SIZE = -4052,
   QLX_SS_NO_MISSING_START = -4053,
   QLX_SS_NO_MISSING_VALUES = -4054,
   QLX_SS_NO_MISSING_VALUES_SIZE = -4055,
   QLX_SS_NO_MISSING_ESTIMATES_SIZE = -4056,
   QLX_SS_NO_MISSING_ESTIMATES = -4057,
+  QLX_SS_BAD_MISSING_VALUES_SIZE = -4058,
+  QLX_SS_BAD_MISSING_ESTIMATES_SIZE = -4059,
+  QLX_SS_NO_MISSING_OUTPUT = -4060, /* neither values nor estimates */
   QLX_SS_NO_MISSING_PRIOR_SIZE = -4061,
   QLX_SS_NO_MISSING_PRIOR = -4062,
+  QLX_SS_BAD_MISSING_COUNT = -4063, /* not the number of marked values */
   QLX_SS_NO_STREAM_PARAM_COUNT = -4064,
   QLX_SS_NO_STREAM_PARAMS = -4065,
   QLX_SS_BAD_STREAM_PARAM_COUNT = -4066,
@@ -87,6 +94,8 @@ enum {
   QLX_SS_BAD_STREAM_ORDERS = -4069, /* no count, a negative one, or an order outside [0, 1] */
   QLX_SS_NO_STREAM_QUANTS = -4070,
   QLX_SS_NO_PARAMETRIZED_COR = -4071,
+  QLX_SS_BAD_COR = -4072,            /* it has no positive eigenvalue */
+  QLX_SS_BAD_PARTIAL_GROUPS = -4073, /* one of the two is empty */
   QLX_SS_NO_SUM = -4074,
   QLX_SS_NO_RAW2_SUM = -4075,
   QLX_SS_NO_RAW3_SUM = -4076,
@@ -99,6 +108,17 @@ enum {
   QLX_SS_NO_MEAN_ABS_DEV = -4083,
   QLX_SS_NO_SORTED = -4084,
   QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
+
+  /* Failures of the linear algebra or of the random numbers. */
+  QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
+  QLX_SS_PARTIAL_NOT_POSITIVE_DEFINITE = -5010, /* the covariance of the variables held fixed */
+  QLX_SS_PARTIAL_INVERSION_FAILED = -5011,
+  QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values */
+  QLX_SS_IMPUTATION_DRAW_FAILED = -5022,
+  QLX_SS_POSTERIOR_DRAW_FAILED = -5023,
+  QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE = -5024, /* as with a constant variable and no prior */
+  QLX_SS_POSTERIOR_INVERSION_FAILED = -5025,
+  QLX_SS_COR_EIGENVALUES_FAILED = -5030,
 };
 
 /* ---- Storage codes ---- */
@@ -405,8 +425,12 @@ typedef uint64_t SSEstimateMask;
 #define QLX_SS_MAX UINT64_C(0x800)
 #define QLX_SS_COV UINT64_C(0x1000)
 #define QLX_SS_COR UINT64_C(0x2000) /* with the variances on its diagonal */
+#define QLX_SS_POOLED_COV UINT64_C(0x4000)
+#define QLX_SS_GROUP_COV UINT64_C(0x8000)
 #define QLX_SS_QUANTS UINT64_C(0x10000)
 #define QLX_SS_ORDER_STATS UINT64_C(0x20000)
+#define QLX_SS_PARTIAL_COV UINT64_C(0x100000)
+#define QLX_SS_PARTIAL_COR UINT64_C(0x200000) /* with the partial variances on its diagonal */
 #define QLX_SS_SUM UINT64_C(0x2000000)
 #define QLX_SS_RAW2_SUM UINT64_C(0x4000000)
 #define QLX_SS_RAW3_SUM UINT64_C(0x8000000)
@@ -417,12 +441,17 @@ typedef uint64_t SSEstimateMask;
 #define QLX_SS_CP UINT64_C(0x100000000) /* the sums of products of deviations */
 #define QLX_SS_MEDIAN_ABS_DEV UINT64_C(0x200000000)
 #define QLX_SS_MEAN_ABS_DEV UINT64_C(0x400000000)
+#define QLX_SS_POOLED_MEAN UINT64_C(0x800000000)
+#define QLX_SS_GROUP_MEANS UINT64_C(0x1000000000)
 
 /* The methods. A routine returns BAD_METHOD unless one of its own is among the bits. */
 enum {
-  QLX_SS_METHOD_DEFAULT = 0x1,    /* of quantiles, extremes and absolute deviations */
+  QLX_SS_METHOD_DEFAULT = 0x1,    /* of the routines that have no method of their own */
   QLX_SS_METHOD_POWER_SUMS = 0x1, /* fastest; loses digits when the mean dwarfs the spread */
   QLX_SS_METHOD_RUNNING = 0x2,    /* updates about the running mean */
+  QLX_SS_METHOD_SPECTRAL = 0x4,
+  QLX_SS_METHOD_BIWEIGHT = 0x8,
+  QLX_SS_METHOD_IMPUTATION = 0x10,
   QLX_SS_METHOD_OUTLIERS = 0x20,
   QLX_SS_METHOD_STREAM_ANSWER = 0x40, /* absorb the chunk, then write the estimates */
   QLX_SS_METHOD_STREAM_ABSORB = 0x80, /* only absorb it */
@@ -503,6 +532,70 @@ ZEB_API SSCompute _qlxsSSStreamQuantiles;
 
 /* Releases what the streaming quantiles keep in a task. Deleting the task calls it. */
 ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
+
+/* The means and covariances of groups of observations, and those pooled over all groups. Method
+ * RUNNING. A covariance brings its mean, and needs that buffer too.
+ *
+ * `groupIndices` holds a label from 0 to G − 1 for each observation. GROUP_MEANS and GROUP_COV need
+ * `groupCovIndices`, a flag of 0 or 1 for each label: the r-th flagged group takes slot r of their
+ * results. A negative label or another flag gives BAD_GROUP_INDICES. A group of total weight 0 has
+ * NaN results and no part in the pooled ones.
+ *
+ * A variable is left out if its whole index is 0. Its places in means and full matrices are left
+ * alone, but a packed matrix closes up to that of the other variables. */
+ZEB_API SSCompute _qlxdSSPooledCovariance;
+ZEB_API SSCompute _qlxsSSPooledCovariance;
+
+/* PARTIAL_COV and PARTIAL_COR of the variables that `partialCovIdx` marks OF, with those marked
+ * GIVEN held fixed; any other mark leaves a variable out. The results have one row for each
+ * variable marked OF. No data is read: the input is `cov`, or without that `cor` with the variances
+ * on its diagonal, and of a full one only [k·p + l] with l ≥ k. Method DEFAULT. */
+enum { QLX_SS_PARTIAL_OF = 1, QLX_SS_PARTIAL_GIVEN = -1 };
+ZEB_API SSCompute _qlxdSSPartialCovariance;
+ZEB_API SSCompute _qlxsSSPartialCovariance;
+
+/* A mean and covariance that resist outliers, into `rmean` and `rcov`. Needs n > 2p, and ignores
+ * weights and indices. Method BIWEIGHT. If `rcovParamN` is 4, `rcovParams` holds
+ *   the breakdown point, the share of outliers to be borne (at most, and by default, (n − p)/2n),
+ *   the share of clean normal data that gets no weight, in (0, 1) (default 0.001),
+ *   the change of the weights, as a Euclidean norm, that ends the search (default 0.001),
+ *   the most iterations, of which 0 gives the start (default 100); reaching it is no error.
+ * An invalid parameter takes its default. TOO_FEW_INLIERS if the observations that keep a weight
+ * have no spread; a QLX_COV_ status of zeb/numeric.h if a covariance cannot be inverted. After a
+ * failure the results hold intermediate values. */
+ZEB_API SSCompute _qlxdSSRobustCovariance;
+ZEB_API SSCompute _qlxsSSRobustCovariance;
+
+/* Turns the symmetric matrix `cor` into a valid correlation matrix `paramCor`, by raising its
+ * eigenvalues to at least 1e-14 (1e-6 for float). Method SPECTRAL.
+ *
+ * The diagonal of the input counts as all ones, except in UPPER_PACKED storage, which is decomposed
+ * with the diagonal as stored. Of a full input only [k·p + l] with l < k is read. The two may be
+ * one array unless only the result is full; if they are stored alike too, a matrix that needs no
+ * repair is not written at all. */
+ZEB_API SSCompute _qlxdSSCorParametrization;
+ZEB_API SSCompute _qlxsSSCorParametrization;
+
+/* Multiple imputation under a normal model. A value is missing if it is a quiet NaN with its sign
+ * set. **The data are overwritten** with the last imputation. Weights and indices are ignored, and
+ * the same input always gives the same output. Method IMPUTATION. `mvParams` holds five values:
+ *   the most EM iterations (default 50),
+ *   D, the steps of the chain for each imputation (default 30),
+ *   the change of every estimate below which EM stops (default 0.001),
+ *   m ≥ 1, the number of imputations,
+ *   M ≥ 1, the number of missing values in the data.
+ * A value of 0 or less selects the default.
+ *
+ * An estimate is p means and then an UPPER_PACKED covariance. Each array comes with its size:
+ *   `mvInitEst`  optional: the estimate at which EM starts;
+ *   `mvBuf1`     optional: a prior mean (p), its strength, the degrees of freedom, and an
+ *                UPPER_PACKED scale matrix;
+ *   `mvBuf2`     receives m times M values, in the order of the observations and then variables;
+ *   `mvBuf3`     receives the m·D estimates that are drawn.
+ * One of the last two is needed. A start of another size, or a shorter prior, is ignored. If the
+ * private random stream cannot be made, its status of zeb/rng.h is returned. */
+ZEB_API SSCompute _qlxdSSMissingValues;
+ZEB_API SSCompute _qlxsSSMissingValues;
 
 ZEB_END_DECLS
 

@@ -15,6 +15,14 @@ inline MatrixForm matrix_form(u32 code) {
   return code & QLX_SS_MATRIX_LOWER_PACKED ? MatrixForm::kLowerPacked : MatrixForm::kFull;
 }
 
+// For the routines that compare the whole code.
+inline QlxStatus check_matrix_storage(const SSTask& task, const void* storage) {
+  if (!storage) return QLX_SS_NO_STORAGE;
+  const i64 code = read_integer(task, storage);
+  return code >= QLX_SS_MATRIX_FULL && code <= QLX_SS_MATRIX_UPPER_PACKED ? QLX_SS_OK
+                                                                          : QLX_SS_BAD_STORAGE;
+}
+
 // T is const for a matrix that is only read. The lower triangle by rows, j <= i at i·p + j, is the
 // one that counts in the full form: to BLAS, which goes by columns, it is the upper one.
 template <class T>
@@ -22,6 +30,8 @@ struct SymmetricMatrix {
   T* cells;
   i64 p;
   MatrixForm form = MatrixForm::kFull;
+
+  i64 size() const { return form == MatrixForm::kFull ? p * p : p * (p + 1) / 2; }
 
   // For j <= i.
   T& operator()(i64 i, i64 j) const {
@@ -38,13 +48,23 @@ struct SymmetricMatrix {
     if (form == MatrixForm::kFull) cells[j * p + i] = value;
   }
 
-  // Fills all of a p × p array.
-  void unpack(auto* full) const {
-    const SymmetricMatrix<std::remove_const_t<T>> copy = {full, p};
+  // Sets each element (i, j), j <= i, to element(i, j).
+  void fill(auto element) const {
     for (i64 i = 0; i < p; ++i) {
-      for (i64 j = 0; j <= i; ++j) copy.set(i, j, (*this)(i, j));
+      for (i64 j = 0; j <= i; ++j) set(i, j, element(i, j));
     }
   }
+
+  // Fills all of a p × p array.
+  void unpack(std::remove_const_t<T>* full) const {
+    SymmetricMatrix<std::remove_const_t<T>>{full, p}.fill(*this);
+  }
 };
+
+// The matrix in a buffer of a task, given the address of its storage code.
+template <class T>
+SymmetricMatrix<T> stored_matrix(T* cells, i64 p, const void* storage) {
+  return {cells, p, matrix_form(read_code(storage))};
+}
 
 }  // namespace zeb::stats

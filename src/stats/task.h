@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
 
 #include "platform/types.h"
 #include "zeb/stats.h"
@@ -31,9 +32,20 @@ const T* reals(const void* field) {
   return static_cast<const T*>(field);
 }
 
+// A count that comes among real parameters, truncated. None for a NaN or one beyond 64 bits.
+inline std::optional<i64> as_count(double parameter) {
+  if (!(parameter >= -0x1p63 && parameter < 0x1p63)) return std::nullopt;
+  return static_cast<i64>(parameter);
+}
+
 // Whether an integer is given and is at least `least`.
 inline bool at_least(const SSTask& task, const void* cell, i64 least) {
   return cell && read_integer(task, cell) >= least;
+}
+
+// Whether an integer is given and has that value.
+inline bool equals(const SSTask& task, const void* cell, i64 value) {
+  return cell && read_integer(task, cell) == value;
 }
 
 inline bool is_selected(const SSTask& task, i64 variable) {

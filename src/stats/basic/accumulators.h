@@ -3,21 +3,9 @@
 
 #include "stats/basic/request.h"
 #include "stats/variable_group.h"
+#include "stats/weight_sums.h"
 
 namespace zeb::stats {
-
-template <class T>
-struct WeightSums {
-  T total = 0, squares = 0;
-
-  void add(T weight) {
-    total += weight;
-    squares += weight * weight;
-  }
-
-  // What an unbiased variance divides by: n - 1 for unit weights.
-  T degrees_of_freedom() const { return total - squares / total; }
-};
 
 // One thread's state, over all the observations that it has added.
 template <class T>

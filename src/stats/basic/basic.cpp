@@ -95,12 +95,14 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
 
 }  // namespace
 
-// Without accumulated weights or a given mean a task never gets a work buffer to be released.
+// The mean is the only moment kept and has its buffer, so the task never gets a work buffer to be
+// released.
 template <class T>
 QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64 method,
-                              Threads threads, T* mean, T* covariance) {
+                              Threads threads, T* mean, T* covariance, WeightSums<T>* sums) {
   const i64 layout = data.by_variable ? QLX_SS_STORAGE_BY_VARIABLE : QLX_SS_STORAGE_BY_OBSERVATION;
   const i64 full = QLX_SS_MATRIX_FULL;
+  T accumulated[2] = {};
   SSTask task = {};
   task.int64Flag = true;
   task.dimension = &data.p;
@@ -111,13 +113,17 @@ QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64
   task.mean = mean;
   task.cov = covariance;
   task.covStorage = &full;
-  return basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads);
+  task.accumWeights = accumulated;
+  const QlxStatus status =
+      basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads);
+  if (sums) *sums = {accumulated[0], accumulated[1]};
+  return status;
 }
 
 template QlxStatus mean_and_covariance(const Observations<float>&, const float*, u64, Threads,
-                                       float*, float*);
+                                       float*, float*, WeightSums<float>*);
 template QlxStatus mean_and_covariance(const Observations<double>&, const double*, u64, Threads,
-                                       double*, double*);
+                                       double*, double*, WeightSums<double>*);
 
 }  // namespace zeb::stats
 

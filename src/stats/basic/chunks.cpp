@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/memory.h"
-#include "stats/basic/finish.h"
+#include "stats/wide_product.h"
 
 namespace zeb::stats {
 namespace {

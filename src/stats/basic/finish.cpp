@@ -2,6 +2,7 @@
 #include "stats/basic/finish.h"
 
 #include "platform/memory.h"
+#include "stats/wide_product.h"
 #include "vm/frame/mode.h"
 
 namespace zeb::stats {

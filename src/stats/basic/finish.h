@@ -1,18 +1,9 @@
 // From accumulated sums to the estimates in the caller's buffers.
 #pragma once
 
-#include <cmath>
-
 #include "stats/basic/accumulators.h"
 
 namespace zeb::stats {
-
-// A product to go under a root. It is formed in T, unless floats lack the range for it.
-template <class... T>
-double wide_product(T... factors) {
-  const auto product = (... * factors);
-  return std::isnormal(product) ? product : (... * static_cast<double>(factors));
-}
 
 // Writes the needed matrices, for the pairs of selected variables, from p × p cross-products. Those
 // may be in the buffer of the last one written: the order is correlation, covariance, products.

@@ -67,7 +67,7 @@ struct Request {
 
   template <class T>
   SymmetricMatrix<T> matrix(Estimate estimate) const {
-    return {buffer<T>(estimate), p, matrix_form(read_code(storage_field(estimate)))};
+    return stored_matrix(buffer<T>(estimate), p, storage_field(estimate));
   }
 
   void for_each_selected(auto body) const {

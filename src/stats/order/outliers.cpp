@@ -28,8 +28,7 @@ struct Parameters {
 template <class T>
 Parameters<T> read_parameters(const SSTask& task) {
   Parameters<T> parameters;
-  if (!task.outlParamN || !task.outlParams || read_integer(task, task.outlParamN) != 3)
-    return parameters;
+  if (!task.outlParams || !equals(task, task.outlParamN, 3)) return parameters;
   const T* given = reals<T>(task.outlParams);
   const T start = given[0], alpha = given[1], tolerance = given[2];
   parameters.mahalanobis_start =

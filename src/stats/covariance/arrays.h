@@ -1,0 +1,36 @@
+// Loops over contiguous values, a register at a time. They serve where the arrays are too short or
+// too many for a call of BLAS to pay.
+#pragma once
+
+#include <numeric>
+
+#include "simd/lanes.h"
+
+namespace zeb::stats {
+
+// y += x · factor, with the roundings of a scalar loop.
+template <class T>
+void add_multiple(T* y, const T* x, T factor, i64 count) {
+  i64 i = 0;
+  for (; i + kLanes<T> <= count; i += kLanes<T>) store(y + i, load(y + i) + load(x + i) * factor);
+  for (; i < count; ++i) y[i] += x[i] * factor;
+}
+
+// Σ x y. Each lane has a sum of its own.
+template <class T>
+T dot_product(const T* x, const T* y, i64 count) {
+  Vec<T> lanes = {};
+  i64 i = 0;
+  for (; i + kLanes<T> <= count; i += kLanes<T>) lanes += load(x + i) * load(y + i);
+  T sum = 0;
+  for (int lane = 0; lane < kLanes<T>; ++lane) sum += lanes[lane];
+  for (; i < count; ++i) sum += x[i] * y[i];
+  return sum;
+}
+
+template <class T>
+T sum_of_values(const T* x, i64 count) {
+  return std::accumulate(x, x + count, T{0});
+}
+
+}  // namespace zeb::stats

@@ -1,0 +1,199 @@
+// The orthogonalized Gnanadesikan-Kettenring estimate of Maronna and Zamar, as far as its
+// distances.
+//
+// For any scale σ, (σ(u + v)² - σ(u - v)²)/4 is a covariance of u and v, and it is robust if σ is.
+// The matrix of those of the standardized variables need not be positive definite, so only its
+// eigenvectors are kept: the data are projected on each, and standardized along it once more.
+#include "stats/covariance/robust_start.h"
+
+#include <atomic>
+
+#include "platform/blas.h"
+#include "platform/memory.h"
+#include "stats/covariance/biweight.h"
+#include "stats/order/quantiles.h"
+#include "stats/symmetric.h"
+
+namespace zeb::stats {
+namespace {
+
+constexpr i64 kMostRowBytes = 10'000'000;  // of all threads together, unless one alone needs more
+
+// The tau estimates of some values: a biweighted mean, and a scale from truncated squares.
+template <class T>
+struct Tau {
+  T location;
+  T mad;      // the median absolute deviation from the median
+  T squares;  // of the deviations from the location, in units of `mad`
+
+  // n σ²
+  T scatter() const { return mad * mad * squares; }
+
+  // 1/σ given squares / n, or 0 if the values have no spread.
+  T inverse_scale(T mean_square) const {
+    const T scale = T(mad * square_root(double{mean_square}));
+    return scale > 0 ? 1 / scale : 0;
+  }
+};
+
+template <class T>
+Tau<T> tau_estimates(std::span<const T> values, T median, T mad) {
+  constexpr T kLocationCutoff = 4.5, kScaleCutoff = 3;
+  const T unit = mad > 0 ? 1 / mad : 0;
+  const auto per = [&](T cutoff) { return kIsFloat<T> ? 1 / cutoff * unit : unit / cutoff; };
+
+  T total = 0, sum = 0;
+  for (const T value : values) {
+    const T u = abs((value - median) * per(kLocationCutoff));
+    const T weight = u <= 1 ? biweight_taper(u) : 0;
+    total += weight;
+    sum += weight * value;
+  }
+
+  Tau<T> tau = {sum / total, mad, 0};
+  for (const T value : values) {
+    const T deviation = value - tau.location, z = deviation * unit;
+    tau.squares += abs(deviation * per(kScaleCutoff)) <= 1 ? z * z : kScaleCutoff * kScaleCutoff;
+  }
+  return tau;
+}
+
+template <class T>
+class SSRobustContext {
+ public:
+  SSRobustContext(const Observations<T>& data, Threads threads)
+      : data_(data),
+        threads_(threads),
+        thread_count_(std::clamp<i64>(kMostRowBytes / i64{sizeof(T)} / (kRows * data.n), 1,
+                                      threads.max_count())),
+        rows_(thread_count_ * kRows * data.n),
+        inverse_scales_(data.p),
+        pairwise_(data.p * (data.p + 1) / 2),
+        axes_(data.p * data.p) {}
+
+  QlxStatus run(T* squared_distances) {
+    if (!rows_ || !inverse_scales_ || !pairwise_ || !axes_) return QLX_SS_NO_MEMORY;
+    threads_.parallel_for(data_.p, thread_count_,
+                          [&](i64 j, i64 thread) { scale_variable(j, thread); });
+    for (i64 k = 0; k < data_.p && !failure_; ++k) fill_column(k);
+    if (failure_) return failure_;
+    if (const QlxStatus status = find_axes()) return status;
+
+    threads_.for_each_thread(thread_count_, [&](i64 thread) { add_share_of_axes(thread); });
+    for (i64 i = 0; i < data_.n; ++i) {
+      T others = 0;
+      for (i64 thread = 1; thread < thread_count_; ++thread) others += row(thread, kSecond)[i];
+      squared_distances[i] = row(0, kSecond)[i] + others;
+    }
+    return failure_;
+  }
+
+ private:
+  // Each thread has three rows of n values.
+  enum Row { kFirst, kSecond, kDeviations, kRows };
+
+  T* row(i64 thread, Row which) const { return &rows_[(thread * kRows + which) * data_.n]; }
+
+  // 0 after a failure, which is kept for the end of the parallel loop.
+  T median(const T* values) {
+    T result = 0;
+    if (const QlxStatus status = medians(one_variable(values, data_.n), threads_, &result))
+      failure_ = status;
+    return result;
+  }
+
+  Tau<T> tau_of_row(i64 thread, Row which) {
+    const T* values = row(thread, which);
+    const T centre = median(values);
+    T* deviations = row(thread, kDeviations);
+    for (i64 i = 0; i < data_.n; ++i) deviations[i] = abs(values[i] - centre);
+    return tau_estimates(std::span(values, data_.n), centre, median(deviations));
+  }
+
+  void scale_variable(i64 j, i64 thread) {
+    data_.copy_variable(j, 0, data_.n, row(thread, kFirst));
+    const Tau<T> tau = tau_of_row(thread, kFirst);
+    inverse_scales_[j] = tau.inverse_scale(tau.squares / T(data_.n));
+  }
+
+  T pair_covariance(i64 k, i64 j, i64 thread) {
+    T *sums = row(thread, kFirst), *differences = row(thread, kSecond);
+    for (i64 i = 0; i < data_.n; ++i) {
+      const T u = data_(i, k) * inverse_scales_[k], v = data_(i, j) * inverse_scales_[j];
+      sums[i] = u + v;
+      differences[i] = u - v;
+    }
+    return (tau_of_row(thread, kFirst).scatter() - tau_of_row(thread, kSecond).scatter()) /
+           T(data_.n) * T{0.25};
+  }
+
+  // To LAPACK, which goes by columns, the matrix is the packed lower triangle.
+  void fill_column(i64 k) {
+    const SymmetricMatrix<T> pairwise = {pairwise_.get(), data_.p, MatrixForm::kUpperPacked};
+    pairwise(k, k) = 1;
+    if (k == data_.p - 1) return;
+    threads_.parallel_for(data_.p - k - 1, thread_count_, [&](i64 item, i64 thread) {
+      const i64 j = k + 1 + item;
+      pairwise(j, k) = pair_covariance(k, j, thread);
+    });
+  }
+
+  // The eigenvectors, scaled so that they apply to the data as they are.
+  QlxStatus find_axes() {
+    const i64 p = data_.p, work_size = (p + 6) * p + 1, integer_count = 5 * p + 3;
+    const Scratch<T> eigenvalues(p), work(work_size);
+    const Scratch<i64> integers(integer_count);
+    if (!eigenvalues || !work || !integers) return QLX_SS_NO_MEMORY;
+    if (lapack::spevd('V', 'L', p, pairwise_.get(), eigenvalues.get(), axes_.get(), p, work.get(),
+                      work_size, integers.get(), integer_count) != 0)
+      return QLX_SS_ROBUST_EIGENVALUES_FAILED;
+    for (i64 k = 0; k < p; ++k) {
+      for (i64 j = 0; j < p; ++j) axes_[k * p + j] *= inverse_scales_[j];
+    }
+    return QLX_SS_OK;
+  }
+
+  void project(const T* axis, T* coordinates) const {
+    for (i64 i = 0; i < data_.n; ++i) {
+      T sum = 0;
+      for (i64 j = 0; j < data_.p; ++j) sum += data_(i, j) * axis[j];
+      coordinates[i] = sum;
+    }
+  }
+
+  // Leaves in the thread's second row the sums of squared standardized coordinates.
+  void add_share_of_axes(i64 thread) {
+    const i64 n = data_.n;
+    T *coordinates = row(thread, kFirst), *sums = row(thread, kSecond);
+    std::fill_n(sums, n, T{0});
+    const Range share = share_of(thread, thread_count_, data_.p);
+    for (i64 k = share.first; k < share.end && !failure_; ++k) {
+      project(&axes_[k * data_.p], coordinates);
+      const Tau<T> tau = tau_of_row(thread, kFirst);
+      const T inverse =
+          tau.inverse_scale(kIsFloat<T> ? tau.squares * (1 / T(n)) : tau.squares / T(n));
+      for (i64 i = 0; i < n; ++i) {
+        const T z = (coordinates[i] - tau.location) * inverse;
+        sums[i] += z * z;
+      }
+    }
+  }
+
+  Observations<T> data_;
+  Threads threads_;
+  i64 thread_count_;
+  Scratch<T> rows_, inverse_scales_, pairwise_, axes_;
+  std::atomic<QlxStatus> failure_ = QLX_SS_OK;
+};
+
+}  // namespace
+
+template <class T>
+QlxStatus SSRobustInit(const Observations<T>& data, Threads threads, T* squared_distances) {
+  return SSRobustContext<T>(data, threads).run(squared_distances);
+}
+
+template QlxStatus SSRobustInit(const Observations<float>&, Threads, float*);
+template QlxStatus SSRobustInit(const Observations<double>&, Threads, double*);
+
+}  // namespace zeb::stats

@@ -1,0 +1,289 @@
+// Multiple imputation: its EM estimate, its draws of values and its draws of parameters.
+#include <algorithm>
+
+#include "stats/covariance/matrix.h"
+#include "zeb/rng.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kMissing = {_qlxsSSMissingValues, _qlxdSSMissingValues};
+
+template <class T>
+constexpr T kMark = -std::numeric_limits<T>::quiet_NaN();
+
+template <class T>
+Sample<T> with_gaps(Sample<T> sample, auto is_missing) {
+  for (i64 k = 0; k < sample.n * sample.p; ++k) {
+    if (is_missing(k / sample.p, k % sample.p)) sample.cells[k] = kMark<T>;
+  }
+  return sample;
+}
+
+// Observations miss nothing, everything, one variable, about half of them, or two thirds.
+bool in_five_patterns(i64 i, i64 j) {
+  const bool missing[] = {false, i % 50 == 1, j == 0, j % 2 == 1, j % 3 != 2};
+  return missing[i % 5];
+}
+
+// The means, then the upper triangle by rows.
+Vector as_estimate(const Normal& normal) {
+  Vector values = normal.mean;
+  for (const Float80 value : normal.covariance.stored(kUpper)) values.push_back(value);
+  return values;
+}
+
+template <class T>
+struct Imputation : Task<T> {
+  Imputation(const Sample<T>& sample, i64 imputations, i64 steps, i64 layout = kByObservation)
+      : Task<T>(sample, layout, layout == kByVariable) {
+    prepare(*this, sample, imputations, steps);
+  }
+
+  static void prepare(Task<T>& task, const Sample<T>& sample, i64 imputations, i64 steps) {
+    const i64 missing = std::ranges::count_if(sample.cells, [](T x) { return x != x; });
+    const i64 estimates = imputations * steps * sample.p * (sample.p + 3) / 2;
+    task.set_integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
+    task.set_reals(QLX_SS_ID_MISSING_PARAMS, {0, T(steps), 0, T(imputations), T(missing)});
+    task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {imputations * missing});
+    task.add_result(QLX_SS_ID_MISSING_VALUES, imputations * missing);
+    task.set_integers(QLX_SS_ID_MISSING_ESTIMATES_SIZE, {estimates});
+    task.add_result(QLX_SS_ID_MISSING_ESTIMATES, estimates);
+  }
+
+  void start_at(const Normal& normal) {
+    const Vector start = as_estimate(normal);
+    this->set_integers(QLX_SS_ID_MISSING_START_SIZE, {std::ssize(start)});
+    this->set_reals(QLX_SS_ID_MISSING_START, {start.begin(), start.end()});
+  }
+
+  void set_prior(const std::vector<T>& prior) {
+    this->set_integers(QLX_SS_ID_MISSING_PRIOR_SIZE, {std::ssize(prior)});
+    this->set_reals(QLX_SS_ID_MISSING_PRIOR, prior);
+  }
+
+  std::vector<T>& parameters() { return (*this)[QLX_SS_ID_MISSING_PARAMS]; }
+  std::vector<T>& values() { return (*this)[QLX_SS_ID_MISSING_VALUES]; }
+  std::vector<T>& estimates() { return (*this)[QLX_SS_ID_MISSING_ESTIMATES]; }
+  QlxStatus run() { return this->compute(kMissing, 0, QLX_SS_METHOD_IMPUTATION); }
+
+  // A prior with a negative scale stops the chain at once, and the result of EM stays in view.
+  std::vector<T> em_estimate(i64 p) {
+    set_prior(std::vector<T>(p * (p + 3) / 2 + 2, -1e9));
+    EXPECT_EQ(run(), QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE);
+    return estimates();
+  }
+};
+
+// One iteration, with the missing values of each observation conditioned on its others in turn.
+template <class T>
+Normal em_step(Sample<T> sample, const Normal& start) {
+  const i64 p = sample.p;
+  Vector uncertainty(p * p);
+  for (i64 i = 0; i < sample.n; ++i) {
+    Normal rest = start;
+    for (i64 j = 0; j < p; ++j) {
+      if (!std::isnan(sample(i, j))) rest.observe(j, sample(i, j));
+    }
+    for (i64 j = 0; j < p; ++j) sample(i, j) = T(rest.mean[j]);
+    for (i64 k = 0; k < p * p; ++k) uncertainty[k] += rest.covariance.cells[k];
+  }
+  const Moments moments(sample, [](i64) { return 1; });
+  return {moments.mean, Matrix::of(p, [&](i64 j, i64 k) {
+            return (moments.scatter(j, k) + uncertainty[j * p + k]) / sample.n;
+          })};
+}
+
+template <class T>
+class Missing : public testing::Test {};
+TYPED_TEST_SUITE(Missing, Reals);
+
+// From 11 variables on some products go through BLAS, and from 65 on a mask has two words.
+TYPED_TEST(Missing, OneEmIteration) {
+  using T = TypeParam;
+  for (const i64 p : {1, 4, 13, 66}) {
+    SCOPED_TRACE(p);
+    const auto gaps = [](i64 i, i64 j) { return in_five_patterns(i, j) || (i == 5 && j == 65); };
+    const Sample<T> sample = with_gaps(normal_sample<T>(p, 80), gaps);
+    Imputation<T> task(sample, 1, 1, kLayouts[p % 2]);
+    task.start_at(Normal::example(p));
+    task.parameters()[0] = 1;
+    expect_near(task.em_estimate(p), as_estimate(em_step(sample, Normal::example(p))),
+                200 * kEpsilon<T>);
+  }
+}
+
+// With the first variable complete, the likelihood factors into its own and that of a regression
+// over the complete pairs. There are enough of each pattern for several blocks.
+TEST(Missing, EmReachesTheMaximumOfTheLikelihood) {
+  const Sample<double> full = normal_sample<double>(2, 280'000);
+  const auto lost = [&](i64 i) { return full(i, 0) > 0; };
+  const Moments all(full, [](i64) { return 1; }), pairs(full, [&](i64 i) { return !lost(i); });
+  const Float80 variance = all.scatter(0, 0) / all.total,
+                slope = pairs.scatter(0, 1) / pairs.scatter(0, 0);
+  const Vector expected = {all.mean[0], pairs.mean[1] + slope * (all.mean[0] - pairs.mean[0]),
+                           variance, slope * variance,
+                           pairs.scatter.given(0)(1, 1) / pairs.total + slope * slope * variance};
+
+  Imputation<double> task(with_gaps(full, [&](i64 i, i64 j) { return j == 1 && lost(i); }), 1, 1);
+  task.parameters()[0] = 1000;
+  task.parameters()[2] = 1e-7;
+  expect_near(task.em_estimate(2), expected, 1e-5);
+  const Sample<double> completed = {2, full.n, task[QLX_SS_ID_DATA], {}};
+  expect_near(Moments(completed, [](i64) { return 1; }).scatter_over(full.n).stored(kUpper),
+              Vector(expected.begin() + 2, expected.end()), 0.03);
+}
+
+// From 21 variables on some products go through BLAS, and from 42 on the regression can.
+TYPED_TEST(Missing, RecoversKnownMoments) {
+  using T = TypeParam;
+  for (const i64 p : {1, 3, 44}) {
+    SCOPED_TRACE(p);
+    const Sample<T> sample = with_gaps(normal_sample<T>(p, 6000), in_five_patterns);
+    Imputation<T> task(sample, 1, 2);
+    ASSERT_EQ(task.run(), QLX_SS_OK);
+    const Moments moments(Sample<T>{p, sample.n, task[QLX_SS_ID_DATA], {}}, [](i64) { return 1; });
+    const Vector truth = as_estimate(Normal::example(p));
+    const Vector completed = as_estimate({moments.mean, moments.scatter_over(sample.n)});
+    expect_near(completed, truth, 0.35);
+    expect_near(task.estimates(), completed, 0.25, truth.size());
+  }
+}
+
+// The noise is that of MCG59 from the seed 2^50 + 1, and a draw of one variance is a sum of squares
+// over a chi-square variate.
+TEST(Missing, TheChainFeedsEachPosteriorBack) {
+  constexpr i64 n = 4;
+  Imputation<double> task(Sample<double>::of({1, kMark<double>, 2, 6}), 2, 2);
+  task.start_at({{3}, {1, {14.0L / 3}}});
+  task.set_prior({10, 2, 5.9, 3});
+  ASSERT_EQ(task.run(), QLX_SS_OK);
+
+  const u32 seed[] = {1, 0x40000};
+  StreamState* stream;
+  ASSERT_EQ(__qlxNewStreamEx(&stream, QLX_BRNG_MCG59, 2, seed), QLX_SS_OK);
+  const auto normal = [&] {
+    double z;
+    _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream, 1, &z, 0, 1);
+    return z;
+  };
+  double mean = 3, variance = 14.0 / 3, mu = 10, kappa = 2, nu = 5, lambda = 3;
+  for (int step = 0; step < 4; ++step) {
+    const double x = mean + std::sqrt(variance) * normal(), average = (9 + x) / n;
+    lambda +=
+        41 + x * x - n * average * average + std::pow(average - mu, 2) * kappa * n / (kappa + n);
+    mu = (kappa * mu + n * average) / (kappa + n);
+    kappa += n;
+    nu += n;
+    double chi_square = 0;
+    for (int k = 0; k < nu; ++k) chi_square += std::pow(normal(), 2);
+    variance = lambda / chi_square;
+    mean = mu + std::sqrt(variance / kappa) * normal();
+    expect_near(task.estimates(), Vector{mean, variance}, 1e-11, 2 * step);
+    if (step % 2 == 1) expect_near(task.values(), Vector{x}, 1e-11, step / 2);
+  }
+  __qlxDeleteStream(&stream);
+}
+
+TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
+  using T = TypeParam;
+  Imputation<T> task(with_gaps(normal_sample<T>(3, 20), in_five_patterns), 1, 1);
+  task.set_prior({0, 1, 2, 1e18, 1e18, 4e18, 1e18, -2e18, 5e18, 3e18, 6e18});
+  ASSERT_EQ(task.run(), QLX_SS_OK);
+  expect_near(task.estimates(), Vector{0, 1, 2, 4, 1, -2, 5, 3, 6}, 1e-5);
+}
+
+TYPED_TEST(Missing, DeliversTheSameValuesInEitherLayoutAndIntoTheData) {
+  using T = TypeParam;
+  const Sample<T> sample = with_gaps(normal_sample<T>(3, 60), in_five_patterns);
+  Imputation<T> task(sample, 2, 3), transposed(sample, 2, 3, kByVariable), bare(sample, 2, 3);
+  bare->mvBuf2N = bare->mvBuf2 = nullptr;
+  for (auto* each : {&task, &transposed, &bare}) ASSERT_EQ(each->run(), QLX_SS_OK);
+  EXPECT_EQ(transposed.values(), task.values());
+  EXPECT_EQ(bare.estimates(), task.estimates());
+
+  Sample<T> completed = sample;
+  auto last = task.values().begin() + task.values().size() / 2;
+  for (T& cell : completed.cells) cell = cell != cell ? *last++ : cell;
+  EXPECT_EQ(task[QLX_SS_ID_DATA], completed.cells);
+  EXPECT_EQ(transposed[QLX_SS_ID_DATA], completed.laid_out(kByVariable));
+  EXPECT_EQ(task.run(), QLX_SS_BAD_MISSING_COUNT);
+}
+
+TEST(Missing, WhatIsInvalidOrIncompleteTakesItsDefault) {
+  const auto sample = with_gaps(normal_sample<double>(2, 20), in_five_patterns);
+  const auto values = [&](auto change) {
+    Imputation<double> task(sample, 1, 30);
+    change(task);
+    EXPECT_EQ(task.run(), QLX_SS_OK);
+    return task.values();
+  };
+  const auto usual =
+      values([](auto& task) { task.parameters()[0] = 50, task.parameters()[2] = 0.001; });
+  for (const double odd : {0.0, -3.0, 1e30, double{NAN}})
+    EXPECT_EQ(values([&](auto& task) { task.parameters()[0] = task.parameters()[1] = odd; }),
+              usual);
+  EXPECT_EQ(values([](auto& task) { task.parameters()[3] = 1.9; }), usual);
+  EXPECT_EQ(values([](auto& task) { task.start_at(Normal::example(1)); }), usual);
+  EXPECT_EQ(values(with_integer<QLX_SS_ID_MISSING_START_SIZE, 5>), usual);
+  EXPECT_EQ(values(with_integer<QLX_SS_ID_MISSING_ESTIMATES_SIZE, 0>), usual);
+  EXPECT_EQ(values([](auto& task) { task.set_prior({1, 1, 1, 9, 1, 0}); }), usual);
+  EXPECT_EQ(values([](auto& task) { task.set_prior({1, 1, -1, NAN, 0, 0, 0}); }), usual);
+}
+
+template <int kPosition>
+void set_parameter(Task<double>& task, double value) {
+  task[QLX_SS_ID_MISSING_PARAMS][kPosition] = value;
+}
+
+TEST(Missing, Statuses) {
+  const auto sample = with_gaps(normal_sample<double>(2, 9), [](i64 i, i64 j) { return i == j; });
+  const auto complete = [&](Task<double>& task) {
+    Imputation<double>::prepare(task, sample, 2, 2);
+  };
+  const auto call = [](Task<double>& task) {
+    return task.compute(kMissing, 0, QLX_SS_METHOD_IMPUTATION);
+  };
+  expect_statuses(
+      sample, complete, call,
+      {
+          {with_integer<QLX_SS_ID_DIMENSION, 0>, QLX_SS_BAD_DIMENSION},
+          {without<&SSTask::nObservations>, QLX_SS_BAD_COUNT},
+          {without<&SSTask::x>, QLX_SS_NO_DATA},
+          {without<&SSTask::xStorage>, QLX_SS_BAD_STORAGE},
+          {without<&SSTask::mvParams>, QLX_SS_NO_MISSING_PARAMS},
+          {without<&SSTask::mvParamN>, QLX_SS_NO_MISSING_PARAM_COUNT},
+          {with_integer<QLX_SS_ID_MISSING_PARAM_COUNT, 4>, QLX_SS_BAD_MISSING_PARAM_COUNT},
+          {without<&SSTask::mvBuf2>, QLX_SS_NO_MISSING_VALUES},
+          {without<&SSTask::mvBuf2N>, QLX_SS_NO_MISSING_VALUES_SIZE},
+          {[](auto& task) { task->mvBuf2N = task->mvBuf2 = task->mvBuf3 = nullptr; },
+           QLX_SS_NO_MISSING_OUTPUT},
+          {with_integer<QLX_SS_ID_COUNT, -1>, QLX_SS_BAD_MISSING_COUNT},
+          {[](auto& task) { task[QLX_SS_ID_DATA][0] = NAN; }, QLX_SS_BAD_MISSING_COUNT},
+          {[](auto& task) { set_parameter<4>(task, NAN); }, QLX_SS_BAD_MISSING_PARAMS},
+          {[](auto& task) { set_parameter<3>(task, 0.9); }, QLX_SS_BAD_MISSING_PARAMS},
+          {[](auto& task) { set_parameter<3>(task, 1e30); }, QLX_SS_BAD_MISSING_PARAMS},
+          {[](auto& task) { set_parameter<3>(task, 0x1p62); }, QLX_SS_BAD_MISSING_VALUES_SIZE},
+          {[](auto& task) { set_parameter<1>(task, 0x1p62); }, QLX_SS_BAD_MISSING_ESTIMATES_SIZE},
+          {with_integer<QLX_SS_ID_MISSING_VALUES_SIZE, 5>, QLX_SS_BAD_MISSING_VALUES_SIZE},
+          {with_integer<QLX_SS_ID_MISSING_ESTIMATES_SIZE, 21>, QLX_SS_BAD_MISSING_ESTIMATES_SIZE},
+          // A constant variable, and a start that knows it.
+          {[](auto& task) {
+             task.set_data(Sample<double>::of({kMark<double>, kMark<double>, 1, 1}));
+             task.set_integers(QLX_SS_ID_MISSING_START_SIZE, {2});
+             task.set_reals(QLX_SS_ID_MISSING_START, {1, 0});
+             task->mvBuf3 = nullptr;
+           },
+           QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE},
+      });
+
+  Imputation<double> task(sample, 1, 1);
+  EXPECT_EQ(task.compute(kMissing, 0, QLX_SS_METHOD_DEFAULT), QLX_SS_BAD_METHOD);
+  expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
+    const QlxStatus status = task.run();
+    return status == QLX_NO_MEMORY ? QLX_SS_NO_MEMORY : status;  // the stream has its own status
+  });
+}
+
+}  // namespace
+}  // namespace zeb::test

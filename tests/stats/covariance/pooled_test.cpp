@@ -1,0 +1,169 @@
+// Group and pooled means and covariances, against two passes in extended precision.
+#include "stats/covariance/matrix.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kPooled = {_qlxsSSPooledCovariance, _qlxdSSPooledCovariance};
+constexpr SSEstimateMask kBoth = QLX_SS_POOLED_COV | QLX_SS_GROUP_COV;
+
+// The labels 0, 1 and 3 in turn, so that group 2 is empty. Group 1 is not flagged.
+i64 label_of(i64 i) { return i % 3 == 2 ? 3 : i % 3; }
+
+template <class T>
+void prepare(Task<T>& task, i64 p, i64 n, i64 form = kFull) {
+  std::vector<i64> labels;
+  for (i64 i = 0; i < n; ++i) labels.push_back(label_of(i));
+  const i64 size = form == kFull ? p * p : p * (p + 1) / 2;
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+  task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 0, 1, 1});
+  task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {form});
+  task.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {form});
+  task.add_result(QLX_SS_ID_GROUP_MEANS, 3 * p);
+  task.add_result(QLX_SS_ID_GROUP_COV, 3 * size);
+  task.add_result(QLX_SS_ID_POOLED_MEAN, p);
+  task.add_result(QLX_SS_ID_POOLED_COV, size);
+}
+
+template <class T>
+void expect_moments(Task<T>& task, const Sample<T>& sample, i64 form, double tolerance) {
+  std::vector<Moments> groups;
+  for (const i64 label : {0, 1, 3})
+    groups.emplace_back(sample, [&](i64 i) { return label_of(i) == label ? sample.weight(i) : 0; });
+  const auto sum = [&](auto term) { return term(groups[0]) + term(groups[1]) + term(groups[2]); };
+  const Matrix pooled = Matrix::of(sample.p, [&](i64 j, i64 k) {
+    return sum([&](auto& g) { return g.scatter(j, k); }) /
+           sum([](auto& g) { return g.degrees_of_freedom; });
+  });
+  expect_near(task[QLX_SS_ID_POOLED_COV], pooled.stored(form), tolerance);
+  expect_near(task[QLX_SS_ID_POOLED_MEAN],
+              Moments(sample, [&](i64 i) { return sample.weight(i); }).mean, tolerance);
+
+  const i64 size = task[QLX_SS_ID_POOLED_COV].size();
+  for (const i64 slot : {0, 2}) {
+    const Moments& g = groups[slot];
+    expect_near(task[QLX_SS_ID_GROUP_MEANS], g.mean, tolerance, slot * sample.p);
+    expect_near(task[QLX_SS_ID_GROUP_COV], g.scatter_over(g.degrees_of_freedom).stored(form),
+                tolerance, slot * size);
+  }
+  EXPECT_TRUE(std::isnan(task[QLX_SS_ID_GROUP_MEANS][sample.p]));
+  EXPECT_TRUE(std::isnan(task[QLX_SS_ID_GROUP_COV][size]));
+}
+
+template <class T>
+class Pooled : public testing::Test {};
+TYPED_TEST_SUITE(Pooled, Reals);
+
+TYPED_TEST(Pooled, EveryFormLayoutAndThreadCount) {
+  using T = TypeParam;
+  for (const i64 p : {1, 5, 13}) {
+    for (int variant = 0; variant < 12; ++variant) {
+      SCOPED_TRACE(testing::Message() << "p " << p << ", variant " << variant);
+      const auto sample = Sample<T>::random(p, 100, variant / 6);
+      const i64 form = kForms[variant % 3];
+      Task<T> task(sample, kLayouts[variant % 2], variant % 4 == 0);
+      prepare(task, p, sample.n, form);
+      ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING, 1 + variant % 5), QLX_SS_OK);
+      expect_moments(task, sample, form, 100 * kEpsilon<T>);
+    }
+  }
+}
+
+// Plain sums of these data would lose five digits or more to the offset.
+TYPED_TEST(Pooled, ManyObservationsAreCentredOnTheWay) {
+  using T = TypeParam;
+  for (const bool weighted : {false, true}) {
+    auto sample = Sample<T>::random(3, 200'001, weighted);
+    for (T& value : sample.cells) value += 100;
+    if (weighted) sample.weights[0] = 0;
+    Task<T> task(sample, kLayouts[weighted]);
+    prepare(task, sample.p, sample.n);
+    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    expect_moments(task, sample, kFull, 2e5 * kEpsilon<T>);
+  }
+}
+
+TEST(Pooled, APackedMatrixClosesUpOverAVariableLeftOut) {
+  const auto sample = Sample<double>::random(3, 30);
+  Task<double> all(sample);
+  prepare(all, 3, 30);
+  ASSERT_EQ(all.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  const auto &c = all[QLX_SS_ID_POOLED_COV], &mean = all[QLX_SS_ID_POOLED_MEAN];
+  constexpr double _ = kUntouched;
+  for (const i64 form : kForms) {
+    Task<double> task(sample, kByVariable, true);
+    prepare(task, 3, 30, form);
+    task.set_integers(QLX_SS_ID_INDICES, {1, 0, i64{1} << 32});
+    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    const std::vector<double> full = {c[0], _, c[2], _, _, _, c[6], _, c[8]},
+                              packed = {c[0], c[2], c[8], _, _, _};
+    EXPECT_EQ(task[QLX_SS_ID_POOLED_COV], form == kFull ? full : packed);
+    EXPECT_EQ(task[QLX_SS_ID_POOLED_MEAN], (std::vector{mean[0], _, mean[2]}));
+    EXPECT_EQ(task[QLX_SS_ID_GROUP_COV][2 * task[QLX_SS_ID_POOLED_COV].size()],
+              all[QLX_SS_ID_GROUP_COV][18]);
+  }
+}
+
+TEST(Pooled, OnlyWhatIsAskedForIsWritten) {
+  const std::pair<SSEstimateMask, std::string> cases[] = {{0, "...."},
+                                                          {QLX_SS_POOLED_MEAN, "x..."},
+                                                          {QLX_SS_POOLED_COV, "xx.."},
+                                                          {QLX_SS_GROUP_MEANS, "..x."},
+                                                          {QLX_SS_GROUP_COV, "..xx"}};
+  for (const auto& [estimates, expected] : cases) {
+    Task<double> task(Sample<double>::random(2, 9));
+    prepare(task, 2, 9);
+    ASSERT_EQ(task.compute(kPooled, estimates, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    std::string written;
+    for (const int id :
+         {QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV, QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV})
+      written += task[id][0] == kUntouched ? '.' : 'x';
+    EXPECT_EQ(written, expected);
+  }
+}
+
+TEST(Pooled, LabelsMayLieFarApart) {
+  Task<double> task(Sample<double>::of({1, 10, 3, 14}), kByVariable, true);
+  prepare(task, 1, 4);
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, {INT64_MAX, 7, INT64_MAX, 7});
+  task->groupCovIndices = nullptr;
+  ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  EXPECT_EQ(task[QLX_SS_ID_POOLED_MEAN][0], 7);
+  EXPECT_EQ(task[QLX_SS_ID_POOLED_COV][0], 5);
+}
+
+TEST(Pooled, Statuses) {
+  const auto sample = Sample<double>::random(2, 3);
+  const auto complete = [](Task<double>& task) { prepare(task, 2, 3); };
+  const auto call = [](Task<double>& task) {
+    return task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING);
+  };
+  expect_statuses(sample, complete, call,
+                  data_faults_and({
+                      {with_integer<QLX_SS_ID_DATA_STORAGE, 1>, QLX_SS_BAD_STORAGE},
+                      {without<&SSTask::groupIndices>, QLX_SS_NO_GROUP_INDICES},
+                      {without<&SSTask::pooledMean>, QLX_SS_NO_POOLED_MEAN},
+                      {without<&SSTask::pooledCovStorage>, QLX_SS_NO_STORAGE},
+                      {without<&SSTask::pooledCov>, QLX_SS_NO_POOLED_COV},
+                      {without<&SSTask::groupCovIndices>, QLX_SS_NO_GROUP_INDICES},
+                      {without<&SSTask::groupMeans>, QLX_SS_NO_GROUP_MEANS},
+                      {without<&SSTask::groupCovStorage>, QLX_SS_NO_STORAGE},
+                      {without<&SSTask::groupCov>, QLX_SS_NO_GROUP_COV},
+                      {[](auto& task) {
+                         task.set_integers(QLX_SS_ID_GROUP_INDICES, {0, 1, -1});
+                       },
+                       QLX_SS_BAD_GROUP_INDICES},
+                      {[](auto& task) {
+                         task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {0, 1, 1, 2});
+                       },
+                       QLX_SS_BAD_GROUP_INDICES},
+                  }));
+
+  Task<double> task(sample);
+  complete(task);
+  EXPECT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_DEFAULT), QLX_SS_BAD_METHOD);
+  expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] { return call(task); });
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,207 @@
+// The robust covariance, and the constants of its weight function.
+#include <algorithm>
+
+#include "stats/covariance/biweight.h"
+#include "stats/covariance/matrix.h"
+
+namespace zeb::test {
+namespace {
+
+using stats::ChiLaw;
+
+constexpr Routine kRobust = {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance};
+
+template <class T>
+void prepare(Task<T>& task, i64 p, std::vector<T> parameters = {}, i64 form = kFull) {
+  task.add_result(QLX_SS_ID_ROBUST_MEAN, p);
+  task.add_result(QLX_SS_ID_ROBUST_COV, form == kFull ? p * p : p * (p + 1) / 2);
+  task.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {form});
+  task.set_integers(QLX_SS_ID_ROBUST_PARAM_COUNT, {std::ssize(parameters)});
+  if (!parameters.empty()) task.set_reals(QLX_SS_ID_ROBUST_PARAMS, parameters);
+}
+
+template <class T>
+Normal estimate(const Sample<T>& sample, std::vector<T> parameters = {}, i64 layout = kByVariable,
+                int thread_count = 1) {
+  Task<T> task(sample, layout, thread_count > 1);
+  prepare(task, sample.p, parameters);
+  EXPECT_EQ(task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT, thread_count), QLX_SS_OK);
+  const auto &mean = task[QLX_SS_ID_ROBUST_MEAN], &cov = task[QLX_SS_ID_ROBUST_COV];
+  return {{mean.begin(), mean.end()}, {sample.p, {cov.begin(), cov.end()}}};
+}
+
+void expect_alike(const Normal& actual, const Normal& expected, double tolerance) {
+  expect_near(actual.mean, expected.mean, tolerance);
+  expect_near(actual.covariance.cells, expected.covariance.cells, 4 * tolerance);  // variances to 4
+}
+
+// Every fifth observation, moved about `distance` across the main axis of the data.
+template <class T>
+Sample<T> contaminated(Sample<T> sample, T distance) {
+  for (i64 i = 0; i < sample.n; i += 5) {
+    for (i64 j = 0; j < sample.p; ++j) sample(i, j) += j % 2 ? -distance : distance;
+  }
+  return sample;
+}
+
+template <class T>
+class Robust : public testing::Test {};
+TYPED_TEST_SUITE(Robust, Reals);
+
+// The values come from numerical integration against the chi-square density.
+TYPED_TEST(Robust, BiweightConstants) {
+  using T = TypeParam;
+  const ChiLaw<T> three(3);
+  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {0, 4}), 1.0996, 1e-4);
+  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {2, 0}), 1.1988, 1e-4);
+  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {1.5, 2}), 1.3638, 1e-4);
+  EXPECT_NEAR(stats::hard_rejection_radius(ChiLaw<T>(1), T(0.45)), 1.1750, 1e-4);
+
+  const struct {
+    i64 p;
+    double breakdown, M, c;
+  } cases[] = {{5, 0.4875, 0.806, 3.723},
+               {2, 0.49, 3.717, 0},    // no biweight reaches this breakdown point
+               {30, 0.35, 7.727, 0}};  // hard rejection exceeds it
+  for (const auto& [p, breakdown, M, c] : cases) {
+    const auto biweight = stats::SSRobustConstants(ChiLaw<T>(p), T(breakdown), T(0.001));
+    EXPECT_NEAR(biweight.M, M, 1e-3) << p;
+    EXPECT_NEAR(biweight.c, c, 1e-3) << p;
+  }
+}
+
+// The outliers push the median distance up, and with it the whole covariance by a factor.
+TYPED_TEST(Robust, StaysPutUnderContamination) {
+  using T = TypeParam;
+  for (const i64 p : {1, 2, 5}) {
+    SCOPED_TRACE(p);
+    const Sample<T> clean = normal_sample<T>(p, 5000);
+    const Normal truth = Normal::example(p);
+    expect_alike(estimate(clean), truth, 0.1);
+
+    const Normal near = estimate(contaminated<T>(clean, 20));
+    const Float80 inflation = __qlxdChi2ICDF(p, 0.5 / 0.8) / __qlxdChi2ICDF(p, 0.5);
+    const auto inflated = [&](i64 i, i64 j) { return inflation * truth.covariance(i, j); };
+    expect_alike(near, {truth.mean, Matrix::of(p, inflated)}, 0.12);
+    // However far they are, even if their distances overflow.
+    expect_alike(estimate(contaminated(clean, std::numeric_limits<T>::max() / 1e6f)), near, 0.01);
+  }
+}
+
+// The estimate is the weighted mean and scatter under the weights that it gives itself.
+TYPED_TEST(Robust, SolvesItsOwnEquations) {
+  using T = TypeParam;
+  constexpr i64 p = 5, n = 200, h = 103;
+  constexpr Float80 M = 0.806, c = 3.723, kMedianDistance = 2.108;
+  const Sample<T> sample = contaminated<T>(normal_sample<T>(p, n), 3);
+  const Normal result = estimate<T>(sample, {1, 0, 1e-5, 100});
+
+  Vector d(n), weights;
+  for (i64 i = 0; i < n; ++i) {
+    Normal rest = result;
+    for (i64 j = 0; j < p; ++j) d[i] = std::hypot(d[i], rest.observe(j, sample(i, j)));
+  }
+  Vector sorted = d;
+  std::ranges::sort(sorted);
+  Float80 spread = 0;
+  for (Float80 distance : d) {
+    distance *= kMedianDistance / sorted[h - 1];
+    const Float80 u = std::clamp((distance - M) / c, 0.0L, 1.0L);
+    spread += weights.emplace_back((1 - u * u) * (1 - u * u)) * distance * distance;
+  }
+  const Moments moments(sample, [&](i64 i) { return weights[i]; });
+  expect_alike(result, {moments.mean, moments.scatter_over(spread / p)}, 1e-3);
+}
+
+// The outliers are ordinary in each variable alone, so only the rotated start can see them.
+TYPED_TEST(Robust, WithoutIterationsGivesThePlainMomentsOfTheInliers) {
+  using T = TypeParam;
+  Sample<T> sample = {2, 66, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    const double along = std::cos(i * 0.7), across = i % 11 == 0 ? 0.5 : 0.02 * std::sin(i * 0.7);
+    sample.cells.insert(sample.cells.end(), {T(along + across), T(8 * (along - across))});
+  }
+  const Moments inliers(sample, [](i64 i) { return i % 11 != 0; });
+  expect_alike(estimate<T>(sample, {1, 0, 0, 0.7}), {inliers.mean, inliers.scatter_over(60)},
+               100 * kEpsilon<T>);
+}
+
+TYPED_TEST(Robust, ThreadsLayoutsAndFormsAgree) {
+  using T = TypeParam;
+  const Sample<T> sample = contaminated<T>(normal_sample<T>(6, 2003), 10);
+  const std::vector<T> parameters = {0.4, 0.01, 1e-20, 4};
+  const Normal serial = estimate(sample, parameters);
+  for (const int thread_count : {1, 4, 7})
+    expect_alike(estimate(sample, parameters, kByObservation, thread_count), serial,
+                 500 * kEpsilon<T>);
+  for (const i64 form : {kLower, kUpper}) {
+    Task<T> task(sample);
+    prepare(task, 6, parameters, form);
+    ASSERT_EQ(task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT), QLX_SS_OK);
+    EXPECT_EQ(task[QLX_SS_ID_ROBUST_COV], serial.covariance.stored<T>(form));
+  }
+}
+
+TYPED_TEST(Robust, OddParameters) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  const Sample<T> sample = normal_sample<T>(4, 40);
+  const auto result = [&](std::vector<T> parameters) {
+    return estimate(sample, parameters).covariance.cells;
+  };
+  const Vector usual = result({});
+  EXPECT_EQ(result({0.1, 0.1, 0.1}), usual);
+  EXPECT_EQ(result({NAN, NAN, NAN, NAN}), usual);
+  EXPECT_EQ(result({0.6, 1, 0, -1}), usual);
+  EXPECT_EQ(result({INFINITY, 1e-30, -1, 1e30}), usual);
+
+  // One iteration runs even if the square of the accuracy is out of range.
+  const Vector once = result({1, 0, 0, 1});
+  EXPECT_NE(once, result({1, 0, 0, 0}));
+  EXPECT_EQ(result({1, 0, Limits::min(), 1}), once);
+  EXPECT_EQ(result({1, 0, Limits::max(), 9}), once);
+  for (const T breakdown : {T{0}, T{-1}, -Limits::infinity()})
+    EXPECT_GT(result({breakdown, 0, 0, 9})[0], 0);
+}
+
+TEST(Robust, Statuses) {
+  const auto sample = normal_sample<double>(2, 5);
+  const auto complete = [](Task<double>& task) { prepare(task, 2, {}, kLower); };
+  const auto call = [](Task<double>& task) {
+    return task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT);
+  };
+  expect_statuses(
+      sample, complete, call,
+      data_faults_and({
+          {with_integer<QLX_SS_ID_COUNT, 4>, QLX_SS_BAD_COUNT},
+          {with_integer<QLX_SS_ID_DATA_STORAGE, kByVariable | kByObservation>, QLX_SS_BAD_STORAGE},
+          {without<&SSTask::rmean>, QLX_SS_NO_ROBUST_MEAN},
+          {without<&SSTask::rcov>, QLX_SS_NO_ROBUST_COV},
+          {without<&SSTask::rcovStorage>, QLX_SS_NO_STORAGE},
+          {with_integer<QLX_SS_ID_ROBUST_COV_STORAGE, 3>, QLX_SS_BAD_STORAGE},
+          {without<&SSTask::rcovParamN>, QLX_SS_OK},
+          {[](auto& task) {
+             task.set_data(Sample<double>::of({4, 4, 4, 4, 9}));
+           },
+           QLX_SS_TOO_FEW_INLIERS},
+          {[](auto& task) {
+             prepare<double>(task, 2, {1, 1 - 1e-9, 0, 1});
+           },
+           QLX_SS_TOO_FEW_INLIERS},
+          {[](auto& task) { task[QLX_SS_ID_DATA][3] = NAN; }, QLX_SS_TOO_FEW_INLIERS},
+          // Only the middle value keeps a weight.
+          {[](auto& task) {
+             task.set_data(Sample<double>::of({-3, -2, 0.01, 2, 3}));
+             prepare<double>(task, 1, {1, 0.9, 0, 1});
+           },
+           QLX_SS_TOO_FEW_INLIERS},
+      }));
+
+  Task<double> task(sample);
+  prepare<double>(task, 2, {1, 0, 0, 1}, kLower);
+  EXPECT_EQ(task.compute(kRobust, 0, 0x7), QLX_SS_BAD_METHOD);
+  expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] { return call(task); });
+}
+
+}  // namespace
+}  // namespace zeb::test
