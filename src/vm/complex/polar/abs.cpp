@@ -12,11 +12,15 @@ struct Abs : Kernel<ComplexOf<T>, T> {
 
 template <class T>
 struct AbsHA : Abs<T> {
+  static constexpr int kBlock = 6 * kLanes<T>;
+
   static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_ha(z.im, z.re); }
 };
 
 template <class T>
 struct AbsLA : Abs<T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_la(z.im, z.re); }
 };
 

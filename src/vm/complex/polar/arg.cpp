@@ -15,6 +15,8 @@ struct DoubleHA {
 
 template <class T, class Method, class V = Vec<T>>
 struct Arg : Kernel<ComplexOf<T>, T> {
+  static constexpr int kBlock = 4 * kLanes<T>;
+
   static Lanes<V> compute(Complex<V> z) { return Method::compute(z.im, z.re); }
 
   [[gnu::noinline, gnu::flatten]] static Lanes<V> compute_in_full(Complex<V> z) {
