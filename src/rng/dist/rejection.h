@@ -42,6 +42,28 @@ struct Region {
   i32 count = 0;
   T u[kMaxPairs], v[kMaxPairs];
   u16 place[kMaxPairs];
+
+  // Takes no branch on `wanted`.
+  void append(i32 pair, T first, T second, bool wanted = true) {
+    const i32 entry = count;
+    count = entry + wanted;
+    u[entry] = first;
+    v[entry] = second;
+    place[entry] = pair;
+  }
+
+  // visit(place, u, v)
+  void for_each(auto visit) const {
+    for (i32 i = 0; i < count; ++i) visit(place[i], u[i], v[i]);
+  }
+
+  // visit(place, u, v, ln v)
+  void for_each_with_ln(auto visit) const {
+    if (count == 0) return;
+    T ln_v[kMaxPairs];
+    kernel::ln(count, v, ln_v);
+    for (i32 i = 0; i < count; ++i) visit(place[i], u[i], v[i], ln_v[i]);
+  }
 };
 
 // region_of(u) is an index into `regions`, which start out empty.
@@ -49,11 +71,7 @@ template <class T>
 void sort_into_regions(i32 count, const auto* pairs, Region<T>* regions, auto region_of) {
   for (i32 i = 0; i < count; ++i) {
     const T u = pairs[2 * i], v = pairs[2 * i + 1];
-    Region<T>& region = regions[region_of(u)];
-    const i32 entry = region.count++;
-    region.u[entry] = u;
-    region.v[entry] = v;
-    region.place[entry] = i;
+    regions[region_of(u)].append(i, u, v);
   }
 }
 

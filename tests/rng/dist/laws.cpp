@@ -4,6 +4,7 @@
 
 #include <gsl/gsl_cdf.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -18,11 +19,21 @@ Cdf normal(double mean, double variance) {
   return [=](double x) { return gsl_cdf_gaussian_P(x - mean, std::sqrt(variance)); };
 }
 
+Cdf poisson(double mean) {
+  return [=](double k) { return gsl_cdf_poisson_P(k, mean); };
+}
+
 class Table {
  public:
   std::vector<Law> rows;
 
-  Table() { add_continuous(); }
+  Table() {
+    add_continuous();
+    add_trials();
+    add_hypergeometric();
+    add_poisson();
+    add_negbinomial();
+  }
 
  private:
   // The real distributions are displaced and scaled, except where that would hide values near 0.
@@ -84,6 +95,85 @@ class Table {
   }
 
 #undef ADD_TWINS
+
+  void add_trials() {
+    const Cdf flat = [](double k) { return gsl_cdf_flat_P(k + 1, -3, 9); };
+    add("Uniform", _qlxiRngUniform, flat, -3, 8, 0, -3, 9);
+    const Cdf whole = [](double k) { return gsl_cdf_flat_P(k + 1, INT32_MIN, INT32_MAX); };
+    add("Uniform", _qlxiRngUniform, whole, INT32_MIN, INT32_MAX - 1, 0, INT32_MIN, INT32_MAX);
+    const Cdf coin = [](double k) { return gsl_cdf_binomial_P(k, 0.3, 1); };
+    add("Bernoulli", _qlxiRngBernoulli, coin, 0, 1, 0, 0.3);
+    for (const double p : {0.3, 1e-9}) {
+      const Cdf cdf = [=](double k) { return gsl_cdf_geometric_P(k + 1, p); };
+      add("Geometric", _qlxiRngGeometric, cdf, 0, kInf, 0, p);
+    }
+    const auto binomial = [&](i32 n, double p, Cdf cdf) {
+      add("Binomial", _qlxiRngBinomial, cdf, 0, n, 0, n, p);
+    };
+    const std::pair<i32, double> trials[] = {{3, 0.4},      {59, 0.5},      {60, 0.5},
+                                             {1000, 0.975}, {3000, 0.01},   {2000, 0.8},
+                                             {90000, 0.3},  {150000, 0.001}};
+    for (const auto& [n, p] : trials) {
+      binomial(n, p, [n = n, p = p](double k) { return gsl_cdf_binomial_P(k, p, n); });
+    }
+    binomial(100'000'000, 1e-6, poisson(100));
+    binomial(INT32_MAX, 1e-8, poisson(INT32_MAX * 1e-8));
+    binomial(INT32_MAX, 0.5, normal(0x1p30, 0x1p29));
+  }
+
+  // Both methods, in each of the four symmetries, and each test of the rejection method.
+  void add_hypergeometric() {
+    const std::array<i32, 3> urns[] = {{10, 7, 7},
+                                       {100, 30, 20},
+                                       {100, 30, 80},
+                                       {100, 70, 20},
+                                       {160, 79, 78},
+                                       {162, 81, 81},
+                                       {1000, 700, 600},
+                                       {30000, 12000, 14000},
+                                       {100000, 40000, 30000},
+                                       {9'000'000, 20000, 20000},
+                                       {INT32_MAX, 100000, 100000}};
+    for (const auto& [l, s, m] : urns) {
+      const Cdf cdf = [l = l, s = s, m = m](double k) {
+        return gsl_cdf_hypergeometric_P(k, m, l - m, s);
+      };
+      add("Hypergeometric", _qlxiRngHypergeometric, cdf, std::max(0, s - (l - m)), std::min(s, m),
+          0, l, s, m);
+    }
+    add("Hypergeometric", _qlxiRngHypergeometric, normal(0x3p27, 0x9p23), 0, 0x1p29, 0, INT32_MAX,
+        3 << 29, 1 << 29);
+  }
+
+  static QlxStatus poisson_v(i32 method, StreamState* stream, i32 n, i32* r, double lambda) {
+    return _qlxiRngPoissonV(method, stream, n, r, Values(n, lambda).data());
+  }
+
+  void add_poisson() {
+    for (const double lambda : {0.05, 0.7, 5.5, 26.9, 27.0, 99.0, 100.5, 999.0, 1500.0, 5e6, 1e9}) {
+      const Cdf cdf = lambda < 1e6 ? poisson(lambda) : normal(lambda - 0.5, lambda);
+      for (const i32 method : {0, 1}) add("Poisson", _qlxiRngPoisson, cdf, 0, kInf, method, lambda);
+      add("PoissonV", poisson_v, cdf, 0, kInf, 0, lambda);
+    }
+  }
+
+  void add_negbinomial() {
+    const auto negbinomial = [&](double a, double p, Cdf cdf) {
+      add("Negbinomial", _qlxiRngNegbinomial, cdf, 0, kInf, 0, a, p);
+    };
+    const std::pair<double, double> shapes[] = {
+        {0.5, 0.02},  {7.5, 0.4}, {100.9, 0.5},              // inversion
+        {101, 0.5},   {8, 0.05},  {3000, 0.3},  {10, 1e-6},  // the hat in float
+        {20, 1e-6},   {12, 5e-9},                            // in double, and past the range
+        {1.5, 0.001}, {3, 0.01},  {0.8, 1e-8}};              // the mixture
+    for (const auto& [a, p] : shapes) {
+      negbinomial(a, p, [a = a, p = p](double k) {
+        return p > 1e-5 ? gsl_cdf_negative_binomial_P(k, p, a) : gsl_cdf_gamma_P(k, a, 1 / p);
+      });
+    }
+    negbinomial(2e6, 0.4, normal(3e6 - 0.5, 3e6 / 0.4));
+    negbinomial(0x1p60, 1 - 0x1p-53, poisson(128));
+  }
 };
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The multinomial distribution. Independent Poisson counts are multinomial given their sum, so
+// counts whose sum is expected a little below ntrial place most trials, and the rest are placed one
+// by one.
+#include <numeric>
+#include <span>
+
+#include "platform/memory.h"
+#include "rng/dist/counts.h"
+
+namespace zeb::rng {
+namespace {
+
+class Categories {
+ public:
+  Categories(i32 k, const double* p) : p_(p, k), sum_(std::accumulate(p, p + k, 0.0)) {}
+
+  bool are_valid() const {
+    return std::ranges::all_of(p_, [](double p) { return p >= 0; }) && sum_ >= 0.999 &&
+           sum_ <= 1.001;
+  }
+
+  void share_out(double total, double* shares) const {
+    for (const double p : p_) *shares++ = total * p / sum_;
+  }
+
+  // Adds the trials to the counts.
+  QlxStatus place(StreamState* stream, i32 trials, i32* counts) const {
+    if (trials == 0) return QLX_OK;
+    const Scratch<double> u(trials);
+    if (!u) return QLX_NO_MEMORY;
+    if (const QlxStatus status = draw_uniform(stream, trials, u.get())) return status;
+    for (i32 i = 0; i < trials; ++i) ++counts[category_of(u[i] * sum_)];
+    return QLX_OK;
+  }
+
+ private:
+  // The first whose running sum reaches x. Not even the ends of the interval fall to an empty one.
+  size_t category_of(double x) const {
+    size_t found = 0;
+    double through = 0;
+    for (size_t j = 0; j < p_.size(); ++j) {
+      if (p_[j] == 0) continue;
+      found = j;
+      if (x <= (through += p_[j])) break;
+    }
+    return found;
+  }
+
+  std::span<const double> p_;
+  double sum_;
+};
+
+// The more categories, the dearer it is to draw again after too large a sum.
+double expected_poisson_sum(double ntrial, double k) {
+  const double root = kernel::sqrt.of(ntrial, ARQ_SLOT_EP);
+  return root >= k ? ntrial - k : ntrial - root - kernel::sqrt.of(k - root, ARQ_SLOT_EP);
+}
+
+// Draws until the counts' sum is at most `missing`, and takes that off it.
+QlxStatus draw_poisson_counts(StreamState* stream, i32 k, i32* counts, const double* means,
+                              i32& missing) {
+  i64 sum;
+  do {
+    if (const QlxStatus status = _qlxiRngPoissonV(QLX_METHOD_DEFAULT, stream, k, counts, means)) {
+      return status;
+    }
+    sum = std::accumulate(counts, counts + k, i64{0});
+  } while (sum > missing);
+  missing -= sum;
+  return QLX_OK;
+}
+
+QlxStatus multinomial(StreamState* stream, i32 n, i32* r, i32 ntrial, i32 k, const double* p) {
+  if (ntrial == 0) return fill_counts(i64{n} * k, r, 0);
+  if (k < 1) return QLX_BAD_PROBABILITIES;
+  const Categories categories(k, p);
+  if (!categories.are_valid()) return QLX_BAD_PROBABILITIES;
+  if (k == 1) return fill_counts(n, r, ntrial);
+
+  const Scratch<double> means(k);
+  if (!means) return QLX_NO_MEMORY;
+  categories.share_out(expected_poisson_sum(ntrial, k), means.get());
+  constexpr i64 kFew = 16;
+  const bool is_sparse = ntrial <= kFew && k >= kFew * ntrial;
+  for (i32 i = 0; i < n; ++i, r += k) {
+    i32 missing = ntrial;
+    QlxStatus status =
+        is_sparse ? fill_counts(k, r, 0) : draw_poisson_counts(stream, k, r, means.get(), missing);
+    if (status == QLX_OK) status = categories.place(stream, missing, r);
+    if (status != QLX_OK) return status;
+  }
+  return QLX_OK;
+}
+
+}  // namespace
+}  // namespace zeb::rng
+
+using namespace zeb;
+
+QlxStatus _qlxiRngMultinomial(i32, StreamState* stream, i32 n, i32* r, i32 ntrial, i32 k,
+                              const double* p) {
+  return rng::multinomial(stream, n, r, ntrial, k, p);
+}
