@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "harness.h"
-#include "zeb/rng.h"
+#include "rng_stream.h"
 
 namespace zeb::bench {
 namespace {
 
 constexpr int kValues = 4096;
-
-std::shared_ptr<StreamState> new_stream(int32_t brng, uint32_t seed) {
-  StreamState* stream;
-  __qlxNewStreamEx(&stream, brng, 1, &seed);
-  return {stream, [](StreamState* s) { __qlxDeleteStream(&s); }};
-}
 
 // A quasi-random stream, whose seed is its dimension, starts again at the end of its period.
 template <class T>

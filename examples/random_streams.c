@@ -1,11 +1,12 @@
 /* Estimates pi from the share of points that fall in a quarter circle: with pseudo-random points
- * from independent blocks of one sequence, and with quasi-random points. */
+ * from independent blocks of one sequence, and with quasi-random points. Then simulates a year's
+ * insurance claims with two distributions. */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "zeb/rng.h"
 
-enum { POINTS = 1 << 16, BATCH = 1024 };
+enum { POINTS = 1 << 16, BATCH = 1024, DAYS = 365 };
 
 static void check(QlxStatus status) {
   if (status == QLX_OK) return;
@@ -13,17 +14,30 @@ static void check(QlxStatus status) {
   exit(EXIT_FAILURE);
 }
 
-/* Works with any generator, through its row. */
 static double estimate_pi(StreamState* stream) {
-  BrngProperties generator;
-  check(__qlxGetBrngProperties(__qlxGetStreamStateBrng(stream), &generator));
   int inside = 0;
   for (int done = 0; done < POINTS; done += BATCH) {
     double xy[2 * BATCH];
-    check(generator.dBRng(stream, 2 * BATCH, xy, 0, 1));
+    check(_qlxdRngUniform(QLX_METHOD_DEFAULT, stream, 2 * BATCH, xy, 0, 1));
     for (int i = 0; i < 2 * BATCH; i += 2) inside += xy[i] * xy[i] + xy[i + 1] * xy[i + 1] < 1;
   }
   return 4.0 * inside / POINTS;
+}
+
+/* Each day has a Poisson number of claims, 40 on average, whose sizes are gamma with the mean 500.
+ */
+static double claims_of_a_year(StreamState* stream) {
+  int32_t claims[DAYS];
+  check(_qlxiRngPoisson(QLX_POISSON_EXACT, stream, DAYS, claims, 40));
+  double total = 0;
+  for (int day = 0; day < DAYS; ++day) {
+    double sum = 0; /* the shapes of gamma variates add up */
+    if (claims[day] > 0) {
+      check(_qlxdRngGamma(QLX_METHOD_DEFAULT, stream, 1, &sum, 2.0 * claims[day], 0, 250));
+    }
+    total += sum;
+  }
+  return total;
 }
 
 int main(void) {
@@ -37,6 +51,7 @@ int main(void) {
     __qlxDeleteStream(&other);
     check(__qlxSkipAheadStream(stream, UINT64_C(1) << 60));
   }
+  const double claims = claims_of_a_year(stream);
   __qlxDeleteStream(&stream);
 
   /* The seed of a quasi-random stream is its dimension. An image lets it go on later. */
@@ -51,5 +66,7 @@ int main(void) {
   printf("Sobol, after loading: %.5f\n", estimate_pi(stream));
   __qlxDeleteStream(&stream);
   free(image);
+
+  printf("A year's claims:      %.0f, expected %d\n", claims, DAYS * 40 * 500);
   return EXIT_SUCCESS;
 }

@@ -157,10 +157,22 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * QLX_NO_MEMORY if they cannot. The caller's vector mode, callback and floating-point control bits
  * are the same afterwards. Real results have about 21 good bits in float, and 26 in double. */
 
+/* Method words. */
 enum {
   QLX_METHOD_DEFAULT = 0,
   /* A flag. Where a support is given in brackets, it keeps rounding from leaving it. */
   QLX_METHOD_ACCURATE = 0x40000000,
+
+  QLX_GAUSSIAN_BOX_MULLER = 0,       /* one variate from two uniform numbers */
+  QLX_GAUSSIAN_BOX_MULLER_PAIRS = 1, /* two from two; caches the one that is left over */
+  QLX_GAUSSIAN_INVERSE = 2, /* one from one: the fastest, and fit for quasi-random points */
+
+  /* Every other word selects the inverse method too, QLX_METHOD_ACCURATE alone included. */
+  QLX_LOGNORMAL_BOX_MULLER_PAIRS = 0,
+  QLX_LOGNORMAL_INVERSE = 1,
+
+  QLX_POISSON_EXACT = 0,  /* caches */
+  QLX_POISSON_NORMAL = 1, /* one number a variate; the distribution function is good to 1e-3 */
 };
 
 /* Uniform on [a, b], a < b. */
@@ -168,12 +180,6 @@ ZEB_API QlxStatus _qlxsRngUniform(int32_t method, StreamState* stream, int32_t n
                                   float b);
 ZEB_API QlxStatus _qlxdRngUniform(int32_t method, StreamState* stream, int32_t n, double* r,
                                   double a, double b);
-
-enum {
-  QLX_GAUSSIAN_BOX_MULLER = 0,       /* one variate from two uniform numbers */
-  QLX_GAUSSIAN_BOX_MULLER_PAIRS = 1, /* two from two; caches the one that is left over */
-  QLX_GAUSSIAN_INVERSE = 2, /* one from one: the fastest, and fit for quasi-random points */
-};
 
 /* Normal with the mean a and the standard deviation sigma > 0. QLX_BAD_METHOD for other methods. */
 ZEB_API QlxStatus _qlxsRngGaussian(int32_t method, StreamState* stream, int32_t n, float* r,
@@ -197,9 +203,6 @@ ZEB_API QlxStatus _qlxsRngGaussianMV(int32_t method, StreamState* stream, int32_
 ZEB_API QlxStatus _qlxdRngGaussianMV(int32_t method, StreamState* stream, int32_t n, double* r,
                                      int32_t dimen, int32_t mstorage, const double* a,
                                      const double* t);
-
-/* Every other word selects the inverse method too, QLX_METHOD_ACCURATE alone included. */
-enum { QLX_LOGNORMAL_BOX_MULLER_PAIRS = 0, QLX_LOGNORMAL_INVERSE = 1 };
 
 /* b + beta e^X on [b, inf), beta > 0, for a normal X with the mean a and the deviation sigma > 0.
  * An overflow is reported as a vector function's is. */
@@ -304,11 +307,6 @@ ZEB_API QlxStatus _qlxiRngBinomial(int32_t method, StreamState* stream, int32_t 
  * 0 <= s <= l and 0 <= m <= l. Caches. */
 ZEB_API QlxStatus _qlxiRngHypergeometric(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                          int32_t l, int32_t s, int32_t m);
-
-enum {
-  QLX_POISSON_EXACT = 0,  /* caches */
-  QLX_POISSON_NORMAL = 1, /* one number a variate; the distribution function is good to 1e-3 */
-};
 
 /* Poisson with the mean lambda; zeros if lambda <= 0. QLX_BAD_METHOD for other methods. */
 ZEB_API QlxStatus _qlxiRngPoisson(int32_t method, StreamState* stream, int32_t n, int32_t* r,

@@ -90,8 +90,9 @@ def mean_at(octave, t):
 
 @functools.cache
 def quartic(mean):
+    """A shift of y moves as much probability as there is density at z, hence the weight."""
     values = [curve(mean, z) for z in NORMALS]
-    return least_squares(NORMALS, values, 4, lambda z: mpmath.exp(-z * z / 4))
+    return least_squares(NORMALS, values, 4, lambda z: mpmath.exp(-z * z / 2))
 
 
 def fit(octave, degree, quantity):

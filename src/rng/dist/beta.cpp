@@ -54,7 +54,7 @@ class Switching {
     return {p, q, t, rho, 0, kernel::ln.of(t, by_precision<T>(ARQ_SLOT_HA, ARQ_SLOT_EP))};
   }
 
-  void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
+  void judge(i32 count, const auto* pairs, auto& verdicts) const {
     Region<T> regions[2];
     sort_into_regions(count, pairs, regions, [&](T u) { return !(u <= rho_); });
     if (regions[0].count) judge_left(regions[0], verdicts);
@@ -73,7 +73,7 @@ class Switching {
         left_{p, t * kernel::exp.of(-kernel::ln.of(rho) / p), left_ln_peak},
         right_{q, (1 - t) * kernel::exp.of(-kernel::ln.of(1 - rho) / q), right_ln_peak} {}
 
-  void judge_left(Region<T>& region, Verdicts<T>& verdicts) const {
+  void judge_left(Region<T>& region, auto& verdicts) const {
     T base[kPairs];
     raise_to_power(region.count, region.u, 1 / left_.shape);
     multiply(region.count, region.u, left_.scale);
@@ -83,7 +83,7 @@ class Switching {
     test(region, base, left_.ln_peak, 1 - right_.shape, verdicts);
   }
 
-  void judge_right(Region<T>& region, Verdicts<T>& verdicts) const {
+  void judge_right(Region<T>& region, auto& verdicts) const {
     T base[kPairs];
     update(region.count, region.u, [](auto u) { return 1 - u; });
     raise_to_power(region.count, region.u, 1 / right_.shape);
@@ -93,7 +93,7 @@ class Switching {
   }
 
   // The region's first numbers have become the candidates.
-  static void test(Region<T>& region, const T* ln_base, T ln_peak, T power, Verdicts<T>& verdicts) {
+  static void test(Region<T>& region, const T* ln_base, T ln_peak, T power, auto& verdicts) {
     auto& [count, x, ln_v, place] = region;
     kernel::ln(count, ln_v, ln_v);
     for (i32 i = 0; i < count; ++i) {
@@ -168,6 +168,9 @@ QlxStatus standard_beta(StreamState* stream, i32 n, T* r, T p, T q) {
   const auto sample = [=](const auto& hat) { return sample_by_rejection<T>(hat, stream, n, r); };
   if (q == 1) return power_of_uniform(stream, n, r, p);
   if (p > 1) return cheng(stream, n, r, p, q);
+  // Switching finds x, which is about 1 / q, as a difference from 1.
+  constexpr T kLargestForFloat = 10'000;
+  if (q > kLargestForFloat) return sample(Switching<double>::for_q_above_one(p, q));
   if (q > 1) return sample(Switching<T>::for_q_above_one(p, q));
   if (const Johnk<T> johnk{p, q}; johnk.is_best()) return sample(johnk);
   return sample(Switching<T>::for_q_below_one(p, q));

@@ -22,24 +22,27 @@ inline constexpr auto draw_gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma)
 template <class T>
 inline constexpr T kTwoPi = 2 * std::numbers::pi_v<T>;
 
+// Not in place: a report would show the result for the argument, and the Gaussian's callback knows
+// ln 0 by its argument.
 template <class T>
-void to_normal_radii(i32 n, T* u1) {
-  kernel::ln(n, u1, u1);
-  multiply(n, u1, T{-2});
-  kernel::sqrt(n, u1, u1);
+void normal_radii(i32 n, const T* u1, T* radii) {
+  kernel::ln(n, u1, radii);
+  multiply(n, radii, T{-2});
+  kernel::sqrt(n, radii, radii);
 }
 
 // Writes 2n numbers, of each point first the sine's. u1 and u2 are overwritten.
 template <class T>
 void to_normal_pairs(i32 n, T* u1, T* u2, T* r) {
-  T* const cosines = r + n;  // each is read before a result lands on it
+  T* const radii = r + n;  // each is read before a result lands on it
+  T *const sines = u2, *const cosines = u1;
+  normal_radii(n, u1, radii);
   multiply(n, u2, kTwoPi<T>);
-  kernel::sin_cos(n, u2, u2, cosines);
-  to_normal_radii(n, u1);
+  kernel::sin_cos(n, u2, sines, cosines);
   for (i64 i = 0; i < n; ++i) {
-    const T sine = u2[i], cosine = cosines[i];
-    r[2 * i] = u1[i] * sine;
-    r[2 * i + 1] = u1[i] * cosine;
+    const T radius = radii[i];
+    r[2 * i] = radius * sines[i];
+    r[2 * i + 1] = radius * cosines[i];
   }
 }
 

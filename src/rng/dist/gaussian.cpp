@@ -20,8 +20,8 @@ struct GaussianCarry {
 
   T half(auto sine_or_cosine) const {
     const T direction = sine_or_cosine.of(u2 * kTwoPi<T>, kLoopSlot<T>);
-    T radius = u1;
-    to_normal_radii(1, &radius);
+    T radius;
+    normal_radii(1, &u1, &radius);
     return radius * direction;
   }
 };
@@ -32,10 +32,10 @@ QlxStatus __qlxGaussianBoxMuller(StreamState* stream, i32 n, T* r, T a, T sigma)
     T pairs[2 * kBlock], radii[kBlock];
     T* const x = r + first;
     if (const QlxStatus status = draw_uniform(stream, 2 * count, pairs)) return status;
-    split_pairs(count, pairs, radii, x);
+    split_pairs(count, pairs, pairs, x);
     multiply(count, x, kTwoPi<T>);
     kernel::sin(count, x, x);
-    to_normal_radii(count, radii);
+    normal_radii(count, pairs, radii);
     const auto result = [=](auto radius, auto sine) { return (radius * sigma) * sine + a; };
     elementwise(count, x, result, radii, x);
     return QLX_OK;

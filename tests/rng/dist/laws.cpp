@@ -90,6 +90,8 @@ class Table {
       const Cdf cdf = [p = p, q = q](double x) { return gsl_cdf_beta_P(x / kBeta, p, q); };
       ADD_TWINS(Beta, cdf, 0, kBeta, kAccurate, p, q, 0, kBeta);
     }
+    ADD_TWINS(
+        Beta, [](double x) { return gsl_cdf_gamma_P(x, 0.5, 1e-6); }, 0, 1, 0, 0.5, 1e6, 0, 1);
     ADD_TWINS(Beta, normal(0.5, 0.25 / 1e7), 0, 1, 0, 5e6, 5e6, 0, 1);
     ADD_TWINS(Beta, placed(gsl_cdf_flat_P, 0, 1), kA, kA + kBeta, 0, NAN, 2, kA, kBeta);
   }

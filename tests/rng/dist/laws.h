@@ -44,11 +44,14 @@ struct Law {
 
 const std::vector<Law>& laws();
 
+// More than any test needs, so that an endless loop becomes a failure.
+inline constexpr size_t kPlenty = 1 << 20;
+
 // An abstract stream that repeats the given uniform numbers, and fails after `limit` of them.
 template <class T>
 class Scripted : NonCopyable {
  public:
-  explicit Scripted(std::vector<T> numbers, size_t limit = 1 << 24)
+  explicit Scripted(std::vector<T> numbers, size_t limit = kPlenty)
       : numbers_(std::move(numbers)), limit_(limit) {
     if constexpr (std::is_same_v<T, float>) {
       __qlxsNewAbstractStream(&stream_.handle, 1, &slot_.number, 0, 1, refill);
@@ -79,5 +82,13 @@ class Scripted : NonCopyable {
   Slot slot_ = {0, this};
   Stream stream_;
 };
+
+// Draws from whichever abstract stream has the distribution's type of number.
+inline QlxStatus draw_from_script(const Draw& draw, const Values& numbers, Values& values,
+                                  size_t limit = kPlenty) {
+  const QlxStatus status = draw(Scripted<double>(numbers, limit), values);
+  if (status != QLX_WRONG_NUMBER_TYPE) return status;
+  return draw(Scripted<float>({numbers.begin(), numbers.end()}, limit), values);
+}
 
 }  // namespace zeb::test

@@ -54,26 +54,15 @@ TEST(Laws, FitTheirDistributionFunctions) {
   }
 }
 
-// Draws from whichever abstract stream has the law's type of number, for check(status, values).
-void with_script(const Law& law, const Values& numbers, size_t limit, auto check) {
-  Values values(3000);
-  QlxStatus status = law.draw(Scripted<double>(numbers, limit), values);
-  if (status == QLX_WRONG_NUMBER_TYPE) {
-    status = law.draw(Scripted<float>({numbers.begin(), numbers.end()}, limit), values);
-  }
-  check(status, values);
-}
-
 TEST(Laws, StayInTheirSupportAtTheEndsOfTheUnitInterval) {
   Values numbers = Stream(QLX_BRNG_MT19937).uniform<double>(4001);
   for (double& u : numbers) u = u < 0.2 ? 0 : u > 0.8 ? 1 : (u - 0.2) / 0.6;
   for (const Law& law : laws()) {
-    with_script(law, numbers, 1 << 20, [&](QlxStatus status, const Values& values) {
-      EXPECT_EQ(status, QLX_OK) << law.name;
-      const auto stray = std::ranges::find_if_not(
-          values, [&](double x) { return std::isfinite(x) && x >= law.lower && x <= law.upper; });
-      EXPECT_TRUE(stray == values.end()) << law.name << " gave " << *stray;
-    });
+    Values values(3000);
+    EXPECT_EQ(draw_from_script(law.draw, numbers, values), QLX_OK) << law.name;
+    const auto stray = std::ranges::find_if_not(
+        values, [&](double x) { return std::isfinite(x) && x >= law.lower && x <= law.upper; });
+    EXPECT_TRUE(stray == values.end()) << law.name << " gave " << *stray;
   }
 }
 
@@ -116,11 +105,11 @@ TEST(Laws, PassOnAGeneratorsFailureAndLeaveTheThreadAsItWas) {
   const Values numbers = Stream(QLX_BRNG_MT19937).uniform<double>(1001);
   for (const Law& law : laws()) {
     SCOPED_TRACE(law.name);
-    for (const size_t limit : {0, 2500, 1 << 20}) {
+    for (const size_t limit : {size_t{0}, size_t{2500}, kPlenty}) {
       const CallersSettings settings;
-      with_script(law, numbers, limit, [&](QlxStatus status, const Values&) {
-        EXPECT_EQ(status, limit <= 2500 ? QLX_EMPTY_REFILL : QLX_OK);
-      });
+      Values values(3000);
+      EXPECT_EQ(draw_from_script(law.draw, numbers, values, limit),
+                limit < kPlenty ? QLX_EMPTY_REFILL : QLX_OK);
     }
   }
 }

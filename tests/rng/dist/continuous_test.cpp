@@ -1,0 +1,155 @@
+// What a test of fit cannot see in the continuous distributions: which uniform numbers make which
+// variate, what is carried between calls, and the results at the ends of the unit interval.
+#include <cmath>
+#include <numbers>
+
+#include "laws.h"
+#include "zeb/vm.h"
+
+namespace zeb::test {
+namespace {
+
+void expect_near(const Values& found, const Values& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_NEAR(found[i], expected[i], 1e-6 * std::abs(expected[i])) << "variate " << i;
+  }
+}
+
+TEST(Continuous, MakesTheseVariatesOfTheseUniformNumbers) {
+  const double radius = std::sqrt(-2 * std::log(0.25)), angle = 2 * std::numbers::pi * 0.1;
+  const double sine = radius * std::sin(angle), cosine = radius * std::cos(angle);
+  const auto cubed = [](double x) { return (2 - 1.0 / 3) * std::pow(1 + x / std::sqrt(15), 3); };
+  const struct {
+    const char* name;
+    Draw draw;
+    Values uniforms, variates;
+  } cases[] = {
+      {"Box-Muller",
+       draw_with(_qlxdRngGaussian, 0, 0, 1),
+       {0.25, 0.1, 0, 0.25},
+       {sine, 38.58600969}},
+      {"pairs",
+       draw_with(_qlxdRngGaussian, 1, 0, 1),
+       {0.25, 0.1, 0, 0.25},
+       {sine, cosine, 38.58600969}},
+      {"inverse",
+       draw_with(_qlxdRngGaussian, 2, 0, 1),
+       {0, 0.975, 1},
+       {-8.292361, 1.959964, 8.292361}},
+      {"Lognormal", draw_with(_qlxdRngLognormal, QLX_METHOD_ACCURATE, 0, 1, 0, 1), {0.5}, {1}},
+      {"Exponential", draw_with(_qlxdRngExponential, 0, 0, 1), {0}, {744.4400719}},
+      {"Rayleigh", draw_with(_qlxdRngRayleigh, 0, 0, 1), {0}, {27.28442911}},
+      {"Gumbel", draw_with(_qlxdRngGumbel, 0, 0, 1), {0, 1}, {6.612632354, -744.4400719}},
+      {"Laplace",
+       draw_with(_qlxdRngLaplace, 0, 0, 1),
+       {0, 0.5, 0.5, 0.51},
+       {744.44007, -0.6931472}},
+      {"ChiSquare", draw_with(_qlxdRngChiSquare, 0, 4), {0.5, 0.5, 0, 1}, {2.7725887, 1488.8801}},
+      {"Gamma",
+       draw_with(_qlxdRngGamma, 0, 2, 0, 1),
+       {0.25, 0.3, 0.1, 0.4},
+       {cubed(sine), cubed(cosine)}},
+      {"Beta(1, 2)", draw_with(_qlxdRngBeta, 0, 1, 2, 0, 1), {0.04}, {0.8}},
+      {"Johnk", draw_with(_qlxdRngBeta, 0, 0.5, 0.5, 0, 1), {0.9, 0.9, 0.3, 0.4}, {0.36}},
+  };
+  for (const auto& [name, draw, uniforms, variates] : cases) {
+    SCOPED_TRACE(name);
+    const Scripted stream(uniforms);
+    expect_near(sample(draw, stream, variates.size()), variates);
+    EXPECT_EQ(stream.consumed(), uniforms.size());
+  }
+  expect_near(sample(draw_with(_qlxsRngGaussian, 2, 0, 1), Scripted<float>({0}), 1), {-5.4199829});
+  expect_near(sample(draw_with(_qlxsRngWeibull, 0, 1, 0, 1), Scripted<float>({0}), 1), {103.27893});
+}
+
+TEST(Continuous, CarriesWhatIsLeftOverIntoTheNextCall) {
+  for (const Draw& draw :
+       {draw_with(_qlxsRngGaussian, 1, 1, 2), draw_with(_qlxdRngGaussian, 1, 1, 2),
+        draw_with(_qlxsRngGamma, 0, 1.5, 0, 1), draw_with(_qlxdRngGamma, 0, 1.5, 0, 1)}) {
+    const Stream whole(QLX_BRNG_MT19937), divided(QLX_BRNG_MT19937);
+    Values joined;
+    for (const size_t n : {1, 0, 1, 3, 2049, 1, 512, 2, 513}) {
+      const Values part = sample(draw, divided, n);
+      joined.insert(joined.end(), part.begin(), part.end());
+    }
+    expect_near(joined, sample(draw, whole, joined.size()));
+  }
+}
+
+// -0.1 + 0.4 rounds to just above 0.3.
+TEST(Continuous, TheAccurateFlagKeepsResultsInTheSupport) {
+  const auto at_one = [](i32 method) {
+    return sample(draw_with(_qlxdRngUniform, method, -0.1, 0.3), Scripted<double>({1}), 3);
+  };
+  EXPECT_GT(at_one(0)[0], 0.3);
+  EXPECT_EQ(at_one(QLX_METHOD_ACCURATE), Values(3, 0.3));
+}
+
+TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
+  static int reports;
+  reports = 0;
+  _arqSetErrorCallBack([](ArqErrorRecord*) { return ++reports; });
+  sample(draw_with(_qlxdRngExponential, 0, 0, 1), Scripted<double>({0}), 1);
+  EXPECT_EQ(reports, 0);
+  sample(draw_with(_qlxdRngLognormal, 1, 800, 1, 0, 1), Scripted<double>({0.5}), 1);
+  EXPECT_EQ(reports, 1);
+  _arqClearErrorCallBack();
+}
+
+TEST(Gaussian, IgnoresTheAccurateFlagAndRefusesUnknownMethods) {
+  const Scripted<double> stream({0.5});
+  double x;
+  EXPECT_EQ(_qlxdRngGaussian(3, stream, 1, &x, 0, 1), QLX_BAD_METHOD);
+  EXPECT_EQ(_qlxdRngGaussian(-1, stream, 1, &x, 0, 1), QLX_BAD_METHOD);
+  EXPECT_EQ(_qlxdRngGaussian(2 | QLX_METHOD_ACCURATE, stream, 1, &x, 0, 1), QLX_OK);
+  EXPECT_EQ(stream.consumed(), 1u);
+}
+
+template <class T>
+void expect_affine_map_of_normals(auto entry, auto gaussian, i32 dimen, i32 storage) {
+  constexpr i32 kVectors = 5;
+  const auto factor = [=](i32 i, i32 k) -> T {
+    return storage == QLX_MATRIX_DIAGONAL && k < i ? 0 : 1 + i - k / T{4};
+  };
+  std::vector<T> a, t, r(kVectors * dimen);
+  for (i32 i = 0; i < dimen; ++i) {
+    a.push_back(10 - i);
+    if (storage == QLX_MATRIX_DIAGONAL) t.push_back(factor(i, i));
+    for (i32 k = 0; k < dimen; ++k) {
+      if (storage == QLX_MATRIX_FULL) t.push_back(k <= i ? factor(i, k) : NAN);
+      if (storage == QLX_MATRIX_PACKED && k >= i) t.push_back(factor(k, i));
+    }
+  }
+  const Values z = sample(draw_with(gaussian, 1, 0, 1), Stream(QLX_BRNG_R250), r.size());
+  ASSERT_EQ(entry(1, Stream(QLX_BRNG_R250), kVectors, r.data(), dimen, storage, a.data(), t.data()),
+            QLX_OK);
+  for (i32 at = 0; at < kVectors * dimen; ++at) {
+    const i32 i = at % dimen;
+    double expected = a[i];
+    for (i32 k = 0; k <= i; ++k) expected += factor(i, k) * z[at - i + k];
+    EXPECT_NEAR(r[at], expected, 1e-4) << "dimension " << dimen << ", storage " << storage;
+  }
+}
+
+TEST(GaussianMV, IsAnAffineMapOfStandardNormals) {
+  for (const i32 dimen : {1, 3, 10, 11}) {
+    for (const i32 storage : {QLX_MATRIX_FULL, QLX_MATRIX_PACKED, QLX_MATRIX_DIAGONAL}) {
+      expect_affine_map_of_normals<float>(_qlxsRngGaussianMV, _qlxsRngGaussian, dimen, storage);
+      expect_affine_map_of_normals<double>(_qlxdRngGaussianMV, _qlxdRngGaussian, dimen, storage);
+    }
+  }
+}
+
+TEST(GaussianMV, RefusesBadArgumentsBeforeDrawing) {
+  const Scripted<double> empty({}, 0);
+  const double a[2] = {}, t[4] = {};
+  double r[2];
+  EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 2, 3, a, t), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1 << 30, r, 2, QLX_MATRIX_FULL, a, t), QLX_BAD_ARGUMENT);
+  EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 1, 3, a, t), QLX_EMPTY_REFILL);
+  EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 2, QLX_MATRIX_FULL, a, t), QLX_EMPTY_REFILL);
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,227 @@
+// What a test of fit cannot see in the discrete distributions: degenerate parameters, the ends of
+// the unit interval and of the range, the cached set-ups, and the raw bits.
+#include <gsl/gsl_cdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "laws.h"
+#include "support/allocations.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr double kLargest = INT32_MAX;
+
+TEST(Discrete, ParametersThatLeaveNoChoice) {
+  const std::pair<Draw, double> cases[] = {
+      {draw_with(_qlxiRngUniform, 0, 1 << 30, (1 << 30) + 1), 1 << 30},
+      {draw_with(_qlxiRngBernoulli, 0, 0), 0},
+      {draw_with(_qlxiRngBernoulli, 0, 1), 1},
+      {draw_with(_qlxiRngGeometric, 0, 1), 0},
+      {draw_with(_qlxiRngBinomial, 0, 0, 0.5), 0},
+      {draw_with(_qlxiRngBinomial, 0, 100, 0), 0},
+      {draw_with(_qlxiRngBinomial, 0, 100, 1), 100},
+      {draw_with(_qlxiRngHypergeometric, 0, 10, 4, 0), 0},
+      {draw_with(_qlxiRngHypergeometric, 0, 10, 4, 10), 4},
+      {draw_with(_qlxiRngHypergeometric, 0, 10, 10, 7), 7},
+      {draw_with(_qlxiRngNegbinomial, 0, 3, 1), 0},
+      {draw_with(_qlxiRngPoisson, 0, 0), 0},
+      {draw_with(_qlxiRngPoisson, 1, -2), 0},
+  };
+  for (const auto& [draw, only] : cases) {
+    Values values(5);
+    EXPECT_EQ(draw_from_script(draw, {0, 1, 0.5, 1 - 0x1p-53, 0.1}, values), QLX_OK);
+    EXPECT_EQ(values, Values(5, only));
+  }
+}
+
+TEST(Discrete, VariatesBeyondTheRangeSaturate) {
+  for (const Draw& draw :
+       {draw_with(_qlxiRngGeometric, 0, 1e-15), draw_with(_qlxiRngGeometric, 0, 1e-30),
+        draw_with(_qlxiRngPoisson, 0, 3e9), draw_with(_qlxiRngPoisson, 0, 1e300),
+        draw_with(_qlxiRngPoisson, 1, 3e9), draw_with(_qlxiRngPoisson, 1, 1e300),
+        draw_with(_qlxiRngNegbinomial, 0, 1000, 1e-7),
+        draw_with(_qlxiRngNegbinomial, 0, 50, 1e-30)}) {
+    EXPECT_EQ(sample(draw, Stream(QLX_BRNG_MT19937), 99), Values(99, kLargest));
+  }
+  const double means[] = {3e9, 0, -1e6, 1e300, NAN};
+  EXPECT_EQ(sample(draw_with(_qlxiRngPoissonV, 0, means), Stream(QLX_BRNG_MT19937), 5),
+            (Values{kLargest, 0, 0, kLargest, 0}));
+}
+
+// The far quantiles lie past the tables, where a test of fit has no variates.
+TEST(Discrete, InversionFindsTheQuantile) {
+  const std::pair<Draw, std::function<double(u32)>> cases[] = {
+      {draw_with(_qlxiRngPoisson, 0, 26), [](u32 k) { return gsl_cdf_poisson_P(k, 26); }},
+      {draw_with(_qlxiRngBinomial, 0, 2900, 0.01),
+       [](u32 k) { return gsl_cdf_binomial_P(k, 0.01, 2900); }},
+      {draw_with(_qlxiRngNegbinomial, 0, 0.7, 0.03),
+       [](u32 k) { return gsl_cdf_negative_binomial_P(k, 0.03, 0.7); }},
+      {draw_with(_qlxiRngHypergeometric, 0, 5000, 300, 400),
+       [](u32 k) { return gsl_cdf_hypergeometric_P(k, 400, 4600, 300); }},
+  };
+  const Values uniforms = {1e-14, 1e-6, 0.3, 0.7, 1 - 1e-6, 1 - 1e-11};
+  for (const auto& [draw, cdf] : cases) {
+    Values quantiles;
+    for (u32 k = 0; const double u : uniforms) {
+      while (cdf(k) <= u) ++k;
+      quantiles.push_back(k);
+    }
+    EXPECT_EQ(sample(draw, Scripted(uniforms), uniforms.size()), quantiles);
+  }
+}
+
+// Evenly spaced uniform numbers make the counts the exact distribution, to 1 / kPoints.
+TEST(Poisson, TheApproximationsHoldInEveryOctave) {
+  constexpr size_t kPoints = 20'000;
+  std::vector<float> grid;
+  for (size_t i = 0; i < kPoints; ++i) grid.push_back((i + 0.5) / kPoints);
+  for (double lambda = 0.04; lambda < 20'000; lambda *= 1.19) {
+    const Values means(kPoints, lambda);
+    for (const Draw& draw : {draw_with(_qlxiRngPoisson, QLX_POISSON_NORMAL, lambda),
+                             draw_with(_qlxiRngPoissonV, 0, means.data())}) {
+      Values k = sample(draw, Scripted(grid), kPoints);
+      std::ranges::sort(k);
+      double error = 0;
+      for (size_t i = 1; i < kPoints; ++i) {
+        if (k[i] == k[i - 1]) continue;
+        error = std::max(error, std::abs(gsl_cdf_poisson_P(k[i - 1], lambda) - 1.0 * i / kPoints));
+      }
+      EXPECT_LT(error, 1e-3) << "mean " << lambda;
+    }
+  }
+}
+
+TEST(Poisson, IgnoresTheAccurateFlagAndRefusesUnknownMethods) {
+  const Stream stream(QLX_BRNG_MT19937);
+  i32 k;
+  EXPECT_EQ(_qlxiRngPoisson(2, stream, 1, &k, 5), QLX_BAD_METHOD);
+  EXPECT_EQ(_qlxiRngPoisson(QLX_POISSON_NORMAL | QLX_METHOD_ACCURATE, stream, 1, &k, 5), QLX_OK);
+  EXPECT_EQ(__qlxGetNumChunks(stream), 0u);
+}
+
+// The two probabilities of a case are one float. In the first case their methods differ.
+TEST(Binomial, NeverUsesTheSetUpOfANearbyProbability) {
+  const std::tuple<i32, double, double> cases[] = {{120, 0.25, 0.25 - 1e-12},
+                                                   {INT32_MAX, 1 - 2e-8, 1 - 2.9e-8}};
+  for (const auto& [ntrial, before, p] : cases) {
+    const Stream used(QLX_BRNG_MT19937), fresh(QLX_BRNG_MT19937);
+    sample(draw_with(_qlxiRngBinomial, 0, ntrial, before), used, 0);
+    const Draw draw = draw_with(_qlxiRngBinomial, 0, ntrial, p);
+    EXPECT_EQ(sample(draw, used, 100), sample(draw, fresh, 100));
+  }
+}
+
+TEST(Distributions, FailCleanlyWithoutMemory) {
+  const double p[] = {0.25, 0.75};
+  const Draw multinomial = [&](StreamState* stream, Values&) {
+    i32 counts[20];
+    return _qlxiRngMultinomial(0, stream, 10, counts, 5, 2, p);
+  };
+  for (const Draw& draw :
+       {draw_with(_qlxdRngGaussian, 1, 0, 1), draw_with(_qlxsRngGamma, 0, 2, 0, 1),
+        draw_with(_qlxiRngBinomial, 0, 9, 0.5), draw_with(_qlxiRngPoisson, 0, 3),
+        draw_with(_qlxiRngNegbinomial, 0, 1.5, 0.001),
+        draw_with(_qlxiRngHypergeometric, 0, 9, 4, 3),
+        draw_with(_qlxiRngHypergeometric, 0, 900, 400, 300), multinomial}) {
+    expect_clean_allocation_failures(QLX_NO_MEMORY, [&] {
+      Stream stream;
+      Values values(3);
+      const QlxStatus status = __qlxNewStreamEx(&stream.handle, QLX_BRNG_MCG59, 0, nullptr);
+      return status == QLX_OK ? draw(stream, values) : status;
+    });
+  }
+}
+
+// ---- Multinomial ----
+
+using Counts = std::vector<i32>;
+
+Counts multinomial(StreamState* stream, i32 n, i32 ntrial, const Values& p) {
+  Counts r(n * p.size(), -1);
+  EXPECT_EQ(_qlxiRngMultinomial(0, stream, n, r.data(), ntrial, p.size(), p.data()), QLX_OK);
+  return r;
+}
+
+// Pearson's statistic of a vector has the mean k - 1 and a known variance. Too much or too little
+// spread, wrong means and wrong correlations all move it.
+TEST(Multinomial, PlacesEveryTrialWithTheRightSpread) {
+  constexpr i32 kVectors = 20'000;
+  const std::tuple<i32, i32, double> cases[] = {
+      {2, 32, 1}, {2, 31, 0.9991}, {17, 20, 1}, {500, 6, 1.0009}, {INT32_MAX, 3, 1.0009}};
+  for (const auto& [ntrial, k, sum] : cases) {
+    SCOPED_TRACE(ntrial);
+    const i32 n = ntrial < INT32_MAX ? kVectors : 200;
+    Values p;
+    double inverses = 0, statistic = 0;
+    for (i32 j = 1; j <= k; ++j) p.push_back(sum * j / (k * (k + 1) / 2));
+    for (const double share : p) inverses += sum / share;
+    const Counts r = multinomial(Stream(QLX_BRNG_MT19937), n, ntrial, p);
+    for (i32 i = 0; i < n * k; ++i) {
+      if (i % k == 0) {
+        ASSERT_EQ(std::accumulate(&r[i], &r[i] + k, i64{0}), ntrial);
+      }
+      const double expected = ntrial * p[i % k] / sum;
+      statistic += (r[i] - expected) * (r[i] - expected) / expected;
+    }
+    const double variance = 2 * (k - 1) + (inverses - k * k - 2 * k + 2) / ntrial;
+    EXPECT_NEAR(statistic / n, k - 1, 4 * std::sqrt(variance / n));
+  }
+}
+
+TEST(Multinomial, GivesTheEndsOfTheUnitIntervalToPossibleCategories) {
+  Values p(32);
+  p[3] = p[20] = 0.4996;
+  Counts expected(32);
+  expected[3] = expected[20] = 1;
+  EXPECT_EQ(multinomial(Scripted<double>({0, 1}), 1, 2, p), expected);
+}
+
+TEST(Multinomial, ChecksItsProbabilitiesAndPassesOnFailures) {
+  const Scripted<float> empty({}, 0);
+  i32 r[2];
+  for (const Values& p : {Values{}, {-0.1, 1.1}, {NAN, 1}, {0.5, 0.498}, {0.5, 0.502}}) {
+    EXPECT_EQ(_qlxiRngMultinomial(0, empty, 1, r, 5, p.size(), p.data()), QLX_BAD_PROBABILITIES);
+  }
+  EXPECT_EQ(multinomial(empty, 2, 0, {7, -1}), Counts(4, 0));
+  EXPECT_EQ(multinomial(empty, 2, 9, {0.999}), Counts(2, 9));
+  EXPECT_EQ(_qlxiRngMultinomial(0, empty, 1, r, 5, 2, Values(2, 0.5).data()), QLX_EMPTY_REFILL);
+}
+
+// ---- Bits ----
+
+TEST(UniformBits, FullWordsComeFromTheGeneratorsThatHaveThem) {
+  constexpr i32 kWords = 4100;
+  for (Stream& stream : reproducible_streams()) {
+    const BrngProperties row = stream.row();
+    SCOPED_TRACE(stream.handle->brng);
+    Words expected = Stream(stream).integers(kWords), raw(expected.size()), words(kWords);
+    std::vector<u64> doubled(kWords / 2);
+    EXPECT_EQ(_qlxiRngUniformBits(0, Stream(stream), kWords, raw.data()), QLX_OK);
+    EXPECT_EQ(raw, expected);
+
+    const i32 id = stream.handle->brng;
+    const QlxStatus status =
+        id == QLX_BRNG_MCG59 || id >= QLX_BRNG_MT19937 ? QLX_OK : QLX_NO_FULL_WORDS;
+    EXPECT_EQ(_qlxiRngUniformBits32(0, Stream(stream), kWords, words.data()), status);
+    EXPECT_EQ(_qlxiRngUniformBits64(0, stream, kWords / 2, doubled.data()), status);
+    if (status != QLX_OK) continue;
+    if (row.BitCount == 59) {
+      for (i32 i = 0; i < kWords; ++i) expected[i] = raw[2 * i] >> 27 | raw[2 * i + 1] << 5;
+      expected.resize(kWords);
+    }
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(std::memcmp(doubled.data(), expected.data(), kWords * sizeof(u32)), 0);
+  }
+}
+
+TEST(UniformBits, ARegisteredGeneratorHasNoFullWords) {
+  const BrngProperties row = Stream(QLX_BRNG_MT19937).row();
+  u32 word;
+  EXPECT_EQ(_qlxiRngUniformBits32(0, Stream(__qlxRegisterBrng(&row)), 1, &word), QLX_NO_FULL_WORDS);
+}
+
+}  // namespace
+}  // namespace zeb::test
