@@ -51,7 +51,8 @@ FITTED_FIXED = {
 ln_factorials = [f64(mpmath.log(mpmath.factorial(j))) for j in range(16)]
 assert_rows(ln_factorials, {1: 0.0, 15: 27.89927138384089})
 write("src/rng/dist/ln_factorials.h",
-      "// Entry j is ln j!.\n" + array("inline constexpr double LnFactorialTable[16]", ln_factorials),
+      "// Entry j is ln j!.\n" +
+      array("inline constexpr double LnFactorialTable[16]", ln_factorials),
       namespace="zeb::rng")
 
 mpmath.mp.prec = 80
@@ -123,13 +124,16 @@ def table(name, rows, comment):
     return comment + "\n" + array(declaration, [[f64(c) for c in row] for row in rows])
 
 
-write("src/rng/dist/poisson_coefficients.h",
-      table("__qlxiPoissonVCoefficients",
-            [FITTED_VARYING.get(k) or varying_row(k - 4) for k in range(18)],
-            "// A variate is the integer part of centre + scale z (A0 + A1 z + A2 z² + A3 z³). A row "
-            "holds these\n// six as polynomials in t, the constant first, for the means 2^e (1 + t)."
-            "\n\n// Row e + 4: centre - 1 - mean and scale - √mean as lines, then four cubics. The "
-            "last row serves\n// all means from 2^13 on."),
-      table("__qlxiPoissonNormCoefficients", [FITTED_FIXED.get(k) or fixed_row(k) for k in range(7)],
-            "// Row e: centre - 1 as a quadratic, then five cubics."),
-      namespace="zeb::rng")
+LEGEND = """\
+// A variate is the integer part of centre + scale z (A0 + A1 z + A2 z² + A3 z³). A row holds these
+// six as polynomials in t, the constant first, for the means 2^e (1 + t)."""
+VARYING = """\
+// Row e + 4: centre - 1 - mean and scale - √mean as lines, then four cubics. The last row serves
+// all means from 2^13 on."""
+FIXED = "// Row e: centre - 1 as a quadratic, then five cubics."
+
+varying = [FITTED_VARYING.get(k) or varying_row(k - 4) for k in range(18)]
+fixed = [FITTED_FIXED.get(k) or fixed_row(k) for k in range(7)]
+write("src/rng/dist/poisson_coefficients.h", LEGEND,
+      table("__qlxiPoissonVCoefficients", varying, VARYING),
+      table("__qlxiPoissonNormCoefficients", fixed, FIXED), namespace="zeb::rng")
