@@ -25,15 +25,17 @@ void expect_far_elements(const Function& f) {
 
   const Operand array{range, kIncrement};
   f.invoke({ARQ_SLOT_HA, true, kCount, {array, array}, {array, array}});
-  const Numbers expected = evaluate(f, {3, 4}, {.strided = true});
+  const Numbers expected =
+      evaluate(f, f.arguments == 1 ? Numbers{3, 4} : Numbers{3, 4, 3, 4}, {.strided = true});
   for (int i = 0; i < kCount; ++i)
     EXPECT_EQ((Numbers{element(i)->re, element(i)->im}), expected) << f.name;
   munmap(range, kCount * kStep);
 }
 
 TEST(ComplexFunctions, ReachElementsBeyond32BitOffsets) {
-  for (const Function& f : {VM(cLn), VM(cSqrt)}) expect_far_elements<ComplexFloat>(f);
-  for (const Function& f : {VM(zConj), VM(zLn), VM(zSqrt)}) expect_far_elements<ComplexDouble>(f);
+  for (const Function& f : {VM(cAdd), VM(cLn), VM(cSqrt)}) expect_far_elements<ComplexFloat>(f);
+  for (const Function& f : {VM(zConj), VM(zMul), VM(zLn), VM(zSqrt)})
+    expect_far_elements<ComplexDouble>(f);
 }
 
 }  // namespace

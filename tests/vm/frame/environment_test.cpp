@@ -69,6 +69,8 @@ TEST(Layout, ZeroIncrementsRepeatAnArgumentAndKeepTheLastResult) {
 TEST(Layout, NegativeLengthsAreEmpty) {
   for (const int n : {-1, -9, INT32_MIN}) {
     _arqsNextAfter(n, nullptr, nullptr, nullptr);
+    _arqcAdd(n, nullptr, nullptr, nullptr);
+    _arqzAbs(n, nullptr, nullptr);
     _arqdModfI(n, nullptr, 2, nullptr, 2, nullptr, 2);
   }
 }
