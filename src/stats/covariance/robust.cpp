@@ -102,8 +102,7 @@ class BiweightSearch {
     return fit(1, std::nullopt);
   }
 
-  // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor. The default divisor is Σ
-  // w.
+  // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor, by default over Σ w.
   QlxStatus fit(T factor, std::optional<T> divisor) {
     WeightSums<T> sums;
     const QlxStatus status = mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_POWER_SUMS,

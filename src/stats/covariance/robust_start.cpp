@@ -1,5 +1,4 @@
-// The orthogonalized Gnanadesikan-Kettenring estimate of Maronna and Zamar, as far as its
-// distances.
+// The distances of the orthogonalized Gnanadesikan-Kettenring estimate of Maronna and Zamar.
 //
 // For any scale σ, (σ(u + v)² - σ(u - v)²)/4 is a covariance of u and v, and it is robust if σ is.
 // The matrix of those of the standardized variables need not be positive definite, so only its

@@ -79,12 +79,13 @@ TYPED_TEST(Robust, StaysPutUnderContamination) {
     const Normal truth = Normal::example(p);
     expect_alike(estimate(clean), truth, 0.1);
 
-    const Normal near = estimate(contaminated<T>(clean, 20));
+    const Normal moderate = estimate(contaminated<T>(clean, 20));
     const Float80 inflation = __qlxdChi2ICDF(p, 0.5 / 0.8) / __qlxdChi2ICDF(p, 0.5);
     const auto inflated = [&](i64 i, i64 j) { return inflation * truth.covariance(i, j); };
-    expect_alike(near, {truth.mean, Matrix::of(p, inflated)}, 0.12);
+    expect_alike(moderate, {truth.mean, Matrix::of(p, inflated)}, 0.12);
     // However far they are, even if their distances overflow.
-    expect_alike(estimate(contaminated(clean, std::numeric_limits<T>::max() / 1e6f)), near, 0.01);
+    expect_alike(estimate(contaminated(clean, std::numeric_limits<T>::max() / 1e6f)), moderate,
+                 0.01);
   }
 }
 
