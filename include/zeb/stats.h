@@ -145,8 +145,7 @@ typedef struct SSTask {
   uint32_t precision; /* 1 for double, 0 for float */
 
   const void *dimension, *nObservations;
-  const void*
-      indices; /* p integers; a variable is selected if the low 32 bits of its own are not 0 */
+  const void* indices; /* p integers; those whose low 32 bits are not 0 select their variables */
   const void *x, *weights;
   void* accumWeights; /* the sum of the weights so far, and the sum of their squares */
   const void* xStorage;

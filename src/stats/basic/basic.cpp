@@ -31,8 +31,8 @@ QlxStatus accumulate(Request& request, Threads threads) {
   }
 
   pass.run(resume(request, pass.kept(), state));
-  const QlxStatus stored = store_matrices(request, state.cross, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
+  const QlxStatus stored = store_matrices(request, state.cross, state.weights);
 
   request.needed |= carrying_buffers(request, pass.kept());
   for (const Estimate moment : kMoments) {

@@ -10,26 +10,31 @@
 namespace zeb::stats {
 namespace {
 
-// The task's work buffer: a copy of the accumulators, p values for each moment, after this header.
-// Under a given mean, the saved mean is the one that the last call was given.
+// The task's work buffer: this header, then a copy of the accumulators, p values for each moment
+// and perhaps the cross-products. Under a given mean, the saved mean is the last call's.
 template <class T>
-struct SavedMoments {
+struct SavedState {
   i64 p;
-  bool mean_was_given;
+  bool has_cross;
+  bool mean_was_given = false;
 
-  T* moment(Estimate which) { return reinterpret_cast<T*>(this + 1) + which * p; }
+  T* moment(int which) { return reinterpret_cast<T*>(this + 1) + which * p; }
+  T* cross() { return moment(kMomentCount); }
 
   // Null if there is none for this dimension.
-  static SavedMoments* find(const Request& request) {
-    auto* saved = static_cast<SavedMoments*>(request.task.workBuffer);
+  static SavedState* find(const Request& request) {
+    auto* saved = static_cast<SavedState*>(request.task.workBuffer);
     return saved && saved->p == request.p ? saved : nullptr;
   }
 
-  static SavedMoments* renew(const Request& request) {
-    void* block = allocate<std::byte>(sizeof(SavedMoments) + kMomentCount * request.p * sizeof(T));
+  // The task's buffer, renewed unless it has that shape. Null if memory is short.
+  static SavedState* provide(const Request& request, bool has_cross) {
+    if (SavedState* saved = find(request); saved && saved->has_cross == has_cross) return saved;
+    const i64 p = request.p, values = p * (kMomentCount + (has_cross ? p : 0));
+    void* block = allocate<std::byte>(sizeof(SavedState) + values * sizeof(T));
     if (!block) return nullptr;
     deallocate(std::exchange(request.task.workBuffer, block));
-    return &(*static_cast<SavedMoments*>(block) = {request.p, false});
+    return &(*static_cast<SavedState*>(block) = {p, has_cross});
   }
 };
 
@@ -60,7 +65,7 @@ void resume_moment(const Request& request, Estimate carrier, WeightSums<T> weigh
 }
 
 // A variable with no spread so far has NaN correlations. About its own mean they stand for products
-// of zero; about a given one the products are lost, and the NaNs stay to show it.
+// of zero.
 template <class T>
 void correlation_to_products(SymmetricMatrix<T> c, T degrees_of_freedom, Method method) {
   for (i64 j = 0; j < c.p; ++j) {
@@ -87,9 +92,25 @@ void resume_cross_products(const Request& request, Accumulators<T>& state) {
 
   const SymmetricMatrix<T> source = request.matrix<T>(carrier);
   if (source.cells != state.cross) source.unpack(state.cross);
-  const T factor = converted ? weights.degrees_of_freedom() : 1;
-  if (carrier == kCorrelation) correlation_to_products<T>({state.cross, p}, factor, request.method);
-  for (i64 i = 0; carrier == kCovariance && i < p * p; ++i) state.cross[i] *= factor;
+  if (carrier == kCorrelation) {
+    correlation_to_products<T>({state.cross, p}, weights.degrees_of_freedom(), request.method);
+  } else if (carrier == kCovariance) {
+    const T factor = weights.degrees_of_freedom();
+    for (i64 i = 0; i < p * p; ++i) state.cross[i] *= factor;
+  }
+}
+
+// About a given mean the variance of an early chunk can be infinite or negative. The sums behind it
+// are not zero, and the results no longer tell them.
+template <class T>
+void recover_lost_sums(SavedState<T>& saved, Accumulators<T>& state) {
+  const auto recover = [](T* sums, const T* copy, i64 count) {
+    for (i64 i = 0; i < count; ++i) {
+      if (!std::isfinite(sums[i])) sums[i] = copy[i];
+    }
+  };
+  recover(state.moment[kCentral2], saved.moment(kCentral2), saved.p);
+  if (state.cross && saved.has_cross) recover(state.cross, saved.cross(), saved.p * saved.p);
 }
 
 }  // namespace
@@ -115,7 +136,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
   if (state.cross) resume_cross_products(request, state);
   if (state.weights.total == 0) return state.moment[kMean];
 
-  SavedMoments<T>* saved = SavedMoments<T>::find(request);
+  SavedState<T>* saved = SavedState<T>::find(request);
   for (const Estimate moment : kMoments) {
     if (!(kept & set_of(moment))) continue;
     const Estimate carrier = carrier_of(request, moment);
@@ -125,9 +146,11 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
       std::copy_n(saved->moment(moment), request.p, state.moment[moment]);
     }
   }
-  const bool mean_may_differ =
-      request.method == Method::kGivenMean && saved && saved->mean_was_given;
-  return mean_may_differ ? saved->moment(kMean) : state.moment[kMean];
+  if (request.method != Method::kGivenMean || !saved || !saved->mean_was_given) {
+    return state.moment[kMean];
+  }
+  recover_lost_sums(*saved, state);
+  return saved->moment(kMean);
 }
 
 template <class T>
@@ -142,12 +165,15 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   const bool all_carried = std::popcount(carrying_buffers(request, kept)) == std::popcount(kept);
   if (!given_mean && (!pair || all_carried)) return QLX_SS_OK;
 
-  SavedMoments<T>* saved = SavedMoments<T>::find(request);
-  if (!saved) saved = SavedMoments<T>::renew(request);
+  const bool cross_may_be_lost =
+      given_mean && pair && state.cross && carrying_matrix(request) != kCrossProduct;
+  SavedState<T>* saved = SavedState<T>::provide(request, cross_may_be_lost);
   if (!saved) return QLX_SS_NO_MEMORY;
   saved->mean_was_given = given_mean;
-  for (const Estimate moment : kMoments)
+  for (const Estimate moment : kMoments) {
     std::copy_n(state.moment[moment], request.p, saved->moment(moment));
+  }
+  if (cross_may_be_lost) std::copy_n(state.cross, request.p * request.p, saved->cross());
   return QLX_SS_OK;
 }
 

@@ -22,7 +22,8 @@ Estimate carrying_matrix(const Request& request);
 template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state);
 
-// Keeps in the task what the next call cannot find in the result buffers.
+// Keeps in the task what the next call cannot find in the result buffers. The cross-products must
+// not have been turned into results yet.
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 

@@ -56,7 +56,9 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
       }
       moments.store(group, state);
     });
-    for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add(weights[i]);
+    if (kWeighted) {
+      for (i64 i = tile.first; i < tile.end; ++i) sums.add(weights[i]);
+    }
   });
 
   if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);

@@ -194,17 +194,14 @@ class Basic : public testing::Test {};
 TYPED_TEST_SUITE(Basic, Reals);
 
 // Every kernel, and every way in which state gets from one chunk to the next. The first chunk has
-// one observation, and so no variance. About a given mean it needs two, and correlations need the
-// cross-products to carry them.
+// one observation, and so no variance.
 TYPED_TEST(Basic, EachEstimateAloneWithOnlyTheBuffersItNeeds) {
   int round = 0;
   for (const u64 method : kPassMethods) {
     for (const Estimate& e : kEstimates) {
       for (int variant = 0; variant < 8; ++variant, ++round) {
         Setting s = {method, e.mask, buffers_needed(e, method)};
-        if (variant & 1) s.cuts = {method == kGivenMean ? 2 : 1, 80};
-        if (variant & 1 && method == kGivenMean && e.mask == QLX_SS_COR)
-          s.requested = s.registered |= QLX_SS_CP;
+        if (variant & 1) s.cuts = {1, 80};
         s.layout = kLayouts[variant >> 1 & 1];
         s.form = round % 3;
         s.select = round % 5 < 2;
@@ -247,10 +244,11 @@ TYPED_TEST(Basic, AnUnrequestedBufferThatCarriesStateEndsInItsFinalForm) {
   }
 }
 
+// About the given mean, which is larger, the first chunk's variance is even negative.
 TYPED_TEST(Basic, CorrelationsRecoverFromAChunkWithoutSpread) {
   auto sample = Sample<TypeParam>::random(3, 100);
-  for (i64 i = 0; i < 4; ++i) sample(i, 1) = 2;
-  for (const u64 method : {kPowerSums, kRunning})
+  for (i64 i = 0; i < 4; ++i) sample(i, 1) = 1;
+  for (const u64 method : kPassMethods)
     check(sample, {method, QLX_SS_COR, QLX_SS_COR | QLX_SS_MEAN, {4}});
 }
 
