@@ -90,6 +90,14 @@ QlxStatus read_chunk(ImageSource& source, u8 version, StreamState* stream) {
   return attach_chunk(stream, id, std::move(block), size, chunk_is_writable(id) ? nullptr : key);
 }
 
+QlxStatus __qlxReadChunks(ImageSource& source, const SavedStreamHeader& header,
+                          StreamState* stream) {
+  for (i32 i = 0; i < header.chunk_count; ++i) {
+    if (const QlxStatus status = read_chunk(source, header.version, stream)) return status;
+  }
+  return QLX_OK;
+}
+
 // May leave a half-made stream behind.
 QlxStatus read_image(ImageSource source, StreamState** stream) {
   SavedStreamHeader header;
@@ -98,9 +106,7 @@ QlxStatus read_image(ImageSource source, StreamState** stream) {
   if (const QlxStatus status = allocate_stream(stream, header.brng)) return status;
   if (!source.read(*stream + 1, header.state_bytes)) return QLX_READ_FAILED;
   if (const QlxStatus status = check_processor(header.brng)) return status;
-  for (i32 i = 0; i < header.chunk_count; ++i) {
-    if (const QlxStatus status = read_chunk(source, header.version, *stream)) return status;
-  }
+  if (const QlxStatus status = __qlxReadChunks(source, header, *stream)) return status;
   return state_is_sound(*stream) ? QLX_OK : source.bad_image();
 }
 

@@ -22,8 +22,7 @@ struct Table {
     return x[observation * observation_step() + variable * variable_step()];
   }
 
-  // Copies `count` observations of one variable, from `first` on, to every `step`-th place of
-  // `out`.
+  // Copies `count` values of one variable, from `first` on, to every `step`-th place of `out`.
   void copy_variable(i64 variable, i64 first, i64 count, auto* out, i64 step = 1) const {
     const T* source = &(*this)(first, variable);
     const i64 source_step = observation_step();
@@ -70,8 +69,9 @@ struct Range {
 
   // body(piece) for consecutive pieces of at most `length` observations.
   void for_each_piece(i64 length, auto body) const {
-    for (i64 start = first; start < end; start += length)
+    for (i64 start = first; start < end; start += length) {
       body(Range{start, std::min(start + length, end)});
+    }
   }
 };
 

@@ -1,6 +1,5 @@
 // Jumping ahead with a generator that is linear over GF(2). If P is the characteristic polynomial
-// of its step F, then F^n = p(F) for the remainder p = x^n mod P, whose degree does not grow with
-// n.
+// of its step F, then F^n = p(F) for the remainder p = x^n mod P, whose degree is below that of P.
 #pragma once
 
 #include <span>

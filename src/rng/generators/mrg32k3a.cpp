@@ -124,8 +124,9 @@ struct Mrg32k3aState : StreamState {
     const i32 blocked = n < 2 * kBlock ? 0 : n - n % kBlock;
     Mrg32k3aState local = *this;  // which the stores to r cannot touch
     if (blocked > 0) local.in_blocks(blocked, r);
-    for (i32 i = blocked; i < n; ++i)
+    for (i32 i = blocked; i < n; ++i) {
       r[i] = output(step<kFirst>(local.x1), step<kSecond>(local.x2));
+    }
     *this = local;
   }
 

@@ -1,5 +1,4 @@
-// PHILOX4X32X10: ten rounds of multiplication and exchange on four words (Salmon, Moraes, Dror,
-// Shaw).
+// PHILOX4X32X10: ten rounds of multiply and exchange on four words (Salmon, Moraes, Dror, Shaw).
 #include <array>
 
 #include "rng/generators/counter.h"

@@ -64,7 +64,7 @@ void walk(QuasiTables tables, i64 j, u32 k, u32 count, u32* r, i64 stride) {
 // Coordinate by coordinate, in tiles whose output stays in the cache meanwhile.
 void walk_points(QuasiTables tables, i64 dimension, u32 k, u32 count, u32* r) {
   constexpr i64 kTileWords = 4096, kShortestTile = 16;
-  const u32 tile = std::max(kShortestTile, kTileWords >> std::bit_width(u64(dimension - 1)));
+  const u32 tile = std::max(kShortestTile, kTileWords / dimension);
   while (count > 0) {
     const u32 points = std::min(count, tile);
     i64 j = 0;

@@ -108,11 +108,13 @@ struct SobolState : QuasiState {
     Dimension = 0;
     const QuasiSeeds seeds(words, 4);
     if (seeds.has_directions()) {
-      return start_in_chunks(seeds.dimension, [&](QuasiTables to) { seeds.copy_directions(to); });
+      return __qlxBRngSobolInitChunkTables(seeds.dimension,
+                                           [&](QuasiTables to) { seeds.copy_directions(to); });
     }
     if (const std::optional<Recipe> recipe = complete_recipe(seeds)) {
       if (!recipe->is_valid()) return QLX_BAD_ARGUMENT;
-      return start_in_chunks(seeds.dimension, [&](QuasiTables to) { recipe->build(to); });
+      return __qlxBRngSobolInitChunkTables(seeds.dimension,
+                                           [&](QuasiTables to) { recipe->build(to); });
     }
     const Recipe recipe = built_in_recipe(seeds);
     if (!recipe.is_valid()) return QLX_BAD_ARGUMENT;
@@ -133,7 +135,7 @@ struct SobolState : QuasiState {
   QuasiTables own_tables() { return {CurrentPoint, DirectionNumbers, kDirections + 1}; }
 
   // Copies of the stream share the direction numbers, which are complete before they are attached.
-  QlxStatus start_in_chunks(u32 dimension, auto fill) {
+  QlxStatus __qlxBRngSobolInitChunkTables(u32 dimension, auto fill) {
     if (!image_has_room(this, {kSobolDirections, kSobolPoint}, dimension)) return QLX_NO_MEMORY;
     const u32 size = quasi_chunk_size(kSobolDirections, dimension);
     Scratch<u8> block = chunk_block(size);

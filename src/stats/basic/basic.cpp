@@ -16,7 +16,7 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
 
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads) {
-  Pass<T> pass(request, threads);
+  SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return QLX_SS_NO_MEMORY;
   Accumulators<T>& state = pass.state();
 

@@ -56,8 +56,9 @@ void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i6
   const T factor = wa == 0 ? 0 : wa * wb / (wa + wb);
   const auto d = [&](i64 j) { return from.moment[kMean][j] - into.moment[kMean][j]; };
   for (i64 j = 0; j < p; ++j) {
-    for (i64 k = 0; k <= j; ++k)
+    for (i64 k = 0; k <= j; ++k) {
       into.cross[j * p + k] += from.cross[j * p + k] + factor * d(j) * d(k);
+    }
   }
 }
 
@@ -80,7 +81,7 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept,
 }  // namespace
 
 template <class T>
-Pass<T>::Pass(const Request& request, Threads threads)
+SSBasicContext<T>::SSBasicContext(const Request& request, Threads threads)
     : data_(observations<T>(request.task)),
       weights_(reals<T>(request.task.weights)),
       threads_(threads),
@@ -93,14 +94,14 @@ Pass<T>::Pass(const Request& request, Threads threads)
 
 // A block and its weighted copy are to stay in the cache.
 template <class T>
-i64 Pass<T>::block_length() const {
+i64 SSBasicContext<T>::block_length() const {
   const i64 bytes_per_observation = sizeof(T) * data_.p * (weights_ ? 2 : 1);
   return std::max(kBlockBytes / bytes_per_observation, kLeastBlockLength);
 }
 
 // A p × p matrix for each thread does not pay when its blocks would be shorter than p.
 template <class T>
-typename Pass<T>::Cross Pass<T>::choose_cross() const {
+auto SSBasicContext<T>::choose_cross() const -> Cross {
   if (!choice_.cross) return Cross::kNone;
   if (choice_.method == Method::kRunning) return Cross::kByKernel;
   const bool short_blocks = data_.p > std::min(block_length(), data_.n / thread_count_);
@@ -108,13 +109,13 @@ typename Pass<T>::Cross Pass<T>::choose_cross() const {
 }
 
 template <class T>
-i64 Pass<T>::workspace_size() const {
+i64 SSBasicContext<T>::workspace_size() const {
   if (cross_ == Cross::kByKernel) return running_workspace_size<T>(data_.p);
   return cross_ == Cross::kByBlocks && weights_ ? std::min(block_length(), data_.n) * data_.p : 0;
 }
 
 template <class T>
-void Pass<T>::allocate_states(T* given_mean) {
+void SSBasicContext<T>::allocate_states(T* given_mean) {
   // Every area starts a cache line, so that no two threads write to the same one.
   constexpr i64 kLine = kAlignment / sizeof(T);
   const auto padded = [](i64 count) { return (count + kLine - 1) / kLine * kLine; };
@@ -138,7 +139,7 @@ void Pass<T>::allocate_states(T* given_mean) {
 }
 
 template <class T>
-void Pass<T>::add_block_products(Range block, Accumulators<T>& state) const {
+void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) const {
   const i64 p = data_.p, length = block.size();
   const bool by_variable = data_.by_variable;
   const T* x = &data_(block.first, 0);
@@ -164,7 +165,7 @@ void Pass<T>::add_block_products(Range block, Accumulators<T>& state) const {
 }
 
 template <class T>
-void Pass<T>::add_share(i64 thread, const T* previous_mean) {
+void SSBasicContext<T>::add_share(i64 thread, const T* previous_mean) {
   SSBasicKernel<T>* kernel =
       choice_.method == Method::kRunning ? running_kernel<T>(choice_) : summing_kernel<T>(choice_);
   Accumulators<T>& state = states_[thread];
@@ -182,11 +183,12 @@ void Pass<T>::add_share(i64 thread, const T* previous_mean) {
 }
 
 template <class T>
-void Pass<T>::run(const T* previous_mean) {
+void SSBasicContext<T>::run(const T* previous_mean) {
   Accumulators<T>& all = state();
   const auto [x, p, n, by_variable] = data_;
-  if (cross_ == Cross::kWholeData)
+  if (cross_ == Cross::kWholeData) {
     blas::syr<T>('u', p, all.weights.total, previous_mean, 1, all.cross, p);
+  }
 
   threads_.for_each_thread(thread_count_, [&](i64 thread) { add_share(thread, previous_mean); });
   for (i64 thread = 1; thread < thread_count_; ++thread) merge(all, states_[thread], kept(), p);
@@ -197,7 +199,7 @@ void Pass<T>::run(const T* previous_mean) {
   }
 }
 
-template class Pass<float>;
-template class Pass<double>;
+template class SSBasicContext<float>;
+template class SSBasicContext<double>;
 
 }  // namespace zeb::stats

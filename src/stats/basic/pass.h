@@ -9,9 +9,9 @@ namespace zeb::stats {
 
 // Plans a pass and owns all its memory, so that once it is ready nothing can fail.
 template <class T>
-class Pass {
+class SSBasicContext {
  public:
-  Pass(const Request& request, Threads threads);
+  SSBasicContext(const Request& request, Threads threads);
 
   // False if memory ran short.
   bool ready() const { return memory_ && states_; }

@@ -100,8 +100,9 @@ EstimateSet inputs_of(const Request& request) {
   if (!request.from_sums) return request.method == Method::kGivenMean ? kOnlyMean : kNothing;
   EstimateSet inputs = request.needs_matrix() ? set_of(kCrossProduct) : kNothing;
   for (const Estimate moment : kCentralMoments) {
-    if (request.needs(moment) && request.method != Method::kPowerSums)
+    if (request.needs(moment) && request.method != Method::kPowerSums) {
       inputs |= set_of(sum_of(moment));
+    }
   }
   return inputs;
 }
@@ -133,8 +134,9 @@ QlxStatus decode(Request& request, SSEstimateMask estimates, u64 method) {
 
   request.needed = needed_for(estimates, method);
   if (const QlxStatus status = check_buffers(task, request.needed)) return status;
-  if (const QlxStatus status = passes ? check_pass_inputs(task) : check_total_weight(task))
+  if (const QlxStatus status = passes ? check_pass_inputs(task) : check_total_weight(task)) {
     return status;
+  }
   if (!at_least(task, task.dimension, 1)) return QLX_SS_BAD_DIMENSION;
   request.p = read_integer(task, task.dimension);
 

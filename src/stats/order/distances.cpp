@@ -28,8 +28,9 @@ void distances_by_product(const Observations<T>& data, Metric<T> metric, Range r
                           std::span<T> work) {
   const i64 p = data.p, count = range.size();
   T *deviations = work.data(), *products = work.data() + work.size() / 2;
-  for (i64 i = 0; i < count; ++i)
+  for (i64 i = 0; i < count; ++i) {
     subtract_centre(data, metric.centre, range.first + i, deviations + i * p);
+  }
   blas::xsymm<T>('L', 'L', p, count, 1, metric.inverse, p, deviations, p, 0, products, p);
   for (i64 i = 0; i < count; ++i) {
     T sum = 0;
@@ -68,8 +69,9 @@ QlxStatus distances_one_by_one(const Observations<T>& data, Metric<T> metric, Ra
 
 template <class T>
 QlxStatus task_distances(const SSTask& task) {
-  if (!task.mdFirst || !task.mdEnd || !task.mdMean || !task.mdInvCov || !task.mdDist)
+  if (!task.mdFirst || !task.mdEnd || !task.mdMean || !task.mdInvCov || !task.mdDist) {
     return QLX_SS_NO_DATA;
+  }
   if (const QlxStatus status = check_data(task)) return status;
   const Observations<T> data = observations_by_exact_code<T>(task);
   const Range range = {read_integer(task, task.mdFirst), read_integer(task, task.mdEnd)};

@@ -28,8 +28,9 @@ QlxStatus measure_in_blocks(const Observations<T>& data, Metric<T> metric, Range
                             std::span<T> block, std::span<T> work, auto visit) {
   for (i64 first = range.first; first < range.end; first += std::ssize(block)) {
     const Range piece = {first, std::min(first + std::ssize(block), range.end)};
-    if (const QlxStatus status = mahalanobis_distances(data, metric, piece, block.data(), work))
+    if (const QlxStatus status = mahalanobis_distances(data, metric, piece, block.data(), work)) {
       return status;
+    }
     for (i64 i = 0; i < piece.size(); ++i) visit(first + i, block[i]);
   }
   return QLX_SS_OK;

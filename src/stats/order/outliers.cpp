@@ -86,9 +86,9 @@ class Nearest {
 
 // The output is also the subset: a member's weight, or 0.
 template <class T>
-class OutlierSearch {
+class SSOutliersContext {
  public:
-  OutlierSearch(const Observations<T>& data, const T* weights, T* subset, Threads threads)
+  SSOutliersContext(const Observations<T>& data, const T* weights, T* subset, Threads threads)
       : data_(data),
         weights_(weights),
         subset_(subset),
@@ -155,8 +155,9 @@ class OutlierSearch {
         count += inside;
       };
       const Range share = share_of(thread, thread_count_, data_.n);
-      if (const QlxStatus status = blocks_.measure(thread, data_, metric(), share, judge))
+      if (const QlxStatus status = blocks_.measure(thread, data_, metric(), share, judge)) {
         failure = status;
+      }
       admitted += count;
     });
     size = admitted;
@@ -169,8 +170,9 @@ class OutlierSearch {
     for (int iteration = 0; iteration < kMostIterations; ++iteration) {
       const i64 previous = size;
       if (const QlxStatus status = fit_metric(subset_)) return status;
-      if (const QlxStatus status = admit_within(threshold.for_subset(previous), size))
+      if (const QlxStatus status = admit_within(threshold.for_subset(previous), size)) {
         return status;
+      }
       const bool settled = T(std::abs(size - previous)) / T(previous) < parameters.tolerance;
       if (settled || size == 0 || size == data_.n) break;
     }
@@ -190,11 +192,13 @@ class OutlierSearch {
 QlxStatus check_outliers(const SSTask& task, u64 method) {
   if (!at_least(task, task.dimension, 1)) return QLX_SS_BAD_DIMENSION;
   const i64 p = read_integer(task, task.dimension);
-  if (!task.nObservations || read_integer(task, task.nObservations) / kInitialPerVariable < p)
+  if (!task.nObservations || read_integer(task, task.nObservations) / kInitialPerVariable < p) {
     return QLX_SS_BAD_COUNT;
+  }
   if (!task.x) return QLX_SS_NO_DATA;
-  if (!task.xStorage || !is_exactly_a_layout(read_integer(task, task.xStorage)))
+  if (!task.xStorage || !is_exactly_a_layout(read_integer(task, task.xStorage))) {
     return QLX_SS_BAD_STORAGE;
+  }
   if (!task.outlWeights) return QLX_SS_NO_OUTLIER_WEIGHTS;
   return method & QLX_SS_METHOD_OUTLIERS ? QLX_SS_OK : QLX_SS_BAD_METHOD;
 }
@@ -202,8 +206,8 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
 template <class T>
 QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   if (const QlxStatus status = check_outliers(task, method)) return status;
-  OutlierSearch<T> search(observations<T>(task), reals<T>(task.weights), reals<T>(task.outlWeights),
-                          threads);
+  SSOutliersContext<T> search(observations<T>(task), reals<T>(task.weights),
+                              reals<T>(task.outlWeights), threads);
   return search.run(read_parameters<T>(task));
 }
 

@@ -46,8 +46,9 @@ QlxStatus check_request(const SSTask& task, u64 method) {
   if (read_integer(task, task.sqParamN) != 1) return QLX_SS_BAD_STREAM_PARAM_COUNT;
   if (!are_valid_orders(orders_of<T>(task))) return QLX_SS_BAD_STREAM_ORDERS;
   if (!task.sqParams) return QLX_SS_NO_STREAM_PARAMS;
-  if (!(method & (QLX_SS_METHOD_STREAM_ANSWER | QLX_SS_METHOD_STREAM_ABSORB)))
+  if (!(method & (QLX_SS_METHOD_STREAM_ANSWER | QLX_SS_METHOD_STREAM_ABSORB))) {
     return QLX_SS_BAD_METHOD;
+  }
   const T eps = *reals<T>(task.sqParams);
   if (!(eps > 0 && eps <= 1)) return QLX_SS_BAD_STREAM_ACCURACY;
   return at_least(task, task.dimension, 1) ? QLX_SS_OK : QLX_SS_BAD_DIMENSION;
@@ -74,8 +75,9 @@ QlxStatus check_same_stream(const SSTask& task, const State& state, i64 p, doubl
   if (!task.indices) return QLX_SS_OK;
   const std::span variables(state.variables, state.variable_count);
   for (i64 j = 0; j < p; ++j) {
-    if (is_selected(task, j) && !std::ranges::binary_search(variables, j))
+    if (is_selected(task, j) && !std::ranges::binary_search(variables, j)) {
       return QLX_SS_BAD_INDICES;
+    }
   }
   return variables.empty() ? QLX_SS_BAD_INDICES : QLX_SS_OK;
 }
@@ -86,8 +88,9 @@ bool make_room(State& state, i64 n) {
   for (const auto& substream : state.opened()) room += substream.room();
   for (; room < n; ++state.substream_count) {
     auto& next = state.substreams[state.substream_count];
-    if (!open_substream(next, state.substream_count, T(state.eps), state.variable_count))
+    if (!open_substream(next, state.substream_count, T(state.eps), state.variable_count)) {
       return false;
+    }
     room += next.room();
   }
   return true;
@@ -118,8 +121,9 @@ QlxStatus stream_quantiles(SSTask& task, u64 method, Threads threads) {
   const T eps = *reals<T>(task.sqParams);
   const auto* earlier = static_cast<State*>(task.sqState);
   if (const QlxStatus status =
-          earlier ? check_same_stream(task, *earlier, p, eps) : begin_stream(task, p, eps))
+          earlier ? check_same_stream(task, *earlier, p, eps) : begin_stream(task, p, eps)) {
     return status;
+  }
 
   State& state = *static_cast<State*>(task.sqState);
   if (state.variable_count > 0 && at_least(task, task.nObservations, 1)) {

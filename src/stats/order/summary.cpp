@@ -74,8 +74,9 @@ void retire_block(const Rows<T>& rows, u64 earlier_blocks) {
   const int first_empty = std::countr_one(earlier_blocks);
   const std::span<RankedValue<T>> carry = rows.level(first_empty);
   compress(ExactSummary<T>{rows.block, 2 * rows.half}, carry);
-  for (int l = 0; l < first_empty; ++l)
+  for (int l = 0; l < first_empty; ++l) {
     compress(merge<T>(rows.level(l), carry, rows.merged), carry);
+  }
 }
 
 // Everything known of one variable as one summary, built by turns in two areas that can hold it.
