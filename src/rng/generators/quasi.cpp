@@ -2,9 +2,11 @@
 // for the lowest zero bit of k.
 #include "rng/generators/quasi.h"
 
+#include <array>
 #include <limits>
 
 #include "rng/image.h"
+#include "simd/unrolled.h"
 
 namespace zeb::rng {
 namespace {
@@ -31,26 +33,38 @@ template <class Lanes>
   }
 }
 
-// Writes one or four coordinates of `count` points from k on, a point to each `stride` words, and
-// leaves those of the following point current.
-template <class Lanes>
-void walk(QuasiTables tables, i64 j, u32 k, u32 count, u32* r, i64 stride) {
-  Lanes x;
-  std::memcpy(&x, tables.x + j, sizeof x);
+// Writes kRegisters times one or four coordinates, from j on, of `count` points from k on, a point
+// to each `stride` words. Leaves those of the following point current.
+template <class Lanes, int kRegisters = 1>
+[[gnu::flatten]] void walk(const QuasiTables& shared, i64 j, u32 k, u32 count, u32* r, i64 stride) {
+  constexpr int kWidth = sizeof(Lanes) / sizeof(u32);
+  using Coordinates = std::array<Lanes, kRegisters>;
+  const QuasiTables tables = shared;  // which the stores cannot touch
+  Coordinates x;
+  unrolled<kRegisters>([&](int i) { std::memcpy(&x[i], tables.x + j + i * kWidth, sizeof x[i]); });
+  const auto write_to = [&](u32* words) {
+    unrolled<kRegisters>([&](int i) {
+      const Lanes lanes = x[i];
+      std::memcpy(words + i * kWidth, &lanes, sizeof lanes);
+    });
+  };
   i64 next = 0;
-  const auto emit_and_step = [&](Lanes change) {
-    std::memcpy(r + next, &x, sizeof x);
-    next += stride;
-    x ^= change;
+  const auto emit_and_step = [&](const Coordinates& change) {
+    write_to(r + std::exchange(next, next + stride));
+    unrolled<kRegisters>([&](int i) { x[i] ^= change[i]; });
   };
   const auto change_after = [&](u32 index) {
-    return direction<Lanes>(tables, j, std::countr_one(index));
+    Coordinates change;
+    unrolled<kRegisters>([&](int i) {
+      change[i] = direction<Lanes>(tables, j + i * kWidth, std::countr_one(index));
+    });
+    return change;
   };
 
   const u32 end = k + count;
   for (; k != end && k % 4 != 0; ++k) emit_and_step(change_after(k));
   // From a multiple of four on, the first three changes are always the same.
-  const Lanes v0 = change_after(0), v1 = change_after(1);
+  const Coordinates v0 = change_after(0), v1 = change_after(1);
   for (; end - k >= 4; k += 4) {
     emit_and_step(v0);
     emit_and_step(v1);
@@ -58,16 +72,18 @@ void walk(QuasiTables tables, i64 j, u32 k, u32 count, u32* r, i64 stride) {
     emit_and_step(change_after(k + 3));
   }
   for (; k != end; ++k) emit_and_step(change_after(k));
-  std::memcpy(tables.x + j, &x, sizeof x);
+  write_to(tables.x + j);
 }
 
-// Coordinate by coordinate, in tiles whose output stays in the cache meanwhile.
+// A few coordinates at a time, in tiles whose output stays in the cache meanwhile. Stores are the
+// limit, and they go faster side by side.
 void walk_points(QuasiTables tables, i64 dimension, u32 k, u32 count, u32* r) {
   constexpr i64 kTileWords = 4096, kShortestTile = 16;
   const u32 tile = std::max(kShortestTile, kTileWords / dimension);
   while (count > 0) {
     const u32 points = std::min(count, tile);
     i64 j = 0;
+    for (; j + 8 <= dimension; j += 8) walk<u32x4, 2>(tables, j, k, points, r + j, dimension);
     for (; j + 4 <= dimension; j += 4) walk<u32x4>(tables, j, k, points, r + j, dimension);
     for (; j < dimension; ++j) walk<u32>(tables, j, k, points, r + j, dimension);
     k += points;
