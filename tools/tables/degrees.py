@@ -37,5 +37,5 @@ assert_rows(even, {
 write_table("WholeDegreeTable", "double", whole,
             "Row k: the sine (high, low) and the cosine (high, low) of k degrees.", "whole_degrees")
 write_table("EvenDegreeTable", "double", even,
-            "Row j: the sine of 2j degrees (high, low) and its slope per degree (24 bits, the rest).",
+            "Row j: the sine of 2j degrees (high, low) and its slope per degree (24 bits, rest).",
             "even_degrees")

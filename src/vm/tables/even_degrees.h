@@ -4,7 +4,7 @@
 
 namespace zeb::vm {
 
-// Row j: the sine of 2j degrees (high, low) and its slope per degree (24 bits, the rest).
+// Row j: the sine of 2j degrees (high, low) and its slope per degree (24 bits, rest).
 alignas(16) inline constexpr double EvenDegreeTable[46][4] = {
     {0x0p+0, 0x0p+0, 0x1.1df46ap-6, 0x1.294e9c8ae0ec6p-33},
     {0x1.1de58c9f7dc27p-5, 0x1.6a29acafffa4cp-59, 0x1.1dc7d2p-6, 0x1.5b46107b5d4bbp-35},

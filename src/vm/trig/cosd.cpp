@@ -1,6 +1,5 @@
 // Cosd. With |x| = 180 (n - 1/2) + r, cos x = (-1)^n·sin r, which one odd polynomial gives; a
-// scalar routine takes the large arguments. Double HA takes the nearest node of a table, at any
-// size.
+// scalar routine takes the large arguments. Double HA takes the nearest node of a table instead.
 //
 // Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51, LA 3, and 6.83e-9
 // relative in EP.

@@ -18,7 +18,7 @@ inline constexpr OddPolynomial kDoubleExactSineEP{std::array{
     0x1.5d4567513da77p-19, -0x1.9f67d9395d587p-13, 0x1.110ea968a0185p-7, -0x1.55554ad3eaf1fp-3}};
 
 // The r with sin r = sin a that lies within a quarter turn, give or take the rounding of n. The
-// sign goes on r and not on the result, because the polynomials turn either zero into +0.
+// sign goes on r, and not on the result, so that a zero comes out of the polynomial as +0.
 template <RealVector V>
 V remainder_for_sine(V a, AngleUnit<Scalar<V>> unit) {
   const auto [n, parity] = nearest_multiple(a, unit.inverse_half_turn);
