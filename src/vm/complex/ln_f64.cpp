@@ -39,23 +39,36 @@ Sum excess_over_one(f64x2 large, f64x2 small) {
   return {third.hi, b.error + (a.error + (third.lo + (first.lo + second.lo)))};
 }
 
-// ---- Pieces of the logarithms ----
+// ---- The accuracies ----
+//
+// Each reduces ln(large^2 + small^2) and the angle to a Log and a Turn, and finishes them from those.
+// Its curvature is (log1p(u) - u) / u^2 near the unit circle.
 
 f64x2 exponent_of(f64x2 s) { return to_double(i32x4(high_word(s) >> 20) - Format::kBias); }
-f64x2 mantissa_of(f64x2 s) { return from_bits((bits(s) & Format::kFractionMask) | Format::kOne); }
-
-// ---- The accuracies. Each has ln(large^2 + small^2), (log1p(u) - u) / u^2 and the angle. ----
 
 struct EP {
-  static f64x2 ln_of_squares(f64x2 large, f64x2 small) {
+  // coarse + ln(1 + u).
+  struct Log {
+    f64x2 coarse, u;
+  };
+
+  // base + atan t.
+  struct Turn {
+    f64x2 base, t;
+  };
+
+  static Log reduce_log(f64x2 large, f64x2 small) {
     constexpr u64 kNodeUnit = Format::kHiddenBit / 256;
 
-    const f64x2 s = large * large + small * small, m = mantissa_of(s);
+    const f64x2 s = large * large + small * small, m = significand(s);
     const f64x2 node = from_bits((bits(m) + kNodeUnit / 2) & -kNodeUnit);
     const auto [ln, reciprocal] = gather(ArqZLnEpLogTable, (bits(node) - Format::kOne) / kNodeUnit);
-    const f64x2 r = (m - node) * reciprocal;
-    return r * horner(r, 0x1.5555856df3d52p-2, -0x1.0000180c4e9adp-1, 0x1.ffffffffff65dp-1) +
-           (ln + exponent_of(s) * kLn2<double>);
+    return {ln + exponent_of(s) * kLn2<double>, (m - node) * reciprocal};
+  }
+
+  static f64x2 finish_log(const Log& log) {
+    const auto [coarse, u] = log;
+    return u * horner(u, 0x1.5555856df3d52p-2, -0x1.0000180c4e9adp-1, 0x1.ffffffffff65dp-1) + coarse;
   }
 
   static f64x2 curvature(f64x2 u) {
@@ -65,17 +78,34 @@ struct EP {
 
   // The forms differ at |x| = |y| and in the order of the reciprocal's correction.
   template <Layout kLayout>
-  static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
+  static Turn reduce_angle(f64x2 x, f64x2 y) {
     constexpr bool kUnit = kLayout == Layout::kUnit;
     const Octant octant(y, x, kUnit ? greater(y, x) : greater_equal(y, x));
     const f64x2 seed = reciprocal_seed(octant.den), e = octant.den * seed - 1;
-    const f64x2 t = octant.num * (seed + (kUnit ? e * (e - 1) : e * e - e) * seed);
-    const f64x2 angle = octant.base(kHalfPi<double>) + t * even_and_odd(t * t, kAtanDoubleEP);
-    return unfold_quadrant(angle, z.im, z.re, kPiParts<double>.hi);
+    return {octant.base(kHalfPi<double>),
+            octant.num * (seed + (kUnit ? e * (e - 1) : e * e - e) * seed)};
+  }
+
+  template <Layout>
+  static f64x2 finish_angle(const Turn& turn, Complex<f64x2> z) {
+    const auto [base, t] = turn;
+    return unfold_quadrant(base + t * even_and_odd(t * t, kAtanDoubleEP), z.im, z.re,
+                           kPiParts<double>.hi);
   }
 };
 
 struct HA {
+  // coarse + ln(1 + u).
+  struct Log {
+    Sum coarse, u;
+  };
+
+  // The sector's angle + atan t.
+  struct Turn {
+    Sector<f64x2> sector;
+    Sum t;
+  };
+
   static Sum sum_of_squares(f64x2 large, f64x2 small) {
     const Sum a = short_head(large), b = short_head(small);
     const Sum heads = fast_two_sum(a.hi * a.hi, b.hi * b.hi);
@@ -85,16 +115,20 @@ struct HA {
   }
 
   // ln(2^k m) = k ln 2 - ln c + ln(1 + u) with m c = 1 + u.
-  static f64x2 ln_of_squares(f64x2 large, f64x2 small) {
+  static Log reduce_log(f64x2 large, f64x2 small) {
     const Sum s = sum_of_squares(large, small);
-    const f64x2 k = exponent_of(s.hi), m = mantissa_of(s.hi);
+    const f64x2 k = exponent_of(s.hi), m = significand(s.hi);
     const f64x2 inverse_scale = from_bits(2 * Format::kOne - (bits(s.hi) & Format::kExponentMask));
     const auto [c, ln_hi, ln_lo] = gather(ln_node_table64, bits(m + (0x1p46 + 1)) % 128);
     const f64x2 m_hi = (m + 0x1p21) - 0x1p21;
-    const f64x2 u_hi = m_hi * c - 1, u_lo = c * (inverse_scale * s.lo + (m - m_hi)),
-                u = u_hi + u_lo;
-    return ((ln_hi + k * kLn2OnNodeGrid.hi) + u_hi) +
-           (ln_curvature(u) * (u * u) + ((ln_lo + k * kLn2OnNodeGrid.lo) + u_lo));
+    return {{ln_hi + k * kLn2OnNodeGrid.hi, ln_lo + k * kLn2OnNodeGrid.lo},
+            {m_hi * c - 1, c * (inverse_scale * s.lo + (m - m_hi))}};
+  }
+
+  static f64x2 finish_log(const Log& log) {
+    const auto [coarse, u] = log;
+    const f64x2 whole = u.hi + u.lo;
+    return (coarse.hi + u.hi) + (ln_curvature(whole) * (whole * whole) + (coarse.lo + u.lo));
   }
 
   static f64x2 curvature(f64x2 u) {
@@ -104,55 +138,94 @@ struct HA {
                   -0x1.0000000000008p-1);
   }
 
-  // The forms group both series differently: that of 1 / (1 + e) and that of the arctangent.
+  // The forms group the series of 1 / (1 + e) differently.
   template <Layout kLayout>
-  static f64x2 arg(Complex<f64x2> z, f64x2 x, f64x2 y) {
-    constexpr bool kUnit = kLayout == Layout::kUnit;
-    constexpr HiLo<double> kPi = Atan2HA::kDoublePi;
-
+  static Turn reduce_angle(f64x2 x, f64x2 y) {
     const Sector<f64x2> sector = find_sector(y, x, kDoubleSectorRadians);
     const auto [heads, tails] = turn_in_parts(sector, y, x);
     const Sum num = short_head_of_sum(heads.num, tails.num);
     const Sum den = short_head_of_sum(heads.den, tails.den);
-    const Sum q = quotient_from_seed(num, den, reciprocal_seed(den.hi), [](f64x2 e) {
-      return kUnit ? e * horner(e, 1, -1, 1, -1, 1, -1) : horner(e, e, -e, e, -e, e, -e);
-    });
-    const f64x2 t = q.lo + q.hi;
-    const f64x2 small = where(sign_mask(z.re), splat<f64x2>(-kPi.lo)) + (sector.angle.lo + q.lo);
-    const f64x2 angle = kUnit
-                            ? sector.angle.hi + (q.hi + (t * atan_excess(t, kAtanDoubleHA) + small))
-                            : angle_in_sector(sector, q, small);
+    return {sector, quotient_from_seed(num, den, reciprocal_seed(den.hi), [](f64x2 e) {
+              return kLayout == Layout::kUnit ? e * horner(e, 1, -1, 1, -1, 1, -1)
+                                              : horner(e, e, -e, e, -e, e, -e);
+            })};
+  }
+
+  // And that of the arctangent.
+  template <Layout kLayout>
+  static f64x2 finish_angle(const Turn& turn, Complex<f64x2> z) {
+    constexpr HiLo<double> kPi = Atan2HA::kDoublePi;
+
+    const auto& [sector, t] = turn;
+    const f64x2 whole = t.lo + t.hi;
+    const f64x2 small = where(sign_mask(z.re), splat<f64x2>(-kPi.lo)) + (sector.angle.lo + t.lo);
+    const f64x2 angle =
+        kLayout == Layout::kUnit
+            ? sector.angle.hi + (t.hi + (whole * atan_excess(whole, kAtanDoubleHA) + small))
+            : angle_in_sector(sector, t, small);
     return unfold_quadrant(angle, z.im, z.re, kPi.hi);
   }
 };
 
+// Both parts are long chains of dependent operations, so the work comes in steps.
 template <class Method, Layout kLayout>
-struct LnLanes : Kernel<ComplexDouble> {
-  static constexpr int kBlock = 2;
+class Logarithm {
+ public:
+  static constexpr int kSteps = 3;
 
+  explicit Logarithm(Complex<f64x2> z)
+      : special(out_of_range(z.re) | out_of_range(z.im)),
+        z_(z),
+        x_(where(~special, abs(z.re))),
+        y_(where(~special, abs(z.im))),
+        log_(Method::reduce_log(max(x_, y_), min(x_, y_))) {}
+
+  void step(int i) {
+    if (i == 0) result_.re = opaque(0.5 * ln_of_squares(max(x_, y_), min(x_, y_)));
+    if (i == 1) turn_ = Method::template reduce_angle<kLayout>(x_, y_);
+    if (i == 2) result_.im = opaque(Method::template finish_angle<kLayout>(turn_, z_));
+  }
+
+  Lanes<Complex<f64x2>> finish() const { return {result_, special}; }
+
+  i64x2 special;
+
+ private:
   static i64x2 out_of_range(f64x2 part) {
     return magnitude_outside(part, top_word(0x1p-500), top_word(0x1p500) - 1);
   }
 
   static i64x2 near_one(f64x2 large, f64x2 small) {
-    constexpr double kLowest = 0x1.5e8add236a58fp-1,
-                     kHighest = 0x1.07e0f66afed07p+0;  // √(15/32), √(17/16)
+    constexpr double kLowest = 0x1.5e8add236a58fp-1;   // √(15/32)
+    constexpr double kHighest = 0x1.07e0f66afed07p+0;  // √(17/16)
     return greater(large, kLowest) & less_equal(large, kHighest) &
            less_equal(abs(small * small + (large * large - 1)), 0.0625);
   }
 
-  static Lanes<Complex<f64x2>> compute(Complex<f64x2> z) {
-    const i64x2 special = out_of_range(z.re) | out_of_range(z.im);
-    const f64x2 x = where(~special, abs(z.re)), y = where(~special, abs(z.im));
-    const f64x2 large = max(x, y), small = min(x, y);
-
-    f64x2 log = Method::ln_of_squares(large, small);
-    if (const i64x2 near = near_one(large, small); any(near)) {
-      const auto [u, rest] = excess_over_one(where(near, large), where(near, small));
-      log = select(near, u + (rest + Method::curvature(u) * (u * u)), log);
-    }
-    return {{0.5 * log, Method::template arg<kLayout>(z, x, y)}, special};
+  f64x2 ln_of_squares(f64x2 large, f64x2 small) const {
+    const f64x2 by_table = Method::finish_log(log_);
+    const i64x2 near = near_one(large, small);
+    if (!any(near)) return by_table;
+    return select(near, by_series(where(near, large), where(near, small)), by_table);
   }
+
+  [[gnu::noinline]] static f64x2 by_series(f64x2 large, f64x2 small) {
+    const auto [u, rest] = excess_over_one(large, small);
+    return u + (rest + Method::curvature(u) * (u * u));
+  }
+
+  Complex<f64x2> z_;
+  f64x2 x_, y_;  // the magnitudes of the parts, or zeros in the special lanes
+  typename Method::Log log_;
+  typename Method::Turn turn_{};
+  Complex<f64x2> result_{};
+};
+
+template <class Method, Layout kLayout>
+struct LnLanes : Kernel<ComplexDouble> {
+  static constexpr int kBlock = 16;
+
+  static auto compute(Complex<f64x2> z) { return Logarithm<Method, kLayout>(z); }
 };
 
 template <class Method>

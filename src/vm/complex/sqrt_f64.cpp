@@ -11,6 +11,7 @@ namespace {
 
 using Sum = HiLo<f64x2>;
 using Format = Ieee<double>;
+constexpr double kInverseRootBinomials[]={-429.0 / 2048, 231.0 / 1024, -63.0 / 256, 35.0 / 128,-5.0 / 16, 3.0 / 8, -0.5};
 
 // Exponents are kept in both words of their lane, so that comparing them gives whole masks.
 f64x2 shift_exponent(f64x2 x, i32x4 e) {
@@ -51,22 +52,17 @@ Sum sum_of_squares(f64x2 large, f64x2 small) {
 // exact. Both results are 0 in the lanes that are `zero`.
 struct InverseRoot {
   Sum v;
-  f64x2 seed, correction;
+  f64x2 seed, error, correction;
 
-  InverseRoot(Sum x, i64x2 zero) {
+  void estimate(Sum x, i64x2 zero) {
     const auto [head, tail] = split_by_mask(x.hi, ~u64{0} << 22);
     v = {head, tail + x.lo};
     seed = where(~zero, widen(keep_bits(inverse_root_estimate(narrow(head)), 0x7FFFE000)).low);
-    const f64x2 square = seed * seed, t = (v.hi * square - 1) + v.lo * square;
-    correction = seed * (t * horner(t, -429.0 / 2048, 231.0 / 1024, -63.0 / 256, 35.0 / 128,
-                                    -5.0 / 16, 3.0 / 8, -0.5));
+    error = opaque((v.hi * (seed * seed) - 1) + v.lo * (seed * seed));
   }
-};
 
-Sum root_of(Sum x, i64x2 zero) {
-  const InverseRoot r(x, zero);
-  return fast_two_sum(r.v.hi * r.seed, (x.hi + x.lo) * r.correction + r.seed * r.v.lo);
-}
+  void correct() { correction = opaque(seed * (error * horner(error, kInverseRootBinomials))); }
+};
 
 // For short heads.
 Sum product(Sum a, Sum b) {
@@ -93,6 +89,68 @@ f64x2 scale(Sum x, i32x4 k) {
   return select(subnormal, scale_to_subnormal(x, k & i32x4(subnormal)), normal);
 }
 
+// Nearly every operation waits for the one before it, so the work comes in steps.
+class Root {
+ public:
+  static constexpr int kSteps = 6;
+
+  explicit Root(Complex<f64x2> z) : special(not_finite(z.re) | not_finite(z.im)), z_(z) {
+    const Scaled x = decompose(z.re);
+    y_ = decompose(z.im);
+    exponent_ = select(x.exponent > y_.exponent, x.exponent, y_.exponent);
+    x_ = aligned(x, exponent_);
+    const f64x2 y = aligned(y_, exponent_);
+    zero_ = equal(max(x_, y), 0);
+    sum_ = pinned(sum_of_squares(max(x_, y), min(x_, y)));
+  }
+
+  void step(int i) {
+    switch (i) {
+      case 0: return inverse_.estimate(sum_, zero_);
+      case 1: return inverse_.correct();
+      case 2: return add_modulus();
+      case 3: return inverse_.estimate({2 * sum_.hi, 2 * sum_.lo}, zero_);
+      case 4: return inverse_.correct();
+      default: return multiply();
+    }
+  }
+
+  Lanes<Complex<f64x2>> finish() const {
+    const i32x4 half = exponent_ >> 1;
+    const f64x2 larger = where(~zero_, shift_exponent(larger_, half));
+    return {place_root(z_, larger, scale(smaller_, y_.exponent - half)), special};
+  }
+
+  i64x2 special;
+
+ private:
+  static Sum pinned(Sum x) { return {opaque(x.hi), opaque(x.lo)}; }
+
+  // From |z|^2 to W.
+  void add_modulus() {
+    const auto& [v, seed, error, correction] = inverse_;
+    const Sum modulus = fast_two_sum(v.hi * seed, (sum_.hi + sum_.lo) * correction + seed * v.lo);
+    const Sum leading = two_sum(modulus.hi, x_);
+    sum_ = pinned(fast_two_sum(leading.hi, modulus.lo + leading.lo));
+  }
+
+  void multiply() {
+    const Sum factor = short_head_of_sum(inverse_.seed, inverse_.correction);
+    larger_ = opaque(product(short_head(sum_), factor).hi);
+    smaller_ = pinned(product(short_head(y_.mantissa), factor));
+  }
+
+  Complex<f64x2> z_;
+  Scaled y_;
+  i32x4 exponent_;  // of the larger part; x_ and sum_ are relative to it
+  i64x2 zero_;
+  f64x2 x_;
+  Sum sum_;  // |z|^2, and later W
+  InverseRoot inverse_{};
+  f64x2 larger_{};
+  Sum smaller_{};
+};
+
 struct StridedSqrt : ScalarKernel<ComplexDouble> {
   static void special(ComplexDouble z, ComplexDouble& result) {
     result = zSqrtCore2(parts_times_one(z));
@@ -103,25 +161,9 @@ struct Sqrt : Kernel<ComplexDouble> {
   using Strided = StridedSqrt;
   static constexpr X87Setting kX87 = kX87Double;
   static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr int kBlock = 16;
 
-  static Lanes<Complex<f64x2>> compute(Complex<f64x2> z) {
-    const Scaled x = decompose(z.re), y = decompose(z.im);
-    const i32x4 exponent = select(x.exponent > y.exponent, x.exponent, y.exponent);
-    const f64x2 a = aligned(x, exponent), b = aligned(y, exponent);
-    const i64x2 zero = equal(max(a, b), 0);
-
-    const Sum modulus = root_of(sum_of_squares(max(a, b), min(a, b)), zero);
-    const Sum leading = two_sum(modulus.hi, a);
-    const Sum w = fast_two_sum(leading.hi, modulus.lo + leading.lo);
-    const InverseRoot r({2 * w.hi, 2 * w.lo}, zero);
-    const Sum factor = short_head_of_sum(r.seed, r.correction);
-
-    const f64x2 larger =
-        where(~zero, shift_exponent(product(short_head(w), factor).hi, exponent >> 1));
-    const f64x2 smaller =
-        scale(product(short_head(y.mantissa), factor), y.exponent - (exponent >> 1));
-    return {place_root(z, larger, smaller), not_finite(z.re) | not_finite(z.im)};
-  }
+  static Root compute(Complex<f64x2> z) { return Root(z); }
 
   // By bit operations alone: next to an infinite x, a signalling NaN is passed on as it is.
   static void special(ComplexDouble z, ComplexDouble& result) {
