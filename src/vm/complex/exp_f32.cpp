@@ -1,10 +1,9 @@
 // Exp of single-precision complex elements: e^x (cos y + i sin y). The sine and cosine always come
 // from one polynomial in double precision; HA takes e^x and the products in double precision too.
 #include "vm/complex/cores.h"
-#include "vm/explog/exp_steps.h"
+#include "vm/explog/exp_lanes.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table1024_sixth.h"
-#include "vm/tables/exp2_table128_f32.h"
 #include "vm/trig/sincos_lanes.h"
 
 namespace zeb::vm {
@@ -27,10 +26,8 @@ struct ExpKernel : Kernel<ComplexFloat> {
 struct ExpHA : ExpKernel {
   // The cubic is monic: the table holds its leading coefficient.
   static f64x2 exp(f64x2 x) {
-    constexpr HiLo<double> kStep{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};  // ln 2 / 1024
-
     const auto steps = natural_steps<1024>(x);
-    const f64x2 r = steps.remainder(x, kStep);
+    const f64x2 r = steps.remainder(x, kLn2By1024);
     const f64x2 p =
         ((r + 0x1.8000002503ecdp+1) * r + 0x1.7fffffe3ca7bp+2) * r + 0x1.7fffffe3ca7afp+2;
     return steps.scale(gather(cExp_HA_Exp2Table, steps.row()) * p);
@@ -52,16 +49,9 @@ struct ExpHA : ExpKernel {
 
 struct ExpLA : ExpKernel {
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
-    constexpr HiLo<float> kStep{0x1.63p-8f, -0x1.bd0106p-20f};  // ln 2 / 128
-    constexpr float kLargestExponent = 0x1.5d589ep+6f;          // e^x is a normal float
-
-    const auto steps = natural_steps<128>(z.re);
-    const f32x4 r = steps.remainder(z.re, kStep);
-    const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
-    const f32x4 modulus = (hi + ((0.5f * (r * r) + r) * hi + lo)) * steps.scale(splat<f32x4>(1));
+    const f32x4 modulus = exp_by_table128(z.re);
     const auto [sin, cos] = sincos_in_double(z.im);
-    return {{cos * modulus, sin * modulus},
-            magnitude_above(z.re, top_word(kLargestExponent)) | large_angle(z.im)};
+    return {{cos * modulus, sin * modulus}, exp_out_of_range(z.re) | large_angle(z.im)};
   }
 };
 

@@ -143,11 +143,10 @@ ComplexDouble atanh(double a, double b) {
 
 ComplexDouble zAcosCore(ComplexDouble z) {
   const auto [a, b] = z;
-  if (is_nan(a) || is_nan(b)) {
+  if (has_nan_part(z)) {
     const ComplexDouble nan = both_nan(a, b);
-    return {is_zero(a) ? pi_times(0.5L) : nan.re, is_infinite(b)   ? -b
-                                                  : is_infinite(a) ? abs(a)
-                                                                   : nan.im};
+    if (is_infinite(b)) return {nan.re, -b};
+    return {is_zero(a) ? pi_times(0.5L) : nan.re, is_infinite(a) ? abs(a) : nan.im};
   }
   const auto [angle, log] = acos_parts(a, dAbsBits(b));
   return flag_subnormal(ComplexDouble{angle, or_sign(log, -b)});
@@ -155,9 +154,9 @@ ComplexDouble zAcosCore(ComplexDouble z) {
 
 ComplexDouble zAcoshCore(ComplexDouble z) {
   const auto [a, b] = z;
-  if (is_nan(a) || is_nan(b)) {
+  if (has_nan_part(z)) {
     const ComplexDouble nan = both_nan(a, b);
-    return {is_infinite(a) || is_infinite(b) ? kInfinity<double> : nan.re, nan.im};
+    return {has_infinite_part(z) ? kInfinity<double> : nan.re, nan.im};
   }
   const auto [angle, log] = acos_parts(a, dAbsBits(b));
   return flag_subnormal(ComplexDouble{log, or_sign(angle, b)});
@@ -165,7 +164,7 @@ ComplexDouble zAcoshCore(ComplexDouble z) {
 
 ComplexDouble zAsinhCore(ComplexDouble z) {
   const auto [a, b] = z;
-  if (is_nan(a) || is_nan(b)) {
+  if (has_nan_part(z)) {
     const ComplexDouble nan = both_nan(a, b);
     return {is_infinite(a) ? a : is_infinite(b) ? abs(b) : nan.re, is_zero(b) ? b : nan.im};
   }

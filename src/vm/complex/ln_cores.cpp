@@ -36,7 +36,7 @@ Float80 log_modulus(ComplexDouble z, Float80 (&ln)(Float80), auto near_one) {
 }
 
 Float80 log_modulus(ComplexDouble z) {
-  if (is_infinite(z.re) || is_infinite(z.im)) return kInfinity<Float80>;
+  if (has_infinite_part(z)) return kInfinity<Float80>;
   return log_modulus(z, LnExt, [](const Excess& e) {
     return 0.5L * Log1pExt(e.difference + ((e.large_error + e.small_error) + e.sum_error));
   });
@@ -53,29 +53,26 @@ double log_modulus_by_polynomial(ComplexDouble z) {
   }));
 }
 
-bool has_nan(ComplexElement auto z) { return is_nan(z.re) || is_nan(z.im); }
-bool has_infinity(ComplexElement auto z) { return is_infinite(z.re) || is_infinite(z.im); }
-
 // An infinite part makes the modulus infinite, whatever the other is.
 template <ComplexElement T>
 T log_of_nan(T z) {
   const Part<T> angle = times_one(is_nan(z.re) ? z.re : z.im);
-  return {has_infinity(z) ? kInfinity<Part<T>> : ordered_mul(z.im, z.re), angle};
+  return {has_infinite_part(z) ? kInfinity<Part<T>> : ordered_mul(z.im, z.re), angle};
 }
 
 }  // namespace
 
 ComplexDouble zLnCore(ComplexDouble z) {
-  if (has_nan(z)) return log_of_nan(z);
+  if (has_nan_part(z)) return log_of_nan(z);
   return flag_subnormal(rounded(log_modulus(z), Atan2Ext(z.im, z.re)));
 }
 
 ComplexDouble zLog10Core(ComplexDouble z) {
   constexpr Float80 kLog10OfE = 0x1.bcb7b1526e50e32ap-2L;
 
-  if (has_nan(z)) {
+  if (has_nan_part(z)) {
     const double nan = ordered_mul(z.re, z.im);
-    return {has_infinity(z) ? kInfinity<double> : nan, nan};
+    return {has_infinite_part(z) ? kInfinity<double> : nan, nan};
   }
   const bool zero = is_zero(z.re) && is_zero(z.im);
   const Float80 modulus = zero ? raise_divide_by_zero(-1.0) : log_modulus(z);
@@ -83,17 +80,17 @@ ComplexDouble zLog10Core(ComplexDouble z) {
 }
 
 ComplexDouble zLnCoreI(ComplexDouble z) {
-  if (has_nan(z)) return log_of_nan(z);
-  const double re =
-      has_infinity(z) ? kInfinity<double>
-                      : with_guard<X87Precision>(kX87LongSignificand, log_modulus_by_polynomial, z);
+  if (has_nan_part(z)) return log_of_nan(z);
+  const double re = has_infinite_part(z) ? kInfinity<double>
+                                         : with_guard<X87Precision>(kX87LongSignificand,
+                                                                    log_modulus_by_polynomial, z);
   return flag_subnormal(ComplexDouble{re, Atan2Dbl(z.im, z.re)});
 }
 
 ComplexFloat cLnCore(ComplexFloat z) {
-  if (has_nan(z)) return log_of_nan(z);
+  if (has_nan_part(z)) return log_of_nan(z);
   const float angle = Atan2Flt(z.im, z.re);
-  if (has_infinity(z)) return {kInfinity<float>, angle};
+  if (has_infinite_part(z)) return {kInfinity<float>, angle};
 
   const double x2 = double{z.re} * z.re, y2 = double{z.im} * z.im, s = x2 + y2;
   double re;

@@ -14,6 +14,7 @@ constexpr bool is_subnormal(std::floating_point auto x) {
 }
 
 bool has_finite_parts(ComplexElement auto z) { return is_finite(z.re) && is_finite(z.im); }
+bool has_nan_part(ComplexElement auto z) { return is_nan(z.re) || is_nan(z.im); }
 bool has_infinite_part(ComplexElement auto z) { return is_infinite(z.re) || is_infinite(z.im); }
 
 // Finite, and on neither axis.

@@ -18,7 +18,7 @@ T complex_root(T z) {
 
   const auto [x, y] = z;
   if (is_infinite(y)) return {kInfinity<P>, y};
-  if (is_nan(x) || is_nan(y)) {
+  if (has_nan_part(z)) {
     const P nan = ordered_mul(x, y);
     if (!is_infinite(x)) return {nan, nan};
     return sign_bit(x) ? T{nan, kInfinity<P>} : T{x, nan};

@@ -4,6 +4,7 @@
 #include "vm/complex/cores.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"
+#include "vm/root/inverse_root.h"
 #include "vm/trig/short_heads.h"
 
 namespace zeb::vm {
@@ -11,7 +12,6 @@ namespace {
 
 using Sum = HiLo<f64x2>;
 using Format = Ieee<double>;
-constexpr double kInverseRootBinomials[]={-429.0 / 2048, 231.0 / 1024, -63.0 / 256, 35.0 / 128,-5.0 / 16, 3.0 / 8, -0.5};
 
 // Exponents are kept in both words of their lane, so that comparing them gives whole masks.
 f64x2 shift_exponent(f64x2 x, i32x4 e) {
@@ -31,8 +31,8 @@ Scaled decompose(f64x2 part) {
   const f64x2 a = abs(part) * shift_exponent(splat<f64x2>(1), lift);
   const i32x4 e = (top_word(a) >> 20) - Format::kBias - lift;
   const i64x2 zero = equal(a, 0);
-  const f64x2 m = from_bits((bits(a) & Format::kFractionMask) | Format::kOne);
-  return {where(~zero, shift_exponent(m, e & 1)), (e & ~1) - (kZeroPenalty & i32x4(zero))};
+  return {where(~zero, shift_exponent(significand(a), e & 1)),
+          (e & ~1) - (kZeroPenalty & i32x4(zero))};
 }
 
 // The mantissa at a larger exponent, or zero where it no longer matters.
@@ -49,7 +49,7 @@ Sum sum_of_squares(f64x2 large, f64x2 small) {
 }
 
 // 1/sqrt(v) = seed + correction. The seed has 11 bits and the head of v 31, so their products are
-// exact. Both results are 0 in the lanes that are `zero`.
+// exact. Both results are 0 in the lanes that are `zero`. It takes two steps, estimate and correct.
 struct InverseRoot {
   Sum v;
   f64x2 seed, error, correction;
@@ -61,7 +61,7 @@ struct InverseRoot {
     error = opaque((v.hi * (seed * seed) - 1) + v.lo * (seed * seed));
   }
 
-  void correct() { correction = opaque(seed * (error * horner(error, kInverseRootBinomials))); }
+  void correct() { correction = opaque(seed * inverse_root_binomial(error)); }
 };
 
 // For short heads.
@@ -89,7 +89,8 @@ f64x2 scale(Sum x, i32x4 k) {
   return select(subnormal, scale_to_subnormal(x, k & i32x4(subnormal)), normal);
 }
 
-// Nearly every operation waits for the one before it, so the work comes in steps.
+// Nearly every operation waits for the one before it, so the work comes in steps. Each ends in
+// opaque(), which keeps the compiler from putting it off until its results are used.
 class Root {
  public:
   static constexpr int kSteps = 6;

@@ -19,6 +19,9 @@ inline constexpr HiLo<T> kLn2Parts = by_precision<T>(HiLo{0x1.62e4p-1f, 0x1.7f7d
 // The same with 9 bits, whose product with a count of small steps is exact.
 inline constexpr HiLo<float> kLn2NineBits{0x1.63p-1f, -0x1.bd0106p-13f};
 
+// The step of the tables with 1024 rows.
+inline constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
+
 // A constant in two parts, divided by a power of two.
 template <class T>
 constexpr HiLo<T> divided(HiLo<T> constant, int n) {

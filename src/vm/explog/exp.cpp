@@ -8,7 +8,6 @@
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table1024.h"
 #include "vm/tables/exp2_table128.h"
-#include "vm/tables/exp2_table128_f32.h"
 
 namespace zeb::vm {
 namespace {
@@ -47,8 +46,6 @@ struct DoubleLA : Exp<double> {
   using Exp::Exp;
 
   static Lanes<f64x2> compute(f64x2 x) {
-    constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
-
     const auto steps = natural_steps<1024>(x);
     const f64x2 r = steps.remainder(x, kLn2By1024);
     const f64x2 p = horner(r, 0x1.5555555555556p-3, 0x1.0000001ebfbep-1, 1.0, 1.0);
@@ -75,13 +72,7 @@ struct DoubleEP : Exp<double> {
 struct FloatHA : Exp<float> {
   using Exp::Exp;
 
-  static Lanes<f32x4> compute(f32x4 x) {
-    const auto steps = natural_steps<128>(x);
-    const f32x4 r = steps.remainder(x, divided(kLn2NineBits, 128));
-    const f32x4 p = r + (r * r) * 0.5f;
-    const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
-    return {steps.power() * (hi + (hi * p + lo)), exp_out_of_range(x)};
-  }
+  static Lanes<f32x4> compute(f32x4 x) { return {exp_by_table128(x), exp_out_of_range(x)}; }
 };
 
 // No table. Largest error 2.9 ulp.

@@ -1,8 +1,9 @@
-// The vector exponential that real Exp in HA and complex Exp in LA share.
+// The vector exponentials that real Exp in HA and complex Exp in LA share.
 #pragma once
 
 #include "simd/gather.h"
 #include "vm/explog/scalar_exp.h"
+#include "vm/tables/exp2_table128_f32.h"
 #include "vm/tables/exp2_table64.h"
 
 namespace zeb::vm {
@@ -11,6 +12,14 @@ namespace zeb::vm {
 template <RealVector V>
 Mask<V> exp_out_of_range(V x) {
   return magnitude_above(x, by_precision<V>(0x42AEAC4F, 0x4086232A));
+}
+
+inline f32x4 exp_by_table128(f32x4 x) {
+  const auto steps = natural_steps<128>(x);
+  const f32x4 r = steps.remainder(x, divided(kLn2NineBits, 128));
+  const f32x4 p = r + (r * r) * 0.5f;
+  const auto [hi, lo] = gather(exp2_table128_f32, steps.row());
+  return steps.power() * (hi + (hi * p + lo));
 }
 
 inline f64x2 exp_by_table64(f64x2 x) {

@@ -1,9 +1,8 @@
 // The square root in 80 bits: with r an 11-bit estimate of 1/sqrt(y) and e = r^2 y - 1,
 // sqrt(y) = y r (1 + e)^(-1/2), by the binomial series.
-#include "simd/polynomial.h"
 #include "vm/extended/extended.h"
 #include "vm/extended/float80.h"
-#include "vm/tables/rsqrt513.h"
+#include "vm/root/inverse_root.h"
 
 namespace zeb::vm {
 namespace {
@@ -26,10 +25,8 @@ Float80 square_root(Float80 x, Add add) {
   const Float80 y = compose(significand(x), odd);
   const u64 j = significand(mantissa(x) + (0x1p55L + 1)) % 512;  // round(256 (mantissa - 1))
   const Float80 r = SqrtExt_RsqrtTable[j + 256 * odd];
-  const Float80 e = (r * r) * y - 1;
-  const Float80 p = horner(e, -429.0L / 2048, 231.0L / 1024, -63.0L / 256, 35.0L / 128, -5.0L / 16,
-                           3.0L / 8, -0.5L);
-  return (add(y, (e * p) * y) * r) * two_to_the((k - odd) / 2);
+  const Float80 correction = inverse_root_binomial((r * r) * y - 1) * y;
+  return (add(y, correction) * r) * two_to_the((k - odd) / 2);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ struct CoupledRoot {
   }
 };
 
+// (1 + t)^(-1/2) - 1 by seven terms of the binomial series: 70 bits for |t| < 2^-9.
+template <class V>
+V inverse_root_binomial(V t) {
+  return t * horner(t, -429 / 2048., 231 / 1024., -63 / 256., 35 / 128., -5 / 16., 3 / 8., -1 / 2.);
+}
+
 // ---- Vectors of doubles ----
 
 // 1/√x to 11 bits, for positive normal x. The estimate is taken of a float in [1, 4) with the top

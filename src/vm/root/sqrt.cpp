@@ -1,23 +1,12 @@
 // Sqrt, from the processor's estimate of 1/√x. No accuracy uses the square-root instruction.
 // Largest errors: float HA 0.75 ulp, LA 2.1 ulp, EP 11 bits; double HA 0.53, LA 2.1, EP 34 bits.
-// bits.
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
+#include "vm/root/scalar_root.h"
 
 namespace zeb::vm {
 
 namespace {
-
-// One correction from the residual m - g², which is formed from exact products.
-template <class T>
-double root_of_positive(double x) {
-  const ReducedSquare m(x);
-  const auto [g, h] = m.root();
-  const auto [hi, lo] = split_in_halves(g);
-  const double residual = kIsFloat<T> ? (-hi - 2 * lo) * hi + (m.value - lo * lo)
-                                      : ((m.value - hi * hi) - 2 * (lo * hi)) - lo * lo;
-  return (g + residual * h) * power_of_two<double>(m.half_exponent);
-}
 
 template <class T>
 struct Sqrt : Kernel<T> {
@@ -30,7 +19,7 @@ struct Sqrt : Kernel<T> {
       result = raise_invalid<T>();
       return ARQ_DOMAIN_ERROR;
     } else {
-      result = is_normal(x) ? root_of_positive<T>(x) : root_of_positive<T>(x * 0x1p200) * 0x1p-100;
+      result = root_of_positive(x);
     }
     return ARQ_OK;
   }
