@@ -73,8 +73,10 @@ f32x4 arg_by_sector(Complex<f32x4> z, auto divide, auto to_floats) {
 
 // ---- The accuracies ----
 
+constexpr float kSmallestPart = 0x1p-125f, kPartLimit = 0x1p123f;
+
 struct Method {
-  static constexpr float kSmallestPart = 0x1p-125f;
+  static constexpr float kSmallestWhenFlushing = kSmallestPart;
 };
 
 struct EP : Method {
@@ -105,7 +107,7 @@ struct LA : Method {
 template <Layout kLayout>
 struct HA {
   // Below this, flushing could take the difference of two parts for zero.
-  static constexpr float kSmallestPart = 0x1p-103f;
+  static constexpr float kSmallestWhenFlushing = 0x1p-103f;
 
   static f32x4 ln(Doubles s) { return ln_by_table(s); }
 
@@ -128,11 +130,16 @@ template <class Method>
 struct LnLanes : Kernel<ComplexFloat> {
   static constexpr int kBlock = 4;
 
-  static i32x4 out_of_range(f32x4 part) {
-    return magnitude_outside(part, top_word(Method::kSmallestPart), top_word(0x1p123f) - 1);
+  u32 smallest;
+
+  explicit LnLanes(Mode mode)
+      : smallest(top_word(mode.flushes() ? Method::kSmallestWhenFlushing : kSmallestPart)) {}
+
+  i32x4 out_of_range(f32x4 part) const {
+    return magnitude_outside(part, smallest, top_word(kPartLimit) - 1);
   }
 
-  static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
+  Lanes<Complex<f32x4>> compute(Complex<f32x4> z) const {
     const auto squares = [](f32x4 part) {
       const auto [low, high] = widen(part);
       return Doubles{low * low, high * high};
@@ -155,6 +162,8 @@ struct LnLanes : Kernel<ComplexFloat> {
 
 template <class Method>
 struct StridedLn : LnLanes<Method> {
+  using LnLanes<Method>::LnLanes;
+
   static void special(ComplexFloat z, ComplexFloat& result) {
     result = cLnCore(parts_times_one(z));
   }
@@ -162,6 +171,7 @@ struct StridedLn : LnLanes<Method> {
 
 template <class Method, class StridedMethod = Method>
 struct Ln : LnLanes<Method> {
+  using LnLanes<Method>::LnLanes;
   using Strided = StridedLn<StridedMethod>;
   static constexpr X87Setting kX87 = kX87Extended;
 

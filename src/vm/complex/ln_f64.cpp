@@ -41,7 +41,7 @@ Sum excess_over_one(f64x2 large, f64x2 small) {
 
 // ---- The accuracies ----
 //
-// Each reduces ln(large^2 + small^2) and the angle to a Log and a Turn, and finishes them from those.
+// Each reduces ln(large^2 + small^2) and the angle to a Log and a Turn, and finishes both.
 // Its curvature is (log1p(u) - u) / u^2 near the unit circle.
 
 f64x2 exponent_of(f64x2 s) { return to_double(i32x4(high_word(s) >> 20) - Format::kBias); }
@@ -68,7 +68,8 @@ struct EP {
 
   static f64x2 finish_log(const Log& log) {
     const auto [coarse, u] = log;
-    return u * horner(u, 0x1.5555856df3d52p-2, -0x1.0000180c4e9adp-1, 0x1.ffffffffff65dp-1) + coarse;
+    return u * horner(u, 0x1.5555856df3d52p-2, -0x1.0000180c4e9adp-1, 0x1.ffffffffff65dp-1) +
+           coarse;
   }
 
   static f64x2 curvature(f64x2 u) {
@@ -173,8 +174,8 @@ class Logarithm {
  public:
   static constexpr int kSteps = 3;
 
-  explicit Logarithm(Complex<f64x2> z)
-      : special(out_of_range(z.re) | out_of_range(z.im)),
+  Logarithm(Complex<f64x2> z, i64x2 out_of_range)
+      : special(out_of_range),
         z_(z),
         x_(where(~special, abs(z.re))),
         y_(where(~special, abs(z.im))),
@@ -191,10 +192,6 @@ class Logarithm {
   i64x2 special;
 
  private:
-  static i64x2 out_of_range(f64x2 part) {
-    return magnitude_outside(part, top_word(0x1p-500), top_word(0x1p500) - 1);
-  }
-
   static i64x2 near_one(f64x2 large, f64x2 small) {
     constexpr double kLowest = 0x1.5e8add236a58fp-1;   // √(15/32)
     constexpr double kHighest = 0x1.07e0f66afed07p+0;  // √(17/16)
@@ -225,11 +222,24 @@ template <class Method, Layout kLayout>
 struct LnLanes : Kernel<ComplexDouble> {
   static constexpr int kBlock = 16;
 
-  static auto compute(Complex<f64x2> z) { return Logarithm<Method, kLayout>(z); }
+  u32 smallest;
+
+  // Flushing would take the low products out of the square of a tiny part.
+  explicit LnLanes(Mode mode) : smallest(top_word(mode.flushes() ? 0x1p-450 : 0x1p-500)) {}
+
+  i64x2 out_of_range(f64x2 part) const {
+    return magnitude_outside(part, smallest, top_word(0x1p500) - 1);
+  }
+
+  Logarithm<Method, kLayout> compute(Complex<f64x2> z) const {
+    return {z, out_of_range(z.re) | out_of_range(z.im)};
+  }
 };
 
 template <class Method>
 struct StridedLn : LnLanes<Method, Layout::kStrided> {
+  using LnLanes<Method, Layout::kStrided>::LnLanes;
+
   static void special(ComplexDouble z, ComplexDouble& result) {
     result = zLnCoreI(parts_times_one(z));
   }
@@ -237,6 +247,7 @@ struct StridedLn : LnLanes<Method, Layout::kStrided> {
 
 template <class Method>
 struct Ln : LnLanes<Method, Layout::kUnit> {
+  using LnLanes<Method, Layout::kUnit>::LnLanes;
   using Strided = StridedLn<Method>;
   static constexpr X87Setting kX87 = kX87Extended;
 

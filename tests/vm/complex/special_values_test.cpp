@@ -329,6 +329,15 @@ TEST(Ln, FlushingDoesNotSpoilTheAngleOfSmallParts) {
   expect_cases(VM(zLn), {{{5e-324, 0}, {-kInf, 0}}}, {.unit = false, .mode = ARQ_FLUSH_ON});
 }
 
+TEST(Ln, FlushingDoesNotSpoilTheSquaresOfSmallParts) {
+  constexpr double kSmall = 0x1.3c41bc7de2606p-499;
+  const ScopedMode flushing(ARQ_FLUSH_ON);
+  for (const Form form : kAllForms) {
+    EXPECT_DOUBLE_EQ(evaluate(VM(zLn), {1, kSmall}, form)[0], kSmall * kSmall / 2);
+    EXPECT_DOUBLE_EQ(evaluate(VM(zLn), {kSmall, kSmall}, form)[0], std::log(kSmall) + kLn2 / 2);
+  }
+}
+
 TEST(Exp, SpecialValues) {
   expect_table(VM(cExp), VM(zExp),
                {
