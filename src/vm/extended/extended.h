@@ -21,8 +21,8 @@ struct SinhCosh80 {
   Float80 sinh, cosh;
 };
 
-// Half a unit for |x| < 2^30 (the tangent: 1.6) and a few units beyond, except that SinCosExt2
-// reduces large arguments more carefully and loses nothing there.
+// Half a unit for |x| < 2^30 (the tangent: 2.2) and a few units beyond (the tangent: 14), except
+// that SinCosExt2 reduces large arguments more carefully and loses nothing there.
 SinCos80 SinCosExt(Float80 x);
 SinCos80 SinCosExt2(Float80 x);
 Float80 SinExt(Float80 x);
@@ -35,7 +35,7 @@ Float80 SinhExt(Float80 x);
 Float80 CoshExt(Float80 x);
 Float80 TanhExt(Float80 x);
 
-// One to three units.
+// The arctangent within one unit, atanh within five, the others within about three.
 Float80 AtanExt(Float80 x);
 Float80 Atan2Ext(Float80 y, Float80 x);
 Float80 AsinExt(Float80 x);
@@ -44,14 +44,15 @@ Float80 AcoshExt(Float80 x);
 Float80 AsinhExt(Float80 x);
 Float80 AtanhExt(Float80 x);
 
-// About one unit.
+// About one unit; the roots 1.5.
 Float80 ExpExt(Float80 x);
 Float80 ExpExt2(Float80 x);
 Float80 dExpInt1_EP_Exp(Float80 x);
 Float80 SqrtExt(Float80 x);
 Float80 SqrtExt2(Float80 x);
 
-// About one unit, but up to 20 for the logarithm of a number between 1/2 and 31/32.
+// About one unit, but up to 20 for the logarithm of a number between 1/2 and 31/32, where ln 2 in
+// one piece cancels against the table.
 Float80 LnExt(Float80 x);
 Float80 LnExtI(Float80 x);
 Float80 Log1pExt(Float80 x);

@@ -62,7 +62,9 @@ Angle reduce(Float80 a, int e) {
     return {quadrant, u, (r.hi - u) + r.lo};
   }
   const u32 octant = integer_part(a * kFourOverPi);
-  const auto [quadrant, r] = octant == 0 ? Reduced{0, {a, 0}} : reduce_medium(a, octant, split<31>);
+  const auto first_split = [](Float80 t) { return split<31>(t); };
+  const auto [quadrant, r] =
+      octant == 0 ? Reduced{0, {a, 0}} : reduce_medium(a, octant, first_split);
   const Float80 u = head<11>(r.hi);
   return {quadrant, u, (r.hi - u) + r.lo};
 }

@@ -56,7 +56,8 @@ Float80 in_binade(std::mt19937_64& random, int e) {
 
 enum Signs { kPositive, kNegative, kBoth };
 
-// Arguments are centre ± t with 2^from <= t < 2^to.
+// Arguments are centre ± t with 2^from <= t < 2^to. The bounds fit these samples; extended.h gives
+// the errors that rarer arguments reach.
 struct Sweep {
   const char* name;
   Routine routine;
@@ -124,6 +125,15 @@ TEST(Extended, Accuracy) {
     }
     EXPECT_LE(worst, sweep.bound) << sweep.name << " at " << std::hexfloat << worst_argument;
   }
+}
+
+// Random arguments never need the last columns of the reduction.
+TEST(Extended, CosineOfTheDoubleNearestToAMultipleOfARightAngle) {
+  constexpr Float80 kArgument = 6381956970095103 * 0x1p797L;
+  Precise exact(kArgument);
+  mpfr_cos(exact.value, exact.value, MPFR_RNDN);
+  EXPECT_LE(error(SinCosExt(kArgument).cos, exact), 4);
+  EXPECT_LE(error(SinCosExt2(kArgument).cos, exact), 0.51);
 }
 
 TEST(Extended, Atan2InEveryOctantAndAtEveryScale) {
