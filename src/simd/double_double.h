@@ -47,4 +47,17 @@ constexpr HiLo<V> split_in_halves(V x) {
   return split_by_factor(x, by_precision<V>(0x1p12f + 1, 0x1p27 + 1));
 }
 
+// What a · b exceeds `product` by: exactly, if that is its rounded value (Dekker).
+template <Real V>
+constexpr V product_error(V a, V b, V product) {
+  const auto [a_hi, a_lo] = split_in_halves(a);
+  const auto [b_hi, b_lo] = split_in_halves(b);
+  return (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo;
+}
+
+template <Real V>
+constexpr HiLo<V> two_product(V a, V b) {
+  return {a * b, product_error(a, b, a * b)};
+}
+
 }  // namespace zeb

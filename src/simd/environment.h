@@ -126,13 +126,17 @@ class X87Guard : NonCopyable {
 // Changes precision and rounding within a kernel, where exceptions are masked; flags stay.
 class X87Precision : NonCopyable {
  public:
-  explicit X87Precision(X87Setting setting) : saved_(read_x87_control()) {
-    write_x87_control((saved_ & ~setting.field) | setting.value);
+  explicit X87Precision(X87Setting setting)
+      : saved_(read_x87_control()), changed_((saved_ & setting.field) != setting.value) {
+    if (changed_) write_x87_control((saved_ & ~setting.field) | setting.value);
   }
-  ~X87Precision() { write_x87_control(saved_); }
+  ~X87Precision() {
+    if (changed_) write_x87_control(saved_);
+  }
 
  private:
   u16 saved_;
+  bool changed_;
 };
 
 // f(arguments...) computed wholly under a guard:

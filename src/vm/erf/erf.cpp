@@ -38,8 +38,8 @@ V or_nan(V value, V x) {
 
 // ---- Single precision ----
 
-// Linear interpolation.
-struct ErfEPF32 : Kernel<float> {
+// Linear interpolation. About 15 correct bits.
+struct FloatEP : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -47,7 +47,8 @@ struct ErfEPF32 : Kernel<float> {
   }
 };
 
-struct ErfLAF32 : Kernel<float> {
+// Largest error 2 ulp.
+struct FloatLA : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0x1p-32f);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -57,8 +58,8 @@ struct ErfLAF32 : Kernel<float> {
 };
 
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
-// by 64 until the end.
-struct ErfHAF32 : Kernel<float> {
+// by 64 until the end. Largest error 0.8 ulp.
+struct FloatHA : Kernel<float> {
   static f32x4 compute(f32x4 x) {
     constexpr int kHeadBits = 26;
 
@@ -96,7 +97,7 @@ f64x2 long_series(f64x2 u, f64x2 v) {
 }
 
 template <auto kSeries>
-struct PlainErf : Kernel<double> {
+struct DoubleFast : Kernel<double> {
   static f64x2 compute(f64x2 x) {
     const auto [row, d, u, v] = expand<128>(x, 0x1p-256);
     const auto [value, slope] = gather(dErf_Nodes, row);
@@ -105,11 +106,11 @@ struct PlainErf : Kernel<double> {
   }
 };
 
-using ErfEP = PlainErf<short_series>;
-using ErfLA = PlainErf<long_series>;
+using DoubleEP = DoubleFast<short_series>;
+using DoubleLA = DoubleFast<long_series>;
 
-// As for floats, with the correction scaled by 2^32. About 0.75 ulp.
-struct ErfHA : Kernel<double> {
+// As for floats, with the correction scaled by 2^32. Largest error 0.75 ulp.
+struct DoubleHA : Kernel<double> {
   static f64x2 polynomial(f64x2 u, f64x2 v) {
     const f64x2 in_u = horner(u, -0x1.9ad4ac8de7654p-5, 0x1.341f806247cecp-3, -0x1.812746b036adp-2,
                               0x1.812746b036e4cp-1, -0x1.20dd750429b6dp+0, 0x1.06eba8214db69p-3);
@@ -136,7 +137,7 @@ struct ErfHA : Kernel<double> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Erf, ErfLAF32, ErfHAF32, ErfEPF32, 6.869f, 9.793f, 5.525f)
-ZEB_VM_FUNCTION(d, Erf, ErfLA, ErfHA, ErfEP, 21.755f, 30.707f, 15.658f)
+ZEB_VM_FUNCTION(s, Erf, FloatLA, FloatHA, FloatEP, 6.869f, 9.793f, 5.525f)
+ZEB_VM_FUNCTION(d, Erf, DoubleLA, DoubleHA, DoubleEP, 21.755f, 30.707f, 15.658f)
 
 }  // namespace zeb::vm

@@ -1,5 +1,5 @@
 // erfinv x = x · F(1 - |x|), with F from the tables of inverse_pieces.h.
-// HA is within 0.51 ulp, LA within 3.5 (float) or 2 (double), EP within 7e-5 or 7.4e-9 relative.
+// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.4e-9 relative.
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"
@@ -66,7 +66,7 @@ struct ErfInv : Kernel<T> {
 };
 
 // A clamp keeps every lane inside the table, so tiny arguments and NaNs stay on the vector path.
-struct ErfInvEP : ErfInv<dErfInv_EP_Coeffs> {
+struct DoubleEP : ErfInv<dErfInv_EP_Coeffs> {
   static auto compute(f64x2 x) {
     const f64x2 y = 1 - min(abs(x), splat<f64x2>(1 - 0x1p-53));
     return InversePieces<dErfInv_EP_Coeffs>::times(x, y, greater_equal(abs(x), 1.0));
@@ -77,7 +77,7 @@ struct ErfInvEP : ErfInv<dErfInv_EP_Coeffs> {
 
 ZEB_VM_FUNCTION(s, ErfInv, ErfInv<sErfInv_LA_Coeffs>, ErfInv<sErfInv_HA_Coeffs>,
                 ErfInv<sErfInv_EP_Coeffs>, 8.601f, 20.335f, 5.851f)
-ZEB_VM_FUNCTION(d, ErfInv, ErfInv<dErfInv_LA_Coeffs>, ErfInv<dErfInv_HA_Coeffs>, ErfInvEP, 27.379f,
+ZEB_VM_FUNCTION(d, ErfInv, ErfInv<dErfInv_LA_Coeffs>, ErfInv<dErfInv_HA_Coeffs>, DoubleEP, 27.379f,
                 44.288f, 13.977f)
 
 }  // namespace zeb::vm

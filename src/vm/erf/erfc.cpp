@@ -18,14 +18,14 @@ struct Erfc {
   static auto argument(auto x) { return x; }
 };
 
-using ErfcEPF32 = TailEPF32<Erfc<float>, sErfc_Nodes>;
-using ErfcLAF32 = TailLAF32<Erfc<float>, sErfc_Nodes>;
-using ErfcHAF32 = TailHA<float, Erfc<float>, sErfc_HA_Nodes>;
-using ErfcHA = TailHA<double, Erfc<double>, dErfc_Nodes>;
+using FloatEP = FloatTailEP<Erfc<float>, sErfc_Nodes>;
+using FloatLA = FloatTailLA<Erfc<float>, sErfc_Nodes>;
+using FloatHA = TailHA<float, Erfc<float>, sErfc_HA_Nodes>;
+using DoubleHA = TailHA<double, Erfc<double>, dErfc_Nodes>;
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Erfc, ErfcLAF32, ErfcHAF32, ErfcEPF32, 10.234f, 15.767f, 8.401f)
-ZEB_VM_ONE_KERNEL(d, Erfc, ErfcHA, 49.709f)
+ZEB_VM_FUNCTION(s, Erfc, FloatLA, FloatHA, FloatEP, 10.234f, 15.767f, 8.401f)
+ZEB_VM_ONE_KERNEL(d, Erfc, DoubleHA, 49.709f)
 
 }  // namespace zeb::vm

@@ -21,7 +21,7 @@ auto erfc_inv(V x, u32 lowest) {
 }
 
 template <const auto& kTable>
-struct ErfcInvF32 : Kernel<float> {
+struct Float : Kernel<float> {
   static constexpr int kBlock = 16;
 
   static auto compute(f32x4 x) {
@@ -35,7 +35,7 @@ struct ErfcInvF32 : Kernel<float> {
 };
 
 template <const auto& kTable>
-struct StridedErfcInv : Kernel<double> {
+struct StridedDouble : Kernel<double> {
   static constexpr const char* kName = "vdErfcInvI";
 
   static auto compute(f64x2 x) {
@@ -49,8 +49,8 @@ struct StridedErfcInv : Kernel<double> {
 
 // Keeps the caller's rounding, and no flush mode affects it.
 template <const auto& kTable>
-struct ErfcInv : Kernel<double> {
-  using Strided = StridedErfcInv<kTable>;
+struct Double : Kernel<double> {
+  using Strided = StridedDouble<kTable>;
   static constexpr Sse kSse = Sse::kMaskOnly;
   static constexpr Tail kTail = Tail::kCopies;
   static constexpr int kBlock = 8;
@@ -64,9 +64,9 @@ struct ErfcInv : Kernel<double> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, ErfcInv, ErfcInvF32<sErfInv_LA_Coeffs>, ErfcInvF32<sErfInv_HA_Coeffs>,
-                ErfcInvF32<sErfInv_EP_Coeffs>, 9.465f, 20.172f, 6.885f)
-ZEB_VM_FUNCTION(d, ErfcInv, ErfcInv<dErfInv_LA_Coeffs>, ErfcInv<dErfInv_HA_Coeffs>,
-                ErfcInv<dErfInv_EP_Coeffs>, 27.33f, 42.21f, 14.51f)
+ZEB_VM_FUNCTION(s, ErfcInv, Float<sErfInv_LA_Coeffs>, Float<sErfInv_HA_Coeffs>,
+                Float<sErfInv_EP_Coeffs>, 9.465f, 20.172f, 6.885f)
+ZEB_VM_FUNCTION(d, ErfcInv, Double<dErfInv_LA_Coeffs>, Double<dErfInv_HA_Coeffs>,
+                Double<dErfInv_EP_Coeffs>, 27.33f, 42.21f, 14.51f)
 
 }  // namespace zeb::vm

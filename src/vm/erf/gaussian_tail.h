@@ -74,20 +74,20 @@ struct TailKernel : Kernel<T> {
 
 // Uses every other row, and no term in v. Relative error below 2^-15 k.
 template <class Q, const auto& kNodes>
-struct TailEPF32 : TailKernel<float, Q> {
+struct FloatTailEP : TailKernel<float, Q> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [row, node, d] = locate<32>(x, last_node(kNodes, 64), 0x1p-48f);
     const auto [value, density] = gather(kNodes, row + row);
     const f32x4 u = node * (Q::kRate * d);
     const f32x4 s = horner(u, -0x1.56c28ep-2f, 0x1.569e06p-1f, -0x1.ffff16p-1f) * u;
     const f32x4 tail = value - (s * density + density) * d;
-    return {unscale_and_reflect<Q>(tail, 0x1p48f, Q::argument(x)), TailEPF32::beyond_limit(x)};
+    return {unscale_and_reflect<Q>(tail, 0x1p48f, Q::argument(x)), FloatTailEP::beyond_limit(x)};
   }
 };
 
 // Below 2 ulp.
 template <class Q, const auto& kNodes>
-struct TailLAF32 : TailKernel<float, Q> {
+struct FloatTailLA : TailKernel<float, Q> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [row, node, d] = locate<64>(x, Q::kLastNode, 0x1p-48f);
     const auto [value, density] = gather(kNodes, row);
@@ -95,7 +95,7 @@ struct TailLAF32 : TailKernel<float, Q> {
     const f32x4 s = horner(u, 0x1.00b66cp-1f, -0x1.569db6p-2f) * (kd * d) +
                     horner(u, 0x1.114f94p-3f, -0x1.559e44p-2f, 0x1.55554cp-1f, -0x1.fffff8p-1f) * u;
     const f32x4 tail = value - (s * density + density) * d;
-    return {unscale_and_reflect<Q>(tail, 0x1p48f, Q::argument(x)), TailLAF32::beyond_limit(x)};
+    return {unscale_and_reflect<Q>(tail, 0x1p48f, Q::argument(x)), FloatTailLA::beyond_limit(x)};
   }
 };
 

@@ -4,7 +4,8 @@
 
 #include "simd/polynomial.h"
 #include "vm/erf/inverse_tail.h"
-#include "vm/erf/short_log.h"
+#include "vm/explog/constants.h"
+#include "vm/explog/normalized.h"
 #include "vm/tables/ln_table16.h"
 #include "vm/tables/ln_table256_21bit.h"
 #include "vm/tables/sqrt_table32.h"
@@ -13,7 +14,7 @@
 namespace zeb::vm {
 namespace {
 
-// A positive number is (mantissa · 2^parity) · 4^half_exponent; `row` tells which of 2^kBits cells
+// A positive number is (m · 2^parity) · 4^half_exponent; `row` tells which of 2^kBits cells
 // of [1, 2) or as many of [2, 4) holds the first factor.
 struct RootCell {
   int half_exponent, row;
@@ -21,21 +22,20 @@ struct RootCell {
 
 template <int kBits>
 RootCell root_cell(double x) {
-  const Normalized parts = normalize(x);
-  return {parts.exponent >> 1, ((parts.exponent & 1) << kBits) + parts.cell<kBits>()};
+  const Normalized<double> parts(x);
+  return {parts.k >> 1, ((parts.k & 1) << kBits) + parts.cell<kBits>()};
 }
 
 // ---- For floats ----
 
 double rough_minus_log(double y) {
-  constexpr double kLn2 = 0x1.62e42fefa39efp-1;
-  const Normalized parts = normalize(y);
+  const Normalized parts(y);
   const auto [r, log] = sErfcInv_Log[parts.cell<4>()];
-  const double u = r * parts.mantissa - 1;
+  const double u = r * parts.m - 1;
   const double series = horner(u, -0x1.55b1e471daaddp-3, 0x1.99f951aac2647p-3,
                                -0x1.fffff815eef03p-3, 0x1.555551dbfc1ddp-2, -0x1p-1) *
                         u * u;
-  return -(((parts.exponent * kLn2 + series) + u) + log);
+  return -(((parts.k * kLn2<double> + series) + u) + log);
 }
 
 double rough_root(double x) {
@@ -106,15 +106,9 @@ constexpr Coefficients dErfcInvDD_TailDen[2] = {{{0x1.85a779415902fp-14, -0x1.fe
 // The leading 21 bits, whose product with a table entry is exact.
 double head(double x) { return split_by_factor(x, 0x1p32 + 1).hi; }
 
-// a b - fl(a b), after Dekker.
-double product_error(double a, double b) {
-  const auto [a_hi, a_lo] = split_by_factor(a, 0x1p27 + 1);
-  const auto [b_hi, b_lo] = split_by_factor(b, 0x1p27 + 1);
-  return (((a_hi * b_hi - a * b) + a_hi * b_lo) + a_lo * b_hi) + a_lo * b_lo;
-}
-
 Sum multiply(Sum a, Sum b) {
-  return {a.hi * b.hi, (a.hi * b.lo + a.lo * b.hi) + product_error(a.hi, b.hi)};
+  const auto [hi, error] = two_product(a.hi, b.hi);
+  return {hi, (a.hi * b.lo + a.lo * b.hi) + error};
 }
 
 Sum polynomial(const Coefficients& c, Sum s) {
@@ -128,18 +122,20 @@ Sum polynomial(const Coefficients& c, Sum s) {
 }
 
 Sum minus_log(double y) {
-  constexpr Sum kLn2 = {0x1.62e43p-1, -0x1.05c610ca86c39p-29};
-  const Normalized parts = normalize(y);
+  constexpr Sum kLogOfTwo = {0x1.62e43p-1, -0x1.05c610ca86c39p-29};  // with a head of 21 bits
+
+  const Normalized parts(y);
   const auto [r, log_hi, log_lo] = dErfcInvDD_Log[parts.cell<8>()];
-  const double m_hi = head(parts.mantissa);
-  const auto [u, u_error] = fast_two_sum(m_hi * r - 1, (parts.mantissa - m_hi) * r);
+  const double m_hi = head(parts.m);
+  const auto [u, u_error] = fast_two_sum(m_hi * r - 1, (parts.m - m_hi) * r);
   const double u_hi = head(u), u2 = u * u;
   const double series =
       horner(u, 0x1.55555555516c2p-2, -0.5) +
       horner(u, -0x1.5555b76ad7fa4p-3, 0x1.9999ff151cd6bp-3, -0x1.fffffffff71abp-3) * u2;
-  const auto [hi, error] = fast_two_sum(kLn2.hi * parts.exponent + log_hi, u_hi);
+  const Sum coarse = parts.coarse_log(kLogOfTwo, {log_hi, log_lo});
+  const auto [hi, error] = fast_two_sum(coarse.hi, u_hi);
   const double small = (u_error + (u - u_hi)) + series * u2;
-  return {-hi, -(((kLn2.lo * parts.exponent + log_lo) + small) + error)};
+  return {-hi, -((coarse.lo + small) + error)};
 }
 
 // scale · √(1 + u) for u = u1 + u2 + u3, terms of falling size, and a power of two `scale`.
@@ -185,10 +181,10 @@ Quotient erfc_inv(double y) {
   const Sum denominator = polynomial(dErfcInvDD_TailDen[set], s);
 
   const double r = 1 / denominator.hi;
-  const double excess =
-      (denominator.hi * r - 1) + (denominator.lo * r + product_error(denominator.hi, r));
-  return {numerator.hi * r, numerator.hi * (-r * excess) + numerator.lo * r,
-          product_error(numerator.hi, r)};
+  const Sum near_one = two_product(denominator.hi, r);
+  const double excess = (near_one.hi - 1) + (denominator.lo * r + near_one.lo);
+  const auto [leading, leading_error] = two_product(numerator.hi, r);
+  return {leading, numerator.hi * (-r * excess) + numerator.lo * r, leading_error};
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "vm/erf/short_log.h"
 #include "vm/tables/cdf_norm_inv_tail.h"
 #include "vm/tables/erfc_inv_tail.h"
-#include "vm/tables/ln_table256_short.h"
 
 namespace zeb::vm {
 namespace {
@@ -13,15 +12,15 @@ namespace {
 using Sum = HiLo<double>;
 using Row = double[15];
 
-Sum minus_log(Normalized y) {
+Sum minus_log(Normalized<double> y) {
   using namespace short_log;
   const auto [r, log_hi, log_lo] = ArqCdfNormInvTailLogTable[y.cell<8>()];
-  const double m_hi = short_head(y.mantissa);
-  const double u_hi = m_hi * r - 1, u_lo = (y.mantissa - m_hi) * r;
+  const double m_hi = short_head(y.m);
+  const double u_hi = m_hi * r - 1, u_lo = (y.m - m_hi) * r;
   const double u = u_hi + u_lo, u2 = u * u;
   const double series = (horner(u, kC6, kC5, kC4) * u2 + horner(u, kC3, kC2)) * u2;
-  const double hi = (log_hi + kLn2.hi * y.exponent) + u_hi;
-  const double lo = (log_lo + kLn2.lo * y.exponent) + (u_lo + series);
+  const Sum coarse = y.coarse_log(kLogOfTwo, {log_hi, log_lo});
+  const double hi = coarse.hi + u_hi, lo = coarse.lo + (u_lo + series);
   return {-short_head(hi), -((hi - short_head(hi)) + lo)};
 }
 
@@ -49,7 +48,7 @@ Sum tabulated(const Row* table, Sum t) {
   return {hi, (((constant - hi) + linear) + small) + higher};
 }
 
-double tail(Normalized y, const Row* table) {
+double tail(Normalized<double> y, const Row* table) {
   const Sum square = minus_log(y);
   const Sum t = inverse_root(square);
   const Sum minus_s = {-(t.hi * square.hi), -(t.hi * square.lo + t.lo * (square.hi + square.lo))};
@@ -59,11 +58,12 @@ double tail(Normalized y, const Row* table) {
 
 }  // namespace
 
-double dErfcInvTail(double y) { return tail(normalize(y), dErfcInv_TailCoeffs); }
+double dErfcInvTail(double y) { return tail(Normalized(y), dErfcInv_TailCoeffs); }
 
 double CdfNormInvTail(double p) {
-  const auto [exponent, mantissa] = normalize(p);
-  return tail({exponent + 1, mantissa}, ArqCdfNormInvTailPolyTable);
+  Normalized y(p);
+  ++y.k;  // y = 2p, without arithmetic on a subnormal
+  return tail(y, ArqCdfNormInvTailPolyTable);
 }
 
 }  // namespace zeb::vm

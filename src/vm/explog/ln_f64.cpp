@@ -63,7 +63,7 @@ struct EP : Kernel<double> {
     const auto [c, ln_inverse] =
         gather(ln_node_table512, (fraction + (u64{1} << (kRowShift - 1))) >> kRowShift);
     const f64x2 k = to_double(i32x4(high_word(x) - kFold) >> 20);
-    const f64x2 r = from_bits(fraction | Ieee<double>::kOne) * c - 1;
+    const f64x2 r = significand(x) * c - 1;
     return {ln_inverse + k * kLn2OnNodeGrid.hi, r + (r * r) * -0.5};
   }
 

@@ -8,8 +8,7 @@
 
 namespace zeb::vm {
 
-// ln 2 as the tables of pairs split it: short enough for both products with an exponent to be
-// exact.
+// ln 2 as the tables of pairs split it: both products with an exponent are exact.
 template <class T>
 inline constexpr HiLo<T> kLn2OfPairTable =
     by_precision<T>(HiLo{0x1.62e4p-1f, 0x1.7f7cp-20f}, HiLo{0x1.62e42fefap-1, 0x1.cf79abc9ep-40});

@@ -22,7 +22,7 @@ double log2_of_subnormal(double x) {
   constexpr double kToCoarseGrid = 0x1p32;
 
   const Normalized<double> parts(x);
-  const auto [c, log_hi, log_lo] = log2_node_table256[high_word(parts.m) >> 12 & 255];
+  const auto [c, log_hi, log_lo] = log2_node_table256[parts.cell<8>()];
   const auto [m_hi, m_lo] = split_by_mask(parts.m, 0xFFFFFFFF00000000);
   const double u_hi = m_hi * c - 1, u_lo = m_lo * c;
   const double u = u_hi + u_lo, u2 = u * u;

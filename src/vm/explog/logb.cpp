@@ -1,7 +1,7 @@
 // The binary exponent floor(log2 |x|), exactly. One kernel serves every accuracy.
 
 #include "vm/explog/log_reduction.h"
-#include "vm/explog/scalar_log.h"
+#include "vm/explog/normalized.h"
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {

@@ -1,10 +1,9 @@
 // Logarithms of one element, for the arguments that are not positive and normal.
 #pragma once
 
-#include "simd/classify.h"
-#include "simd/double_double.h"
 #include "simd/flags.h"
 #include "simd/polynomial.h"
+#include "vm/explog/normalized.h"
 #include "vm/tables/ln_node_table64.h"
 #include "zeb/vm.h"
 
@@ -29,33 +28,6 @@ ArqStatus checked_log(T x, T& result, T (&log)(T)) {
   result = raise_invalid<T>();
   return ARQ_DOMAIN_ERROR;
 }
-
-// A positive finite number as 2^k · m with 1 <= m < 2.
-template <class T>
-struct Normalized {
-  T k, m;
-
-  explicit Normalized(T x) {
-    const int lift = is_normal(x) ? 0 : 60;
-    const T lifted = x * power_of_two<T>(lift);
-    k = exponent_field(lifted) - Ieee<T>::kBias - lift;
-    m = from_bits((bits(lifted) & Ieee<T>::kFractionMask) | Ieee<T>::kOne);
-  }
-
-  // The j, from 0 to 64, for which 1 + j/64 is nearest to m.
-  int node() const { return bits(m + by_precision<T>(0x1p17f + 1, 0x1p46 + 1)) & 127; }
-
-  // m with a first part rounded to the last place of `shifter`.
-  HiLo<T> split(T shifter) const {
-    const T hi = (m + shifter) - shifter;
-    return {hi, m - hi};
-  }
-
-  // k log 2 - log c, from the two parts of each. The first sum is exact.
-  HiLo<T> coarse_log(HiLo<T> log_of_two, HiLo<T> node) const {
-    return {k * log_of_two.hi + node.hi, k * log_of_two.lo + node.lo};
-  }
-};
 
 // coarse + u + u · excess, for a base whose table makes the slope at u = 0 nearly 1.
 template <class T>

@@ -44,7 +44,7 @@ HiLo<V> square_minus_one(V x) {
                       (x - 1) * (above_error + above_lo) + above_hi * below_lo);
 }
 
-// Largest error 0.90 ulp in float and 0.90 in double.
+// Largest error 0.90 ulp in either precision.
 template <class T, class V = Vec<T>>
 struct HA : Acosh<T> {
   static Lanes<V> compute(V x) {

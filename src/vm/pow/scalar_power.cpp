@@ -81,14 +81,6 @@ double exp2_tail(double f) {
 
 float exp2_tail(float f) { return f * horner(f, 0x1.c6b08ep-5f, 0x1.ebfbep-3f, kLn2<float>); }
 
-// What a · b exceeds `product` by.
-template <class T>
-T product_error(T a, T b, T product) {
-  const auto [a_hi, a_lo] = split_in_halves(a);
-  const auto [b_hi, b_lo] = split_in_halves(b);
-  return (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo;
-}
-
 template <class T>
 class Log2 {
  public:

@@ -20,7 +20,7 @@ struct Normal {
 };
 
 // The lower accuracies in double precision have polynomials of their own, in u = n d and d^2.
-struct PlainCdfNorm : TailKernel<double, Normal<double>> {
+struct DoubleFast : TailKernel<double, Normal<double>> {
   static Lanes<f64x2> from_series(f64x2 x, u64x2 row, f64x2 d, f64x2 s) {
     const auto [value, density] = gather(ArqDCdfNormNodesLA, row);
     const f64x2 step = d * density;
@@ -30,7 +30,7 @@ struct PlainCdfNorm : TailKernel<double, Normal<double>> {
 };
 
 // About 1.55 ulp.
-struct CdfNormLA : PlainCdfNorm {
+struct DoubleLA : DoubleFast {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [row, node, d] = locate<128>(x, Normal<double>::kLastNode, 0x1p-128);
     const f64x2 u = node * d, d2 = d * d;
@@ -49,7 +49,7 @@ struct CdfNormLA : PlainCdfNorm {
 };
 
 // Uses every other row. Relative error below 4e-10.
-struct CdfNormEP : PlainCdfNorm {
+struct DoubleEP : DoubleFast {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [row, node, d] = locate<64>(x, last_node(ArqDCdfNormNodesLA, 128), 0x1p-128);
     const f64x2 u = node * d;
@@ -63,14 +63,14 @@ struct CdfNormEP : PlainCdfNorm {
   }
 };
 
-using CdfNormHA = TailHA<double, Normal<double>, ArqDCdfNormNodesHA>;
-using CdfNormLAF32 = TailLAF32<Normal<float>, ArqSCdfNormNodesLA>;
-using CdfNormHAF32 = TailHA<float, Normal<float>, ArqSCdfNormNodesHA>;
-using CdfNormEPF32 = TailEPF32<Normal<float>, ArqSCdfNormNodesLA>;
+using DoubleHA = TailHA<double, Normal<double>, ArqDCdfNormNodesHA>;
+using FloatLA = FloatTailLA<Normal<float>, ArqSCdfNormNodesLA>;
+using FloatHA = TailHA<float, Normal<float>, ArqSCdfNormNodesHA>;
+using FloatEP = FloatTailEP<Normal<float>, ArqSCdfNormNodesLA>;
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, CdfNorm, CdfNormLAF32, CdfNormHAF32, CdfNormEPF32, 10.455f, 16.543f, 8.661f)
-ZEB_VM_FUNCTION(d, CdfNorm, CdfNormLA, CdfNormHA, CdfNormEP, 35.142f, 50.389f, 25.218f)
+ZEB_VM_FUNCTION(s, CdfNorm, FloatLA, FloatHA, FloatEP, 10.455f, 16.543f, 8.661f)
+ZEB_VM_FUNCTION(d, CdfNorm, DoubleLA, DoubleHA, DoubleEP, 35.142f, 50.389f, 25.218f)
 
 }  // namespace zeb::vm

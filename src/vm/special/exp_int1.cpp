@@ -43,7 +43,7 @@ double above_one(double x) {
                           -0x1.ffffafd22c488p-1, -0x1.9cca83531743ap-27);
   const double q = horner(t, -0x1.9e70af99584abp-4, 0x1.805f4ffa35688p+3, 0x1.550077c2523f7p+5,
                           0x1.33de4fcc4aa27p+5, 0x1.6e94c84e21e1p+3, 1.0);
-  return (decaying_exp(-x) * t) * (1 + p / q);
+  return (sExpInt1_EP_Exp(-x) * t) * (1 + p / q);
 }
 
 Float80 above_one(Float80 x) {
@@ -93,13 +93,13 @@ ArqStatus in_80_bits(double x, double& result) {
   return exp_int1<kLog>(Float80{opaque(x)}, result);
 }
 
-struct ExpInt1HAF32 : ScalarKernel<float> {
+struct FloatHA : ScalarKernel<float> {
   static ArqStatus special(float x, float& result) {
-    return exp_int1<plain_log>(double{x}, result);
+    return exp_int1<sLGamma_Ln>(double{x}, result);
   }
 };
 
-struct ExpInt1HA : ScalarKernel<double> {
+struct DoubleHA : ScalarKernel<double> {
   static ArqStatus special(double x, double& result) { return in_80_bits<LnExt>(x, result); }
 };
 
@@ -107,7 +107,7 @@ struct ExpInt1HA : ScalarKernel<double> {
 
 constexpr float kVectorLimit = 10, kCentre = 5;
 
-struct ExpInt1EPF32 : Kernel<float> {
+struct FloatEP : Kernel<float> {
   static f64x2 smooth_part(f64x2 d) {
     return horner(d, 0x1.ad42f391a33d6p-24, -0x1.7ccfd0bb6dddp-17, 0x1.76fedc75e80adp-12,
                   -0x1.8cafce99ed60dp-8, 0x1.d85420ccdc04cp-5, -0x1.377375a81db5cp-2,
@@ -133,10 +133,10 @@ struct ExpInt1EPF32 : Kernel<float> {
         top_word_outside(x, top_word(std::numeric_limits<float>::min()), top_word(kVectorLimit))};
   }
 
-  static ArqStatus special(float x, float& result) { return ExpInt1HAF32::special(x, result); }
+  static ArqStatus special(float x, float& result) { return FloatHA::special(x, result); }
 };
 
-struct ExpInt1EP : Kernel<double> {
+struct DoubleEP : Kernel<double> {
   static f64x2 smooth_part(f64x2 d) {
     return horner(d, 0x1.722d9d3ae252dp-44, -0x1.8bd1ab870128fp-36, 0x1.e90b74419ac37p-30,
                   -0x1.5d48a5839f0dep-24, 0x1.472baf059e74dp-19, -0x1.b3a1e7af364b9p-15,
@@ -162,7 +162,7 @@ struct ExpInt1EP : Kernel<double> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, ExpInt1, ExpInt1HAF32, ExpInt1HAF32, ExpInt1EPF32, 135.177f, 135.177f, 32.361f)
-ZEB_VM_FUNCTION(d, ExpInt1, ExpInt1HA, ExpInt1HA, ExpInt1EP, 347.711f, 347.711f, 50.053f)
+ZEB_VM_FUNCTION(s, ExpInt1, FloatHA, FloatHA, FloatEP, 135.177f, 135.177f, 32.361f)
+ZEB_VM_FUNCTION(d, ExpInt1, DoubleHA, DoubleHA, DoubleEP, 347.711f, 347.711f, 50.053f)
 
 }  // namespace zeb::vm

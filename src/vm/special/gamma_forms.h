@@ -1,10 +1,9 @@
 // The shapes in which the gamma functions store their approximations.
 #pragma once
 
-#include <iterator>
-
 #include "simd/classify.h"
 #include "simd/flags.h"
+#include "simd/polynomial.h"
 #include "simd/unrolled.h"
 #include "vm/tables/gamma.h"
 
@@ -25,18 +24,6 @@ T times_quadratics(T start, const QuadraticProduct<T, kCount>& product, T t) {
 template <class T, int kCount>
 T evaluate(const QuadraticProduct<T, kCount>& product, T t) {
   return times_quadratics(product.factor, product, t);
-}
-
-// c[0] + c[1] t + ..., as two independent Horner chains in t^2.
-template <class Coefficient, int kCount>
-[[gnu::always_inline]] inline Float80 even_plus_odd(const Coefficient (&c)[kCount], Float80 t) {
-  const Float80 square = t * t;
-  Float80 chains[2];
-  unrolled<kCount>([&](int i) {
-    const int k = kCount - 1 - i;
-    chains[k % 2] = i < 2 ? c[k] : chains[k % 2] * square + c[k];
-  });
-  return t * chains[1] + chains[0];
 }
 
 // Whether a finite x != 0 is a negative integer. Subnormals are seen whatever the flush mode.

@@ -3,6 +3,7 @@
 // would cancel; from -17 down the reflection formula takes over.
 #include "vm/special/log_gamma.h"
 
+#include "simd/double_double.h"
 #include "vm/extended/extended.h"
 #include "vm/special/gamma_forms.h"
 
@@ -88,8 +89,8 @@ constexpr Float80 kLogSinc[] = {0,
 
 constexpr int kStirlingFrom = 512;
 
-// For 7/8 <= x < 512.
-Float80 fitted(Float80 x) {
+// ln Γ(x) for 7/8 <= x < 512.
+Float80 dLGamma_LgammaExt(Float80 x) {
   const double rounded = x;
   if (rounded >= 4) {
     const int e = exponent_field(rounded) - Ieee<double>::kBias;
@@ -97,9 +98,9 @@ Float80 fitted(Float80 x) {
                     (x - power_of_two<double>(e)) * power_of_two<double>(-e));
   }
   if (rounded >= 2.25) return times_quadratics(kUpToFour.factor * (x - 2), kUpToFour, x);
-  if (rounded >= 1.75) return even_plus_odd(kAroundTwo, x - 2);
-  if (rounded >= 1.25) return even_plus_odd(kAroundMinimum, x - kGammaMinimum);
-  return even_plus_odd(kAroundOne, x - 1);
+  if (rounded >= 1.75) return even_and_odd(x - 2, kAroundTwo);
+  if (rounded >= 1.25) return even_and_odd(x - kGammaMinimum, kAroundMinimum);
+  return even_and_odd(x - 1, kAroundOne);
 }
 
 // ln Γ(x) for a large x; for a large -x it gives -ln(-x) - ln Γ(-x), which the reflection needs.
@@ -113,24 +114,30 @@ Float80 stirling(Float80 x, Float80 constant) {
 // Flattened, because a call passes 80-bit values through memory.
 [[gnu::flatten]] Float80 positive(Float80 x) {
   if (x >= kStirlingFrom) return stirling(x, kHalfLog2Pi);
-  if (x < 0.875) return fitted(1 + x) - LnExt(x);
-  return x == 1 ? 0 : fitted(x);
+  if (x < 0.875) return dLGamma_LgammaExt(1 + x) - LnExt(x);
+  return x == 1 ? 0 : dLGamma_LgammaExt(x);
 }
 
-Float80 from_recurrence(Recurrence r) { return fitted(r.shifted) - LnExt(AbsExt(r.product)); }
+Float80 from_recurrence(Recurrence r) {
+  return dLGamma_LgammaExt(r.shifted) - LnExt(AbsExt(r.product));
+}
+
+// a · b as an exact product of two short heads, and the rest.
+HiLo<Float80> dLGamma_MulExt2(Float80 a, HiLo<Float80> b) {
+  const auto head = [](Float80 v) { return (v + (0x1p33L + 1) * v) - (0x1p33L + 1) * v; };
+  const Float80 a_head = head(a), a_rest = a - a_head;
+  const Float80 b_head = head(b.hi), b_rest = (b.hi - b_head) + b.lo;
+  return {a_head * b_head, a_head * b_rest + a_rest * (b_head + b_rest)};
+}
 
 // The product of sixteen or more factors, with its rounding errors carried along.
 Recurrence shift_up_carefully(Float80 x) {
-  const auto head = [](Float80 a) { return (a + (0x1p33L + 1) * a) - (0x1p33L + 1) * a; };
-  Float80 hi = 1, lo = 0;
+  HiLo<Float80> product{1, 0};
   for (; x < 1; x += 1) {
-    const Float80 x_head = head(x), x_rest = x - x_head;
-    const Float80 p_head = head(hi), p_rest = (hi - p_head) + lo;
-    const Float80 exact = x_head * p_head, rest = x_head * p_rest + x_rest * (p_head + p_rest);
-    hi = exact + rest;
-    lo = rest - (hi - exact);
+    const auto [exact, rest] = dLGamma_MulExt2(x, product);
+    product = fast_two_sum(exact, rest);
   }
-  return {x, hi};
+  return {x, product.hi};
 }
 
 // ln |Γ(x)| = -ln y - ln Γ(y) - ln |sin(π y) / π| with y = -x.
@@ -138,8 +145,9 @@ Float80 reflected(Float80 x) {
   const Float80 y = -x;
   const double shifted = kShifter<double> + y;
   const Float80 f = y - (shifted - kShifter<double>);
-  const Float80 smooth = y < kStirlingFrom ? -(fitted(y) + LnExt(y)) : stirling(x, -kHalfLog2Pi);
-  return (smooth - LnExt(AbsExt(f))) - even_plus_odd(kLogSinc, f * f);
+  const Float80 smooth =
+      y < kStirlingFrom ? -(dLGamma_LgammaExt(y) + LnExt(y)) : stirling(x, -kHalfLog2Pi);
+  return (smooth - LnExt(AbsExt(f))) - even_and_odd(f * f, kLogSinc);
 }
 
 Float80 negative(Float80 x) {
@@ -147,7 +155,7 @@ Float80 negative(Float80 x) {
   if (x <= -15) return from_recurrence(shift_up_carefully(x));
   if (x <= -2) {
     for (const LogGammaWindow& window : kLogGammaWindows[static_cast<int>(-double(x)) - 2]) {
-      if (window.low < x && x < window.high) return even_plus_odd(window.c, x - window.zero);
+      if (window.low < x && x < window.high) return even_and_odd(x - window.zero, window.c);
     }
   }
   return from_recurrence(shift_up(x));

@@ -1,6 +1,7 @@
 // ln |Γ(x)| for one float: the plan of log_gamma.cpp with shorter fits, which cover [1, 8192), and
 // a double-precision logarithm. The reflection formula starts at -9.
-#include "simd/polynomial.h"
+#include <iterator>
+
 #include "vm/special/gamma_forms.h"
 #include "vm/special/log_gamma.h"
 #include "vm/special/scalar_log_exp.h"
@@ -67,27 +68,27 @@ constexpr Window kWindows[2][2] = {
 
 constexpr int kStirlingFrom = 8192;
 
-// For 1 <= x < 8192.
-Float80 fitted(Float80 x) {
+// ln Γ(x) for 1 <= x < 8192.
+Float80 sLGamma_LgammaExt(Float80 x) {
   const double rounded = x;
   if (rounded >= 4) {
     const int e = exponent_field(rounded) - Ieee<double>::kBias;
-    return even_plus_odd(kLogGammaBinadesF32[e - 2],
-                         (x - power_of_two<double>(e)) * power_of_two<double>(-e));
+    return even_and_odd((x - power_of_two<double>(e)) * power_of_two<double>(-e),
+                        kLogGammaBinadesF32[e - 2]);
   }
-  if (rounded >= 2) return (x - 2) * even_plus_odd(kUpToFour, x);
+  if (rounded >= 2) return (x - 2) * even_and_odd(x, kUpToFour);
   const int quarter = static_cast<int>(4 * rounded) - 4;
-  return even_plus_odd(kQuarters[quarter], quarter == 1 ? x - kGammaMinimum : x);
+  return even_and_odd(quarter == 1 ? x - kGammaMinimum : x, kQuarters[quarter]);
 }
 
 // Without its constant.
-Float80 stirling(float x) { return (x - 0.5L) * plain_log(abs(x)) - x; }
+Float80 stirling(float x) { return (x - 0.5L) * sLGamma_Ln(abs(x)) - x; }
 
 // Flattened, because a call passes 80-bit values through memory.
 [[gnu::flatten]] Float80 positive(float x) {
   if (x >= kStirlingFrom) return stirling(x) + kHalfLog2Pi;
-  if (x < 1) return fitted(1.0L + x) - plain_log(x);
-  return x == 1 || x == 2 ? 0 : fitted(x);
+  if (x < 1) return sLGamma_LgammaExt(1.0L + x) - sLGamma_Ln(x);
+  return x == 1 || x == 2 ? 0 : sLGamma_LgammaExt(x);
 }
 
 // ln |Γ(x)| = -ln y - ln Γ(y) - ln |sin(π y) / π| with y = -x.
@@ -96,9 +97,10 @@ Float80 reflected(float x) {
   const float f = y - ((kShifter<float> + y) - kShifter<float>);
   const Float80 square = Float80{f} * f;
   if (y < kStirlingFrom) {
-    return ((-plain_log(y) - fitted(y)) - plain_log(abs(f))) - even_plus_odd(kLogSinc, square);
+    return ((-sLGamma_Ln(y) - sLGamma_LgammaExt(y)) - sLGamma_Ln(abs(f))) -
+           even_and_odd(square, kLogSinc);
   }
-  return ((stirling(x) - kHalfLog2Pi) - plain_log(abs(f))) -
+  return ((stirling(x) - kHalfLog2Pi) - sLGamma_Ln(abs(f))) -
          horner_ascending<std::size(kLogSinc)>(square, kLogSinc);
 }
 
@@ -110,7 +112,7 @@ Float80 negative(float x) {
     }
   }
   const auto [shifted, product] = shift_up(x);
-  return fitted(shifted) - plain_log(abs(static_cast<double>(product)));
+  return sLGamma_LgammaExt(shifted) - sLGamma_Ln(abs(static_cast<double>(product)));
 }
 
 }  // namespace

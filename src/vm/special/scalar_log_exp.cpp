@@ -5,8 +5,8 @@
 #include "simd/environment.h"
 #include "simd/polynomial.h"
 #include "vm/erf/short_log.h"
+#include "vm/explog/scalar_exp.h"
 #include "vm/tables/exp2_table128_centred.h"
-#include "vm/tables/ln_table256_short.h"
 
 namespace zeb::vm {
 namespace {
@@ -34,15 +34,14 @@ double log_near_one(double f) {
          (((odd + even) * z + f_lo) - 0.5 * ((f + f_hi) * f_lo + square_lo));
 }
 
-double table_log(Normalized x) {
+double table_log(Normalized<double> x) {
   using namespace short_log;
   const auto [r, log_hi, log_lo] = ArqCdfNormInvTailLogTable[x.cell<8>()];
-  const auto [m_hi, m_lo] = split_words(x.mantissa);
+  const auto [m_hi, m_lo] = split_words(x.m);
   const double u_hi = r * m_hi - 1, u_lo = r * m_lo;
   const double u = u_hi + u_lo, z = u * u;
   const double series = (horner(z, kC6, kC4, kC2) + horner(z, kC5, kC3) * u) * z;
-  return (u_hi + (x.exponent * kLn2.hi + log_hi)) +
-         (series + ((u_lo + x.exponent * kLn2.lo) + log_lo));
+  return (u_hi + (x.k * kLogOfTwo.hi + log_hi)) + (series + ((u_lo + x.k * kLogOfTwo.lo) + log_lo));
 }
 
 // e^x = 2^m · (power.hi + power.lo) · (head + rest), where the head has 21 bits.
@@ -56,10 +55,9 @@ struct ExpFactors {
 // W is the type of the arithmetic; the two shifted sums are rounded to double in either case.
 template <class W>
 ExpFactors<W> factor_exp(W x) {
-  constexpr double kInvStep = 0x1.71547652b82fep+7;  // 128 / ln 2
-  constexpr double kStepHi = 0x1.62e42p-8, kStepLo = 0x1.fdf473de6af28p-29;
+  constexpr double kStepHi = 0x1.62e42p-8, kStepLo = 0x1.fdf473de6af28p-29;  // ln 2 / 128
 
-  const double shifted = x * kInvStep + kShifter<double>;
+  const double shifted = x * (128 * kLog2E<double>)+kShifter<double>;
   const W n = W{shifted} - kShifter<double>;
   const i32 steps = static_cast<i32>(bits(shifted));
   const int row = (steps + 64) & 127;
@@ -89,17 +87,16 @@ double far_exp(double x) {
 
 }  // namespace
 
-double plain_log(double x) {
-  if (x < 1 - 0x1p-6 || x >= 1 + 0x1p-6) return table_log(normalize(x));
+double sLGamma_Ln(double x) {
+  if (x < 1 - 0x1p-6 || x >= 1 + 0x1p-6) return table_log(Normalized(x));
   if (x < 1 - 0x1p-13 || x >= 1 + 0x1p-13) return log_near_one(x - 1);
   return x == 1 ? 0 : log_next_to_one(x - 1);
 }
 
-double decaying_exp(double x) {
+double sExpInt1_EP_Exp(double x) {
   constexpr double kFarFrom = -0x1.5a92dp+6;  // about -125 ln 2
-  constexpr double kVanishesBelow = -0x1.74910d52d3051p+9;
 
-  if (x < kVanishesBelow) return is_infinite(x) ? 0 : raise_underflow<double>();
+  if (x < kExpRange<double>.lowest) return is_infinite(x) ? 0 : raise_underflow<double>();
   if (x <= kFarFrom) return with_guard<X87Precision>(kX87Extended, far_exp, x);
   const auto [m, j, power, head, rest] = factor_exp(x);
   return ((rest + head) * power.hi + (rest + head) * power.lo) * power_of_two<double>(m);

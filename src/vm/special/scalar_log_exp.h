@@ -4,9 +4,9 @@
 namespace zeb::vm {
 
 // ln x for a positive normal x, to about half an ulp.
-double plain_log(double x);
+double sLGamma_Ln(double x);
 
 // e^x for x < -1, to about 1.6 ulp.
-double decaying_exp(double x);
+double sExpInt1_EP_Exp(double x);
 
 }  // namespace zeb::vm

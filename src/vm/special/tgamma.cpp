@@ -4,7 +4,6 @@
 // fraction z of y is a product of quadratics, and the recurrence climbs from the base to y. For
 // x = -y the reflection formula gives |Γ(x)| = 1 / (y Γ(y) |sin(π y)| / π).
 #include "simd/environment.h"
-#include "simd/polynomial.h"
 #include "vm/frame/frame.h"
 #include "vm/special/gamma_forms.h"
 
