@@ -3,6 +3,7 @@
 import mpmath
 
 from emit import assert_rows, f32, f64, from_bits32, split, write_table
+from fitting import interpolate
 
 # Rows from a minimax fit, stored as they stand. The others are interpolated here.
 FITTED_COSH = {
@@ -32,7 +33,7 @@ def half_power(j, n):
 def cubic(f, k):
     """f(k ln 2 / 16 + r) for |r| <= ln 2 / 32, constant term first."""
     centre, radius = k * mpmath.ln2 / 16, mpmath.ln2 / 32
-    return mpmath.chebyfit(lambda r: f(centre + r), [-radius, radius], 4)[::-1]
+    return interpolate(lambda r: f(centre + r), -radius, radius, 3)
 
 
 def row_led_by_t2(f, k):

@@ -1,11 +1,19 @@
 """Polynomial fits on an interval. Coefficients are mpf values, the constant first."""
 
+from itertools import groupby
+
 import mpmath
 
 
 def chebyshev_nodes(low, high, count):
     middle, radius = (mpmath.mpf(low) + high) / 2, (mpmath.mpf(high) - low) / 2
     return [middle + radius * mpmath.cospi(mpmath.mpf(i + 0.5) / count) for i in range(count)]
+
+
+def grid(low, high, points=200):
+    """Points of the interval, ends included, that crowd at the ends as a fit's extrema do."""
+    steps = mpmath.linspace(0, 0.5, points + 1)
+    return [low + (high - low) * mpmath.sinpi(t) ** 2 for t in steps]
 
 
 def interpolate(f, low, high, degree):
@@ -19,6 +27,24 @@ def interpolate(f, low, high, degree):
     for node, difference in zip(nodes[::-1], differences[::-1]):
         polynomial = [a - node * b for a, b in zip([difference] + polynomial, polynomial + [0])]
     return polynomial
+
+
+def minimax(f, low, high, degree):
+    """The polynomial with the least largest relative error, by exchange. f must have no zero."""
+    samples = [(t, f(t)) for t in grid(low, high)]
+    nodes = [i * (len(samples) - 1) // (degree + 1) for i in range(degree + 2)]
+    while True:
+        chosen = [samples[i] for i in nodes]
+        matrix = [[t**k for k in range(degree + 1)] + [y * (-1) ** i]
+                  for i, (t, y) in enumerate(chosen)]
+        *polynomial, ripple = mpmath.lu_solve(matrix, [y for _, y in chosen])
+        errors = [evaluate(polynomial, t) / y - 1 for t, y in samples]
+        if max(map(abs, errors)) < abs(ripple) * 1.0001:
+            return polynomial
+        lobes = groupby(range(len(errors)), key=lambda i: errors[i] > 0)
+        nodes = [max(lobe, key=lambda i: abs(errors[i])) for _, lobe in lobes]
+        while len(nodes) > degree + 2:
+            nodes.pop(0 if abs(errors[nodes[0]]) < abs(errors[nodes[-1]]) else -1)
 
 
 def fit_around(f, low, high, degree, fixed, weight=lambda t: 1):

@@ -9,7 +9,7 @@ import math
 import mpmath
 
 from emit import f64, from_bits64, split, write_table
-from minimax import grid, minimax, relative_errors
+from fitting import evaluate, minimax, relative_error
 
 SINGLE_HA = [
     (0.0, 1.0000000000965834, -5.576198911165821e-08, -0.33332811536435064, -0.00017871682066632896,
@@ -126,8 +126,8 @@ def double_row(row):
     c0, *higher = minimax(shifted, -radius, radius, 10)
     hi, lo = split(c0, lambda _: f64(mpmath.tanh(centre), math.trunc))
     higher = [f64(c) for c in higher]
-    samples = [(t, shifted(t)) for t in grid(-radius, radius)]
-    error = max(map(abs, relative_errors([mpmath.mpf(hi) + lo, *higher], samples)))
+    stored = [mpmath.mpf(hi) + lo, *higher]
+    error = relative_error(lambda t: evaluate(stored, t), shifted, -radius, radius, 200)
     assert lo >= 0 and error < 2**-58, f"row {row}"
     return lo, hi, *higher, -centre
 
