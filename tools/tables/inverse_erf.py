@@ -181,31 +181,34 @@ def tail(t):
     return t * erfcinv(mpmath.exp(-1 / t**2))
 
 
-def tail_row(k, scale, fixed):
+def tail_row(k, scale, c0=None, c1=None, higher=None):
+    """c0 and c1 as (head, tail), and higher coefficients {power: value}, are stored as given."""
     f = lambda d: scale * tail(mpmath.mpf(k) / 128 + d)
-    fit = fit_around(f, 0, 1 / 128, 12, fixed) if fixed else interpolate(f, 0, 1 / 128, 12)
-    assert relative_error(lambda d: evaluate(fit, d), f, 0, 1 / 128, 20) < 1e-19, k
-    return stored(fit, f64, (17, 17))
+    if c0:
+        fit = fit_around(f, 0, 1 / 128, 12, {0: mpmath.fsum(c0), 1: mpmath.fsum(c1), **higher})
+        row = [c0[1], c1[1], *map(f64, fit[2:]), c0[0], c1[0]]
+    else:
+        fit = interpolate(f, 0, 1 / 128, 12)
+        row = stored(fit, f64, (17, 17))
+    assert relative_error(partial(evaluate, fit), f, 0, 1 / 128, 20) < 1e-19, k
+    return row
 
 
 def write_tails():
-    def with_heads(c0, c1, higher):
-        return {0: mpmath.fsum(c0), 1: mpmath.fsum(c1), **higher}
-
-    fixed = {16: with_heads((1.384765625, -1.3199529045709524e-05),
-                            (-0.38446044921875, 5.825745527361755e-06), {2: -0.847778840355318})}
-    quantile = {k: tail_row(k, ROOT2, fixed.get(k)) for k in range(5, 31)}
+    fixed = {16: ((1.384765625, -1.3199529045709524e-05),
+                  (-0.38446044921875, 5.825745527361755e-06), {2: -0.847778840355318})}
+    quantile = {k: tail_row(k, ROOT2, *fixed.get(k, ())) for k in range(5, 31)}
     quantile.update(FIXED_ROWS["ArqCdfNormInvTailPolyTable"])
 
     fixed = {
-        4: with_heads((-0.9980316162109375, 4.5661687403011195e-06),
-                      (0.11069869995117188, 1.1528690828660196e-07),
-                      {2: 1.2740848168886312, 3: -5.264134621256794, 12: 270239702985.8741}),
-        21: with_heads((-0.96771240234375, 7.929918033608523e-06),
-                       (0.31339263916015625, 7.623832954168015e-07),
-                       {2: 0.4701152255844349, 12: 42612.82405571987}),
+        4: ((-0.9980316162109375, 4.5661687403011195e-06),
+            (0.11069869995117188, 1.1528690828660196e-07),
+            {2: 1.2740848168886312, 3: -5.264134621256794, 12: 270239702985.8741}),
+        21: ((-0.96771240234375, 7.929918033608523e-06),
+             (0.31339263916015625, 7.623832954168015e-07),
+             {2: 0.4701152255844349, 12: 42612.82405571987}),
     }
-    inverse = [tail_row(k, -1, fixed.get(k)) for k in range(4, 22)]
+    inverse = [tail_row(k, -1, *fixed.get(k, ())) for k in range(4, 22)]
 
     comment = (
         "{} t erfcinv(exp(-1 / t^2)) to degree 12 in d = t - k / 128, for 0 <= d < 1 / 128 and "

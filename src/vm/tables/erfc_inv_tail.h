@@ -7,10 +7,10 @@ namespace zeb::vm {
 // Minus t erfcinv(exp(-1 / t^2)) to degree 12 in d = t - k / 128, for 0 <= d < 1 / 128 and k = 4,
 // 5, ... A row is (c0 tail, c1 tail, c2, ..., c12, c0 head, c1 head), with heads of 17 bits.
 alignas(16) inline constexpr double dErfcInv_TailCoeffs[18][15] = {
-    {-0x1.9b23a30155a42p-19, 0x1.ef274bd3342bep-24, 0x1.462a6c2cdde7ep+0, -0x1.50e794e602838p+2,
+    {0x1.326e2e7f552dfp-18, 0x1.ef274bd3342bep-24, 0x1.462a6c2cdde7ep+0, -0x1.50e794e602838p+2,
      0x1.55e0a577d1f71p+5, -0x1.11d170f8a1589p+9, 0x1.119437d68497ep+13, -0x1.3869850a7b459p+17,
      0x1.85cc6261f69dap+21, -0x1.00aba319a585fp+26, 0x1.4ff1b67384171p+30, -0x1.789095d45a4d1p+34,
-     0x1.f75c54fe4efe3p+37, -0x1.fefdp-1, 0x1.c56cp-4},
+     0x1.f75c54fe4efe3p+37, -0x1.fefep-1, 0x1.c56cp-4},
     {-0x1.4e50cfaf309f6p-20, 0x1.4c42a68996be9p-23, 0x1.2a05f5d54441ep+0, -0x1.0c8d4bee48312p+2,
      0x1.b54124b67432fp+4, -0x1.188aec15f7b24p+8, 0x1.c08c18398dc47p+11, -0x1.99b8c3afa82dep+15,
      0x1.9943262d93622p+19, -0x1.b1b497dd8299p+23, 0x1.d1971bdf8c6a1p+27, -0x1.bdbadcc57ca49p+31,
@@ -75,10 +75,10 @@ alignas(16) inline constexpr double dErfcInv_TailCoeffs[18][15] = {
      0x1.b1026a5f1275cp+0, -0x1.0fac9627f45a9p+2, 0x1.bf76edd8886ebp+3, -0x1.9d02ef153a443p+5,
      0x1.9ca018d4eb1b4p+7, -0x1.b7431b1ce16f9p+9, 0x1.eab32b7d52cedp+11, -0x1.173b4b26b23b3p+14,
      0x1.0beb4ddf883dp+16, -0x1.f0b4p-1, 0x1.3935p-2},
-    {-0x1.ebd50ba8b0c5ep-18, 0x1.994d298a4e215p-21, 0x1.e165e2bcf27e7p-2, -0x1.ebf9c3a571757p-1,
+    {0x1.0a157a2ba79d1p-17, 0x1.994d298a4e215p-21, 0x1.e165e2bcf27e7p-2, -0x1.ebf9c3a571757p-1,
      0x1.89a14e1047aeep+0, -0x1.d343509b3d611p+1, 0x1.6f60968ae0de1p+3, -0x1.44651f98703c8p+5,
      0x1.51b5d7b5f30e8p+7, -0x1.053c175dc313cp+11, 0x1.46d7c9b2ee6a8p+16, -0x1.d79c3189b06f3p+20,
-     0x1.4ce9a5eaa19dep+15, -0x1.ef76p-1, 0x1.40eap-2},
+     0x1.4ce9a5eaa19dep+15, -0x1.ef78p-1, 0x1.40eap-2},
 };
 
 }  // namespace zeb::vm
