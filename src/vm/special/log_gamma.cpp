@@ -108,18 +108,18 @@ Float80 stirling(Float80 x, Float80 constant) {
   constexpr Float80 kTwelfth = 0x1.5555555555555556p-4L;
   constexpr double kMinus360th = -0x1.6c16c16c16c17p-9;
   const Float80 v = 1 / x;
-  return (((x - 0.5) * LnExt(AbsExt(x)) - x) + constant) + v * (kTwelfth + v * v * kMinus360th);
+  return (((x - 0.5) * LnExtI(AbsExt(x)) - x) + constant) + v * (kTwelfth + v * v * kMinus360th);
 }
 
 // Flattened, because a call passes 80-bit values through memory.
 [[gnu::flatten]] Float80 positive(Float80 x) {
   if (x >= kStirlingFrom) return stirling(x, kHalfLog2Pi);
-  if (x < 0.875) return dLGamma_LgammaExt(1 + x) - LnExt(x);
+  if (x < 0.875) return dLGamma_LgammaExt(1 + x) - LnExtI(x);
   return x == 1 ? 0 : dLGamma_LgammaExt(x);
 }
 
 Float80 from_recurrence(Recurrence r) {
-  return dLGamma_LgammaExt(r.shifted) - LnExt(AbsExt(r.product));
+  return dLGamma_LgammaExt(r.shifted) - LnExtI(AbsExt(r.product));
 }
 
 // a · b as an exact product of two short heads, and the rest.
@@ -146,8 +146,8 @@ Float80 reflected(Float80 x) {
   const double shifted = kShifter<double> + y;
   const Float80 f = y - (shifted - kShifter<double>);
   const Float80 smooth =
-      y < kStirlingFrom ? -(dLGamma_LgammaExt(y) + LnExt(y)) : stirling(x, -kHalfLog2Pi);
-  return (smooth - LnExt(AbsExt(f))) - even_and_odd(f * f, kLogSinc);
+      y < kStirlingFrom ? -(dLGamma_LgammaExt(y) + LnExtI(y)) : stirling(x, -kHalfLog2Pi);
+  return (smooth - LnExtI(AbsExt(f))) - even_and_odd(f * f, kLogSinc);
 }
 
 Float80 negative(Float80 x) {
