@@ -1,44 +1,15 @@
 // The walk of a kernel over the arrays of a call: blocks, tail, special lanes and reports.
 #pragma once
 
-#include <algorithm>
-#include <array>
-
-#include "simd/unrolled.h"
+#include "vm/frame/block.h"
 #include "vm/frame/errors.h"
-#include "vm/frame/kernel.h"
 
 namespace zeb::vm {
 
-enum class Layout { kUnit, kStrided };
-
-template <class A, class R, int kArgumentCount, int kResultCount>
-struct Call {
-  static constexpr int kArguments = kArgumentCount, kResults = kResultCount;
-
-  const char* name;
-  i64 n;
-  Array<const A> arguments[kArguments];
-  Array<R> results[kResults];
-
-  bool has_unit_increments() const {
-    const auto is_unit = [](auto array) { return array.increment == 1; };
-    return std::ranges::all_of(arguments, is_unit) && std::ranges::all_of(results, is_unit);
-  }
+template <class K, class... V>
+concept MarksLanes = requires(K kernel, V... x) {
+  kernel.compute(x...).special;
 };
-
-template <class A, class R = A>
-using UnaryCall = Call<A, R, 1, 1>;
-template <class T>
-using BinaryCall = Call<T, T, 2, 1>;
-template <class T>
-using TwoResultCall = Call<T, T, 1, 2>;
-
-template <class K, class V>
-concept HasSpecialLanes = requires(K kernel, V x) {
-  kernel.compute(x).special;
-}
-|| requires(K kernel, V x) { kernel.compute(x, x).special; };
 
 template <class K, class C>
 class Walk {
@@ -48,16 +19,8 @@ class Walk {
   static constexpr int kWidth = kLanes<Part<A>>;
   static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
 
-  template <class T>
-  using InRegisters = std::conditional_t<K::kInterleaved, Interleaved<Vec<Part<T>>>, Register<T>>;
-
   // The results of a block, while its special lanes are settled.
   using Buffer = std::array<std::array<R, K::kBlock>, kResults>;
-
-  struct Computed {
-    std::array<InRegisters<R>, kResults> results;
-    u32 special = 0;
-  };
 
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
@@ -76,56 +39,6 @@ class Walk {
   }
 
  private:
-  static Computed unpack(InRegisters<R> value) { return {{value}}; }
-  static Computed unpack(Pair<InRegisters<R>> pair) { return {{pair.first, pair.second}}; }
-  template <class V>
-  static Computed unpack(const Lanes<V>& lanes) {
-    return {unpack(lanes.value).results, lane_bits(lanes.special)};
-  }
-
-  template <class Chain>
-  requires requires { Chain::kSteps; }
-  static Computed unpack(Chain chain) {
-    unrolled<Chain::kSteps>([&](int i) { chain.step(i); });
-    return unpack(chain.finish());
-  }
-
-  // f(argument(0)) or f(argument(0), argument(1)).
-  static auto with_arguments(auto argument, auto f) {
-    if constexpr (kArguments == 1) {
-      return f(argument(0));
-    } else {
-      return f(argument(0), argument(1));
-    }
-  }
-
-  static Computed compute(const K& kernel, auto argument) {
-    return unpack(with_arguments(argument, [&](auto... x) { return kernel.compute(x...); }));
-  }
-
-  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
-
-  static Computed compute_in_full(const K& kernel, auto argument) {
-    if constexpr (kHasSecondPass) {
-      return unpack(
-          with_arguments(argument, [&](auto... x) { return kernel.compute_in_full(x...); }));
-    } else {
-      return compute(kernel, argument);
-    }
-  }
-
-  static constexpr bool kReturnsChain = requires(K kernel) {
-    kernel.compute(InRegisters<A>{}).kSteps;
-  }
-  || requires(K kernel, InRegisters<A> x) { kernel.compute(x, x).kSteps; };
-
-  template <int... kRegisters>
-  static auto finish_side_by_side(std::integer_sequence<int, kRegisters...>, auto start) {
-    std::array chains{start(kRegisters)...};
-    unrolled<decltype(start(0))::kSteps>([&](int i) { (chains[kRegisters].step(i), ...); });
-    return std::array{unpack(chains[kRegisters].finish())...};
-  }
-
   // The hot loop. Returns the number of elements done. It works on copies of the kernel and the
   // call, which no store can change, so that they stay in registers.
   template <Layout kLayout>
@@ -137,54 +50,28 @@ class Walk {
 
     i64 first = 0;
     for (; first + kCount <= call.n; first += kCount) {
-      std::array<Computed, kRegisters> block;
-      const auto pass = [&]([[maybe_unused]] bool in_full) {
-        const auto read_register = [&](int j, int k) {
-          return read<kLayout>(call.arguments[k], first + j * kWidth);
-        };
-        if constexpr (kReturnsChain) {
-          block = finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), [&](int j) {
-            return with_arguments([&](int k) { return read_register(j, k); },
-                                  [&](auto... x) { return kernel.compute(x...); });
-          });
-        }
-        u32 marked = 0;
-        unrolled<kRegisters>([&](int j) {
-          if constexpr (!kReturnsChain) {
-            const auto argument = [&](int k) { return read_register(j, k); };
-            block[j] = in_full ? compute_in_full(kernel, argument) : compute(kernel, argument);
-          }
-          marked |= block[j].special << j * kWidth;
-        });
-        return marked;
-      };
-      u32 special = pass(false);
-      if (kHasSecondPass && special) [[unlikely]]
-        special = pass(true);
-
-      if (special) [[unlikely]] {
-        Buffer buffer;
-        for_each_register(block, [&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
-        finish(first, kCount, K::kSpecialByBlock ? ~0u : special, buffer);
+      const auto block = Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
+        return read<kLayout>(call.arguments[k], first + j * kWidth);
+      });
+      if (block.special()) [[unlikely]] {
+        Buffer buffer = buffered(block);
+        finish(first, kCount, K::kSpecialByBlock ? ~0u : block.special(), buffer);
       } else {
-        for_each_register(block, [&](int k, int offset, auto r) {
-          write<kLayout>(call.results[k], first + offset, r);
-        });
+        block.for_each_result(
+            [&](int k, int offset, auto r) { write<kLayout>(call.results[k], first + offset, r); });
       }
     }
     return first;
   }
 
-  // All first results come before the second ones.
-  template <size_t kRegisters>
-  static void for_each_register(const std::array<Computed, kRegisters>& block, auto f) {
-    unrolled<kResults>([&](int k) {
-      unrolled<kRegisters>([&](int j) { f(k, j * kWidth, block[j].results[k]); });
-    });
+  static Buffer buffered(const auto& block) {
+    Buffer buffer;
+    block.for_each_result([&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
+    return buffer;
   }
 
   template <Layout kLayout>
-  static InRegisters<A> read(Array<const A> array, i64 i) {
+  static InRegisters<K, A> read(Array<const A> array, i64 i) {
     const auto loaded = kLayout == Layout::kUnit ? load(array.base + i) : load(array, i);
     if constexpr (ComplexElement<A> && !K::kInterleaved) {
       return split_parts(loaded);
@@ -194,23 +81,22 @@ class Walk {
   }
 
   template <Layout kLayout>
-  static void write(Array<R> array, i64 i, InRegisters<R> value) {
+  static void write(Array<R> array, i64 i, InRegisters<K, R> value) {
     kLayout == Layout::kUnit ? store(array.base + i, value) : store(array, i, value);
   }
 
   [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, bool filler) const {
     const int count = std::min<i64>(call_.n - first, kWidth);
-    const auto padded = [&](int k) {
+    const auto padded = [&](int, int k) {
       const Array<const A> array = call_.arguments[k];
       const A padding = filler ? A(filler_element()) : array.get(first);
       A lanes[kWidth];
       unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
       return read<Layout::kStrided>({lanes}, 0);
     };
-    const Computed computed = compute_tail(padded, count);
-    Buffer buffer;
-    unrolled<kResults>([&](int k) { store(buffer[k].data(), computed.results[k]); });
-    finish(first, count, computed.special, buffer);
+    const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
+    Buffer buffer = buffered(block);
+    finish(first, count, block.special(), buffer);
   }
 
   static constexpr A filler_element() {
@@ -221,17 +107,10 @@ class Walk {
     }
   }
 
-  Computed compute_tail(auto argument, [[maybe_unused]] int count) const {
-    if constexpr (requires { &K::compute_partial; }) {
-      const auto partial = [&](auto... x) { return kernel_.compute_partial(x...); };
-      if (count < kWidth) return unpack(with_arguments(argument, partial));
-    }
-    return compute_in_full(kernel_, argument);
-  }
-
   // Settles the special lanes among `count` buffered elements, and stores them all.
   [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer& buffer) const {
-    if constexpr (HasSpecialLanes<K, InRegisters<A>>) {
+    using V = InRegisters<K, A>;
+    if constexpr (MarksLanes<K, V> || MarksLanes<K, V, V>) {
       special &= ~0u >> (32 - count);
       if (special) settle(first, count, special, buffer);
     }
@@ -273,12 +152,12 @@ class Walk {
         return kernel_.special(x..., result(0), result(1));
       }
     };
-    if constexpr (std::is_void_v<decltype(with_arguments(argument, special))>) {
-      with_arguments(argument, special);
+    if constexpr (std::is_void_v<decltype(with_arguments<kArguments>(argument, special))>) {
+      with_arguments<kArguments>(argument, special);
       return ARQ_OK;
     } else {
       static_assert(std::same_as<A, R>, "a report holds elements of one type");
-      return with_arguments(argument, special);
+      return with_arguments<kArguments>(argument, special);
     }
   }
 

@@ -1,0 +1,95 @@
+// A kernel's vector path on a few registers, whichever of its forms the kernel has chosen.
+#pragma once
+
+#include <array>
+
+#include "simd/unrolled.h"
+#include "vm/frame/call.h"
+#include "vm/frame/kernel.h"
+
+namespace zeb::vm {
+
+// Elements of type T as kernel K wants them.
+template <class K, class T>
+using InRegisters = std::conditional_t<K::kInterleaved, Interleaved<Vec<Part<T>>>, Register<T>>;
+
+// Below, argument(j, k) is register j of argument k.
+template <class K, class C, int kRegisters>
+class Block {
+  using Result = InRegisters<K, typename K::Result>;
+  static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
+  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
+
+ public:
+  static Block whole(const K& kernel, auto argument) {
+    const Block first_pass(argument, [&](auto... x) { return kernel.compute(x...); });
+    if constexpr (kHasSecondPass) {
+      if (__builtin_expect(first_pass.special_, 0)) return in_full(kernel, argument);
+    }
+    return first_pass;
+  }
+
+  static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {
+    if constexpr (requires { &K::compute_partial; }) {
+      const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
+      if (has_spare_lanes) return Block(argument, partial);
+    }
+    return in_full(kernel, argument);
+  }
+
+  // One bit for each element.
+  u32 special() const { return special_; }
+
+  // f(k, offset of the register's first element, register of result k), first results first.
+  void for_each_result(auto f) const {
+    unrolled<C::kResults>(
+        [&](int k) { unrolled<kRegisters>([&](int j) { f(k, j * kWidth, results_[k][j]); }); });
+  }
+
+ private:
+  static Block in_full(const K& kernel, auto argument) {
+    return Block(argument, [&](auto... x) {
+      if constexpr (kHasSecondPass) {
+        return kernel.compute_in_full(x...);
+      } else {
+        return kernel.compute(x...);
+      }
+    });
+  }
+
+  Block(auto argument, auto compute) {
+    const auto start = [&](int j) {
+      return with_arguments<C::kArguments>([&](int k) { return argument(j, k); }, compute);
+    };
+    if constexpr (requires { start(0).kSteps; }) {
+      finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
+    } else {
+      unrolled<kRegisters>([&](int j) { take(j, start(j)); });
+    }
+  }
+
+  template <int... j>
+  void finish_side_by_side(std::integer_sequence<int, j...>, auto start) {
+    std::array chains{start(j)...};
+    unrolled<decltype(start(0))::kSteps>([&](int i) { (chains[j].step(i), ...); });
+    (take(j, chains[j].finish()), ...);
+  }
+
+  void take(int j, Result value) { results_[0][j] = value; }
+
+  void take(int j, Pair<Result> pair) {
+    results_[0][j] = pair.first;
+    results_[1][j] = pair.second;
+  }
+
+  template <class V>
+  void take(int j, const Lanes<V>& lanes) {
+    take(j, lanes.value);
+    special_ |= lane_bits(lanes.special) << j * kWidth;
+  }
+
+  Result results_[C::kResults][kRegisters];
+  u32 special_ = 0;
+};
+
+}  // namespace zeb::vm
