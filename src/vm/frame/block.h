@@ -22,7 +22,7 @@ class Block {
 
  public:
   static Block whole(const K& kernel, auto argument) {
-    const Block first_pass(argument, [&](auto... x) { return kernel.compute(x...); });
+    const Block first_pass = of(argument, [&](auto... x) { return kernel.compute(x...); });
     if constexpr (kHasSecondPass) {
       if (__builtin_expect(first_pass.special_, 0)) return in_full(kernel, argument);
     }
@@ -32,7 +32,7 @@ class Block {
   static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {
     if constexpr (requires { &K::compute_partial; }) {
       const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
-      if (has_spare_lanes) return Block(argument, partial);
+      if (has_spare_lanes) return of(argument, partial);
     }
     return in_full(kernel, argument);
   }
@@ -48,7 +48,7 @@ class Block {
 
  private:
   static Block in_full(const K& kernel, auto argument) {
-    return Block(argument, [&](auto... x) {
+    return of(argument, [&](auto... x) {
       if constexpr (kHasSecondPass) {
         return kernel.compute_in_full(x...);
       } else {
@@ -57,15 +57,18 @@ class Block {
     });
   }
 
-  Block(auto argument, auto compute) {
+  // No constructor, since the compiler would not inline what that calls.
+  static Block of(auto argument, auto compute) {
+    Block block;
     const auto start = [&](int j) {
       return with_arguments<C::kArguments>([&](int k) { return argument(j, k); }, compute);
     };
     if constexpr (requires { start(0).kSteps; }) {
-      finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
+      block.finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
     } else {
-      unrolled<kRegisters>([&](int j) { take(j, start(j)); });
+      unrolled<kRegisters>([&](int j) { block.take(j, start(j)); });
     }
+    return block;
   }
 
   template <int... j>
