@@ -2,17 +2,24 @@
 
 # Compiles this folder's sources into the module.
 #
-# INTERLEAVED is for kernels that are one long chain of dependent operations. The compiler then
-# inlines all of each, which `flatten` alone does not achieve, and mixes the instructions of a
-# block's registers. No result changes, and the longest kernels take half the time.
+# A folder of kernels says INLINED, so that all of a kernel goes into its loop; `flatten` alone does
+# not achieve that. If they are long chains of dependent operations it says INTERLEAVED, and the
+# compiler also mixes the instructions of a block's registers. No result changes, and the longest
+# kernels take half the time.
 function(zeb_module_folder)
-  cmake_parse_arguments(PARSE_ARGV 0 arg INTERLEAVED "" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "INLINED;INTERLEAVED" "" "")
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
   target_sources(zeb_kernel PRIVATE ${sources})
-  if(arg_INTERLEAVED AND NOT ZEB_SANITIZE)
-    set_property(SOURCE ${sources} TARGET_DIRECTORY zeb_kernel
-      PROPERTY COMPILE_OPTIONS -finline-limit=2000 -fschedule-insns -fsched-pressure)
+  if(ZEB_SANITIZE)
+    return()
   endif()
+  if(arg_INLINED OR arg_INTERLEAVED)
+    set(options -finline-limit=2000)
+  endif()
+  if(arg_INTERLEAVED)
+    list(APPEND options -fschedule-insns -fsched-pressure)
+  endif()
+  set_property(SOURCE ${sources} TARGET_DIRECTORY zeb_kernel PROPERTY COMPILE_OPTIONS ${options})
 endfunction()
 
 # Makes this folder's sources one test program, test_<name>, which CTest knows as <name>.

@@ -57,7 +57,6 @@ class Block {
     });
   }
 
-  // No constructor, since the compiler would not inline what that calls.
   static Block of(auto argument, auto compute) {
     Block block;
     const auto start = [&](int j) {
