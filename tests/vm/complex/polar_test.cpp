@@ -100,6 +100,23 @@ TEST(Arg, FlushingMakesSubnormalsZerosAndSpoilsNoOtherAngle) {
   EXPECT_NEAR(evaluate(VM(zArg), {1.6e-307, 1e-307})[0], std::atan(0.625), 2e-16);
 }
 
+// Each real part has a reciprocal just beside a number of 12 bits, which is often its very
+// estimate. The correction is then tiny, and for parts beyond 2^961 it would be subnormal.
+TEST(Arg, FlushingKeepsTheCorrectionToTheReciprocalOfALargePart) {
+  for (const double scale : {0x1p960, 0x1p992}) {
+    Numbers parts;
+    for (int k = 2049; k < 4096; ++k)
+      parts.insert(parts.end(), {scale * (4096.0 / k) * (1 + 0x1p-33), scale / 4});
+    for (const Form form : {Form{ARQ_SLOT_LA}, Form{ARQ_SLOT_HA}, Form{ARQ_SLOT_HA, true, 2, 1}}) {
+      const Numbers expected = evaluate(VM(zArg), parts, form);
+      const Numbers flushed = observe(VM(zArg), parts, form, ARQ_FLUSH_ON).results;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(flushed[i], expected[i], DBL_EPSILON * expected[i]) << form.text() << i;
+      }
+    }
+  }
+}
+
 TEST(Cis, SpecialValuesAreNotReported) {
   const double default_nan = double_from_bits(0xFFF8000000000000);
   for (const Function& f : {VM(cCIS), VM(zCIS)}) {
