@@ -71,6 +71,9 @@ TEST(Layout, NegativeLengthsAreEmpty) {
     _arqsNextAfter(n, nullptr, nullptr, nullptr);
     _arqcAdd(n, nullptr, nullptr, nullptr);
     _arqzAbs(n, nullptr, nullptr);
+    _arqcCIS(n, nullptr, nullptr);
+    _arqzMulByConj(n, nullptr, nullptr, nullptr);
+    _arqzPowx(n, nullptr, {2, 0}, nullptr);
     _arqdModfI(n, nullptr, 2, nullptr, 2, nullptr, 2);
   }
 }
