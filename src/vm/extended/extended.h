@@ -29,7 +29,7 @@ Float80 SinExt(Float80 x);
 Float80 CosExt(Float80 x);
 Float80 TanExt(Float80 x);
 
-// About one unit; tanh 1.5.
+// About one unit; tanh 2.5.
 SinhCosh80 SinhCoshExt(Float80 x);
 Float80 SinhExt(Float80 x);
 Float80 CoshExt(Float80 x);
