@@ -73,7 +73,9 @@ TEST(Discrete, InversionFindsTheQuantile) {
   }
 }
 
-// Evenly spaced uniform numbers make the counts the exact distribution, to 1 / kPoints.
+// Evenly spaced uniform numbers make the counts the exact distribution, to 1 / kPoints. From a
+// mean of 16 on, the fitted polynomials are ten times closer, until fixed formulas take over at
+// 100.
 TEST(Poisson, TheApproximationsHoldInEveryOctave) {
   constexpr size_t kPoints = 20'000;
   std::vector<float> grid;
@@ -89,7 +91,7 @@ TEST(Poisson, TheApproximationsHoldInEveryOctave) {
         if (k[i] == k[i - 1]) continue;
         error = std::max(error, std::abs(gsl_cdf_poisson_P(k[i - 1], lambda) - 1.0 * i / kPoints));
       }
-      EXPECT_LT(error, 1e-3) << "mean " << lambda;
+      EXPECT_LT(error, lambda >= 16 && lambda < 100 ? 1e-4 : 1e-3) << "mean " << lambda;
     }
   }
 }

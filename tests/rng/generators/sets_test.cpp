@@ -1,5 +1,6 @@
 // The members of the two sets are distinct and have their full periods.
 #include <bitset>
+#include <numeric>
 #include <set>
 
 #include "rng/generators/wh_members.h"
@@ -17,6 +18,8 @@ bool is_primitive_root(u32 a, u32 modulus) {
   return __qlxiPowMod(a, modulus - 1, modulus) == 1;  // which proves the modulus prime as well
 }
 
+// A member's period is the least common multiple of its components' periods m - 1, which is
+// largest when they have no common factor but 2.
 TEST(Sets, WichmannHill) {
   std::set<u32> moduli;
   for (i32 i = 0; i < QLX_WH_MEMBERS; ++i) {
@@ -26,6 +29,7 @@ TEST(Sets, WichmannHill) {
     for (int j = 0; j < 4; ++j) {
       EXPECT_EQ(state[j], 2u);
       EXPECT_TRUE(is_primitive_root(state[4 + j], m[j])) << i;
+      for (int k = 0; k < j; ++k) EXPECT_EQ(std::gcd(m[j] - 1, m[k] - 1), 2u) << i;
       moduli.insert(m[j]);
     }
   }
