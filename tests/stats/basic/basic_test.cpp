@@ -379,12 +379,18 @@ TEST(Basic, FloatShapesAndCorrelationsSurviveExtremeVariances) {
   }
 }
 
+// A call from sums in between reads the new mean, but the next chunk still takes the old one back
+// out of the cross-products.
 TEST(Basic, AGivenMeanMayChangeBetweenChunksAndTheDimensionBetweenRuns) {
   Task<double> task(Sample<double>::of({1, 2}));
-  register_buffers(task, 1, QLX_SS_CP | QLX_SS_SUM);
+  register_buffers(task, 1, QLX_SS_CP | QLX_SS_SUM | QLX_SS_COV);
   task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
   for (const double mean : {1, 3}) {
     task.set_reals(QLX_SS_ID_MEAN, {mean});
+    if (mean == 3) {
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean | kFromSums), QLX_SS_OK);
+      EXPECT_EQ(task[QLX_SS_ID_COV][0], 5 - 2 * 1);
+    }
     ASSERT_EQ(task.compute(kBasic, QLX_SS_CP | QLX_SS_SUM, kGivenMean), QLX_SS_OK);
   }
   EXPECT_EQ(task[QLX_SS_ID_CP][0], 2 * (1 + 4) - 4 * 3 * 3);
