@@ -13,7 +13,8 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kAbove10000 = 10000.0009765625;  // the first large float
 constexpr double kNodeLimit = 65536.00349206588;  // the last moderate double in HA
 constexpr double kAboveNodeLimit = 65536.0034920659;
-constexpr double kHardest = 0x1.6ac5b262ca1ffp+849;  // the double nearest to a multiple of π/2
+constexpr double kHardest = 0x1.6ac5b262ca1ffp+849;    // the double nearest to a multiple of π/2
+constexpr double kClosestToAPole = 46066.74387591393;  // the same below 65536
 
 // The numbers nearest to multiples of π/2 below `limit`, and their neighbours.
 template <class T>
@@ -38,8 +39,9 @@ const bool registered = register_accuracy({
     {VM(dSin), mpfr_sin, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     {VM(dCos), mpfr_cos, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.4, 0.53, relative(2.21e-11)}},
-    // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction.
-    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.53, relative(8e-11)}},
+    // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
+    // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
+    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.5415, relative(8e-11)}},
     {VM(dSinCos), mpfr_sin_cos, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     // EP's scalar routines, which the bounds above would not test.
     {VM(dSin),
@@ -291,6 +293,7 @@ TEST(Tan, Double) {
                {{kPi / 4, 0.9999999999999999},
                 {kPi / 2, 1.633123935319537e16},
                 {1.5707963267948968, -6.218431163823738e15},
+                {kClosestToAPole, -7356689629894627},  // 0.54 ulp from -7356689629894627.54
                 {-3, 0.1425465430742778},
                 {355, 3.0144353373184265e-05},
                 {kNodeLimit, -0.9520791467113872},
