@@ -156,6 +156,17 @@ TEST(ExactUnits, TangentsRaiseAFlagAtPolesAndNotForLargeArguments) {
   }
 }
 
+// The callers refuse negative lengths; the kernels take them as empty and touch no array.
+TEST(ExactUnits, NegativeLengthsAreEmpty) {
+  for (const Family& family : kFamilies) {
+    for (const Function& f : {family.sin, family.cos, family.tan}) {
+      for (const Form form : kAllForms) {
+        for (const int n : {-1, -9, INT32_MIN}) f.invoke({form.slot, form.strided, n, {}, {}});
+      }
+    }
+  }
+}
+
 // ---- Known results, to the last bit ----
 
 struct BySlot {

@@ -123,6 +123,16 @@ TEST(Radians, OnlyTheInfinitiesOfAMixedArrayAreReported) {
   }
 }
 
+// The callers refuse negative lengths; the kernels take them as empty and touch no array.
+TEST(Radians, NegativeLengthsAreEmpty) {
+  for (const Function& f :
+       {VM(sSin), VM(sCos), VM(sTan), VM(sSinCos), VM(dSin), VM(dCos), VM(dTan), VM(dSinCos)}) {
+    for (const Form form : kAllForms) {
+      for (const int n : {-1, -9, INT32_MIN}) f.invoke({form.slot, form.strided, n, {}, {}});
+    }
+  }
+}
+
 TEST(SinCos, CosinesMayReplaceTheArgumentsOrTheSines) {
   for (const auto sincos : zeb_arq_kernel_dSinCos_ttab) {
     const std::vector arguments{0.5, 1e22, -2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 1e9};
@@ -134,7 +144,6 @@ TEST(SinCos, CosinesMayReplaceTheArgumentsOrTheSines) {
     EXPECT_EQ(shared, cosines);
     sincos(n, arguments.data(), shared.data(), shared.data());
     EXPECT_EQ(shared, cosines);
-    sincos(-1, nullptr, nullptr, nullptr);
   }
 }
 
