@@ -100,8 +100,11 @@ TYPED_TEST(Interpolate, EveryKindOnEveryPath) {
           Call<T> call{spline.task, sites, 1, dorder, FIT_VALUES | FIT_RETURN_CELLS};
           expect_reference(call, spline);
           const std::vector<T> serial = call.results();
-          call.thread_count = 3;
-          EXPECT_EQ(call.results(), serial);
+          // A table that offers fewer than one thread is taken to offer one.
+          for (int thread_count : {3, 0, -3}) {
+            call.thread_count = thread_count;
+            EXPECT_EQ(call.results(), serial);
+          }
           call.type = FIT_CELLS_GIVEN;
           EXPECT_EQ(call.results(), serial);
         }
