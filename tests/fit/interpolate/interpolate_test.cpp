@@ -363,10 +363,12 @@ TYPED_TEST(Interpolate, CallbackStatuses) {
 
 TYPED_TEST(Interpolate, WildCellsAndSitesStayInBounds) {
   using T = TypeParam;
-  const std::vector<T> sites{kNotANumber<T>, -kInfinity<T>, kInfinity<T>, T(1e30), -1, T(-0.9), 0};
   for (Shape shape : kShapes) {
     for (i64 xhint : {FIT_GENERAL, FIT_QUASI_UNIFORM, FIT_UNIFORM}) {
       const RandomSpline<T> spline(shape, 5, xhint, 1, FIT_INT64);
+      // The last point too, where the steps continuous from the right have a piece of their own.
+      const std::vector<T> sites{
+          kNotANumber<T>, -kInfinity<T>, kInfinity<T>, T(1e30), -1, T(-0.9), 0, spline.x.back()};
       Call<T, i64> call{.task = spline.task, .sites = sites, .i = echo<T>};
       for (auto callback : {call.i, decltype(call.i)()}) {
         call.i = callback, call.type = FIT_VALUES;
