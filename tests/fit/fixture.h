@@ -205,6 +205,6 @@ DFStatus only_answer(i64*, const T*, i64*, i32*, void* params, void*) {
   return *static_cast<DFStatus*>(params);
 }
 
-inline constexpr i64 kWildCells[] = {INT64_MIN, -7, 0, 1, 1 << 20, INT64_MAX};
+inline constexpr i64 kWildCells[] = {INT64_MIN, -7, 0, 1, 5, 6, 1 << 20, INT64_MAX};
 
 }  // namespace zeb::test

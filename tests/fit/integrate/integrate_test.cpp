@@ -118,7 +118,7 @@ TYPED_TEST(Integrate, ThreadsLayoutsAndHintsChangeNoResult) {
     for (i64 p = 0; p < plain.nlim; ++p) plain.llim[p] = T(p) / 256 - 2;
     std::sort(plain.rlim.begin(), plain.rlim.end());
     ASSERT_EQ(plain.run(), FIT_OK);
-    for (int thread_count : {1, 2, 8}) {
+    for (int thread_count : {-3, 0, 1, 2, 8}) {
       for (i64 rhint : {16, 32, 128}) {
         Call<T> call = plain;
         call.thread_count = thread_count, call.rhint = rhint, call.rlimhint = FIT_SORTED;

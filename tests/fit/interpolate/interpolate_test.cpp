@@ -100,8 +100,11 @@ TYPED_TEST(Interpolate, EveryKindOnEveryPath) {
           Call<T> call{spline.task, sites, 1, dorder, FIT_VALUES | FIT_RETURN_CELLS};
           expect_reference(call, spline);
           const std::vector<T> serial = call.results();
-          call.thread_count = 3;
-          EXPECT_EQ(call.results(), serial);
+          // A table that offers fewer than one thread is taken to offer one.
+          for (int thread_count : {3, 0, -3}) {
+            call.thread_count = thread_count;
+            EXPECT_EQ(call.results(), serial);
+          }
           call.type = FIT_CELLS_GIVEN;
           EXPECT_EQ(call.results(), serial);
         }
@@ -157,6 +160,25 @@ TYPED_TEST(Interpolate, HintsChangeNoResult) {
   user.search = only_answer<T>, user.params = &unsettled;
   even.sitehint = FIT_UNIFORM, even.sites = {plain.sites.front(), plain.sites.back()};
   for (Call<T> call : {sorted, peak, user, even}) EXPECT_EQ(call.results(), plain.results());
+}
+
+// Only `type` asks for cells: a task whose flags word has bit 1 set needs no cell array.
+TYPED_TEST(Interpolate, TaskFlagsAskForNoCells) {
+  using T = TypeParam;
+  for (Shape shape : {kShapes[0], kShapes[3], kShapes[6]}) {
+    const RandomSpline<T> plain(shape, 45, FIT_GENERAL), flagged(shape, 45, FIT_GENERAL, 1, 2);
+    for (i64 nsite : {1, 20, 700}) {
+      Call<T> call{plain.task, grid_sites<T>(nsite, -2, 12)};
+      const std::vector<T> expected = call.results();
+      std::vector<T> r(nsite, 99);
+      EXPECT_EQ(
+          FIT(DFInterpolate1D)(flagged.task, FIT_VALUES, 0, nsite, call.sites.data(), 0, 0, nullptr,
+                               nullptr, r.data(), 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, threads(2)),
+          FIT_OK);
+      EXPECT_EQ(r, expected) << shape.order << " " << nsite;
+    }
+  }
 }
 
 TYPED_TEST(Interpolate, GivenKnots) {
@@ -341,10 +363,12 @@ TYPED_TEST(Interpolate, CallbackStatuses) {
 
 TYPED_TEST(Interpolate, WildCellsAndSitesStayInBounds) {
   using T = TypeParam;
-  const std::vector<T> sites{kNotANumber<T>, -kInfinity<T>, kInfinity<T>, T(1e30), -1, T(-0.9), 0};
   for (Shape shape : kShapes) {
     for (i64 xhint : {FIT_GENERAL, FIT_QUASI_UNIFORM, FIT_UNIFORM}) {
       const RandomSpline<T> spline(shape, 5, xhint, 1, FIT_INT64);
+      // The last point too, where the steps continuous from the right have a piece of their own.
+      const std::vector<T> sites{
+          kNotANumber<T>, -kInfinity<T>, kInfinity<T>, T(1e30), -1, T(-0.9), 0, spline.x.back()};
       Call<T, i64> call{.task = spline.task, .sites = sites, .i = echo<T>};
       for (auto callback : {call.i, decltype(call.i)()}) {
         call.i = callback, call.type = FIT_VALUES;

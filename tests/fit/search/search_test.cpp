@@ -271,6 +271,29 @@ TEST(NamedSearch, EveryFormFindsTheCells) {
   ZEB_FIT_SEARCHES(EXPECT_NAMED, s, float)
 }
 
+// The 64-bit answers of the user's routine pass through a buffer of 1024 cells.
+TEST(NamedSearch, NarrowUserSearchGoesChunkByChunk) {
+  const double x[] = {0, 1, 2, 3};
+  const std::vector<double> sites(2500, 1.5);
+  std::vector<i32> cells(sites.size(), -1), flag(sites.size());
+  const auto search = [&](Guesser<double>& guesser) {
+    return zeb_df_kernel_dDFUserDefSearch1D32(4, x, sites.size(), sites.data(), nullptr, 0, nullptr,
+                                              0, nullptr, cells.data(), 0, Guesser<double>::call,
+                                              &guesser, nullptr, flag.data());
+  };
+  Guesser<double> positive{0, 0, {3, 0, 7}}, failing{0, 0, {0, -5, 0}};
+  EXPECT_EQ(search(positive), 7);
+  EXPECT_EQ(positive.counts, (std::vector<i64>{1024, 1024, 452}));
+  EXPECT_EQ(cells, std::vector<i32>(sites.size(), 2));
+
+  cells.assign(sites.size(), -1);
+  EXPECT_EQ(search(failing), -5);
+  EXPECT_EQ(failing.counts, (std::vector<i64>{1024, 1024}));
+  EXPECT_EQ(cells[1023], 2);
+  EXPECT_EQ(cells[1024], -1);
+  EXPECT_EQ(cells.back(), -1);
+}
+
 TEST(NamedSearch, WildStartsAreClamped) {
   const double x[] = {0, 1, 2, 3}, site = 1.5;
   const auto cell = [&](auto search, i64 state, double scale) {
