@@ -59,4 +59,14 @@ void expect_cases(const Function& function, const std::vector<Case>& cases, Scop
   }
 }
 
+void expect_costs(const std::vector<Costs>& rows) {
+  for (const auto& [name, unit, strided, la, ha, ep] : rows) {
+    for (const float* costs : {unit, strided}) {
+      EXPECT_EQ(costs[ARQ_SLOT_LA], la) << name;
+      EXPECT_EQ(costs[ARQ_SLOT_HA], ha) << name;
+      EXPECT_EQ(costs[ARQ_SLOT_EP], ep) << name;
+    }
+  }
+}
+
 }  // namespace zeb::test

@@ -34,4 +34,18 @@ inline constexpr Scope kOnlyEP{.la = false, .ha = false};
 // Runs each case on an array that is long enough for a block and a tail.
 void expect_cases(const Function& function, const std::vector<Case>& cases, Scope scope = {});
 
+// The costs per element of a function's slots, which its unit and strided tables both hold.
+struct Costs {
+  const char* name;
+  const float *unit, *strided;
+  float la, ha, ep;
+};
+
+#define VM_COSTS(name, la, ha, ep)                                                 \
+  ::zeb::test::Costs {                                                             \
+#name, zeb_arq_kernel_##name##_ctab, zeb_arq_kernel_##name##I_ctab, la, ha, ep \
+  }
+
+void expect_costs(const std::vector<Costs>& rows);
+
 }  // namespace zeb::test

@@ -110,7 +110,7 @@ struct DoubleHA : Cbrt<double> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Cbrt, FloatLA, FloatHA, FloatEP, 12.8f, 14.2f, 12.4f)
+ZEB_VM_FUNCTION(s, Cbrt, FloatLA, FloatHA, FloatEP, 12.645f, 14.319f, 12.456f)
 ZEB_VM_FUNCTION(d, Cbrt, DoubleLA, DoubleHA, DoubleLA, 22.195f, 26.461f, 22.195f)
 
 }  // namespace zeb::vm

@@ -249,5 +249,12 @@ TEST(Powr, FlushMode) {
   expect_cases(VM(sPowr), {{{1e-40, -1}, kInf, ARQ_DOMAIN_ERROR}, {{1e-40, 1}, 0.0}}, kFlushing);
 }
 
+TEST(Powers, CostRows) {
+  expect_costs(
+      {VM_COSTS(sPow, 28.241f, 29.567f, 13.044f), VM_COSTS(sPowr, 28.414f, 29.537f, 13.068f),
+       VM_COSTS(dPow, 53.816f, 56.302f, 28.813f), VM_COSTS(dPowr, 53.969f, 56.266f, 28.988f),
+       VM_COSTS(sPowx, 25.631f, 27.155f, 11.024f), VM_COSTS(dPowx, 51.056f, 55.182f, 26.162f)});
+}
+
 }  // namespace
 }  // namespace zeb::test
