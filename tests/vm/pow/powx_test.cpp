@@ -120,7 +120,11 @@ TEST(Powx, ResultIncrementZeroInvertsOnce) {
 TEST(Powx, NoPathTouchesAnEmptyArray) {
   for (const int n : {0, -1, -64}) {
     for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+      zeb_arq_kernel_sPow_ttab[slot](n, nullptr, nullptr, nullptr);
+      zeb_arq_kernel_sPowr_ttab[slot](n, nullptr, nullptr, nullptr);
       zeb_arq_kernel_dPow_ttab[slot](n, nullptr, nullptr, nullptr);
+      zeb_arq_kernel_dPowr_ttab[slot](n, nullptr, nullptr, nullptr);
+      zeb_arq_kernel_dPowrI_ttab[slot](n, nullptr, 2, nullptr, 2, nullptr, 0);
       for (const double b : {0.0, 1.0, 2.0, -1.0, -2.0, 0.5, -0.5, 1.5, 1.0 / 3, 0.3}) {
         zeb_arq_kernel_sPowx_ttab[slot](n, nullptr, b, nullptr);
         zeb_arq_kernel_dPowx_ttab[slot](n, nullptr, b, nullptr);

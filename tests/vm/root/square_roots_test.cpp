@@ -124,6 +124,20 @@ TEST(Hypot, SpecialValues) {
   }
 }
 
+// Beyond these bounds an estimate within the processor's limit could give zero or an infinity, so
+// the special routine divides or takes the root itself, correctly rounded.
+TEST(LaneBounds, KeepTheEstimatesWhereTheyAreSafe) {
+  for (const uint32_t divisor : {0x7E7FE801u, 0x7E7FFFFFu}) {
+    const float b = float_from_bits(divisor);
+    expect_cases(VM(sInv), {{b, 1 / b}}, kOnlyEP);
+    expect_cases(VM(sDiv), {{{3, b}, 3 / b}}, kOnlyEP);
+  }
+  for (const uint32_t square : {0x7F7FC001u, 0x7F7FF000u, 0x7F7FFFFFu}) {
+    const float x = float_from_bits(square);
+    expect_cases(VM(sSqrt), {{x, std::sqrt(x)}});
+  }
+}
+
 // Where arguments and results are normal, flushing must cost no more than the slot's own error.
 TEST(FlushMode, LosesNoIntermediateAtTheEndsOfTheRange) {
   const struct {
