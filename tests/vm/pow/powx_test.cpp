@@ -134,6 +134,15 @@ TEST(Powx, NoPathTouchesAnEmptyArray) {
   }
 }
 
+// The filler of a short tail, 0.75^-3000, would overflow; it must not reach the special routine.
+TEST(Powx, FillerLanesRaiseNoFlag) {
+  for (const Form form : kAllForms) {
+    const Outcome outcome = observe(VM(dPowx), with_exponent({1}, -3000), form);
+    EXPECT_EQ(outcome.results, Numbers{1}) << form.text();
+    EXPECT_FALSE(outcome.flags & kOverflowFlag) << form.text();
+  }
+}
+
 TEST(Powx, OverflowIsSilent) {
   expect_cases(VM(sPowx), {{{1e20, 2.1}, kInf, ARQ_OK, kOverflowFlag},
                            {{10, 50}, kInf},
