@@ -36,7 +36,15 @@ ArqStatus power_of_magnitude(T x, T y, PowerVariant variant, T& result) {
     return ARQ_OK;
   }
   if (is_infinite(x) || is_infinite(y)) {
-    result = (x < 1) == sign_bit(y) ? kInfinity<T> : 0;
+    // The infinities are products, so that the square of a huge base raises the overflow flag. A
+    // subnormal y, which flushing makes zero, must not multiply an infinite x.
+    if ((x < 1) != sign_bit(y)) {
+      result = 0;
+    } else if (x < 1) {
+      result = y * y;
+    } else {
+      result = is_infinite(y) ? (x * x) * y : x * x;
+    }
     return ARQ_OK;
   }
   return power_of_positive(x, y, variant, result);

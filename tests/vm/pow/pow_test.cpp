@@ -62,6 +62,14 @@ TEST(Pow, SpecialValues) {
   }
 }
 
+// An infinite exponent makes an infinity of the square of the base, which may overflow first.
+TEST(Pow, InfiniteExponentsSquareTheBase) {
+  for (const Function& f : {VM(sPow), VM(sPowr), VM(dPow), VM(dPowr), VM(dPowx)}) {
+    const double huge = f.is_float ? 0x1p70 : 0x1p600;
+    expect_cases(f, {{{huge, kInf}, kInf, ARQ_OK, kOverflowFlag}, {{1 / huge, -kInf}, kInf}});
+  }
+}
+
 TEST(Pow, EndsOfTheDoubleRange) {
   expect_cases(VM(dPow), {{{2, 1024}, kInf, ARQ_OVERFLOW, kOverflowFlag},
                           {{-2, 1025}, -kInf, ARQ_OVERFLOW},
