@@ -149,7 +149,12 @@ TEST(Atan2pi, KnownResults) {
   expect_odd(VM(sAtan2pi), {{{0x1p-126, 1}, 0x1p-126 / pi}, {{0x1p124, 1}, 0.5}});
   expect_odd(VM(sAtan2pi), {{{1, 1}, 0.25}, {{1, -1}, 0.75}, {{0x1p-104, 1}, 0x1p-104 / pi}},
              kOnlyHA);
-  expect_odd(VM(dAtan2pi), {{{0x1p-1073, 1}, DBL_TRUE_MIN}, {{DBL_TRUE_MIN, 1}, 0.0}});
+  expect_odd(VM(dAtan2pi), {{{0x1p-1073, 1}, DBL_TRUE_MIN},
+                            {{DBL_TRUE_MIN, 1}, 0.0},
+                            {{0x1p1000, 0x1p1000}, 0.25},
+                            {{0x1p80, -1}, 0.5},
+                            {{1e-320, -1}, 1},
+                            {{1, 0x1p-950}, 0.5}});
   expect_odd(VM(dAtan2pi),
              {{{1, 1}, 0.25},
               {{1, -1}, 0.75},
@@ -158,8 +163,22 @@ TEST(Atan2pi, KnownResults) {
               {{1, 0x1p60}, 2.760898160992636e-19},
               {{1, -0x1p60}, 1},
               {{0x1p60, 1}, 0.5},
+              {{1e-300, 1e-300}, 0.25},
+              {{1e-300, -1e-300}, 0.75},
               {{0x1p-950, 1}, 0x1p-950 * std::numbers::inv_pi}},
              kOnlyHA);
+}
+
+// ---- Layouts ----
+
+TEST(Arctangents, NegativeLengthsTouchNothing) {
+  for (const int n : {-1, -17, INT32_MIN}) {
+    _arqsAtan2(n, nullptr, nullptr, nullptr);
+    _arqdAtan2I(n, nullptr, 2, nullptr, 0, nullptr, 2);
+    _arqdAtan2pi_50(n, nullptr, nullptr, nullptr);
+    _arqsAtanpiI_11(n, nullptr, -1, nullptr, 3);
+    _arqdAtan_26(n, nullptr, nullptr);
+  }
 }
 
 // ---- The flush mode ----
