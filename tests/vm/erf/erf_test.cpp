@@ -19,7 +19,10 @@ const bool registered = register_accuracy({
      {linear(-6.1, 6.1), linear(0, 0.05), any_finite_double()},
      {2.5, 0.76, double_ulps(5e-11)}},
     {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 1, float_ulps(0x1p-15)}},
-    {VM(dErfc), mpfr_erfc, {linear(-6, 27.3), linear(-1, 2), any_finite_double()}, all_slots(0.76)},
+    {VM(dErfc), mpfr_erfc, {linear(-6, 26.5), linear(-1, 2), any_finite_double()}, all_slots(0.76)},
+    // A subnormal result is the scaled value, itself within 0.76 ulp, rounded again. Just below
+    // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.76 / 2.
+    {VM(dErfc), mpfr_erfc, {linear(26.5, 27.3)}, all_slots(0.88)},
 });
 
 TEST(Erf, Floats) {
