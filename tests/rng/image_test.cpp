@@ -88,6 +88,41 @@ TEST_F(Images, LoadedStreamsContinue) {
   }
 }
 
+u64 digest(const Bytes& bytes) {
+  u64 hash = 0xCBF29CE484222325;  // FNV-1a
+  for (const u8 byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+  return hash;
+}
+
+bool holds_shared_data(const Stream& stream) {
+  for (const StreamChunk* chunk = stream.handle->chunks; chunk; chunk = chunk->next) {
+    if (chunk->key[0] || chunk->key[1]) return true;
+  }
+  return false;
+}
+
+// Images made on Linux. A target that makes the same bytes, and loads its own, loads these too.
+// The key of shared data is new in each process, so images that carry one are left out.
+TEST_F(Images, AreTheSameOnEverySystem) {
+  std::vector<std::pair<i32, u64>> made,
+      expected = {
+          {QLX_BRNG_MCG31M1, 0xF91D07273DBEB4DB},   {QLX_BRNG_R250, 0xC50DF98F41FDF93C},
+          {QLX_BRNG_MRG32K3A, 0x5640917FF647FC69},  {QLX_BRNG_MCG59, 0xC2A757F564678065},
+          {QLX_BRNG_WH + 200, 0x044447D93F5A2F1C},  {QLX_LEGACY_WH + 6, 0x3930E354C11F3396},
+          {QLX_BRNG_SOBOL, 0x02A5EA03D8A1045F},     {QLX_LEGACY_NIEDERR, 0x636BE1F315C4477A},
+          {QLX_BRNG_MT19937, 0xCFA65A0771167E0D},   {QLX_BRNG_MT2203 + 4000, 0x3A4E7BC0FDF59428},
+          {QLX_BRNG_SFMT19937, 0x231A3EC74D2B97B4}, {QLX_BRNG_PHILOX4X32X10, 0xCE5B97E036AD351F},
+          {QLX_BRNG_ARS5, 0xA04C45967AFF17E4},      {QLX_BRNG_SOBOL, 0xB1013C6EDE7E9915},
+          {QLX_BRNG_NIEDERR, 0x8E59401F3F6325E4}};
+  for (Stream& stream : reproducible_streams()) {
+    stream.integers(1001);
+    if (!holds_shared_data(stream)) made.emplace_back(stream.handle->brng, digest(stream.image()));
+  }
+  if (!__qlxCPUisAES())
+    std::erase_if(expected, [](auto row) { return row.first == QLX_BRNG_ARS5; });
+  EXPECT_EQ(made, expected);
+}
+
 TEST_F(Images, OlderHeaders) {
   const Bytes current = with_chunk(Stream(QLX_BRNG_MCG59, {9}).image(), 77, 3);
   for (const u8 version : {0, 1, 3, int{'R'}}) {

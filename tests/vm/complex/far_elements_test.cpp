@@ -1,11 +1,9 @@
 // Elements so far apart that their offsets, counted in parts, do not fit 32 bits.
-#if __has_include(<sys/mman.h>)
-
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 
+#include "support/address_space.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -18,14 +16,14 @@ class FarArray {
  public:
   FarArray(bool is_float, int parts)
       : part_size_(is_float ? sizeof(float) : sizeof(double)), parts_(parts) {
-    range_ = mmap(nullptr, kCount * step(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    range_ = reserve_range(kCount * step());
     for (int i = 0; i < kCount && mapped(); ++i) {
-      if (mprotect(element(i), part_size_ * parts_, PROT_READ | PROT_WRITE) != 0) unmap();
+      if (!make_usable(element(i), part_size_ * parts_)) unmap();
     }
   }
   ~FarArray() { unmap(); }
 
-  bool mapped() const { return range_ != MAP_FAILED; }
+  bool mapped() const { return range_ != nullptr; }
   Operand operand() const { return {range_, kIncrement}; }
 
   void set(int i, const Numbers& parts) const {
@@ -57,8 +55,8 @@ class FarArray {
     return part;
   }
   void unmap() {
-    if (mapped()) munmap(range_, kCount * step());
-    range_ = MAP_FAILED;
+    if (mapped()) release_range(range_, kCount * step());
+    range_ = nullptr;
   }
 
   size_t part_size_;
@@ -92,5 +90,3 @@ TEST(ComplexFunctions, ReachElementsBeyond32BitOffsets) {
 
 }  // namespace
 }  // namespace zeb::test
-
-#endif

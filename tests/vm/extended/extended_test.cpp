@@ -161,6 +161,8 @@ TEST(Extended, SpecialValuesAndTheirFlags) {
   constexpr Float80 kSubnormal = 3 * Limits::denorm_min();
   constexpr Float80 kLastFinite = 0xB174DDC031AEC0E9p-50L, kFirstInfinite = kLastFinite + 0x1p-50L;
   constexpr int kUnderflow = FE_UNDERFLOW | FE_INEXACT, kOverflow = FE_OVERFLOW | FE_INEXACT;
+  // Windows counts the x87 unit's denormal-operand flag among all exceptions; it is no result.
+  constexpr int kFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
   const struct {
     std::vector<Routine> routines;
     Float80 x, expected;
@@ -210,7 +212,7 @@ TEST(Extended, SpecialValuesAndTheirFlags) {
     for (size_t i = 0; i < routines.size(); ++i) {
       std::feclearexcept(FE_ALL_EXCEPT);
       const Float80 result = routines[i](x);
-      EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << "routine " << i << " at " << x;
+      EXPECT_EQ(std::fetestexcept(kFlags), flags) << "routine " << i << " at " << x;
       EXPECT_TRUE(same(result, expected)) << "routine " << i << " at " << x << ": " << result;
     }
   }

@@ -110,7 +110,11 @@ TEST(ErrorRecord, ElementsAreReportedInOrderByNumber) {
       EXPECT_EQ(record.index, 3 * k++);
       EXPECT_TRUE(same_number(record.arg1, form.in_place ? kNan : record.index + 0.5));
       EXPECT_TRUE(record.arg2 == 0 && std::isnan(record.res1) && std::isnan(record.res2));
-      EXPECT_EQ(std::string(record.name, record.name_length + 1), std::string("vsFmod", 7));
+      EXPECT_EQ(std::string(record.name, sizeof record.name),
+                std::string("vsFmod", 6).append(58, 0));
+      EXPECT_EQ(Numbers({record.arg1_im, record.arg2_im, record.res1_im, record.res2_im}),
+                Numbers(4, 0.0))
+          << "what a real element leaves unset is zero";
     }
   }
 }

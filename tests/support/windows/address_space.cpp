@@ -1,0 +1,15 @@
+#include "support/address_space.h"
+
+#include <windows.h>
+
+namespace zeb::test {
+
+void* reserve_range(size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS); }
+
+bool make_usable(void* start, size_t size) {
+  return VirtualAlloc(start, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void release_range(void* range, size_t) { VirtualFree(range, 0, MEM_RELEASE); }
+
+}  // namespace zeb::test
