@@ -190,7 +190,16 @@ TEST(Div, FloatRange) {
                {{{1, 2, -kInf, 0}, {0, 0}}, {{1e30, 1e30, 1e-30, 1e-30}, {kInf, 0}, ARQ_OVERFLOW}},
                kNotEP);
   expect_cases(VM(cDiv), {{{3, 0, 1e-40, 0}, {kInf, kNan}}}, {.ep = false, .mode = ARQ_FLUSH_ON});
-  expect_cases(VM(cDiv), {{{1, 2, 0, 0}, {kNan, kNan}}, {{1, 2, 1e19, 1e19}, {0, 0}}}, kOnlyEP);
+  expect_cases(VM(cDiv), {{{1, 2, 0, 0}, {kNan, kNan}}}, kOnlyEP);
+
+  // From 2^126 on the reciprocal of |b|² is subnormal. Processors estimate it as 0; an emulator may
+  // give the subnormal, and so nearly (3 + i) / 2e19.
+  for (const bool strided : {false, true}) {
+    const Numbers beyond = evaluate(VM(cDiv), {1, 2, 1e19, 1e19}, {ARQ_SLOT_EP, strided});
+    if (beyond == Numbers{0, 0}) continue;
+    EXPECT_NEAR(beyond[0], 1.5e-19, 1e-22);
+    EXPECT_NEAR(beyond[1], 0.5e-19, 1e-22);
+  }
 
   // Only the strided form of EP has its numerators in double precision.
   const Numbers large = {0x1p100, 0, 0x1p40, 0};
