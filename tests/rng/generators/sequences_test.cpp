@@ -184,7 +184,15 @@ u128 aes_round(u128 block, bool mix_columns) {
 }
 
 TEST(Sequences, Ars5) {
-  if (!__qlxCPUisAES()) GTEST_SKIP() << "the processor has no AES";
+  if (!__qlxCPUisAES()) {
+    Stream stream(QLX_BRNG_ARS5);
+    u32 word;
+    double real;
+    EXPECT_EQ(__qlxiBRngARS5(stream, 1, &word), QLX_NO_AES);
+    EXPECT_EQ(__qlxdBRngARS5(stream, 1, &real, 0, 1), QLX_NO_AES);
+    EXPECT_EQ(__qlxSkipAheadStream(stream, 4), QLX_NO_AES);
+    return;
+  }
   Words expected;
   for (u128 counter = ~u64{0} - 1; expected.size() < 20; ++counter) {
     std::array<u64, 2> key = {0xF000000200000001, 0x0000000400000003};
