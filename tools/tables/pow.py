@@ -1,4 +1,4 @@
-"""The tables of Pow, Powr and Powx."""
+"""The tables of Pow, Powr and Powx, of which the float complex logarithm reads one too."""
 
 import math
 from fractions import Fraction
@@ -80,7 +80,7 @@ def vector_logarithms():
         63: (0x3F2F7400, 0x35AA8906, 0x3F010000),
         64: (0x3F317000, 0x3805FDF4, 0.5),
     }, "float")
-    write("src/vm/tables/pow_ln_f32.h",
+    write("src/vm/tables/ln_node_table64_8bit.h",
           "// In row j, rcp is 1 / (1 + j/64) to a multiple of 2^-8, and log_hi + log_lo = -ln rcp"
           " with\n// log_hi a multiple of 2^-14.\n"
           "struct ArqPowLogRow { float log_hi, log_lo, rcp; };",

@@ -38,7 +38,8 @@ f32x4 ln_by_table(Doubles s) {
 
   const u32x4 word = high_words(s);
   const f32x4 k = to_float(i32x4(word >> 20) - Ieee<double>::kBias);
-  const auto [ln_hi, ln_lo, c] = gather(cLn_LogTable, ((word & 0xFE000) + 0x2000) >> 14);
+  const auto [ln_hi, ln_lo, c] =
+      gather(zeb_arq_kernel_sPowLogTable, ((word & 0xFE000) + 0x2000) >> 14);
   const f32x4 m_hi = from_bits((word & kHeadBits) << 3 | Ieee<float>::kOne);
   const f32x4 m_lo = in_single(s, [](f64x2 x) {
     return from_bits((bits(x) & Ieee<double>::kFractionMask >> 8) | Ieee<double>::kOne) - 1;

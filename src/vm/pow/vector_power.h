@@ -6,9 +6,9 @@
 #include "vm/explog/ln_series.h"
 #include "vm/frame/frame.h"
 #include "vm/pow/power_steps.h"
+#include "vm/tables/ln_node_table64_8bit.h"
 #include "vm/tables/pow_exp2.h"
 #include "vm/tables/pow_exp2_chords.h"
-#include "vm/tables/pow_ln_f32.h"
 #include "vm/tables/pow_log2.h"
 
 namespace zeb::vm {
