@@ -12,7 +12,7 @@ inline float times_pi(float x) { return x * kHalfTurns<float>.radians; }
 inline double times_pi(double x) {
   constexpr HiLo<double> kSplitPi{0x1.921fb5p+1, 0x1.110b4611a6263p-25};
   const double a = (1 + abs(x)) * abs(x);  // |x|, with the inexact flag
-  const auto [head, tail] = split_by_factor(a * 0x1p82, 0x1p27 + 1);
+  const auto [head, tail] = split_in_halves(a * 0x1p82);
   const double low = (kSplitPi.lo * tail + kSplitPi.lo * head) + kSplitPi.hi * tail;
   return or_sign((low + kSplitPi.hi * head) * 0x1p-82, x);
 }

@@ -15,7 +15,7 @@ HiLo<V> reciprocal_of_norm(V x, V y) {
   const HiLo<V> heads = two_sum(xs.hi * xs.hi, ys.hi * ys.hi);
   const V rest = (x + xs.hi) * xs.lo + (y + ys.hi) * ys.lo;
   const HiLo<V> norm = rounded_head(HiLo<V>{heads.hi, heads.lo + rest});
-  const V r = rounded_head(1 / norm.hi).hi;
+  const V r = split_in_halves(1 / norm.hi).hi;
   const V e = (1 - norm.hi * r) - norm.lo * r;
   return {r, (e * (1 + e)) * r};
 }

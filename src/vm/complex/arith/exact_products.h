@@ -55,13 +55,8 @@ Complex<HiLo<V>> product_in_parts(Z a, Z b) {
 
 // x with its head rounded to 26 bits.
 template <Real V>
-HiLo<V> rounded_head(V x) {
-  return split_by_factor(x, 0x1p27 + 1);
-}
-
-template <Real V>
 HiLo<V> rounded_head(HiLo<V> x) {
-  const HiLo<V> parts = rounded_head(x.hi);
+  const HiLo<V> parts = split_in_halves(x.hi);
   return {parts.hi, parts.lo + x.lo};
 }
 
