@@ -8,11 +8,7 @@ namespace zeb::vm {
 // For |y| < 2^17.
 template <Real V>
 NodeAngle<V> reduce_to_coarse_node(V y) {
-  const V shifted = y * kInvCoarseStep + kShifter<double>;
-  const V n = shifted - kShifter<double>;
-  const V rough = y - n * kCoarseStep[0];
-  const V hi = rough - n * kCoarseStep[1];
-  return {bits(shifted), {hi, ((rough - hi) - n * kCoarseStep[1]) - n * kCoarseStep[2]}};
+  return reduce_by_step(y, kInvCoarseStep, kCoarseStep);
 }
 
 template <Real V>

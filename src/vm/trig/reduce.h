@@ -58,16 +58,22 @@ struct NodeAngle {
 // The last node at which the first product of reduce_to_node is exact, about 65536.0035.
 inline constexpr double kNodeReductionLimit = 0x1.000000e4db24cp+16;
 
-// For |x| <= kNodeReductionLimit. r.lo is small, but may exceed half an ulp of r.hi.
+// x less the nearest multiple n of a step in three parts, with n in the low bits of the node. r.lo
+// is small, but may exceed half an ulp of r.hi.
+template <Real V>
+NodeAngle<V> reduce_by_step(V x, double inverse_step, const double (&step)[3]) {
+  const V shifted = x * inverse_step + kShifter<double>;
+  const V n = shifted - kShifter<double>;
+  const V rough = x - n * step[0];
+  const V hi = rough - n * step[1];
+  return {bits(shifted), {hi, ((rough - hi) - n * step[1]) - n * step[2]}};
+}
+
+// For |x| <= kNodeReductionLimit.
 inline NodeAngle<f64x2> reduce_to_node(f64x2 x) {
   constexpr double kInvStep = 0x1.45f306dc9c883p+6;  // 256/π
   constexpr double kStep[] = {0x1.921fb544p-7, 0x1.0b4611a6p-41, 0x1.3198a2e037073p-76};
-
-  const f64x2 shifted = x * kInvStep + kShifter<double>;
-  const f64x2 n = shifted - kShifter<double>;
-  const f64x2 rough = x - n * kStep[0];
-  const f64x2 hi = rough - n * kStep[1];
-  return {bits(shifted), {hi, ((rough - hi) - n * kStep[1]) - n * kStep[2]}};
+  return reduce_by_step(x, kInvStep, kStep);
 }
 
 }  // namespace zeb::vm
