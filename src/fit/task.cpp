@@ -1,7 +1,6 @@
 // Making, editing, querying and deleting a task.
 #include "fit/task.h"
 
-#include <algorithm>
 #include <new>
 #include <type_traits>
 

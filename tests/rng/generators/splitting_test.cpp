@@ -1,5 +1,4 @@
 // However a sequence is cut up, by requests, skips or leapfrog, its numbers stay the same.
-#include <array>
 
 #include "support/allocations.h"
 #include "support/streams.h"
