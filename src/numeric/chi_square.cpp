@@ -3,8 +3,7 @@
 // functions.
 #include <limits>
 
-#include "simd/lanes.h"
-#include "vm/frame/mode.h"
+#include "numeric/vector_functions.h"
 #include "vm/special/log_gamma.h"
 #include "zeb/numeric.h"
 
@@ -15,15 +14,9 @@ constexpr double MACHEP = 9.999999999999999e-16;  // where sums and searches sto
 constexpr double MAXLOG = 709.7827129;            // e^-MAXLOG counts as zero
 constexpr double BIG = 4503599627185248.0, BIGINV = 2.2204460491251566e-16;  // near 2^52 and 2^-52
 
-// One element through a vector function at high accuracy, keeping subnormals.
-double apply(const auto& dispatch_table, double x) {
-  const vm::ScopedMode mode(ARQ_FLUSH_OFF);
-  dispatch_table[ARQ_SLOT_HA](1, &x, &x);
-  return x;
-}
-
-double ln(double x) { return apply(zeb_arq_kernel_dLn_ttab, x); }
-double exp(double x) { return apply(zeb_arq_kernel_dExp_ttab, x); }
+// At high accuracy, keeping subnormals.
+double ln(double x) { return kernel::ln.of(x); }
+double exp(double x) { return kernel::exp.of(x); }
 
 // ln(x^a e^-x / Γ(a)), the factor before both expansions.
 double ln_factor(double a, double x) { return ln(x) * a - x - __qlxdLGamma(a); }
@@ -88,8 +81,8 @@ class UpperTailSearch {
   // After Wilson and Hilferty, with a rough stand-in for the normal quantile.
   double first_guess() const {
     const double d = 0.1111111111111111 / a_;
-    const double deviate = apply(zeb_arq_kernel_dErfInv_ttab, target_);
-    const double y = (1 - d) - deviate * apply(zeb_arq_kernel_dSqrt_ttab, d);
+    const double deviate = kernel::erf_inv.of(target_);
+    const double y = (1 - d) - deviate * kernel::sqrt.of(d);
     return a_ * y * y * y;
   }
 

@@ -1,9 +1,9 @@
 // The last formulas of the basic estimates. Divisions by zero follow IEEE arithmetic.
 #include "stats/basic/finish.h"
 
+#include "numeric/vector_functions.h"
 #include "platform/memory.h"
 #include "stats/wide_product.h"
-#include "vm/frame/mode.h"
 
 namespace zeb::stats {
 namespace {
@@ -22,9 +22,7 @@ void store_matrix(const Request& request, Estimate which, auto element) {
 // A sum that is zero or negative is reported as the thread's vector error mode says.
 template <class T>
 void invert_roots(T* values, i64 count) {
-  const auto* kernels = by_precision<T>(zeb_arq_kernel_sInvSqrt_ttab, zeb_arq_kernel_dInvSqrt_ttab);
-  const vm::ScopedMode keep_subnormals(ARQ_FLUSH_OFF);
-  kernels[ARQ_SLOT_LA](static_cast<i32>(count), values, values);
+  numeric::kernel::inv_sqrt.in_slot(ARQ_SLOT_LA, static_cast<i32>(count), values, values);
 }
 
 template <class T>

@@ -9,7 +9,7 @@
 // double.
 #pragma once
 
-#include "rng/dist/kernels.h"
+#include "numeric/vector_functions.h"
 #include "simd/lanes.h"
 #include "zeb/numeric.h"
 
@@ -41,7 +41,7 @@ class ChiLaw {
     constexpr double kRoot2 = 0x1.6a09e667f3bcdp+0;
     for (int k = 0; k <= kHighestPower; ++k) {
       const T ln_ratio = T(__qlxdLGamma((p_ + k) / 2)) - T(__qlxdLGamma(p_ / 2));
-      moments_[k] = T((1 << k / 2) * (k % 2 ? kRoot2 : 1)) * rng::kernel::exp.of(ln_ratio);
+      moments_[k] = T((1 << k / 2) * (k % 2 ? kRoot2 : 1)) * numeric::kernel::exp.of(ln_ratio);
     }
   }
 

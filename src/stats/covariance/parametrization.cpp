@@ -3,9 +3,9 @@
 // semidefinite and has a unit diagonal.
 #include <algorithm>
 
+#include "numeric/vector_functions.h"
 #include "platform/blas.h"
 #include "platform/memory.h"
-#include "rng/dist/kernels.h"
 #include "stats/symmetric.h"
 
 namespace zeb::stats {
@@ -79,8 +79,8 @@ class SpectralRepair {
     for (i64 j = 0; j < p; ++j) {
       for (i64 i = 0; i < p; ++i) squares[i] += lambda[j] * (v[j * p + i] * v[j * p + i]);
     }
-    rng::kernel::sqrt.in_slot(ARQ_SLOT_LA, i32(2 * p), squares, lengths);
-    rng::kernel::inv.in_slot(ARQ_SLOT_LA, i32(p), lengths, scales);
+    numeric::kernel::sqrt.in_slot(ARQ_SLOT_LA, i32(2 * p), squares, lengths);
+    numeric::kernel::inv.in_slot(ARQ_SLOT_LA, i32(p), lengths, scales);
 
     for (i64 j = 0; j < p; ++j) {
       for (i64 i = 0; i < p; ++i) v[j * p + i] *= scales[i] * root_lambda[j];
