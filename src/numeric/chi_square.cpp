@@ -10,9 +10,9 @@
 namespace zeb::numeric {
 namespace {
 
-constexpr double MACHEP = 9.999999999999999e-16;  // where sums and searches stop
-constexpr double MAXLOG = 709.7827129;            // e^-MAXLOG counts as zero
-constexpr double BIG = 4503599627185248.0, BIGINV = 2.2204460491251566e-16;  // near 2^52 and 2^-52
+constexpr double kSmallChange = 9.999999999999999e-16;  // where sums and searches stop
+constexpr double kLnOfLargest = 709.7827129;            // e^-kLnOfLargest counts as zero
+constexpr double kBig = 4503599627185248.0, kInverseOfBig = 2.2204460491251566e-16;  // near 2^±52
 
 // At high accuracy, keeping subnormals.
 double ln(double x) { return kernel::ln.of(x); }
@@ -23,19 +23,19 @@ double ln_factor(double a, double x) { return ln(x) * a - x - __qlxdLGamma(a); }
 
 double lower_by_series(double a, double x) {
   const double logarithm = ln_factor(a, x);
-  if (logarithm < -MAXLOG) return 0;
+  if (logarithm < -kLnOfLargest) return 0;
   double r = a, term = 1, sum = 1;
   do {
     r += 1;
     term = term * x / r;
     sum += term;
-  } while (term / sum > MACHEP);
+  } while (term / sum > kSmallChange);
   return exp(logarithm) * sum / a;
 }
 
 double upper_by_continued_fraction(double a, double x) {
   const double logarithm = ln_factor(a, x);
-  if (logarithm < -MAXLOG) return 0;
+  if (logarithm < -kLnOfLargest) return 0;
   double c = 0, y = 1 - a, z = y + (x + 1);
   f64x2 previous = {1, x}, latest = {x + 1, z * x};  // numerator and denominator of two convergents
   double value = latest[0] / latest[1], change;
@@ -48,10 +48,10 @@ double upper_by_continued_fraction(double a, double x) {
       change = abs((value - ratio) / ratio);
       value = ratio;
     }
-    const double rescale = abs(next[0]) > BIG ? BIGINV : 1;
+    const double rescale = abs(next[0]) > kBig ? kInverseOfBig : 1;
     previous = latest * rescale;
     latest = next * rescale;
-  } while (change > MACHEP);
+  } while (change > kSmallChange);
   return value * exp(logarithm);
 }
 
@@ -69,7 +69,7 @@ class UpperTailSearch {
   double solve() {
     double x = first_guess();
     if (converges_by_newton(x)) return x;
-    if (right_.x == BIG) find_right_end(x);
+    if (right_.x == kBig) find_right_end(x);
     return search_bracket();
   }
 
@@ -97,9 +97,9 @@ class UpperTailSearch {
       if (point.q < right_.q || point.q > left_.q) break;
       (point.q < target_ ? right_ : left_) = point;
       const double ln_density = (ln(x) * (a_ - 1) - ln_gamma) - x;
-      if (ln_density < -MAXLOG) break;
+      if (ln_density < -kLnOfLargest) break;
       const double step = (point.q - target_) / -exp(ln_density);
-      if (abs(step / x) < MACHEP) return true;
+      if (abs(step / x) < kSmallChange) return true;
       x -= step;
     }
     return false;
@@ -118,7 +118,7 @@ class UpperTailSearch {
   // Interpolates, but bisects after a change of side and presses on after a run on one side.
   double search_bracket() {
     constexpr int kIterations = 400;
-    constexpr double kTolerance = 5 * MACHEP;
+    constexpr double kTolerance = 5 * kSmallChange;
     double x = 0, fraction = 0.5;
     for (int i = 0, run = 0; i < kIterations; ++i) {
       x = left_.x + fraction * (right_.x - left_.x);
@@ -142,7 +142,7 @@ class UpperTailSearch {
   }
 
   double a_, target_;
-  Point left_ = {0, 1}, right_ = {BIG, 0};
+  Point left_ = {0, 1}, right_ = {kBig, 0};
 };
 
 }  // namespace
