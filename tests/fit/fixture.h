@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "simd/lanes.h"
@@ -191,6 +192,20 @@ struct RandomSpline {
   std::vector<T> breaks;  // where one piece gives way to the next
   OwnedTask<T> task;
 };
+
+// body(spline) for quadratic splines on knots that the caller gives: as an array on a general and
+// on a uniform partition, and as a run on a uniform one; each with the fewest points and with more.
+template <class T>
+void for_each_spline_on_given_knots(auto body) {
+  for (auto [xhint, as_run] :
+       {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
+    for (i64 nx : {2, 17}) {
+      RandomSpline<T> spline(kShapes[2], nx, xhint);
+      spline.give_knots(as_run);
+      body(spline);
+    }
+  }
+}
 
 // A search callback that gives every site the cell *params and calls it final.
 template <class T>

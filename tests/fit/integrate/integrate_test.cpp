@@ -98,15 +98,8 @@ TYPED_TEST(Integrate, EveryKindWithAndWithoutCallbacks) {
 }
 
 TYPED_TEST(Integrate, GivenKnots) {
-  using T = TypeParam;
-  for (auto [xhint, as_run] :
-       {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
-    for (i64 nx : {2, 17}) {
-      RandomSpline<T> spline(kShapes[2], nx, xhint);
-      spline.give_knots(as_run);
-      expect_reference(random_pairs(spline, 200), spline);
-    }
-  }
+  for_each_spline_on_given_knots<TypeParam>(
+      [](const auto& spline) { expect_reference(random_pairs(spline, 200), spline); });
 }
 
 TYPED_TEST(Integrate, ThreadsLayoutsAndHintsChangeNoResult) {

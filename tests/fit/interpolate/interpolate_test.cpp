@@ -183,14 +183,9 @@ TYPED_TEST(Interpolate, TaskFlagsAskForNoCells) {
 
 TYPED_TEST(Interpolate, GivenKnots) {
   using T = TypeParam;
-  for (auto [xhint, as_run] :
-       {std::pair{FIT_GENERAL, false}, {FIT_UNIFORM, false}, {FIT_UNIFORM, true}}) {
-    for (i64 nx : {2, 17}) {
-      RandomSpline<T> spline(kShapes[2], nx, xhint);
-      spline.give_knots(as_run);
-      expect_reference(Call<T>{spline.task, grid_sites<T>(500, -2, 4), 1, {1, 1}}, spline);
-    }
-  }
+  for_each_spline_on_given_knots<T>([](const RandomSpline<T>& spline) {
+    expect_reference(Call<T>{spline.task, grid_sites<T>(500, -2, 4), 1, {1, 1}}, spline);
+  });
 }
 
 TYPED_TEST(Interpolate, CubicDerivativesKeepTheirOrderOfOperations) {
