@@ -36,7 +36,7 @@ class DFQuadraticKnots {
   }
 
   // The width of the cells of a uniform partition. It is a product with 1 / (nx - 1), and so may
-  // differ in the last bit from the quotient that the other splines use.
+  // differ in the last bit from the quotient Task::cell_width() that the other splines use.
   T uniform_width() const { return width_; }
 
   // Whether given knots match the partition's ends and lie strictly inside their cells. NaN fails.

@@ -16,7 +16,7 @@ struct Partition {
         uniform(task.uniform()),
         a(task.first()),
         b(task.last()),
-        h(uniform ? (b - a) / T(nx - 1) : 0) {}
+        h(uniform ? task.cell_width() : 0) {}
 
   // Point j. On a uniform partition it is computed, so the last one need not equal b.
   T point(i64 j) const { return uniform ? T(j) * h + a : x[j]; }

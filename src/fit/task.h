@@ -79,6 +79,10 @@ class Task {
   T first() const { return x()[0]; }
   T last() const { return x()[uniform() ? 1 : task_->nx - 1]; }
 
+  // The mean width of the cells, and its inverse, each by one division.
+  T cell_width() const { return (last() - first()) / T(task_->nx - 1); }
+  T cells_per_length() const { return T(task_->nx - 1) / (last() - first()); }
+
   const T* icvals() const { return static_cast<const T*>(task_->icvals); }
   const T* bcvals() const { return static_cast<const T*>(task_->bcvals); }
 

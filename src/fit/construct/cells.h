@@ -13,8 +13,7 @@ class UniformCells {
   static constexpr bool kUniform = true;
   static constexpr int kArrays = 0;
 
-  explicit UniformCells(Task<T> task)
-      : width_((task.last() - task.first()) / T(task->nx - 1)), reciprocal_(1 / width_) {}
+  explicit UniformCells(Task<T> task) : width_(task.cell_width()), reciprocal_(1 / width_) {}
 
   void measure(Shelf<T>&, i64, i64, auto...) {}
 

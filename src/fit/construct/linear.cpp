@@ -27,9 +27,7 @@ void write_chords(Task<T> task, i64 function, i64 first, i64 end, auto slope) {
 
 template <class T>
 auto uniform_slope(Task<T> task) {
-  return [inverse_step = T(task->nx - 1) / (task.last() - task.first())](i64, T rise) {
-    return rise * inverse_step;
-  };
+  return [inverse_step = task.cells_per_length()](i64, T rise) { return rise * inverse_step; };
 }
 
 template <class T>

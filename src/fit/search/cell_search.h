@@ -78,7 +78,7 @@ T search_scale(Task<T> task, DFSearchMethod method, const T* datahint) {
   switch (method) {
     case Uniform:
     case UniUserDef: return 1 / Partition(task).h;
-    case QuasiUniform: return T(task->nx - 1) / (task.last() - task.first());
+    case QuasiUniform: return task.cells_per_length();
     case Peak: return datahint[FIT_DATA_PEAK_CELL];
     case Hybrid: return T(task->cell_bins.binscale);
     default: return 0;
