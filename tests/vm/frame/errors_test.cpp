@@ -78,9 +78,38 @@ TEST(ErrorMode, PrintsTheElement) {
       << overflow.text;
 }
 
-TEST(ErrorMode, AnEnabledTrapIsDelivered) {
+using FloatBinary = void(int32_t, const float*, const float*, float*);
+
+// The x87 flags that one report leaves, on a thread of its own.
+u16 flags_of_report(ArqMode mode, FloatBinary* function, float a, float b) {
+  u16 flags;
+  on_new_thread([&] {
+    float r;
+    _arqSetMode(mode);
+    clear_x87_flags();
+    function(1, &a, &b, &r);
+    flags = read_x87_flags();
+  });
+  return flags;
+}
+
+TEST(ErrorMode, EachStatusTrapsOnlyUnderItsOwnBit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(Overflow(ARQ_ERRMODE_EXCEPT | ARQ_TRAP_OVERFLOW), "");
+  const struct {
+    FloatBinary* function;
+    float a, b;
+    ArqMode trap;
+    u16 flag;
+  } cases[] = {{_arqsRemainder, 1, 0, ARQ_TRAP_INVALID, kInvalidFlag},
+               {_arqsFmod, 1, 0, ARQ_TRAP_DIVBYZERO, kDivideByZeroFlag},
+               {_arqsNextAfter, FLT_MAX, INFINITY, ARQ_TRAP_OVERFLOW, kOverflowFlag},
+               {_arqsNextAfter, 0, 1, ARQ_TRAP_UNDERFLOW, kUnderflowFlag}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trap);
+    const ArqMode other_traps = ARQ_TRAP_MASK & ~c.trap;
+    EXPECT_EQ(flags_of_report(ARQ_ERRMODE_EXCEPT | other_traps, c.function, c.a, c.b), c.flag);
+    EXPECT_DEATH(flags_of_report(ARQ_ERRMODE_EXCEPT | c.trap, c.function, c.a, c.b), "");
+  }
 }
 
 TEST(ErrorCallback, ReplacesTheResultUnlessItEndsTheReport) {
