@@ -295,7 +295,8 @@ ZEB_API QlxStatus _qlxiRngBernoulli(int32_t method, StreamState* stream, int32_t
 ZEB_API QlxStatus _qlxiRngGeometric(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                     double p);
 
-/* The failures before success number a, for any real a > 0 and 0 < p <= 1. Caches. */
+/* The failures before success number a, for any real a > 0 and 0 < p <= 1. Caches. Variates stop
+ * at 2^31 - 128, the largest float below 2^31. */
 ZEB_API QlxStatus _qlxiRngNegbinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                       double a, double p);
 

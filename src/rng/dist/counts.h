@@ -8,6 +8,9 @@ namespace zeb::rng {
 
 inline constexpr i32 kLargestCount = std::numeric_limits<i32>::max();
 
+// The largest float below 2^31, where counts of float candidates stop.
+inline constexpr i32 kLargestFloatCount = 0x7fffff80;
+
 // The integer part of x, brought into [0, 2^31 - 1].
 inline i32 to_count(double x) {
   return x < kLargestCount ? static_cast<i32>(std::max(x, 0.0)) : kLargestCount;

@@ -44,11 +44,15 @@ QlxStatus invert(StreamState* stream, i32 n, i32* r, const NegbinomialLaw& law,
 
 QlxStatus mix(StreamState* stream, i32 n, i32* r, const NegbinomialLaw& law) {
   constexpr i32 kBlock = 1024;
-  return in_blocks(n, kBlock, [=](i64 first, i32 count) {
+  return in_blocks(n, kBlock, [=](i64 first, i32 count) -> QlxStatus {
     double means[kBlock];
-    const QlxStatus status =
+    i32* const x = r + first;
+    QlxStatus status =
         _qlxdRngGamma(QLX_METHOD_DEFAULT, stream, count, means, law.a, 0, law.q / law.p);
-    return status == QLX_OK ? exact_poisson_of_each(stream, count, r + first, means) : status;
+    if (status == QLX_OK) status = exact_poisson_of_each(stream, count, x, means);
+    if (status != QLX_OK) return status;
+    std::transform(x, x + count, x, [](i32 k) { return std::min(k, kLargestFloatCount); });
+    return QLX_OK;
   });
 }
 

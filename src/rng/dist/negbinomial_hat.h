@@ -168,7 +168,7 @@ class NegbinomialSampler {
     regions[Hat::kCentre].for_each([&](i32 place, float u, float v) {
       const float x = hat_.centre(u);
       const float squeeze = (x <= hat_.mode + 0.5 ? hat_.left_squeeze : hat_.right_squeeze)(x);
-      verdicts.set(place, to_count(x), v <= squeeze || accepts(x, v));
+      verdicts.set(place, variate(x), v <= squeeze || accepts(x, v));
     });
     judge_slope(regions[Hat::kRightSlope], hat_.right_slope, verdicts);
     judge_slope(regions[Hat::kLeftSlope], hat_.left_slope, verdicts);
@@ -183,7 +183,7 @@ class NegbinomialSampler {
     kernel::sqrt(region.count, region.u, region.u);
     region.for_each([&](i32 place, float t, float v) {
       const float x = slope.apex - slope.width * t, y = t * slope.height * v;
-      verdicts.set(place, to_count(x), y <= static_cast<float>(slope.squeeze(x)) || accepts(x, y));
+      verdicts.set(place, variate(x), y <= static_cast<float>(slope.squeeze(x)) || accepts(x, y));
     });
   }
 
@@ -191,11 +191,14 @@ class NegbinomialSampler {
                   Verdicts<i32>& verdicts) const {
     region.for_each_with_ln([&](i32 place, float u, float v, float ln_v) {
       const float x = tail.start + ln_v * tail.inverse_ln_ratio;
-      verdicts.set(place, to_count(x), accepts(x, (u - first) * tail.height_scale * v));
+      verdicts.set(place, variate(x), accepts(x, (u - first) * tail.height_scale * v));
     });
   }
 
-  // A candidate beyond the range of a count is tested where it lies, and only then cut.
+  // A candidate beyond the range of a count is tested where it lies, and only then cut, to the
+  // float grid like every large candidate.
+  static i32 variate(float x) { return std::min(to_count(x), kLargestFloatCount); }
+
   bool accepts(float x, float y) const {
     if (!(x >= 0)) return false;
     const double k = integer_part(x);

@@ -37,14 +37,22 @@ TEST(Discrete, ParametersThatLeaveNoChoice) {
   }
 }
 
+// The negative binomial stops at the largest float below 2^31, so that its large variates all lie
+// on the float grid, whether the hat or the gamma mixture draws them.
 TEST(Discrete, VariatesBeyondTheRangeSaturate) {
-  for (const Draw& draw :
-       {draw_with(_qlxiRngGeometric, 0, 1e-15), draw_with(_qlxiRngGeometric, 0, 1e-30),
-        draw_with(_qlxiRngPoisson, 0, 3e9), draw_with(_qlxiRngPoisson, 0, 1e300),
-        draw_with(_qlxiRngPoisson, 1, 3e9), draw_with(_qlxiRngPoisson, 1, 1e300),
-        draw_with(_qlxiRngNegbinomial, 0, 1000, 1e-7),
-        draw_with(_qlxiRngNegbinomial, 0, 50, 1e-30)}) {
-    EXPECT_EQ(sample(draw, Stream(QLX_BRNG_MT19937), 99), Values(99, kLargest));
+  constexpr double kLargestFloat = 0x1.fffffep30;
+  const std::pair<Draw, double> cases[] = {
+      {draw_with(_qlxiRngGeometric, 0, 1e-15), kLargest},
+      {draw_with(_qlxiRngGeometric, 0, 1e-30), kLargest},
+      {draw_with(_qlxiRngPoisson, 0, 3e9), kLargest},
+      {draw_with(_qlxiRngPoisson, 0, 1e300), kLargest},
+      {draw_with(_qlxiRngPoisson, 1, 3e9), kLargest},
+      {draw_with(_qlxiRngPoisson, 1, 1e300), kLargest},
+      {draw_with(_qlxiRngNegbinomial, 0, 1000, 1e-7), kLargestFloat},
+      {draw_with(_qlxiRngNegbinomial, 0, 50, 1e-30), kLargestFloat},
+  };
+  for (const auto& [draw, largest] : cases) {
+    EXPECT_EQ(sample(draw, Stream(QLX_BRNG_MT19937), 99), Values(99, largest));
   }
   const double means[] = {3e9, 0, -1e6, 1e300, NAN};
   EXPECT_EQ(sample(draw_with(_qlxiRngPoissonV, 0, means), Stream(QLX_BRNG_MT19937), 5),
