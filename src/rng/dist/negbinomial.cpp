@@ -34,10 +34,13 @@ QlxStatus invert(StreamState* stream, i32 n, i32* r, const NegbinomialLaw& law,
                  NegbinomialSetup& setup) {
   const i32 mode = law.mode_estimate() > 0 ? to_count(law.mode_estimate()) : 0;
   const CumulativeTable table{setup.cdf, mode + kPastMode, mode};
+  // f(k) / f(k - 1) = q (a + k - 1) / k. The table forms a + k first, and the walk past it adds
+  // k - 1 to a: the two round apart.
+  const auto table_term = [=](double term, i32 k) { return term * law.q * ((law.a + k) - 1) / k; };
   const auto next_term = [=](double term, i32 k) { return term * law.q * (law.a + (k - 1)) / k; };
   double first;
   kernel::powx.in_slot(ARQ_SLOT_HA, 1, &law.p, law.a, &first);
-  if (setup.change_key(law)) accumulate_terms(setup.cdf, table.length, first, next_term);
+  if (setup.change_key(law)) accumulate_terms(setup.cdf, table.length, first, table_term);
   return sample_by_inversion<2048>(
       stream, n, r, [=](double u) { return table.search(u, kLargestCount, next_term); });
 }

@@ -8,6 +8,7 @@
 
 #include "laws.h"
 #include "support/allocations.h"
+#include "zeb/vm.h"
 
 namespace zeb::test {
 namespace {
@@ -110,6 +111,27 @@ TEST(Poisson, IgnoresTheAccurateFlagAndRefusesUnknownMethods) {
   EXPECT_EQ(_qlxiRngPoisson(2, stream, 1, &k, 5), QLX_BAD_METHOD);
   EXPECT_EQ(_qlxiRngPoisson(QLX_POISSON_NORMAL | QLX_METHOD_ACCURATE, stream, 1, &k, 5), QLX_OK);
   EXPECT_EQ(__qlxGetNumChunks(stream), 0u);
+}
+
+// A uniform number equal to an entry of the table gives the entry's index below the mode, and the
+// next index from the mode on. The entries are sums of f(0) = p^a and f(k) = f(k - 1) q (a + k - 1)
+// / k, in this order of operations.
+TEST(Negbinomial, InvertsItsTableAtItsEntries) {
+  for (const auto& [a, p] : {std::pair{3.3, 0.1}, {1.3, 0.3}}) {
+    const double q = 1 - p;
+    const i32 mode = std::max(0, i32((a - 1) * q / p));
+    double term;
+    _arqdPowx_HA(1, &p, a, &term);
+    Values uniforms = {term}, expected;
+    for (i32 k = 1; k < mode + 64; ++k) {
+      term = term * q * ((a + k) - 1) / k;
+      uniforms.push_back(uniforms.back() + term);
+    }
+    uniforms.pop_back();  // beyond the last the walk goes on
+    for (i32 k = 0; k < i32(uniforms.size()); ++k) expected.push_back(k < mode ? k : k + 1);
+    EXPECT_EQ(sample(draw_with(_qlxiRngNegbinomial, 0, a, p), Scripted(uniforms), uniforms.size()),
+              expected);
+  }
 }
 
 // The two probabilities of a case are one float. In the first case their methods differ.
