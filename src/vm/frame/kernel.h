@@ -30,9 +30,11 @@ struct Lanes {
 
 // How the elements after the last whole block are computed.
 enum class Tail {
-  kFiller,   // a register at a time, with kFiller in the spare lanes
-  kCopies,   // the same with copies of a real element, so that no further flag is raised
-  kSpecial,  // by the special routine
+  kFiller,         // a register at a time, with kFiller in the spare lanes
+  kCopies,         // the same with copies of a real element, so that no further flag is raised
+  kCopiesOfFirst,  // the same with copies of the first element after the last whole block, for a
+                   // kernel whose test looks at all lanes of a register
+  kSpecial,        // by the special routine
 };
 
 // The base of every kernel, with the defaults that it may hide. A kernel adds

@@ -34,7 +34,10 @@ class Walk {
       one_by_one(blocks<kLayout>());
     } else {
       const bool filler = K::kTail == Tail::kFiller && kLayout == Layout::kUnit;
-      for (i64 i = blocks<kLayout>(); i < call_.n; i += kWidth) tail_group(i, filler);
+      const i64 done = blocks<kLayout>();
+      for (i64 i = done; i < call_.n; i += kWidth) {
+        tail_group(i, filler, K::kTail == Tail::kCopiesOfFirst ? done : i);
+      }
     }
   }
 
@@ -85,11 +88,11 @@ class Walk {
     kLayout == Layout::kUnit ? store(array.base + i, value) : store(array, i, value);
   }
 
-  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, bool filler) const {
+  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, bool filler, i64 copied) const {
     const int count = std::min<i64>(call_.n - first, kWidth);
     const auto padded = [&](int, int k) {
       const Array<const A> array = call_.arguments[k];
-      const A padding = filler ? A(filler_element()) : array.get(first);
+      const A padding = filler ? A(filler_element()) : array.get(copied);
       A lanes[kWidth];
       unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
       return read<Layout::kStrided>({lanes}, 0);

@@ -102,7 +102,10 @@ struct ByConjHA : Kernel<ComplexDouble> {
   using Strided = StridedByConjHA;
   static constexpr X87Setting kX87 = kX87Extended;
   static constexpr Sse kSse = Sse::kMaskOnly;
-  static constexpr int kBlock = 2;
+  // Blocks of two pairs. The last element of a tail of three is paired with the first, whose parts
+  // count in its range test.
+  static constexpr int kBlock = 4;
+  static constexpr Tail kTail = Tail::kCopiesOfFirst;
 
   // The terms are added in pairs, whose sums may round: the error is not always exact.
   static HiLo<f64x2> product_by_pairs(f64x2 first, f64x2 second) {

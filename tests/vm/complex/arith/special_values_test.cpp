@@ -157,6 +157,25 @@ TEST(MulByConj, TheTwoDoubleFormsDiffer) {
   expect_cases(VM(zMulByConj), {{subnormal, {0, 0}}}, kStrided);
 }
 
+// A part just above the range of one element, but within that of a pair, takes the 80-bit steps
+// when its pair fails the test, and rounds the tie of 64 bits to even. The last of a tail of three
+// is paired with the first.
+TEST(MulByConj, TheLastOfThreeSharesTheRangeTestWithTheFirst) {
+  constexpr double kEven = 0x1.0000006p27, kNearest = kEven + 0x1p-25;
+  const ComplexDouble a = {0x1.0000002p511, 0x1p432}, b = {0x1.0000004p-484, 0x1p-484};
+  const auto last_real_part = [&](ComplexDouble first) {
+    const ComplexDouble as[3] = {first, {1, 1}, a}, bs[3] = {{1, 1}, {1, 1}, b};
+    ComplexDouble r[3];
+    _arqzMulByConj(3, as, bs, r);
+    return r[2].re;
+  };
+  EXPECT_EQ(last_real_part({0, 1}), kEven);
+  EXPECT_EQ(last_real_part({1, 1}), kNearest);
+  ComplexDouble alone;
+  _arqzMulByConj(1, &a, &b, &alone);
+  EXPECT_EQ(alone.re, kNearest);
+}
+
 // ---- Div ----
 
 TEST(Div, ZerosInfinitiesAndNans) {
