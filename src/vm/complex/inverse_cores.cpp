@@ -131,7 +131,10 @@ ComplexDouble atanh(double a, double b) {
     const double re = is_nan(a) ? 0 : sign_of(a);
     if (is_nan(b)) return {re, times_one(b)};
     discard(abs(a) + abs(b));  // a subnormal operand raises its flag
-    return {re, or_sign(pi_times(0.5L), b)};
+    // Beside an infinite imaginary part the right angle is the limit itself, so it is exact.
+    constexpr double kRightAngle = static_cast<double>(kPi * 0.5L);
+    const bool exact = is_infinite(b) && !is_nan(a);
+    return {re, or_sign(exact ? kRightAngle : pi_times(0.5L), b)};
   }
   if (is_nan(a) || is_nan(b)) return both_nan(a, b);
   if (!is_zero(b)) return rounded(atanh_real_part(a, b), atanh_imaginary_part(a, b));

@@ -1,6 +1,7 @@
 // Zeros, infinities, NaNs and branch cuts of the complex elementary functions, one table each.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <numbers>
 
@@ -223,6 +224,32 @@ TEST(Atanh, SpecialValues) {
                    {{kA, 0}, {kA, kA}},
                    {{-kA, kInf}, {0, kPi / 2}},
                });
+}
+
+// The right angle beside an infinite imaginary part is a limit and is exact; beside an infinite
+// real part or a NaN it is a rounded angle. atan(z) is -i atanh(iz), so its real axis takes the
+// limits.
+TEST(Atanh, RightAngleIsInexactOnlyWhereItIsRounded) {
+  const struct {
+    Function function;
+    ComplexDouble z;
+    bool inexact;
+  } cases[] = {
+      {VM(zAtanh), {1, kInf}, false},     {VM(zAtanh), {-1e-310, -kInf}, false},
+      {VM(zAtanh), {kInf, -kInf}, false}, {VM(zAtanh), {-kInf, 1}, true},
+      {VM(zAtanh), {kInf, 0}, true},      {VM(zAtanh), {kA, kInf}, true},
+      {VM(zAtan), {kInf, 1}, false},      {VM(zAtan), {-kInf, kInf}, false},
+      {VM(zAtan), {1, -kInf}, true},      {VM(zAtan), {kInf, kA}, true},
+  };
+  for (const auto& [function, z, inexact] : cases) {
+    for (const Form form : kAllForms) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const Numbers result = evaluate(function, {z.re, z.im}, form);
+      const bool raised = std::fetestexcept(FE_INEXACT);
+      EXPECT_EQ(std::abs(result[0]) + std::abs(result[1]), kPi / 2) << function.name;
+      EXPECT_EQ(raised, inexact) << function.name << form.text() << " at " << z.re << ", " << z.im;
+    }
+  }
 }
 
 TEST(Asin, SpecialValues) {
