@@ -65,7 +65,7 @@ struct DoubleLA : Acosh<double> {
   }
 };
 
-// Largest error 3.0 ulp in LA; about 12 correct bits in EP.
+// Largest error 3.2 ulp in LA; about 12 correct bits in EP.
 template <int kAccuracy, auto& kRootSeries>
 struct FloatFast : Acosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

@@ -1,6 +1,6 @@
 // asinh |x| = ln(1 + y) with y = |x| + (√(1 + x²) - 1), and the sign of x. Nothing is reported.
 //
-// Largest errors: in float 0.72 ulp (HA) and 2.1 (LA), with about 12 correct bits in EP; in
+// Largest errors: in float 0.74 ulp (HA) and 2.2 (LA), with about 12 correct bits in EP; in
 // double 0.72 ulp (HA) and 3.6 (LA, which also serves EP).
 
 #include "vm/frame/frame.h"
