@@ -34,7 +34,7 @@ struct Ln : Kernel<float> {
   }
 };
 
-// Largest error 0.90 ulp.
+// Largest error 0.97 ulp, just above 4/3, where f + p is rounded in a binade above the result's.
 struct HA : Ln {
   static Lanes<f32x4> compute(f32x4 x) {
     return {CentredReduction(x).careful_ln(kCentredLnHA), is_special(x)};

@@ -98,7 +98,7 @@ struct FloatHA : Log10<float> {
   }
 };
 
-// Largest error 2.5 ulp.
+// Largest error 2.6 ulp.
 struct FloatLA : Log10<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kLog10E = 0x1.bcb7b2p-2f;

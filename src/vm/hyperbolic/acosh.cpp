@@ -55,7 +55,7 @@ struct HA : Acosh<T> {
   }
 };
 
-// Also serves EP. Largest error 2.8 ulp.
+// Also serves EP. Largest error 3.7 ulp.
 struct DoubleLA : Acosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const f64x2 y = square_root((x + 1) * (x - 1)) + (x - 1);
@@ -65,7 +65,7 @@ struct DoubleLA : Acosh<double> {
   }
 };
 
-// Largest error 3.0 ulp in LA; about 12 correct bits in EP.
+// Largest error 3.2 ulp in LA; about 12 correct bits in EP.
 template <int kAccuracy, auto& kRootSeries>
 struct FloatFast : Acosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

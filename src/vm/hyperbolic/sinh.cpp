@@ -24,7 +24,7 @@ struct Sinh : Kernel<T> {
   }
 };
 
-// Both exponentials come in two parts, since they cancel for small a. Largest error 0.85 ulp.
+// Both exponentials come in two parts, since they cancel for small a. Largest error 0.87 ulp.
 struct DoubleHA : Sinh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow

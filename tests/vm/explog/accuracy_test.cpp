@@ -21,11 +21,16 @@ std::vector<Region> positives() {
           linear(1 - 0x1p-16, 1 + 0x1p-16)};
 }
 
+// Also where the result lies just below 2^-11, and the table's entry and the remainder nearly
+// cancel.
 template <class T, class Limits = std::numeric_limits<T>>
 std::vector<Region> above_minus_one() {
-  return {linear(-1, 2), linear(-0.01, 0.01), either_sign(logarithmic(0x1p-60, 1)),
+  return {linear(-1, 2),
+          linear(-0.01, 0.01),
+          either_sign(logarithmic(0x1p-60, 1)),
           logarithmic(Limits::denorm_min(), Limits::max()),
-          logarithmic(Limits::max() / 0x1p16, Limits::max())};
+          logarithmic(Limits::max() / 0x1p16, Limits::max()),
+          linear(0x1.ffp-12, 0x1.001p-11)};
 }
 
 void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
@@ -41,14 +46,14 @@ const bool registered = register_accuracy({
     {VM(dExp10), mpfr_exp10, exponents(-324, 309), all_slots(0.55)},
     {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
     {VM(dExpm1), mpfr_expm1, exponents(-720, 710), {3.5, 0.65, 0x1p23}},
-    {VM(sLn), mpfr_log, positives<float>(), {4, 0.95, 0x1p11}},
+    {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
     {VM(dLn), mpfr_log, positives<double>(), {2, 0.8, 0x1p32}, Bounds{2, 0.8, 0x1p22}},
     {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},
     {VM(dLog2), mpfr_log2, positives<double>(), {2.5, 0.55, 0x1p22}},
     {VM(sLog10), mpfr_log10, positives<float>(), {3, 0.8, 0x1p11}},
     {VM(dLog10), mpfr_log10, positives<double>(), {2.5, 0.55, 2.5}},
     {VM(sLog1p), mpfr_log1p, above_minus_one<float>(), {2.5, 0.65, 0x1p11}},
-    {VM(dLog1p), mpfr_log1p, above_minus_one<double>(), {2, 0.8, 0x1p22}},
+    {VM(dLog1p), mpfr_log1p, above_minus_one<double>(), {3, 0.8, 0x1p22}},
     {VM(sLogb), binary_exponent, {any_finite_float()}, kExact},
     {VM(dLogb), binary_exponent, {any_finite_double(), logarithmic(DBL_TRUE_MIN, DBL_MIN)}, kExact},
 });

@@ -88,6 +88,28 @@ TEST(Exponentials, TheSmallestSubnormalAndZero) {
   }
 }
 
+// Near the ends of the range every lane goes to one scalar routine, whatever the accuracy. In float
+// HA has one of its own.
+TEST(Exponentials, AccuraciesAgreeWhereTheScalarRoutineServes) {
+  const struct {
+    Function power;
+    Numbers arguments;
+    bool with_ha;
+  } rows[] = {
+      {VM(sExp), {87.34f, 88, f(0x42B17217), -87.34f, -95, f(0xC2CFF1B4)}, false},
+      {VM(sExpm1), {86.65f, 88, f(0x42B17217)}, false},
+      {VM(dExp), {708.4, 709, 709.782712893384, -708.4, -720, -745.13}, true},
+      {VM(dExpm1), {707.71, 709, 709.782712893384}, true},
+  };
+  for (const auto& [power, arguments, with_ha] : rows) {
+    const Numbers la = evaluate(power, arguments, {.slot = ARQ_SLOT_LA});
+    EXPECT_EQ(evaluate(power, arguments, {.slot = ARQ_SLOT_EP}), la) << power.name;
+    if (with_ha) {
+      EXPECT_EQ(evaluate(power, arguments), la) << power.name;
+    }
+  }
+}
+
 TEST(Exp, WithoutErrorHandlingRaisesNoFlagForResultsOutOfRange) {
   for (const auto& [exp, subnormal] : {std::pair{VM(sExp), -100.0}, {VM(dExp), -740.0}}) {
     for (const Form form : kAllForms) {

@@ -13,9 +13,12 @@ std::vector<Region> up_to(double limit) {
           either_sign(logarithmic(0x1p-10, limit)), either_sign(logarithmic(0x1p-60, 1))};
 }
 
+// All finite numbers, and those whose Asinh lies just below 2^-11, where the table entry of its
+// logarithm and the remainder nearly cancel.
 std::vector<Region> everywhere(Range any_finite) {
   std::vector<Region> regions = up_to(21);
-  regions.insert(regions.end(), {any_finite, either_sign(logarithmic(1, 0x1p34))});
+  regions.insert(regions.end(), {any_finite, either_sign(logarithmic(1, 0x1p34)),
+                                 either_sign(linear(0x1.ffp-12, 0x1.001p-11))});
   return regions;
 }
 
@@ -25,13 +28,17 @@ Range beside_one(double nearest, double farthest) {
       [distance = logarithmic(nearest, farthest)](Random& random) { return 1 + distance(random); };
 }
 
+// Also where Acosh lies just below 2^-8.
 std::vector<Region> from_one(double epsilon, double largest) {
-  return {linear(1, 4), beside_one(epsilon, 1), logarithmic(1, 0x1p34), logarithmic(1, largest)};
+  return {linear(1, 4), beside_one(epsilon, 1), logarithmic(1, 0x1p34), logarithmic(1, largest),
+          beside_one(0x1.f8p-18, 0x1p-17)};
 }
 
+// Also where Atanh lies just below 2^-12, and so its logarithm just below 2^-11.
 std::vector<Region> within_one(double epsilon, double smallest) {
   return {linear(-1, 1), either_sign(beside_one(-epsilon, -1)),
-          either_sign(logarithmic(0x1p-40, 1)), either_sign(logarithmic(smallest, 1))};
+          either_sign(logarithmic(0x1p-40, 1)), either_sign(logarithmic(smallest, 1)),
+          either_sign(linear(0x1.ffp-13, 0x1.001p-12))};
 }
 
 const bool registered = register_accuracy({
@@ -42,11 +49,11 @@ const bool registered = register_accuracy({
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
     {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
-    {VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {3, 0.95, 3}},
+    {VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4}},
     {VM(sAsinh), mpfr_asinh, everywhere(any_finite_float()), {2.5, 0.75, 0x1p11}},
-    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {3, 0.75, 3}},
+    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.75, 4}},
     {VM(sAtanh), mpfr_atanh, within_one(FLT_EPSILON, FLT_TRUE_MIN), {2.5, 0.6, 0x1p11}},
-    {VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN), {3, 0.75, 0x1p19}},
+    {VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN), {4, 0.75, 0x1p19}},
 });
 
 }  // namespace
