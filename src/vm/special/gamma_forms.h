@@ -10,7 +10,9 @@
 namespace zeb::vm {
 
 inline constexpr Float80 kHalfLog2Pi = 0x1.d67f1c864beb4a6ap-1L;
-inline constexpr Float80 kGammaMinimum = 0x1.762d86356be3f8p+0L;  // where Γ is least; a double
+// Where Γ is least, to 64 bits; the float fits are centred on the double nearest it.
+inline constexpr Float80 kGammaMinimum = 0x1.762d86356be3f8p+0L;
+inline constexpr double kGammaMinimumF64 = 0x1.762d86356be3fp+0;
 
 // `start` times the quadratics.
 template <class T, int kCount>

@@ -9,7 +9,8 @@
 namespace zeb::vm {
 namespace {
 
-// The quarters of [1, 2), the constant first. The second is in x - kGammaMinimum, the others in x.
+// The quarters of [1, 2), the constant first. The second is in x - kGammaMinimumF64, the rest
+// in x.
 constexpr double kQuarters[4][9] = {
     {0x1.4f3942176555p+1, -0x1.f4732f1f3e423p+2, 0x1.88fcc5b1371aep+3, -0x1.c6004ca309876p+3,
      0x1.7cb007d9bf558p+3, -0x1.b63d2fd8b4838p+2, 0x1.48d48c3a02f1p+1, -0x1.22092fc0ee4dcp-1,
@@ -78,7 +79,7 @@ Float80 sLGamma_LgammaExt(Float80 x) {
   }
   if (rounded >= 2) return (x - 2) * even_and_odd(x, kUpToFour);
   const int quarter = static_cast<int>(4 * rounded) - 4;
-  return even_and_odd(quarter == 1 ? x - kGammaMinimum : x, kQuarters[quarter]);
+  return even_and_odd(quarter == 1 ? x - kGammaMinimumF64 : x, kQuarters[quarter]);
 }
 
 // Without its constant.
