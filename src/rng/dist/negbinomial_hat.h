@@ -6,7 +6,6 @@
 #include "rng/dist/counts.h"
 #include "rng/dist/ratios.h"
 #include "rng/dist/rejection.h"
-#include "simd/polynomial.h"
 
 namespace zeb::rng {
 
@@ -30,8 +29,9 @@ struct NegbinomialLaw {
            remainder(x);
   }
 
+  // Term by term, each power of t a product of its factors.
   static double remainder(double t) {
-    return horner(1 / (t * t), 1.0 / 1260, -1.0 / 360, 1.0 / 12) / t;
+    return 1 / (12 * t) - 1 / (360 * (t * t * t)) + 1 / (1260 * (t * t * t * t * t));
   }
 };
 
@@ -110,8 +110,10 @@ struct NegbinomialHat {
 
     const double at_xl = ratio(law, xl), at_xr = ratio(law, xr);
     const double at_kl = ratio(law, kl), at_kr = ratio(law, kr);
-    const double right_base = at_kr * law.fall(kr), left_base = at_kl * law.rise(kl + 1);
-    const double decay[2] = {law.rise(kr + 1), law.rise(kl)};
+    // f(kr - 1) / f(mode) and f(kl + 1) / f(mode) from the ratios at kr and kl; f(kr + 1) / f(kr).
+    const double right_base = at_kr * kr / (law.q * (kr + law.a - 1));
+    const double left_base = at_kl * law.q * (law.a + kl) / (kl + 1);
+    const double decay[2] = {law.q * (law.a + kr) / (kr + 1), law.rise(kl)};
     double powers[2] = {cr - 1 - kr, cl - kl};
     kernel::pow.in_slot(ARQ_SLOT_HA, 2, decay, powers, powers);
     const double right_height = at_kr * powers[0], left_height = at_kl * powers[1];

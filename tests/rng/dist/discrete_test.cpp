@@ -8,6 +8,7 @@
 
 #include "laws.h"
 #include "support/allocations.h"
+#include "zeb/numeric.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -131,6 +132,79 @@ TEST(Negbinomial, InvertsItsTableAtItsEntries) {
     for (i32 k = 0; k < i32(uniforms.size()); ++k) expected.push_back(k < mode ? k : k + 1);
     EXPECT_EQ(sample(draw_with(_qlxiRngNegbinomial, 0, a, p), Scripted(uniforms), uniforms.size()),
               expected);
+  }
+}
+
+// The double set-up of the hat, read at its offsets in the block, against its defining expressions
+// evaluated here in the same order of operations. The points at which the ratios to the mode are
+// taken all lie beyond the tables, so each ratio comes from the Stirling series. In each case the
+// trapezoids' constants move by an ulp when their bases f(kr - 1) and f(kl + 1) are formed in
+// another order.
+TEST(Negbinomial, BuildsItsHatInTheOrderOfItsFormulas) {
+  const auto stirling_remainder = [](double t) {
+    return 1 / (12 * t) - 1 / (360 * (t * t * t)) + 1 / (1260 * (t * t * t * t * t));
+  };
+  for (const auto& [a, p] :
+       {std::pair{20.0, 0x1p-23}, {50.5, 1e-6}, {10830.5, 1e-3}, {3e7, 0.01}}) {
+    SCOPED_TRACE(testing::Message() << a << ", " << p);
+    const Stream stream(QLX_BRNG_MT19937);
+    i32 none;
+    ASSERT_EQ(_qlxiRngNegbinomial(0, stream, 0, &none, a, p), QLX_OK);
+    const auto* setup = static_cast<const double*>(__qlxSearchChunk(stream, 4));  // its set-up
+    const double q = 1 - p, mu = (a - 1) * q / p, m = std::trunc(mu);
+    const double s = __qlxdSqrt(mu / p + 0.25);
+    const double xl = std::trunc(mu - 0.5 - s), xr = std::ceil(mu - 0.5 + s);
+    const double cl = xl + 1 + q * (xl + a - 1) / (xl - q * (xl + a - 1));
+    const double cr = xr + (xr + 1) / ((xr + 1) - q * (xr + a));
+    const double kl = std::trunc(cl), kr = std::trunc(cr);
+    const auto ln_weight = [&](double x) {
+      return (x + 0.5) * __qlxdLn((a - 1) * q / x + q) + (a - 1) * __qlxdLn(x + a - 1) +
+             stirling_remainder(x + a - 1) - stirling_remainder(x);
+    };
+    const auto ratio = [&](double x) {
+      const double ln_ratio = ln_weight(x) - ln_weight(m);
+      double r;
+      _arqdExp_HA(1, &ln_ratio, &r);
+      return r;
+    };
+    const double rl = ratio(xl), rr = ratio(xr), rkl = ratio(kl), rkr = ratio(kr);
+    const double rho_l = q * (kl + a - 1) / kl, rho_r = q * (a + kr) / (kr + 1);
+    const double da = rkr * kr / (q * (kr + a - 1)), db = rkl * q * (a + kl) / (kl + 1);
+    const double bases[] = {rho_r, rho_l}, exponents[] = {cr - 1 - kr, cl - kl};
+    double powers[2];
+    _arqdPow_HA(2, bases, exponents, powers);
+    const double hr = rkr * powers[0], hl = rkl * powers[1];
+    const double areas[] = {xr - xl - 1, (cr - xr) * (rr / 2 + da), (xl + 1 - cl) * (rl / 2 + db),
+                            -hr / __qlxdLn(rho_r), hl / __qlxdLn(rho_l)};
+    double c[6] = {};
+    for (int i = 0; i < 5; ++i) c[i + 1] = c[i] + areas[i];
+    for (double& share : c) share /= c[5];
+    const double ea = da / rr, eb = db / rl;
+    const double a1 = (1 + 2 * ea) / (c[2] - c[1]), a2 = (1 + 2 * eb) / (c[3] - c[2]);
+    ASSERT_EQ(setup[16 / 8], m);
+    const std::pair<i32, double> fields[] = {{24, c[1]},
+                                             {32, c[2]},
+                                             {40, c[3]},
+                                             {48, c[4]},
+                                             {56, c[5]},
+                                             {1088, ln_weight(m)},
+                                             {1144, a1},
+                                             {1152, ea * ea - a1 * c[1]},
+                                             {1160, cr + ea * (cr - xr)},
+                                             {1176, rr},
+                                             {1200, a2},
+                                             {1208, eb * eb - a2 * c[2]},
+                                             {1216, cl - eb * (xl + 1 - cl)},
+                                             {1232, rl},
+                                             {1256, 1 / __qlxdLn(rho_r)},
+                                             {1264, cr},
+                                             {1272, hr / (c[4] - c[3])},
+                                             {1280, 1 / __qlxdLn(rho_l)},
+                                             {1288, cl},
+                                             {1296, hl / (c[5] - c[4])}};
+    for (const auto& [offset, expected] : fields) {
+      EXPECT_EQ(setup[offset / 8], expected) << "at offset " << offset;
+    }
   }
 }
 
