@@ -5,8 +5,10 @@
 // Λ = L Lᵀ and F = L U⁻¹, the covariance is then F Fᵀ, and the mean is μ + F z / √κ for normal z.
 #pragma once
 
+#include <limits>
+
 #include "platform/blas.h"
-#include "stats/covariance/arrays.h"
+#include "simd/lanes.h"
 #include "stats/covariance/missing/bordered.h"
 #include "stats/covariance/missing/normal_source.h"
 
@@ -75,8 +77,8 @@ class Posterior {
     return true;
   }
 
-  // The root of a sum of squared normal variates. It is added up by batches, since a float would
-  // stop growing under millions of single squares.
+  // The root of a sum of squared normal variates, added in the order drawn. Beyond 2^24 squares a
+  // float sum would stop growing, and there each batch is added up before it joins the total.
   bool draw_chi(u64 degrees, T& chi) {
     if (degrees > kMostSquares) {
       T z = 0;
@@ -84,9 +86,13 @@ class Posterior {
       chi = T(square_root(double(degrees) - 0.5) + z * square_root(0.5));
       return drawn;
     }
+    const bool by_batches = degrees > u64{1} << std::numeric_limits<T>::digits;
     T squares = 0;
-    const bool drawn = draw_in_batches(
-        degrees, [&](const T* batch, i64 length) { squares += dot_product(batch, batch, length); });
+    const bool drawn = draw_in_batches(degrees, [&](const T* batch, i64 length) {
+      T sum = by_batches ? 0 : squares;
+      for (i64 i = 0; i < length; ++i) sum += batch[i] * batch[i];
+      squares = by_batches ? squares + sum : sum;
+    });
     chi = square_root(squares);
     return drawn;
   }
