@@ -11,8 +11,8 @@ namespace {
 constexpr int kDoublingsLimit = 1022;
 
 // Cheaper than that of Pow: r_hi is so short that it adds to the coarse part exactly, and the
-// product is not renormalised.
-Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
+// product is not renormalised. Forced inline, as the paths of Pow are.
+[[gnu::always_inline]] inline Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
   const LnTerms terms(x, 0x7FFFC000);
   // Between 1 - 2^-7 and 1 + 2^-6 the logarithm is so small that r_lo belongs to its first part.
   const i32x4 far = top_word_outside(x, 0x3F7E0001, 0x3F81FFFF);

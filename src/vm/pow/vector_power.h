@@ -1,5 +1,6 @@
 // The vector paths of Pow, Powr and Powx: x^y for a positive normal x, while the result is safely
-// in range. All other lanes are marked special.
+// in range. All other lanes are marked special. Each path is forced inline: in the loops of Powx
+// the compiler would otherwise call it once for each register of a block, out of line.
 #pragma once
 
 #include "vm/explog/exp_steps.h"
@@ -72,7 +73,7 @@ inline f64x2 exp2_from_node_la(u64x2 j, f64x2 f) {
 // Serves |y log2 x| up to just under kLimit. The power of two comes last, so that flushing cannot
 // take a small term from a result that is normal.
 template <auto& kExp2FromNode, int kLimit>
-Lanes<f64x2> long_power(f64x2 x, f64x2 y) {
+[[gnu::always_inline]] inline Lanes<f64x2> long_power(f64x2 x, f64x2 y) {
   const auto [hi, lo] = times_exponent(long_log2(x), y, truncated_halves);
   const auto steps = Steps<f64x2, 128>::of_doublings(hi);
   const f64x2 f = (hi - steps.rounded()) + lo;
@@ -99,7 +100,7 @@ alignas(16) inline constexpr auto zeb_arq_kernel_dPowEPExp2Table = [] {
   return table;
 }();
 
-inline Lanes<f64x2> short_power(f64x2 x, f64x2 y) {
+[[gnu::always_inline]] inline Lanes<f64x2> short_power(f64x2 x, f64x2 y) {
   constexpr i32 kLargestProduct = 0x4086232A;  // 708.396, just under 1022 ln 2
 
   const ReciprocalReduction reduced(x);
@@ -111,7 +112,7 @@ inline Lanes<f64x2> short_power(f64x2 x, f64x2 y) {
 }
 
 // The rounding to float may still overflow or underflow.
-inline Lanes<f32x4> widened_power(f32x4 x, f32x4 y) {
+[[gnu::always_inline]] inline Lanes<f32x4> widened_power(f32x4 x, f32x4 y) {
   constexpr i32 kLargestProduct = 0x4059FE36;  // 103.972, which is 150 ln 2
 
   const auto ln = [](f64x2 wide) {
@@ -172,7 +173,7 @@ inline Lanes<f32x4> exp_of_long_product(f32x4 x, f32x4 y, HiLo<f32x4> z) {
 // ---- Floats in EP: e^(y ln x) from two polynomials, to 11 bits ----
 
 template <auto& kLnSeriesOfSignificand>
-Lanes<f32x4> rough_power(f32x4 x, f32x4 y) {
+[[gnu::always_inline]] inline Lanes<f32x4> rough_power(f32x4 x, f32x4 y) {
   constexpr float kLargestProduct = 0x1.5d34p+6f;  // 87.3, just under 126 ln 2
 
   const f32x4 z = CentredReduction(x).careful_ln(kLnSeriesOfSignificand) * y;
