@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vm/frame/frame.h"
+#include "vm/trig/reduce.h"
 #include "vm/trig/sincos_table.h"
 
 namespace zeb::vm {
@@ -42,6 +43,11 @@ template <auto kLarge, RealVector V, class Results>
 // Marks the lanes beyond the limit. The comparison is what raises the invalid flag for a quiet NaN.
 template <auto kModerate, auto kLimit, class T = Scalar<decltype(kLimit)>>
 struct ModerateKernel : Kernel<T> {
+  // Four registers side by side hide the latency of the polynomial chains. The double paths that
+  // reduce to a node of the table run out of registers beyond two.
+  static constexpr int kBlock =
+      (std::same_as<T, double> && kLimit == kNodeReductionLimit ? 2 : 4) * kLanes<T>;
+
   static auto compute(Vec<T> x) {
     using Results = decltype(as_results(kModerate(x)));
     return Lanes<Results>{as_results(kModerate(x)), ~less_equal(abs(x), kLimit)};
