@@ -29,9 +29,6 @@ inline i32x4 narrow_mask(i64x2 low, i64x2 high) {
   return __builtin_shufflevector(i32x4(low), i32x4(high), 1, 3, 5, 7);
 }
 
-// A mask of lanes 0 and 1, as a mask for two doubles.
-inline i64x2 widen_mask(i32x4 mask) { return i64x2(_mm_shuffle_epi32(__m128i(mask), 0x50)); }
-
 // f applied to four floats in double precision, each result rounded once.
 f32x4 in_double(f32x4 x, auto f) {
   const auto [low, high] = widen(x);
@@ -47,9 +44,7 @@ inline f64x2 inverse_root_estimate(f64x2 x) {
 inline f32x4 to_float(i32x4 n) { return _mm_cvtepi32_ps(__m128i(n)); }
 inline f64x2 to_double(i32x4 n) { return _mm_cvtepi32_pd(__m128i(n)); }
 
-// By the rounding in force, or toward zero. What does not fit becomes 0x80000000.
-inline i32x4 round_to_int(f32x4 x) { return i32x4(_mm_cvtps_epi32(x)); }
-inline i32x4 round_to_int(f64x2 x) { return i32x4(_mm_cvtpd_epi32(x)); }
+// Toward zero. What does not fit becomes 0x80000000.
 inline i32x4 truncate_to_int(f32x4 x) { return i32x4(_mm_cvttps_epi32(x)); }
 inline i32x4 truncate_to_int(f64x2 x) { return i32x4(_mm_cvttpd_epi32(x)); }
 
