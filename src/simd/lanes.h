@@ -141,6 +141,19 @@ constexpr V splat(auto x) {
   }
 }
 
+// The even lanes of the pair (low, high), and the odd ones: the two parts of complex numbers that
+// lie side by side.
+inline f32x4 even_lanes(f32x4 low, f32x4 high) { return _mm_shuffle_ps(low, high, 0x88); }
+inline f32x4 odd_lanes(f32x4 low, f32x4 high) { return _mm_shuffle_ps(low, high, 0xDD); }
+inline f64x2 even_lanes(f64x2 low, f64x2 high) { return _mm_unpacklo_pd(low, high); }
+inline f64x2 odd_lanes(f64x2 low, f64x2 high) { return _mm_unpackhi_pd(low, high); }
+
+// x[0], y[0], x[1], y[1], ...: the first half of that sequence, and the second.
+inline f32x4 interleave_low(f32x4 x, f32x4 y) { return _mm_unpacklo_ps(x, y); }
+inline f32x4 interleave_high(f32x4 x, f32x4 y) { return _mm_unpackhi_ps(x, y); }
+inline f64x2 interleave_low(f64x2 x, f64x2 y) { return _mm_unpacklo_pd(x, y); }
+inline f64x2 interleave_high(f64x2 x, f64x2 y) { return _mm_unpackhi_pd(x, y); }
+
 // Neither needs alignment.
 template <std::floating_point T>
 Vec<T> load(const T* source) {

@@ -33,11 +33,11 @@ inline u64x2 multiply_low_halves(u64x2 x, u32 factor) {
 }
 
 inline u32x4 low_halves(u64x2 first, u64x2 second) {
-  return u32x4(_mm_shuffle_ps(__m128(first), __m128(second), 0x88));
+  return u32x4(even_lanes(f32x4(first), f32x4(second)));
 }
 
 inline u32x4 high_halves(u64x2 first, u64x2 second) {
-  return u32x4(_mm_shuffle_ps(__m128(first), __m128(second), 0xDD));
+  return u32x4(odd_lanes(f32x4(first), f32x4(second)));
 }
 
 // Words kFirst to kFirst + 3 of the eight.

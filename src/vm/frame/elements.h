@@ -64,20 +64,14 @@ struct Array {
 using zeb::load;
 using zeb::store;
 
-inline Complex<f32x4> split_parts(Interleaved<f32x4> z) {
-  return {_mm_shuffle_ps(z.low, z.high, 0x88), _mm_shuffle_ps(z.low, z.high, 0xDD)};
+template <RealVector V>
+Complex<V> split_parts(Interleaved<V> z) {
+  return {even_lanes(z.low, z.high), odd_lanes(z.low, z.high)};
 }
 
-inline Complex<f64x2> split_parts(Interleaved<f64x2> z) {
-  return {_mm_unpacklo_pd(z.low, z.high), _mm_unpackhi_pd(z.low, z.high)};
-}
-
-inline Interleaved<f32x4> join_parts(Complex<f32x4> z) {
-  return {_mm_unpacklo_ps(z.re, z.im), _mm_unpackhi_ps(z.re, z.im)};
-}
-
-inline Interleaved<f64x2> join_parts(Complex<f64x2> z) {
-  return {_mm_unpacklo_pd(z.re, z.im), _mm_unpackhi_pd(z.re, z.im)};
+template <RealVector V>
+Interleaved<V> join_parts(Complex<V> z) {
+  return {interleave_low(z.re, z.im), interleave_high(z.re, z.im)};
 }
 
 template <ComplexElement T>
