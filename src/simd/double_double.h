@@ -33,6 +33,13 @@ constexpr HiLo<V> split_by_mask(V x, Bits<Scalar<V>> pattern) {
   return {hi, x - hi};
 }
 
+// x with a head cut to 12 or 26 significant bits, half the format's or less, so that the product
+// of two heads is exact.
+template <Real V>
+constexpr HiLo<V> truncated_halves(V x) {
+  return split_by_mask(x, by_precision<V>(0xFFFFF000, 0xFFFFFFFFF8000000));
+}
+
 // x with a head rounded to s fewer bits, for a factor of 2^s + 1 (Veltkamp).
 template <class V>
 constexpr HiLo<V> split_by_factor(V x, auto factor) {

@@ -10,11 +10,6 @@ namespace zeb::vm {
 namespace {
 
 template <class V>
-HiLo<V> halves(V y) {
-  return split_by_mask(y, by_precision<V>(0xFFFFF000, 0xFFFFFFFFF8000000));
-}
-
-template <class V>
 V round_to_integer(V q) {
   return (q + kShifter<Scalar<V>>)-kShifter<Scalar<V>>;
 }
@@ -76,7 +71,7 @@ template <class T, class V = Vec<T>>
 struct Remainder : Kernel<T> {
   static Lanes<V> compute(V x, V y) {
     const V q = round_to_integer(x / y);
-    const auto [y_hi, y_lo] = halves(y);
+    const auto [y_hi, y_lo] = truncated_halves(y);
     V r = (x - y_hi * q) - y_lo * q;
     // The rounding of the division may have put q one step off.
     r -= or_sign(where(less(T{0.5} * abs(y), abs(r)), abs(y)), r);
@@ -119,7 +114,7 @@ struct Fmod : Kernel<T> {
     const V ratio = x / y;
     const V t = round_to_integer(abs(ratio));
     const V q = or_sign(t - where(less(abs(ratio), t), splat<V>(1)), ratio);
-    const auto [y_hi, y_lo] = halves(y);
+    const auto [y_hi, y_lo] = truncated_halves(y);
     const V r = (abs(x) - xor_sign(y_hi, x) * q) - xor_sign(y_lo, x) * q;
     // The division may have rounded a quotient just below an integer up to it.
     const V rest = where(less(r, T{0}), abs(y)) + r;
