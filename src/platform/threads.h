@@ -12,8 +12,6 @@ class Threads {
  public:
   explicit Threads(const ThreadingTable* table) : table_(table) {}
 
-  const ThreadingTable* table() const { return table_; }
-
   // At least 1. Only the low half of the table's answer counts.
   i64 max_count() const { return std::max(1, static_cast<i32>(table_->max_threads())); }
 
