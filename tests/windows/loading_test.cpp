@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +53,22 @@ size_t free_tls_indices() {
   std::ranges::for_each(taken, TlsFree);
   return taken.size();
 }
+
+// A signal from one thread to another. The compiler's std::latch can miss a wake-up on this
+// system, which leaves both threads waiting.
+class Event {
+ public:
+  Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() { CloseHandle(handle_); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  void set() const { SetEvent(handle_); }
+  void wait() const { WaitForSingleObject(handle_, INFINITE); }
+
+ private:
+  HANDLE handle_;
+};
 
 class Loading : public testing::Test {
  protected:
@@ -153,10 +168,10 @@ TEST_F(Loading, AnUnloadGivesEverythingBackWhileThreadsLiveOn) {
     const auto set_status = EXPORT(module, _arqSetErrStatus);
     EXPECT_EQ(set_status(5), 0);
 
-    std::latch used(1), unloaded(1);
+    const Event used, unloaded;
     const std::jthread survivor([&] {
       EXPECT_EQ(set_status(7), 0);
-      used.count_down();
+      used.set();
       unloaded.wait();
     });
     used.wait();
@@ -164,7 +179,7 @@ TEST_F(Loading, AnUnloadGivesEverythingBackWhileThreadsLiveOn) {
     EXPECT_FALSE(loaded(kModule));
     EXPECT_EQ(heaps().size(), heap_count);
     EXPECT_EQ(free_tls_indices(), index_count);
-    unloaded.count_down();
+    unloaded.set();
   }
 }
 
