@@ -37,7 +37,7 @@ class InversePieces {
     if constexpr (kHasHeads) {
       const V inverse_binade = from_bits(2 * Ieee<T>::kOne - (bits(y) & Ieee<T>::kOne));
       chain.s_ = ((T{1} - y) - abs(x)) * inverse_binade + chain.t_;
-      chain.w_lo_ = split(x).lo;
+      chain.w_lo_ = truncated_halves(x).lo;
     }
     return chain;
   }
@@ -45,7 +45,7 @@ class InversePieces {
   // (x - 1) · F(min(x, 2 - x)). Here y is exact, and x - 1 is what may be rounded.
   static InversePieces around_one(V x, Mask<V> special) {
     InversePieces chain(min(x, T{2} - x), x - T{1}, special);
-    if constexpr (kHasHeads) chain.w_lo_ = x - (split(chain.w_).hi + T{1});
+    if constexpr (kHasHeads) chain.w_lo_ = x - (truncated_halves(chain.w_).hi + T{1});
     return chain;
   }
 
@@ -86,23 +86,18 @@ class InversePieces {
 
   V coefficient(int k) const { return kNegated == Negated::kTable ? -row_[k] : row_[k]; }
 
-  // The product of two heads is exact.
-  static HiLo<V> split(V x) {
-    return split_by_mask(x, by_precision<T>(0xFFFFF000, 0xFFFFFFFFF8000000));
-  }
-
   // F as a head and the rest: the sum with the heads of c0 and c1 added.
   HiLo<V> split_value() const {
     const V constant = coefficient(kColumns - 2), slope = coefficient(kColumns - 1);
-    const V t_hi = split(t_).hi;
+    const V t_hi = truncated_halves(t_).hi;
     const V linear_hi = slope * t_hi, linear_lo = slope * (s_ - t_hi);
     if constexpr (kIsFloat<T>) {
       // Here the head takes in the higher terms too.
       const V small = linear_lo + sum_;
-      const V hi = split((small + linear_hi) + constant).hi;
+      const V hi = truncated_halves((small + linear_hi) + constant).hi;
       return {hi, small + (linear_hi + (constant - hi))};
     } else {
-      const V hi = split(constant + linear_hi).hi;
+      const V hi = truncated_halves(constant + linear_hi).hi;
       return {hi, (linear_lo + (linear_hi + (constant - hi))) + sum_};
     }
   }
@@ -110,7 +105,7 @@ class InversePieces {
   V product() const {
     if constexpr (!kHasHeads) return sum_ * w_;
     const auto [hi, lo] = split_value();
-    return hi * split(w_).hi + (hi * w_lo_ + lo * w_);
+    return hi * truncated_halves(w_).hi + (hi * w_lo_ + lo * w_);
   }
 
   decltype(find_row(V{}, Mask<V>{})) row_;
