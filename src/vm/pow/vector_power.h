@@ -3,6 +3,7 @@
 // the compiler would otherwise call it once for each register of a block, out of line.
 #pragma once
 
+#include "simd/double_double.h"
 #include "vm/explog/exp_steps.h"
 #include "vm/explog/ln_series.h"
 #include "vm/frame/frame.h"
@@ -24,8 +25,6 @@ Mask<V> unusual_arguments(V x, V y) {
 }
 
 // ---- Doubles in HA and LA: 2^(y log2 x), with the logarithm and the product in two parts ----
-
-inline HiLo<f64x2> truncated_halves(f64x2 x) { return split_by_mask(x, 0xFFFFFFFFF8000000); }
 
 // log2 x = k + log2(c / reciprocal) + log2(1 + v/c), with v = m · reciprocal - c.
 inline HiLo<f64x2> long_log2(f64x2 x) {
@@ -74,7 +73,7 @@ inline f64x2 exp2_from_node_la(u64x2 j, f64x2 f) {
 // take a small term from a result that is normal.
 template <auto& kExp2FromNode, int kLimit>
 [[gnu::always_inline]] inline Lanes<f64x2> long_power(f64x2 x, f64x2 y) {
-  const auto [hi, lo] = times_exponent(long_log2(x), y, truncated_halves);
+  const auto [hi, lo] = times_exponent(long_log2(x), y, truncated_halves<f64x2>);
   const auto steps = Steps<f64x2, 128>::of_doublings(hi);
   const f64x2 f = (hi - steps.rounded()) + lo;
   return {steps.scale(kExp2FromNode(steps.row(), f)),
