@@ -96,7 +96,7 @@ struct DoubleHA : DoubleInvSqrt {
 
   Lanes<f64x2> compute(f64x2 x) const {
     const f64x2 y = inverse_root_seed(x);
-    return {y + inverse_root_series(seed_error(split_for_seed(x), y)) * y,
+    return {y + inverse_root_series(seed_error(truncated_halves(x), y)) * y,
             top_word_outside(x, top_word(0x1p-970), limit - 1)};
   }
 };

@@ -54,9 +54,6 @@ inline f64x2 inverse_root_series(f64x2 e) {
                     0x1.ffffffffffe71p-2);
 }
 
-// x in two parts whose products with a seed are exact.
-inline HiLo<f64x2> split_for_seed(f64x2 x) { return split_by_mask(x, 0xFFFFFFFFF8000000); }
-
 // 1 - x·y², without the rounding of the product.
 inline f64x2 seed_error(HiLo<f64x2> x, f64x2 y) { return (1.0 - x.hi * (y * y)) - (y * y) * x.lo; }
 

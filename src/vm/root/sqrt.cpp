@@ -96,7 +96,7 @@ struct DoubleHA : DoubleSqrt {
 
   Lanes<f64x2> compute(f64x2 x) const {
     const f64x2 y = inverse_root_seed(x);
-    const HiLo<f64x2> parts = split_for_seed(x);
+    const HiLo<f64x2> parts = truncated_halves(x);
     const f64x2 correction = x * (inverse_root_series(seed_error(parts, y)) * y);
     return {(correction + y * parts.lo) + parts.hi * y, out_of_range(x)};
   }
