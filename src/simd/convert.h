@@ -23,7 +23,7 @@ inline Halves<u64x2> widen(u32x4 x) {
 
 // Rounds to float; lanes 2 and 3 are zero.
 inline f32x4 narrow(f64x2 x) { return _mm_cvtpd_ps(x); }
-inline f32x4 narrow(f64x2 low, f64x2 high) { return _mm_movelh_ps(narrow(low), narrow(high)); }
+inline f32x4 narrow(f64x2 low, f64x2 high) { return low_pairs(narrow(low), narrow(high)); }
 
 inline i32x4 narrow_mask(i64x2 low, i64x2 high) {
   return __builtin_shufflevector(i32x4(low), i32x4(high), 1, 3, 5, 7);

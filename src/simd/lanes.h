@@ -154,6 +154,9 @@ inline f32x4 interleave_high(f32x4 x, f32x4 y) { return _mm_unpackhi_ps(x, y); }
 inline f64x2 interleave_low(f64x2 x, f64x2 y) { return _mm_unpacklo_pd(x, y); }
 inline f64x2 interleave_high(f64x2 x, f64x2 y) { return _mm_unpackhi_pd(x, y); }
 
+// x[0], x[1], y[0], y[1]: the first two lanes of each.
+inline f32x4 low_pairs(f32x4 x, f32x4 y) { return _mm_movelh_ps(x, y); }
+
 // Neither needs alignment.
 template <std::floating_point T>
 Vec<T> load(const T* source) {

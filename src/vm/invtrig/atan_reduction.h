@@ -125,7 +125,7 @@ inline HiLo<f32x4> cut_to_floats(Halves<f64x2> x) {
 
 inline HiLo<f32x4> round_to_floats(Halves<f64x2> x) {
   const f32x4 low = narrow(x.low), high = narrow(x.high);
-  return {_mm_movelh_ps(low, high), narrow(x.low - widen(low).low, x.high - widen(high).low)};
+  return {low_pairs(low, high), narrow(x.low - widen(low).low, x.high - widen(high).low)};
 }
 
 // ---- Quotients of doubles, in two parts ----
