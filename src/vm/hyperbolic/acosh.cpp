@@ -35,11 +35,9 @@ struct Acosh : Kernel<T> {
 // (x + 1)(x - 1) from an exact product of the factors' leading halves.
 template <class V>
 HiLo<V> square_minus_one(V x) {
-  constexpr auto kHalfTheBits = by_precision<V>(kTwelveBits<float>, kTwentySixBits);
-
   const auto [above, above_error] = fast_two_sum(x, splat<V>(1));
-  const auto [above_hi, above_lo] = split_by_mask(above, kHalfTheBits);
-  const auto [below_hi, below_lo] = split_by_mask(x - 1, kHalfTheBits);
+  const auto [above_hi, above_lo] = truncated_halves(above);
+  const auto [below_hi, below_lo] = truncated_halves(x - 1);
   return fast_two_sum(above_hi * below_hi,
                       (x - 1) * (above_error + above_lo) + above_hi * below_lo);
 }
