@@ -1,7 +1,6 @@
 // Prints a digest of what each vector function gives in each of its forms, and of what each
-// generator with a sequence of its own draws. On
-// one machine the Linux module and the DLL must print the same lines, results that rest on the
-// processor's estimates included.
+// generator with a sequence of its own draws. On one machine the Linux module and the DLL must
+// print the same lines, results that rest on the processor's estimates included.
 #include <gtest/gtest.h>
 
 #include <cfloat>
