@@ -80,6 +80,15 @@ auto gather(const auto& table, u32x4 index) {
   return detail::unwrap_single(columns);
 }
 
+// Row i of this view is row 2i of the table, so that a table of 2^(k/2N) also serves as one of
+// 2^(j/N). Its index costs nothing more: the doubling goes into the address.
+template <class Row, size_t kRows>
+struct EvenRows {
+  const Row (&table)[kRows];
+
+  const Row& operator[](u64 i) const { return table[2 * i]; }
+};
+
 // From a table of four floats in a register: table[index], or zero for an index of -1.
 inline f32x4 pick_or_zero(f32x4 table, i32x4 index) {
   const __m128i lowest_bytes = _mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C);

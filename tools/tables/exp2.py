@@ -20,15 +20,6 @@ def on_grid(exponent):
     return partial(round_to_grid, exponent=exponent)
 
 
-rows = [split(x) for x in powers(64)]
-assert_rows(rows, {
-    0: (0x3FF0000000000000, 0),
-    1: (0x3FF02C9A3E778061, 0xBC719083535B085D),
-    32: (0x3FF6A09E667F3BCD, 0xBC9BDD3413B26456),
-    63: (0x3FFFA7C1819E90D8, 0x3C874853F3A5931E),
-})
-write_table("exp2_table64", "double", rows, "Row j is {hi, lo} with 2^(j/64) = hi + lo.")
-
 rows = [with_relative_rest(x) for x in powers(64)]
 assert_rows(rows, {
     1: (0x3FF02C9A3E778061, 0xBC7160139CD8DC5D),
@@ -38,9 +29,14 @@ assert_rows(rows, {
 write_table("exp2_table64_relative", "double", rows,
             "Row j is {hi, lo} with 2^(j/64) = hi · (1 + lo).")
 
+# Its even rows serve the functions that step by 2^(1/64).
 rows = [split(x) for x in powers(128)]
 assert_rows(rows, {
+    0: (0x3FF0000000000000, 0),
     1: (0x3FF0163DA9FB3335, 0x3C9B61299AB8CDB7),
+    2: (0x3FF02C9A3E778061, 0xBC719083535B085D),
+    64: (0x3FF6A09E667F3BCD, 0xBC9BDD3413B26456),
+    126: (0x3FFFA7C1819E90D8, 0x3C874853F3A5931E),
     127: (0x3FFFD3C22B8F71F1, 0x3C62EB74966579E7),
 })
 write_table("exp2_table128", "double", rows, "Row j is {hi, lo} with 2^(j/128) = hi + lo.")

@@ -3,8 +3,8 @@
 
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
+#include "vm/tables/exp2_table128.h"
 #include "vm/tables/exp2_table128_f32.h"
-#include "vm/tables/exp2_table64.h"
 
 namespace zeb::vm {
 namespace {
@@ -39,7 +39,7 @@ struct DoubleHA : Kernel<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = Steps<f64x2, 64>::of_doublings(x);
     const f64x2 p = power_minus_one(x - steps.rounded());
-    const auto [hi, lo] = gather(exp2_table64, steps.row());
+    const auto [hi, lo] = gather(EvenRows{exp2_table128}, steps.row());
     return {steps.scale((p * hi + lo) + hi), magnitude_above(x, top_word(1022.0) - 1)};
   }
 

@@ -3,8 +3,8 @@
 
 #include "simd/gather.h"
 #include "vm/explog/scalar_exp.h"
+#include "vm/tables/exp2_table128.h"
 #include "vm/tables/exp2_table128_f32.h"
-#include "vm/tables/exp2_table64.h"
 
 namespace zeb::vm {
 
@@ -27,7 +27,7 @@ inline f64x2 exp_by_table64(f64x2 x) {
   const f64x2 r = steps.remainder(x, kLn2By64);
   const f64x2 p = r + (r * r) * horner(r, 0x1.111112d9f549bp-7, 0x1.555573f218b93p-5,
                                        0x1.555555555653ep-3, 0x1.fffffffffdb3bp-2);
-  const auto [hi, lo] = gather(exp2_table64, steps.row());
+  const auto [hi, lo] = gather(EvenRows{exp2_table128}, steps.row());
   return steps.scale((hi * p + lo) + hi);
 }
 

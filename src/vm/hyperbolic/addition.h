@@ -6,7 +6,7 @@
 #pragma once
 
 #include "vm/explog/scalar_exp.h"
-#include "vm/tables/exp2_table64.h"
+#include "vm/tables/exp2_table128.h"
 
 namespace zeb::vm {
 
@@ -102,7 +102,7 @@ inline f64x2 cosh_less_one(f64x2 r) {
 inline double HypHalfExp(double y) {
   const auto steps = natural_steps<64>(y);
   const double p = expm1_within_step(steps.remainder(y, kLn2By64));
-  const auto [hi, lo] = exp2_table64[steps.row()];
+  const auto [hi, lo] = EvenRows{exp2_table128}[steps.row()];
   return times_power_of_two((p * hi + lo) + hi, steps.doublings() - 1);
 }
 
