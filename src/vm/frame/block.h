@@ -19,12 +19,13 @@ class Block {
   using Result = InRegisters<K, typename K::Result>;
   static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
   static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
+  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
 
  public:
   static Block whole(const K& kernel, auto argument) {
     const Block first_pass = of(argument, [&](auto... x) { return kernel.compute(x...); });
     if constexpr (kHasSecondPass) {
-      if (__builtin_expect(first_pass.special_, 0)) return in_full(kernel, argument);
+      if (__builtin_expect(first_pass.special_, 0)) return again(kernel, argument);
     }
     return first_pass;
   }
@@ -55,6 +56,14 @@ class Block {
         return kernel.compute(x...);
       }
     });
+  }
+
+  static Block again(const K& kernel, auto argument) {
+    if constexpr (kHasOwnRepeat) {
+      return of(argument, [&](auto... x) { return kernel.compute_again(x...); });
+    } else {
+      return in_full(kernel, argument);
+    }
   }
 
   static Block of(auto argument, auto compute) {

@@ -46,7 +46,8 @@ enum class Tail {
 //   references and returns an ArqStatus, or nothing if it never reports.
 //
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
-// has marked a lane. Only the lanes that it marks are special.
+// has marked a lane. Only the lanes that it marks are special. For such a block it may add
+// compute_again() in its place, which can count on compute() having run on every lane already.
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The

@@ -50,8 +50,10 @@ struct ModerateKernel : Kernel<T> {
 
   static auto compute(Vec<T> x) {
     using Results = decltype(as_results(kModerate(x)));
-    return Lanes<Results>{as_results(kModerate(x)), ~less_equal(abs(x), kLimit)};
+    return Lanes<Results>{as_results(kModerate(x)), beyond_limit(x)};
   }
+
+  static Mask<Vec<T>> beyond_limit(Vec<T> x) { return ~less_equal(abs(x), kLimit); }
 };
 
 }  // namespace trig_detail
@@ -65,6 +67,16 @@ struct TrigKernel : trig_detail::ModerateKernel<kModerate, kLimit> {
     lanes.value = trig_detail::with_large_lanes<kLarge>(x, lanes.special, lanes.value);
     lanes.special = not_finite(x);
     return lanes;
+  }
+
+  // The quick path has raised its flags in the first pass. Where every lane is beyond the limit,
+  // running it again would only be thrown away.
+  [[gnu::noinline, gnu::flatten]] static auto compute_again(Vec<T> x) {
+    using Computed = decltype(TrigKernel::compute(x));
+    if (all(TrigKernel::beyond_limit(x))) {
+      return Computed{trig_detail::as_results(kLarge(x)), not_finite(x)};
+    }
+    return compute_in_full(x);
   }
 
   static ArqStatus special(T x, auto&... results) { return trig_of_non_finite(x, results...); }

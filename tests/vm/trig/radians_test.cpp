@@ -123,6 +123,19 @@ TEST(Radians, OnlyTheInfinitiesOfAMixedArrayAreReported) {
   }
 }
 
+// The quick path runs on every lane, even on those that the large reduction computes again, and its
+// flags stay: for a double as large as 1e300, overflow. In whole blocks and in tails alike.
+TEST(Radians, HugeArgumentsKeepTheFlagsOfTheQuickPath) {
+  for (const Function& f : {VM(dSin), VM(dCos), VM(dTan), VM(dSinCos)}) {
+    for (const Form form : kAllForms) {
+      for (int n = 1; n <= 20; ++n) {
+        EXPECT_TRUE(observe(f, Numbers(n, 1e300), form).flags & kOverflowFlag)
+            << f.name << form.text() << ", n = " << n;
+      }
+    }
+  }
+}
+
 // The callers refuse negative lengths; the kernels take them as empty and touch no array.
 TEST(Radians, NegativeLengthsAreEmpty) {
   for (const Function& f :
