@@ -33,16 +33,20 @@ struct General : Kernel<T> {
 
   explicit General(T exponent) : b(exponent) {}
 
-  Lanes<Vec<T>> compute(Vec<T> x) const { return vector_path(x, splat<Vec<T>>(b)); }
+  // Forced inline, as the paths are: a call for each register would keep the registers of a block
+  // from overlapping.
+  [[gnu::always_inline]] Lanes<Vec<T>> compute(Vec<T> x) const {
+    return vector_path(x, splat<Vec<T>>(b));
+  }
   ArqStatus special(T x, T& result) const { return powx_special(x, b, result); }
 
-  static Lanes<f32x4> vector_path(f32x4 x, f32x4 y) {
+  [[gnu::always_inline]] static Lanes<f32x4> vector_path(f32x4 x, f32x4 y) {
     if constexpr (kSlot == ARQ_SLOT_LA) return float_la(x, y);
     if constexpr (kSlot == ARQ_SLOT_HA) return widened_power(x, y);
     if constexpr (kSlot == ARQ_SLOT_EP) return rough_power<kCentredLnOfPowx>(x, y);
   }
 
-  static Lanes<f64x2> vector_path(f64x2 x, f64x2 y) {
+  [[gnu::always_inline]] static Lanes<f64x2> vector_path(f64x2 x, f64x2 y) {
     if constexpr (kSlot == ARQ_SLOT_LA) return long_power<exp2_from_node_la, kDoublingsLimit>(x, y);
     if constexpr (kSlot == ARQ_SLOT_HA) return long_power<exp2_from_node_ha, kDoublingsLimit>(x, y);
     if constexpr (kSlot == ARQ_SLOT_EP) return short_power(x, y);

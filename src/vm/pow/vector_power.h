@@ -27,7 +27,7 @@ Mask<V> unusual_arguments(V x, V y) {
 // ---- Doubles in HA and LA: 2^(y log2 x), with the logarithm and the product in two parts ----
 
 // log2 x = k + log2(c / reciprocal) + log2(1 + v/c), with v = m · reciprocal - c.
-inline HiLo<f64x2> long_log2(f64x2 x) {
+[[gnu::always_inline]] inline HiLo<f64x2> long_log2(f64x2 x) {
   constexpr u32 kFold = 0x3FE7FE00;  // significands from row 512 on count as halves
   // log2(1 + v/c) - v, highest degree first and down to v.
   constexpr double kSeries[] = {-0x1.b4ea0e9419f52p-6, 0x1.7a334ddfc9f86p-5,
@@ -57,14 +57,14 @@ inline constexpr double kExp2Quotient[] = {0x1.5d87fe78a6731p-10, 0x1.3b2ab6fba4
                                            kLn2<double>};
 
 // 2^(j/128 + f), with the terms added from the smallest up.
-inline f64x2 exp2_from_node_ha(u64x2 j, f64x2 f) {
+[[gnu::always_inline]] inline f64x2 exp2_from_node_ha(u64x2 j, f64x2 f) {
   const auto [e5, e4, e3, e2, e1] = kExp2Quotient;
   const auto [hi, lo] = gather(zeb_arq_kernel_dPowExp2Table, j);
   const f64x2 f2 = f * f, f4 = f2 * f2;
   return ((((f4 * (e5 * f + e4)) * hi + lo) + (f2 * (e3 * f + e2)) * hi) + (f * e1) * hi) + hi;
 }
 
-inline f64x2 exp2_from_node_la(u64x2 j, f64x2 f) {
+[[gnu::always_inline]] inline f64x2 exp2_from_node_la(u64x2 j, f64x2 f) {
   const auto [hi, lo] = gather(zeb_arq_kernel_dPowExp2Table, j);
   return hi + (f * hi) * horner(f, kExp2Quotient);
 }
