@@ -107,8 +107,10 @@ class LocalCubic {
   static constexpr i64 kMargin = Method::kMargin, kChunk = Method::kChunk;
   static constexpr i64 kFewValues = 512;
   static constexpr i64 kBlock = 2048, kFunctionsPerItem = 4;
-  // Chunks are taken this many cells at a time, which stay in the first-level cache.
-  static constexpr i64 kStrip = 128;
+  // Chunks are taken this many cells at a time, which stay in the first-level cache. Many functions
+  // measured faster with shorter strips, as their stores then stream more evenly, and one function
+  // slower with strips shorter than this.
+  static constexpr i64 kStrip = 64;
   // For the cells, the slopes, the derivatives and the values.
   static constexpr i64 kWindows = Cells::kArrays + 3;
 
