@@ -16,6 +16,9 @@ namespace {
 // wall clock it takes more of them to find one in which no thread had to wait for a processor.
 constexpr int kRepetitions = 5, kWallRepetitions = 40;
 constexpr double kSecondsEach = 0.004;
+// A disturbance may outlast all the runs of a benchmark, so the whole list is run in a few rounds,
+// and each benchmark keeps its best. Only the last round prints.
+constexpr int kRounds = 3;
 
 struct Contender {
   std::string comparison, label;
@@ -35,8 +38,11 @@ std::vector<void (*)()>& suites() {
 // Collects the contenders of a comparison, and prints them when the next one begins.
 class LineReporter : public benchmark::BenchmarkReporter {
  public:
+  void print_lines(bool print) { print_ = print; }
+
   bool ReportContext(const Context&) override {
-    std::puts("Nanoseconds for each item; after a baseline, how many times faster we are.");
+    if (print_)
+      std::puts("Nanoseconds for each item; after a baseline, how many times faster we are.");
     return true;
   }
 
@@ -53,6 +59,7 @@ class LineReporter : public benchmark::BenchmarkReporter {
   }
 
   void Finalize() override {
+    if (!print_) line_.clear();
     if (line_.empty()) return;
     const auto high_accuracy = std::ranges::find(line_, "HA", &Contender::label);
     const Contender* ours = high_accuracy == line_.end() ? line_.front() : *high_accuracy;
@@ -70,6 +77,7 @@ class LineReporter : public benchmark::BenchmarkReporter {
 
  private:
   std::vector<const Contender*> line_;
+  bool print_ = true;
 };
 
 // The harness calls a benchmark many times; its data are made once, and dropped for the next one's.
@@ -118,6 +126,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (const auto define : zeb::bench::suites()) define();
   zeb::bench::LineReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int round = 1; round <= zeb::bench::kRounds; ++round) {
+    reporter.print_lines(round == zeb::bench::kRounds);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
   benchmark::Shutdown();
 }

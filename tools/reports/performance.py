@@ -20,10 +20,10 @@ HEAD = """# Performance
 
 Written by `./dev bench` on an {processor}.
 
-Times are nanoseconds for each element, value or site: the best of five short runs. A ratio says how many
-times faster we are than a baseline in the same run; for a vector function, in high accuracy. SLEEF runs
-its SSE2 forms, of 1 ulp where it has a choice. The C library is free to use this processor's fused
-multiply-add, which the module never does.
+Times are nanoseconds for each element, value or site: the best of five short runs in each of three
+rounds through the whole list. A ratio says how many times faster we are than a baseline in the same run;
+for a vector function, in high accuracy. SLEEF runs its SSE2 forms, of 1 ulp where it has a choice. The C
+library is free to use this processor's fused multiply-add, which the module never does.
 
 ![High accuracy against SLEEF](performance.svg)
 
