@@ -107,10 +107,10 @@ class LocalCubic {
   static constexpr i64 kMargin = Method::kMargin, kChunk = Method::kChunk;
   static constexpr i64 kFewValues = 512;
   static constexpr i64 kBlock = 2048, kFunctionsPerItem = 4;
-  // Chunks are taken this many cells at a time, which stay in the first-level cache. Many functions
-  // measured faster with shorter strips, as their stores then stream more evenly, and one function
-  // slower with strips shorter than this.
-  static constexpr i64 kStrip = 64;
+  // Chunks are taken in strips of cells, which stay in the first-level cache. A strip holds about
+  // this many pieces of all its functions together: a strip of one function is long enough to share
+  // the widths of its cells well, and those of four are short enough to keep their stores even.
+  static constexpr i64 kStripPieces = 128;
   // For the cells, the slopes, the derivatives and the values.
   static constexpr i64 kWindows = Cells::kArrays + 3;
 
@@ -138,7 +138,7 @@ class LocalCubic {
     const i64 last = std::min(first + kBlock, cell_count_ - kMargin);
     const i64 after_chunks = last - (last - first) % kChunk;
 
-    alignas(16) T strip[kWindows * window_length(kStrip)];
+    alignas(16) T strip[kWindows * window_length(kStripPieces)];
     if (block == 0) build_cells<false>({0, first}, functions, scratch);
     build_cells<true>({first, after_chunks}, functions, strip);
     if (last == cell_count_ - kMargin) {
@@ -149,12 +149,12 @@ class LocalCubic {
   // Builds short runs of cells, whose widths serve all the functions.
   template <bool kChunked>
   void build_cells(Range range, Range functions, T* memory) const {
-    constexpr i64 kRunLength = kChunked ? kStrip : kChunk;
-    for (i64 first = range.first; first < range.last; first += kRunLength) {
-      const Range own = {first, std::min(first + kRunLength, range.last)};
+    const i64 run_length = kChunked ? strip_length(functions) : kChunk;
+    for (i64 first = range.first; first < range.last; first += run_length) {
+      const Range own = {first, std::min(first + run_length, range.last)};
       const Range read = {std::max<i64>(own.first - kMargin, 0),
                           std::min(own.last + kMargin, cell_count_)};
-      Shelf<T> shelf = {memory, window_length(kRunLength)};
+      Shelf<T> shelf = {memory, window_length(run_length)};
       Cells cells = cells_;
       cells.measure(shelf, read.first, read.last);
       const Series<T> slope = shelf.take(read.first), derivative = shelf.take(read.first);
@@ -164,6 +164,11 @@ class LocalCubic {
         build_run<kChunked>({task_, function, cells, y, slope, derivative}, own, read);
       }
     }
+  }
+
+  static i64 strip_length(Range functions) {
+    const i64 cells = kStripPieces / (functions.last - functions.first);
+    return std::max(kChunk, cells - cells % kChunk);
   }
 
   Series<const T> contiguous_values(i64 function, Range cells, Series<T> buffer) const {
