@@ -68,6 +68,8 @@ struct Kernel {
 
   // Elements between two tests for special lanes, when all increments are 1. Whole registers.
   static constexpr int kBlock = 2 * kLanes<Part<A>>;
+  // The same for the strided form, which gathers that many elements before it computes them.
+  static constexpr int kStridedBlock = kBlock;
   // Whether one special lane sends its whole block to the special routine.
   static constexpr bool kSpecialByBlock = false;
 
