@@ -58,6 +58,14 @@ void PackM(i64 n, const T* a, const void* mask, T* y, i32 width) {
   by_mask(n, mask, width, packing<T>({a}, {y}));
 }
 
+// The elements of d and c are both eight bytes, so the mask form of both is one kernel.
+void PackM(i64 n, const double* a, const void* mask, double* y, i32 width) asm("zeb_vm_pack_m8");
+void PackM(i64 n, const double* a, const void* mask, double* y, i32 width) {
+  by_mask(n, mask, width, packing<double>({a}, {y}));
+}
+[[gnu::alias("zeb_vm_pack_m8")]] void PackM(i64 n, const ComplexFloat* a, const void* mask,
+                                            ComplexFloat* y, i32 width);
+
 template <class T>
 void PackV(i64 n, const T* a, const void* indices, T* y, i32 width) {
   by_index(n, indices, width, packing<T>({a}, {y}));

@@ -81,7 +81,8 @@ struct Remainder : Kernel<T> {
 
   static ArqStatus special(T x, T y, T& result) {
     if (is_nan(x) || is_nan(y)) {
-      result = times_one(is_nan(x) ? x : y);
+      // A product with a number quiets a NaN and keeps its payload.
+      result = ordered_mul(is_nan(x) ? x : y, by_precision<T>(1.7f, 1.7));
     } else if (is_finite(x) && is_finite(y) && !is_zero(x) && !is_zero(y)) {
       result = xor_sign(abs(y) >= abs(x) ? of_small(abs(x), abs(y)) : of_large(x, abs(y)), x);
     } else if (y == 0) {
