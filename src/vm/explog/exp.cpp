@@ -15,8 +15,6 @@ namespace {
 template <class T, ArqStatus (&kScalarExp)(T, T&) = scalar_exp<T>>
 class Exp : public Kernel<T> {
  public:
-  static constexpr int kBlock = 4 * kLanes<T>;
-
   explicit Exp(Mode mode) : silent_(mode.skips_error_handling()) {}
 
   ArqStatus special(T x, T& result) const {
@@ -36,6 +34,8 @@ class Exp : public Kernel<T> {
 
 // Largest error 0.53 ulp.
 struct DoubleHA : Exp<double> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   using Exp::Exp;
 
   static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
@@ -43,6 +43,8 @@ struct DoubleHA : Exp<double> {
 
 // Largest error 3.1 ulp.
 struct DoubleLA : Exp<double> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+
   using Exp::Exp;
 
   static Lanes<f64x2> compute(f64x2 x) {
@@ -55,6 +57,8 @@ struct DoubleLA : Exp<double> {
 
 // About 27 correct bits.
 struct DoubleEP : Exp<double> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+
   using Exp::Exp;
 
   static Lanes<f64x2> compute(f64x2 x) {
@@ -70,6 +74,8 @@ struct DoubleEP : Exp<double> {
 
 // Largest error 0.57 ulp.
 struct FloatHA : Exp<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   using Exp::Exp;
 
   static Lanes<f32x4> compute(f32x4 x) { return {exp_by_table128(x), exp_out_of_range(x)}; }
@@ -77,6 +83,8 @@ struct FloatHA : Exp<float> {
 
 // No table. Largest error 2.9 ulp.
 struct FloatLA : Exp<float, rough_scalar_exp> {
+  static constexpr int kBlock = 32, kStridedBlock = kBlock;
+
   using Exp::Exp;
 
   static Lanes<f32x4> compute(f32x4 x) {
@@ -88,6 +96,8 @@ struct FloatLA : Exp<float, rough_scalar_exp> {
 
 // No table, and a polynomial for 2^f with f = x / ln 2 - m. About 12 correct bits.
 struct FloatEP : Exp<float, rough_scalar_exp> {
+  static constexpr int kBlock = 16, kStridedBlock = 32;
+
   using Exp::Exp;
 
   static Lanes<f32x4> compute(f32x4 x) {

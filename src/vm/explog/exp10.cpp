@@ -32,7 +32,7 @@ T exp10_in_range(T x) {
 
 // Largest error 0.52 ulp.
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 8;
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kStep{0x1.3441350ap-9, -0x1.0c0219dc1da99p-46};  // log10 2 / 128
@@ -53,7 +53,7 @@ struct DoubleHA : Kernel<double> {
 
 // Largest error 0.56 ulp.
 struct FloatHA : Kernel<float> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr HiLo<float> kStep{0x1.348p-9f, -0x1.f657bp-20f};  // log10 2 / 128

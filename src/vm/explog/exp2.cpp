@@ -34,7 +34,7 @@ T exp2_in_range(T x) {
 
 // Largest error 0.75 ulp.
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 8;
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = Steps<f64x2, 64>::of_doublings(x);
@@ -51,7 +51,7 @@ struct DoubleHA : Kernel<double> {
 
 // Largest error 0.62 ulp.
 struct FloatHA : Kernel<float> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = Steps<f32x4, 64>::of_doublings(x);

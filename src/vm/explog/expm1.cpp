@@ -46,7 +46,7 @@ struct FineReduction {
 template <class T, ArqStatus (&kScalarExp)(T, T&)>
 struct Expm1 : Kernel<T> {
   using V = Vec<T>;
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static Lanes<V> finish(V x, V value) {
     constexpr T kLargest =
@@ -66,6 +66,8 @@ struct Expm1 : Kernel<T> {
 // Largest error 0.56 ulp in float and 0.61 in double.
 template <class T, class V = Vec<T>>
 struct HA : Expm1<T, scalar_exp<T>> {
+  static constexpr int kBlock = by_precision<T>(16, 4), kStridedBlock = by_precision<T>(8, 4);
+
   static Lanes<V> compute(V x) {
     constexpr auto kHalfTheBits = by_precision<T>(0xFFFFF000u, 0xFFFFFFFFF8000000);
 

@@ -24,7 +24,7 @@ float ln_of_subnormal(float x) {
 }
 
 struct Ln : Kernel<float> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 32, kStridedBlock = kBlock;
 
   // All that is not positive and normal, found without raising a flag.
   static i32x4 is_special(f32x4 x) { return top_word_outside(x, 0x00800000, 0x7F7FFFFF); }
@@ -42,13 +42,17 @@ struct HA : Ln {
 };
 
 // Largest error 4.0 ulp in LA; about 12 correct bits in EP.
-template <auto& kSeries>
+template <auto& kSeries, int kStrided = 32>
 struct Fast : Ln {
+  static constexpr int kStridedBlock = kStrided;
+
   static Lanes<f32x4> compute(f32x4 x) { return {CentredReduction(x).ln(kSeries), is_special(x)}; }
 };
 
+using FastEP = Fast<kCentredLnEP, 16>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Ln, Fast<kCentredLnLA>, HA, Fast<kCentredLnEP>, 6.428f, 8.114f, 4.664f)
+ZEB_VM_FUNCTION(s, Ln, Fast<kCentredLnLA>, HA, FastEP, 6.428f, 8.114f, 4.664f)
 
 }  // namespace zeb::vm

@@ -10,7 +10,7 @@ namespace zeb::vm {
 namespace {
 
 struct Ln : Kernel<double> {
-  static constexpr int kBlock = 8;
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
   static ArqStatus special(double x, double& result) { return scalar_ln(x, result); }
 };

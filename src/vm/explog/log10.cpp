@@ -48,7 +48,7 @@ float log10_of_subnormal(float x) {
 
 template <class T>
 struct Log10 : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static ArqStatus special(T x, T& result) { return checked_log<T>(x, result, log10_of_subnormal); }
 };
@@ -100,6 +100,8 @@ struct FloatHA : Log10<float> {
 
 // Largest error 2.6 ulp.
 struct FloatLA : Log10<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kLog10E = 0x1.bcb7b2p-2f;
     constexpr float kSeries[] = {0x1.00c768p-4f, -0x1.1200e6p-4f, 0x1.eea62ep-5f, -0x1.23f64ep-4f,

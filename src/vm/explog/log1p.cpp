@@ -33,7 +33,7 @@ float ln_of_large(float x) {
 
 template <class T>
 struct Log1p : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static Lanes<Vec<T>> finish(Vec<T> x, Vec<T> value) {
     constexpr T kAboveMinusOne = -1 + std::numeric_limits<T>::epsilon() / 2;
@@ -79,8 +79,10 @@ struct FloatHA : Log1p<float> {
 };
 
 // Largest error 2.1 ulp in LA; about 12 correct bits in EP.
-template <auto& kSeries>
+template <auto& kSeries, int kUnit>
 struct FloatFast : Log1p<float> {
+  static constexpr int kBlock = kUnit, kStridedBlock = 32;
+
   static Lanes<f32x4> compute(f32x4 x) {
     const HiLo<f32x4> sum = one_plus(x);
     return {or_sign(reduce_centred(sum).ln(kSeries), x),
@@ -88,10 +90,12 @@ struct FloatFast : Log1p<float> {
   }
 };
 
+using FloatLA = FloatFast<kCentredSumLA, 32>;
+using FloatEP = FloatFast<kCentredLnEP, 16>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Log1p, FloatFast<kCentredSumLA>, FloatHA, FloatFast<kCentredLnEP>, 10.163f,
-                13.213f, 7.156f)
+ZEB_VM_FUNCTION(s, Log1p, FloatLA, FloatHA, FloatEP, 10.163f, 13.213f, 7.156f)
 ZEB_VM_FUNCTION(d, Log1p, DoubleLA, DoubleHA, DoubleEP, 26.303f, 29.559f, 22.23f)
 
 }  // namespace zeb::vm

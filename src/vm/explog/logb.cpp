@@ -9,6 +9,8 @@ namespace {
 
 template <class T>
 struct Logb : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(32, 16), kStridedBlock = by_precision<T>(4, 8);
+
   static Lanes<Vec<T>> compute(Vec<T> x) {
     return {exponent_of(abs(x), Ieee<T>::kBias), not_normal(x)};
   }

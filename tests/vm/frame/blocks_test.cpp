@@ -1,0 +1,227 @@
+// What an error callback finds already stored when it is called. A kernel settles the reports of a
+// block before it stores any other result of that block, so the stored elements tell its block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/vm_function.h"
+
+namespace zeb::test {
+namespace {
+
+// How a kernel orders its stores around its reports.
+enum class Order {
+  kBlocks,    // blocks of the given size: a report finds the earlier blocks stored
+  kPairs,     // pairs stored before the pair's reports
+  kElements,  // each element stored as it is computed
+};
+
+struct Blocks {
+  int unit, strided;
+  Order order = Order::kBlocks;
+};
+
+// The elements of a block, as each Part of the specification gives them, for LA, HA and EP.
+struct Row {
+  Function function;
+  Blocks blocks[3];
+  Numbers reported;       // the arguments of an element that is reported
+  Numbers ordinary = {};  // of one that is not; 0.75 in each argument if empty
+};
+
+constexpr int kCount = 64;
+const std::vector<int> kReportedAt = {45, 61, 63};
+
+// A result that no kernel gives: a NaN with an unusual payload.
+constexpr uint64_t kUnstoredDouble = 0x7FFCA5A5A5A5A5A5;
+constexpr uint32_t kUnstoredFloat = 0x7FE5A5A5;
+
+// The calls of one layout, and the elements that the callback found stored at each report.
+struct Call {
+  const Function& function;
+  int slot;
+  bool strided;
+
+  static constexpr int kArgumentIncrement = 2, kResultIncrement = 3;
+
+  std::vector<std::vector<int>> stored_at_reports(const Row& row) const;
+};
+
+// The call being made, for the callback.
+struct Recording {
+  const Function* function;
+  int result_increment;
+  std::vector<std::vector<char>>* results;
+  std::vector<int> reported;
+  std::vector<std::vector<int>> stored;
+} recording;
+
+bool is_stored(const Function& f, const char* element) {
+  if (f.is_float) {
+    uint32_t x;
+    std::memcpy(&x, element, 4);
+    return x != kUnstoredFloat;
+  }
+  uint64_t x;
+  std::memcpy(&x, element, 8);
+  return x != kUnstoredDouble;
+}
+
+int32_t record_stores(ArqErrorRecord* record) {
+  const Function& f = *recording.function;
+  const int size = f.is_float ? 4 : 8;
+  // The results of an element, first and second, must be there together.
+  std::vector<int> stored;
+  for (int i = 0; i < kCount; ++i) {
+    bool all = true, any = false;
+    for (auto& result : *recording.results) {
+      const bool here = is_stored(f, result.data() + i * recording.result_increment * size);
+      all = all && here;
+      any = any || here;
+    }
+    if (any) stored.push_back(all ? i : -1 - i);
+  }
+  recording.reported.push_back(record->index);
+  recording.stored.push_back(stored);
+  return 1;
+}
+
+std::vector<char> filled_with(const Function& f, const Numbers& values, int increment) {
+  const int size = f.is_float ? 4 : 8;
+  std::vector<char> array(size_t(kCount) * increment * size);
+  for (int i = 0; i < kCount; ++i) {
+    const double x = values[i];
+    if (f.is_float) {
+      const float narrow = float(x);
+      std::memcpy(&array[size_t(i) * increment * size], &narrow, 4);
+    } else {
+      std::memcpy(&array[size_t(i) * increment * size], &x, 8);
+    }
+  }
+  return array;
+}
+
+std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
+  const Function& f = function;
+  const int inca = strided ? kArgumentIncrement : 1, incr = strided ? kResultIncrement : 1;
+  const auto argument = [&](int k) {
+    std::vector<double> values(kCount, row.ordinary.empty() ? 0.75 : row.ordinary[k]);
+    for (const int i : kReportedAt) values[i] = row.reported[k];
+    return values;
+  };
+  std::vector<std::vector<char>> arguments, results;
+  for (int k = 0; k < f.arguments; ++k) {
+    arguments.push_back(filled_with(f, argument(k), f.second_argument_is_scalar && k ? 1 : inca));
+  }
+  const Numbers unstored(
+      kCount, f.is_float ? float_from_bits(kUnstoredFloat) : double_from_bits(kUnstoredDouble));
+  for (int k = 0; k < f.results; ++k) results.push_back(filled_with(f, unstored, incr));
+
+  Invocation invocation{slot, strided, kCount, {}, {}};
+  for (int k = 0; k < f.arguments; ++k) invocation.arguments[k] = {arguments[k].data(), inca};
+  for (int k = 0; k < f.results; ++k) invocation.results[k] = {results[k].data(), incr};
+
+  recording = {&f, incr, &results, {}, {}};
+  const ScopedMode restore(0);
+  const ArqErrorCallback callback = _arqSetErrorCallBack(record_stores);
+  f.invoke(invocation);
+  _arqSetErrorCallBack(callback);
+  EXPECT_EQ(recording.reported, kReportedAt) << f.name;
+  return recording.stored;
+}
+
+// What a report of element i should find stored.
+std::vector<int> expected_stores(Blocks blocks, bool strided, int i) {
+  const int block = strided ? blocks.strided : blocks.unit;
+  const Order order = strided ? Order::kBlocks : blocks.order;
+  int before = i - i % block;
+  if (order == Order::kPairs) before = i - i % 2 + 2;
+  if (order == Order::kElements) before = i + 1;
+  std::vector<int> stored;
+  for (int j = 0; j < before; ++j) stored.push_back(j);
+  for (const int j : kReportedAt) {
+    if (j >= before && j <= i) stored.push_back(j);
+  }
+  return stored;
+}
+
+// Such as "0-31 45", negative numbers standing for elements with only one of two results stored.
+std::string as_ranges(const std::vector<int>& elements) {
+  std::string text;
+  for (size_t k = 0; k < elements.size();) {
+    size_t end = k + 1;
+    while (end < elements.size() && elements[end] == elements[end - 1] + 1) ++end;
+    text += (text.empty() ? "" : " ") + std::to_string(elements[k]);
+    if (end - k > 1) text += "-" + std::to_string(elements[end - 1]);
+    k = end;
+  }
+  return text;
+}
+
+// Unit kernels whose walk does not keep their order yet, such as "dLn EP".
+const std::set<std::string> kNotYetInOrder = {"dLn EP"};
+
+bool in_order_yet(const Row& row, int slot) {
+  return !kNotYetInOrder.contains(row.function.name + Form{slot}.text());
+}
+
+void expect_blocks(const std::vector<Row>& rows, bool strided, auto chosen) {
+  for (const Row& row : rows) {
+    for (int slot = 0; slot < 3; ++slot) {
+      if (!chosen(row, slot)) continue;
+      const Blocks blocks = row.blocks[slot];
+      std::string found, expected;
+      for (const auto& stored : Call{row.function, slot, strided}.stored_at_reports(row)) {
+        found += "[" + as_ranges(stored) + "] ";
+      }
+      for (const int i : kReportedAt) {
+        expected += "[" + as_ranges(expected_stores(blocks, strided, i)) + "] ";
+      }
+      EXPECT_TRUE(found == expected)
+          << row.function.name << Form{slot, strided}.text() << " stored at its reports " << found
+          << "in place of " << expected;
+    }
+  }
+}
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> kRows = {
+      // Exponentials and logarithms
+      {VM(sExp), {{32, 32}, {16, 16}, {16, 32}}, {100}},
+      {VM(sExp2), {{16, 16}, {16, 16}, {16, 16}}, {200}},
+      {VM(sExp10), {{16, 16}, {16, 16}, {16, 16}}, {50}},
+      {VM(sExpm1), {{16, 16}, {16, 8}, {16, 16}}, {100}},
+      {VM(sLn), {{32, 32}, {32, 32}, {32, 16}}, {0}},
+      {VM(sLog2), {{16, 16}, {16, 16}, {16, 16}}, {0}},
+      {VM(sLog10), {{16, 8}, {16, 16}, {16, 16}}, {0}},
+      {VM(sLog1p), {{32, 32}, {16, 16}, {16, 32}}, {-1}},
+      {VM(sLogb), {{32, 4}, {32, 4}, {32, 4}}, {0}},
+      {VM(dExp), {{8, 8}, {16, 8}, {8, 8}}, {1000}},
+      {VM(dExp2), {{8, 8}, {8, 8}, {8, 8}}, {2000}},
+      {VM(dExp10), {{16, 16}, {16, 16}, {16, 16}}, {400}},
+      {VM(dExpm1), {{8, 8}, {4, 4}, {8, 8}}, {1000}},
+      {VM(dLn), {{8, 8}, {8, 8}, {4, 8, Order::kElements}}, {0}},
+      {VM(dLog2), {{8, 8}, {8, 8}, {8, 8}}, {0}},
+      {VM(dLog10), {{8, 8}, {8, 8}, {8, 8}}, {0}},
+      {VM(dLog1p), {{8, 8}, {8, 8}, {8, 8}}, {-1}},
+      {VM(dLogb), {{16, 8}, {16, 8}, {16, 8}}, {0}},
+  };
+  return kRows;
+}
+
+TEST(Blocks, AReportFindsOnlyTheEarlierBlocksStored) { expect_blocks(rows(), false, in_order_yet); }
+
+TEST(Blocks, DISABLED_AReportFindsOnlyTheEarlierBlocksStoredInTheOtherUnitKernels) {
+  expect_blocks(rows(), false, [](const Row& row, int slot) { return !in_order_yet(row, slot); });
+}
+
+// The strided walk does not gather whole blocks yet.
+TEST(Blocks, DISABLED_StridedAReportFindsOnlyTheEarlierBlocksStored) {
+  expect_blocks(rows(), true, [](const Row&, int) { return true; });
+}
+
+}  // namespace
+}  // namespace zeb::test
