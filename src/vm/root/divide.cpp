@@ -25,12 +25,14 @@ Lanes<V> times(V a, Lanes<V> reciprocal) {
 }
 
 struct FloatHA : Division<float> {
+  static constexpr int kBlock = 32, kStridedBlock = 4;
+
   static Lanes<f32x4> compute(f32x4 a, f32x4 b) { return {a / b, equal(b, 0.0f)}; }
   static Lanes<f32x4> compute(f32x4 b) { return compute(splat<f32x4>(1), b); }
 };
 
 struct FloatEP : Division<float> {
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 16, kStridedBlock = 4;
 
   // Up to 2^126·(1 - 1.5·2^-12) every estimate within the processor's bound is normal.
   static Lanes<f32x4> compute(f32x4 b) {
@@ -39,8 +41,11 @@ struct FloatEP : Division<float> {
   static Lanes<f32x4> compute(f32x4 a, f32x4 b) { return times(a, compute(b)); }
 };
 
-template <f64x2 (*kReciprocal)(f64x2)>
+// Inv and Div gather blocks of their own size when strided.
+template <f64x2 (*kReciprocal)(f64x2), int kStrided>
 struct DoubleRefined : Division<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kStrided;
+
   u32 limit;
 
   // Flushing would take the correction off the reciprocal of a huge divisor.
@@ -52,11 +57,14 @@ struct DoubleRefined : Division<double> {
   Lanes<f64x2> compute(f64x2 a, f64x2 b) const { return times(a, compute(b)); }
 };
 
-using DoubleLA = DoubleRefined<refined_reciprocal>;
-using DoubleEP = DoubleRefined<quick_reciprocal>;
+using InvLA = DoubleRefined<refined_reciprocal, 16>;
+using InvEP = DoubleRefined<quick_reciprocal, 16>;
+using DivLA = DoubleRefined<refined_reciprocal, 8>;
+using DivEP = DoubleRefined<quick_reciprocal, 8>;
 
 // In flush mode the strided forms also report a subnormal divisor.
 struct DivStridedHA : Division<double> {
+  static constexpr int kBlock = 4, kStridedBlock = kBlock;
   static constexpr const char* kName = "vdDivI";
 
   static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
@@ -65,12 +73,14 @@ struct DivStridedHA : Division<double> {
 };
 
 struct InvStridedHA : Division<double> {
+  static constexpr int kBlock = 4, kStridedBlock = kBlock;
   static constexpr const char* kName = "vdInvI";
 
   static Lanes<f64x2> compute(f64x2 b) { return DivStridedHA::compute(splat<f64x2>(1), b); }
 };
 
 struct InvHA : Division<double> {
+  static constexpr int kBlock = 2, kStridedBlock = kBlock;
   static constexpr Tail kTail = Tail::kCopies;
   using Strided = InvStridedHA;
 
@@ -80,6 +90,8 @@ struct InvHA : Division<double> {
 // This form reports only a finite dividend. Its odd last element is tested by a comparison, which
 // in flush mode takes a subnormal for zero.
 struct DivHA : Division<double> {
+  static constexpr int kBlock = 2, kStridedBlock = kBlock;
+
   using Strided = DivStridedHA;
 
   static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
@@ -94,7 +106,7 @@ struct DivHA : Division<double> {
 
 ZEB_VM_FUNCTION(s, Inv, FloatHA, FloatHA, FloatEP, 1.525f, 1.525f, 1.275f)
 ZEB_VM_FUNCTION(s, Div, FloatHA, FloatHA, FloatEP, 1.567f, 1.567f, 1.531f)
-ZEB_VM_FUNCTION(d, Inv, DoubleLA, InvHA, DoubleEP, 8.995f, 15.7f, 7.291f)
-ZEB_VM_FUNCTION(d, Div, DoubleLA, DivHA, DoubleEP, 10.153f, 17.91f, 8.51f)
+ZEB_VM_FUNCTION(d, Inv, InvLA, InvHA, InvEP, 8.995f, 15.7f, 7.291f)
+ZEB_VM_FUNCTION(d, Div, DivLA, DivHA, DivEP, 10.153f, 17.91f, 8.51f)
 
 }  // namespace zeb::vm

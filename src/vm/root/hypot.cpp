@@ -33,6 +33,8 @@ double scaled_hypot(double u, double v) {
 
 template <class T>
 struct Hypot : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(32, 16), kStridedBlock = by_precision<T>(16, 8);
+
   static void special(T a, T b, T& result) { result = hypot_scalar(a, b); }
 };
 
@@ -51,6 +53,8 @@ struct DoubleEP : Hypot<double> {
 };
 
 struct FloatEP : Hypot<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 4;
+
   u32 smallest;
 
   explicit FloatEP(Mode mode) : smallest(smallest_ep_sum(mode)) {}

@@ -50,6 +50,8 @@ struct InvSqrt : Kernel<T> {
 };
 
 struct FloatLA : InvSqrt<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 4;
+
   static Lanes<f32x4> compute(f32x4 x) {
     const f32x4 y = inverse_root_estimate(x);
     return {((y * x) * y - 3.0f) * (y * -0.5f),
@@ -61,6 +63,8 @@ struct FloatEP : FloatLA {};
 
 // In flush mode the square of a huge argument's estimate would be lost.
 struct FloatHA : InvSqrt<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   u32 limit;
 
   explicit FloatHA(Mode mode) : limit(top_word(mode.flushes() ? 0x1p125f : kInfinity<float>)) {}
@@ -75,6 +79,8 @@ struct FloatHA : InvSqrt<float> {
 };
 
 struct DoubleInvSqrt : InvSqrt<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   u32 limit;
 
   explicit DoubleInvSqrt(Mode mode) : limit(top_word(mode.flushes() ? 0x1p1021 : 0x1p1022)) {}

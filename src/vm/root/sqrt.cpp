@@ -37,6 +37,8 @@ Lanes<f32x4> estimate(f32x4 x, u32 smallest) {
 }
 
 struct FloatEP : Sqrt<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 4;
+
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [y, special] = estimate(x, top_word(0x1p-126f));
     return {x * y, special};
@@ -45,6 +47,8 @@ struct FloatEP : Sqrt<float> {
 
 template <bool kImproved>
 struct FloatCorrected : Sqrt<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kImproved ? 16 : 4;
+
   u32 smallest;
 
   // Flushing would take the residual off the root of a tiny argument.
@@ -72,6 +76,8 @@ struct DoubleSqrt : Sqrt<double> {
 };
 
 struct DoubleEP : DoubleSqrt {
+  static constexpr int kBlock = 8, kStridedBlock = 16;
+
   using DoubleSqrt::DoubleSqrt;
 
   Lanes<f64x2> compute(f64x2 x) const {
@@ -83,6 +89,8 @@ struct DoubleEP : DoubleSqrt {
 };
 
 struct DoubleLA : DoubleSqrt {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   using DoubleSqrt::DoubleSqrt;
 
   Lanes<f64x2> compute(f64x2 x) const {
@@ -92,6 +100,8 @@ struct DoubleLA : DoubleSqrt {
 };
 
 struct DoubleHA : DoubleSqrt {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   using DoubleSqrt::DoubleSqrt;
 
   Lanes<f64x2> compute(f64x2 x) const {

@@ -162,7 +162,7 @@ std::string as_ranges(const std::vector<int>& elements) {
 }
 
 // Unit kernels whose walk does not keep their order yet, such as "dLn EP".
-const std::set<std::string> kNotYetInOrder = {"dLn EP"};
+const std::set<std::string> kNotYetInOrder = {"dLn EP", "dInv HA", "dDiv HA"};
 
 bool in_order_yet(const Row& row, int slot) {
   return !kNotYetInOrder.contains(row.function.name + Form{slot}.text());
@@ -208,6 +208,15 @@ const std::vector<Row>& rows() {
       {VM(dLog10), {{8, 8}, {8, 8}, {8, 8}}, {0}},
       {VM(dLog1p), {{8, 8}, {8, 8}, {8, 8}}, {-1}},
       {VM(dLogb), {{16, 8}, {16, 8}, {16, 8}}, {0}},
+      // Roots, reciprocals and division
+      {VM(sInv), {{32, 4}, {32, 4}, {16, 4}}, {0}},
+      {VM(sDiv), {{32, 4}, {32, 4}, {16, 4}}, {1, 0}},
+      {VM(sSqrt), {{16, 4}, {16, 16}, {16, 4}}, {-1}},
+      {VM(sInvSqrt), {{16, 4}, {16, 16}, {16, 4}}, {0}},
+      {VM(dInv), {{16, 16}, {2, 4, Order::kPairs}, {16, 16}}, {0}},
+      {VM(dDiv), {{16, 8}, {2, 4, Order::kPairs}, {16, 8}}, {1, 0}},
+      {VM(dSqrt), {{16, 16}, {16, 8}, {8, 16}}, {-1}},
+      {VM(dInvSqrt), {{16, 16}, {16, 16}, {16, 16}}, {0}},
   };
   return kRows;
 }
