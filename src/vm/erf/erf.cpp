@@ -40,6 +40,8 @@ V or_nan(V value, V x) {
 
 // Linear interpolation. About 15 correct bits.
 struct FloatEP : Kernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -49,6 +51,8 @@ struct FloatEP : Kernel<float> {
 
 // Largest error 2 ulp.
 struct FloatLA : Kernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0x1p-32f);
     const auto [value, slope] = gather(sErf_Nodes, e.row);
@@ -60,6 +64,8 @@ struct FloatLA : Kernel<float> {
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
 // by 64 until the end. Largest error 0.8 ulp.
 struct FloatHA : Kernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static f32x4 compute(f32x4 x) {
     constexpr int kHeadBits = 26;
 
@@ -96,8 +102,10 @@ f64x2 long_series(f64x2 u, f64x2 v) {
   return in_u + (with_u + with_v) * v;
 }
 
-template <auto kSeries>
+template <auto kSeries, int kStrided>
 struct DoubleFast : Kernel<double> {
+  static constexpr int kBlock = 8, kStridedBlock = kStrided;
+
   static f64x2 compute(f64x2 x) {
     const auto [row, d, u, v] = expand<128>(x, 0x1p-256);
     const auto [value, slope] = gather(dErf_Nodes, row);
@@ -106,11 +114,13 @@ struct DoubleFast : Kernel<double> {
   }
 };
 
-using DoubleEP = DoubleFast<short_series>;
-using DoubleLA = DoubleFast<long_series>;
+using DoubleEP = DoubleFast<short_series, 8>;
+using DoubleLA = DoubleFast<long_series, 4>;
 
 // As for floats, with the correction scaled by 2^32. Largest error 0.75 ulp.
 struct DoubleHA : Kernel<double> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+
   static f64x2 polynomial(f64x2 u, f64x2 v) {
     const f64x2 in_u = horner(u, -0x1.9ad4ac8de7654p-5, 0x1.341f806247cecp-3, -0x1.812746b036adp-2,
                               0x1.812746b036e4cp-1, -0x1.20dd750429b6dp+0, 0x1.06eba8214db69p-3);

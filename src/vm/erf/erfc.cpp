@@ -18,10 +18,18 @@ struct Erfc {
   static auto argument(auto x) { return x; }
 };
 
-using FloatEP = FloatTailEP<Erfc<float>, sErfc_Nodes>;
-using FloatLA = FloatTailLA<Erfc<float>, sErfc_Nodes>;
-using FloatHA = TailHA<float, Erfc<float>, sErfc_HA_Nodes>;
-using DoubleHA = TailHA<double, Erfc<double>, dErfc_Nodes>;
+struct FloatEP : FloatTailEP<Erfc<float>, sErfc_Nodes> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+};
+struct FloatLA : FloatTailLA<Erfc<float>, sErfc_Nodes> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+};
+struct FloatHA : TailHA<float, Erfc<float>, sErfc_HA_Nodes> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+};
+struct DoubleHA : TailHA<double, Erfc<double>, dErfc_Nodes> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+};
 
 }  // namespace
 
