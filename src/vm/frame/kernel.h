@@ -96,4 +96,11 @@ struct ScalarKernel : Kernel<A, R> {
   static constexpr bool kHasVectorPath = false;
 };
 
+// Kernel K with blocks of its own size, where one computation serves kernels of several sizes.
+template <class K, int kUnit, int kStrided = kUnit>
+struct WithBlocks : K {
+  using K::K;
+  static constexpr int kBlock = kUnit, kStridedBlock = kStrided;
+};
+
 }  // namespace zeb::vm

@@ -48,17 +48,20 @@ V cos_of_large(V x) {
   return cos_from_table(reduce_large(x));
 }
 
-using FloatLA =
-    TrigKernel<cos_by_polynomial<kFloatSineLA, f32x4>, kFloatReductionLimit, cos_of_large<f32x4>>;
-using FloatHA = TrigKernel<cos_in_double, kFloatReductionLimit, cos_of_large<f32x4>>;
-using FloatEP =
-    TrigKernel<cos_by_polynomial<kFloatCosineEP, f32x4>, kFloatReductionLimit, cos_of_large<f32x4>>;
+using FloatLA = WithBlocks<
+    TrigKernel<cos_by_polynomial<kFloatSineLA, f32x4>, kFloatReductionLimit, cos_of_large<f32x4>>,
+    32>;
+using FloatHA =
+    WithBlocks<TrigKernel<cos_in_double, kFloatReductionLimit, cos_of_large<f32x4>>, 16>;
+using FloatEP = WithBlocks<
+    TrigKernel<cos_by_polynomial<kFloatCosineEP, f32x4>, kFloatReductionLimit, cos_of_large<f32x4>>,
+    32>;
 
-using DoubleLA =
-    TrigKernel<cos_by_polynomial<kDoubleCosineLA, f64x2>, kDoubleLimit, cos_of_large<f64x2>>;
-using DoubleHA = TrigKernel<cos_by_nodes, kNodeReductionLimit, cos_of_large<f64x2>>;
-using DoubleEP =
-    TrigKernelWithScalar<cos_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_cos>;
+using DoubleLA = WithBlocks<
+    TrigKernel<cos_by_polynomial<kDoubleCosineLA, f64x2>, kDoubleLimit, cos_of_large<f64x2>>, 16>;
+using DoubleHA = WithBlocks<TrigKernel<cos_by_nodes, kNodeReductionLimit, cos_of_large<f64x2>>, 4>;
+using DoubleEP = WithBlocks<
+    TrigKernelWithScalar<cos_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_cos>, 16>;
 
 }  // namespace
 

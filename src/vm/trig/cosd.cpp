@@ -42,16 +42,17 @@ f64x2 cosd_by_nodes(f64x2 a, f64x2) {
 
 template <auto kMethod>
 using FloatCosd = BoundedKernel<kMethod, kFloatDegreeLimit, zeb_arq_kernel_sCosd_HA_Special>;
-using FloatLA = FloatCosd<exact_cos<kDegrees<float>, kFloatExactSineLA>>;
-using FloatHA = FloatCosd<cosd_in_double>;
-using FloatEP = FloatCosd<clamped_cosd>;
+using FloatLA = WithBlocks<FloatCosd<exact_cos<kDegrees<float>, kFloatExactSineLA>>, 32>;
+using FloatHA = WithBlocks<FloatCosd<cosd_in_double>, 16>;
+using FloatEP = WithBlocks<FloatCosd<clamped_cosd>, 32>;
 
 template <auto kMethod>
 using DoubleCosd = BoundedKernel<kMethod, 0x1p52, zeb_arq_kernel_dCosd_HA_Special>;
-using DoubleLA = DoubleCosd<cosd_by_polynomial>;
-using DoubleHA = ShrinkingKernel<cosd_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,
-                                 zeb_arq_kernel_dCosd_HA_Special>;
-using DoubleEP = DoubleCosd<exact_cos<kDegrees<double>, kDoubleExactSineEP>>;
+using DoubleLA = WithBlocks<DoubleCosd<cosd_by_polynomial>, 16>;
+using DoubleHA = WithBlocks<ShrinkingKernel<cosd_by_nodes, kDegreeLimit<double>,
+                                            fold_exponent<f64x2>, zeb_arq_kernel_dCosd_HA_Special>,
+                            8>;
+using DoubleEP = WithBlocks<DoubleCosd<exact_cos<kDegrees<double>, kDoubleExactSineEP>>, 16>;
 
 }  // namespace
 

@@ -26,15 +26,16 @@ f64x2 cospi_by_nodes(f64x2 a, f64x2) {
 
 template <auto kMethod>
 using FloatCospi = HalfTurnKernel<kMethod, 0x1p22f>;
-using FloatLA = FloatCospi<exact_cos<kHalfTurns<float>, kFloatExactSineLA>>;
-using FloatHA = FloatCospi<exact_cos_in_double<kHalfTurns<float>, kHalfTurns<double>>>;
-using FloatEP = FloatCospi<exact_cos<kHalfTurns<float>, kFloatExactSineEP>>;
+using FloatLA = WithBlocks<FloatCospi<exact_cos<kHalfTurns<float>, kFloatExactSineLA>>, 32>;
+using FloatHA =
+    WithBlocks<FloatCospi<exact_cos_in_double<kHalfTurns<float>, kHalfTurns<double>>>, 16>;
+using FloatEP = WithBlocks<FloatCospi<exact_cos<kHalfTurns<float>, kFloatExactSineEP>>, 32>;
 
 template <auto kMethod>
 using DoubleCospi = HalfTurnKernel<kMethod, kHalfTurnLimit>;
-using DoubleLA = DoubleCospi<cospi_by_polynomial>;
-using DoubleHA = DoubleCospi<cospi_by_nodes>;
-using DoubleEP = DoubleCospi<exact_cos<kHalfTurns<double>, kDoubleExactSineEP>>;
+using DoubleLA = WithBlocks<DoubleCospi<cospi_by_polynomial>, 16>;
+using DoubleHA = WithBlocks<DoubleCospi<cospi_by_nodes>, 8>;
+using DoubleEP = WithBlocks<DoubleCospi<exact_cos<kHalfTurns<double>, kDoubleExactSineEP>>, 16>;
 
 }  // namespace
 

@@ -31,16 +31,17 @@ f64x2 sin_by_nodes(f64x2 x) { return xor_sign(sin_from_table(reduce_to_node(abs(
 f32x4 large_float(f32x4 x) { return sin_from_table(reduce_large(x)); }
 f64x2 large_double(f64x2 x) { return xor_sign(sin_from_table(reduce_large(abs(x))), x); }
 
-using FloatLA =
-    TrigKernel<sin_by_polynomial<kFloatSineLA, f32x4>, kFloatReductionLimit, large_float>;
-using FloatHA = TrigKernel<sin_in_double, kFloatReductionLimit, large_float>;
-using FloatEP =
-    TrigKernel<sin_by_polynomial<kFloatSineEP, f32x4>, kFloatReductionLimit, large_float>;
+using FloatLA = WithBlocks<
+    TrigKernel<sin_by_polynomial<kFloatSineLA, f32x4>, kFloatReductionLimit, large_float>, 32>;
+using FloatHA = WithBlocks<TrigKernel<sin_in_double, kFloatReductionLimit, large_float>, 16>;
+using FloatEP = WithBlocks<
+    TrigKernel<sin_by_polynomial<kFloatSineEP, f32x4>, kFloatReductionLimit, large_float>, 16, 32>;
 
-using DoubleLA = TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>;
-using DoubleHA = TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>;
-using DoubleEP =
-    TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_sin>;
+using DoubleLA =
+    WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>, 16>;
+using DoubleHA = WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>;
+using DoubleEP = WithBlocks<
+    TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_sin>, 16, 8>;
 
 }  // namespace
 

@@ -5,9 +5,18 @@
 #include "vm/trig/sincos_kernels.h"
 
 namespace zeb::vm {
+namespace {
 
-ZEB_VM_FUNCTION(s, SinCos, FloatSinCosLA, FloatSinCosHA, FloatSinCosEP, 13.854f, 21.091f, 12.386f)
-ZEB_VM_FUNCTION(d, SinCos, DoubleSinCosLA, DoubleSinCosHA, DoubleSinCosEP, 38.884f, 44.539f,
-                29.299f)
+using FloatLA = WithBlocks<FloatSinCosLA, 16>;
+using FloatHA = WithBlocks<FloatSinCosHA, 16>;
+using FloatEP = WithBlocks<FloatSinCosEP, 16>;
+using DoubleLA = WithBlocks<DoubleSinCosLA, 8>;
+using DoubleHA = WithBlocks<DoubleSinCosHA, 8>;
+using DoubleEP = WithBlocks<DoubleSinCosEP, 8>;
+
+}  // namespace
+
+ZEB_VM_FUNCTION(s, SinCos, FloatLA, FloatHA, FloatEP, 13.854f, 21.091f, 12.386f)
+ZEB_VM_FUNCTION(d, SinCos, DoubleLA, DoubleHA, DoubleEP, 38.884f, 44.539f, 29.299f)
 
 }  // namespace zeb::vm

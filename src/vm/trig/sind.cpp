@@ -25,16 +25,18 @@ f64x2 sind_by_nodes(f64x2 a, f64x2 x) {
 
 template <auto kMethod>
 using FloatSind = BoundedKernel<kMethod, kFloatDegreeLimit, zeb_arq_kernel_sSind_HA_Special>;
-using FloatLA = FloatSind<exact_sin<kDegrees<float>, kFloatExactSineLA>>;
-using FloatHA = FloatSind<exact_sin_in_double<kDegrees<float>, kDegrees<double>>>;
-using FloatEP = FloatSind<exact_sin<kDegrees<float>, kFloatSindEP>>;
+using FloatLA = WithBlocks<FloatSind<exact_sin<kDegrees<float>, kFloatExactSineLA>>, 32>;
+using FloatHA = WithBlocks<FloatSind<exact_sin_in_double<kDegrees<float>, kDegrees<double>>>, 32>;
+using FloatEP = WithBlocks<FloatSind<exact_sin<kDegrees<float>, kFloatSindEP>>, 32>;
 
 template <auto kMethod>
 using DoubleSind = BoundedKernel<kMethod, 0x1p26, zeb_arq_kernel_dSind_HA_Special>;
-using DoubleLA = DoubleSind<sind_by_polynomial>;
-using DoubleHA = ShrinkingKernel<sind_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,
-                                 zeb_arq_kernel_dSind_HA_Special, kTinyDegrees<double>>;
-using DoubleEP = DoubleSind<exact_sin<kDegrees<double>, kDoubleExactSineEP>>;
+using DoubleLA = WithBlocks<DoubleSind<sind_by_polynomial>, 16>;
+using DoubleHA =
+    WithBlocks<ShrinkingKernel<sind_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,
+                               zeb_arq_kernel_dSind_HA_Special, kTinyDegrees<double>>,
+               8>;
+using DoubleEP = WithBlocks<DoubleSind<exact_sin<kDegrees<double>, kDoubleExactSineEP>>, 16>;
 
 }  // namespace
 

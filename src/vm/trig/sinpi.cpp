@@ -15,13 +15,17 @@ f64x2 sinpi_by_nodes(f64x2 a, f64x2 x) {
 
 template <auto kMethod>
 using FloatSinpi = HalfTurnKernel<kMethod, 0x1p22f>;
-using FloatLA = FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineLA>>;
-using FloatHA = FloatSinpi<exact_sin_in_double<kHalfTurns<float>, kHalfTurns<double>>>;
-using FloatEP = FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineEP>>;
+using FloatLA = WithBlocks<FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineLA>>, 32>;
+using FloatHA =
+    WithBlocks<FloatSinpi<exact_sin_in_double<kHalfTurns<float>, kHalfTurns<double>>>, 32>;
+using FloatEP = WithBlocks<FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineEP>>, 8>;
 
-using DoubleLA = HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleSineLA>, 0x1p51>;
-using DoubleHA = HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>;
-using DoubleEP = HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleExactSineEP>, 0x1p51>;
+using DoubleLA =
+    WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleSineLA>, 0x1p51>, 16>;
+using DoubleHA =
+    WithBlocks<HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>, 8>;
+using DoubleEP =
+    WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleExactSineEP>, 0x1p51>, 16>;
 
 }  // namespace
 

@@ -113,14 +113,15 @@ f64x2 large_double_la(f64x2 x) {
 }
 
 using FloatLA =
-    TrigKernel<tan_by_fraction<float_la_fraction, f32x4>, kFloatLimitLA, large_float_la>;
-using FloatHA = TrigKernel<tan_in_double, kFloatReductionLimit, large_ha<f32x4>>;
+    WithBlocks<TrigKernel<tan_by_fraction<float_la_fraction, f32x4>, kFloatLimitLA, large_float_la>,
+               16>;
+using FloatHA = WithBlocks<TrigKernel<tan_in_double, kFloatReductionLimit, large_ha<f32x4>>, 16>;
 
-using DoubleLA =
-    TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleLimit, large_double_la>;
-using DoubleHA = TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>;
-using DoubleEP =
-    TrigKernel<tan_by_fraction<double_ep_fraction, f64x2>, kDoubleLimit, large_double_la>;
+using DoubleLA = WithBlocks<
+    TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
+using DoubleHA = WithBlocks<TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>, 4>;
+using DoubleEP = WithBlocks<
+    TrigKernel<tan_by_fraction<double_ep_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
 
 }  // namespace
 

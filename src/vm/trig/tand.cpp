@@ -59,13 +59,13 @@ template <auto kMethod, class T>
 using Tand = ShrinkingKernel<kMethod, kDegreeLimit<T>, fold_exponent<Vec<T>>, tand_special<T>,
                              kTinyDegrees<T>>;
 
-using FloatLA = Tand<tand_rounded<float_la_sum, f32x4>, float>;
-using FloatHA = Tand<tand_ha<f32x4>, float>;
-using FloatEP = Tand<tand_rounded<float_ep_sum, f32x4>, float>;
+using FloatLA = WithBlocks<Tand<tand_rounded<float_la_sum, f32x4>, float>, 16>;
+using FloatHA = WithBlocks<Tand<tand_ha<f32x4>, float>, 8>;
+using FloatEP = WithBlocks<Tand<tand_rounded<float_ep_sum, f32x4>, float>, 16>;
 
-using DoubleLA = Tand<tand_rounded<double_la_sum, f64x2>, double>;
-using DoubleHA = Tand<tand_ha<f64x2>, double>;
-using DoubleEP = Tand<tand_rounded<double_ep_sum, f64x2>, double>;
+using DoubleLA = WithBlocks<Tand<tand_rounded<double_la_sum, f64x2>, double>, 8>;
+using DoubleHA = WithBlocks<Tand<tand_ha<f64x2>, double>, 8, 4>;
+using DoubleEP = WithBlocks<Tand<tand_rounded<double_ep_sum, f64x2>, double>, 8>;
 
 }  // namespace
 

@@ -52,6 +52,8 @@ V tanpi_by_fraction(V a, V x) {
 
 template <class T, class V = Vec<T>>
 struct TanpiHA : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = kBlock;
+
   static Lanes<V> compute(V x) {
     const auto [node, r] =
         to_radians(nearest_node_in_half_turns(without_whole_turns(x)), kHalfTurns<T>);
@@ -63,11 +65,15 @@ struct TanpiHA : Kernel<T> {
   static constexpr auto& special = half_turn_special<T>;
 };
 
-using FloatLA = HalfTurnKernel<tanpi_by_fraction<float_la_fraction, f32x4>, 0x1p20f>;
-using FloatEP = HalfTurnKernel<tanpi_by_fraction<float_ep_fraction, f32x4>, 0x1p20f>;
+using FloatLA =
+    WithBlocks<HalfTurnKernel<tanpi_by_fraction<float_la_fraction, f32x4>, 0x1p20f>, 16>;
+using FloatEP =
+    WithBlocks<HalfTurnKernel<tanpi_by_fraction<float_ep_fraction, f32x4>, 0x1p20f>, 16>;
 
-using DoubleLA = HalfTurnKernel<tanpi_by_fraction<double_la_fraction, f64x2>, 0x1p49>;
-using DoubleEP = HalfTurnKernel<tanpi_by_fraction<double_ep_fraction, f64x2>, 0x1p49>;
+using DoubleLA =
+    WithBlocks<HalfTurnKernel<tanpi_by_fraction<double_la_fraction, f64x2>, 0x1p49>, 8>;
+using DoubleEP =
+    WithBlocks<HalfTurnKernel<tanpi_by_fraction<double_ep_fraction, f64x2>, 0x1p49>, 8>;
 
 }  // namespace
 
