@@ -70,6 +70,8 @@ double cbrt_of_subnormal(double x) {
 
 template <class T>
 struct Cbrt : Kernel<T> {
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+
   static void special(T x, T& result) {
     x = times_one(x);
     result = is_finite(x) && x != 0 ? cbrt_of_subnormal(x) : x + x;

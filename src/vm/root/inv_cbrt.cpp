@@ -31,6 +31,8 @@ double inverse_cbrt_of_positive(double x) {
 
 template <class T>
 struct InvCbrt : Kernel<T> {
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+
   static ArqStatus special(T x, T& result) {
     if (!is_finite(x)) {
       result = is_nan(x) ? x / x : sign_of(x);

@@ -29,6 +29,8 @@ f64x2 careful_power(f64x2 x) {
 
 template <class T>
 struct Pow2o3 : Kernel<T> {
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+
   static void special(T x, T& result) {
     const bool subnormal = is_finite(x) && x != 0;
     result = subnormal ? careful_power(splat<Vec<T>>(x * T{0x1p99}))[0] * T{0x1p-66} : x * x;
@@ -82,7 +84,7 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
                                 2 / 3.};
 
 using FloatHA = ByTable<float, kFloatHA, true>;
-using DoubleEP = ByTable<double, kDoubleEP, false>;
+using DoubleEP = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
 using DoubleLA = ByTable<double, kDoubleLA, false>;
 using DoubleHA = ByTable<double, kDoubleHA, true>;
 

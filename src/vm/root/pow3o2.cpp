@@ -63,10 +63,14 @@ CoupledRoot<f32x4> estimated_root(f32x4 x) {
 }
 
 struct FloatEP : Pow3o2<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 4;
+
   static Lanes<f32x4> compute(f32x4 x) { return {estimated_root(x).g * x, out_of_range(x)}; }
 };
 
 struct FloatLA : Pow3o2<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   static Lanes<f32x4> compute(f32x4 x) {
     return {estimated_root(x).improved().g * x, out_of_range(x)};
   }
@@ -74,6 +78,8 @@ struct FloatLA : Pow3o2<float> {
 
 // The product of 12-bit heads is exact and comes last.
 struct FloatHA : Pow3o2<float> {
+  static constexpr int kBlock = 32, kStridedBlock = 16;
+
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [g, h] = estimated_root(x).improved();
     const auto [g_hi, g_lo] = split_by_mask(g, 0xFFFFF000);
@@ -97,16 +103,22 @@ CoupledRoot<f64x2> estimated_root(f64x2 x) {
 }
 
 struct DoubleEP : Pow3o2<double> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   static Lanes<f64x2> compute(f64x2 x) { return {estimated_root(x).g * x, out_of_range(x)}; }
 };
 
 struct DoubleLA : Pow3o2<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     return {estimated_root(x).improved().g * x, out_of_range(x)};
   }
 };
 
 struct DoubleHA : Pow3o2<double> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     const Cell<f64x2, 2> cell(x);
     const f64x2 z = cell.z();

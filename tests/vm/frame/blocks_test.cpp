@@ -24,7 +24,8 @@ struct Blocks {
   Order order = Order::kBlocks;
 };
 
-// The elements of a block, as each Part of the specification gives them, for LA, HA and EP.
+// The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3
+// and Hypot, leave a callback nothing to see.
 struct Row {
   Function function;
   Blocks blocks[3];
@@ -217,6 +218,10 @@ const std::vector<Row>& rows() {
       {VM(dDiv), {{16, 8}, {2, 4, Order::kPairs}, {16, 8}}, {1, 0}},
       {VM(dSqrt), {{16, 16}, {16, 8}, {8, 16}}, {-1}},
       {VM(dInvSqrt), {{16, 16}, {16, 16}, {16, 16}}, {0}},
+      {VM(sInvCbrt), {{16, 16}, {16, 16}, {16, 16}}, {0}},
+      {VM(sPow3o2), {{16, 8}, {32, 16}, {16, 4}}, {-1}},
+      {VM(dInvCbrt), {{16, 8}, {16, 8}, {16, 8}}, {0}},
+      {VM(dPow3o2), {{16, 16}, {8, 8}, {16, 8}}, {-1}},
       // Error functions
       {VM(sErfc), {{16, 16}, {16, 8}, {16, 16}}, {20}},
       {VM(dErfc), {{8, 8}, {8, 8}, {8, 8}}, {30}},
