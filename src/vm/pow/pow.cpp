@@ -30,7 +30,7 @@ constexpr auto& float_ep = rough_power<kCentredLnLA>;
 
 template <class T, auto& kVectorPath, ArqStatus (&kSpecial)(T, T, T&)>
 struct Power : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static Lanes<Vec<T>> compute(Vec<T> x, Vec<T> y) { return kVectorPath(x, y); }
   static ArqStatus special(T x, T y, T& result) { return kSpecial(x, y, result); }
@@ -45,15 +45,28 @@ using DoublePow = Power<double, kVectorPath, pow_special<double>>;
 template <auto& kVectorPath>
 using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
 
+// EP takes blocks twice as long.
+template <class Kernel>
+using Longer = WithBlocks<Kernel, 2 * Kernel::kBlock>;
+
+using FloatPowLA = FloatPow<float_la>;
+using FloatPowHA = FloatPow<float_ha>;
+using FloatPowEP = Longer<FloatPow<float_ep>>;
+using FloatPowrLA = FloatPowr<float_la>;
+using FloatPowrHA = FloatPowr<float_ha>;
+using FloatPowrEP = Longer<FloatPowr<float_ep>>;
+using DoublePowLA = DoublePow<double_la>;
+using DoublePowHA = DoublePow<double_ha>;
+using DoublePowEP = Longer<DoublePow<double_ep>>;
+using DoublePowrLA = DoublePowr<double_la>;
+using DoublePowrHA = DoublePowr<double_ha>;
+using DoublePowrEP = Longer<DoublePowr<double_ep>>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Pow, FloatPow<float_la>, FloatPow<float_ha>, FloatPow<float_ep>, 28.241f,
-                29.567f, 13.044f)
-ZEB_VM_FUNCTION(s, Powr, FloatPowr<float_la>, FloatPowr<float_ha>, FloatPowr<float_ep>, 28.414f,
-                29.537f, 13.068f)
-ZEB_VM_FUNCTION(d, Pow, DoublePow<double_la>, DoublePow<double_ha>, DoublePow<double_ep>, 53.816f,
-                56.302f, 28.813f)
-ZEB_VM_FUNCTION(d, Powr, DoublePowr<double_la>, DoublePowr<double_ha>, DoublePowr<double_ep>,
-                53.969f, 56.266f, 28.988f)
+ZEB_VM_FUNCTION(s, Pow, FloatPowLA, FloatPowHA, FloatPowEP, 28.241f, 29.567f, 13.044f)
+ZEB_VM_FUNCTION(s, Powr, FloatPowrLA, FloatPowrHA, FloatPowrEP, 28.414f, 29.537f, 13.068f)
+ZEB_VM_FUNCTION(d, Pow, DoublePowLA, DoublePowHA, DoublePowEP, 53.816f, 56.302f, 28.813f)
+ZEB_VM_FUNCTION(d, Powr, DoublePowrLA, DoublePowrHA, DoublePowrEP, 53.969f, 56.266f, 28.988f)
 
 }  // namespace zeb::vm
