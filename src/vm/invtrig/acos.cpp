@@ -29,11 +29,11 @@ struct Acos : Kernel<T> {
 };
 
 template <class T>
-using LA = Acos<T, ARQ_SLOT_LA>;
+using LA = WithBlocks<Acos<T, ARQ_SLOT_LA>, by_precision<T>(16, 8)>;
 template <class T>
-using HA = Acos<T, ARQ_SLOT_HA>;
+using HA = WithBlocks<Acos<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
 template <class T>
-using EP = Acos<T, ARQ_SLOT_EP>;
+using EP = WithBlocks<Acos<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 
 }  // namespace
 

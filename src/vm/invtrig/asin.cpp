@@ -29,11 +29,11 @@ struct Asin : Kernel<T> {
 };
 
 template <class T>
-using LA = Asin<T, ARQ_SLOT_LA>;
+using LA = WithBlocks<Asin<T, ARQ_SLOT_LA>, 8>;
 template <class T>
-using HA = Asin<T, ARQ_SLOT_HA>;
+using HA = WithBlocks<Asin<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
 template <class T>
-using EP = Asin<T, ARQ_SLOT_EP>;
+using EP = WithBlocks<Asin<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 template <class T>
 struct Atan : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static void special(T x, T& result) { result = scalar_atan2(x, T{1}); }
 };
@@ -27,6 +27,8 @@ V atan_by_reciprocal(V x, V reciprocal, auto series) {
 // ---- EP. The refined reciprocal of an infinity is a NaN. ----
 
 struct FloatEP : Atan<float> {
+  static constexpr int kBlock = 32, kStridedBlock = 16;
+
   static Lanes<f32x4> compute(f32x4 x) {
     const auto series = [](f32x4 s) { return even_and_odd(s, kAtanFloatEP); };
     return {atan_by_reciprocal(x, newton_reciprocal(abs(x)), series),
@@ -35,6 +37,8 @@ struct FloatEP : Atan<float> {
 };
 
 struct DoubleEP : Atan<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     const f64x2 a = abs(x), r = reciprocal_estimate(a), e = 1 - a * r;
     const auto series = [](f64x2 s) { return even_and_odd(s, kAtanDoubleEP); };
@@ -45,6 +49,8 @@ struct DoubleEP : Atan<double> {
 // ---- LA. Every lane is served. ----
 
 struct FloatLA : Kernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static f32x4 compute(f32x4 x) {
     return atan_by_reciprocal(x, 1 / abs(x), [](f32x4 s) {
       const auto& c = kAtanFloatLA;
@@ -54,6 +60,8 @@ struct FloatLA : Kernel<float> {
 };
 
 struct DoubleLA : Kernel<double> {
+  static constexpr int kBlock = 8, kStridedBlock = 4;
+
   static f64x2 compute(f64x2 x) {
     constexpr double kToQuarters = kShifter<double> / 4, kTableEnd = 7.875;
     constexpr double kClamp = 0x1p128;  // keeps -1/a normal
@@ -87,6 +95,7 @@ struct FloatHA : Atan<float> {
 
 // A denominator beyond the floats has the seed 0, which leaves π/2.
 struct DoubleHA : Atan<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
   static constexpr AtanWindow<double> kWindow{kNarrowAtanWindow<double>.smallest,
                                               kWideAtanWindow<double>.limit};
 

@@ -9,7 +9,7 @@ namespace {
 
 template <class T, class Method, class V = Vec<T>>
 struct Atan2 : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static Lanes<V> compute(V y, V x) { return Method::compute(y, x); }
 
@@ -23,7 +23,7 @@ struct Atan2 : Kernel<T> {
 template <class T>
 using LA = Atan2<T, Atan2LA>;
 template <class T>
-using HA = Atan2<T, Atan2HA>;
+using HA = WithBlocks<Atan2<T, Atan2HA>, 8>;
 template <class T>
 using EP = Atan2<T, Atan2EP>;
 

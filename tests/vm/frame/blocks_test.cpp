@@ -24,8 +24,8 @@ struct Blocks {
   Order order = Order::kBlocks;
 };
 
-// The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3
-// and Hypot, leave a callback nothing to see.
+// The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3,
+// Hypot and Atan, leave a callback nothing to see.
 struct Row {
   Function function;
   Blocks blocks[3];
@@ -222,6 +222,11 @@ const std::vector<Row>& rows() {
       {VM(sPow3o2), {{16, 8}, {32, 16}, {16, 4}}, {-1}},
       {VM(dInvCbrt), {{16, 8}, {16, 8}, {16, 8}}, {0}},
       {VM(dPow3o2), {{16, 16}, {8, 8}, {16, 8}}, {-1}},
+      // Inverse trigonometric functions
+      {VM(sAcos), {{16, 16}, {8, 16}, {16, 16}}, {2}},
+      {VM(sAsin), {{8, 8}, {8, 16}, {16, 16}}, {2}},
+      {VM(dAcos), {{8, 8}, {8, 8}, {8, 8}}, {2}},
+      {VM(dAsin), {{8, 8}, {8, 8}, {8, 8}}, {2}},
       // Powers
       {VM(sPow), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
       {VM(sPowr), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
