@@ -12,7 +12,7 @@ constexpr double kDoubleRootSeries[] = {0x1.f800025de102fp-3, 0x1.1800013d9d428p
 
 template <class T>
 struct Acosh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
   static constexpr T kFiller = 2.5;
 
   static Mask<Vec<T>> is_special(Vec<T> x) {
@@ -76,8 +76,8 @@ struct FloatFast : Acosh<float> {
 
 constexpr float kFirstTermOnly[] = {0.5f};
 
-using FloatLA = FloatFast<ARQ_LA, kFloatRootSeries>;
-using FloatEP = FloatFast<ARQ_EP, kFirstTermOnly>;
+using FloatLA = WithBlocks<FloatFast<ARQ_LA, kFloatRootSeries>, 32>;
+using FloatEP = WithBlocks<FloatFast<ARQ_EP, kFirstTermOnly>, 32, 16>;
 
 }  // namespace
 

@@ -31,7 +31,7 @@ HiLo<V> quotient(V a) {
 
 template <class T, int kAccuracy, class V = Vec<T>>
 struct Atanh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static Lanes<V> compute(V x) {
     constexpr T kTiny = by_precision<T>(0x1p-103f, 0x1p-970);  // the low parts would underflow
@@ -61,9 +61,11 @@ using Float = Atanh<float, kAccuracy>;
 template <int kAccuracy>
 using Double = Atanh<double, kAccuracy>;
 
+using FloatLA = WithBlocks<Float<ARQ_LA>, 32>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Atanh, Float<ARQ_LA>, Float<ARQ_HA>, Float<ARQ_EP>, 20.797f, 23.475f, 17.215f)
+ZEB_VM_FUNCTION(s, Atanh, FloatLA, Float<ARQ_HA>, Float<ARQ_EP>, 20.797f, 23.475f, 17.215f)
 ZEB_VM_FUNCTION(d, Atanh, Double<ARQ_LA>, Double<ARQ_HA>, Double<ARQ_EP>, 50.907f, 55.159f, 46.591f)
 
 }  // namespace zeb::vm

@@ -11,7 +11,7 @@ namespace {
 
 template <class T>
 struct Sinh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
 
   static ArqStatus special(T x, T& result) {
     if (!is_finite(x)) {
@@ -26,6 +26,8 @@ struct Sinh : Kernel<T> {
 
 // Both exponentials come in two parts, since they cancel for small a. Largest error 0.87 ulp.
 struct DoubleHA : Sinh<double> {
+  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow
 
@@ -56,6 +58,8 @@ struct DoubleHA : Sinh<double> {
 // The table splits e^a / 2 into a hyperbolic sine and the rest, so that nothing cancels for m = 0.
 // Also serves EP. Largest error 2.2 ulp.
 struct DoubleLA : Sinh<double> {
+  static constexpr int kBlock = 8, kStridedBlock = 4;
+
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [steps, r] = Split<f64x2, 128>(x);
     const auto [sine, rest] = gather(ArqSinhLATable, steps.row());

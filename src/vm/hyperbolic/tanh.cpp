@@ -45,7 +45,6 @@ struct Tanh : Kernel<T> {
 template <auto& kTable, float kFirst, int kBits>
 struct Float : Tanh<float> {
   using Rows = Intervals<kTable, kFirst, kBits>;
-  static constexpr int kBlock = 16;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto rows = widen(Rows::row(bits(x)));
@@ -56,8 +55,8 @@ struct Float : Tanh<float> {
   }
 };
 
-using FloatHA = Float<sTanhHATable, 0.125f, 2>;
-using FloatLA = Float<sTanhLATable, 0.03125f, 4>;
+using FloatHA = WithBlocks<Float<sTanhHATable, 0.125f, 2>, 4, 16>;
+using FloatLA = WithBlocks<Float<sTanhLATable, 0.03125f, 4>, 8, 16>;
 
 using DoubleRows = Intervals<ArqTanhPolyTable, 0.125, 3>;
 
@@ -78,6 +77,8 @@ struct Expansion {
 
 // The constant and linear terms are summed in two parts. Largest error 0.75 ulp.
 struct DoubleHA : Tanh<double> {
+  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr u64 kHighWord = 0xFFFFFFFF00000000;
     constexpr double kTiny = 0x1p-512;
@@ -94,6 +95,8 @@ struct DoubleHA : Tanh<double> {
 
 // Also serves EP. Largest error 2.2 ulp.
 struct DoubleLA : Tanh<double> {
+  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [t, curvature, c1, c0] = Expansion(x);
     return {or_sign(horner(t, curvature, c1, c0.hi), x), DoubleRows::is_huge(x)};

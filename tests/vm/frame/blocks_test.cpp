@@ -25,7 +25,7 @@ struct Blocks {
 };
 
 // The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3,
-// Hypot and Atan, leave a callback nothing to see.
+// Hypot, Atan, Tanh and Asinh, leave a callback nothing to see.
 struct Row {
   Function function;
   Blocks blocks[3];
@@ -227,6 +227,15 @@ const std::vector<Row>& rows() {
       {VM(sAsin), {{8, 8}, {8, 16}, {16, 16}}, {2}},
       {VM(dAcos), {{8, 8}, {8, 8}, {8, 8}}, {2}},
       {VM(dAsin), {{8, 8}, {8, 8}, {8, 8}}, {2}},
+      // Hyperbolic functions
+      {VM(sCosh), {{16, 16}, {16, 16}, {16, 16}}, {100}},
+      {VM(sSinh), {{16, 16}, {16, 16}, {16, 16}}, {100}},
+      {VM(sAcosh), {{32, 32}, {16, 16}, {32, 16}}, {0.5}, {2}},
+      {VM(sAtanh), {{32, 32}, {16, 16}, {16, 16}}, {2}},
+      {VM(dCosh), {{8, 8}, {8, 8}, {8, 8}}, {1000}},
+      {VM(dSinh), {{8, 4}, {4, 4}, {8, 4}}, {1000}},
+      {VM(dAcosh), {{8, 8}, {8, 8}, {8, 8}}, {0.5}, {2}},
+      {VM(dAtanh), {{8, 8}, {8, 8}, {8, 8}}, {2}},
       // Powers
       {VM(sPow), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
       {VM(sPowr), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
