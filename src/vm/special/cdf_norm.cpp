@@ -21,6 +21,8 @@ struct Normal {
 
 // The lower accuracies in double precision have polynomials of their own, in u = n d and d^2.
 struct DoubleFast : TailKernel<double, Normal<double>> {
+  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+
   static Lanes<f64x2> from_series(f64x2 x, u64x2 row, f64x2 d, f64x2 s) {
     const auto [value, density] = gather(ArqDCdfNormNodesLA, row);
     const f64x2 step = d * density;
@@ -63,10 +65,10 @@ struct DoubleEP : DoubleFast {
   }
 };
 
-using DoubleHA = TailHA<double, Normal<double>, ArqDCdfNormNodesHA>;
-using FloatLA = FloatTailLA<Normal<float>, ArqSCdfNormNodesLA>;
-using FloatHA = TailHA<float, Normal<float>, ArqSCdfNormNodesHA>;
-using FloatEP = FloatTailEP<Normal<float>, ArqSCdfNormNodesLA>;
+using DoubleHA = WithBlocks<TailHA<double, Normal<double>, ArqDCdfNormNodesHA>, 4>;
+using FloatLA = WithBlocks<FloatTailLA<Normal<float>, ArqSCdfNormNodesLA>, 16>;
+using FloatHA = WithBlocks<TailHA<float, Normal<float>, ArqSCdfNormNodesHA>, 16>;
+using FloatEP = WithBlocks<FloatTailEP<Normal<float>, ArqSCdfNormNodesLA>, 16>;
 
 }  // namespace
 

@@ -32,6 +32,7 @@ double series_tail(double p) { return CdfNormInvTail(p); }
 
 template <const auto& kTable, class T>
 struct StridedCdfNormInv : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = kBlock;
   static constexpr const char* kName = by_precision<T>("vsCdfNormInvI", "vdCdfNormInvI");
 
   static auto compute(Vec<T> p) {
@@ -63,11 +64,12 @@ struct CdfNormInv : Kernel<T> {
   }
 };
 
+using FloatEP = WithBlocks<CdfNormInv<ArqCdfNormInvFloatEpTable>, 8>;
+
 }  // namespace
 
 ZEB_VM_FUNCTION(s, CdfNormInv, CdfNormInv<ArqCdfNormInvFloatLaTable>,
-                CdfNormInv<ArqCdfNormInvFloatHaTable>, CdfNormInv<ArqCdfNormInvFloatEpTable>, 9.87f,
-                18.88f, 8.03f)
+                CdfNormInv<ArqCdfNormInvFloatHaTable>, FloatEP, 9.87f, 18.88f, 8.03f)
 ZEB_VM_FUNCTION(d, CdfNormInv, CdfNormInv<ArqCdfNormInvLaTable>, CdfNormInv<ArqCdfNormInvHaTable>,
                 CdfNormInv<ArqCdfNormInvEpTable>, 28.07f, 42.53f, 14.82f)
 

@@ -94,12 +94,16 @@ ArqStatus in_80_bits(double x, double& result) {
 }
 
 struct FloatHA : ScalarKernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 32;
+
   static ArqStatus special(float x, float& result) {
     return exp_int1<sLGamma_Ln>(double{x}, result);
   }
 };
 
 struct DoubleHA : ScalarKernel<double> {
+  static constexpr int kBlock = 16, kStridedBlock = 32;
+
   static ArqStatus special(double x, double& result) { return in_80_bits<LnExt>(x, result); }
 };
 
@@ -108,6 +112,8 @@ struct DoubleHA : ScalarKernel<double> {
 constexpr float kVectorLimit = 10, kCentre = 5;
 
 struct FloatEP : Kernel<float> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   static f64x2 smooth_part(f64x2 d) {
     return horner(d, 0x1.ad42f391a33d6p-24, -0x1.7ccfd0bb6dddp-17, 0x1.76fedc75e80adp-12,
                   -0x1.8cafce99ed60dp-8, 0x1.d85420ccdc04cp-5, -0x1.377375a81db5cp-2,
@@ -137,6 +143,8 @@ struct FloatEP : Kernel<float> {
 };
 
 struct DoubleEP : Kernel<double> {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
+
   static f64x2 smooth_part(f64x2 d) {
     return horner(d, 0x1.722d9d3ae252dp-44, -0x1.8bd1ab870128fp-36, 0x1.e90b74419ac37p-30,
                   -0x1.5d48a5839f0dep-24, 0x1.472baf059e74dp-19, -0x1.b3a1e7af364b9p-15,

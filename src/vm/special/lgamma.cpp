@@ -7,6 +7,8 @@ namespace {
 
 template <class T>
 struct LGamma : ScalarKernel<T> {
+  static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
+
   static ArqStatus special(T x, T& result) {
     const X87Precision guard(kX87Extended);
     return log_gamma(x, result);

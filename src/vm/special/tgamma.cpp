@@ -207,6 +207,8 @@ ArqStatus gamma_of_negative(T x, T& result) {
 
 template <class T>
 struct TGamma : ScalarKernel<T> {
+  static constexpr int kBlock = 8, kStridedBlock = by_precision<T>(4, 32);
+
   static ArqStatus special(T x, T& result) {
     if (is_nan(x) || x == kInfinity<T>) {
       result = x + x;

@@ -162,8 +162,13 @@ std::string as_ranges(const std::vector<int>& elements) {
   return text;
 }
 
-// Unit kernels whose walk does not keep their order yet, such as "dLn EP".
-const std::set<std::string> kNotYetInOrder = {"dLn EP", "dInv HA", "dDiv HA"};
+// Unit kernels whose walk does not keep their order yet: those of inline reports and of stores as
+// they go, and kernels without a vector path, which store each element as it is computed.
+const std::set<std::string> kNotYetInOrder = {
+    "dLn EP",      "dInv HA",     "dDiv HA",     "sLGamma LA", "sLGamma HA",
+    "sLGamma EP",  "dLGamma LA",  "dLGamma HA",  "dLGamma EP", "sTGamma LA",
+    "sTGamma HA",  "sTGamma EP",  "dTGamma LA",  "dTGamma HA", "dTGamma EP",
+    "sExpInt1 LA", "sExpInt1 HA", "dExpInt1 LA", "dExpInt1 HA"};
 
 bool in_order_yet(const Row& row, int slot) {
   return !kNotYetInOrder.contains(row.function.name + Form{slot}.text());
@@ -236,6 +241,17 @@ const std::vector<Row>& rows() {
       {VM(dSinh), {{8, 4}, {4, 4}, {8, 4}}, {1000}},
       {VM(dAcosh), {{8, 8}, {8, 8}, {8, 8}}, {0.5}, {2}},
       {VM(dAtanh), {{8, 8}, {8, 8}, {8, 8}}, {2}},
+      // Normal distribution, gamma and exponential integral
+      {VM(sCdfNorm), {{16, 16}, {16, 16}, {16, 16}}, {-40}},
+      {VM(dCdfNorm), {{8, 8}, {4, 4}, {8, 8}}, {-40}},
+      {VM(sCdfNormInv), {{16, 8}, {16, 8}, {8, 8}}, {2}},
+      {VM(dCdfNormInv), {{8, 4}, {8, 4}, {8, 4}}, {2}},
+      {VM(sLGamma), {{16, 8}, {16, 8}, {16, 8}}, {0}},
+      {VM(dLGamma), {{8, 8}, {8, 8}, {8, 8}}, {0}},
+      {VM(sTGamma), {{8, 4}, {8, 4}, {8, 4}}, {0}},
+      {VM(dTGamma), {{8, 32}, {8, 32}, {8, 32}}, {0}},
+      {VM(sExpInt1), {{16, 32}, {16, 32}, {16, 8}}, {-1}},
+      {VM(dExpInt1), {{16, 32}, {16, 32}, {16, 8}}, {-1}},
       // Powers
       {VM(sPow), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
       {VM(sPowr), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
