@@ -43,10 +43,7 @@ constexpr uint32_t kUnstoredFloat = 0x7FE5A5A5;
 // The calls of one layout, and the elements that the callback found stored at each report.
 struct Call {
   const Function& function;
-  int slot;
-  bool strided;
-
-  static constexpr int kArgumentIncrement = 2, kResultIncrement = 3;
+  Form form;
 
   std::vector<std::vector<int>> stored_at_reports(const Row& row) const;
 };
@@ -107,7 +104,8 @@ std::vector<char> filled_with(const Function& f, const Numbers& values, int incr
 
 std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   const Function& f = function;
-  const int inca = strided ? kArgumentIncrement : 1, incr = strided ? kResultIncrement : 1;
+  const int inca = form.strided ? form.argument_increment : 1;
+  const int incr = form.strided ? form.result_increment : 1;
   const auto argument = [&](int k) {
     std::vector<double> values(kCount, row.ordinary.empty() ? 0.75 : row.ordinary[k]);
     for (const int i : kReportedAt) values[i] = row.reported[k];
@@ -121,7 +119,7 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
       kCount, f.is_float ? float_from_bits(kUnstoredFloat) : double_from_bits(kUnstoredDouble));
   for (int k = 0; k < f.results; ++k) results.push_back(filled_with(f, unstored, incr));
 
-  Invocation invocation{slot, strided, kCount, {}, {}};
+  Invocation invocation{form.slot, form.strided, kCount, {}, {}};
   for (int k = 0; k < f.arguments; ++k) invocation.arguments[k] = {arguments[k].data(), inca};
   for (int k = 0; k < f.results; ++k) invocation.results[k] = {results[k].data(), incr};
 
@@ -134,8 +132,10 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   return recording.stored;
 }
 
-// What a report of element i should find stored.
-std::vector<int> expected_stores(Blocks blocks, bool strided, int i) {
+// What a report of element i should find stored. A strided call with increments of 1 is the unit
+// kernel's.
+std::vector<int> expected_stores(Blocks blocks, Form form, int i) {
+  const bool strided = form.strided && (form.argument_increment != 1 || form.result_increment != 1);
   const int block = strided ? blocks.strided : blocks.unit;
   const Order order = strided ? Order::kBlocks : blocks.order;
   int before = i - i % block;
@@ -174,20 +174,22 @@ bool in_order_yet(const Row& row, int slot) {
   return !kNotYetInOrder.contains(row.function.name + Form{slot}.text());
 }
 
-void expect_blocks(const std::vector<Row>& rows, bool strided, auto chosen) {
+void expect_blocks(const std::vector<Row>& rows, Form shape, auto chosen) {
   for (const Row& row : rows) {
     for (int slot = 0; slot < 3; ++slot) {
       if (!chosen(row, slot)) continue;
       const Blocks blocks = row.blocks[slot];
       std::string found, expected;
-      for (const auto& stored : Call{row.function, slot, strided}.stored_at_reports(row)) {
+      Form form = shape;
+      form.slot = slot;
+      for (const auto& stored : Call{row.function, form}.stored_at_reports(row)) {
         found += "[" + as_ranges(stored) + "] ";
       }
       for (const int i : kReportedAt) {
-        expected += "[" + as_ranges(expected_stores(blocks, strided, i)) + "] ";
+        expected += "[" + as_ranges(expected_stores(blocks, form, i)) + "] ";
       }
       EXPECT_TRUE(found == expected)
-          << row.function.name << Form{slot, strided}.text() << " stored at its reports " << found
+          << row.function.name << form.text() << " stored at its reports " << found
           << "in place of " << expected;
     }
   }
@@ -291,15 +293,22 @@ const std::vector<Row>& rows() {
   return kRows;
 }
 
-TEST(Blocks, AReportFindsOnlyTheEarlierBlocksStored) { expect_blocks(rows(), false, in_order_yet); }
+constexpr Form kUnit = {}, kStrided = {.strided = true};
+constexpr Form kStridedByOnes = {.strided = true, .argument_increment = 1, .result_increment = 1};
+
+TEST(Blocks, AReportFindsOnlyTheEarlierBlocksStored) { expect_blocks(rows(), kUnit, in_order_yet); }
+
+TEST(Blocks, AStridedCallWithIncrementsOfOneIsTheUnitKernels) {
+  expect_blocks(rows(), kStridedByOnes, in_order_yet);
+}
 
 TEST(Blocks, DISABLED_AReportFindsOnlyTheEarlierBlocksStoredInTheOtherUnitKernels) {
-  expect_blocks(rows(), false, [](const Row& row, int slot) { return !in_order_yet(row, slot); });
+  expect_blocks(rows(), kUnit, [](const Row& row, int slot) { return !in_order_yet(row, slot); });
 }
 
 // The strided walk does not gather whole blocks yet.
 TEST(Blocks, DISABLED_StridedAReportFindsOnlyTheEarlierBlocksStored) {
-  expect_blocks(rows(), true, [](const Row&, int) { return true; });
+  expect_blocks(rows(), kStrided, [](const Row&, int) { return true; });
 }
 
 }  // namespace
