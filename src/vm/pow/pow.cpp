@@ -49,24 +49,20 @@ using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
 template <class Kernel>
 using Longer = WithBlocks<Kernel, 2 * Kernel::kBlock>;
 
-using FloatPowLA = FloatPow<float_la>;
-using FloatPowHA = FloatPow<float_ha>;
 using FloatPowEP = Longer<FloatPow<float_ep>>;
-using FloatPowrLA = FloatPowr<float_la>;
-using FloatPowrHA = FloatPowr<float_ha>;
 using FloatPowrEP = Longer<FloatPowr<float_ep>>;
-using DoublePowLA = DoublePow<double_la>;
-using DoublePowHA = DoublePow<double_ha>;
 using DoublePowEP = Longer<DoublePow<double_ep>>;
-using DoublePowrLA = DoublePowr<double_la>;
-using DoublePowrHA = DoublePowr<double_ha>;
 using DoublePowrEP = Longer<DoublePowr<double_ep>>;
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Pow, FloatPowLA, FloatPowHA, FloatPowEP, 28.241f, 29.567f, 13.044f)
-ZEB_VM_FUNCTION(s, Powr, FloatPowrLA, FloatPowrHA, FloatPowrEP, 28.414f, 29.537f, 13.068f)
-ZEB_VM_FUNCTION(d, Pow, DoublePowLA, DoublePowHA, DoublePowEP, 53.816f, 56.302f, 28.813f)
-ZEB_VM_FUNCTION(d, Powr, DoublePowrLA, DoublePowrHA, DoublePowrEP, 53.969f, 56.266f, 28.988f)
+ZEB_VM_FUNCTION(s, Pow, FloatPow<float_la>, FloatPow<float_ha>, FloatPowEP, 28.241f, 29.567f,
+                13.044f)
+ZEB_VM_FUNCTION(s, Powr, FloatPowr<float_la>, FloatPowr<float_ha>, FloatPowrEP, 28.414f, 29.537f,
+                13.068f)
+ZEB_VM_FUNCTION(d, Pow, DoublePow<double_la>, DoublePow<double_ha>, DoublePowEP, 53.816f, 56.302f,
+                28.813f)
+ZEB_VM_FUNCTION(d, Powr, DoublePowr<double_la>, DoublePowr<double_ha>, DoublePowrEP, 53.969f,
+                56.266f, 28.988f)
 
 }  // namespace zeb::vm
