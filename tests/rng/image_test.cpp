@@ -177,6 +177,125 @@ TEST_F(Images, ImpossibleHeadersAndStates) {
   }
 }
 
+// Where the data of the first chunk of that id begins in an image.
+size_t chunk_data_offset(const Bytes& image, u32 id) {
+  u32 state_bytes, record_id, size;
+  std::memcpy(&state_bytes, &image[12], sizeof state_bytes);
+  for (size_t at = 24 + state_bytes; at + 24 <= image.size(); at += 24 + size) {
+    std::memcpy(&record_id, &image[at], sizeof record_id);
+    std::memcpy(&size, &image[at + 20], sizeof size);
+    if (record_id == id) return at + 24;
+  }
+  ADD_FAILURE() << "no chunk " << id;
+  return 0;
+}
+
+// A quasi-random image holds a current point that its direction numbers give, and each of those in
+// two copies. Damage to any of them is refused; so is a state with no direction numbers at all.
+TEST_F(Images, QuasiRandomStatesThatNoStreamReaches) {
+  constexpr size_t kPoint = kStateShift + 64, kSobolDirections = kStateShift + 256;
+  constexpr size_t kSobolByBit = kStateShift + 5568, kNiederrByBit = kStateShift + 43328;
+  const auto sobol_direction = [](u32 j, u32 c) { return kSobolDirections + 132 * j + 4 * c; };
+  const struct {
+    i32 brng;
+    Words seeds;
+    u32 chunk;      // whose data `offset` counts from, or 0 for the whole image
+    size_t offset;  // of a word to change
+    u32 flip;       // the bits to change there, or 0 to clear everything from `offset` on
+  } cases[] = {
+      // Cleared images are fresh; the others have delivered 7 words.
+      {QLX_BRNG_SOBOL, {1}, 0, 64, 0},
+      {QLX_BRNG_SOBOL, {1}, 0, 100, 0},
+      {QLX_BRNG_SOBOL, {3}, 0, kStateShift + 16, 1},
+      {QLX_BRNG_SOBOL, {3}, 0, kPoint + 8, 1u << 31},
+      {QLX_BRNG_SOBOL, {3}, 0, sobol_direction(0, 3), 1u << 28},
+      {QLX_BRNG_SOBOL, {3}, 0, sobol_direction(1, 1), 1},
+      {QLX_BRNG_SOBOL, {3}, 0, sobol_direction(2, 0), 1u << 31},
+      {QLX_BRNG_SOBOL, {3}, 0, kSobolByBit + 192 * 5 + 4, 1u << 20},
+      {QLX_BRNG_NIEDERR, {3}, 0, kStateShift + 16, 4},
+      {QLX_BRNG_NIEDERR, {3}, 0, kPoint + 4, 1u << 30},
+      {QLX_BRNG_NIEDERR, {3}, 0, kStateShift + 1344 + 132 + 40, 1},
+      {QLX_BRNG_NIEDERR, {3}, 0, kNiederrByBit + 1280 * 31 + 8, 1u << 3},
+      {QLX_BRNG_SOBOL, direction_seeds(3), 13, 8, 1u << 5},
+      {QLX_BRNG_SOBOL, direction_seeds(3), 9, 4 * (32 + 7), 1u << 9},
+      {QLX_BRNG_SOBOL, direction_seeds(3), 9, 4 * (96 + 16 * 20 + 2), 1u << 9},
+      {QLX_BRNG_NIEDERR, direction_seeds(319), 10, 4 * (32 * 319 + 318), 1},
+  };
+  for (const auto& [brng, seeds, chunk, offset, flip] : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << brng << std::dec << " at " << offset);
+    Stream stream(brng, seeds);
+    if (flip != 0) stream.integers(7);
+    Bytes image = stream.image();
+    const size_t at = offset + (chunk ? chunk_data_offset(image, chunk) : 0);
+    if (flip == 0) std::fill(image.begin() + at, image.end(), 0);
+    u32 word;
+    std::memcpy(&word, &image[at], sizeof word);
+    put(image, at, word ^ flip);
+    expect_refused(image);
+  }
+
+  // In leapfrog mode the other coordinates are not kept.
+  Stream alone(QLX_BRNG_SOBOL, {3});
+  EXPECT_EQ(__qlxLeapfrogStream(alone, 1, QLX_QUASI_ONE_COORDINATE), QLX_OK);
+  alone.integers(5);
+  Bytes image = alone.image();
+  image[kPoint + 3] ^= 0x40;
+  EXPECT_EQ(load(image).integers(9), alone.integers(9));
+}
+
+// Dimensions, positions and tables of every kind, caller tables that make direction numbers zero
+// or reach the end of the sequence included.
+TEST_F(Images, EveryQuasiRandomStateThatAStreamSavesLoads) {
+  Words zero_directions = {2, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_DIRECTION_NUMBERS};
+  zero_directions.resize(3 + 64, 0);
+  const std::pair<i32, Words> sources[] = {
+      {QLX_BRNG_SOBOL, {1}},
+      {QLX_BRNG_SOBOL, {2}},
+      {QLX_BRNG_SOBOL, {17}},
+      {QLX_BRNG_SOBOL, {40}},
+      {QLX_BRNG_SOBOL, {3, 1, QLX_QUASI_POLYNOMIALS, 0x1FF, 0x100}},
+      {QLX_BRNG_SOBOL, {3, 1, QLX_QUASI_INITIAL_NUMBERS, 2, 0, 0, 6, ~0u}},
+      {QLX_BRNG_SOBOL,
+       {3, 1, QLX_QUASI_POLYNOMIALS | QLX_QUASI_INITIAL_NUMBERS, 7, 11, 3, 1, 3, 0, 1, 0, 5}},
+      {QLX_BRNG_SOBOL, {2, 1, 11, 3, 7, 2, 1, 0, 1, 3}},
+      {QLX_BRNG_SOBOL, direction_seeds(1)},
+      {QLX_BRNG_SOBOL, direction_seeds(50)},
+      {QLX_BRNG_SOBOL, zero_directions},
+      {QLX_LEGACY_SOBOL, {5}},
+      {QLX_BRNG_NIEDERR, {1}},
+      {QLX_BRNG_NIEDERR, {9}},
+      {QLX_BRNG_NIEDERR, {318}},
+      {QLX_BRNG_NIEDERR, {4, 1, QLX_QUASI_POLYNOMIALS, 2, 0x80000003, 3, 2}},
+      {QLX_BRNG_NIEDERR, direction_seeds(2)},
+      {QLX_BRNG_NIEDERR, direction_seeds(320)},
+      {QLX_BRNG_NIEDERR, zero_directions},
+  };
+  for (const auto& [brng, seeds] : sources) {
+    SCOPED_TRACE(testing::Message() << std::hex << brng << std::dec << ", dimension " << seeds[0]);
+    using Position = void (*)(Stream&, u64 dimension);
+    const Position positions[] = {
+        [](Stream&, u64) {},
+        [](Stream& s, u64) { s.integers(1); },
+        [](Stream& s, u64 d) { s.integers(3 * d + 2); },
+        [](Stream& s, u64 d) { EXPECT_EQ(__qlxSkipAheadStream(s, 1000 * d + 1), QLX_OK); },
+        [](Stream& s, u64 d) {
+          EXPECT_EQ(__qlxSkipAheadStream(s, (0xFFFFFFFEull - 2) * d + d / 2), QLX_OK);
+        },
+        [](Stream& s, u64 d) {
+          s.integers(d / 2 + 3);
+          EXPECT_EQ(__qlxLeapfrogStream(s, u32(d - 1), QLX_QUASI_ONE_COORDINATE), QLX_OK);
+          s.integers(2);
+        },
+    };
+    for (const auto& go_to : positions) {
+      Stream stream(brng, seeds);
+      go_to(stream, seeds[0]);
+      Stream loaded = load(stream.image());
+      EXPECT_EQ(loaded.integers(1), stream.integers(1));
+    }
+  }
+}
+
 TEST_F(Images, KnownChunksHaveTheirSizesAndCachesAreCleared) {
   const Bytes plain = Stream(QLX_BRNG_SOBOL, {3}).image();
   const u64 key[] = {1, 2};

@@ -90,6 +90,12 @@ struct NiederrState : QuasiState {
     });
   }
 
+  // Tables in a chunk have no copy by bit.
+  bool has_possible_directions(QuasiTables tables) const {
+    return tables.directions != DirectionNumbers ||
+           has_transposed_directions(tables, Dimension, DirectionNumbersByBit, kPaddedDimension);
+  }
+
   QuasiTables tables() {
     if (u32* words = chunk_words(kNiederrTables)) return chunk_tables(words, Dimension);
     return Dimension <= kMaxDimension ? own_tables() : QuasiTables{};

@@ -155,7 +155,29 @@ void QuasiState::advance(QuasiTables tables, u32 points) {
 
 bool QuasiState::is_sound_with(QuasiTables tables) const {
   return tables.x && PointIndex >= 1 && PendingCount < Dimension &&
-         (LeapfrogCoordinate == kWholePoints || u32(LeapfrogCoordinate) < Dimension);
+         (LeapfrogCoordinate == kWholePoints || u32(LeapfrogCoordinate) < Dimension) &&
+         holds_current_point(tables);
+}
+
+// Only the coordinate delivered alone is kept up to date in leapfrog mode.
+bool QuasiState::holds_current_point(QuasiTables tables) const {
+  const u32 bits = gray_code(PointIndex);
+  const auto holds = [&](u32 j) { return tables.x[j] == combination(tables.row(j), bits); };
+  if (LeapfrogCoordinate != kWholePoints) return holds(LeapfrogCoordinate);
+  for (u32 j = 0; j < Dimension; ++j) {
+    if (!holds(j)) return false;
+  }
+  return true;
+}
+
+bool has_transposed_directions(QuasiTables tables, u32 dimension, const u32* by_bit,
+                               i64 row_length) {
+  for (u32 j = 0; j < dimension; ++j) {
+    for (u32 c = 0; c < kDirections; ++c) {
+      if (by_bit[c * row_length + j] != tables.row(j)[c]) return false;
+    }
+  }
+  return true;
 }
 
 void QuasiState::start(QuasiTables tables, u32 dimension) {

@@ -32,6 +32,7 @@ struct QuasiState : StreamState {
   QlxStatus deliver(QuasiTables tables, i32 n, u32* r);
   QlxStatus choose_coordinate(QuasiTables tables, u32 coordinate, i32 nstreams);
   QlxStatus skip_elements(QuasiTables tables, u64 count);
+  // Whether the fields fit the dimension and the current point is point PointIndex of the tables.
   bool is_sound_with(QuasiTables tables) const;
 
   // Ends a seeding by making point 1 current.
@@ -42,6 +43,7 @@ struct QuasiState : StreamState {
 
  private:
   void advance(QuasiTables tables, u32 points);
+  bool holds_current_point(QuasiTables tables) const;
 };
 
 // The bytes of a chunk of tables.
@@ -52,6 +54,10 @@ bool image_has_room(const StreamState* stream, std::initializer_list<ChunkId> id
 
 // Writes V[j][c] to by_bit[c · row_length + j]. Nothing reads this copy, but images carry it.
 void transpose_directions(QuasiTables tables, u32 dimension, u32* by_bit, i64 row_length);
+
+// Whether by_bit holds that copy. A loaded image that breaks it was never saved by a stream.
+bool has_transposed_directions(QuasiTables tables, u32 dimension, const u32* by_bit,
+                               i64 row_length);
 
 constexpr u32 degree_of(u32 polynomial) { return std::bit_width(polynomial | 1) - 1; }
 
@@ -97,7 +103,10 @@ struct QuasiGenerator : State {
     return scale_integers(*this, n, r, from_lower_end(a, b));
   }
 
-  bool is_sound() const { return this->is_sound_with(const_cast<QuasiGenerator*>(this)->tables()); }
+  bool is_sound() const {
+    const QuasiTables tables = const_cast<QuasiGenerator*>(this)->tables();
+    return this->is_sound_with(tables) && this->has_possible_directions(tables);
+  }
 };
 
 }  // namespace zeb::rng

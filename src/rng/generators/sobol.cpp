@@ -125,6 +125,24 @@ struct SobolState : QuasiState {
     return QLX_OK;
   }
 
+  // Seeding makes V[j][c] = m_c / 2^(c+1), whose lowest 31 - c bits are clear, and in the state
+  // coordinate 0 always has m_c = 1. Each copy of the direction numbers is the other's transpose.
+  bool has_possible_directions(QuasiTables tables) const {
+    if (tables.directions != DirectionNumbers) {
+      return has_transposed_directions(tables, Dimension, tables.row(Dimension),
+                                       by_bit_row_length(Dimension));
+    }
+    for (u32 c = 0; c < kDirections; ++c) {
+      const u32 below_m = (1u << (kDirections - 1 - c)) - 1;
+      if (tables.row(0)[c] != 0x80000000 >> c) return false;
+      for (u32 j = 1; j < Dimension; ++j) {
+        if (tables.row(j)[c] & below_m) return false;
+      }
+    }
+    return has_transposed_directions(tables, Dimension, DirectionNumbersByBit,
+                                     std::size(DirectionNumbersByBit) / kDirections);
+  }
+
   QuasiTables tables() {
     const QuasiTables in_chunks = {chunk_words(kSobolPoint), chunk_words(kSobolDirections)};
     if (in_chunks.x && in_chunks.directions) return in_chunks;
@@ -134,6 +152,9 @@ struct SobolState : QuasiState {
  private:
   QuasiTables own_tables() { return {CurrentPoint, DirectionNumbers, kDirections + 1}; }
 
+  // Of the copy by bit in chunk 9, behind the direction numbers.
+  static i64 by_bit_row_length(u32 dimension) { return dimension / 16 * 16 + 16; }
+
   // Copies of the stream share the direction numbers, which are complete before they are attached.
   QlxStatus __qlxBRngSobolInitChunkTables(u32 dimension, auto fill) {
     if (!image_has_room(this, {kSobolDirections, kSobolPoint}, dimension)) return QLX_NO_MEMORY;
@@ -142,7 +163,7 @@ struct SobolState : QuasiState {
     if (!block) return QLX_NO_MEMORY;
     QuasiTables tables = {.directions = reinterpret_cast<u32*>(block.get())};
     fill(tables);
-    transpose_directions(tables, dimension, tables.row(dimension), dimension / 16 * 16 + 16);
+    transpose_directions(tables, dimension, tables.row(dimension), by_bit_row_length(dimension));
 
     u64 key[2];
     __qlxGenerateNewGlobalRODataTableEntryId(key, reinterpret_cast<uintptr_t>(block.get()));
