@@ -1,6 +1,12 @@
 // The sum of some weights and the sum of their squares.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "platform/types.h"
+
 namespace zeb::stats {
 
 template <class T>
@@ -15,5 +21,42 @@ struct WeightSums {
   // What an unbiased variance divides by: n - 1 for unit weights.
   T degrees_of_freedom() const { return total - squares / total; }
 };
+
+// Weighted estimates stay the same when every weight is scaled by a power of two, and sums of
+// weights or of weighted values scale with them exactly, as long as all stays in the normal range.
+// The formulas raise weight sums to powers from -2 to 4, so weights whose sums lie outside 2^±kBand
+// are moved to about 1 first: otherwise a reciprocal overflows or a square loses its bits.
+template <class T>
+struct WeightRange {
+  static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
+
+  T least = std::numeric_limits<T>::infinity();  // of the positive weights
+  T largest = 0;
+  u64 count = 0;  // of the weights, which bounds the total
+
+  void add(T weight) {
+    if (weight > 0) {
+      least = std::min(least, weight);
+      largest = std::max(largest, weight);
+    }
+    ++count;
+  }
+
+  // The binary exponent to add to each weight: 0 when they all lie in the band already, and when
+  // there are none to move. It is even, so that square roots of sums move by a power of two too.
+  int shift() const {
+    if (!(least <= largest && std::isfinite(largest))) return 0;
+    const int low = std::ilogb(least), high = std::ilogb(largest) + std::bit_width(count);
+    if (low >= -kBand && high <= kBand) return 0;
+    return -(low + high) / 4 * 2;
+  }
+};
+
+template <class T>
+WeightRange<T> range_of_weights(const T* weights, i64 n) {
+  WeightRange<T> range;
+  for (i64 i = 0; i < n; ++i) range.add(weights[i]);
+  return range;
+}
 
 }  // namespace zeb::stats

@@ -1,6 +1,9 @@
 // The basic estimates: by a pass over the data, or from sums that the caller already holds.
 #include "stats/basic/basic.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "stats/basic/chunks.h"
 #include "stats/basic/finish.h"
 #include "stats/basic/pass.h"
@@ -14,8 +17,48 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
   if (buffer != source) request.for_each_selected([&](i64 j) { buffer[j] = source[j]; });
 }
 
+// The weights of the pass and those behind the task's weight sums. A pass without weights adds
+// ones, which cannot be moved.
 template <class T>
-QlxStatus accumulate(Request& request, Threads threads) {
+WeightRange<T> weights_in(const Request& request) {
+  const T* weights = reals<T>(request.task.weights);
+  WeightRange<T> range;
+  if (!request.from_sums) {
+    if (!weights) return range;
+    range = range_of_weights(weights, observations<T>(request.task).n);
+  }
+  if (const T* pair = reals<T>(request.task.accumWeights)) range.add(pair[0]);
+  return range;
+}
+
+// Not a status: the pass went out of range, and would not with the weights moved.
+constexpr QlxStatus kMoveWeights = 1;
+
+// Whether the sums of weights, or the moments or cross-products, went where a pass on ordinary
+// weights cannot take them. That may be the data's doing.
+template <class T>
+bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
+  constexpr T kLow = std::ldexp(T{1}, -WeightRange<T>::kBand), kHigh = 1 / kLow;
+  const T total = state.weights.total, squares = state.weights.squares;
+  if (!(total > 0)) return false;
+  if (total < kLow || total > kHigh || !(squares > 0) || !std::isfinite(squares)) return true;
+  const auto finite = [](const T* values, i64 count) {
+    return std::all_of(values, values + count, [](T x) { return std::isfinite(x); });
+  };
+  for (const Estimate moment : kMoments) {
+    if (kept & set_of(moment) && !finite(state.moment[moment], p)) return true;
+  }
+  for (i64 i = 0; state.cross && i < p; ++i) {
+    if (!finite(state.cross + i * p, i + 1)) return true;
+  }
+  return false;
+}
+
+// With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
+// weights are the cause, before it writes anything but a cross-product matrix that it used in
+// place.
+template <class T>
+QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
   SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return QLX_SS_NO_MEMORY;
   Accumulators<T>& state = pass.state();
@@ -30,7 +73,13 @@ QlxStatus accumulate(Request& request, Threads threads) {
     if (!state.cross) return QLX_SS_NO_MEMORY;
   }
 
-  pass.run(resume(request, pass.kept(), state));
+  const T* previous_mean = resume(request, pass.kept(), state);
+  const bool from_nothing = state.weights.total == 0;
+  pass.run(previous_mean);
+  if (may_move_weights && from_nothing && request.task.weights &&
+      left_the_range(state, pass.kept(), request.p) && weights_in<T>(request).shift() != 0) {
+    return kMoveWeights;
+  }
   const QlxStatus suspended = suspend(request, pass.kept(), state);
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
 
@@ -86,11 +135,93 @@ QlxStatus estimate_from_sums(Request& request) {
   return store_matrices(request, cross, weights);
 }
 
+// The buffers of sums of weighted values that the estimates read or write.
+EstimateSet weighted_sums(const Request& request) {
+  EstimateSet sums = request.needed & set_of(kCrossProduct);
+  const EstimateSet kept = request.from_sums ? 0 : moments_to_keep(request);
+  for (const Estimate moment : kMoments) {
+    const Estimate sum = sum_of(moment);
+    if (request.field(sum) && (request.needs(sum) || kept & set_of(moment))) sums |= set_of(sum);
+  }
+  return sums;
+}
+
+template <class T>
+void shift_sums(const Request& request, EstimateSet sums, int shift) {
+  const auto shifted = [&](T value) { return std::ldexp(value, shift); };
+  for (const Estimate moment : kMoments) {
+    if (!(sums & set_of(sum_of(moment)))) continue;
+    T* sum = request.buffer<T>(sum_of(moment));
+    request.for_each_selected([&](i64 j) { sum[j] = shifted(sum[j]); });
+  }
+  if (sums & set_of(kCrossProduct)) {
+    const SymmetricMatrix<T> products = request.matrix<T>(kCrossProduct);
+    request.for_each_selected([&](i64 i) {
+      for (i64 j = 0; j <= i; ++j) {
+        if (is_selected(request.task, j)) products.set(i, j, shifted(products(i, j)));
+      }
+    });
+  }
+  shift_saved_sums<T>(request, shift);
+}
+
+// Runs estimate() on the task with its weights multiplied by 2^shift, and with them the weight sums
+// and the sums of weighted values that it carries. What it leaves in the task is moved back.
+template <class T>
+QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
+  SSTask& task = request.task;
+  SSTask shifted_task = task;
+  Request shifted = {shifted_task, request.p, request.method, request.from_sums, request.needed};
+  const EstimateSet sums = weighted_sums(request);
+
+  Scratch<T> weights;
+  if (task.weights && !request.from_sums) {
+    const i64 n = observations<T>(task).n;
+    weights = Scratch<T>(n);
+    if (!weights) return QLX_SS_NO_MEMORY;
+    const T* given = reals<T>(task.weights);
+    for (i64 i = 0; i < n; ++i) weights[i] = std::ldexp(given[i], shift);
+    shifted_task.weights = weights.get();
+  }
+  T* pair = reals<T>(task.accumWeights);
+  T shifted_pair[2];
+  if (pair) {
+    shifted_pair[0] = std::ldexp(pair[0], shift);
+    shifted_pair[1] = std::ldexp(pair[1], 2 * shift);
+    shifted_task.accumWeights = shifted_pair;
+  }
+
+  shift_sums<T>(request, sums, shift);
+  const QlxStatus status = estimate(shifted);
+  task.workBuffer = shifted_task.workBuffer;
+  shift_sums<T>(request, sums, -shift);
+  if (pair) {
+    pair[0] = std::ldexp(shifted_pair[0], -shift);
+    pair[1] = std::ldexp(shifted_pair[1], -2 * shift);
+  }
+  return status;
+}
+
+// Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
+// from nothing goes out of range and they are the cause. Looking at every weight first would cost
+// a pass over them.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads) {
   Request request = {task};
   if (const QlxStatus status = decode(request, estimates, method)) return status;
-  return request.from_sums ? estimate_from_sums<T>(request) : accumulate<T>(request, threads);
+  const auto estimate = [&](Request& request) {
+    return request.from_sums ? estimate_from_sums<T>(request)
+                             : accumulate<T>(request, threads, false);
+  };
+  WeightRange<T> carried;
+  if (const T* pair = reals<T>(task.accumWeights)) carried.add(pair[0]);
+  if (request.from_sums || carried.shift() != 0) {
+    const int shift = weights_in<T>(request).shift();
+    return shift == 0 ? estimate(request) : with_shifted_weights<T>(request, shift, estimate);
+  }
+  const QlxStatus status = accumulate<T>(request, threads, true);
+  if (status != kMoveWeights) return status;
+  return with_shifted_weights<T>(request, weights_in<T>(request).shift(), estimate);
 }
 
 }  // namespace

@@ -177,9 +177,23 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   return QLX_SS_OK;
 }
 
+template <class T>
+void shift_saved_sums(const Request& request, int shift) {
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (!saved) return;
+  const auto shift_all = [&](T* sums, i64 count) {
+    for (i64 i = 0; i < count; ++i) sums[i] = std::ldexp(sums[i], shift);
+  };
+  for (const Estimate central : kCentralMoments) shift_all(saved->moment(central), saved->p);
+  if (saved->has_cross) shift_all(saved->cross(), saved->p * saved->p);
+}
+
 template const float* resume(const Request&, EstimateSet, Accumulators<float>&);
 template const double* resume(const Request&, EstimateSet, Accumulators<double>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<float>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<double>&);
+
+template void shift_saved_sums<float>(const Request&, int);
+template void shift_saved_sums<double>(const Request&, int);
 
 }  // namespace zeb::stats

@@ -27,4 +27,8 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 
+// Multiplies by 2^shift the sums of weighted values that the task's work buffer keeps.
+template <class T>
+void shift_saved_sums(const Request& request, int shift);
+
 }  // namespace zeb::stats

@@ -80,6 +80,10 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept,
 
 }  // namespace
 
+EstimateSet moments_to_keep(const Request& request) {
+  return moments_kept(request.method, choose_level(request));
+}
+
 template <class T>
 SSBasicContext<T>::SSBasicContext(const Request& request, Threads threads)
     : data_(observations<T>(request.task)),

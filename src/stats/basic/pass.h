@@ -7,6 +7,9 @@
 
 namespace zeb::stats {
 
+// The moments that a pass for the request accumulates.
+EstimateSet moments_to_keep(const Request& request);
+
 // Plans a pass and owns all its memory, so that once it is ready nothing can fail.
 template <class T>
 class SSBasicContext {

@@ -265,6 +265,64 @@ TEST(Basic, CorrelationKeepsSubnormalSumsAndRestoresTheVectorMode) {
   }).join();
 }
 
+// Weights of any size give the estimates of weights a power of two away, where sums of weights
+// would overflow, or their reciprocals, or else lose their last bits below the normal range: the
+// same bits, and sums of weighted values the same power of two away. Small integer weights keep
+// every bit at each of these scales. Between chunks the task holds the sums as they are, and
+// those of such weights are not all representable.
+TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
+  const std::pair<Sample<T>, Setting> cases[] = {
+      {Sample<T>::random(5, 150),
+       {kRunning,
+        kEverything,
+        kEverything,
+        {},
+        kByVariable,
+        QLX_SS_MATRIX_LOWER_PACKED,
+        true,
+        true}},
+      {Sample<T>::random(30, 1200), {kRunning, kEverything, kEverything, {}, kByObservation}},
+  };
+  for (auto [sample, s] : cases) {
+    for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(T(1 + i % 8));
+    for (const u64 method : kPassMethods) {
+      s.method = method;
+      s.threads = 4;
+      Task<T> ordinary(sample);
+      ordinary.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      feed(ordinary, sample, s);
+      for (const int shift : {kFloat ? -140 : -1060, kFloat ? 100 : 1000}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", weights times 2^" << shift);
+        auto scaled = sample;
+        for (T& w : scaled.weights) w = std::ldexp(w, shift);
+        Task<T> task(scaled);
+        task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+        feed(task, scaled, s);
+        for (const Estimate& e : kEstimates) {
+          const bool is_sum = e.id >= QLX_SS_ID_SUM;
+          for (size_t at = 0; at < task[e.id].size(); ++at) {
+            const T before = ordinary[e.id][at];
+            const T want = is_sum && before != kUntouched ? std::ldexp(before, shift) : before;
+            ASSERT_PRED2(same, task[e.id][at], want) << "id " << e.id << " at " << at;
+          }
+        }
+        const std::vector<T>& pair = task[QLX_SS_ID_ACCUM_WEIGHTS];
+        EXPECT_EQ(pair[0], std::ldexp(ordinary[QLX_SS_ID_ACCUM_WEIGHTS][0], shift));
+        EXPECT_EQ(pair[1], std::ldexp(ordinary[QLX_SS_ID_ACCUM_WEIGHTS][1], 2 * shift));
+      }
+    }
+  }
+
+  // The second chunk starts from a subnormal total of weights, which is exact.
+  auto chunked = Sample<T>::random(3, 100);
+  for (i64 i = 0; i < chunked.n; ++i)
+    chunked.weights.push_back(std::ldexp(T(1 + i % 8), kFloat ? -146 : -1066));
+  for (const u64 method : kPassMethods) check(chunked, {method, QLX_SS_MEAN, QLX_SS_MEAN, {50}});
+}
+
 TYPED_TEST(Basic, FromSums) {
   const auto sample = Sample<TypeParam>::random(5, 100, true);
   constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
@@ -363,6 +421,12 @@ TEST(Basic, WorkedValuesToTheLastBit) {
                  {{kR2, 5}, {kR3, 11.8}, {kR4, 29}, {kM3, 0.5}}, 2.0);
   expect_exactly(F::of({NAN, 1, 4}, {0, 2, 1}), sums, {{kMean, 2}});
   expect_exactly(F::of({NAN, 1, 3}, {0, 1, 1}), running, {{kMean, 2}, {kM2, 2}});
+
+  // The reciprocal of a subnormal weight overflows.
+  for (const Setting& s : {sums, running}) {
+    expect_exactly(D::of({5.875}, {1.39067e-309}), s, {{kMean, 5.875}});
+    expect_exactly(F::of({5.875}, {1.4e-44f}), s, {{kMean, 5.875}});
+  }
 }
 
 TEST(Basic, FloatShapesAndCorrelationsSurviveExtremeVariances) {
