@@ -34,6 +34,7 @@ class SSPooledCovContext {
         threads_(threads),
         thread_count_(data_.p > kMostSerialVariables ? threads.max_count() : 1),
         scatter_size_(estimates & kAnyCovariance ? data_.p * data_.p : 0),
+        weight_shift_(weight_shift(task)),
         memory_((thread_count_ + 1) * area_size()) {}
 
   QlxStatus run(i64 largest_label) {
@@ -53,6 +54,12 @@ class SSPooledCovContext {
   }
 
  private:
+  // Every estimate is one of weights moved alike, so all groups are moved together.
+  int weight_shift(const SSTask& task) const {
+    const T* weights = reals<T>(task.weights);
+    return weights ? range_of_weights(weights, data_.n).shift() : 0;
+  }
+
   // Each thread has an area, and the pool has one more: a sum, a scatter matrix, two rows for the
   // kernels, and a gap so that no two threads write to one cache line.
   i64 area_size() const { return 3 * data_.p + scatter_size_ + kAlignment / i64{sizeof(T)}; }
@@ -85,7 +92,7 @@ class SSPooledCovContext {
   Totals<T> accumulate(i64 label, i64 thread) const {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
-    const Group<T> group = {task_, data_, label, rows};
+    const Group<T> group = {task_, data_, label, rows, weight_shift_};
     const WeightSums<T> weights =
         data_.n > kMostForPlainSums ? SSGroupRun(group, totals.sum, totals.scatter, rows + data_.p)
                                     : SSGroupSums(group, totals.sum, totals.scatter);
@@ -141,6 +148,7 @@ class SSPooledCovContext {
   SSEstimateMask estimates_;
   Threads threads_;
   i64 thread_count_, scatter_size_;
+  int weight_shift_;
   Scratch<T> memory_;
   Totals<T> pooled_ = {};
 };

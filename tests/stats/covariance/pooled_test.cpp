@@ -83,6 +83,35 @@ TYPED_TEST(Pooled, ManyObservationsAreCentredOnTheWay) {
   }
 }
 
+// Weights a power of two away give the same bits, also where the sums of such weights or their
+// reciprocals would leave the range. Small integer weights keep every bit at these scales.
+TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
+  const int ids[] = {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN,
+                     QLX_SS_ID_POOLED_COV};
+  for (const i64 n : {100, 200'001}) {
+    auto sample = Sample<T>::random(2, n);
+    for (i64 i = 0; i < n; ++i) sample.weights.push_back(T(1 + i % 8));
+    Task<T> ordinary(sample);
+    prepare(ordinary, sample.p, n);
+    ASSERT_EQ(ordinary.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    for (const int shift : {kFloat ? -140 : -1060, kFloat ? 100 : 1000}) {
+      SCOPED_TRACE(testing::Message() << n << " weights times 2^" << shift);
+      auto scaled = sample;
+      for (T& w : scaled.weights) w = std::ldexp(w, shift);
+      Task<T> task(scaled);
+      prepare(task, sample.p, n);
+      ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+      for (const int id : ids) {
+        for (size_t at = 0; at < task[id].size(); ++at)
+          ASSERT_PRED2(same, task[id][at], ordinary[id][at]) << "id " << id << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(Pooled, APackedMatrixClosesUpOverAVariableLeftOut) {
   const auto sample = Sample<double>::random(3, 30);
   Task<double> all(sample);
