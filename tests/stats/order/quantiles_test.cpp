@@ -180,11 +180,20 @@ TYPED_TEST(Order, WeightedMedianRules) {
       {{1, 2}, {1, 1}, 2, 2},
       {{7}, {0}, 0.5, 7},
   };
+  // Also with weights at the ends of the range: the least subnormal, and the largest of them in
+  // the last binade, where their total overflows.
   for (const auto& c : kCases) {
-    Task<T> task(Sample<T>::of(c.values, c.weights));
-    ask_quantiles(task, {c.order}, 1);
-    ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
-    EXPECT_EQ(task[QLX_SS_ID_QUANTS][0], c.want) << &c - kCases;
+    using Limits = std::numeric_limits<T>;
+    const T largest = c.weights.empty() ? 0 : std::ranges::max(c.weights);
+    const int top = largest > 0 ? Limits::max_exponent - 1 - std::ilogb(largest) : 0;
+    for (const int shift : {0, Limits::min_exponent - Limits::digits, top}) {
+      std::vector<T> weights = c.weights;
+      for (T& w : weights) w = std::ldexp(w, shift);
+      Task<T> task(Sample<T>::of(c.values, weights));
+      ask_quantiles(task, {c.order}, 1);
+      ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
+      EXPECT_EQ(task[QLX_SS_ID_QUANTS][0], c.want) << &c - kCases << " times 2^" << shift;
+    }
   }
 }
 
