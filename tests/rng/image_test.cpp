@@ -234,6 +234,11 @@ TEST_F(Images, QuasiRandomStatesThatNoStreamReaches) {
     expect_refused(image);
   }
 
+  // m_5 of coordinate 1 made even, in both copies: no initial numbers or polynomial give that.
+  Bytes even = Stream(QLX_BRNG_SOBOL, {3}).image();
+  for (const size_t at : {sobol_direction(1, 5), kSobolByBit + 192 * 5 + 4}) even[at + 3] ^= 0x04;
+  expect_refused(even);
+
   // In leapfrog mode the other coordinates are not kept.
   Stream alone(QLX_BRNG_SOBOL, {3});
   EXPECT_EQ(__qlxLeapfrogStream(alone, 1, QLX_QUASI_ONE_COORDINATE), QLX_OK);
@@ -248,12 +253,16 @@ TEST_F(Images, QuasiRandomStatesThatNoStreamReaches) {
 TEST_F(Images, EveryQuasiRandomStateThatAStreamSavesLoads) {
   Words zero_directions = {2, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_DIRECTION_NUMBERS};
   zero_directions.resize(3 + 64, 0);
+  Words numbers = {40, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_INITIAL_NUMBERS, 8};
+  for (u32 i = 1; i <= 39 * 8; ++i) numbers.push_back(i * i * 0x9E3779B9);
   const std::pair<i32, Words> sources[] = {
       {QLX_BRNG_SOBOL, {1}},
       {QLX_BRNG_SOBOL, {2}},
       {QLX_BRNG_SOBOL, {17}},
       {QLX_BRNG_SOBOL, {40}},
       {QLX_BRNG_SOBOL, {3, 1, QLX_QUASI_POLYNOMIALS, 0x1FF, 0x100}},
+      {QLX_BRNG_SOBOL, {9, 1, QLX_QUASI_POLYNOMIALS, 2, 6, 0x81, 4, 0xAA, 0x55, 0x1C, 0xF0}},
+      {QLX_BRNG_SOBOL, numbers},
       {QLX_BRNG_SOBOL, {3, 1, QLX_QUASI_INITIAL_NUMBERS, 2, 0, 0, 6, ~0u}},
       {QLX_BRNG_SOBOL,
        {3, 1, QLX_QUASI_POLYNOMIALS | QLX_QUASI_INITIAL_NUMBERS, 7, 11, 3, 1, 3, 0, 1, 0, 5}},

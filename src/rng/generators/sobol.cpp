@@ -33,17 +33,58 @@ constexpr u32 SobolInitialNumbers[kMaxDimension - 1][kMaxDegree] = {
 };
 // clang-format on
 
+// m_c from m_(c-g) to m_(c-1), at m, by the recurrence of a polynomial of degree g.
+u32 next_number(u32 polynomial, u32 degree, const u32* m) {
+  u32 number = m[0];
+  for (u32 i = 0; i < degree; ++i) {
+    if (polynomial >> i & 1) number ^= m[i] << (degree - i);
+  }
+  return number;
+}
+
 void build_directions(u32 polynomial, const u32* initial, u32* row) {
   const u32 degree = degree_of(polynomial);
   std::copy_n(initial, degree, row);
+  for (u32 c = degree; c < kDirections; ++c)
+    row[c] = next_number(polynomial, degree, row + c - degree);
+  for (u32 c = 0; c < kDirections; ++c) row[c] <<= kDirections - 1 - c;
+}
+
+// The lowest c + 1 bits of each m_c, which are all that V[j][c] = m_c << (31 - c) keeps. False if a
+// bit below them is set.
+bool read_numbers(const u32* row, u32* m) {
+  for (u32 c = 0; c < kDirections; ++c) {
+    const u32 shift = kDirections - 1 - c;
+    if (row[c] & ((1u << shift) - 1)) return false;
+    m[c] = row[c] >> shift;
+  }
+  return true;
+}
+
+// Whether a row can come from this polynomial and a caller's initial numbers. The bits of those
+// that the shift drops still reach the later numbers, so the recurrence fixes only the lowest
+// c - g + 1 bits of m_c.
+bool follows_polynomial(const u32* m, u32 polynomial) {
+  const u32 degree = degree_of(polynomial);
   for (u32 c = degree; c < kDirections; ++c) {
-    const u32* m = row + c - degree;
-    row[c] = m[0];
-    for (u32 i = 0; i < degree; ++i) {
-      if (polynomial >> i & 1) row[c] ^= m[i] << (degree - i);
+    const u32 fixed = (1u << (c - degree + 1)) - 1;
+    if ((next_number(polynomial, degree, m + c - degree) ^ m[c]) & fixed) return false;
+  }
+  return true;
+}
+
+// Whether a row can come from these initial numbers, taken as far as a caller's polynomial of any
+// degree asks. They lose no bits to the shift, and neither do the numbers that follow.
+bool follows_initial_numbers(const u32* m, const u32* initial) {
+  for (u32 degree = 1; degree <= kMaxDegree; ++degree) {
+    if (!std::equal(m, m + degree, initial)) continue;
+    for (u32 polynomial = 1u << degree; polynomial < 2u << degree; ++polynomial) {
+      u32 c = degree;
+      while (c < kDirections && next_number(polynomial, degree, m + c - degree) == m[c]) ++c;
+      if (c == kDirections) return true;
     }
   }
-  for (u32 c = 0; c < kDirections; ++c) row[c] <<= kDirections - 1 - c;
+  return false;
 }
 
 // Where the polynomials and the initial numbers come from. By default coordinate 0 has neither.
@@ -125,19 +166,26 @@ struct SobolState : QuasiState {
     return QLX_OK;
   }
 
-  // Seeding makes V[j][c] = m_c / 2^(c+1), whose lowest 31 - c bits are clear, and in the state
-  // coordinate 0 always has m_c = 1. Each copy of the direction numbers is the other's transpose.
+  // Caller direction numbers in chunks may be anything. In the state, coordinate 0 always has
+  // m_c = 1, and the others follow the built-in polynomials from any initial numbers, or the
+  // built-in initial numbers by any polynomials. Each copy of the direction numbers is the other's
+  // transpose.
   bool has_possible_directions(QuasiTables tables) const {
     if (tables.directions != DirectionNumbers) {
       return has_transposed_directions(tables, Dimension, tables.row(Dimension),
                                        by_bit_row_length(Dimension));
     }
     for (u32 c = 0; c < kDirections; ++c) {
-      const u32 below_m = (1u << (kDirections - 1 - c)) - 1;
       if (tables.row(0)[c] != 0x80000000 >> c) return false;
-      for (u32 j = 1; j < Dimension; ++j) {
-        if (tables.row(j)[c] & below_m) return false;
-      }
+    }
+    bool caller_numbers = true, caller_polynomials = true;
+    for (u32 j = 1; j < Dimension; ++j) {
+      u32 m[kDirections];
+      if (!read_numbers(tables.row(j), m)) return false;
+      caller_numbers = caller_numbers && follows_polynomial(m, SobolPrimitivePolynomials[j - 1]);
+      caller_polynomials =
+          caller_polynomials && follows_initial_numbers(m, SobolInitialNumbers[j - 1]);
+      if (!caller_numbers && !caller_polynomials) return false;
     }
     return has_transposed_directions(tables, Dimension, DirectionNumbersByBit,
                                      std::size(DirectionNumbersByBit) / kDirections);
