@@ -178,17 +178,21 @@ struct SobolState : QuasiState {
     for (u32 c = 0; c < kDirections; ++c) {
       if (tables.row(0)[c] != 0x80000000 >> c) return false;
     }
-    bool caller_numbers = true, caller_polynomials = true;
-    for (u32 j = 1; j < Dimension; ++j) {
-      u32 m[kDirections];
-      if (!read_numbers(tables.row(j), m)) return false;
-      caller_numbers = caller_numbers && follows_polynomial(m, SobolPrimitivePolynomials[j - 1]);
-      caller_polynomials =
-          caller_polynomials && follows_initial_numbers(m, SobolInitialNumbers[j - 1]);
-      if (!caller_numbers && !caller_polynomials) return false;
-    }
-    return has_transposed_directions(tables, Dimension, DirectionNumbersByBit,
-                                     std::size(DirectionNumbersByBit) / kDirections);
+    const auto every_row = [&](auto follows) {
+      for (u32 j = 1; j < Dimension; ++j) {
+        u32 m[kDirections];
+        if (!read_numbers(tables.row(j), m) || !follows(m, j - 1)) return false;
+      }
+      return true;
+    };
+    const bool possible = every_row([](const u32* m, u32 built_in) {
+                            return follows_polynomial(m, SobolPrimitivePolynomials[built_in]);
+                          }) ||
+                          every_row([](const u32* m, u32 built_in) {
+                            return follows_initial_numbers(m, SobolInitialNumbers[built_in]);
+                          });
+    return possible && has_transposed_directions(tables, Dimension, DirectionNumbersByBit,
+                                                 std::size(DirectionNumbersByBit) / kDirections);
   }
 
   QuasiTables tables() {
