@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/memory.h"
 #include "platform/types.h"
+#include "simd/lanes.h"
+#include "simd/unrolled.h"
 
 namespace zeb::stats {
 
@@ -52,11 +55,48 @@ struct WeightRange {
   }
 };
 
+// Whether sums of positive weights lie where the formulas keep their bits. Other sums do not ask.
+template <class T>
+bool in_range(WeightSums<T> sums) {
+  constexpr T kLow = std::ldexp(T{1}, -WeightRange<T>::kBand), kHigh = 1 / kLow;
+  return !(sums.total > 0) || (sums.total >= kLow && sums.total <= kHigh && sums.squares > 0 &&
+                               std::isfinite(sums.squares));
+}
+
+// Two registers of each bound, so that no comparison waits for the one before.
 template <class T>
 WeightRange<T> range_of_weights(const T* weights, i64 n) {
+  using V = Vec<T>;
+  constexpr int kRegisters = 2;
+  const V none = splat<V>(kInfinity<T>), zero = {};
+  V least[kRegisters] = {none, none}, largest[kRegisters] = {zero, zero};
+  i64 i = 0;
+  for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
+    unrolled<kRegisters>([&](int r) {
+      const V w = load(weights + i + r * kLanes<T>);
+      const Mask<V> positive = greater(w, 0);
+      least[r] = min(least[r], select(positive, w, none));
+      largest[r] = max(largest[r], select(positive, w, zero));
+    });
+  }
   WeightRange<T> range;
-  for (i64 i = 0; i < n; ++i) range.add(weights[i]);
+  unrolled<kRegisters>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      range.least = std::min(range.least, least[r][lane]);
+      range.largest = std::max(range.largest, largest[r][lane]);
+    });
+  });
+  for (; i < n; ++i) range.add(weights[i]);
+  range.count = n;
   return range;
+}
+
+// The weights times 2^shift. Null if memory is short.
+template <class T>
+Scratch<T> shifted_weights(const T* weights, i64 n, int shift) {
+  Scratch<T> copy(n);
+  for (i64 i = 0; copy && i < n; ++i) copy[i] = std::ldexp(weights[i], shift);
+  return copy;
 }
 
 }  // namespace zeb::stats

@@ -38,10 +38,8 @@ constexpr QlxStatus kMoveWeights = 1;
 // weights cannot take them. That may be the data's doing.
 template <class T>
 bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
-  constexpr T kLow = std::ldexp(T{1}, -WeightRange<T>::kBand), kHigh = 1 / kLow;
-  const T total = state.weights.total, squares = state.weights.squares;
-  if (!(total > 0)) return false;
-  if (total < kLow || total > kHigh || !(squares > 0) || !std::isfinite(squares)) return true;
+  if (!(state.weights.total > 0)) return false;
+  if (!in_range(state.weights)) return true;
   const auto finite = [](const T* values, i64 count) {
     return std::all_of(values, values + count, [](T x) { return std::isfinite(x); });
   };
@@ -176,11 +174,8 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 
   Scratch<T> weights;
   if (task.weights && !request.from_sums) {
-    const i64 n = observations<T>(task).n;
-    weights = Scratch<T>(n);
+    weights = shifted_weights(reals<T>(task.weights), observations<T>(task).n, shift);
     if (!weights) return QLX_SS_NO_MEMORY;
-    const T* given = reals<T>(task.weights);
-    for (i64 i = 0; i < n; ++i) weights[i] = std::ldexp(given[i], shift);
     shifted_task.weights = weights.get();
   }
   T* pair = reals<T>(task.accumWeights);

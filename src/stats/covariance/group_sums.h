@@ -13,19 +13,16 @@ struct Group {
   const SSTask& task;
   Observations<T> data;
   i64 label;
-  T* buffer;             // p values
-  int weight_shift = 0;  // the weights are taken times 2^weight_shift: see WeightRange
+  T* buffer;               // p values
+  const T* moved_weights;  // a copy of the task's a power of two away, or null
 
   // body(x, weight) for each member in turn, where x points at its p values.
   void for_each_member(auto body) const {
-    const T* weights = reals<T>(task.weights);
-    const auto weight = [&](i64 i) {
-      return weight_shift ? std::ldexp(weights[i], weight_shift) : weights[i];
-    };
+    const T* weights = moved_weights ? moved_weights : reals<T>(task.weights);
     for (i64 i = 0; i < data.n; ++i) {
       if (read_integer(task, task.groupIndices, i) != label) continue;
       for (i64 j = 0; data.by_variable && j < data.p; ++j) buffer[j] = data(i, j);
-      body(data.by_variable ? buffer : &data(i, 0), weights ? weight(i) : T{1});
+      body(data.by_variable ? buffer : &data(i, 0), weights ? weights[i] : T{1});
     }
   }
 };

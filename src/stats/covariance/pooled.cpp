@@ -1,5 +1,7 @@
 // Group and pooled means and covariances. Each group is an item of a parallel loop, which scans all
 // labels for its members, writes its own results and adds its sums to the pooled ones.
+#include <atomic>
+
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "stats/covariance/group_sums.h"
@@ -34,10 +36,22 @@ class SSPooledCovContext {
         threads_(threads),
         thread_count_(data_.p > kMostSerialVariables ? threads.max_count() : 1),
         scatter_size_(estimates & kAnyCovariance ? data_.p * data_.p : 0),
-        weight_shift_(weight_shift(task)),
         memory_((thread_count_ + 1) * area_size()) {}
 
+  // When a group's weights add up out of range, and the weights are the cause, all are moved alike
+  // and the groups done again. Every estimate is then that of the weights as they are.
   QlxStatus run(i64 largest_label) {
+    if (const QlxStatus status = run_once(largest_label)) return status;
+    const T* weights = reals<T>(task_.weights);
+    if (!weights || !out_of_range_) return QLX_SS_OK;
+    const int shift = range_of_weights(weights, data_.n).shift();
+    if (shift == 0) return QLX_SS_OK;
+    moved_weights_ = shifted_weights(weights, data_.n, shift);
+    return moved_weights_ ? run_once(largest_label) : QLX_SS_NO_MEMORY;
+  }
+
+ private:
+  QlxStatus run_once(i64 largest_label) {
     if (!memory_) return QLX_SS_NO_MEMORY;
     pooled_ = cleared_totals(thread_count_);
     if (largest_label < data_.n || task_.groupCovIndices) {
@@ -51,13 +65,6 @@ class SSPooledCovContext {
     if (estimates_ & QLX_SS_POOLED_COV)
       store_covariance(pooled_, task_.pooledCov, task_.pooledCovStorage, 0);
     return QLX_SS_OK;
-  }
-
- private:
-  // Every estimate is one of weights moved alike, so all groups are moved together.
-  int weight_shift(const SSTask& task) const {
-    const T* weights = reals<T>(task.weights);
-    return weights ? range_of_weights(weights, data_.n).shift() : 0;
   }
 
   // Each thread has an area, and the pool has one more: a sum, a scatter matrix, two rows for the
@@ -92,10 +99,11 @@ class SSPooledCovContext {
   Totals<T> accumulate(i64 label, i64 thread) const {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
-    const Group<T> group = {task_, data_, label, rows, weight_shift_};
+    const Group<T> group = {task_, data_, label, rows, moved_weights_.get()};
     const WeightSums<T> weights =
         data_.n > kMostForPlainSums ? SSGroupRun(group, totals.sum, totals.scatter, rows + data_.p)
                                     : SSGroupSums(group, totals.sum, totals.scatter);
+    if (!in_range(weights)) out_of_range_.store(true, std::memory_order_relaxed);
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
   }
 
@@ -148,8 +156,8 @@ class SSPooledCovContext {
   SSEstimateMask estimates_;
   Threads threads_;
   i64 thread_count_, scatter_size_;
-  int weight_shift_;
-  Scratch<T> memory_;
+  Scratch<T> memory_, moved_weights_;
+  mutable std::atomic<bool> out_of_range_ = false;
   Totals<T> pooled_ = {};
 };
 

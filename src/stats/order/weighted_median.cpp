@@ -1,6 +1,8 @@
 // The weighted quantile of order q: where the running sum of the weights, in order of value,
 // reaches q times their total. Sums are compared exactly, so that equal weights and q = 1/2 give
 // the ordinary median.
+#include <numeric>
+
 #include "numeric/sort.h"
 #include "platform/memory.h"
 #include "stats/order/quantiles.h"
@@ -54,15 +56,14 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   const i64 n = data.n;
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
-  const int shift = weights ? range_of_weights(weights, n).shift() : 0;
-  const auto weight = [&](i64 i) {
-    if (!weights) return T{1};
-    return shift ? std::ldexp(weights[i], shift) : weights[i];
-  };
-  T total = 0;
-  for (i64 i = 0; i < n; ++i) total += weight(i);
+  Scratch<T> moved;
+  if (const int shift = weights ? range_of_weights(weights, n).shift() : 0) {
+    moved = shifted_weights(weights, n, shift);
+    if (!(weights = moved.get())) return QLX_SS_NO_MEMORY;
+  }
+  const T total = weights ? std::accumulate(weights, weights + n, T{0}) : T(n);
   for (i64 j = 0; j < data.p; ++j) {
-    for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weight(i)};
+    for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());
     results[j] = quantile_of_sorted(pairs.get(), n, total, order);
   }
