@@ -70,12 +70,14 @@ Sum first_quadrant_angle(double y, double x) {
   y *= scale, x *= scale;
   if (q < kTableStart) return small_atan(quotient(split(y), split(x)), q * q);
 
-  // Only a subnormal x takes q beyond the last row.
+  // Only a subnormal x takes q beyond the last row. There c stays the last row's own, so that
+  // the node's arctangent and the reduction share one c; the reduced quotient is then below
+  // 2^-53 and the series takes it whole.
   constexpr int kHalfBinade = 19;
-  const u32 half_binade = high_word(q) >> kHalfBinade;
-  const u32 row = std::min<u32>(half_binade - (high_word(kTableStart) >> kHalfBinade),
+  constexpr u32 kFirstHalfBinade = high_word(kTableStart) >> kHalfBinade;
+  const u32 row = std::min<u32>((high_word(q) >> kHalfBinade) - kFirstHalfBinade,
                                 std::size(atan_half_binades) - 1);
-  const double c = from_words((2 * half_binade + 1) << (kHalfBinade - 1));
+  const double c = from_words((2 * (kFirstHalfBinade + row) + 1) << (kHalfBinade - 1));
 
   const Sum t = quotient(add_product(y, x, -c), add_product(x, y, c));
   const Sum rest = small_atan(t, t.hi * t.hi);

@@ -89,6 +89,10 @@ TEST(Arg, KnownAnglesAndExtremeParts) {
   expect_cases(VM(zArg), {{{2, 3}, 0.982793723247329}, {{0x1p100, 0x1p-960}, 0x1p-1060}}, kOnlyHA);
   expect_cases(VM(zArg),
                {{{0x1p1023, 0x1.8p1023}, 0.982793723247329}, {{-1e-310, -1e-310}, -3 * kPi / 4}});
+  // Quotients beyond the arctangent table, on either side of the imaginary axis.
+  expect_cases(VM(zArg), {{{0x1p-1074, 0x1p-1000}, kPi / 2},
+                          {{-0x1p-1074, 0x1p-1000}, kPi / 2},
+                          {{-0x1p-1074, -1e-300}, -kPi / 2}});
 }
 
 TEST(Arg, FlushingMakesSubnormalsZerosAndSpoilsNoOtherAngle) {

@@ -342,8 +342,15 @@ TEST(Ln, TinyNegativeRealPartLiesBeyondTheRightAngle) {
                          {{0x1.fp546, 0x1p600}, {600 * kLn2, kPi / 2}}});
 }
 
+// Beyond the table's last row the angle is its arctangent plus a reduced quotient; either side
+// of the imaginary axis that sum lies within a rounding of a right angle.
 TEST(Ln, QuotientBySubnormalLiesBeyondTheArctangentTable) {
-  EXPECT_EQ(evaluate(VM(zLn), {0x1p-1074, 0x1p-1000}, {.strided = true})[1], kPi / 2);
+  for (const double re : {0x1p-1074, -0x1p-1074}) {
+    for (const Form form : kAllForms) {
+      EXPECT_EQ(evaluate(VM(zLn), {re, 0x1p-1000}, form)[1], kPi / 2) << re << form.text();
+      EXPECT_EQ(evaluate(VM(zLn), {re, -1e-300}, form)[1], -kPi / 2) << re << form.text();
+    }
+  }
 }
 
 TEST(Ln, FlushingDoesNotSpoilTheAngleOfSmallParts) {
