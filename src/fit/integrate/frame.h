@@ -57,9 +57,11 @@ struct OrderedPair {
     hi_cell = std::max(hi_cell, lo_cell);
   }
 
+  // Equal limits lie in one piece, whatever cells they were given: on a point, the offsets of one
+  // limit in the pieces on either side of it need not round to a width and to 0.
   Span<T> span(const auto& kind) const {
     const i64 first = kind.piece(lo_cell, lo);
-    return {lo, hi, first, std::max(first, kind.piece(hi_cell, hi))};
+    return {lo, hi, first, lo == hi ? first : std::max(first, kind.piece(hi_cell, hi))};
   }
 
   T lo, hi;
@@ -84,7 +86,7 @@ template <class T>
 T unordered_integral(const auto& kind, const Pairs<T>& pairs, i64 p) {
   const T l = pairs.llim[p], r = pairs.rlim[p];
   const i64 left = kind.piece(pairs.lcell[p], l), right = kind.piece(pairs.rcell[p], r);
-  if (left == right) return kind.within_signed(left, l, r);
+  if (left == right || l == r) return kind.within_signed(left, l, r);
   const T upward =
       integral(kind, left < right ? Span<T>{l, r, left, right} : Span<T>{r, l, right, left});
   return left < right ? upward : -upward;

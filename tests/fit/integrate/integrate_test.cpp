@@ -273,6 +273,31 @@ TYPED_TEST(Integrate, CellsFromTheCaller) {
   }
 }
 
+// A step that no float or double holds: a point's offset from the left end of the cell before it
+// then rounds to other than the width, and its offset in its own cell to other than 0.
+TYPED_TEST(Integrate, EqualLimitsOnARoundedPointGiveZero) {
+  using T = TypeParam;
+  const auto no_answer = +[](i64*, i64*, T*, i64*, T*, T*, void*, void*) { return 0; };
+  for (Shape shape : kShapes) {
+    RandomSpline<T> spline(shape, 8, FIT_UNIFORM);
+    spline.ends = {0, 1};
+    ASSERT_EQ(FIT(EditPtr)(spline.task, FIT_ATTR_X, spline.ends.data()), FIT_OK);
+    const T h = T(1) / 7, ldatahint[] = {0, 1, 0, 0, 2}, rdatahint[] = {0, 1, 0, 0, 6};
+    for (i64 k = 1; k <= 6; ++k) {
+      for (i64 left : {k, k + 1}) {
+        i64 cells[] = {left, 2 * k + 1 - left};
+        Call<T> call{spline.task, {T(k) * h}, {T(k) * h}};
+        call.search = cell_by_side<T>, call.params = cells;
+        EXPECT_EQ(call.results()[0], 0) << shape.order << " " << shape.type << " at " << k;
+        call.ldatahint = ldatahint, call.rdatahint = rdatahint;
+        EXPECT_EQ(call.results()[0], 0) << "cached, " << shape.order << " at " << k;
+        call.le = no_answer;
+        EXPECT_EQ(call.results()[0], 0) << "by parts, " << shape.order << " at " << k;
+      }
+    }
+  }
+}
+
 TYPED_TEST(Integrate, Refusals) {
   using T = TypeParam;
   T x[] = {0, 1}, c[8] = {};
