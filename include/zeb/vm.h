@@ -478,9 +478,11 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Sub)
  * times any number but zero or a NaN it gives an infinity, which may have one NaN part. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
 
-/* a * conj(b), by the same rules. With unit increments _arqzMulByConj may lose some bits of a part
- * that nearly cancels, and computes with the caller's rounding and flush bits whatever the mode.
- * With other increments it reports as "vzMulByConjI". */
+/* a * conj(b), by the same rules, except that zMulByConj LA and HA with unit increments add up
+ * the rounding errors of the products with roundings of their own: a part is within half an ulp
+ * and 2^-77 of the larger of its two products, so one that nearly cancels may keep few of its
+ * bits, such as 24 where it is 2^-55 of its products. They compute with the caller's rounding and
+ * flush bits whatever the mode. With other increments it reports as "vzMulByConjI". */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
 
 /* a / b, each part within little more than half an ulp. A zero divisor gives an infinity, or NaNs
@@ -537,7 +539,15 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  *
  * Sqrt, Exp and Ln may differ in the last bit between unit and other increments. Flushing follows
  * the mode in Ln, in Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit
- * increments, the caller's rounding and flush bits hold. */
+ * increments, the caller's rounding and flush bits hold.
+ *
+ * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
+ * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in
+ * magnitude or whose imaginary part is not finite; every element of zExpI HA and of zSqrtI; and
+ * those of zLnI with a finite part below 2^-500 or from 2^500 on in magnitude. Rounding
+ * toward zero there costs up to an ulp, and an overflow of zExp becomes DBL_MAX, which is not
+ * reported. Those elements of zExp LA and EP, and all of zExpI HA, also ignore the flush mode: a
+ * subnormal part counts as it is, and a subnormal result is kept. */
 
 /* The conjugate. Only a sign bit changes. */
 ZEB_VM_COMPLEX(ZEB_VM_UNARY, Conj)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -417,6 +418,21 @@ TEST(Exp, ReportsOverflow) {
                {.la = false, .ep = false, .unit = false, .reported_name = "vzExpI"});
 }
 
+// The elements that the vector arithmetic leaves to 80-bit arithmetic, and every element of the
+// strided HA form, heed no flush mode; the vector lanes do.
+TEST(Exp, ElementsOfTheScalarPathAreNotFlushed) {
+  Cases cases = {{{710, 5e-324}, {kInf, 1.1037400669496503e-15}, ARQ_OVERFLOW},
+                 {{-740, 1}, {2.27e-322, 3.5e-322}, ARQ_OK, kUnderflowFlag}};
+  expect_cases(VM(zExp), cases, {.strided = false, .mode = ARQ_FLUSH_ON});
+  expect_cases(VM(zExp), cases, {.ha = false, .unit = false, .mode = ARQ_FLUSH_ON});
+  cases.push_back({{1, 5e-324}, {2.718281828459045, 1.5e-323}});
+  expect_cases(
+      VM(zExp), cases,
+      {.la = false, .ep = false, .unit = false, .mode = ARQ_FLUSH_ON, .reported_name = "vzExpI"});
+  expect_cases(VM(zExp), {{{-708, 1}, {0, 2.783209883275927e-308}}},
+               {.ha = false, .mode = ARQ_FLUSH_ON});
+}
+
 // The exact imaginary part is almost halfway between two doubles.
 TEST(Exp, FormsOfHighAccuracyUseDifferentArithmetic) {
   EXPECT_EQ(evaluate(VM(zExp), {-300, 1e-20}, {.strided = false})[1], 5.148200222412013e-151);
@@ -472,6 +488,26 @@ TEST(Sqrt, UnitFormFollowsTheCallersFlushingAndStridedTheMode) {
   }
   EXPECT_EQ(z[0].re, 0);
   EXPECT_EQ(z[1].im, 0);
+}
+
+// Some 80-bit paths of double Exp, Ln and Sqrt keep the caller's rounding; the rest round to
+// nearest. Rounding toward zero turns an overflow into DBL_MAX, which is no error.
+TEST(ComplexFunctions, SomeX87PathsRoundAsTheCallerSays) {
+  const X87Precision toward_zero({0xC00, 0xC00});
+  expect_cases(VM(zExp), {{{720, 2}, {-DBL_MAX, DBL_MAX}}}, {.ha = false});
+  expect_cases(VM(zExp), {{{720, 2}, {-DBL_MAX, DBL_MAX}}},
+               {.la = false, .ep = false, .unit = false});
+  expect_cases(VM(zExp), {{{720, 2}, {-kInf, kInf}, ARQ_OVERFLOW}},
+               {.la = false, .ep = false, .strided = false});
+  expect_cases(VM(zExp), {{{1.5, 0.7}, {3.427784871286351, 2.8871833678116254}}},
+               {.la = false, .ep = false, .unit = false});
+  expect_cases(VM(zSqrt), {{{2, 3}, {1.6741492280355399, 0.89597747612983802}}}, {.unit = false});
+  expect_cases(VM(zSqrt), {{{2, 3}, {1.6741492280355401, 0.89597747612983814}}},
+               {.strided = false});
+  expect_cases(VM(zLn), {{{0x1p600, 0x3p598}, {416.11145188728136, 0.64350110879328437}}},
+               {.unit = false});
+  expect_cases(VM(zLn), {{{0x1p600, 0x3p598}, {416.11145188728142, 0.64350110879328437}}},
+               {.strided = false});
 }
 
 // Every kernel with 80-bit arithmetic sets the precision it needs.

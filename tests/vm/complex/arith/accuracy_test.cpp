@@ -98,5 +98,34 @@ TEST(ComplexArithmetic, CancellationCostsNoAccuracy) {
   }
 }
 
+// With unit increments LA and HA add the products' rounding errors with roundings of their own, so
+// that a part is within half an ulp and a little of its larger product.
+TEST(ComplexArithmetic, UnitMulByConjIsCloseToTheLargerProductOfAPart) {
+  mpfr_t first, second, exact;
+  for (const mpfr_ptr x : {+first, +second, +exact}) mpfr_init2(x, 200);
+  Random random;
+  for (int i = 0; i < 2000; ++i) {
+    const Numbers z = cancelling(random, 1, false);
+    const double ar = z[0], ai = z[1], br = z[2], bi = z[3];
+    // Each part as the sum of two products.
+    const double terms[2][4] = {{ar, br, ai, bi}, {ai, br, -ar, bi}};
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA}) {
+      const Numbers r = evaluate(VM(zMulByConj), z, {slot});
+      for (int part = 0; part < 2; ++part) {
+        const double* t = terms[part];
+        mpfr_set_d(first, t[0], MPFR_RNDN), mpfr_mul_d(first, first, t[1], MPFR_RNDN);
+        mpfr_set_d(second, t[2], MPFR_RNDN), mpfr_mul_d(second, second, t[3], MPFR_RNDN);
+        mpfr_add(exact, first, second, MPFR_RNDN);
+        mpfr_sub_d(exact, exact, r[part], MPFR_RNDN);
+        const double larger = std::max(std::abs(t[0] * t[1]), std::abs(t[2] * t[3]));
+        const double rounding = 0x1p-53 * std::abs(r[part]);
+        ASSERT_LE(std::abs(mpfr_get_d(exact, MPFR_RNDN)), rounding + 0x1p-77 * larger)
+            << to_text(z);
+      }
+    }
+  }
+  for (const mpfr_ptr x : {+first, +second, +exact}) mpfr_clear(x);
+}
+
 }  // namespace
 }  // namespace zeb::test
