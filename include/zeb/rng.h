@@ -155,7 +155,9 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * word is ignored where none is described. A status of the stream's generator comes back unchanged,
  * and r is then incomplete. Those marked "caches" keep a chunk on the stream, and return
  * QLX_NO_MEMORY if they cannot. The caller's vector mode, callback and floating-point control bits
- * are the same afterwards. Real results have about 21 good bits in float, and 26 in double. */
+ * are the same afterwards. Real results have about 21 good bits in float, and 26 in double, counted
+ * against the larger of a variate and its scale. The far tails of the float Gaussian and Cauchy
+ * keep fewer: from a uniform number 2^-22 from an end, 12 and 3 bits. */
 
 /* Method words. */
 enum {

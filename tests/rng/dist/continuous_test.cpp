@@ -2,6 +2,7 @@
 // variate, what is carried between calls, and the results at the ends of the unit interval.
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "laws.h"
 #include "zeb/vm.h"
@@ -61,6 +62,58 @@ TEST(Continuous, MakesTheseVariatesOfTheseUniformNumbers) {
   }
   expect_near(sample(draw_with(_qlxsRngGaussian, 2, 0, 1), Scripted<float>({0}), 1), {-5.4199829});
   expect_near(sample(draw_with(_qlxsRngWeibull, 0, 1, 0, 1), Scripted<float>({0}), 1), {103.27893});
+}
+
+// The header's good bits, against the larger of a variate's size and its scale of 1, for uniform
+// numbers over the whole interval and at 2^-22 from either end.
+TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
+  constexpr long double kPi = std::numbers::pi_v<long double>;
+  const auto inverse_normal = [](long double u) {
+    long double x = 0;  // Newton's steps on erfc(-x / sqrt 2) = 2 u
+    for (int step = 0; step < 200; ++step) {
+      const long double f = std::erfc(-x / std::numbers::sqrt2_v<long double>) - 2 * u;
+      x += f / (std::sqrt(2 / kPi) * std::exp(-x * x / 2));
+    }
+    return x;
+  };
+  const struct {
+    const char* name;
+    Draw in_float, in_double;
+    std::function<long double(long double)> exact;
+    int float_bits, double_bits;
+  } rows[] = {
+      {"Exponential", draw_with(_qlxsRngExponential, 0, 0, 1),
+       draw_with(_qlxdRngExponential, 0, 0, 1), [](long double u) { return -std::log(u); }, 21, 26},
+      {"Rayleigh", draw_with(_qlxsRngRayleigh, 0, 0, 1), draw_with(_qlxdRngRayleigh, 0, 0, 1),
+       [](long double u) { return std::sqrt(-std::log(u)); }, 21, 26},
+      {"Gumbel", draw_with(_qlxsRngGumbel, 0, 0, 1), draw_with(_qlxdRngGumbel, 0, 0, 1),
+       [](long double u) { return std::log(-std::log(u)); }, 21, 26},
+      {"Weibull", draw_with(_qlxsRngWeibull, 0, 2.5, 0, 1),
+       draw_with(_qlxdRngWeibull, 0, 2.5, 0, 1),
+       [](long double u) { return std::pow(-std::log(u), 0.4L); }, 21, 26},
+      {"Gaussian", draw_with(_qlxsRngGaussian, 2, 0, 1), draw_with(_qlxdRngGaussian, 2, 0, 1),
+       inverse_normal, 12, 26},
+      {"Cauchy", draw_with(_qlxsRngCauchy, 0, 0, 1), draw_with(_qlxdRngCauchy, 0, 0, 1),
+       [=](long double u) { return std::tan(kPi * (u - 0.5L)); }, 3, 26},
+  };
+  std::mt19937 engine(5);
+  std::vector<float> floats = {0x1p-22f, 1 - 0x1p-22f};
+  while (floats.size() < 10'000) floats.push_back(std::uniform_real_distribution<float>()(engine));
+  const std::vector<double> doubles(floats.begin(), floats.end());
+  for (const auto& [name, in_float, in_double, exact, float_bits, double_bits] : rows) {
+    for (const bool is_float : {true, false}) {
+      const Values variates = is_float
+                                  ? sample(in_float, Scripted<float>(floats), floats.size())
+                                  : sample(in_double, Scripted<double>(doubles), floats.size());
+      double worst = 0;
+      for (size_t i = 0; i < floats.size(); ++i) {
+        const long double x = exact(floats[i]);
+        worst = std::max(worst, double(std::abs(variates[i] - x) / std::max(std::abs(x), 1.0L)));
+      }
+      EXPECT_LE(worst, std::ldexp(1, -(is_float ? float_bits : double_bits)))
+          << name << (is_float ? " in float" : " in double");
+    }
+  }
 }
 
 TEST(Continuous, CarriesWhatIsLeftOverIntoTheNextCall) {
