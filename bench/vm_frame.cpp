@@ -35,6 +35,19 @@ Prepare on_arrays(void (*f)(const double*, double*)) {
   };
 }
 
+// Ln of zeros, each of which is reported under the given mode.
+Prepare reporting_every_element(ArqMode mode) {
+  return [mode] {
+    return
+        [mode, a = std::vector<double>(kElements), r = std::vector<double>(kElements)]() mutable {
+          const ArqMode old = _arqSetMode(mode);
+          _arqdLn(kElements, a.data(), r.data());
+          _arqSetMode(old);
+          keep(r);
+        };
+  };
+}
+
 const Suite suite([] {
   Comparison("frame/polynomial", kElements)
       .ours("frame", on_arrays(in_frame))
@@ -42,6 +55,9 @@ const Suite suite([] {
   Comparison("frame/one element", 1)
       .ours("dExp", on_arrays([](const double* a, double* r) { _arqdExp(1, a, r); }))
       .baseline("libm", on_arrays([](const double* a, double* r) { *r = std::exp(*a); }));
+  Comparison("frame/every element in error", kElements)
+      .ours("ARQ_ERRMODE_IGNORE", reporting_every_element(ARQ_ERRMODE_IGNORE))
+      .baseline("ARQ_ERRMODE_DEFAULT", reporting_every_element(ARQ_ERRMODE_DEFAULT));
 });
 
 }  // namespace
