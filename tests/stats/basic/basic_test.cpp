@@ -1,4 +1,5 @@
 // The basic estimates against a two-pass computation in extended precision.
+#include <cfloat>
 #include <thread>
 #include <utility>
 
@@ -488,6 +489,36 @@ TYPED_TEST(Basic, ErrorsGrowWithTheCountAsTheGuideSays) {
         EXPECT_LT(errors[k], in_float[k] * 2) << where;
       } else {
         EXPECT_LT(errors[k], 1e-11) << where;
+      }
+    }
+  }
+}
+
+// Power sums lose about 2 log10(mean / spread) digits of a variance, beside the two or so that
+// 10^4 terms cost either method; the running method loses few.
+TEST(Basic, PowerSumsLoseTheDigitsThatTheGuideSays) {
+  std::mt19937_64 engine(3);
+  for (const double ratio : {1e4, 1e6}) {
+    std::normal_distribution<double> normal(ratio, 1);
+    std::vector<double> values(10'000);
+    for (double& x : values) x = normal(engine);
+    long double sum = 0, squares = 0;
+    for (const double x : values) sum += x;
+    const long double mean = sum / values.size();
+    for (const double x : values) squares += (x - mean) * (x - mean);
+    const long double variance = squares / (values.size() - 1);
+    for (const u64 method : {kPowerSums, kRunning}) {
+      Task<double> task(Sample<double>::of(values));
+      for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+        task.add_result(id, 1);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2, method),
+                QLX_SS_OK);
+      const double error = double(std::abs(task[QLX_SS_ID_CENTRAL2][0] - variance) / variance);
+      const double lost = std::log10(error / DBL_EPSILON) - 2;
+      if (method == kPowerSums) {
+        EXPECT_NEAR(lost, 2 * std::log10(ratio), 1) << ratio;
+      } else {
+        EXPECT_LT(lost, 5) << ratio;
       }
     }
   }
