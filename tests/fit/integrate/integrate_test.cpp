@@ -97,6 +97,26 @@ TYPED_TEST(Integrate, EveryKindWithAndWithoutCallbacks) {
   }
 }
 
+// To the bit, in both rows and on both kinds of partition.
+TYPED_TEST(Integrate, ReversedLimitsGiveTheNegative) {
+  using T = TypeParam;
+  for (Shape shape : kShapes) {
+    for (i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
+      for (auto le : {typename Call<T>::Callback(), ask_spline<T>}) {
+        RandomSpline<T> spline(shape, 30, xhint);
+        Call<T> call = random_pairs(spline, 300);
+        call.le = le, call.params = &spline;
+        const std::vector<T> forward = call.results();
+        std::swap(call.llim, call.rlim);
+        const std::vector<T> backward = call.results();
+        for (i64 p = 0; p < call.nlim; ++p) {
+          ASSERT_EQ(backward[p], -forward[p]) << "order " << shape.order << ", type " << shape.type;
+        }
+      }
+    }
+  }
+}
+
 TYPED_TEST(Integrate, GivenKnots) {
   for_each_spline_on_given_knots<TypeParam>(
       [](const auto& spline) { expect_reference(random_pairs(spline, 200), spline); });
