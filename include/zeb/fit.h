@@ -415,7 +415,8 @@ typedef DFStatus (*dDFIntegrateCallback)(int64_t* n, int64_t* lcell, double* lli
 typedef DFStatus (*sDFIntegrateCallback)(int64_t* n, int64_t* lcell, float* llim, int64_t* rcell,
                                          float* rlim, float* r, void* params, void* library_params);
 
-/* Integrates every function from llim[p] to rlim[p], in either direction, for `nlim` pairs. With
+/* Integrates every function from llim[p] to rlim[p], in either direction, for `nlim` pairs: the
+ * reversed pair gives the negative to the bit, and equal limits give 0, whatever their cells. With
  * `rhint` FIT_BY_FUNCTION or FIT_SEPARATE_ROWS the integral is r[f * nlim + p]; with FIT_BY_POINT
  * or FIT_NO_HINT it is r[p * ny + f]. The optional callbacks `le`, `re` and `i` serve the parts of
  * a pair left of, right of and inside the partition. Each side has its own hints, as for Search1D;
