@@ -98,6 +98,24 @@ TEST(ComplexArithmetic, CancellationCostsNoAccuracy) {
   }
 }
 
+// EP multiplies plainly unless a part falls below 2^-10 (float) or 2^-20 (double) of a product,
+// so that a part just above that keeps about 13 or 32 bits.
+TEST(ComplexArithmetic, EPKeepsTheBitsOfThePartsThatItMultipliesPlainly) {
+  Random random;
+  for (const bool is_float : {true, false}) {
+    const double depth = is_float ? 0x1.8p-10 : 0x1.8p-20, bits = is_float ? 13 : 32;
+    const auto fit = [&](double x) { return is_float ? static_cast<float>(x) : x; };
+    for (int i = 0; i < 2000; ++i) {
+      const double ar = fit(kModerate(random)), ai = fit(kModerate(random));
+      const double br = fit(kModerate(random)), bi = fit(-ai * br * (1 - depth) / ar);
+      const Numbers z = {ar, ai, br, bi};
+      const double im = evaluate(is_float ? VM(cMul) : VM(zMul), z, {ARQ_SLOT_EP})[1];
+      const double exact = correctly_rounded(mpc_mul, z, is_float)[1];
+      ASSERT_LE(std::abs(im - exact), std::ldexp(std::abs(exact), -bits)) << to_text(z);
+    }
+  }
+}
+
 // With unit increments LA and HA add the products' rounding errors with roundings of their own, so
 // that a part is within half an ulp and a little of its larger product.
 TEST(ComplexArithmetic, UnitMulByConjIsCloseToTheLargerProductOfAPart) {
