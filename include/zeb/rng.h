@@ -264,7 +264,7 @@ ZEB_API QlxStatus _qlxdRngBeta(int32_t method, StreamState* stream, int32_t n, d
                                double q, double a, double beta);
 
 /* Chi-square with v >= 1 degrees of freedom. Caches for v = 5, 7, ... 15 and v > 16. In float the
- * other even v give only about 11 good bits. */
+ * other even v give only about 13 good bits. */
 ZEB_API QlxStatus _qlxsRngChiSquare(int32_t method, StreamState* stream, int32_t n, float* r,
                                     int32_t v);
 ZEB_API QlxStatus _qlxdRngChiSquare(int32_t method, StreamState* stream, int32_t n, double* r,

@@ -93,6 +93,8 @@ TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
        [](long double u) { return std::pow(-std::log(u), 0.4L); }, 21, 26},
       {"Gaussian", draw_with(_qlxsRngGaussian, 2, 0, 1), draw_with(_qlxdRngGaussian, 2, 0, 1),
        inverse_normal, 12, 26},
+      {"ChiSquare", draw_with(_qlxsRngChiSquare, 0, 2), draw_with(_qlxdRngChiSquare, 0, 2),
+       [](long double u) { return -2 * std::log(u); }, 13, 26},
       {"Cauchy", draw_with(_qlxsRngCauchy, 0, 0, 1), draw_with(_qlxdRngCauchy, 0, 0, 1),
        [=](long double u) { return std::tan(kPi * (u - 0.5L)); }, 3, 26},
   };
