@@ -327,8 +327,9 @@ ZEB_VM_REAL(ZEB_VM_UNARY, Expm1)
  * and ARQ_DOMAIN_ERROR. Log2 of a power of two is exact.
  *
  * With unit increments _arqdLn_26 has only 21 correct bits near 1, computes with the caller's
- * rounding and flush bits whatever the mode, and raises no flag in MXCSR for its errors. With other
- * increments it has 30 bits, follows the usual rules and reports as "vdLnI". */
+ * rounding whatever the mode, takes a subnormal argument as it is even where the caller or the mode
+ * would flush it, and raises no flag in MXCSR for its errors. With other increments it has 30 bits,
+ * follows the usual rules and reports as "vdLnI". */
 ZEB_VM_REAL(ZEB_VM_UNARY, Ln)
 ZEB_VM_REAL(ZEB_VM_UNARY, Log2)
 ZEB_VM_REAL(ZEB_VM_UNARY, Log10)
@@ -539,7 +540,9 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  *
  * Sqrt, Exp and Ln may differ in the last bit between unit and other increments. Flushing follows
  * the mode in Ln, in Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit
- * increments, the caller's rounding and flush bits hold.
+ * increments, the caller's rounding and flush bits hold. The double-complex functions from Log10
+ * on, worked out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and
+ * Tanh may round a part near 1 or -1 as the caller says.
  *
  * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
  * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in

@@ -510,6 +510,36 @@ TEST(ComplexFunctions, SomeX87PathsRoundAsTheCallerSays) {
                {.strided = false});
 }
 
+// The double-complex functions worked out in 80 bits keep subnormals, and round to nearest
+// whatever the caller's MXCSR says, but for the part of Tan or Tanh that is nearly 1.
+TEST(ComplexFunctions, In80BitsDoublesHeedNoFlushingAndFewTheCallersRounding) {
+  const Numbers subnormal_parts = {5e-324, 1, 1, 5e-324, 1, 1e-310};
+  EXPECT_GT(evaluate(VM(zSin), subnormal_parts)[0], 0);
+  const struct {
+    Function f;
+    Numbers moderate;
+    bool rounds_as_the_caller_says;
+  } rows[] = {{VM(zSin), {0.3, 0.7}, false},
+              {VM(zSinh), {0.3, 0.7}, false},
+              {VM(zLog10), {0.3, 0.7}, false},
+              {VM(zTan), {0.5, -2000}, true},
+              {VM(zTanh), {2000, 0.5}, true}};
+  for (const auto& [f, moderate, rounds_as_the_caller_says] : rows) {
+    const Numbers unflushed = evaluate(f, subnormal_parts), nearest = evaluate(f, moderate);
+    Numbers flushed, toward_zero;
+    {
+      const SseGuard flushing(kSseFlushing);
+      flushed = evaluate(f, subnormal_parts);
+    }
+    {
+      const SseGuard rounding({0x6000, 0x6000});
+      toward_zero = evaluate(f, moderate);
+    }
+    EXPECT_EQ(flushed, unflushed) << f.name;
+    EXPECT_EQ(toward_zero != nearest, rounds_as_the_caller_says) << f.name;
+  }
+}
+
 // Every kernel with 80-bit arithmetic sets the precision it needs.
 TEST(ComplexFunctions, IgnoreTheCallersX87Precision) {
   const Numbers arguments = {0.3, 0.7, 709.1, 1e22, 1e-200, 1.01, 3, 0};

@@ -114,9 +114,12 @@ TEST(LnUnitEP, KeepsTheCallersRounding) {
   EXPECT_LT(unit_ep_under(kDown, 3), unit_ep_under(kUp, 3));
 }
 
-TEST(LnUnitEP, SeesSubnormalsThatTheCallerFlushes) {
+TEST(LnUnitEP, SeesSubnormalsThatTheCallerOrTheModeFlushes) {
   for (const double x : {DBL_TRUE_MIN, 1e-310}) {
-    EXPECT_EQ(unit_ep_under(kSseFlushing, x), unit_ep_under(kSseNearest, x));
+    const double unflushed = unit_ep_under(kSseNearest, x);
+    EXPECT_EQ(unit_ep_under(kSseFlushing, x), unflushed);
+    const ScopedMode flushing(ARQ_FLUSH_ON);
+    EXPECT_EQ(unit_ep_under(kSseNearest, x), unflushed);
   }
 }
 
