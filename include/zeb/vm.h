@@ -480,10 +480,10 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Sub)
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
 
 /* a * conj(b), by the same rules, except that zMulByConj LA and HA with unit increments add up
- * the rounding errors of the products with roundings of their own: a part is within half an ulp
- * and 2^-77 of the larger of its two products, so one that nearly cancels may keep few of its
- * bits, such as 24 where it is 2^-55 of its products. They compute with the caller's rounding and
- * flush bits whatever the mode. With other increments it reports as "vzMulByConjI". */
+ * the rounding errors of the products with roundings of their own: the error of a part is at most
+ * half an ulp plus 2^-77 of the larger of its two products, so a part that nearly cancels may keep
+ * few of its bits, such as 24 where it is 2^-55 of its products. They compute with the caller's
+ * rounding and flush bits whatever the mode. With other increments it reports as "vzMulByConjI". */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
 
 /* a / b, each part within little more than half an ulp. A zero divisor gives an infinity, or NaNs
