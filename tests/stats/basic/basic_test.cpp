@@ -524,6 +524,24 @@ TEST(Basic, PowerSumsLoseTheDigitsThatTheGuideSays) {
   }
 }
 
+// Ones after one of weight 2^24: in float neither the count nor the sum grows.
+TYPED_TEST(Basic, InFloatACountAndASumStopAtTwoToThe24TimesTheirTerms) {
+  using T = TypeParam;
+  std::vector<T> weights(1001, 1);
+  weights[0] = 0x1p24;
+  for (const u64 method : {kPowerSums, kRunning}) {
+    Task<T> task(Sample<T>::of(std::vector<T>(1001, 1), weights));
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    task.add_result(QLX_SS_ID_MEAN, 1);
+    task.add_result(QLX_SS_ID_SUM, 1);
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_SUM, method), QLX_SS_OK);
+    const T grown = std::is_same_v<T, float> ? 0x1p24 : 0x1p24 + 1000;
+    EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS][0], grown) << method;
+    EXPECT_NEAR(task[QLX_SS_ID_SUM][0], grown, 1e-13 * grown) << method;
+    EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], 1, 1e-13) << method;
+  }
+}
+
 // A call from sums in between reads the new mean, but the next chunk still takes the old one back
 // out of the cross-products.
 TEST(Basic, AGivenMeanMayChangeBetweenChunksAndTheDimensionBetweenRuns) {
