@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 
 #include "rng/dist/kernels.h"
 #include "rng/stream.h"
@@ -62,6 +63,13 @@ void split_pairs(i32 n, const T* pairs, Member* first, Member* second) {
     first[i] = pairs[2 * i];
     second[i] = pairs[2 * i + 1];
   }
+}
+
+// What a parameter outside its domain gives, where the law has no value for it.
+template <class T>
+QlxStatus fill_not_a_number(i32 n, T* r) {
+  std::fill_n(r, n, std::numeric_limits<T>::quiet_NaN());
+  return QLX_OK;
 }
 
 // Brings the results into their support if the method asks for that. A NaN stays.

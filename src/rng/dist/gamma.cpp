@@ -93,13 +93,13 @@ struct CubedNormalHat {
   T d = alpha - T{1} / 3;
   T c = 1 / static_cast<T>(__qlxdSqrt(9.0 * alpha - 3));
 
-  // Writes what is accepted and returns how many that are.
-  i32 judge(i32 count, const T* u, const T* x, T* r) const {
+  // Writes what is accepted, or every candidate, and returns how many that are.
+  i32 judge(i32 count, const T* u, const T* x, T* r, bool take_all) const {
     i32 accepted = 0;
     for (i32 i = 0; i < count; ++i) {
       const T root = 1 + c * x[i], v = root * root * root, x2 = x[i] * x[i];
-      if (v > 0 && (u[i] < 1 - (kSqueeze * x2) * x2 ||
-                    T{0.5} * x2 + d * ((1 - v) + scalar_ln(v)) > scalar_ln(u[i]))) {
+      if (take_all || (v > 0 && (u[i] < 1 - (kSqueeze * x2) * x2 ||
+                                 T{0.5} * x2 + d * ((1 - v) + scalar_ln(v)) > scalar_ln(u[i])))) {
         r[accepted++] = d * v;
       }
     }
@@ -118,6 +118,7 @@ QlxStatus gamma_above_one(StreamState* stream, i32 n, T* r, T alpha) {
   u[0] = std::exchange(carry->u, Carry::kEmpty);
   x[0] = carry->x;
   i32 held = u[0] >= 0;
+  RejectionRun run;
   for (i32 done = 0; done < n;) {
     const i32 used = std::min(n - done, kCandidates);
     const i32 fresh = (used - held + 1) & ~1;
@@ -125,7 +126,9 @@ QlxStatus gamma_above_one(StreamState* stream, i32 n, T* r, T alpha) {
       if (const QlxStatus status = draw_candidates(stream, fresh, u + held, x + held))
         return status;
     }
-    done += hat.judge(used, u, x, r + done);
+    const i32 accepted = hat.judge(used, u, x, r + done, run.is_hopeless());
+    run.add(used, accepted);
+    done += accepted;
     held += fresh - used;
     if (held) u[0] = u[used], x[0] = x[used];
   }
@@ -133,8 +136,12 @@ QlxStatus gamma_above_one(StreamState* stream, i32 n, T* r, T alpha) {
   return QLX_OK;
 }
 
+// A negative or NaN shape would keep every method rejecting. -0 is the shape 0, whose variates are
+// 0.
 template <class T>
 QlxStatus standard_gamma(StreamState* stream, i32 n, T* r, T alpha) {
+  if (!(alpha >= 0)) return fill_not_a_number(n, r);
+  if (alpha == 0) alpha = 0;
   if (alpha > 1) return gamma_above_one(stream, n, r, alpha);
   if (alpha == 1) return draw_exponential<T>(QLX_METHOD_DEFAULT, stream, n, r, 0, 1);
   if (alpha >= T(0.6)) return sample_by_rejection<T>(WeibullHat<T>{alpha}, stream, n, r);

@@ -56,18 +56,22 @@ double expected_poisson_sum(double ntrial, double k) {
   return root >= k ? ntrial - k : ntrial - root - kernel::sqrt.of(k - root, ARQ_SLOT_EP);
 }
 
-// Draws until the counts' sum is at most `missing`, and takes that off it.
+// Draws until the counts' sum is at most `missing`, and takes that off it. The means make a sum
+// that large unlikely, so a stream that keeps giving one must have stopped being random: the counts
+// are then left at 0, and every trial is placed one by one.
 QlxStatus draw_poisson_counts(StreamState* stream, i32 k, i32* counts, const double* means,
                               i32& missing) {
-  i64 sum;
-  do {
+  constexpr i32 kHopelessDraws = 1000;
+  for (i32 draws = 0; draws < kHopelessDraws; ++draws) {
     if (const QlxStatus status = _qlxiRngPoissonV(QLX_METHOD_DEFAULT, stream, k, counts, means)) {
       return status;
     }
-    sum = std::accumulate(counts, counts + k, i64{0});
-  } while (sum > missing);
-  missing -= sum;
-  return QLX_OK;
+    if (const i64 sum = std::accumulate(counts, counts + k, i64{0}); sum <= missing) {
+      missing -= sum;
+      return QLX_OK;
+    }
+  }
+  return fill_counts(k, counts, 0);
 }
 
 QlxStatus multinomial(StreamState* stream, i32 n, i32* r, i32 ntrial, i32 k, const double* p) {
@@ -75,6 +79,7 @@ QlxStatus multinomial(StreamState* stream, i32 n, i32* r, i32 ntrial, i32 k, con
   if (k < 1) return QLX_BAD_PROBABILITIES;
   const Categories categories(k, p);
   if (!categories.are_valid()) return QLX_BAD_PROBABILITIES;
+  if (ntrial < 0) return fill_counts(i64{n} * k, r, 0);  // no count of trials to place
   if (k == 1) return fill_counts(n, r, ntrial);
 
   const Scratch<double> means(k);

@@ -172,18 +172,20 @@ class Ptpe : PtpeSetup {
 
 // A mean that is not positive gives zeros.
 template <class Uniform>
-QlxStatus sample(PoissonSetup& setup, StreamState* stream, i32 n, i32* r, double lambda) {
+QlxStatus sample(PoissonSetup& setup, StreamState* stream, i32 n, i32* r, double lambda,
+                 RejectionRun& run) {
   if (!(lambda > 0)) return fill_counts(n, r, 0);
   if (lambda < kLeastMeanForRejection) return setup.inversion.sample(stream, n, r, lambda);
   lambda = std::min(lambda, kLargestPoissonMean);
   if (setup.ptpe.key != lambda) setup.ptpe.build(lambda);
-  return sample_by_rejection<Uniform>(Ptpe(setup.ptpe, lambda), stream, n, r);
+  return sample_by_rejection<Uniform>(Ptpe(setup.ptpe, lambda), stream, n, r, run);
 }
 
 QlxStatus __qlxiPoissonPtpe(StreamState* stream, i32 n, i32* r, double lambda) {
   const ScopedCallback callback(__qlxRngCallbackPole<float>);
   PoissonSetup* const setup = cached_block<PoissonSetup>(stream, kPoissonSetup);
-  return setup ? sample<float>(*setup, stream, n, r, lambda) : QLX_NO_MEMORY;
+  RejectionRun run;
+  return setup ? sample<float>(*setup, stream, n, r, lambda, run) : QLX_NO_MEMORY;
 }
 
 QlxStatus poisson(i32 method, StreamState* stream, i32 n, i32* r, double lambda) {
@@ -199,8 +201,11 @@ QlxStatus poisson(i32 method, StreamState* stream, i32 n, i32* r, double lambda)
 
 QlxStatus exact_poisson_of_each(StreamState* stream, i32 n, i32* r, const double* lambda) {
   PoissonSetup setup{};
+  RejectionRun run;
   for (i32 i = 0; i < n; ++i) {
-    if (const QlxStatus status = sample<double>(setup, stream, 1, r + i, lambda[i])) return status;
+    if (const QlxStatus status = sample<double>(setup, stream, 1, r + i, lambda[i], run)) {
+      return status;
+    }
   }
   return QLX_OK;
 }

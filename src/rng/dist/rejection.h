@@ -31,6 +31,12 @@ class Verdicts {
     return kept;
   }
 
+  // Writes every candidate, judged or not.
+  i32 deliver_all(i32 count, Result* r) {
+    std::copy_n(values_, count, r);
+    return count;
+  }
+
  private:
   Result values_[kMaxPairs];
   bool accepted_[kMaxPairs];
@@ -75,11 +81,31 @@ void sort_into_regions(i32 count, const auto* pairs, Region<T>* regions, auto re
   }
 }
 
+// No hat accepts so seldom that a random stream would have this many candidates rejected in a row.
+// A stream that does has stopped being random (it may give one number over and over), and from then
+// on every candidate is taken as it stands, so that the call returns.
+inline constexpr i64 kHopelessRejections = 1 << 16;
+
+// Counts the candidates rejected since the last that was accepted, until there are too many.
+class RejectionRun {
+ public:
+  bool is_hopeless() const { return rejected_ >= kHopelessRejections; }
+
+  void add(i32 candidates, i32 accepted) {
+    if (!is_hopeless()) rejected_ = accepted ? 0 : rejected_ + candidates;
+  }
+
+ private:
+  i64 rejected_ = 0;
+};
+
 // Fills r by sampler.judge(count, pairs, verdicts), which may overwrite the pairs. A batch has no
 // more pairs than results are missing, so nothing is left over. Its greatest size, Sampler::kPairs,
 // decides how far the stream moves and so is part of the method.
+// A caller that draws a few variates at a time keeps one `run` over them all.
 template <class Uniform, class Sampler, class Result>
-QlxStatus sample_by_rejection(const Sampler& sampler, StreamState* stream, i32 n, Result* r) {
+QlxStatus sample_by_rejection(const Sampler& sampler, StreamState* stream, i32 n, Result* r,
+                              RejectionRun& run) {
   static_assert(Sampler::kPairs <= kMaxPairs);
   Uniform pairs[2 * Sampler::kPairs];
   Verdicts<Result> verdicts;
@@ -87,9 +113,18 @@ QlxStatus sample_by_rejection(const Sampler& sampler, StreamState* stream, i32 n
     const i32 count = std::min(n - done, Sampler::kPairs);
     if (const QlxStatus status = draw_uniform(stream, 2 * count, pairs)) return status;
     sampler.judge(count, pairs, verdicts);
-    done += verdicts.deliver(count, r + done);
+    const i32 accepted = run.is_hopeless() ? verdicts.deliver_all(count, r + done)
+                                           : verdicts.deliver(count, r + done);
+    run.add(count, accepted);
+    done += accepted;
   }
   return QLX_OK;
+}
+
+template <class Uniform, class Sampler, class Result>
+QlxStatus sample_by_rejection(const Sampler& sampler, StreamState* stream, i32 n, Result* r) {
+  RejectionRun run;
+  return sample_by_rejection<Uniform>(sampler, stream, n, r, run);
 }
 
 }  // namespace zeb::rng
