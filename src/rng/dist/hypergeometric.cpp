@@ -51,14 +51,15 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-// The reduced problem: y of the ns <= nl rarer items are among k <= l / 2.
+// The reduced problem: y of the ns <= nl rarer items are among k <= l / 2. In 64 bits, so that
+// parameters outside their range overflow nothing.
 struct Urn {
-  i32 l, s, m;
-  bool counts_marked = m <= l - m, counts_sampled = 2 * i64{s} < l;
-  i32 ns = std::min(m, l - m), nl = l - ns;
-  i32 k = counts_sampled ? s : l - s;
-  i32 largest = std::min(ns, k);
-  i32 mode = to_count(float(ns + 1) * float(k + 1) / float(l + i64{2}));
+  i64 l, s, m;
+  bool counts_marked = m <= l - m, counts_sampled = 2 * s < l;
+  i64 ns = std::min(m, l - m), nl = l - ns;
+  i64 k = counts_sampled ? s : l - s;
+  i64 largest = std::min(ns, k);
+  i32 mode = to_count(float(ns + 1) * float(k + 1) / float(l + 2));
 
   Key key() const { return {double(l), double(m), double(s)}; }
 
@@ -72,15 +73,15 @@ struct Urn {
   }
 
   // -ln f(y), but for a constant.
-  double ln_factorials(i32 y) const {
-    return __qlxdLnFactorialSum4({y, ns - y, k - y, nl - k + y}, l);
+  double ln_factorials(i64 y) const {
+    return __qlxdLnFactorialSum4({i32(y), i32(ns - y), i32(k - y), i32(nl - k + y)}, l);
   }
 
   // From y to the marked items in the sample.
   void map_back(i32 n, i32* r) const {
-    const i32 sign = counts_marked == counts_sampled ? 1 : -1;
-    const i32 offset = counts_sampled ? (counts_marked ? 0 : s) : (counts_marked ? m : s - (l - m));
-    for (i32 i = 0; i < n; ++i) r[i] = offset + sign * r[i];
+    const i64 sign = counts_marked == counts_sampled ? 1 : -1;
+    const i64 offset = counts_sampled ? (counts_marked ? 0 : s) : (counts_marked ? m : s - (l - m));
+    for (i32 i = 0; i < n; ++i) r[i] = i32(offset + sign * r[i]);
   }
 };
 
@@ -266,7 +267,8 @@ QlxStatus hypergeometric(StreamState* stream, i32 n, i32* r, i32 l, i32 s, i32 m
   const DistributionFrame frame(__qlxRngCallbackPole<float>);
   const Urn urn{l, s, m};
   QlxStatus cache_status = QLX_OK;
-  const QlxStatus status = urn.largest == 0 ? fill_counts(n, r, 0)
+  // Below 0 the urn cannot be, and no table or hat can be built for it.
+  const QlxStatus status = urn.largest <= 0 ? fill_counts(n, r, 0)
                            : urn.mode < kLeastModeForRejection
                                ? invert(stream, n, r, urn, cache_status)
                                : reject(stream, n, r, urn);

@@ -80,6 +80,13 @@ QlxStatus negbinomial(StreamState* stream, i32 n, i32* r, double a, double p) {
   if (law.mode_estimate() >= kLeastModeForRejection) {
     return __qlxiNegbinomialReject(stream, n, r, law, *setup, setup->float_hat);
   }
+  // Past its table the inversion walks one count at a time, about ln(1 / (1 - u)) / p of them, so
+  // that a small p would keep a quantile near 1 for up to 2^31 steps.
+  constexpr double kLeastForInversion = 1e-4;
+  if (law.p < kLeastForInversion) {
+    const ScopedCallback callback(__qlxRngCallbackPole<float>);
+    return mix(stream, n, r, law);
+  }
   return invert(stream, n, r, law, *setup);
 }
 
