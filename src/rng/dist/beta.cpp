@@ -21,13 +21,50 @@ struct Johnk {
   bool is_best() const { return T(0.8522552176537243) * p * p + q - T(0.9562409713408151) <= 0; }
 
   void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
-    T x[kPairs], y[kPairs];
-    split_pairs(count, pairs, x, y);
-    raise_to_power(count, x, 1 / p);
-    raise_to_power(count, y, 1 / q);
+    T ln_u1[kPairs], ln_u2[kPairs], x[kPairs], y[kPairs];
+    split_pairs(count, pairs, ln_u1, ln_u2);
+    power_by_logarithm(count, ln_u1, 1 / p, x);
+    power_by_logarithm(count, ln_u2, 1 / q, y);
+    Region<T> underflowed;
     for (i32 i = 0; i < count; ++i) {
       const T sum = x[i] + y[i];
       verdicts.set(i, x[i] / sum, (sum > 0) & (sum <= 1));
+      const bool is_exact = x[i] >= kSmallestNormal && y[i] >= kSmallestNormal;
+      underflowed.append(i, ln_u1[i], ln_u2[i], !is_exact);
+    }
+    if (underflowed.count) judge_by_logarithms(underflowed, verdicts);
+  }
+
+ private:
+  static constexpr T kSmallestNormal = std::numeric_limits<T>::min();
+
+  // Keeps the logarithms of the uniform numbers.
+  static void power_by_logarithm(i32 count, T* ln_u, T exponent, T* power) {
+    kernel::ln(count, ln_u, ln_u);
+    elementwise(
+        count, power, [=](auto ln) { return ln * exponent; }, ln_u);
+    kernel::exp(count, power, power);
+  }
+
+  // A term that underflows has lost its digits, or all of them. The test and the ratio then come
+  // from the terms' logarithms ln u1 / p and ln u2 / q, which are first multiplied by the smaller
+  // shape, so that they stay finite and their difference is exact where that matters.
+  void judge_by_logarithms(const Region<T>& pairs, Verdicts<T>& verdicts) const {
+    const auto& [count, ln_u1, ln_u2, place] = pairs;
+    const T least = std::min(p, q), weight_x = least / p, weight_y = least / q;
+    T larger[kPairs], ratio[kPairs], ln_sum[kPairs];
+    bool x_is_larger[kPairs];
+    for (i32 i = 0; i < count; ++i) {
+      const T ln_x = ln_u1[i] * weight_x, ln_y = ln_u2[i] * weight_y;
+      x_is_larger[i] = ln_x >= ln_y;
+      larger[i] = std::max(ln_x, ln_y) / least;
+      ratio[i] = -std::abs(ln_y - ln_x) / least;
+    }
+    kernel::exp(count, ratio, ratio);     // the smaller term over the larger
+    kernel::log1p(count, ratio, ln_sum);  // ln of the sum over the larger
+    for (i32 i = 0; i < count; ++i) {
+      const T x_over_larger = x_is_larger[i] ? 1 : ratio[i];
+      verdicts.set(place[i], x_over_larger / (1 + ratio[i]), larger[i] + ln_sum[i] <= 0);
     }
   }
 };
@@ -70,13 +107,28 @@ class Switching {
 
   Switching(T p, T q, T t, T rho, T left_ln_peak, T right_ln_peak)
       : rho_(rho),
-        left_{p, t * kernel::exp.of(-kernel::ln.of(rho) / p), left_ln_peak},
+        ln_rho_(kernel::ln.of(rho)),
+        left_{p, t * kernel::exp.of(-ln_rho_ / p), left_ln_peak},
         right_{q, (1 - t) * kernel::exp.of(-kernel::ln.of(1 - rho) / q), right_ln_peak} {}
+
+  // The candidates t (u1 / rho)^(1/p). For a tiny p the scale rho^(-1/p) can overflow, and the
+  // candidates then come from logarithms.
+  void to_left_candidates(i32 count, T* u) const {
+    const T p = left_.shape;
+    if (left_.scale < kInfinity<T>) {
+      raise_to_power(count, u, 1 / p);
+      multiply(count, u, left_.scale);
+      return;
+    }
+    const T ln_t = right_.ln_peak;
+    kernel::ln(count, u, u);
+    update(count, u, [&](auto ln_u) { return (ln_u - ln_rho_) / p + ln_t; });
+    kernel::exp(count, u, u);
+  }
 
   void judge_left(Region<T>& region, auto& verdicts) const {
     T base[kPairs];
-    raise_to_power(region.count, region.u, 1 / left_.shape);
-    multiply(region.count, region.u, left_.scale);
+    to_left_candidates(region.count, region.u);
     const auto complement = [](auto x) { return 1 - x; };
     elementwise(region.count, base, complement, region.u);
     kernel::ln(region.count, base, base);
@@ -101,7 +153,7 @@ class Switching {
     }
   }
 
-  T rho_;
+  T rho_, ln_rho_;
   Side left_, right_;
 };
 
@@ -139,10 +191,51 @@ struct Cheng {
   }
 };
 
+// Cheng's test for large shapes. Its terms above grow as (p + q) ln(p + q) while their sum stays
+// near 1, so that their rounding decides it once p + q passes about 10^12, and 2pq overflows past
+// 10^154. Here the test is formed from the small quantity e^V - 1: with the share s = p / (p + q),
+// (q + W) / (p + q) = 1 + s (e^V - 1), and b from 1/p and 1/q.
+struct ChengForLargeShapes {
+  static constexpr i32 kPairs = kCandidates;
+  static constexpr int kSlot = ARQ_SLOT_HA;
+
+  double p, q;
+  double inverse_p = 1 / p, inverse_q = 1 / q;
+  double b = kernel::sqrt.of((inverse_p * (1 - inverse_q) + inverse_q * (1 - inverse_p)) /
+                             ((1 - inverse_p) + (1 - inverse_q)));
+  double gamma = p + 1 / b;
+  double share = 1 / (1 + q / p);
+
+  template <class T>
+  void judge(i32 count, const T* pairs, Verdicts<T>& verdicts) const {
+    double ln_u1[kPairs], ln_u2[kPairs], v[kPairs], growth[kPairs], ln_ratio[kPairs];
+    const auto complement = [](auto u1) { return 1 - u1; };
+    const auto log_odds = [&](auto ln_u, auto ln_rest) { return b * (ln_u - ln_rest); };
+    const auto shared = [&](auto g) { return share * g; };
+
+    split_pairs(count, pairs, ln_u1, ln_u2);
+    elementwise(count, v, complement, ln_u1);
+    for (double* x : {ln_u1, ln_u2, v}) kernel::ln.in_slot(kSlot, count, x, x);
+    elementwise(count, v, log_odds, ln_u1, v);
+    kernel::expm1.in_slot(kSlot, count, v, growth);
+    elementwise(count, ln_ratio, shared, growth);
+    kernel::log1p.in_slot(kSlot, count, ln_ratio, ln_ratio);
+    for (i32 i = 0; i < count; ++i) {
+      const double s = gamma * v[i] - (p * ln_ratio[i] + q * ln_ratio[i]) -
+                       (2 * ln_u1[i] + ln_u2[i]) - 2 * std::numbers::ln2;
+      verdicts.set(i, T(share * (1 + growth[i]) / (1 + share * growth[i])), s >= 0);
+    }
+  }
+};
+
 // The terms of Cheng's test grow as (p + q) ln(p + q) while their sum stays near 1.
 template <class T>
 QlxStatus cheng(StreamState* stream, i32 n, T* r, T p, T q) {
   constexpr T kLargestForFastKernels = 1000;
+  constexpr double kLargestForDirectTest = 0x1p40;
+  if (p + double{q} > kLargestForDirectTest) {
+    return sample_by_rejection<T>(ChengForLargeShapes{p, q}, stream, n, r);
+  }
   if (p + q > kLargestForFastKernels) {
     return sample_by_rejection<T>(Cheng<double, ARQ_SLOT_HA>{p, q}, stream, n, r);
   }
@@ -167,6 +260,9 @@ template <class T>
 QlxStatus standard_beta(StreamState* stream, i32 n, T* r, T p, T q) {
   const auto sample = [=](const auto& hat) { return sample_by_rejection<T>(hat, stream, n, r); };
   if (q == 1) return power_of_uniform(stream, n, r, p);
+  // Every other method would reject for ever.
+  const auto is_positive = [](T shape) { return shape > 0 && shape < kInfinity<T>; };
+  if (!is_positive(p) || !is_positive(q)) return fill_not_a_number(n, r);
   if (p > 1) return cheng(stream, n, r, p, q);
   // Switching finds x, which is about 1 / q, as a difference from 1.
   constexpr T kLargestForFloat = 10'000;

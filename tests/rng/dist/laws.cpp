@@ -33,6 +33,7 @@ class Table {
     add_hypergeometric();
     add_poisson();
     add_negbinomial();
+    add_later_rows();
   }
 
  private:
@@ -97,6 +98,16 @@ class Table {
   }
 
 #undef ADD_TWINS
+
+  // The digest numbers the rows, so new ones come last.
+  void add_later_rows() {
+    // Narrower than a float's step.
+    add("dBeta", _qlxdRngBeta, normal(0.5, 0.25 / 2e14), 0, 1, 0, 1e14, 1e14, 0, 1);
+    // A small p and a mode below 100: the mixture, where inversion would walk too far.
+    add(
+        "Negbinomial", _qlxiRngNegbinomial,
+        [](double k) { return gsl_cdf_negative_binomial_P(k, 5e-5, 0.5); }, 0, kInf, 0, 0.5, 5e-5);
+  }
 
   void add_trials() {
     const Cdf flat = [](double k) { return gsl_cdf_flat_P(k + 1, -3, 9); };
