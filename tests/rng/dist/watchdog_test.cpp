@@ -1,0 +1,351 @@
+// Every distribution returns, whatever its parameters and whatever uniform numbers its stream
+// gives: the ends of each parameter's range, zero, negative, infinite and NaN parameters, on a
+// pseudo-random and on both quasi-random generators, and on streams whose every number is the same.
+// Each case runs in a child process; one that has not ended when the watchdog bites fails. Where
+// the parameters are valid, every variate must also lie in its support.
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+#include "laws.h"
+#include "simd/lanes.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr double kNaN = NAN, kMax = DBL_MAX;
+
+struct Support {
+  double lower, upper;
+};
+
+// Parameters outside their domain: the variates may be anything, but the call must return.
+constexpr Support kAnything = {kNaN, kNaN};
+
+struct Case {
+  std::string name;
+  Draw draw;
+  Support support;
+};
+
+// The streams of each case, made in its child. On a stream that gives one number over and over,
+// a rejection method gives up after many rejections and takes its candidates as they are, so that
+// only the generators' variates must lie in the support.
+struct Source {
+  std::string name;
+  std::function<QlxStatus(const Draw&, Values&)> draw;
+  bool is_random;
+};
+
+std::vector<Source> sources() {
+  std::vector<Source> all;
+  const auto generator = [&](const char* name, i32 brng, Words seeds) {
+    all.push_back(
+        {name, [=](const Draw& draw, Values& values) { return draw(Stream(brng, seeds), values); },
+         true});
+  };
+  generator("MT19937", QLX_BRNG_MT19937, {7});
+  generator("Sobol", QLX_BRNG_SOBOL, {1});
+  generator("Niederreiter", QLX_BRNG_NIEDERR, {1});
+  for (const double u : {0.0, 0x1p-60, 0.5, 0x1.fffffep-1, 1 - 0x1p-53, 1.0}) {
+    std::ostringstream name;
+    name << "every number " << std::hexfloat << u;
+    all.push_back({name.str(),
+                   [=](const Draw& draw, Values& values) {
+                     return draw_from_script(draw, {u}, values, SIZE_MAX);
+                   },
+                   false});
+  }
+  return all;
+}
+
+// Which case and stream a child is on, for the watchdog's message.
+const char *current_case = "", *current_stream = "";
+
+// Runs in the child: 0 if every stream passes.
+int run(const Case& c) {
+  int failures = 0;
+  current_case = c.name.c_str();
+  for (const auto& [stream, draw_from, is_random] : sources()) {
+    current_stream = stream.c_str();
+    Values values(1000, kNaN);
+    const QlxStatus status = draw_from(c.draw, values);
+    if (!is_random || std::isnan(c.support.lower)) continue;
+    const auto [lower, upper] = c.support;
+    const auto stray =
+        std::ranges::find_if_not(values, [=](double x) { return x >= lower && x <= upper; });
+    if (status != QLX_OK || stray != values.end()) {
+      std::fprintf(stderr, "%s on %s: status %d, variate %g\n", current_case, current_stream,
+                   status, stray == values.end() ? 0.0 : *stray);
+      ++failures;
+    }
+  }
+  return failures != 0;
+}
+
+class Table {
+ public:
+  std::vector<Case> cases;
+
+  Table() {
+    add_continuous<float>();
+    add_continuous<double>();
+    add_discrete();
+  }
+
+ private:
+  template <class Entry>
+  void add(const std::string& name, Entry entry, Support support, i32 method, auto... parameters) {
+    std::ostringstream label;
+    label << name << " method " << method;
+    ((label << ", " << parameters), ...);
+    cases.push_back({label.str(), draw_with(entry, method, parameters...), support});
+  }
+
+  static bool positive(auto x) { return x > 0 && x < kInf; }
+
+  template <class T>
+  static constexpr const char* kLetter = sizeof(T) == 4 ? "s" : "d";
+
+  // Shapes at and beyond the ends of their range, in the precision of T.
+  template <class T>
+  static std::vector<T> shapes() {
+    return {T(0x1p-1074), T(1e-300),     T(0x1p-149), T(1e-38), T(1e-9),  T(1e-3),
+            T(0.5),       T(0.6),        T(0.99),     1,        T(2),     T(1e10),
+            T(1e154),     T(1e155),      T(1e300),    T(kMax),  T(kInf),  0,
+            T(-0.0),      T(-0x1p-1074), T(-1e-10),   -1,       T(-kInf), T(kNaN)};
+  }
+
+  template <class T>
+  void add_continuous() {
+    using Entry2 = QlxStatus (*)(i32, StreamState*, i32, T*, T, T);
+    const auto name = [](const char* base) { return kLetter<T> + std::string(base); };
+    const T scales[] = {1, 0, -1, T(kInf), T(kNaN)};
+
+    const auto uniform = by_precision<T>(_qlxsRngUniform, _qlxdRngUniform);
+    for (const auto& [a, b] : {std::pair<T, T>{0, 1},
+                               {1, 1},
+                               {1, 0},
+                               {T(-kInf), T(kInf)},
+                               {0, T(kNaN)},
+                               {T(-kMax), T(kMax)}}) {
+      add(name("Uniform"), uniform, a < b && b - a < kInf ? Support{a, b} : kAnything, 0, a, b);
+    }
+    const auto gaussian = by_precision<T>(_qlxsRngGaussian, _qlxdRngGaussian);
+    const auto lognormal = by_precision<T>(_qlxsRngLognormal, _qlxdRngLognormal);
+    for (const T sigma : scales) {
+      const bool valid = positive(sigma);
+      for (const i32 method : {0, 1, 2}) {
+        add(name("Gaussian"), gaussian, valid ? Support{-kInf, kInf} : kAnything, method, 0, sigma);
+      }
+      for (const i32 method : {0, 1}) {
+        add(name("Lognormal"), lognormal, valid ? Support{0, kInf} : kAnything, method, 0, sigma, 0,
+            1);
+      }
+    }
+    const std::pair<const char*, Entry2> located[] = {
+        {"Exponential", by_precision<T>(_qlxsRngExponential, _qlxdRngExponential)},
+        {"Rayleigh", by_precision<T>(_qlxsRngRayleigh, _qlxdRngRayleigh)},
+        {"Laplace", by_precision<T>(_qlxsRngLaplace, _qlxdRngLaplace)},
+        {"Cauchy", by_precision<T>(_qlxsRngCauchy, _qlxdRngCauchy)},
+        {"Gumbel", by_precision<T>(_qlxsRngGumbel, _qlxdRngGumbel)},
+    };
+    for (size_t i = 0; i < std::size(located); ++i) {
+      const double lower = i < 2 ? 0 : -kInf;
+      for (const T beta : scales) {
+        add(name(located[i].first), located[i].second,
+            positive(beta) ? Support{lower, kInf} : kAnything, 0, 0, beta);
+      }
+    }
+
+    const auto weibull = by_precision<T>(_qlxsRngWeibull, _qlxdRngWeibull);
+    const auto gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma);
+    for (const T alpha : shapes<T>()) {
+      const Support support = positive(alpha) ? Support{0, kInf} : kAnything;
+      add(name("Weibull"), weibull, support, 0, alpha, 0, 1);
+      for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
+        add(name("Gamma"), gamma, support, method, alpha, 0, 1);
+      }
+    }
+    const auto beta = by_precision<T>(_qlxsRngBeta, _qlxdRngBeta);
+    for (const T p : shapes<T>()) {
+      for (const T q : shapes<T>()) {
+        const Support support = positive(p) && positive(q) ? Support{0, 1} : kAnything;
+        add(name("Beta"), beta, support, 0, p, q, 0, 1);
+      }
+    }
+    const auto chi_square = by_precision<T>(_qlxsRngChiSquare, _qlxdRngChiSquare);
+    for (const i32 v :
+         {1, 2, 3, 4, 5, 16, 17, 18, 1001, INT32_MAX, 0, -1, -2, -3, -17, INT32_MIN}) {
+      add(name("ChiSquare"), chi_square, v >= 1 ? Support{0, kInf} : kAnything, 0, v);
+    }
+  }
+
+  void add_discrete() {
+    for (const auto& [a, b] : {std::pair<i32, i32>{0, 10},
+                               {INT32_MIN, INT32_MAX},
+                               {5, 5},
+                               {5, 4},
+                               {INT32_MAX, INT32_MIN}}) {
+      add("Uniform", _qlxiRngUniform, a < b ? Support{double(a), b - 1.0} : kAnything, 0, a, b);
+    }
+    add("UniformBits", _qlxiRngUniformBits, kAnything, 0);
+    add("UniformBits32", _qlxiRngUniformBits32, kAnything, 0);
+    add("UniformBits64", _qlxiRngUniformBits64, kAnything, 0);
+
+    const double probabilities[] = {0, 0x1p-1074, 1e-300, 1e-9, 0.5,   1 - 0x1p-53,
+                                    1, -0.5,      2,      kInf, -kInf, kNaN};
+    const auto is_probability = [](double p) { return p >= 0 && p <= 1; };
+    for (const double p : probabilities) {
+      add("Bernoulli", _qlxiRngBernoulli, is_probability(p) ? Support{0, 1} : kAnything, 0, p);
+      add("Geometric", _qlxiRngGeometric,
+          is_probability(p) && p > 0 ? Support{0, INT32_MAX} : kAnything, 0, p);
+      for (const i32 ntrial : {0, 1, 1000, INT32_MAX, -1, INT32_MIN}) {
+        add("Binomial", _qlxiRngBinomial,
+            is_probability(p) && ntrial >= 0 ? Support{0, double(ntrial)} : kAnything, 0, ntrial,
+            p);
+      }
+      for (const double a :
+           {0x1p-1074, 1e-300, 1e-3, 0.5, 1.0, 100.0, 1e6, 1e15, 1e300, kInf, 0.0, -1.0, kNaN}) {
+        add("Negbinomial", _qlxiRngNegbinomial,
+            is_probability(p) && p > 0 && positive(a) ? Support{0, INT32_MAX} : kAnything, 0, a, p);
+      }
+    }
+
+    const std::array<i32, 3> urns[] = {{0, 0, 0},
+                                       {1, 1, 1},
+                                       {100, 30, 20},
+                                       {100, 70, 80},
+                                       {INT32_MAX, INT32_MAX, INT32_MAX},
+                                       {INT32_MAX, 1 << 30, 1 << 30},
+                                       {INT32_MAX, INT32_MAX - 1, 1},
+                                       {10, 20, 5},
+                                       {10, 5, 20},
+                                       {-2, -2, -2},
+                                       {-1, 0, 0},
+                                       {5, -1, 2},
+                                       {5, 2, -1},
+                                       {INT32_MIN, INT32_MIN, INT32_MIN},
+                                       {INT32_MAX, INT32_MIN, INT32_MAX}};
+    for (const auto& [l, s, m] : urns) {
+      const bool valid = 0 <= s && s <= l && 0 <= m && m <= l;
+      const Support support = {std::max(0.0, double(s) - (double(l) - m)), double(std::min(s, m))};
+      add("Hypergeometric", _qlxiRngHypergeometric, valid ? support : kAnything, 0, l, s, m);
+    }
+
+    for (const double lambda : {0x1p-1074, 1e-300, 1e-10, 26.99, 27.0, 1000.0, 1001.0, 1e9,
+                                2147483647.0, 1e10, 1e300, kMax, kInf, 0.0, -1.0, -kInf, kNaN}) {
+      const Support support = lambda > 0    ? Support{0, INT32_MAX}
+                              : lambda <= 0 ? Support{0, 0}
+                                            : kAnything;
+      for (const i32 method : {0, 1}) add("Poisson", _qlxiRngPoisson, support, method, lambda);
+      means_.push_back(Values(1000, lambda));
+      add("PoissonV", _qlxiRngPoissonV, support, 0, means_.back().data());
+    }
+
+    add_multinomial();
+  }
+
+  // n vectors of k counts fill the values.
+  void add_multinomial() {
+    const struct {
+      i32 ntrial;
+      Values p;
+    } rows[] = {{10, {0.2, 0.3, 0.5}},
+                {INT32_MAX, {0.5, 0.5}},
+                {1000, {1e-300, 0.5, 0.5}},
+                {10, {1, 0}},
+                {10, {0, 1}},
+                {10, {1}},
+                {5, Values(100, 0.01)},
+                {-1, {0.5, 0.5}},
+                {INT32_MIN, {0.5, 0.5}},
+                {10, {kNaN, 1}},
+                {10, {0.5, 0.6}},
+                {10, {}}};
+    for (const auto& [ntrial, p] : rows) {
+      const i32 k = p.size();
+      const double sum = std::accumulate(p.begin(), p.end(), 0.0);
+      const bool valid = ntrial >= 0 && k >= 1 &&
+                         std::ranges::all_of(p, [](double x) { return x >= 0; }) && sum >= 0.999 &&
+                         sum <= 1.001;
+      Draw draw = [=](StreamState* stream, Values& values) {
+        const i32 n = k ? values.size() / k : 1;
+        std::vector<i32> r(values.size());
+        const QlxStatus status = _qlxiRngMultinomial(0, stream, n, r.data(), ntrial, k, p.data());
+        if (status == QLX_OK) values.assign(r.begin(), r.end());
+        return status;
+      };
+      std::ostringstream label;
+      label << "Multinomial " << ntrial << " trials, " << k << " categories";
+      cases.push_back({label.str(), draw, valid ? Support{0, double(ntrial)} : kAnything});
+    }
+  }
+
+  std::deque<Values> means_;
+};
+
+int watchdog_seconds() {
+  const char* const requested = std::getenv("ZEB_WATCHDOG_SECONDS");
+  return requested ? std::atoi(requested) : 120;
+}
+
+#ifdef _WIN32
+TEST(Watchdog, EveryDistributionReturnsAndKeepsToItsSupport) {
+  GTEST_SKIP() << "The watchdog forks its cases, which Windows cannot";
+}
+#else
+void report_hang(int) {
+  for (const char* part : {current_case, " did not return on ", current_stream, "\n"}) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, part, std::strlen(part));
+  }
+  _exit(2);
+}
+
+// A few children at a time, each with its own alarm.
+TEST(Watchdog, EveryDistributionReturnsAndKeepsToItsSupport) {
+  constexpr size_t kChildren = 3;
+  static const Table table;
+  const int seconds = watchdog_seconds();
+  std::map<pid_t, const Case*> running;
+  const auto wait_for_one = [&] {
+    int status = 0;
+    const pid_t child = wait(&status);
+    ASSERT_GT(child, 0);
+    const Case& c = *running.at(child);
+    running.erase(child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name << " crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+  };
+  for (const Case& c : table.cases) {
+    if (running.size() == kChildren) wait_for_one();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGALRM, report_hang);
+      alarm(seconds);
+      const int code = run(c);
+      std::fflush(nullptr);
+      _exit(code);
+    }
+    running[child] = &c;
+  }
+  while (!running.empty()) wait_for_one();
+}
+#endif
+
+}  // namespace
+}  // namespace zeb::test
