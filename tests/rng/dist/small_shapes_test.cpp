@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "laws.h"
 
@@ -184,7 +185,7 @@ TEST(SmallShapes, BetaAndGammaFitTheirDistributionFunctions) {
 
 // The series against values that are known in closed form.
 TEST(SmallShapes, TheSeriesGiveKnownValues) {
-  EXPECT_NEAR(beta_cdf(0.3, 0.5, 0.5), 2 / M_PI * std::asin(std::sqrt(0.3)), 1e-15);
+  EXPECT_NEAR(beta_cdf(0.3, 0.5, 0.5), 2 / std::numbers::pi * std::asin(std::sqrt(0.3)), 1e-15);
   EXPECT_NEAR(beta_cdf(0.8, 2, 3), gsl_cdf_beta_P(0.8, 2, 3), 1e-15);
   EXPECT_NEAR(gamma_cdf(3, 1), 1 - std::exp(-3.0), 1e-15);
   EXPECT_NEAR(gamma_cdf(0.7, 0.5), std::erf(std::sqrt(0.7)), 1e-15);
