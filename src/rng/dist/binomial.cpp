@@ -193,8 +193,10 @@ QlxStatus invert(StreamState* stream, i32 n, i32* r, const Trials& trials,
       stream, n, r, [=](double u) { return table.search(u, trials.ntrial, next_term); });
 }
 
+// A negative ntrial or a NaN p has no law, and would set up a table or hat from nonsense: their
+// variates are 0, as a NaN mean's are.
 QlxStatus binomial(StreamState* stream, i32 n, i32* r, i32 ntrial, double p) {
-  if (ntrial == 0) return fill_counts(n, r, 0);
+  if (ntrial <= 0 || p != p) return fill_counts(n, r, 0);
   BinomialSetup* const setup = cached_block<BinomialSetup>(stream, kBinomialSetup);
   if (!setup) return QLX_NO_MEMORY;
 
