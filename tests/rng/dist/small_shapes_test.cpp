@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sstream>
 
 #include "laws.h"
 
@@ -93,6 +94,7 @@ struct SmallShapes {
   Draw draw;
   std::function<double(double)> cdf;
   std::vector<double> ends;  // of the cells, before those too small are joined
+  double upper;              // of the support, whose lower end is 0
 };
 
 // 2^-k from the smallest normal number of T up to 1/2, in about 20 steps.
@@ -120,18 +122,23 @@ std::vector<double> gamma_ends() {
   return ends;
 }
 
+std::string label(const char* name, auto... shapes) {
+  std::ostringstream text;
+  text << name;
+  ((text << " " << shapes), ...);
+  return text.str();
+}
+
 std::vector<SmallShapes> cases() {
   std::vector<SmallShapes> all;
   const auto add_beta = [&]<class T>(auto entry, T p, T q) {
-    all.push_back(
-        {(sizeof(T) == 4 ? "sBeta " : "dBeta ") + std::to_string(p) + ", " + std::to_string(q),
-         draw_with(entry, 0, p, q, 0, 1), [=](double x) { return beta_cdf(x, p, q); },
-         beta_ends<T>()});
+    all.push_back({label(sizeof(T) == 4 ? "sBeta" : "dBeta", p, q), draw_with(entry, 0, p, q, 0, 1),
+                   [=](double x) { return beta_cdf(x, p, q); }, beta_ends<T>(), 1});
   };
   const auto add_gamma = [&]<class T>(auto entry, T alpha) {
-    all.push_back({(sizeof(T) == 4 ? "sGamma " : "dGamma ") + std::to_string(alpha),
+    all.push_back({label(sizeof(T) == 4 ? "sGamma" : "dGamma", alpha),
                    draw_with(entry, 0, alpha, 0, 1), [=](double x) { return gamma_cdf(x, alpha); },
-                   gamma_ends<T>()});
+                   gamma_ends<T>(), kInf});
   };
   for (const auto& [p, q] : {std::pair{1e-3, 1e-3},
                              {1e-3, 0.5},
@@ -142,8 +149,12 @@ std::vector<SmallShapes> cases() {
                              {1e-9, 1e-9}}) {
     add_beta(_qlxdRngBeta, p, q);
   }
-  for (const auto& [p, q] :
-       {std::pair{0.01f, 0.01f}, {0.01f, 0.5f}, {0.01f, 0.99f}, {0.01f, 3.0f}, {0.1f, 0.05f}}) {
+  for (const auto& [p, q] : {std::pair{0.01f, 0.01f},
+                             {0.01f, 0.5f},
+                             {0.01f, 0.99f},
+                             {0.01f, 3.0f},
+                             {0.1f, 0.05f},
+                             {1e-9f, 0.99f}}) {
     add_beta(_qlxsRngBeta, p, q);
   }
   for (const double alpha : {1e-3, 0.01, 0.2}) add_gamma(_qlxdRngGamma, alpha);
@@ -166,6 +177,7 @@ double goodness_of_fit(const SmallShapes& law, StreamState* stream, size_t n) {
   through.push_back(1);
   std::vector<double> counts(through.size());
   for (const double x : sample(law.draw, stream, n)) {
+    if (!(x >= 0 && x <= law.upper)) return 0;
     ++counts[std::ranges::lower_bound(ends, x) - ends.begin()];
   }
   double statistic = 0;
