@@ -157,7 +157,10 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * QLX_NO_MEMORY if they cannot. The caller's vector mode, callback and floating-point control bits
  * are the same afterwards. Real results have about 21 good bits in float, and 26 in double, counted
  * against the larger of a variate and its scale. The far tails of the float Gaussian and Cauchy
- * keep fewer: from a uniform number 2^-22 from an end, 12 and 3 bits. */
+ * keep fewer: from a uniform number 2^-22 from an end, 12 and 3 bits.
+ *
+ * A rejection method whose stream has given 65536 rejected candidates in a row, as one that repeats
+ * a single number does, takes its candidates as they are from then on, so every call returns. */
 
 /* Method words. */
 enum {
@@ -251,13 +254,16 @@ ZEB_API QlxStatus _qlxsRngWeibull(int32_t method, StreamState* stream, int32_t n
 ZEB_API QlxStatus _qlxdRngWeibull(int32_t method, StreamState* stream, int32_t n, double* r,
                                   double alpha, double a, double beta);
 
-/* X has a density proportional to x^(alpha-1) e^-x, alpha > 0. On [a, inf). Caches if alpha > 1. */
+/* X has a density proportional to x^(alpha-1) e^-x, alpha > 0. On [a, inf). Caches if alpha > 1.
+ * NaN if alpha is negative or NaN. */
 ZEB_API QlxStatus _qlxsRngGamma(int32_t method, StreamState* stream, int32_t n, float* r,
                                 float alpha, float a, float beta);
 ZEB_API QlxStatus _qlxdRngGamma(int32_t method, StreamState* stream, int32_t n, double* r,
                                 double alpha, double a, double beta);
 
-/* X has a density proportional to x^(p-1) (1-x)^(q-1), p > 0 and q > 0. On [a, a + beta]. */
+/* X has a density proportional to x^(p-1) (1-x)^(q-1), p > 0 and q > 0. On [a, a + beta]. Unless
+ * p or q is 1, NaN if a shape is 0, negative or infinite; uniform on [a, a + beta) if one is NaN.
+ */
 ZEB_API QlxStatus _qlxsRngBeta(int32_t method, StreamState* stream, int32_t n, float* r, float p,
                                float q, float a, float beta);
 ZEB_API QlxStatus _qlxdRngBeta(int32_t method, StreamState* stream, int32_t n, double* r, double p,
@@ -302,12 +308,12 @@ ZEB_API QlxStatus _qlxiRngGeometric(int32_t method, StreamState* stream, int32_t
 ZEB_API QlxStatus _qlxiRngNegbinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                       double a, double p);
 
-/* The successes in ntrial >= 0 trials, 0 <= p <= 1. Caches. */
+/* The successes in ntrial >= 0 trials, 0 <= p <= 1. Caches. Zeros if ntrial < 0 or p is NaN. */
 ZEB_API QlxStatus _qlxiRngBinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                    int32_t ntrial, double p);
 
 /* The marked items in a sample of s, drawn without replacement from l items of which m are marked;
- * 0 <= s <= l and 0 <= m <= l. Caches. */
+ * 0 <= s <= l and 0 <= m <= l. Caches. Zeros if s or m is outside that range. */
 ZEB_API QlxStatus _qlxiRngHypergeometric(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                          int32_t l, int32_t s, int32_t m);
 

@@ -264,11 +264,12 @@ QlxStatus reject(StreamState* stream, i32 n, i32* r, const Urn& urn) {
 
 QlxStatus hypergeometric(StreamState* stream, i32 n, i32* r, i32 l, i32 s, i32 m) {
   constexpr i32 kLeastModeForRejection = 40;
-  const DistributionFrame frame(__qlxRngCallbackPole<float>);
   const Urn urn{l, s, m};
+  // Fewer than no items of a kind, or in the sample: no law, and no table or hat to build.
+  if (urn.largest < 0) return fill_counts(n, r, 0);
+  const DistributionFrame frame(__qlxRngCallbackPole<float>);
   QlxStatus cache_status = QLX_OK;
-  // Below 0 the urn cannot be, and no table or hat can be built for it.
-  const QlxStatus status = urn.largest <= 0 ? fill_counts(n, r, 0)
+  const QlxStatus status = urn.largest == 0 ? fill_counts(n, r, 0)
                            : urn.mode < kLeastModeForRejection
                                ? invert(stream, n, r, urn, cache_status)
                                : reject(stream, n, r, urn);

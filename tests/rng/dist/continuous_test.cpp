@@ -1,5 +1,6 @@
 // What a test of fit cannot see in the continuous distributions: which uniform numbers make which
 // variate, what is carried between calls, and the results at the ends of the unit interval.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -116,6 +117,25 @@ TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
           << name << (is_float ? " in float" : " in double");
     }
   }
+}
+
+// Where every method would reject for ever. A shape of 1 keeps its closed form, and a NaN beta
+// shape its uniform numbers.
+TEST(Continuous, ShapesWithoutALawGiveNaN) {
+  const Draw draws[] = {
+      draw_with(_qlxdRngGamma, 0, -1, 0, 1),         draw_with(_qlxsRngGamma, 0, -0x1p-149f, 0, 1),
+      draw_with(_qlxdRngGamma, 0, NAN, 0, 1),        draw_with(_qlxdRngBeta, 0, 0, 0.5, 0, 1),
+      draw_with(_qlxsRngBeta, 0, 2, 0, 0, 1),        draw_with(_qlxdRngBeta, 0, -1, -1, 0, 1),
+      draw_with(_qlxdRngBeta, 0, INFINITY, 2, 0, 1), draw_with(_qlxdRngChiSquare, 0, -3),
+  };
+  for (const Draw& draw : draws) {
+    const Values values = sample(draw, Stream(QLX_BRNG_MT19937), 9);
+    EXPECT_TRUE(std::ranges::all_of(values, [](double x) { return std::isnan(x); }));
+  }
+  EXPECT_EQ(sample(draw_with(_qlxdRngGamma, 0, -0.0, 0, 1), Stream(QLX_BRNG_MT19937), 9),
+            Values(9, 0));
+  EXPECT_EQ(sample(draw_with(_qlxdRngBeta, 0, 1, 0, 0, 1), Stream(QLX_BRNG_MT19937), 9),
+            Values(9, 1));
 }
 
 TEST(Continuous, CarriesWhatIsLeftOverIntoTheNextCall) {

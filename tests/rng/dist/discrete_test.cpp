@@ -31,6 +31,12 @@ TEST(Discrete, ParametersThatLeaveNoChoice) {
       {draw_with(_qlxiRngNegbinomial, 0, 3, 1), 0},
       {draw_with(_qlxiRngPoisson, 0, 0), 0},
       {draw_with(_qlxiRngPoisson, 1, -2), 0},
+      // No law: a count or a probability outside its range.
+      {draw_with(_qlxiRngBinomial, 0, -5, 0.5), 0},
+      {draw_with(_qlxiRngBinomial, 0, 1000, NAN), 0},
+      {draw_with(_qlxiRngHypergeometric, 0, -2, -2, -2), 0},
+      {draw_with(_qlxiRngHypergeometric, 0, 10, 20, 5), 0},
+      {draw_with(_qlxiRngHypergeometric, 0, 10, 5, 11), 0},
   };
   for (const auto& [draw, only] : cases) {
     Values values(5);
