@@ -25,6 +25,8 @@
 namespace zeb::test {
 namespace {
 
+#ifndef _WIN32
+
 constexpr double kNaN = NAN, kMax = DBL_MAX;
 
 struct Support {
@@ -302,11 +304,6 @@ int watchdog_seconds() {
   return requested ? std::atoi(requested) : 120;
 }
 
-#ifdef _WIN32
-TEST(Watchdog, EveryDistributionReturnsAndKeepsToItsSupport) {
-  GTEST_SKIP() << "The watchdog forks its cases, which Windows cannot";
-}
-#else
 void report_hang(int) {
   for (const char* part : {current_case, " did not return on ", current_stream, "\n"}) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, part, std::strlen(part));
@@ -344,6 +341,11 @@ TEST(Watchdog, EveryDistributionReturnsAndKeepsToItsSupport) {
     running[child] = &c;
   }
   while (!running.empty()) wait_for_one();
+}
+
+#else
+TEST(Watchdog, EveryDistributionReturnsAndKeepsToItsSupport) {
+  GTEST_SKIP() << "The watchdog forks its cases, which Windows cannot";
 }
 #endif
 
