@@ -247,7 +247,7 @@ class Table {
       add("Hypergeometric", _qlxiRngHypergeometric, valid ? support : kAnything, 0, l, s, m);
     }
 
-    for (const double lambda : {0x1p-1074, 1e-300, 1e-10, 26.99, 27.0, 1000.0, 1001.0, 1e9,
+    for (const double lambda : {0x1p-1074, 1e-300, 1e-10, 26.99, 27.0, 30.0, 1000.0, 1001.0, 1e9,
                                 2147483647.0, 1e10, 1e300, kMax, kInf, 0.0, -1.0, -kInf, kNaN}) {
       const Support support = lambda > 0    ? Support{0, INT32_MAX}
                               : lambda <= 0 ? Support{0, 0}
