@@ -566,7 +566,9 @@ ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 
 /* Turns the symmetric matrix `cor` into a valid correlation matrix `paramCor`, by raising its
- * eigenvalues to at least 1e-14 (1e-6 for float). Method SPECTRAL.
+ * eigenvalues to at least 1e-14 (1e-6 for float) and scaling back to a unit diagonal. The scaling
+ * takes the floor down as far as raising grew the diagonal: a singular matrix keeps it, one with
+ * eigenvalues 1.9, 1.9 and -0.8 is left with 0.79 of it. Method SPECTRAL.
  *
  * The diagonal of the input counts as all ones, except in UPPER_PACKED storage, which is decomposed
  * with the diagonal as stored. Of a full input only [k·p + l] with l < k is read. The two may be

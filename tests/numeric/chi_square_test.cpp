@@ -66,6 +66,24 @@ TEST(ChiSquare, TheEndsOfTheRange) {
   EXPECT_EQ(_arqGetMode(), mode);
 }
 
+// The density comes from one call of the exponential, which reports a result that is subnormal or
+// 0 as it would in a vector call.
+TEST(ChiSquare, ATinyDensityReportsAnUnderflow) {
+  const struct {
+    double x;
+    int kind;
+    ArqStatus status;
+  } cases[] = {{1400, FP_NORMAL, ARQ_OK},
+               {1440, FP_SUBNORMAL, ARQ_UNDERFLOW},
+               {1500, FP_ZERO, ARQ_UNDERFLOW}};
+  for (const auto& c : cases) {
+    _arqClearErrStatus();
+    EXPECT_EQ(std::fpclassify(__qlxdChi2PDF(2, c.x)), c.kind) << c.x;
+    EXPECT_EQ(_arqGetErrStatus(), c.status) << c.x;
+  }
+  _arqClearErrStatus();
+}
+
 double exact_log_gamma(double x) {
   MPFR_DECL_INIT(y, 53);
   int sign;

@@ -65,6 +65,30 @@ TYPED_TEST(Parametrization, AnyMatrixBecomesACorrelationMatrix) {
   }
 }
 
+// The eigenvalues raised to the floor are scaled with the rest back to a unit diagonal. For a
+// singular matrix that scaling is within rounding of 1, so the floor is met; the invalid matrix
+// above ends with 3 / 3.8 of it along (1, -1, -1). The cells' rounding allows an epsilon a row.
+TYPED_TEST(Parametrization, RaisesTheSmallestEigenvaluesToAFloor) {
+  using T = TypeParam;
+  const double floor = sizeof(T) == 4 ? 1e-6 : 1e-14;
+  const struct {
+    Matrix input;
+    Vector direction;
+    double share;
+  } cases[] = {
+      {{2, {1, 1, 1, 1}}, {1, -1}, 1},
+      {{3, {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1}}, {1, -1, -1}, 3 / 3.8},
+  };
+  for (const auto& c : cases) {
+    const std::vector<T> cells = repaired<T>(c.input, kFull, kFull);
+    const i64 p = c.input.p;
+    Float80 along = 0;
+    for (i64 k = 0; k < p * p; ++k) along += c.direction[k / p] * c.direction[k % p] * cells[k];
+    const Float80 eigenvalue = along / p;
+    EXPECT_NEAR(eigenvalue, c.share * floor, p * kEpsilon<T>) << p;
+  }
+}
+
 TEST(Parametrization, Statuses) {
   const auto sample = Sample<double>::random(2, 0);
   const auto complete = [](Task<double>& task) { prepare(task, {2, {0, 0, 0, 0}}, kLower, kFull); };
