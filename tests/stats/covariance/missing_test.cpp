@@ -185,34 +185,40 @@ TEST(Missing, TheChainFeedsEachPosteriorBack) {
   __qlxDeleteStream(&stream);
 }
 
-// A scale of 2^80 swamps the data, so that the variance drawn is 2^80 / U², with U the root of a
-// chi-square variate: the squares of 2004 normal variates, after the one imputed, added in turn.
-TYPED_TEST(Missing, AChiSquareVariateAddsItsSquaresInTurn) {
+// A scale of 2^80 swamps the data, so that the variance drawn is 2^80 / U², with U a chi variate
+// of the prior's degrees and the four observations': the root of that many squared normal variates,
+// after the one imputed, added in turn, or beyond 2^32 degrees a normal variate of variance 1/2.
+TYPED_TEST(Missing, AChiVariateAddsItsSquaresInTurnOrIsNormal) {
   using T = TypeParam;
-  Imputation<T> task(Sample<T>::of({1, kMark<T>, 2, 6}), 1, 1);
-  task.set_prior({0, 0, 2000, 0x1p80});
-  ASSERT_EQ(task.run(), QLX_SS_OK);
+  for (const double prior_degrees : {2000.0, 0x1p33}) {
+    Imputation<T> task(Sample<T>::of({1, kMark<T>, 2, 6}), 1, 1);
+    task.set_prior({0, 0, T(prior_degrees), 0x1p80});
+    ASSERT_EQ(task.run(), QLX_SS_OK);
 
-  const u32 seed[] = {1, 0x40000};
-  StreamState* stream;
-  ASSERT_EQ(__qlxNewStreamEx(&stream, QLX_BRNG_MCG59, 2, seed), QLX_SS_OK);
-  std::vector<T> normals(1 + 2004);
-  const auto gaussian = [&] {
-    if constexpr (std::is_same_v<T, float>) {
-      return _qlxsRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(), 0,
-                              1);
-    } else {
-      return _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(), 0,
-                              1);
-    }
-  };
-  ASSERT_EQ(gaussian(), 0);
-  __qlxDeleteStream(&stream);
+    const u32 seed[] = {1, 0x40000};
+    StreamState* stream;
+    ASSERT_EQ(__qlxNewStreamEx(&stream, QLX_BRNG_MCG59, 2, seed), QLX_SS_OK);
+    std::vector<T> normals(1 + 2004);
+    const auto gaussian = [&] {
+      if constexpr (std::is_same_v<T, float>) {
+        return _qlxsRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(),
+                                0, 1);
+      } else {
+        return _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(),
+                                0, 1);
+      }
+    };
+    ASSERT_EQ(gaussian(), 0);
+    __qlxDeleteStream(&stream);
 
-  T squares = 0;
-  for (auto z = normals.begin() + 1; z != normals.end(); ++z) squares += *z * *z;
-  const T factor = T(0x1p40) * (1 / std::sqrt(squares));
-  EXPECT_EQ(task.estimates()[1], factor * factor);
+    const double degrees = prior_degrees + 4;
+    T squares = 0;
+    for (auto z = normals.begin() + 1; z != normals.end(); ++z) squares += *z * *z;
+    const T chi = degrees > 0x1p32 ? T(std::sqrt(degrees - 0.5) + normals[1] * std::sqrt(0.5))
+                                   : std::sqrt(squares);
+    const T factor = T(0x1p40) * (1 / chi);
+    EXPECT_EQ(task.estimates()[1], factor * factor) << prior_degrees;
+  }
 }
 
 TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
