@@ -1,5 +1,7 @@
 // However a sequence is cut up, by requests, skips or leapfrog, its numbers stay the same.
 
+#include <algorithm>
+
 #include "support/allocations.h"
 #include "support/streams.h"
 
@@ -137,11 +139,24 @@ TEST(Splitting, RefusalsChangeNothing) {
   }
 }
 
-TEST(Splitting, JumpsReportLackOfMemory) {
-  Stream mt(QLX_BRNG_MT19937), sfmt(QLX_BRNG_SFMT19937);
-  expect_clean_allocation_failures(QLX_NO_MEMORY,
-                                   [&] { return __qlxSkipAheadStream(mt, 1 << 20); });
-  expect_clean_allocation_failures(QLX_NO_MEMORY, [&] { return __qlxSkipAheadStream(sfmt, 999); });
+// A twister that cannot jump has still gone some way toward the target, and no further.
+TEST(Splitting, JumpsReportLackOfMemoryAndStopShort) {
+  for (const auto& [brng, count] :
+       {std::pair{QLX_BRNG_MT19937, 1 << 20}, {QLX_BRNG_SFMT19937, 999}}) {
+    Stream stream(brng);
+    expect_clean_allocation_failures(QLX_NO_MEMORY,
+                                     [&] { return __qlxSkipAheadStream(stream, count); });
+
+    stream.integers(5);
+    const i32 width = stream.row().WordBytes / 4;
+    const Words ahead = Stream(stream).integers(count + 8);
+    zeb_core_fail_allocation(1);
+    EXPECT_EQ(__qlxSkipAheadStream(stream, count), QLX_NO_MEMORY);
+    zeb_core_fail_allocation(0);
+    const auto found = std::ranges::search(ahead, stream.integers(8));
+    ASSERT_FALSE(found.empty()) << brng;
+    EXPECT_LT(found.begin() - ahead.begin(), count * width) << brng;
+  }
 }
 
 TEST(Arithmetic, Powers) {
