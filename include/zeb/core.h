@@ -23,7 +23,8 @@ ZEB_CORE_API int zeb_serv_memcpy_s(void* destination, size_t destination_size, c
 ZEB_CORE_API void zeb_serv_lock(int32_t* word);
 ZEB_CORE_API void zeb_serv_unlock(int32_t* word);
 
-/* Copies a variable's value, cut to fit and terminated. Returns its full length, 0 if absent. */
+/* Copies a variable's value, cut to fit and terminated. Returns its full length; 0 if it is absent
+ * or `size` is not positive. */
 ZEB_CORE_API int32_t zeb_serv_getenv(const char* name, char* buffer, int32_t size);
 
 /* The catalogue of messages, with the arguments of each. */

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "zeb/core.h"
@@ -16,6 +17,23 @@ TEST(Services, BlocksAreAlignedCountedAndCanBeMadeToFail) {
   EXPECT_EQ(zeb_core_live_blocks(), live + 1);
   zeb_serv_deallocate(block);
   EXPECT_EQ(zeb_core_live_blocks(), live);
+}
+
+TEST(Services, CopyOnlyWhatFits) {
+  char destination[] = "abcd";
+  EXPECT_EQ(zeb_serv_memcpy_s(destination, 4, "wxyz", 4), 0);
+  EXPECT_NE(zeb_serv_memcpy_s(destination, 3, "123", 4), 0);
+  EXPECT_STREQ(destination, "wxyz");
+
+  static char assignment[] = "ZEB_SERVICES_TEST=value";  // putenv keeps the pointer
+  putenv(assignment);
+  char buffer[8] = "-------";
+  EXPECT_EQ(zeb_serv_getenv("ZEB_SERVICES_TEST", buffer, 4), 5);
+  EXPECT_STREQ(buffer, "val");
+  EXPECT_EQ(zeb_serv_getenv("ZEB_SERVICES_TEST", buffer, 8), 5);
+  EXPECT_STREQ(buffer, "value");
+  EXPECT_EQ(zeb_serv_getenv("ZEB_SERVICES_TEST", buffer, 0), 0);
+  EXPECT_EQ(zeb_serv_getenv("ZEB_SERVICES_TEST_ABSENT", buffer, 8), 0);
 }
 
 TEST(Services, LockExcludesOtherThreads) {
