@@ -1,4 +1,7 @@
 // Making, editing and querying tasks.
+#include <thread>
+#include <tuple>
+
 #include "fit/fixture.h"
 
 namespace zeb::test {
@@ -154,6 +157,40 @@ TEST(Task, RefusedSplineKeepsWhatHadPassed) {
   EXPECT_EQ(query(task, FIT_ATTR_BC_TYPE), FIT_BC_PERIODIC);
   EXPECT_EQ(edit(4, 2, 0, FIT_IC_NONE, storage), FIT_BAD_IC_TYPE);
   EXPECT_EQ(edit(4, 2, 0, FIT_IC_NONE, nullptr), FIT_BAD_FUNCTION_COUNT);
+}
+
+// Callers' threads, each with its own calls, share one task; run under ThreadSanitizer too.
+TEST(Task, ManyThreadsMayUseOneTaskAtOnce) {
+  const RandomSpline<double> spline({FIT_ORDER_CUBIC, FIT_TYPE_AKIMA}, 300, FIT_GENERAL);
+  const std::vector<double> sites = grid_sites<double>(2000, -2, spline.x.back() + 1);
+  const i64 n = sites.size(), pairs = n / 2;
+  const ThreadingTable* one_thread = threads(1);
+  using Results = std::tuple<std::vector<i32>, std::vector<double>, std::vector<double>>;
+  const auto use = [&] {
+    Results results = {std::vector<i32>(n), std::vector<double>(n), std::vector<double>(pairs)};
+    auto& [cells, values, integrals] = results;
+    EXPECT_EQ(zeb_df_kernel_dDFSearch1D(spline.task, 0, n, sites.data(), FIT_NO_HINT, nullptr,
+                                        cells.data(), nullptr, nullptr, one_thread),
+              FIT_OK);
+    EXPECT_EQ(zeb_df_kernel_dDFInterpolate1D(
+                  spline.task, FIT_VALUES, 0, n, sites.data(), FIT_NO_HINT, 0, nullptr, nullptr,
+                  values.data(), FIT_NO_HINT, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, one_thread),
+              FIT_OK);
+    EXPECT_EQ(zeb_df_kernel_dDFIntegrate1D(
+                  spline.task, 0, pairs, &sites[0], FIT_NO_HINT, &sites[pairs], FIT_NO_HINT,
+                  nullptr, nullptr, integrals.data(), FIT_BY_FUNCTION, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, one_thread),
+              FIT_OK);
+    return results;
+  };
+  const Results serial = use();
+  std::vector<Results> found(4);
+  {
+    std::vector<std::jthread> workers;
+    for (Results& each : found) workers.emplace_back([&] { each = use(); });
+  }
+  for (const Results& each : found) EXPECT_EQ(each, serial);
 }
 
 }  // namespace
