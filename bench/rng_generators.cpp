@@ -89,6 +89,8 @@ const Suite suite([] {
       .baseline("GSL", gsl_points(gsl_qrng_niederreiter_2, 12));
   compare_jump("MT19937", QLX_BRNG_MT19937);
   compare_jump("SFMT19937", QLX_BRNG_SFMT19937);
+  compare_jump("MRG32K3A", QLX_BRNG_MRG32K3A);
+  compare_jump("PHILOX4X32X10", QLX_BRNG_PHILOX4X32X10);
 });
 
 }  // namespace
