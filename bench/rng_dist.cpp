@@ -69,6 +69,12 @@ void compare_discrete() {
         .ours("normal", draws(_qlxiRngPoisson, QLX_POISSON_NORMAL, lambda))
         .baseline("GSL", gsl_draws(gsl_ran_poisson, lambda));
   }
+  // Below the mode 100 the negative binomial is inverted by a walk from 0: with one success and a
+  // mean of 9, 99 or 999 failures, the ratios show how its time grows with the variate.
+  row("Negbinomial", 1)
+      .ours("mean 9", draws(_qlxiRngNegbinomial, 0, 1.0, 0.1))
+      .baseline("mean 99", draws(_qlxiRngNegbinomial, 0, 1.0, 0.01))
+      .baseline("mean 999", draws(_qlxiRngNegbinomial, 0, 1.0, 0.001));
   for (const int ntrial : {20, 1000}) {
     row("Binomial", ntrial, 0.3)
         .ours("int", draws(_qlxiRngBinomial, 0, ntrial, 0.3))
