@@ -112,6 +112,25 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
+// Up to ten variables the groups are summed on the calling thread, and beyond on all that the
+// table offers.
+TEST(Pooled, GroupsAreSharedAmongThreadsAboveTenVariables) {
+  static i64 widest_loop;
+  ThreadingTable table = *threads(4);
+  table.parallel_for_dynamic = [](i64 count, i64 team, void* context, ThreadingBody body) {
+    widest_loop = std::max(widest_loop, team);
+    threads(4)->parallel_for_dynamic(count, team, context, body);
+  };
+  for (const auto& [p, team] : {std::pair{10, 1}, {11, 4}}) {
+    widest_loop = 0;
+    const auto sample = Sample<double>::random(p, 100);
+    Task<double> task(sample);
+    prepare(task, p, sample.n);
+    ASSERT_EQ(_qlxdSSPooledCovariance(task.get(), kBoth, QLX_SS_METHOD_RUNNING, &table), QLX_SS_OK);
+    EXPECT_EQ(widest_loop, team) << p;
+  }
+}
+
 TEST(Pooled, APackedMatrixClosesUpOverAVariableLeftOut) {
   const auto sample = Sample<double>::random(3, 30);
   Task<double> all(sample);
