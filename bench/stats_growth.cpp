@@ -81,7 +81,8 @@ std::shared_ptr<Data> in_groups() {
 
 template <int64_t kOrders>
 void compare_orders() {
-  Comparison("stats/quantiles/" + std::to_string(kOrders) + " orders", 1'000'000)
+  Comparison("stats/quantiles/" + std::to_string(kOrders) + (kOrders > 1 ? " orders" : " order"),
+             1'000'000)
       .ours("selection",
             computing(_qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT, with_orders<kOrders>))
       .baseline("with ORDER_STATS", computing(_qlxdSSQuantiles, QLX_SS_QUANTS | QLX_SS_ORDER_STATS,
