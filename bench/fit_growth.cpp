@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "one_thread.h"
 #include "zeb/fit.h"
 
 namespace zeb::bench {
 namespace {
 
 constexpr int64_t kSites = 1'000'000, kPairs = 10'240;
-
-const ThreadingTable* one_thread() {
-  static const ThreadingTable table = [] {
-    ThreadingTable table = *zeb_core_threading_table();
-    table.max_threads = [] { return int64_t{1}; };
-    return table;
-  }();
-  return &table;
-}
 
 // Widths from 0.5 to 1.5, so that limits `span` apart have about that many pieces between them.
 struct Spline {

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "one_thread.h"
 
 namespace zeb::bench {
 namespace {
 
 constexpr int64_t kFull = QLX_SS_MATRIX_FULL, kLayout = QLX_SS_STORAGE_BY_OBSERVATION;
-
-const ThreadingTable* one_thread() {
-  static const ThreadingTable table = [] {
-    ThreadingTable table = *zeb_core_threading_table();
-    table.max_threads = [] { return int64_t{1}; };
-    return table;
-  }();
-  return &table;
-}
 
 // Normal data of p variables, with the buffers of quantiles and of pooled covariance.
 struct Data {
