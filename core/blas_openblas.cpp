@@ -1,4 +1,6 @@
 // The routines of blas.h on OpenBLAS, through its Fortran interface with 32-bit integers.
+#include <omp.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +20,13 @@ void openblas_set_num_threads(int count);
 namespace zeb::core {
 namespace {
 
-// The module's callers lend it their own threads, and OpenBLAS's would compete with those.
-[[gnu::constructor]] void keep_openblas_serial() { openblas_set_num_threads(1); }
+// The module's callers lend it their own threads, and OpenBLAS's would compete with those. Its
+// setting also sets OpenMP's count for this thread, which is the core's threading table's own.
+[[gnu::constructor]] void keep_openblas_serial() {
+  const int threads = omp_get_max_threads();
+  openblas_set_num_threads(1);
+  omp_set_num_threads(threads);
+}
 
 int narrow(int64_t size) {
   if (std::in_range<int>(size)) return static_cast<int>(size);
