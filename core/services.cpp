@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "zeb/core.h"
 
@@ -22,27 +25,119 @@ bool failure_is_due() {
   return left == 1;
 }
 
-// Release is not told the alignment, so each block is preceded by a copy of it.
-size_t& stored_alignment(void* block) { return static_cast<size_t*>(block)[-1]; }
+// Release is not told the alignment or the size, so each block is preceded by both: its room and
+// then the alignment, which is also the length of the header.
+struct Header {
+  size_t room, alignment;
+};
+static_assert(sizeof(Header) <= alignof(std::max_align_t));
+Header& header_of(void* block) { return static_cast<Header*>(block)[-1]; }
+
+void* new_block(size_t room, size_t alignment) {
+  void* start = operator new (alignment + room, std::align_val_t{alignment}, std::nothrow);
+  if (!start) return nullptr;
+  void* block = static_cast<char*>(start) + alignment;
+  header_of(block) = {room, alignment};
+  return block;
+}
+
+void delete_block(void* block) {
+  const size_t alignment = header_of(block).alignment;
+  operator delete (static_cast<char*>(block) - alignment, std::align_val_t{alignment});
+}
+
+// Large blocks that were released are kept for later requests that they fit, as a core library
+// keeps its buffers: the C library hands a large block back to the system at once, and a fresh one
+// costs a page fault for each page that is first touched, which can take longer than the work done
+// in it. The sanitizers' build keeps none, so that they see every use after a release.
+class BlockCache {
+ public:
+  static constexpr size_t kLarge = size_t{1} << 17;
+
+  // The room to give a large request: rounded up to an eighth of a power of two, so that requests
+  // of nearly the same size share blocks.
+  static size_t room_for(size_t size) {
+    if (size < kLarge) return size;
+    const size_t eighth = std::bit_floor(size) / 8;
+    return (size + eighth - 1) / eighth * eighth;
+  }
+
+  // The smallest kept block with the room and the alignment, if it is less than twice the size.
+  void* take(size_t size, size_t alignment) {
+    if (!kEnabled || size < kLarge) return nullptr;
+    const std::lock_guard lock(mutex_);
+    Slot* best = nullptr;
+    for (Slot& slot : slots_) {
+      if (!slot.block || slot.room < size || slot.room / 2 > size) continue;
+      if (reinterpret_cast<uintptr_t>(slot.block) % alignment) continue;
+      if (!best || slot.room < best->room) best = &slot;
+    }
+    if (!best) return nullptr;
+    kept_bytes_ -= best->room;
+    return std::exchange(best->block, nullptr);
+  }
+
+  // Keeps a large block, releasing the oldest ones to make space; false if it is not kept.
+  bool keep(void* block) {
+    const size_t room = header_of(block).room;
+    if (!kEnabled || room < kLarge || room > kMostBytes) return false;
+    const std::lock_guard lock(mutex_);
+    while (kept_bytes_ + room > kMostBytes || slots_[next_].block) release_oldest();
+    slots_[next_] = {block, room};
+    next_ = (next_ + 1) % kSlots;
+    kept_bytes_ += room;
+    return true;
+  }
+
+ private:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr bool kEnabled = false;
+#else
+  static constexpr bool kEnabled = true;
+#endif
+  static constexpr int kSlots = 16;
+  static constexpr size_t kMostBytes = size_t{1} << 30;
+
+  struct Slot {
+    void* block;
+    size_t room;
+  };
+
+  // The slots are filled in turn, so the next one to fill holds the oldest block, or the first
+  // after it that holds one.
+  void release_oldest() {
+    for (int i = 0; i < kSlots; ++i) {
+      Slot& slot = slots_[(next_ + i) % kSlots];
+      if (!slot.block) continue;
+      delete_block(std::exchange(slot.block, nullptr));
+      kept_bytes_ -= slot.room;
+      return;
+    }
+  }
+
+  std::mutex mutex_;
+  Slot slots_[kSlots] = {};
+  int next_ = 0;
+  size_t kept_bytes_ = 0;
+};
+
+BlockCache cache;
 
 }  // namespace
 
 void* zeb_serv_allocate(size_t size, int32_t alignment) {
   const size_t header = std::max<int32_t>(alignment, alignof(std::max_align_t));
   if (failure_is_due() || size > PTRDIFF_MAX - header) return nullptr;
-  void* start = operator new (header + size, std::align_val_t{header}, std::nothrow);
-  if (!start) return nullptr;
-  void* block = static_cast<char*>(start) + header;
-  stored_alignment(block) = header;
-  ++live_blocks;
+  void* block = cache.take(size, header);
+  if (!block) block = new_block(BlockCache::room_for(size), header);
+  if (block) ++live_blocks;
   return block;
 }
 
 void zeb_serv_deallocate(void* block) {
   if (!block) return;
-  const size_t header = stored_alignment(block);
   --live_blocks;
-  operator delete (static_cast<char*>(block) - header, std::align_val_t{header});
+  if (!cache.keep(block)) delete_block(block);
 }
 
 int zeb_serv_memcpy_s(void* destination, size_t destination_size, const void* source,

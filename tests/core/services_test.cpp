@@ -36,6 +36,33 @@ TEST(Services, CopyOnlyWhatFits) {
   EXPECT_EQ(zeb_serv_getenv("ZEB_SERVICES_TEST_ABSENT", buffer, 8), 0);
 }
 
+// A released large block serves the next request that it fits, so that its pages are not faulted
+// in again; not one of half its size, nor one it is too small for.
+TEST(Services, LargeBlocksAreKeptForTheNextRequest) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' build keeps no block";
+#endif
+  const size_t size = size_t{3} << 22;
+  const int64_t live = zeb_core_live_blocks();
+  void* block = zeb_serv_allocate(size, 128);
+  ASSERT_NE(block, nullptr);
+  static_cast<char*>(block)[size - 1] = 1;
+  zeb_serv_deallocate(block);
+  EXPECT_EQ(zeb_core_live_blocks(), live);
+
+  void* larger = zeb_serv_allocate(2 * size, 128);
+  void* half = zeb_serv_allocate(size / 2 - 4096, 128);
+  EXPECT_NE(larger, block);
+  EXPECT_NE(half, block);
+  void* again = zeb_serv_allocate(size - 1000, 128);
+  EXPECT_EQ(again, block);
+  EXPECT_EQ(zeb_core_live_blocks(), live + 3);
+  for (void* each : {larger, half, again}) zeb_serv_deallocate(each);
+
+  zeb_core_fail_allocation(1);
+  EXPECT_EQ(zeb_serv_allocate(size, 128), nullptr);
+}
+
 TEST(Services, LockExcludesOtherThreads) {
   int32_t word = 0;
   int total = 0;
