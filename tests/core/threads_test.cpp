@@ -10,6 +10,7 @@
 namespace zeb {
 namespace {
 
+// Or -1 where the system does not say, as on Windows.
 int threads_of_this_process() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -21,7 +22,10 @@ int threads_of_this_process() {
 // Taken before main, once every library that the program links has been loaded.
 const int threads_at_start = threads_of_this_process();
 
-TEST(Threads, NoneIsStartedWhenTheCoreLoads) { EXPECT_EQ(threads_at_start, 1); }
+TEST(Threads, NoneIsStartedWhenTheCoreLoads) {
+  if (threads_at_start < 0) GTEST_SKIP() << "no count of threads here";
+  EXPECT_EQ(threads_at_start, 1);
+}
 
 // A product large enough that a threaded BLAS would share it out.
 TEST(Threads, LinearAlgebraRunsOnTheCallersThread) {
