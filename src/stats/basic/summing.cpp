@@ -35,6 +35,25 @@ void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean
   });
 }
 
+// The mean alone of observations stored one after another: each observation is added whole to the
+// sums, in the order in which memory holds it, so that the processor reads the data as a stream.
+// Each sum still adds its observations one by one and in order.
+template <bool kWeighted, class T>
+[[gnu::always_inline]] inline void add_whole_observations(const Observations<T>& data,
+                                                          const T* weights, Range tile, T* sums) {
+  const i64 p = data.p, whole_groups = p / kLanes<T> * kLanes<T>;
+  for (i64 i = tile.first; i < tile.end; ++i) {
+    const T* x = data.x + i * p;
+    const T weight = kWeighted ? weights[i] : T{1};
+    i64 j = 0;
+    for (; j < whole_groups; j += kLanes<T>) {
+      const Vec<T> values = load(x + j);
+      store(sums + j, load(sums + j) + (kWeighted ? weight * values : values));
+    }
+    for (; j < p; ++j) sums[j] += kWeighted ? weight * x[j] : x[j];
+  }
+}
+
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
@@ -48,14 +67,18 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
     sums = {sums.total + T(range.size()), sums.squares + T(range.size())};
   }
   range.for_each_piece(kTileLength, [&](Range tile) {
-    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-      GroupMoments<T, kKept> moments(group, state);
-      const Vec<T> mean = group.load(state.moment[kMean]);
-      for (i64 i = tile.first; i < tile.end; ++i) {
-        add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
-      }
-      moments.store(group, state);
-    });
+    if constexpr (kKept == set_of(kMean) && !kByVariable) {
+      add_whole_observations<kWeighted>(data, weights, tile, state.moment[kMean]);
+    } else {
+      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+        GroupMoments<T, kKept> moments(group, state);
+        const Vec<T> mean = group.load(state.moment[kMean]);
+        for (i64 i = tile.first; i < tile.end; ++i) {
+          add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+        }
+        moments.store(group, state);
+      });
+    }
     if (kWeighted) {
       for (i64 i = tile.first; i < tile.end; ++i) sums.add(weights[i]);
     }

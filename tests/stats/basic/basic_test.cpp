@@ -356,18 +356,25 @@ TEST(Basic, FromSumsBesideAPassMethod) {
 }
 
 TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
-  const auto sample = Sample<TypeParam>::random(7, 200, true);
-  constexpr SSEstimateMask kMoments = kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4;
-  for (const u64 method : kPassMethods) {
-    for (const i64 layout : kLayouts) {
-      Task<TypeParam> together(sample);
-      feed(together, sample, {method, kMoments, kMoments, {}, layout});
-      for (i64 j = 0; j < sample.p; ++j) {
-        const auto variable = Sample<TypeParam>::of(sample.variable(j), sample.weights);
-        Task<TypeParam> alone(variable);
-        feed(alone, variable, {method, kMoments, kMoments});
-        for (int id = QLX_SS_ID_MEAN; id <= QLX_SS_ID_CENTRAL4; ++id)
-          EXPECT_EQ(alone[id][0], together[id][j]);
+  // The mean alone takes a path of its own.
+  constexpr SSEstimateMask kEverything =
+      kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4;
+  for (const bool weighted : {false, true}) {
+    const auto sample = Sample<TypeParam>::random(7, 200, weighted);
+    for (const SSEstimateMask moments : {kEverything, QLX_SS_MEAN}) {
+      for (const u64 method : kPassMethods) {
+        for (const i64 layout : kLayouts) {
+          Task<TypeParam> together(sample);
+          feed(together, sample, {method, moments, moments, {}, layout});
+          for (i64 j = 0; j < sample.p; ++j) {
+            const auto variable = Sample<TypeParam>::of(sample.variable(j), sample.weights);
+            Task<TypeParam> alone(variable);
+            feed(alone, variable, {method, moments, moments});
+            const int last = moments == QLX_SS_MEAN ? QLX_SS_ID_MEAN : QLX_SS_ID_CENTRAL4;
+            for (int id = QLX_SS_ID_MEAN; id <= last; ++id)
+              EXPECT_EQ(alone[id][0], together[id][j]);
+          }
+        }
       }
     }
   }
