@@ -92,8 +92,7 @@ void compare_with_gsl(const Spline& spline) {
         .ours("zeb", ours(spline, kPoints, ny))
         .baseline("GSL", gsl(spline, kPoints, ny));
   }
-  // Linear growth shows as the same time for each point. At a million points a natural spline's
-  // scratch is too large for the allocator to keep, and each call also pays for fresh pages.
+  // Linear growth shows as the same time for each point.
   for (const int64_t nx : {kPoints / 100, kPoints / 10, kPoints * 10}) {
     Comparison(name + " nx=" + std::to_string(nx), nx).ours("zeb", ours(spline, nx, 1));
   }

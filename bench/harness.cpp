@@ -123,6 +123,7 @@ Suite::Suite(void (*define)()) { suites().push_back(define); }
 }  // namespace zeb::bench
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--serve") return zeb::bench::serve();
   benchmark::Initialize(&argc, argv);
   for (const auto define : zeb::bench::suites()) define();
   zeb::bench::LineReporter reporter;

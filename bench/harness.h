@@ -41,6 +41,9 @@ struct Suite {
   explicit Suite(void (*define)());
 };
 
+// Answers the requests of tools/reports/beside_numpy.py on the standard input, until it closes.
+int serve();
+
 // Keeps the compiler from dropping the computation of a value, or of what a pointer leads to.
 template <class T>
 void keep(const T& value) {

@@ -7,6 +7,7 @@ from collections import namedtuple
 from pathlib import Path
 
 from accuracy import processor
+from chart import float_and_double
 
 DOCS = Path(__file__).resolve().parents[2] / "docs"
 SECTIONS = {
@@ -51,28 +52,6 @@ def table(lines):
     return "\n".join(rows)
 
 
-def chart(ratios):
-    """Two bars for each function, float above double, cut off at the right edge."""
-    left, unit, limit, step = 80, 55, 10, 24
-    names = list(dict.fromkeys(name[1:] for name in ratios))
-    height = 50 + step * len(names)
-    parts = ['<rect width="100%" height="100%" fill="white"/>',
-             f'<text x="{left}" y="16">Times faster than SLEEF: <tspan fill="#d95f02">float</tspan>,'
-             ' <tspan fill="#1f5fa8">double</tspan></text>']
-    for row, name in enumerate(names):
-        top = 30 + step * row
-        parts.append(f'<text x="{left - 6}" y="{top + 14}" text-anchor="end">{name}</text>')
-        for letter, colour, y in ("s", "#d95f02", top), ("d", "#1f5fa8", top + 10):
-            if ratio := ratios.get(letter + name):
-                width = unit * min(ratio, limit)
-                parts.append(f'<rect x="{left}" y="{y}" width="{width:.0f}" height="9" fill="{colour}"/>'
-                             f'<text x="{left + width + 4:.0f}" y="{y + 8}" font-size="9">{ratio:.1f}</text>')
-    parts.append(f'<path d="M{left + unit} 26V{height - 20}" stroke="black" stroke-dasharray="3"/>'
-                 f'<text x="{left + unit}" y="{height - 6}" text-anchor="middle">1</text>')
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + unit * limit + 40}" height="{height}"'
-            ' font-family="sans-serif" font-size="12">\n' + "\n".join(parts) + "\n</svg>\n")
-
-
 lines = [parse(text) for text in sys.stdin if text.split("/")[0] in SECTIONS]
 against_sleef = {line.name: line.ratios["SLEEF"] for line in lines
                  if "SLEEF" in line.ratios and not BASICS.match(line.name)}
@@ -81,4 +60,5 @@ page = HEAD.format(processor=processor(), count=len(against_sleef),
 for section, title in SECTIONS.items():
     page += f"\n## {title}\n\n{table(line for line in lines if line.section == section)}\n"
 (DOCS / "performance.md").write_text(page)
-(DOCS / "performance.svg").write_text(chart(against_sleef))
+chart = float_and_double(against_sleef, "Times faster than SLEEF:", 55, 10)
+(DOCS / "performance.svg").write_text(chart)

@@ -1,0 +1,265 @@
+// Our side of the comparisons with numpy and scipy. tools/reports/beside_numpy.py runs `zeb_bench
+// --serve`, times each case's numpy or scipy counterpart in Python, and asks for ours in turn, so
+// that both see the same load. A request is a line
+//   THREADS ITEMS JOB ARGUMENTS...
+// and the answer the best time in nanoseconds for each of the items, or "unknown".
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "platform/types.h"
+#include "rng_stream.h"
+#include "zeb/fit.h"
+#include "zeb/stats.h"
+
+namespace zeb::bench {
+namespace {
+
+int64_t threads_asked = 1;
+
+const ThreadingTable* threading() {
+  static ThreadingTable table = [] {
+    ThreadingTable made = *zeb_core_threading_table();
+    made.max_threads = [] { return threads_asked; };
+    return made;
+  }();
+  return &table;
+}
+
+template <class T>
+std::vector<T> uniform(int64_t count, double low, double high, unsigned seed = 1) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> draw(low, high);
+  std::vector<T> values(count);
+  for (T& value : values) value = T(draw(random));
+  return values;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// JOB vm: sExp HA COUNT LOW HIGH [LOW HIGH], the second interval for a second argument.
+template <class T>
+Work vector_function(const std::string& symbol, int32_t n, std::istream& intervals) {
+  double a_low, a_high, b_low, b_high;
+  intervals >> a_low >> a_high;
+  const bool binary = static_cast<bool>(intervals >> b_low >> b_high);
+  void* entry = dlsym(RTLD_DEFAULT, symbol.c_str());
+  if (!entry) return nullptr;
+  auto a = std::make_shared<std::vector<T>>(uniform<T>(n, a_low, a_high, 1));
+  auto b = std::make_shared<std::vector<T>>(binary ? uniform<T>(n, b_low, b_high, 2) : *a);
+  auto r = std::make_shared<std::vector<T>>(n);
+  if (binary) {
+    const auto function = reinterpret_cast<void (*)(int32_t, const T*, const T*, T*)>(entry);
+    return [=] { function(n, a->data(), b->data(), r->data()); };
+  }
+  const auto function = reinterpret_cast<void (*)(int32_t, const T*, T*)>(entry);
+  return [=] { function(n, a->data(), r->data()); };
+}
+
+Work vector_function(std::istream& in) {
+  std::string name, accuracy;
+  int32_t n;
+  in >> name >> accuracy >> n;
+  const bool is_float = name[0] == 's';
+  const char* suffix = accuracy == "HA"   ? "_HA"
+                       : accuracy == "LA" ? (is_float ? "_21" : "_50")
+                                          : (is_float ? "_11" : "_26");
+  const std::string symbol = "_arq" + name + suffix;
+  return is_float ? vector_function<float>(symbol, n, in) : vector_function<double>(symbol, n, in);
+}
+
+// JOB rng: uniform|gaussian COUNT, doubles from MT19937.
+Work draws(std::istream& in) {
+  std::string law;
+  int32_t n;
+  in >> law >> n;
+  auto r = std::make_shared<std::vector<double>>(n);
+  auto stream = new_stream(QLX_BRNG_MT19937, 1);
+  if (law == "uniform") return [=] { _qlxdRngUniform(0, stream.get(), n, r->data(), 0, 1); };
+  return [=] { _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream.get(), n, r->data(), 0, 1); };
+}
+
+// A task of p variables and n observations of normal values, with room for what is asked.
+struct Statistics : NonCopyable {
+  Statistics(int64_t p, int64_t n, int64_t layout, int64_t order_count)
+      : p(p),
+        n(n),
+        layout(layout),
+        x(p * n),
+        mean(p),
+        raw2(p),
+        variance(p),
+        quants(p * order_count),
+        order_count(order_count) {
+    std::mt19937 random;
+    std::normal_distribution<double> normal;
+    for (double& value : x) value = normal(random);
+    __qlxdSSNewTask(&task, &this->p, &this->n, &this->layout, x.data(), nullptr, nullptr, true);
+    __qlxdSSEditTask(task, QLX_SS_ID_MEAN, mean.data());
+    __qlxdSSEditTask(task, QLX_SS_ID_RAW2, raw2.data());  // power sums find the variance from it
+    __qlxdSSEditTask(task, QLX_SS_ID_CENTRAL2, variance.data());
+    __qlxdSSEditQuantiles(task, &order_count, orders, quants.data(), nullptr, nullptr);
+  }
+  ~Statistics() { __qlxSSDeleteTask(&task); }
+
+  int64_t p, n, layout;
+  std::vector<double> x, mean, raw2, variance, quants;
+  int64_t order_count;
+  double orders[3] = {0.5, 0.25, 0.75};
+  SSTask* task = nullptr;
+};
+
+// JOB stats: mean|meanvar P N obs|var, or quartiles|wmedian N; the weighted median with equal
+// weights.
+Work statistics(std::istream& in) {
+  std::string what, layout = "var";
+  int64_t p = 1, n;
+  if (in >> what >> n; what == "mean" || what == "meanvar") {
+    p = n;
+    in >> n >> layout;
+  }
+  const auto data = std::make_shared<Statistics>(
+      p, n, layout == "obs" ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE,
+      what == "quartiles" ? 3 : 1);
+  SSCompute* routine = what == "quartiles" ? _qlxdSSQuantiles
+                       : what == "wmedian" ? _qlxdSSWMedian
+                                           : _qlxdSSBasic;
+  const SSEstimateMask estimates = what == "mean"      ? QLX_SS_MEAN
+                                   : what == "meanvar" ? QLX_SS_MEAN | QLX_SS_CENTRAL2
+                                                       : QLX_SS_QUANTS;
+  return [=] {
+    check(routine(data->task, estimates, QLX_SS_METHOD_POWER_SUMS, threading()) == QLX_SS_OK);
+  };
+}
+
+// A cubic spline of random values on a general partition with steps between 0.5 and 1.5.
+struct Spline : NonCopyable {
+  Spline(int64_t nx, int64_t type)
+      : x(uniform<double>(nx, 0.5, 1.5, 3)),
+        y(uniform<double>(nx, 0.5, 1.5, 4)),
+        coefficients(4 * nx),
+        spline_type(type) {
+    x[0] = 0;
+    std::partial_sum(x.begin(), x.end(), x.begin());
+    zeb_df_kernel_dNewTask1D(&task, nx, x.data(), FIT_GENERAL, 1, y.data(), FIT_BY_FUNCTION,
+                             FIT_INT64);
+    zeb_df_kernel_dEditPPSpline1D(task, FIT_ORDER_CUBIC, type, FIT_BC_FREE_ENDS, nullptr,
+                                  FIT_IC_NONE, nullptr, coefficients.data(), FIT_BY_FUNCTION);
+  }
+  ~Spline() { zeb_df_kernel_DeleteTask(&task); }
+
+  DFStatus construct() const {
+    return spline_type == FIT_TYPE_AKIMA
+               ? zeb_df_kernel_dDFAkimaCubicSpline1D(task, 0, nullptr, threading())
+               : zeb_df_kernel_dDFNaturalCubicSpline1D(task, 0, nullptr, threading());
+  }
+
+  std::vector<double> x, y, coefficients;
+  int64_t spline_type;
+  DFTask* task = nullptr;
+};
+
+// JOB fit: natural|akima POINTS, or interpolate|integrate COUNT of sites or of pairs of limits on
+// a natural spline of 10,000 points.
+Work fitting(std::istream& in) {
+  std::string what;
+  int64_t n;
+  in >> what >> n;
+  if (what == "natural" || what == "akima") {
+    const int64_t type = what == "akima" ? FIT_TYPE_AKIMA : FIT_TYPE_NATURAL;
+    auto spline = std::make_shared<Spline>(n, type);
+    return [=] { check(spline->construct() == FIT_OK); };
+  }
+  auto spline = std::make_shared<Spline>(10'000, FIT_TYPE_NATURAL);
+  check(spline->construct() == FIT_OK);
+  auto sites = std::make_shared<std::vector<double>>(uniform<double>(n, 0, spline->x.back(), 5));
+  auto r = std::make_shared<std::vector<double>>(n);
+  if (what == "interpolate") {
+    return [=] {
+      check(zeb_df_kernel_dDFInterpolate1D(spline->task, FIT_VALUES, 0, n, sites->data(),
+                                           FIT_NO_HINT, 0, nullptr, nullptr, r->data(), FIT_NO_HINT,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, threading()) == FIT_OK);
+    };
+  }
+  // Each integral spans about five pieces.
+  auto ends = std::make_shared<std::vector<double>>(uniform<double>(n, 0, 10, 6));
+  for (int64_t k = 0; k < n; ++k) (*ends)[k] += (*sites)[k];
+  return [=] {
+    check(zeb_df_kernel_dDFIntegrate1D(spline->task, 0, n, sites->data(), FIT_NO_HINT, ends->data(),
+                                       FIT_NO_HINT, nullptr, nullptr, r->data(), FIT_BY_FUNCTION,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, threading()) == FIT_OK);
+  };
+}
+
+Work prepare(const std::string& request) {
+  std::istringstream in(request);
+  std::string job;
+  in >> job;
+  if (job == "vm") return vector_function(in);
+  if (job == "rng") return draws(in);
+  if (job == "stats") return statistics(in);
+  if (job == "fit") return fitting(in);
+  return nullptr;
+}
+
+double seconds(const Work& work, int64_t runs) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t run = 0; run < runs; ++run) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few samples, each of enough runs to last a few milliseconds, on the wall clock;
+// of fewer for work that lasts longer than that.
+double best_seconds(const Work& work) {
+  constexpr double kSampleSeconds = 0.004, kLong = 0.05;
+  const double once = seconds(work, 1);
+  const int samples = once < kLong ? 5 : 2;
+  const int64_t runs = std::max<int64_t>(1, kSampleSeconds / std::max(once, 1e-9));
+  double best = std::numeric_limits<double>::infinity();
+  for (int sample = 0; sample < samples; ++sample)
+    best = std::min(best, seconds(work, runs) / runs);
+  return best;
+}
+
+}  // namespace
+
+int serve() {
+  std::string current;
+  Work work;
+  for (std::string line; std::getline(std::cin, line);) {
+    std::istringstream in(line);
+    int64_t items;
+    in >> threads_asked >> items;
+    std::string request;
+    std::getline(in >> std::ws, request);
+    if (request != current) {
+      work = nullptr;  // the last case's data go first
+      work = prepare(request);
+      current = request;
+    }
+    if (!work) {
+      std::puts("unknown");
+    } else {
+      std::printf("%.6g\n", best_seconds(work) * 1e9 / items);
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace zeb::bench

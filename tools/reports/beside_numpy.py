@@ -1,0 +1,404 @@
+"""Times the module beside numpy and scipy in one run, and writes their section of docs/performance.md.
+
+Our side runs in `zeb_bench --serve`, which this script asks for one case at a time: each case is
+timed for numpy or scipy here and then for us there, in a few rounds through the whole list, and keeps
+its best. The same points also give numpy's errors beside ours, against mpmath.
+"""
+
+import ctypes
+import json
+import math
+import os
+import subprocess
+import sys
+import textwrap
+import time
+from pathlib import Path
+
+import mpmath
+import numpy as np
+import scipy.interpolate
+import scipy.special
+
+from accuracy import cell as error_cell, processor
+from chart import float_and_double
+
+ROOT = Path(__file__).resolve().parents[2]
+DOCS = ROOT / "docs"
+BUILD = ROOT / "build"
+ROUNDS = 3
+SAMPLE_SECONDS, LONG = 0.004, 0.05
+HEADING = "## Beside numpy and scipy"
+
+# name, numpy's function, intervals of the arguments, and mpmath's, for the errors.
+FUNCTIONS = [
+    ("Exp", np.exp, [(-80, 80)], mpmath.exp),
+    ("Ln", np.log, [(1e-3, 1e3)], mpmath.log),
+    ("Sin", np.sin, [(-100, 100)], mpmath.sin),
+    ("Cos", np.cos, [(-100, 100)], mpmath.cos),
+    ("Tan", np.tan, [(-100, 100)], mpmath.tan),
+    ("Atan2", np.arctan2, [(-10, 10), (-10, 10)], mpmath.atan2),
+    ("Pow", np.power, [(0.1, 10), (-30, 30)], mpmath.power),
+    ("Erf", scipy.special.erf, [(-5, 5)], mpmath.erf),
+    ("Cbrt", np.cbrt, [(-1e3, 1e3)], lambda x: mpmath.sign(x) * mpmath.cbrt(abs(x))),
+    ("Hypot", np.hypot, [(-1e3, 1e3), (-1e3, 1e3)], mpmath.hypot),
+    ("Sqrt", np.sqrt, [(0, 1e3)], mpmath.sqrt),
+]
+SIZES = [10**3, 10**5, 10**7]
+ACCURACIES = ["HA", "LA", "EP"]
+SUFFIXES = {"HA": ("_HA", "_HA"), "LA": ("_21", "_50"), "EP": ("_11", "_26")}
+TYPES = {"s": np.float32, "d": np.float64}
+
+
+class Ours:
+    """The benchmark program, serving one request at a time."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([BUILD / "bin" / "zeb_bench", "--serve"], text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def time(self, request, items, threads):
+        self.process.stdin.write(f"{threads} {items} {request}\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        if answer == "unknown":
+            sys.exit(f"zeb_bench cannot serve {request}")
+        return float(answer)
+
+
+def best_seconds(work):
+    """The best of a few samples, each of enough runs to last a few milliseconds; of fewer for work
+    that lasts longer than that, as zeb_bench does."""
+    start = time.perf_counter()
+    work()
+    once = time.perf_counter() - start
+    runs = max(1, int(SAMPLE_SECONDS / max(once, 1e-9)))
+    best = math.inf
+    for _ in range(5 if once < LONG else 2):
+        start = time.perf_counter()
+        for _ in range(runs):
+            work()
+        best = min(best, (time.perf_counter() - start) / runs)
+    return best
+
+
+class Case:
+    """One line: numpy's or scipy's work, and our requests for it, each on one thread and on four."""
+
+    def __init__(self, section, name, items, prepare, requests, threaded=False):
+        self.section, self.name, self.items, self.prepare = section, name, items, prepare
+        self.requests, self.threaded = requests, threaded
+        self.theirs = math.inf
+        self.ours = {(label, threads): math.inf for label in requests
+                     for threads in ((1, 4) if threaded else (1,))}
+
+    def run(self, ours):
+        work = self.prepare()
+        self.theirs = min(self.theirs, best_seconds(work) * 1e9 / self.items)
+        del work
+        for label, threads in self.ours:
+            time_ = ours.time(self.requests[label], self.items, threads)
+            self.ours[label, threads] = min(self.ours[label, threads], time_)
+
+    def ratio(self, label="HA", threads=1):
+        return self.theirs / self.ours[label, threads]
+
+    def results(self):
+        ours = [[label, threads, time_] for (label, threads), time_ in self.ours.items()]
+        return {"section": self.section, "name": self.name, "items": self.items,
+                "threaded": self.threaded, "theirs": self.theirs, "ours": ours}
+
+    @classmethod
+    def from_results(cls, section, name, items, threaded, theirs, ours):
+        case = cls(section, name, items, None, {}, threaded)
+        case.theirs = theirs
+        case.ours = {(label, threads): time_ for label, threads, time_ in ours}
+        return case
+
+
+def spread(dtype, interval, count, seed):
+    return np.random.default_rng(seed).uniform(*interval, count).astype(dtype)
+
+
+def vector_cases():
+    cases = []
+    for name, function, intervals, _ in FUNCTIONS:
+        for letter, dtype in TYPES.items():
+            for n in SIZES:
+                def prepare(function=function, intervals=intervals, dtype=dtype, n=n):
+                    arguments = [spread(dtype, interval, n, seed + 1)
+                                 for seed, interval in enumerate(intervals)]
+                    result = np.empty(n, dtype)
+                    return lambda: function(*arguments, out=result)
+                limits = " ".join(f"{low} {high}" for low, high in intervals)
+                requests = {accuracy: f"vm {letter}{name} {accuracy} {n} {limits}"
+                            for accuracy in ACCURACIES}
+                cases.append(Case("vm", f"{letter}{name} {n:.0e}", n, prepare, requests))
+    return cases
+
+
+def draws(law, n):
+    def prepare():
+        generator = np.random.Generator(np.random.MT19937(1))
+        result = np.empty(n)
+        draw = generator.random if law == "uniform" else generator.standard_normal
+        return lambda: draw(out=result)
+    return Case("rng", f"MT19937 {law} {n:.0e}", n, prepare, {"ours": f"rng {law} {n}"})
+
+
+def normal(shape):
+    return np.random.default_rng(7).standard_normal(shape)
+
+
+def moments(what, p, n, layout):
+    def prepare():
+        x = normal((n, p) if layout == "obs" else (p, n))
+        axis = 0 if layout == "obs" else 1
+        if what == "mean":
+            return lambda: x.mean(axis=axis)
+        return lambda: (x.mean(axis=axis), x.var(axis=axis, ddof=1))
+    name = f"{'mean' if what == 'mean' else 'mean and variance'} {p}x{n:.0e} by {layout}"
+    return Case("stats", name, p * n, prepare, {"ours": f"stats {what} {p} {n} {layout}"},
+                threaded=True)
+
+
+def order_statistic(what, n):
+    def prepare():
+        x = normal(n)
+        if what == "quartiles":
+            return lambda: np.quantile(x, [0.5, 0.25, 0.75])
+        return lambda: np.median(x)
+    label = "quartiles, np.quantile" if what == "quartiles" else "weighted median, np.median"
+    return Case("stats", f"{label} {n:.0e}", n, prepare, {"ours": f"stats {what} {n}"},
+                threaded=True)
+
+
+def partition(n):
+    steps = np.random.default_rng(3).uniform(0.5, 1.5, n)
+    steps[0] = 0
+    return np.cumsum(steps), np.random.default_rng(4).uniform(0.5, 1.5, n)
+
+
+def construction(spline, n):
+    def prepare():
+        x, y = partition(n)
+        if spline == "natural":
+            return lambda: scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+        return lambda: scipy.interpolate.Akima1DInterpolator(x, y)
+    return Case("fit", f"{spline} construction {n:.0e}", n, prepare,
+                {"ours": f"fit {spline} {n}"}, threaded=True)
+
+
+def evaluation(what, n):
+    def prepare():
+        x, y = partition(10_000)
+        spline = scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+        sites = np.random.default_rng(5).uniform(0, x[-1], n)
+        if what == "interpolate":
+            return lambda: spline(sites)
+        ends = sites + np.random.default_rng(6).uniform(0, 10, n)
+
+        def integrate():
+            antiderivative = spline.antiderivative()
+            return antiderivative(ends) - antiderivative(sites)
+        return integrate
+    return Case("fit", f"{what} {n:.0e} on 1e4 points", n, prepare, {"ours": f"fit {what} {n}"},
+                threaded=True)
+
+
+def other_cases():
+    cases = [draws(law, 10**6) for law in ("uniform", "gaussian")]
+    cases += [moments(what, 16, 10**6, "var") for what in ("mean", "meanvar")]
+    cases += [moments(what, 64, 10**5, "obs") for what in ("mean", "meanvar")]
+    for n in (10**4, 10**5, 10**6, 10**7):
+        cases += [order_statistic(what, n) for what in ("quartiles", "wmedian")]
+        cases += [construction(spline, n) for spline in ("natural", "akima")]
+        cases += [evaluation(what, n) for what in ("interpolate", "integrate")]
+    return cases
+
+
+def processors_busy():
+    """User and system time over wall time of a program that calls only vector functions."""
+    requests = "".join(f"1 {n} vm d{name} HA {n} " + " ".join(f"{a} {b}" for a, b in intervals) + "\n"
+                       for name, _, intervals, _ in FUNCTIONS for n in (10**5,))
+    start = time.perf_counter()
+    process = subprocess.Popen([BUILD / "bin" / "zeb_bench", "--serve"], text=True,
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    process.stdin.write(requests * 3)
+    process.stdin.close()
+    _, _, usage = os.wait4(process.pid, 0)
+    return (usage.ru_utime + usage.ru_stime) / (time.perf_counter() - start)
+
+
+def errors():
+    """The largest error in ulps of numpy and of each of our accuracies, on the same points."""
+    module = ctypes.CDLL(str(BUILD / "lib" / "libzeb_kernel.so"))
+    rows = []
+    for name, function, intervals, exact in FUNCTIONS:
+        for letter, dtype in TYPES.items():
+            arguments = [spread(dtype, interval, 2000, seed + 11)
+                         for seed, interval in enumerate(intervals)]
+            results = {"numpy": function(*arguments).astype(dtype)}
+            for accuracy in ACCURACIES:
+                entry = getattr(module, f"_arq{letter}{name}{SUFFIXES[accuracy][letter == 'd']}")
+                result = np.empty(2000, dtype)
+                entry(ctypes.c_int32(2000), *(a.ctypes.data_as(ctypes.c_void_p) for a in arguments),
+                      result.ctypes.data_as(ctypes.c_void_p))
+                results[accuracy] = result
+            rows.append((f"{letter}{name}", largest_errors(exact, arguments, results, dtype)))
+    return rows
+
+
+def largest_errors(exact, arguments, results, dtype):
+    digits = np.finfo(dtype).nmant + 1
+    worst = dict.fromkeys(results, 0.0)
+    with mpmath.workprec(2 * digits + 20):
+        for i in range(len(arguments[0])):
+            reference = exact(*(mpmath.mpf(float(a[i])) for a in arguments))
+            if reference == 0:
+                continue
+            exponent = math.frexp(float(reference))[1]
+            ulp = mpmath.ldexp(1, exponent - digits)
+            for label, result in results.items():
+                error = abs(mpmath.mpf(float(result[i])) - reference) / ulp
+                worst[label] = max(worst[label], float(error))
+    return worst
+
+
+def cell(nanoseconds):
+    return f"{nanoseconds:.2f}" if nanoseconds < 100 else f"{nanoseconds:.0f}"
+
+
+def vector_table(cases):
+    rows = ["| | elements | numpy ns | HA ns | LA ns | EP ns | times faster: HA | LA | EP |",
+            "|---|---|---|---|---|---|---|---|---|"]
+    for case in cases:
+        name, size = case.name.split()
+        times = " | ".join(cell(case.ours[a, 1]) for a in ACCURACIES)
+        ratios = " | ".join(f"{case.ratio(a):.2f}" for a in ACCURACIES)
+        rows.append(f"| {name} | {size} | {cell(case.theirs)} | {times} | {ratios} |")
+    return "\n".join(rows)
+
+
+def other_table(cases):
+    rows = ["| | numpy or scipy ns | ours ns, 1 thread | 4 threads | times faster: 1 thread | 4 |",
+            "|---|---|---|---|---|---|"]
+    for case in cases:
+        four = (cell(case.ours["ours", 4]), f"{case.ratio('ours', 4):.2f}") if case.threaded \
+            else ("", "")
+        rows.append(f"| {case.name} | {cell(case.theirs)} | {cell(case.ours['ours', 1])} | {four[0]} "
+                    f"| {case.ratio('ours'):.2f} | {four[1]} |")
+    return "\n".join(rows)
+
+
+def flatness_table(cases):
+    """ns per item at each size, and the largest over the smallest of 1e4."""
+    grouped = {}
+    for case in cases:
+        *words, size = case.name.split()
+        if size in ("1e+04", "1e+05", "1e+06", "1e+07"):
+            grouped.setdefault(" ".join(words), {})[size] = case.ours["ours", 1]
+    rows = ["| ours, 1 thread | 1e4 | 1e5 | 1e6 | 1e7 | 1e7 over 1e4 |", "|---|---|---|---|---|---|"]
+    for name, sizes in grouped.items():
+        if len(sizes) == 4:
+            ratio = sizes["1e+07"] / sizes["1e+04"]
+            times = " | ".join(cell(t) for t in sizes.values())
+            rows.append(f"| {name} | {times} | {ratio:.2f} |")
+    return "\n".join(rows)
+
+
+def error_table(rows):
+    lines = ["| | numpy | HA | LA | EP |", "|---|---|---|---|---|"]
+    for name, worst in rows:
+        if abs(worst["numpy"] - worst["HA"]) < 0.05:
+            continue
+        digits = 24 if name[0] == "s" else 53
+        errors_ = " | ".join(error_cell(worst[k], digits) for k in ("numpy", *ACCURACIES))
+        lines.append(f"| {name} | {errors_} |")
+    return "\n".join(lines)
+
+
+def chart(cases):
+    """Times faster than numpy on 1e5 elements in high accuracy."""
+    ratios = {case.name.split()[0]: case.ratio() for case in cases if case.items == 10**5}
+    ordered = {letter + name: ratios[letter + name] for name, *_ in FUNCTIONS for letter in TYPES}
+    return float_and_double(ordered, "Times faster than numpy, 100,000 elements:", 40, 15)
+
+
+def measure():
+    """Every case in every round, then the processors kept busy and the errors."""
+    load_before = os.getloadavg()[0]
+    cases = vector_cases() + other_cases()
+    ours = Ours()
+    for round_ in range(ROUNDS):
+        for case in cases:
+            case.run(ours)
+        print(f"round {round_ + 1} of {ROUNDS} done", file=sys.stderr)
+    ours.process.stdin.close()
+    ours.process.wait()
+    return {"cases": [case.results() for case in cases], "busy": processors_busy(),
+            "load": [load_before, os.getloadavg()[0]], "errors": errors()}
+
+
+def write_page(results):
+    cases = [Case.from_results(**case) for case in results["cases"]]
+    vector = [case for case in cases if case.section == "vm"]
+    other = [case for case in cases if case.section != "vm"]
+    (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
+    by_name = {case.name: case for case in cases}
+    sqrt = [by_name[f"{t}Sqrt 1e+05"].ratio() for t in "sd"]
+    sizes = ("1e+04", "1e+05", "1e+06", "1e+07")
+    median = sorted(1 / by_name[f"weighted median, np.median {n}"].ratio("ours") for n in sizes)
+    quartiles = sorted(1 / by_name[f"quartiles, np.quantile {n}"].ratio("ours") for n in sizes)
+    section = f"""{HEADING}
+
+Written by `./dev bench numpy` on an {processor()}, with numpy {np.__version__} and scipy
+{scipy.__version__} from Debian: each case is timed for numpy or scipy and then for us, in {ROUNDS} rounds
+through the whole list, and keeps the best of five short runs (of two past 50 ms); times are wall-clock nanoseconds for each
+element, value, point or site, and a ratio says how many times faster we are. The machine was shared:
+its load average was {load_before:.1f} when the run began and {load_after:.1f} when it ended, on
+{os.cpu_count()} processors. numpy and scipy run these routines on one thread, so its time stands beside
+both of ours. A program that calls only vector functions kept {busy:.2f} processors busy.
+
+![Times faster than numpy](performance-numpy.svg)
+
+Three of the slower cases are kept as they are. Sqrt computes without a square-root instruction, and
+takes {1 / sqrt[0]:.1f} (float) and {1 / sqrt[1]:.1f} (double) times the time of numpy's, which uses the
+instruction. The weighted median sorts its pairs of values and weights, and with equal weights takes
+{median[0]:.1f} to {median[-1]:.1f} times the time of np.median: the plain median is cheaper from
+Quantiles. Those take two selections for each order, {quartiles[0]:.1f} to {quartiles[-1]:.1f} times
+the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 values.
+
+### Vector functions
+
+{vector_table(vector)}
+
+### Random numbers, statistics and fitting
+
+{other_table(other)}
+
+### Cost as the size grows
+
+{flatness_table(other)}
+
+### Errors on the same points
+
+The largest error in ulps on 2,000 of the points above, against mpmath, where numpy's differs from our
+high accuracy by more than 0.05.
+
+{error_table(worst)}
+"""
+    section = "\n\n".join(paragraph if paragraph[0] in "#|!" else textwrap.fill(paragraph, 105)
+                           for paragraph in section.split("\n\n"))
+    page = (DOCS / "performance.md").read_text()
+    page = page.split(f"\n{HEADING}\n")[0].rstrip("\n") + "\n\n" + section
+    (DOCS / "performance.md").write_text(page)
+    (DOCS / "performance-numpy.svg").write_text(chart(vector))
+
+
+# With --page, only the page is written again, from the results of the last run.
+if __name__ == "__main__":
+    saved = BUILD / "numpy.json"
+    if sys.argv[1:] != ["--page"]:
+        saved.write_text(json.dumps(measure(), indent=1))
+    write_page(json.loads(saved.read_text()))
