@@ -9,6 +9,7 @@ import ctypes
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -292,12 +293,12 @@ def other_table(cases):
 
 
 def flatness_table(cases):
-    """ns per item at each size, and the largest over the smallest of 1e4."""
+    """ns per item at each size, and the largest size's over the smallest's."""
     grouped = {}
     for case in cases:
-        *words, size = case.name.split()
-        if size in ("1e+04", "1e+05", "1e+06", "1e+07"):
-            grouped.setdefault(" ".join(words), {})[size] = case.ours["ours", 1]
+        if size := re.search(r" 1e\+0[4-7]\b", case.name):
+            label = case.name.replace(size[0], "").replace(", np.quantile", "").replace(", np.median", "")
+            grouped.setdefault(label, {})[size[0].strip()] = case.ours["ours", 1]
     rows = ["| ours, 1 thread | 1e4 | 1e5 | 1e6 | 1e7 | 1e7 over 1e4 |", "|---|---|---|---|---|---|"]
     for name, sizes in grouped.items():
         if len(sizes) == 4:
@@ -378,6 +379,10 @@ the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 value
 {other_table(other)}
 
 ### Cost as the size grows
+
+Every routine here takes its scratch from the core on each call. The core keeps released large blocks
+for the next call, so none of them waits on fresh pages; what growth is left comes from the caches: 10,000
+values fit in the second level, 100,000 do not.
 
 {flatness_table(other)}
 
