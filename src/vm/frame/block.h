@@ -23,19 +23,27 @@ class Block {
 
  public:
   static Block whole(const K& kernel, auto argument) {
-    const Block first_pass = of(argument, [&](auto... x) { return kernel.compute(x...); });
-    if constexpr (kHasSecondPass) {
-      if (__builtin_expect(first_pass.special_, 0)) return again(kernel, argument);
+    if constexpr (!K::kHasVectorPath) {
+      return for_the_special_routine();
+    } else {
+      const Block first_pass = of(argument, [&](auto... x) { return kernel.compute(x...); });
+      if constexpr (kHasSecondPass) {
+        if (__builtin_expect(first_pass.special_, 0)) return again(kernel, argument);
+      }
+      return first_pass;
     }
-    return first_pass;
   }
 
   static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {
-    if constexpr (requires { &K::compute_partial; }) {
-      const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
-      if (has_spare_lanes) return of(argument, partial);
+    if constexpr (!K::kHasVectorPath) {
+      return for_the_special_routine();
+    } else {
+      if constexpr (requires { &K::compute_partial; }) {
+        const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
+        if (has_spare_lanes) return of(argument, partial);
+      }
+      return in_full(kernel, argument);
     }
-    return in_full(kernel, argument);
   }
 
   // One bit for each element.
@@ -48,6 +56,14 @@ class Block {
   }
 
  private:
+  // A kernel without a vector path sends every lane to its special routine, with zeros in the
+  // results.
+  static Block for_the_special_routine() {
+    Block block{};
+    block.special_ = ~0u >> (32 - kRegisters * kWidth);
+    return block;
+  }
+
   static Block in_full(const K& kernel, auto argument) {
     return of(argument, [&](auto... x) {
       if constexpr (kHasSecondPass) {

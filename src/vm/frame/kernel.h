@@ -66,14 +66,22 @@ struct Kernel {
   // Whether compute() takes and gives complex elements as Interleaved, which spares the shuffles.
   static constexpr bool kInterleaved = false;
 
-  // Elements between two tests for special lanes, when all increments are 1. Whole registers.
+  // Elements between two tests for special lanes, when all increments are 1. Whole registers. The
+  // block is part of the order of effects: while a block has special lanes, its other results are
+  // stored only after its last report.
   static constexpr int kBlock = 2 * kLanes<Part<A>>;
-  // The same for the strided form, which gathers that many elements before it computes them.
-  static constexpr int kStridedBlock = kBlock;
-  // Whether one special lane sends its whole block to the special routine.
+  // The same for the strided form, which gathers that many elements before it computes them, and
+  // scatters them after their reports; 0 for kBlock.
+  static constexpr int kStridedBlock = 0;
+  // Whether one special lane sends its whole block to the special routine, which then makes and
+  // stores one element after the other.
   static constexpr bool kSpecialByBlock = false;
+  // A kernel that reports inline has no special routine: it stores a block with marked lanes as it
+  // is, and then reports each marked lane with this status, leaving its result as it was stored.
+  static constexpr ArqStatus kInlineReport = ARQ_OK;
 
-  // With other increments kFiller acts as kCopies. A kernel with compute_partial() has that called
+  // With other increments the elements after the last whole block are made one at a time, each in a
+  // register of copies of itself. A kernel with compute_partial() has that called
   // in place of compute() on a register with spare lanes.
   static constexpr Tail kTail =
       ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;

@@ -1,4 +1,9 @@
 // The walk of a kernel over the arrays of a call: blocks, tail, special lanes and reports.
+//
+// The order of stores and reports is part of the contract, since an error callback sees r: while a
+// block has special lanes, only a reported element is stored before its report, and the rest of the
+// block after its last special lane. Strided calls take their own block size, gather each block
+// whole and scatter it after its reports, and finish one element at a time.
 #pragma once
 
 #include "vm/frame/block.h"
@@ -18,9 +23,12 @@ class Walk {
   static constexpr int kArguments = C::kArguments, kResults = C::kResults;
   static constexpr int kWidth = kLanes<Part<A>>;
   static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
+  static constexpr int kStridedBlock = K::kStridedBlock ? K::kStridedBlock : K::kBlock;
+  static_assert(kStridedBlock % kWidth == 0 && kStridedBlock <= 32);
 
-  // The results of a block, while its special lanes are settled.
-  using Buffer = std::array<std::array<R, K::kBlock>, kResults>;
+  // The results of `kCount` elements, while their special lanes are settled.
+  template <std::size_t kCount>
+  using Buffer = std::array<std::array<R, kCount>, kResults>;
 
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
@@ -28,15 +36,16 @@ class Walk {
 
   template <Layout kLayout>
   void run() const {
-    if constexpr (!K::kHasVectorPath) {
-      one_by_one(0);
-    } else if constexpr (K::kTail == Tail::kSpecial) {
-      one_by_one(blocks<kLayout>());
+    const i64 done = blocks<kLayout>();
+    if constexpr (K::kTail == Tail::kSpecial) {
+      one_by_one(done, call_.n);
+    } else if constexpr (kLayout == Layout::kStrided) {
+      for (i64 i = done; i < call_.n; ++i) tail_group(i, 1, false, i);
     } else {
-      const bool filler = K::kTail == Tail::kFiller && kLayout == Layout::kUnit;
-      const i64 done = blocks<kLayout>();
+      const bool filler = K::kTail == Tail::kFiller;
       for (i64 i = done; i < call_.n; i += kWidth) {
-        tail_group(i, filler, K::kTail == Tail::kCopiesOfFirst ? done : i);
+        const int count = std::min<i64>(call_.n - i, kWidth);
+        tail_group(i, count, filler, K::kTail == Tail::kCopiesOfFirst ? done : i);
       }
     }
   }
@@ -46,8 +55,8 @@ class Walk {
   // call, which no store can change, so that they stay in registers.
   template <Layout kLayout>
   [[gnu::flatten]] i64 blocks() const {
-    constexpr int kRegisters = kLayout == Layout::kUnit ? K::kBlock / kWidth : 1;
-    constexpr int kCount = kRegisters * kWidth;
+    constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
+    constexpr int kRegisters = kCount / kWidth;
     const K kernel = kernel_;
     const C call = call_;
 
@@ -56,19 +65,22 @@ class Walk {
       const auto block = Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
         return read<kLayout>(call.arguments[k], first + j * kWidth);
       });
-      if (block.special()) [[unlikely]] {
-        Buffer buffer = buffered(block);
-        finish(first, kCount, K::kSpecialByBlock ? ~0u : block.special(), buffer);
-      } else {
+      if (!block.special()) [[likely]] {
         block.for_each_result(
             [&](int k, int offset, auto r) { write<kLayout>(call.results[k], first + offset, r); });
+      } else if constexpr (K::kSpecialByBlock) {
+        one_by_one(first, first + kCount);
+      } else {
+        Buffer<kCount> buffer = buffered<kCount>(block);
+        finish(first, kCount, block.special(), buffer);
       }
     }
     return first;
   }
 
-  static Buffer buffered(const auto& block) {
-    Buffer buffer;
+  template <std::size_t kCount>
+  static Buffer<kCount> buffered(const auto& block) {
+    Buffer<kCount> buffer;
     block.for_each_result([&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
     return buffer;
   }
@@ -88,8 +100,10 @@ class Walk {
     kLayout == Layout::kUnit ? store(array.base + i, value) : store(array, i, value);
   }
 
-  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, bool filler, i64 copied) const {
-    const int count = std::min<i64>(call_.n - first, kWidth);
+  // One register of `count` elements from `first` on, with the filler or copies of element
+  // `copied` in its other lanes.
+  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
+                                                  i64 copied) const {
     const auto padded = [&](int, int k) {
       const Array<const A> array = call_.arguments[k];
       const A padding = filler ? A(filler_element()) : array.get(copied);
@@ -98,7 +112,7 @@ class Walk {
       return read<Layout::kStrided>({lanes}, 0);
     };
     const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
-    Buffer buffer = buffered(block);
+    Buffer<kWidth> buffer = buffered<kWidth>(block);
     finish(first, count, block.special(), buffer);
   }
 
@@ -110,21 +124,36 @@ class Walk {
     }
   }
 
-  // Settles the special lanes among `count` buffered elements, and stores them all.
-  [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer& buffer) const {
+  // Settles the special lanes among `count` buffered elements, and stores them all. A kernel that
+  // reports inline stores them first.
+  template <std::size_t kCount>
+  [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
     using V = InRegisters<K, A>;
-    if constexpr (MarksLanes<K, V> || MarksLanes<K, V, V>) {
+    if constexpr (MarksLanes<K, V> || MarksLanes<K, V, V> || !K::kHasVectorPath) {
       special &= ~0u >> (32 - count);
-      if (special) settle(first, count, special, buffer);
+      if constexpr (K::kInlineReport != ARQ_OK) {
+        store_all(first, count, buffer);
+        for (; special; special &= special - 1)
+          report(K::kInlineReport, first + std::countr_zero(special));
+        return;
+      } else if (special) {
+        settle(first, count, special, buffer);
+      }
     }
+    store_all(first, count, buffer);
+  }
+
+  template <std::size_t kCount>
+  void store_all(i64 first, int count, const Buffer<kCount>& buffer) const {
     for (int k = 0; k < kResults; ++k) {
       for (int j = 0; j < count; ++j) call_.results[k].set(first + j, buffer[k][j]);
     }
   }
 
-  void settle(i64 first, int count, u32 special, Buffer& buffer) const {
+  template <std::size_t kCount>
+  void settle(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
     // A report stores its element at once, perhaps over an argument.
-    A arguments[kArguments][K::kBlock];
+    A arguments[kArguments][kCount];
     for (int k = 0; k < kArguments; ++k) {
       for (int j = 0; j < count; ++j) arguments[k][j] = call_.arguments[k].get(first + j);
     }
@@ -138,8 +167,9 @@ class Walk {
     }
   }
 
-  [[gnu::noinline]] void one_by_one(i64 first) const {
-    for (i64 i = first; i < call_.n; ++i) {
+  // Elements `first` to `end`, each stored as soon as the special routine has made it.
+  [[gnu::noinline]] void one_by_one(i64 first, i64 end) const {
+    for (i64 i = first; i < end; ++i) {
       R results[kResults] = {};
       const auto result = [&](int k) -> R& { return results[k]; };
       const auto argument = [&](int k) { return call_.arguments[k].get(i); };
@@ -164,10 +194,13 @@ class Walk {
     }
   }
 
-  void store_and_report([[maybe_unused]] ArqStatus status, i64 i, auto result) const {
+  void store_and_report(ArqStatus status, i64 i, auto result) const {
     for (int k = 0; k < kResults; ++k) call_.results[k].set(i, result(k));
+    if (status != ARQ_OK) report(status, i);
+  }
+
+  void report([[maybe_unused]] ArqStatus status, [[maybe_unused]] i64 i) const {
     if constexpr (std::same_as<A, R>) {
-      if (status == ARQ_OK) return;
       const ReportedArrays<R> arrays{call_.arguments[0], call_.arguments[kArguments - 1],
                                      call_.results[0], call_.results[kResults - 1]};
       const char* name = K::kName ? K::kName : call_.name;

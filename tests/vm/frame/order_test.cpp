@@ -1,0 +1,125 @@
+// The order in which a vector call stores its results and reports its elements, as an error
+// callback sees it in r.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "new_thread.h"
+#include "zeb/vm.h"
+
+namespace zeb::test {
+namespace {
+
+// A result that no call below makes: a NaN with a payload of its own.
+constexpr uint64_t kUnwritten = 0x7FF4A5A5A5A5A5A5;
+
+struct Report {
+  int index;
+  std::vector<int> stored;  // the elements of r that hold a result, in ascending order
+
+  bool operator==(const Report&) const = default;
+};
+
+void PrintTo(const Report& report, std::ostream* out) {
+  *out << "report of " << report.index << " with stored";
+  for (const int i : report.stored) *out << " " << i;
+}
+
+// The results of a call on n elements, r[i * increment], as f(r) makes them.
+struct Recording {
+  static inline thread_local const double* results;
+  static inline thread_local int n, increment;
+  static inline thread_local std::vector<Report>* reports;
+
+  static int32_t record(ArqErrorRecord* record) {
+    Report report{record->index, {}};
+    for (int i = 0; i < n; ++i) {
+      if (std::memcmp(&results[i * increment], &kUnwritten, sizeof kUnwritten) != 0) {
+        report.stored.push_back(i);
+      }
+    }
+    reports->push_back(report);
+    return 1;  // leave r as it is
+  }
+};
+
+// What a callback finds stored at each report of a call of f(r) on n doubles.
+std::vector<Report> reports_of(int n, int increment, auto f) {
+  std::vector<Report> reports;
+  on_new_thread([&] {
+    std::vector<double> r(std::max(n * increment, 1));
+    for (double& result : r) std::memcpy(&result, &kUnwritten, sizeof result);
+    Recording::results = r.data(), Recording::n = n, Recording::increment = increment;
+    Recording::reports = &reports;
+    _arqSetMode(ARQ_ERRMODE_CALLBACK);
+    _arqSetErrorCallBack(Recording::record);
+    f(r.data());
+  });
+  return reports;
+}
+
+// Elements first to last, and some others.
+std::vector<int> run(int first, int last, std::initializer_list<int> others = {}) {
+  std::vector<int> elements(others);
+  for (int i = first; i <= last; ++i) elements.push_back(i);
+  std::ranges::sort(elements);
+  return elements;
+}
+
+// n ones, with a zero at each of the positions, spread at the increment.
+std::vector<double> ones_with_zeros(int n, int increment, std::initializer_list<int> zeros) {
+  std::vector<double> a(n * increment, 1.0);
+  for (const int i : zeros) a[i * increment] = 0;
+  return a;
+}
+
+// The logarithm reports a zero; its kernels take blocks of eight elements in both forms.
+TEST(Order, BlocksStoreTheirOtherResultsAfterTheirLastReport) {
+  const struct {
+    const char* what;
+    int n;
+    std::initializer_list<int> zeros;
+    int increment;
+    std::vector<Report> expected;
+  } cases[] = {
+      {"in a block", 20, {11, 13}, 1, {{11, run(0, 7, {11})}, {13, run(0, 7, {11, 13})}}},
+      {"in a tail group of two", 20, {17}, 1, {{17, run(0, 15, {17})}}},
+      {"in a strided block, gathered whole", 20, {5}, 2, {{5, {5}}}},
+      {"in the strided tail, one element at a time", 20, {17}, 2, {{17, run(0, 17)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> a = ones_with_zeros(c.n, c.increment, c.zeros);
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA}) {
+      EXPECT_EQ(reports_of(c.n, c.increment,
+                           [&](double* r) {
+                             if (c.increment == 1)
+                               return zeb_arq_kernel_dLn_ttab[slot](c.n, a.data(), r);
+                             zeb_arq_kernel_dLnI_ttab[slot](c.n, a.data(), c.increment, r,
+                                                            c.increment);
+                           }),
+                c.expected);
+    }
+  }
+}
+
+TEST(Order, StridedCallsWithUnitIncrementsAreUnitCalls) {
+  const std::vector<double> a = ones_with_zeros(20, 1, {5, 17});
+  const auto strided = [&](double* r) { _arqdLnI(20, a.data(), 1, r, 1); };
+  EXPECT_EQ(reports_of(20, 1, strided), (std::vector<Report>{{5, {5}}, {17, run(0, 15, {17})}}));
+}
+
+// The distributions' logarithm makes a block with a special element one element at a time.
+TEST(Order, TheFixedLogarithmStoresEachElementOfASpecialBlockAsItGoes) {
+  std::vector<double> a(10, 2.0);
+  a[1] = 0, a[2] = -1, a[9] = 0;
+  const auto ln = [&](double* r) { _arqdLn_26(10, a.data(), r); };
+  EXPECT_EQ(reports_of(10, 1, ln),
+            (std::vector<Report>{{1, {0, 1}}, {2, {0, 1, 2}}, {9, run(0, 9)}}));
+}
+
+}  // namespace
+}  // namespace zeb::test
