@@ -13,4 +13,7 @@ bool make_usable(void* start, size_t size);
 
 void release_range(void* range, size_t size);
 
+// Lets the pages that hold `size` bytes at `start` be written, or only read again.
+bool set_writable(void* start, size_t size, bool writable);
+
 }  // namespace zeb::test

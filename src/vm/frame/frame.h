@@ -27,45 +27,81 @@ void run(const auto& call, auto... parameters) {
   walk<K, kLayout>(call, environment, parameters...);
 }
 
-// The same for the form that takes increments.
+// The kernel that serves the strided form of K.
+template <class K>
+using StridedForm = std::conditional_t<std::is_void_v<typename K::Strided>, K, typename K::Strided>;
+
+// The same for the form that takes increments, within one kernel of a table.
 template <class K>
 void run_strided(const auto& call, auto... parameters) {
   if constexpr (K::kHandsOver) {
     if (call.has_unit_increments()) return run<K, Layout::kUnit>(call, parameters...);
   }
-  using Twin = std::conditional_t<std::is_void_v<typename K::Strided>, K, typename K::Strided>;
-  run<Twin, Layout::kStrided>(call, parameters...);
+  run<StridedForm<K>, Layout::kStrided>(call, parameters...);
 }
 
+// Slot kSlot of the unit function's table, to which its strided form hands the calls whose
+// increments are all 1. The call goes through the table, as any other caller's would.
+template <auto& kUnitTable, int kSlot>
+struct UnitSlot {
+  static void call(auto... arguments) { kUnitTable[kSlot](arguments...); }
+};
+
+// The slot of a kernel's own accuracy where it fills several: HA, else LA.
+template <class K, class La, class Ha>
+constexpr int kOwnSlot = std::same_as<K, Ha>   ? ARQ_SLOT_HA
+                         : std::same_as<K, La> ? ARQ_SLOT_LA
+                                               : ARQ_SLOT_EP;
+
 // Kernel K as a function of each shape. The type of a table's slots selects the one that is used.
-template <class K, const char* kName, class A = typename K::Argument, class R = typename K::Result>
+// The strided forms hand over through Unit, a UnitSlot, unless K says otherwise.
+template <class K, const char* kName, class Unit = void, class A = typename K::Argument,
+          class R = typename K::Result>
 struct Shapes {
   static void call(i32 n, const A* a, R* r) {
     run<K, Layout::kUnit>(UnaryCall<A, R>{kName, n, {{a}}, {{r}}});
   }
   static void call(i32 n, const A* a, i32 inca, R* r, i32 incr) {
-    run_strided<K>(UnaryCall<A, R>{kName, n, {{a, inca}}, {{r, incr}}});
+    const UnaryCall<A, R> call{kName, n, {{a, inca}}, {{r, incr}}};
+    if (handed_over(call, n, a, r)) return;
+    run<StridedForm<K>, Layout::kStrided>(call);
   }
 
   static void call(i32 n, const A* a, const A* b, R* r) {
     run<K, Layout::kUnit>(BinaryCall<A>{kName, n, {{a}, {b}}, {{r}}});
   }
   static void call(i32 n, const A* a, i32 inca, const A* b, i32 incb, R* r, i32 incr) {
-    run_strided<K>(BinaryCall<A>{kName, n, {{a, inca}, {b, incb}}, {{r, incr}}});
+    const BinaryCall<A> call{kName, n, {{a, inca}, {b, incb}}, {{r, incr}}};
+    if (handed_over(call, n, a, b, r)) return;
+    run<StridedForm<K>, Layout::kStrided>(call);
   }
 
   static void call(i32 n, const A* a, R* r1, R* r2) {
     run<K, Layout::kUnit>(TwoResultCall<A>{kName, n, {{a}}, {{r1}, {r2}}});
   }
   static void call(i32 n, const A* a, i32 inca, R* r1, i32 incr1, R* r2, i32 incr2) {
-    run_strided<K>(TwoResultCall<A>{kName, n, {{a, inca}}, {{r1, incr1}, {r2, incr2}}});
+    const TwoResultCall<A> call{kName, n, {{a, inca}}, {{r1, incr1}, {r2, incr2}}};
+    if (handed_over(call, n, a, r1, r2)) return;
+    run<StridedForm<K>, Layout::kStrided>(call);
   }
 
   static void call(i32 n, const A* a, A b, R* r) {
     run<K, Layout::kUnit>(UnaryCall<A, R>{kName, n, {{a}}, {{r}}}, b);
   }
   static void call(i32 n, const A* a, i32 inca, A b, R* r, i32 incr) {
-    run_strided<K>(UnaryCall<A, R>{kName, n, {{a, inca}}, {{r, incr}}}, b);
+    const UnaryCall<A, R> call{kName, n, {{a, inca}}, {{r, incr}}};
+    if (handed_over(call, n, a, b, r)) return;
+    run<StridedForm<K>, Layout::kStrided>(call, b);
+  }
+
+ private:
+  // Whether the call has gone to the unit slot.
+  static bool handed_over(const auto& call, auto... arguments) {
+    if constexpr (K::kHandsOver) {
+      static_assert(!std::is_void_v<Unit>, "the strided form needs the unit function's slot");
+      if (call.has_unit_increments()) return Unit::call(arguments...), true;
+    }
+    return false;
   }
 };
 
@@ -107,14 +143,20 @@ DispatchPair<Function> pair_for(ArqDispatchTable<Function>& table);
 // One table from three plain functions and their costs, in the order LA, HA, EP.
 #define ZEB_VM_TABLE(t, name, ...) ZEB_VM_NAMED_##t(ZEB_VM_DEFINE_NAMES, name, __VA_ARGS__)
 
-#define ZEB_VM_SLOTS(public_name, la, ha, ep) \
-  (Shapes<la, public_name>::call), (Shapes<ha, public_name>::call), (Shapes<ep, public_name>::call)
+// Kernel K in a slot of table t##name or its strided form, with the unit slot of its accuracy.
+#define ZEB_VM_SLOT(t, name, kernel, la, ha) \
+  (Shapes<kernel, t##name##_name,            \
+          UnitSlot<zeb_arq_kernel_##t##name##_ttab, kOwnSlot<kernel, la, ha>>>::call)
 
 // A function and its strided form from three kernels and their costs, in the order LA, HA, EP.
-#define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                              \
-  constexpr char t##name##_name[] = "v" #t #name;                              \
-  ZEB_VM_TABLE(t, name, ZEB_VM_SLOTS(t##name##_name, la, ha, ep), __VA_ARGS__) \
-  ZEB_VM_TABLE(t, name##I, ZEB_VM_SLOTS(t##name##_name, la, ha, ep), __VA_ARGS__)
+#define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                                                 \
+  constexpr char t##name##_name[] = "v" #t #name;                                                 \
+  ZEB_VM_BOTH_TABLES(t, name, ZEB_VM_SLOT(t, name, la, la, ha), ZEB_VM_SLOT(t, name, ha, la, ha), \
+                     ZEB_VM_SLOT(t, name, ep, la, ha), __VA_ARGS__)
+
+#define ZEB_VM_BOTH_TABLES(t, name, ...) \
+  ZEB_VM_TABLE(t, name, __VA_ARGS__)     \
+  ZEB_VM_TABLE(t, name##I, __VA_ARGS__)
 
 // The same where one kernel serves every accuracy.
 #define ZEB_VM_ONE_KERNEL(t, name, kernel, cost) \

@@ -1,6 +1,9 @@
 #include "support/address_space.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace zeb::test {
 
@@ -14,5 +17,12 @@ bool make_usable(void* start, size_t size) {
 }
 
 void release_range(void* range, size_t size) { munmap(range, size); }
+
+bool set_writable(void* start, size_t size, bool writable) {
+  const uintptr_t page = sysconf(_SC_PAGESIZE), first = uintptr_t(start) & -page;
+  const uintptr_t end = uintptr_t(start) + size;
+  return mprotect(reinterpret_cast<void*>(first), end - first,
+                  writable ? PROT_READ | PROT_WRITE : PROT_READ) == 0;
+}
 
 }  // namespace zeb::test

@@ -12,4 +12,9 @@ bool make_usable(void* start, size_t size) {
 
 void release_range(void* range, size_t) { VirtualFree(range, 0, MEM_RELEASE); }
 
+bool set_writable(void* start, size_t size, bool writable) {
+  DWORD old;
+  return VirtualProtect(start, size, writable ? PAGE_READWRITE : PAGE_READONLY, &old);
+}
+
 }  // namespace zeb::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "new_thread.h"
+#include "support/address_space.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -119,6 +120,63 @@ TEST(Order, TheFixedLogarithmStoresEachElementOfASpecialBlockAsItGoes) {
   const auto ln = [&](double* r) { _arqdLn_26(10, a.data(), r); };
   EXPECT_EQ(reports_of(10, 1, ln),
             (std::vector<Report>{{1, {0, 1}}, {2, {0, 1, 2}}, {9, run(0, 9)}}));
+}
+
+// A table's slot, replaced for a scope by a function that counts its calls.
+template <class Function>
+class ReplacedSlot;
+
+template <class... Arguments>
+class ReplacedSlot<void (*)(Arguments...)> {
+  using Function = void (*)(Arguments...);
+
+ public:
+  explicit ReplacedSlot(Function const* slot) : slot_(slot), saved_(*slot) {
+    calls = 0;
+    put(&ReplacedSlot::count);
+  }
+  ~ReplacedSlot() { put(saved_); }
+
+  static inline int calls;
+
+ private:
+  static void count(Arguments...) { ++calls; }
+
+  void put(Function f) {
+    void* const place = const_cast<Function*>(slot_);
+    EXPECT_TRUE(set_writable(place, sizeof f, true));
+    std::memcpy(place, &f, sizeof f);
+    EXPECT_TRUE(set_writable(place, sizeof f, false));
+  }
+
+  Function const* slot_;
+  Function saved_;
+};
+
+template <class Function>
+ReplacedSlot(Function const*) -> ReplacedSlot<Function>;
+
+// The strided form hands over through the unit table, to the slot of its own accuracy; a kernel
+// that serves every accuracy is in the slot of HA.
+TEST(Order, StridedFormsHandOverThroughTheUnitSlot) {
+  double a[3] = {1, 2, 3}, b[3] = {1, 1, 1}, r[3];
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dExp_ttab[ARQ_SLOT_EP]);
+    _arqdExpI_26(3, a, 1, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+    _arqdExpI_26(3, a, 2, r, 1);
+    EXPECT_EQ(replaced.calls, 1) << "other increments stay in the strided form";
+  }
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dDiv_ttab[ARQ_SLOT_HA]);
+    _arqdDivI(3, a, 1, b, 1, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dTGamma_ttab[ARQ_SLOT_HA]);
+    _arqdTGammaI_50(3, a, 1, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
 }
 
 }  // namespace
