@@ -79,8 +79,13 @@ struct InvStridedHA : Division<double> {
   static Lanes<f64x2> compute(f64x2 b) { return DivStridedHA::compute(splat<f64x2>(1), b); }
 };
 
-struct InvHA : Division<double> {
+// The correctly rounded forms store each pair before they report its zeros.
+struct InlineHA : Kernel<double> {
   static constexpr int kBlock = 2, kStridedBlock = kBlock;
+  static constexpr ArqStatus kInlineReport = ARQ_SINGULARITY;
+};
+
+struct InvHA : InlineHA {
   static constexpr Tail kTail = Tail::kCopies;
   using Strided = InvStridedHA;
 
@@ -89,9 +94,7 @@ struct InvHA : Division<double> {
 
 // This form reports only a finite dividend. Its odd last element is tested by a comparison, which
 // in flush mode takes a subnormal for zero.
-struct DivHA : Division<double> {
-  static constexpr int kBlock = 2, kStridedBlock = kBlock;
-
+struct DivHA : InlineHA {
   using Strided = DivStridedHA;
 
   static Lanes<f64x2> compute(f64x2 a, f64x2 b) {

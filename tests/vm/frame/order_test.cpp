@@ -122,6 +122,14 @@ TEST(Order, TheFixedLogarithmStoresEachElementOfASpecialBlockAsItGoes) {
             (std::vector<Report>{{1, {0, 1}}, {2, {0, 1, 2}}, {9, run(0, 9)}}));
 }
 
+// The correctly rounded reciprocal and quotient store each pair before they report its zeros.
+TEST(Order, DivisionsReportAfterEachPair) {
+  const std::vector<double> b = ones_with_zeros(7, 1, {2, 3, 6}), a(7, 1.0);
+  const std::vector<Report> expected{{2, run(0, 3)}, {3, run(0, 3)}, {6, run(0, 6)}};
+  EXPECT_EQ(reports_of(7, 1, [&](double* r) { _arqdInv(7, b.data(), r); }), expected);
+  EXPECT_EQ(reports_of(7, 1, [&](double* r) { _arqdDiv(7, a.data(), b.data(), r); }), expected);
+}
+
 // A table's slot, replaced for a scope by a function that counts its calls.
 template <class Function>
 class ReplacedSlot;
