@@ -98,9 +98,18 @@ struct Kernel {
   static constexpr bool kHasVectorPath = true;
 };
 
-// A kernel without compute(): every element goes to special().
+// A kernel without compute(): every element goes to special(), and is stored as soon as it is made.
 template <class A, class R = A>
 struct ScalarKernel : Kernel<A, R> {
+  static constexpr bool kHasVectorPath = false;
+  static constexpr bool kSpecialByBlock = true;
+  static constexpr Tail kTail = Tail::kSpecial;
+};
+
+// The same in the blocks and tail groups of a vector kernel, whose results are stored after the
+// block's last report.
+template <class A, class R = A>
+struct BlockedScalarKernel : Kernel<A, R> {
   static constexpr bool kHasVectorPath = false;
 };
 

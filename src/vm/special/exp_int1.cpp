@@ -93,7 +93,7 @@ ArqStatus in_80_bits(double x, double& result) {
   return exp_int1<kLog>(Float80{opaque(x)}, result);
 }
 
-struct FloatHA : ScalarKernel<float> {
+struct FloatHA : BlockedScalarKernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = 32;
 
   static ArqStatus special(float x, float& result) {
@@ -101,7 +101,7 @@ struct FloatHA : ScalarKernel<float> {
   }
 };
 
-struct DoubleHA : ScalarKernel<double> {
+struct DoubleHA : BlockedScalarKernel<double> {
   static constexpr int kBlock = 16, kStridedBlock = 32;
 
   static ArqStatus special(double x, double& result) { return in_80_bits<LnExt>(x, result); }

@@ -6,7 +6,7 @@ namespace zeb::vm {
 namespace {
 
 template <class T>
-struct LGamma : ScalarKernel<T> {
+struct LGamma : BlockedScalarKernel<T> {
   static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
 
   static ArqStatus special(T x, T& result) {

@@ -206,7 +206,7 @@ ArqStatus gamma_of_negative(T x, T& result) {
 }
 
 template <class T>
-struct TGamma : ScalarKernel<T> {
+struct TGamma : BlockedScalarKernel<T> {
   static constexpr int kBlock = 8, kStridedBlock = by_precision<T>(4, 32);
 
   static ArqStatus special(T x, T& result) {

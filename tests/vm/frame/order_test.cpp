@@ -122,6 +122,13 @@ TEST(Order, TheFixedLogarithmStoresEachElementOfASpecialBlockAsItGoes) {
             (std::vector<Report>{{1, {0, 1}}, {2, {0, 1, 2}}, {9, run(0, 9)}}));
 }
 
+// The complex functions of the 80-bit cores go element by element; r is seen here as doubles.
+TEST(Order, ElementByElementKernelsStoreEachResultAsTheyGo) {
+  const ComplexDouble a[4] = {{1, 1}, {2, 1}, {800, 1}, {3, 1}};
+  const auto cosh = [&](double* r) { _arqzCosh(4, a, reinterpret_cast<ComplexDouble*>(r)); };
+  EXPECT_EQ(reports_of(8, 1, cosh), (std::vector<Report>{{2, run(0, 5)}}));
+}
+
 // The correctly rounded reciprocal and quotient store each pair before they report its zeros.
 TEST(Order, DivisionsReportAfterEachPair) {
   const std::vector<double> b = ones_with_zeros(7, 1, {2, 3, 6}), a(7, 1.0);
