@@ -147,8 +147,7 @@ constexpr Shortcut<T> kShortcuts[] = {
 
 // Encodings are compared, because the caller's floating-point environment is still in force.
 template <int kSlot, class T>
-void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
-  const UnaryCall<T> call{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}};
+void powx(const UnaryCall<T>& call, T b) {
   for (const auto& [exponent, slots, take] : kShortcuts<T>) {
     if (bits(b) == bits(exponent) && (slots & 1 << kSlot)) return take(call, kSlot);
   }
@@ -157,7 +156,16 @@ void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
 
 template <int kSlot, class T>
 void powx(i32 n, const T* a, T b, T* r) {
-  powx<kSlot>(n, a, 1, b, r, 1);
+  powx<kSlot>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a}}, {{r}}}, b);
+}
+
+// Unit increments go through the unit table, as any other caller's would.
+template <int kSlot, class T>
+void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
+  if (inca == 1 && incr == 1) {
+    return by_precision<T>(zeb_arq_kernel_sPowx_ttab, zeb_arq_kernel_dPowx_ttab)[kSlot](n, a, b, r);
+  }
+  powx<kSlot>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}}, b);
 }
 
 }  // namespace

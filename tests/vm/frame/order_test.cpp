@@ -188,6 +188,11 @@ TEST(Order, StridedFormsHandOverThroughTheUnitSlot) {
     EXPECT_EQ(replaced.calls, 1);
   }
   {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dPowx_ttab[ARQ_SLOT_LA]);
+    _arqdPowxI_50(3, a, 1, 2.5, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+  {
     const ReplacedSlot replaced(&zeb_arq_kernel_dTGamma_ttab[ARQ_SLOT_HA]);
     _arqdTGammaI_50(3, a, 1, r, 1);
     EXPECT_EQ(replaced.calls, 1);
