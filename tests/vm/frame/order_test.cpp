@@ -174,7 +174,7 @@ ReplacedSlot(Function const*) -> ReplacedSlot<Function>;
 // The strided form hands over through the unit table, to the slot of its own accuracy; a kernel
 // that serves every accuracy is in the slot of HA.
 TEST(Order, StridedFormsHandOverThroughTheUnitSlot) {
-  double a[3] = {1, 2, 3}, b[3] = {1, 1, 1}, r[3];
+  double a[6] = {1, 2, 3, 4, 5, 6}, b[3] = {1, 1, 1}, r[3];
   {
     const ReplacedSlot replaced(&zeb_arq_kernel_dExp_ttab[ARQ_SLOT_EP]);
     _arqdExpI_26(3, a, 1, r, 1);
