@@ -65,14 +65,12 @@ class Walk {
       const auto block = Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
         return read<kLayout>(call.arguments[k], first + j * kWidth);
       });
-      if (!block.special()) [[likely]] {
-        block.for_each_result(
-            [&](int k, int offset, auto r) { write<kLayout>(call.results[k], first + offset, r); });
-      } else if constexpr (K::kSpecialByBlock) {
-        one_by_one(first, first + kCount);
-      } else {
+      if (block.special()) [[unlikely]] {
         Buffer<kCount> buffer = buffered<kCount>(block);
         finish(first, kCount, block.special(), buffer);
+      } else {
+        block.for_each_result(
+            [&](int k, int offset, auto r) { write<kLayout>(call.results[k], first + offset, r); });
       }
     }
     return first;
@@ -131,6 +129,9 @@ class Walk {
     using V = InRegisters<K, A>;
     if constexpr (MarksLanes<K, V> || MarksLanes<K, V, V> || !K::kHasVectorPath) {
       special &= ~0u >> (32 - count);
+      if constexpr (K::kSpecialByBlock) {
+        if (special) return one_by_one(first, first + count);
+      }
       if constexpr (K::kInlineReport != ARQ_OK) {
         store_all(first, count, buffer);
         for (; special; special &= special - 1)
