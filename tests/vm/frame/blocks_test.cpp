@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -162,22 +161,9 @@ std::string as_ranges(const std::vector<int>& elements) {
   return text;
 }
 
-// Unit kernels whose walk does not keep their order yet: those of inline reports and of stores as
-// they go, and kernels without a vector path, which store each element as it is computed.
-const std::set<std::string> kNotYetInOrder = {
-    "dLn EP",      "dInv HA",     "dDiv HA",     "sLGamma LA", "sLGamma HA",
-    "sLGamma EP",  "dLGamma LA",  "dLGamma HA",  "dLGamma EP", "sTGamma LA",
-    "sTGamma HA",  "sTGamma EP",  "dTGamma LA",  "dTGamma HA", "dTGamma EP",
-    "sExpInt1 LA", "sExpInt1 HA", "dExpInt1 LA", "dExpInt1 HA"};
-
-bool in_order_yet(const Row& row, int slot) {
-  return !kNotYetInOrder.contains(row.function.name + Form{slot}.text());
-}
-
-void expect_blocks(const std::vector<Row>& rows, Form shape, auto chosen) {
+void expect_blocks(const std::vector<Row>& rows, Form shape) {
   for (const Row& row : rows) {
     for (int slot = 0; slot < 3; ++slot) {
-      if (!chosen(row, slot)) continue;
       const Blocks blocks = row.blocks[slot];
       std::string found, expected;
       Form form = shape;
@@ -296,19 +282,14 @@ const std::vector<Row>& rows() {
 constexpr Form kUnit = {}, kStrided = {.strided = true};
 constexpr Form kStridedByOnes = {.strided = true, .argument_increment = 1, .result_increment = 1};
 
-TEST(Blocks, AReportFindsOnlyTheEarlierBlocksStored) { expect_blocks(rows(), kUnit, in_order_yet); }
+TEST(Blocks, AReportFindsOnlyTheEarlierBlocksStored) { expect_blocks(rows(), kUnit); }
 
 TEST(Blocks, AStridedCallWithIncrementsOfOneIsTheUnitKernels) {
-  expect_blocks(rows(), kStridedByOnes, in_order_yet);
+  expect_blocks(rows(), kStridedByOnes);
 }
 
-TEST(Blocks, DISABLED_AReportFindsOnlyTheEarlierBlocksStoredInTheOtherUnitKernels) {
-  expect_blocks(rows(), kUnit, [](const Row& row, int slot) { return !in_order_yet(row, slot); });
-}
-
-// The strided walk does not gather whole blocks yet.
-TEST(Blocks, DISABLED_StridedAReportFindsOnlyTheEarlierBlocksStored) {
-  expect_blocks(rows(), kStrided, [](const Row&, int) { return true; });
+TEST(Blocks, AStridedReportFindsOnlyTheEarlierStridedBlocksStored) {
+  expect_blocks(rows(), kStrided);
 }
 
 }  // namespace

@@ -113,15 +113,6 @@ TEST(Order, StridedCallsWithUnitIncrementsAreUnitCalls) {
   EXPECT_EQ(reports_of(20, 1, strided), (std::vector<Report>{{5, {5}}, {17, run(0, 15, {17})}}));
 }
 
-// The distributions' logarithm makes a block with a special element one element at a time.
-TEST(Order, TheFixedLogarithmStoresEachElementOfASpecialBlockAsItGoes) {
-  std::vector<double> a(10, 2.0);
-  a[1] = 0, a[2] = -1, a[9] = 0;
-  const auto ln = [&](double* r) { _arqdLn_26(10, a.data(), r); };
-  EXPECT_EQ(reports_of(10, 1, ln),
-            (std::vector<Report>{{1, {0, 1}}, {2, {0, 1, 2}}, {9, run(0, 9)}}));
-}
-
 // The complex functions of the 80-bit cores go element by element; r is seen here as doubles.
 TEST(Order, ElementByElementKernelsStoreEachResultAsTheyGo) {
   const ComplexDouble a[4] = {{1, 1}, {2, 1}, {800, 1}, {3, 1}};
