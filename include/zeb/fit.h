@@ -31,9 +31,9 @@ enum {
   FIT_BAD_FUNCTION_COUNT = -1007,
   FIT_NO_VALUES = -1008,
   FIT_BAD_VALUE_HINT = -1009,
-  FIT_BAD_ORDER = -1010,
-  FIT_BAD_TYPE = -1011, /* also an order and a type that do not go together */
-  FIT_BAD_IC_TYPE = -1012,
+  FIT_BAD_ORDER = -1010,     /* also below the order of the pieces that a construction writes */
+  FIT_BAD_TYPE = -1011,      /* also an order and a type that do not go together */
+  FIT_BAD_IC_TYPE = -1012,   /* also evenly spaced knots where one value a point is needed */
   FIT_BAD_IC_VALUES = -1013, /* missing, or knots that do not fit the partition */
   FIT_BAD_BC_TYPE = -1014,
   FIT_NO_BC_VALUES = -1015,
@@ -48,7 +48,7 @@ enum {
   FIT_BAD_DATA_HINT = -1026,
   FIT_BAD_RESULT_HINT = -1028,
   FIT_BAD_INTEGRAL_HINT = -1034,
-  FIT_BAD_CHECK_FLAG = -1036,
+  FIT_BAD_CHECK_FLAG = -1036, /* also flags of NewTask1D other than FIT_INT32 and FIT_INT64 */
   FIT_NO_OUTPUT = -1037,
   FIT_SOLVER_FAILED = -1500
 };
@@ -112,11 +112,13 @@ enum {
   FIT_BC_MIDPOINT_VALUE = 128 /* default quadratic: bc[0] is the value amid the first cell */
 };
 
-/* Internal conditions. FIT_IC_KNOTS takes all nx + 1 knots; with FIT_IC_EVEN_KNOTS added, the first
- * and last inner knots of an evenly spaced run; with null values, it means the cells' midpoints. */
+/* Internal conditions, and the values that each takes. FIT_IC_KNOTS takes all nx + 1 knots; with
+ * FIT_IC_EVEN_KNOTS added, the first and last inner knots of an evenly spaced run; with null
+ * values, it means the cells' midpoints. A spline of FIT_TYPE_KNOTS takes its knots from the values
+ * only under FIT_IC_KNOTS, and otherwise lies between the midpoints. */
 enum {
   FIT_IC_NONE = 0,
-  FIT_IC_FIRST_DERIVATIVES = 1,  /* at the nx - 2 inner points */
+  FIT_IC_FIRST_DERIVATIVES = 1,  /* nx - 2 values, at the inner points */
   FIT_IC_SECOND_DERIVATIVES = 2, /* likewise */
   FIT_IC_EVEN_KNOTS = 4,
   FIT_IC_KNOTS = 8
@@ -127,7 +129,8 @@ enum {
 typedef struct DFTask DFTask;
 
 /* Makes a task for nx >= 2 points and ny >= 0 functions; y is null exactly when ny is 0. `flags` is
- * FIT_INT32 or FIT_INT64. After FIT_NO_MEMORY *task may still hold a record, fit only to delete. */
+ * FIT_INT32 or FIT_INT64, else FIT_BAD_CHECK_FLAG. After FIT_NO_MEMORY *task may still hold a
+ * record, fit only to delete. */
 ZEB_API DFStatus zeb_df_kernel_dNewTask1D(DFTask** task, int64_t nx, const double* x, int64_t xhint,
                                           int64_t ny, const double* y, int64_t yhint,
                                           uint32_t flags);
@@ -273,7 +276,8 @@ ZEB_FIT_SEARCHES(ZEB_FIT_DECLARE_SEARCH, s, float)
 /* ---- Construction ----
  *
  * Each function writes the coefficients of all the task's functions. `method` is not read and
- * `reserved` must be null. */
+ * `reserved` must be null. A task whose order is below the construction's (2 for linear, 3 for
+ * quadratic and 4 for cubic splines) has too little room, and gets FIT_BAD_ORDER. */
 
 /* The chords between neighbouring points. FIT_BC_PERIODIC is checked; other ends are ignored. */
 ZEB_API DFStatus zeb_df_kernel_dDFLinearSpline1D(const DFTask* task, int64_t method,
@@ -299,8 +303,9 @@ ZEB_API DFStatus zeb_df_kernel_sDFQuadraticSpline1D(const DFTask* task, int64_t 
  * need equal first and last values; under FIT_TYPE_DEFAULT and FIT_TYPE_HERMITE they also need
  * `bcvals`, even for a construction that does not read it. The partition's order is not checked. */
 
-/* The internal values are the second derivatives at the inner points, so the first derivative is in
- * general not continuous. Periodic ends give both the second derivative bc[0]. nx >= 3. */
+/* The internal values are the nx - 2 second derivatives at the inner points, so the first
+ * derivative is in general not continuous. Periodic ends give both the second derivative bc[0].
+ * nx >= 3. */
 ZEB_API DFStatus zeb_df_kernel_dDFDefaultCubicSpline1D(const DFTask* task, int64_t method,
                                                        const void* reserved,
                                                        const ThreadingTable* threading);
@@ -320,7 +325,7 @@ ZEB_API DFStatus zeb_df_kernel_sDFNaturalCubicSpline1D(const DFTask* task, int64
 /* In the remaining four, the derivative at a point depends only on the data nearby. The second
  * derivative may jump, and not-a-knot means that an end piece passes through the third point. */
 
-/* The internal values are the derivatives at the inner points. Periodic ends give both the
+/* The internal values are the nx - 2 derivatives at the inner points. Periodic ends give both the
  * derivative bc[0]. nx >= 3. */
 ZEB_API DFStatus zeb_df_kernel_dDFHermiteCubicSpline1D(const DFTask* task, int64_t method,
                                                        const void* reserved,

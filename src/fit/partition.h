@@ -37,8 +37,9 @@ struct Partition {
 
 template <class T>
 DFQuadraticKnots<T> quadratic_knots(Task<T> task) {
-  return {task->nx, task.x(), task.uniform(), task.icvals(),
-          (task->ictype & FIT_IC_EVEN_KNOTS) != 0};
+  // Values given for another kind of internal condition are not knots, and may be too few.
+  const T* given = task->ictype & FIT_IC_KNOTS ? task.icvals() : nullptr;
+  return {task->nx, task.x(), task.uniform(), given, (task->ictype & FIT_IC_EVEN_KNOTS) != 0};
 }
 
 }  // namespace zeb::fit

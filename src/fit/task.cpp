@@ -63,6 +63,8 @@ DFStatus new_task(DFTask** handle, i64 nx, const T* x, i64 xhint, i64 ny, const 
   if (ny != 0 && !y) return FIT_NO_VALUES;
   if (ny == 0 && y) return FIT_BAD_FUNCTION_COUNT;
   if (!is_storage_hint(yhint)) return FIT_BAD_VALUE_HINT;
+  // Every other word would be read as 64-bit, and the caller's integers misread.
+  if (flags != FIT_INT32 && flags != FIT_INT64) return FIT_BAD_CHECK_FLAG;
 
   *handle = allocate<DFTask>();
   if (!*handle) return FIT_NO_MEMORY;

@@ -136,6 +136,14 @@ struct RandomSpline {
     FIT(EditPtr)(task, FIT_ATTR_IC_VALUES, knots.data());
   }
 
+  // Derivatives at the inner points, as many as that condition takes: they are no knots, and the
+  // pieces stay between the midpoints.
+  void give_derivatives() {
+    knots.assign(nx - 2, x.front());
+    zeb_df_kernel_iEditVal(task, FIT_ATTR_IC_TYPE, FIT_IC_FIRST_DERIVATIVES);
+    FIT(EditPtr)(task, FIT_ATTR_IC_VALUES, knots.data());
+  }
+
   i64 pieces() const { return shape.order == 0 || shape.type == FIT_TYPE_KNOTS ? nx : nx - 1; }
 
   i64 piece(T site) const {
@@ -195,6 +203,7 @@ struct RandomSpline {
 
 // body(spline) for quadratic splines on knots that the caller gives: as an array on a general and
 // on a uniform partition, and as a run on a uniform one; each with the fewest points and with more.
+// Last come values of another internal condition, which leave the knots at the midpoints.
 template <class T>
 void for_each_spline_on_given_knots(auto body) {
   for (auto [xhint, as_run] :
@@ -204,6 +213,11 @@ void for_each_spline_on_given_knots(auto body) {
       spline.give_knots(as_run);
       body(spline);
     }
+  }
+  for (i64 nx : {3, 17}) {
+    RandomSpline<T> spline(kShapes[2], nx, FIT_GENERAL);
+    spline.give_derivatives();
+    body(spline);
   }
 }
 

@@ -24,8 +24,9 @@ double* row(const DFTask* task, DFAttribute id, i64 index) {
 
 TEST(Task, CreationReportsTheFirstBadArgument) {
   DFTask* task = nullptr;
-  const auto create = [&](i64 nx, const double* x, i64 xhint, i64 ny, const double* y, i64 yhint) {
-    return zeb_df_kernel_dNewTask1D(&task, nx, x, xhint, ny, y, yhint, FIT_INT32);
+  const auto create = [&](i64 nx, const double* x, i64 xhint, i64 ny, const double* y, i64 yhint,
+                          u32 flags = FIT_INT32) {
+    return zeb_df_kernel_dNewTask1D(&task, nx, x, xhint, ny, y, yhint, flags);
   };
   EXPECT_EQ(create(1, nullptr, 3, -1, nullptr, 64), FIT_TOO_FEW_POINTS);
   EXPECT_EQ(create(4, nullptr, 3, -1, nullptr, 64), FIT_NO_PARTITION);
@@ -33,7 +34,11 @@ TEST(Task, CreationReportsTheFirstBadArgument) {
   EXPECT_EQ(create(4, kX, 0, -1, nullptr, 64), FIT_BAD_FUNCTION_COUNT);
   EXPECT_EQ(create(4, kX, 0, 1, nullptr, 64), FIT_NO_VALUES);
   EXPECT_EQ(create(4, kX, 0, 0, storage, 64), FIT_BAD_FUNCTION_COUNT);
-  EXPECT_EQ(create(4, kX, 0, 1, storage, 64), FIT_BAD_VALUE_HINT);
+  EXPECT_EQ(create(4, kX, 0, 1, storage, 64, 2), FIT_BAD_VALUE_HINT);
+  // Any other word would be taken for 64-bit integers.
+  for (const u32 flags : {2u, 3u, 0x100u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(create(4, kX, 0, 1, storage, 0, flags), FIT_BAD_CHECK_FLAG) << flags;
+  }
   EXPECT_EQ(zeb_df_kernel_DeleteTask(&task), FIT_NO_TASK);
 }
 

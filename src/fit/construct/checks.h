@@ -6,11 +6,23 @@
 
 namespace zeb::fit {
 
+// A row has room for pieces of the task's order, so a construction whose pieces have more
+// coefficients than that would write past its end.
+inline DFStatus check_order(i64 task_order, i64 construction_order) {
+  return task_order < construction_order ? FIT_BAD_ORDER : FIT_OK;
+}
+
 template <class T>
-DFStatus check_rows(Task<T> task) {
+DFStatus check_rows(Task<T> task, i64 order) {
   if (task->ny < 1) return FIT_BAD_FUNCTION_COUNT;
   if (!task.has_values()) return FIT_NO_VALUES;
-  return task.has_coefficients() ? FIT_OK : FIT_NO_COEFFICIENTS;
+  if (!task.has_coefficients()) return FIT_NO_COEFFICIENTS;
+  return check_order(task->order, order);
+}
+
+// Evenly spaced knots come as two values, too few for one at each inner point.
+inline bool gives_two_knots(i64 ictype) {
+  return (ictype & FIT_IC_KNOTS) && (ictype & FIT_IC_EVEN_KNOTS);
 }
 
 struct CubicNeeds {
@@ -41,7 +53,8 @@ DFStatus check_cubic(Task<T> task, CubicNeeds needs) {
     return status;
   }
   if (needs.given_derivatives && !task->icvals) return FIT_BAD_IC_VALUES;
-  return check_rows(task);
+  if (needs.given_derivatives && gives_two_knots(task->ictype)) return FIT_BAD_IC_TYPE;
+  return check_rows(task, FIT_ORDER_CUBIC);
 }
 
 template <class T>

@@ -79,6 +79,7 @@ DFStatus build_linear(Task<T> task, const void* reserved, Threads threads) {
   if (!is_storage_hint(task->yhint)) return FIT_BAD_VALUE_HINT;
   if (!task.has_values()) return FIT_NO_VALUES;
   if (!task.has_coefficients()) return FIT_NO_COEFFICIENTS;
+  if (const DFStatus status = check_order(task->order, FIT_ORDER_LINEAR)) return status;
   if (task->bctype == FIT_BC_PERIODIC && !all_periodic(task)) return FIT_NOT_PERIODIC;
 
   if (task->nx * task->ny < kSplitValues) {

@@ -48,7 +48,7 @@ template <class T>
 DFStatus construct_default_quadratic(Task<T> task) {
   if (task->bctype != FIT_BC_MIDPOINT_VALUE) return FIT_BAD_BC_TYPE;
   if (!task->bcvals) return FIT_NO_BC_VALUES;
-  if (const DFStatus status = check_rows(task)) return status;
+  if (const DFStatus status = check_rows(task, FIT_ORDER_QUADRATIC)) return status;
 
   constexpr i64 kLocalRoom = 4096;
   alignas(64) T local[kLocalRoom];

@@ -149,7 +149,7 @@ DFStatus construct_quadratic_on_knots(Task<T> task) {
   if (!gives_end_derivatives(task->bctype)) return FIT_BAD_BC_TYPE;
   if (!task->bcvals) return FIT_NO_BC_VALUES;
   if (task->nx < 3) return FIT_TOO_FEW_POINTS;
-  if (const DFStatus status = check_rows(task)) return status;
+  if (const DFStatus status = check_rows(task, FIT_ORDER_QUADRATIC)) return status;
 
   const Scratch<T> scratch(QuadraticOnKnots<T>::scratch_size(task->nx));
   if (!scratch) return FIT_NO_MEMORY;

@@ -47,6 +47,10 @@ TYPED_TEST(Linear, RefusalsWriteNothing) {
   EXPECT_EQ(build(task), FIT_NO_COEFFICIENTS);
   FIT(EditIdxPtr)(task, FIT_ATTR_COEFFICIENTS, 1, &c[2]);
   zeb_df_kernel_iEditVal(task, FIT_ATTR_BC_TYPE, FIT_BC_PERIODIC);
+  // Rows of order 1 would have room for half of each piece.
+  zeb_df_kernel_iEditVal(task, FIT_ATTR_ORDER, 1);
+  EXPECT_EQ(build(task), FIT_BAD_ORDER);
+  zeb_df_kernel_iEditVal(task, FIT_ATTR_ORDER, FIT_ORDER_LINEAR);
   EXPECT_EQ(build(task), FIT_NOT_PERIODIC);
   EXPECT_EQ(c, std::vector<T>(4, 99));
   FIT(EditIdxPtr)(task, FIT_ATTR_Y, 1, closed);

@@ -46,10 +46,14 @@ TEST(Refusals, ComeInOrder) {
       faults.push_back(fault);
       expect_refused(problem, status);
     };
+    add(FIT_BAD_ORDER, [&](DFTask& task) { task.order = kind.order - 1; });
     add(FIT_NO_COEFFICIENTS, [](DFTask& task) { task.coeffrows.row[1] = nullptr; });
     add(FIT_NO_VALUES, [](DFTask& task) { task.yrows.row[1] = nullptr; });
     add(FIT_BAD_FUNCTION_COUNT, [](DFTask& task) { task.ny = 0; });
     if (kind.type == FIT_TYPE_KNOTS) add(FIT_TOO_FEW_POINTS, [](DFTask& task) { task.nx = 2; });
+    if (kind.order == 4 && !problem.ic.empty()) {
+      add(FIT_BAD_IC_TYPE, [](DFTask& task) { task.ictype = FIT_IC_KNOTS | FIT_IC_EVEN_KNOTS; });
+    }
     if (!problem.ic.empty()) add(FIT_BAD_IC_VALUES, [](DFTask& task) { task.icvals = nullptr; });
     add(FIT_NO_BC_VALUES, [](DFTask& task) { task.bcvals = nullptr; });
     add(FIT_BAD_BC_TYPE, [](DFTask& task) { task.bctype = FIT_BC_FIRST_LEFT; });
@@ -63,6 +67,17 @@ TEST(Refusals, ComeInOrder) {
     }
     problem.reserved = &problem;
     if (kind.type == FIT_TYPE_NATURAL) expect_refused(problem, FIT_BAD_CONSTRUCTION);
+  }
+}
+
+// Rows with room only for pieces of a lower order than the construction's.
+TEST(Refusals, OrdersBelowTheConstructions) {
+  for (Problem problem : one_of_each(6, 2)) {
+    const i64 order = problem.construction.order;
+    for (const i64 lower : {i64{1}, order - 1}) {
+      problem.construction.order = lower;
+      expect_refused(problem, FIT_BAD_ORDER);
+    }
   }
 }
 

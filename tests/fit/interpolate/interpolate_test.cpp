@@ -163,24 +163,6 @@ TYPED_TEST(Interpolate, HintsChangeNoResult) {
 }
 
 // Only `type` asks for cells: a task whose flags word has bit 1 set needs no cell array.
-TYPED_TEST(Interpolate, TaskFlagsAskForNoCells) {
-  using T = TypeParam;
-  for (Shape shape : {kShapes[0], kShapes[3], kShapes[6]}) {
-    const RandomSpline<T> plain(shape, 45, FIT_GENERAL), flagged(shape, 45, FIT_GENERAL, 1, 2);
-    for (i64 nsite : {1, 20, 700}) {
-      Call<T> call{plain.task, grid_sites<T>(nsite, -2, 12)};
-      const std::vector<T> expected = call.results();
-      std::vector<T> r(nsite, 99);
-      EXPECT_EQ(
-          FIT(DFInterpolate1D)(flagged.task, FIT_VALUES, 0, nsite, call.sites.data(), 0, 0, nullptr,
-                               nullptr, r.data(), 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, threads(2)),
-          FIT_OK);
-      EXPECT_EQ(r, expected) << shape.order << " " << nsite;
-    }
-  }
-}
-
 TYPED_TEST(Interpolate, GivenKnots) {
   using T = TypeParam;
   for_each_spline_on_given_knots<T>([](const RandomSpline<T>& spline) {
