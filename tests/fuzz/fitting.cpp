@@ -1,0 +1,403 @@
+// The fitting task: a partition and values of any kind, a spline described as the header allows,
+// its construction, and searches, interpolation and integration on it. Every array has exactly the
+// length that the header asks, so that a read or write past it is caught.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "fuzz/input.h"
+#include "zeb/fit.h"
+
+namespace zeb::fuzz {
+namespace {
+
+// An array of exactly `count` elements; even an empty one has an address.
+template <class T>
+struct Exact {
+  std::unique_ptr<T[]> data;
+  int64_t count = 0;
+
+  explicit Exact(int64_t n = 0) : data(new T[n]()), count(n) {}
+  T* get() const { return data.get(); }
+  T& operator[](int64_t k) const { return data[k]; }
+};
+
+template <class T>
+struct Precision;
+template <>
+struct Precision<double> {
+  static constexpr auto kNew = zeb_df_kernel_dNewTask1D;
+  static constexpr auto kEdit = zeb_df_kernel_dEditPPSpline1D;
+  static constexpr auto kEditRow = zeb_df_kernel_dEditIdxPtr;
+  static constexpr auto kSearch = zeb_df_kernel_dDFSearch1D;
+  static constexpr auto kInterpolate = zeb_df_kernel_dDFInterpolate1D;
+  static constexpr auto kIntegrate = zeb_df_kernel_dDFIntegrate1D;
+  static constexpr decltype(zeb_df_kernel_dDFLinearSpline1D)* kConstruct[] = {
+      zeb_df_kernel_dDFLinearSpline1D,       zeb_df_kernel_dDFQuadraticSpline1D,
+      zeb_df_kernel_dDFDefaultCubicSpline1D, zeb_df_kernel_dDFNaturalCubicSpline1D,
+      zeb_df_kernel_dDFHermiteCubicSpline1D, zeb_df_kernel_dDFBesselCubicSpline1D,
+      zeb_df_kernel_dDFHymanCubicSpline1D,   zeb_df_kernel_dDFAkimaCubicSpline1D};
+};
+template <>
+struct Precision<float> {
+  static constexpr auto kNew = zeb_df_kernel_sNewTask1D;
+  static constexpr auto kEdit = zeb_df_kernel_sEditPPSpline1D;
+  static constexpr auto kEditRow = zeb_df_kernel_sEditIdxPtr;
+  static constexpr auto kSearch = zeb_df_kernel_sDFSearch1D;
+  static constexpr auto kInterpolate = zeb_df_kernel_sDFInterpolate1D;
+  static constexpr auto kIntegrate = zeb_df_kernel_sDFIntegrate1D;
+  static constexpr decltype(zeb_df_kernel_sDFLinearSpline1D)* kConstruct[] = {
+      zeb_df_kernel_sDFLinearSpline1D,       zeb_df_kernel_sDFQuadraticSpline1D,
+      zeb_df_kernel_sDFDefaultCubicSpline1D, zeb_df_kernel_sDFNaturalCubicSpline1D,
+      zeb_df_kernel_sDFHermiteCubicSpline1D, zeb_df_kernel_sDFBesselCubicSpline1D,
+      zeb_df_kernel_sDFHymanCubicSpline1D,   zeb_df_kernel_sDFAkimaCubicSpline1D};
+};
+
+// For each construction, its order and type; the quadratic one also comes with knots.
+struct Spline {
+  int64_t order, type;
+};
+constexpr Spline kSplines[] = {{FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT},
+                               {FIT_ORDER_QUADRATIC, FIT_TYPE_DEFAULT},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_DEFAULT},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_NATURAL},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_HERMITE},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_BESSEL},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_HYMAN},
+                               {FIT_ORDER_CUBIC, FIT_TYPE_AKIMA},
+                               {FIT_ORDER_QUADRATIC, FIT_TYPE_KNOTS},
+                               {FIT_ORDER_NONE, FIT_TYPE_LOOKUP},
+                               {FIT_ORDER_NONE, FIT_TYPE_STEP_RIGHT},
+                               {FIT_ORDER_NONE, FIT_TYPE_STEP_LEFT},
+                               {6, FIT_TYPE_DEFAULT}};
+
+constexpr int64_t kBoundaries[] = {FIT_BC_NONE,
+                                   FIT_BC_NOT_A_KNOT,
+                                   FIT_BC_FREE_ENDS,
+                                   FIT_BC_FIRST_LEFT | FIT_BC_FIRST_RIGHT,
+                                   FIT_BC_FIRST_LEFT | FIT_BC_SECOND_RIGHT,
+                                   FIT_BC_SECOND_LEFT | FIT_BC_SECOND_RIGHT,
+                                   FIT_BC_SECOND_LEFT | FIT_BC_FIRST_RIGHT,
+                                   FIT_BC_PERIODIC,
+                                   FIT_BC_MIDPOINT_VALUE,
+                                   FIT_BC_FIRST_LEFT};
+constexpr int64_t kValueHints[] = {FIT_NO_HINT, FIT_BY_FUNCTION, FIT_BY_POINT, FIT_SEPARATE_ROWS};
+constexpr int64_t kPartitionHints[] = {FIT_NO_HINT, FIT_GENERAL, FIT_QUASI_UNIFORM, FIT_UNIFORM};
+constexpr int64_t kSiteHints[] = {FIT_NO_HINT, FIT_SORTED, FIT_UNIFORM};
+constexpr int64_t kResultHints[] = {FIT_NO_HINT,
+                                    FIT_SEPARATE_ROWS,
+                                    FIT_FUNCTION_SITE_ORDER,
+                                    FIT_FUNCTION_ORDER_SITE,
+                                    FIT_SITE_FUNCTION_ORDER,
+                                    FIT_SITE_ORDER_FUNCTION};
+
+template <class T>
+struct Data {
+  int64_t nx, ny, xhint, yhint;
+  uint32_t flags;
+  std::vector<T> points;  // all nx of them
+  Exact<T> x, y;
+  std::vector<Exact<T>> rows;  // the values of functions 1, 2, ... under FIT_SEPARATE_ROWS
+  Exact<T> bc, ic, coefficients;
+  std::vector<Exact<T>> coefficient_rows;
+  Spline spline;
+  int64_t bctype, ictype, coefficient_hint;
+};
+
+// An ascending partition of small steps, or none if rounding has merged two points.
+template <class T>
+bool make_partition(Input& in, Data<T>& d) {
+  d.nx = in.within(2, in.flag() ? 12 : 60);
+  d.xhint = kPartitionHints[in.pick(std::size(kPartitionHints))];
+  d.points.resize(d.nx);
+  T at = T(in.real_within(-1e3, 1e3));
+  const bool even = d.xhint == FIT_UNIFORM || d.xhint == FIT_QUASI_UNIFORM || in.flag();
+  const T step = T(in.real_within(1e-3, 10));
+  for (T& point : d.points) {
+    point = at;
+    at += even ? step : T(in.real_within(1e-4, 10));
+  }
+  if (d.xhint == FIT_UNIFORM) {
+    for (int64_t i = 0; i < d.nx; ++i) d.points[i] = d.points[0] + T(i) * step;
+  }
+  for (int64_t i = 1; i < d.nx; ++i) {
+    if (!(d.points[i - 1] < d.points[i])) return false;
+  }
+  d.x = Exact<T>(d.xhint == FIT_UNIFORM ? 2 : d.nx);
+  if (d.xhint == FIT_UNIFORM) {
+    d.x[0] = d.points[0], d.x[1] = d.points[d.nx - 1];
+  } else {
+    std::copy(d.points.begin(), d.points.end(), d.x.get());
+  }
+  return true;
+}
+
+template <class T>
+void make_values(Input& in, Data<T>& d) {
+  d.ny = in.within(1, 4);
+  d.yhint = kValueHints[in.pick(std::size(kValueHints))];
+  const bool separate = d.yhint == FIT_SEPARATE_ROWS;
+  d.y = Exact<T>(separate ? d.nx : d.nx * d.ny);
+  const bool periodic = in.flag();
+  const auto fill = [&](T* row, int64_t count, int64_t stride) {
+    for (int64_t k = 0; k < count; ++k)
+      row[k * stride] = T(in.flag() ? in.real_within(-1e3, 1e3) : in.real());
+    if (periodic) row[(count - 1) * stride] = row[0];
+  };
+  if (d.yhint == FIT_BY_POINT) {
+    for (int64_t f = 0; f < d.ny; ++f) fill(d.y.get() + f, d.nx, d.ny);
+  } else {
+    fill(d.y.get(), d.nx, 1);
+    for (int64_t f = 1; f < d.ny; ++f) {
+      if (separate) {
+        d.rows.emplace_back(d.nx);
+        fill(d.rows.back().get(), d.nx, 1);
+      } else {
+        fill(d.y.get() + f * d.nx, d.nx, 1);
+      }
+    }
+  }
+}
+
+// Internal conditions of the kind that the spline reads, or now and then of another, each with
+// the number of values that the header gives for it.
+template <class T>
+void make_conditions(Input& in, Data<T>& d) {
+  const bool knots = d.spline.type == FIT_TYPE_KNOTS;
+  switch (in.pick(4)) {
+    case 0: d.ictype = FIT_IC_NONE; break;
+    case 1:
+      d.ictype = knots                               ? FIT_IC_KNOTS
+                 : d.spline.type == FIT_TYPE_HERMITE ? FIT_IC_FIRST_DERIVATIVES
+                                                     : FIT_IC_SECOND_DERIVATIVES;
+      break;
+    case 2: d.ictype = knots ? FIT_IC_KNOTS | FIT_IC_EVEN_KNOTS : FIT_IC_FIRST_DERIVATIVES; break;
+    default: {
+      constexpr int64_t kAny[] = {FIT_IC_FIRST_DERIVATIVES, FIT_IC_SECOND_DERIVATIVES, FIT_IC_KNOTS,
+                                  FIT_IC_KNOTS | FIT_IC_EVEN_KNOTS};
+      d.ictype = kAny[in.pick(4)];
+    }
+  }
+  if (d.ictype == FIT_IC_NONE) return;
+  if (d.ictype & FIT_IC_KNOTS) {
+    const bool even = d.ictype & FIT_IC_EVEN_KNOTS;
+    d.ic = Exact<T>(even ? 2 : d.nx + 1);
+    const auto inside = [&](int64_t cell) {
+      const T share = T(in.real_within(0.01, 0.99));
+      return d.points[cell - 1] + share * (d.points[cell] - d.points[cell - 1]);
+    };
+    if (even) {
+      d.ic[0] = inside(1), d.ic[1] = inside(d.nx - 1);
+    } else {
+      d.ic[0] = d.points[0], d.ic[d.nx] = d.points[d.nx - 1];
+      for (int64_t j = 1; j < d.nx; ++j) d.ic[j] = in.flag() ? inside(j) : T(in.real());
+    }
+    return;
+  }
+  d.ic = Exact<T>(std::max<int64_t>(d.nx - 2, 1));
+  for (int64_t k = 0; k < d.ic.count; ++k) d.ic[k] = T(in.real_within(-1e3, 1e3));
+}
+
+template <class T>
+bool describe(Input& in, Data<T>& d, DFTask* task) {
+  d.spline = kSplines[in.pick(std::size(kSplines))];
+  if (in.pick(4) == 0) d.spline.order = in.within(0, 6);
+  if (in.pick(8) == 0) d.spline.type = in.within(0, 9);
+  d.bctype = kBoundaries[in.pick(std::size(kBoundaries))];
+  d.bc = Exact<T>(2);
+  d.bc[0] = T(in.real_within(-1e3, 1e3)), d.bc[1] = T(in.real_within(-1e3, 1e3));
+  make_conditions(in, d);
+  constexpr int64_t kCoefficientHints[] = {FIT_NO_HINT, FIT_BY_FUNCTION, FIT_SEPARATE_ROWS};
+  d.coefficient_hint = kCoefficientHints[in.pick(3)];
+  const int64_t pieces = d.spline.type == FIT_TYPE_KNOTS ? d.nx : d.nx - 1;
+  const int64_t row = d.spline.order * pieces;
+  const bool separate = d.coefficient_hint & FIT_SEPARATE_ROWS;
+  d.coefficients = Exact<T>(separate ? row : row * d.ny);
+  for (int64_t k = 0; k < d.coefficients.count; ++k) d.coefficients[k] = T(in.real_within(-10, 10));
+  const DFStatus status = Precision<T>::kEdit(
+      task, d.spline.order, d.spline.type, d.bctype, in.pick(8) ? d.bc.get() : nullptr, d.ictype,
+      d.ictype ? d.ic.get() : nullptr, d.coefficients.get(), d.coefficient_hint);
+  if (status != FIT_OK) return false;
+  if (separate) {
+    for (int64_t f = 1; f < d.ny; ++f) {
+      d.coefficient_rows.emplace_back(row);
+      Precision<T>::kEditRow(task, FIT_ATTR_COEFFICIENTS, f, d.coefficient_rows.back().get());
+    }
+  }
+  return true;
+}
+
+// The cell of a site, as the header defines it.
+template <class T>
+int64_t true_cell(const Data<T>& d, T site) {
+  if (site == d.points.back()) return d.nx - 1;
+  return std::upper_bound(d.points.begin(), d.points.end(), site) - d.points.begin();
+}
+
+// Sites or limits of any kind, in the number that the hint asks for.
+template <class T>
+Exact<T> make_sites(Input& in, const Data<T>& d, int64_t count, int64_t hint) {
+  Exact<T> sites(hint == FIT_UNIFORM ? 2 : count);
+  const T low = d.points.front(), high = d.points.back(), span = high - low;
+  for (int64_t k = 0; k < sites.count; ++k) {
+    switch (in.pick(4)) {
+      case 0: sites[k] = T(in.real()); break;
+      case 1: sites[k] = d.points[in.pick(d.nx)]; break;
+      default: sites[k] = low + span * T(in.real_within(-0.2, 1.2));
+    }
+  }
+  if (hint == FIT_SORTED)
+    std::sort(sites.get(), sites.get() + sites.count, [](T a, T b) { return a < b; });
+  if (hint == FIT_UNIFORM && !(sites[0] <= sites[1])) std::swap(sites[0], sites[1]);
+  return sites;
+}
+
+template <class T>
+Exact<T> make_data_hint(Input& in, const Data<T>& d) {
+  Exact<T> hint(5);
+  hint[FIT_DATA_HAS_PEAK] = T(in.pick(3) > 0);
+  hint[FIT_DATA_PEAK_CELL] = T(in.pick(3) ? in.within(0, d.nx) : in.real());
+  return hint;
+}
+
+// The caller's search, which knows the cells or guesses any of 0 to nx.
+template <class T>
+struct UserSearch {
+  const Data<T>* data;
+  int mode;
+};
+
+template <class T>
+DFStatus user_search(int64_t* n, const T* site, int64_t* cell, int32_t* flag, void* params, void*) {
+  const auto& search = *static_cast<const UserSearch<T>*>(params);
+  const Data<T>& d = *search.data;
+  for (int64_t k = 0; k < *n; ++k) {
+    const bool knows = search.mode & 1;
+    cell[k] = knows ? true_cell(d, site[k]) : (k * 7 + search.mode) % (d.nx + 1);
+    flag[k] = knows && (search.mode & 2);
+  }
+  return search.mode & 4 ? FIT_CELLS_FINAL : 0;
+}
+
+template <class T>
+DFStatus zero_interpolation(int64_t* n, int64_t*, const T*, T* r, void* params, void*) {
+  const int64_t per_site = *static_cast<const int64_t*>(params);
+  std::fill(r, r + *n * per_site, T(0));
+  return FIT_OK;
+}
+
+template <class T>
+DFStatus zero_integral(int64_t*, int64_t*, T*, int64_t*, T*, T* r, void* params, void*) {
+  std::fill(r, r + *static_cast<const int64_t*>(params), T(0));
+  return FIT_OK;
+}
+
+template <class I, class T>
+void search(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user) {
+  const int64_t count = in.within(0, 300), hint = kSiteHints[in.pick(std::size(kSiteHints))];
+  const Exact<T> sites = make_sites(in, d, count, hint);
+  const Exact<T> datahint = make_data_hint(in, d);
+  Exact<I> cells(count);
+  const DFStatus status =
+      Precision<T>::kSearch(task, 0, count, sites.get(), hint, in.flag() ? datahint.get() : nullptr,
+                            cells.get(), user ? user_search<T> : nullptr, user, serial_threads());
+  if (status < 0) return;
+  for (int64_t k = 0; k < count; ++k) {
+    expect(cells[k] >= 0 && cells[k] <= d.nx, "a cell lies in 0..nx");
+  }
+}
+
+template <class I, class T>
+void interpolate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user) {
+  const int64_t count = in.within(0, 300), hint = kSiteHints[in.pick(std::size(kSiteHints))];
+  const Exact<T> sites = make_sites(in, d, count, hint);
+  const int64_t ndorder = in.within(0, 8);
+  Exact<I> dorder(ndorder);
+  int64_t asked = 0;
+  for (int64_t k = 0; k < ndorder; ++k) asked += dorder[k] = in.flag();
+  const int64_t per_site = d.ny * std::max<int64_t>(asked, 1);
+  Exact<T> r(count * per_site);
+  const bool cells_given = in.pick(4) == 0;
+  Exact<I> cells(count);
+  for (int64_t k = 0; k < count; ++k) {
+    cells[k] =
+        in.flag() ? true_cell(d, hint == FIT_UNIFORM ? sites[0] : sites[k]) : in.within(0, d.nx);
+  }
+  const int64_t type =
+      cells_given ? FIT_CELLS_GIVEN : FIT_VALUES | (in.flag() ? FIT_RETURN_CELLS : 0);
+  const Exact<T> datahint = make_data_hint(in, d);
+  const uint8_t callbacks = in.take<uint8_t>();
+  const auto callback = [&](int bit) { return callbacks & bit ? zero_interpolation<T> : nullptr; };
+  int64_t room = per_site;
+  Precision<T>::kInterpolate(task, type, 0, count, sites.get(), hint, ndorder, dorder.get(),
+                             in.flag() ? datahint.get() : nullptr, r.get(),
+                             kResultHints[in.pick(std::size(kResultHints))], cells.get(),
+                             callback(1), &room, callback(2), &room, callback(4), &room,
+                             user ? user_search<T> : nullptr, user, serial_threads());
+}
+
+template <class I, class T>
+void integrate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user) {
+  const int64_t count = in.within(0, 100);
+  const int64_t lhint = kSiteHints[in.pick(3)], rhint = kSiteHints[in.pick(3)];
+  const Exact<T> left = make_sites(in, d, count, lhint), right = make_sites(in, d, count, rhint);
+  const Exact<T> ldatahint = make_data_hint(in, d), rdatahint = make_data_hint(in, d);
+  Exact<T> r(count * d.ny);
+  const uint8_t callbacks = in.take<uint8_t>();
+  const auto callback = [&](int bit) { return callbacks & bit ? zero_integral<T> : nullptr; };
+  int64_t room = d.ny;
+  constexpr int64_t kHints[] = {FIT_NO_HINT, FIT_BY_FUNCTION, FIT_BY_POINT, FIT_SEPARATE_ROWS};
+  Precision<T>::kIntegrate(task, 0, count, left.get(), lhint, right.get(), rhint,
+                           in.flag() ? ldatahint.get() : nullptr,
+                           in.flag() ? rdatahint.get() : nullptr, r.get(), kHints[in.pick(4)],
+                           callback(1), &room, callback(2), &room, callback(4), &room,
+                           user ? user_search<T> : nullptr, user, serial_threads());
+}
+
+template <class I, class T>
+void run(Input& in) {
+  Data<T> d;
+  d.flags = sizeof(I) == 8 ? FIT_INT64 : FIT_INT32;
+  if (!make_partition(in, d)) return;
+  make_values(in, d);
+  DFTask* task = nullptr;
+  const DFStatus made =
+      Precision<T>::kNew(&task, d.nx, d.x.get(), d.xhint, d.ny, d.y.get(), d.yhint, d.flags);
+  if (made == FIT_OK) {
+    for (size_t f = 0; f < d.rows.size(); ++f) {
+      Precision<T>::kEditRow(task, FIT_ATTR_Y, f + 1, d.rows[f].get());
+    }
+    if (describe(in, d, task)) {
+      const size_t construction = in.pick(10);
+      if (construction < std::size(Precision<T>::kConstruct)) {
+        Precision<T>::kConstruct[construction](task, 0, nullptr, serial_threads());
+      }
+      UserSearch<T> user = {&d, int(in.pick(8))};
+      for (int calls = in.within(1, 3); calls > 0; --calls) {
+        UserSearch<T>* by_user = in.pick(4) == 0 ? &user : nullptr;
+        switch (in.pick(3)) {
+          case 0: search<I>(in, d, task, by_user); break;
+          case 1: interpolate<I>(in, d, task, by_user); break;
+          default: integrate<I>(in, d, task, by_user);
+        }
+      }
+    }
+  }
+  if (task) expect(zeb_df_kernel_DeleteTask(&task) == FIT_OK && !task, "a task is deleted");
+}
+
+}  // namespace
+
+int fitting(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  switch (in.pick(4)) {
+    case 0: run<int32_t, double>(in); break;
+    case 1: run<int64_t, double>(in); break;
+    case 2: run<int32_t, float>(in); break;
+    default: run<int64_t, float>(in);
+  }
+  return 0;
+}
+
+}  // namespace zeb::fuzz
