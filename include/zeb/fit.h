@@ -238,8 +238,10 @@ ZEB_API DFStatus zeb_df_kernel_sDFSearch1D(const DFTask* task, int64_t method, i
  *   Sorted        ascending sites; *state, 0 at first, carries the cell from call to call.
  *   Peak          `scale` is the cell around which the sites crowd.
  *   Hybrid        `bins` and `scale` are a task's index of the partition; `bins` may be null.
- *   UserDef       calls `cb` with `flag`, `params` and `extra`, and corrects its guesses.
- *   UniUserDef    the same, but replaces the guesses as Uniform would.
+ *   UserDef       calls `cb` with `flag`, `params` and `extra`, and corrects its guesses. `flag`
+ *                 has room for nsite flags: `cb` gets all the sites at once, or 1024 at a time
+ *                 for 32-bit cells.
+ *   UniUserDef    the same, but replaces the guesses as Uniform would, from x and `scale` as there.
  *
  * The form 32 has 32-bit cells and state, and the forms 64 and 64Pack 64-bit ones. The plain form
  * has a 64-bit state, and 64-bit cells unless the two low bits of `flags` are FIT_NARROW_CELLS. */

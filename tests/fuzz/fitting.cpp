@@ -199,6 +199,18 @@ void make_conditions(Input& in, Data<T>& d) {
   for (int64_t k = 0; k < d.ic.count; ++k) d.ic[k] = T(in.real_within(-1e3, 1e3));
 }
 
+// The index in kConstruct of the construction that builds such a spline, or one past them all.
+size_t construction_of(int64_t type, int64_t order) {
+  if (order == FIT_ORDER_LINEAR) return 0;
+  if (order == FIT_ORDER_QUADRATIC) return 1;
+  constexpr int64_t kCubicTypes[] = {FIT_TYPE_DEFAULT, FIT_TYPE_NATURAL, FIT_TYPE_HERMITE,
+                                     FIT_TYPE_BESSEL,  FIT_TYPE_HYMAN,   FIT_TYPE_AKIMA};
+  const auto found = std::find(std::begin(kCubicTypes), std::end(kCubicTypes), type);
+  return order == FIT_ORDER_CUBIC && found != std::end(kCubicTypes)
+             ? 2 + (found - std::begin(kCubicTypes))
+             : 8;
+}
+
 template <class T>
 bool describe(Input& in, Data<T>& d, DFTask* task) {
   d.spline = kSplines[in.pick(std::size(kSplines))];
@@ -302,6 +314,7 @@ void search(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user
   const DFStatus status =
       Precision<T>::kSearch(task, 0, count, sites.get(), hint, in.flag() ? datahint.get() : nullptr,
                             cells.get(), user ? user_search<T> : nullptr, user, serial_threads());
+  show("search of %lld sites: %d\n", (long long)count, status);
   if (status < 0) return;
   for (int64_t k = 0; k < count; ++k) {
     expect(cells[k] >= 0 && cells[k] <= d.nx, "a cell lies in 0..nx");
@@ -330,11 +343,12 @@ void interpolate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>*
   const uint8_t callbacks = in.take<uint8_t>();
   const auto callback = [&](int bit) { return callbacks & bit ? zero_interpolation<T> : nullptr; };
   int64_t room = per_site;
-  Precision<T>::kInterpolate(task, type, 0, count, sites.get(), hint, ndorder, dorder.get(),
-                             in.flag() ? datahint.get() : nullptr, r.get(),
-                             kResultHints[in.pick(std::size(kResultHints))], cells.get(),
-                             callback(1), &room, callback(2), &room, callback(4), &room,
-                             user ? user_search<T> : nullptr, user, serial_threads());
+  const DFStatus status = Precision<T>::kInterpolate(
+      task, type, 0, count, sites.get(), hint, ndorder, dorder.get(),
+      in.flag() ? datahint.get() : nullptr, r.get(), kResultHints[in.pick(std::size(kResultHints))],
+      cells.get(), callback(1), &room, callback(2), &room, callback(4), &room,
+      user ? user_search<T> : nullptr, user, serial_threads());
+  show("interpolation of %lld sites: %d\n", (long long)count, status);
 }
 
 template <class I, class T>
@@ -348,11 +362,12 @@ void integrate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* u
   const auto callback = [&](int bit) { return callbacks & bit ? zero_integral<T> : nullptr; };
   int64_t room = d.ny;
   constexpr int64_t kHints[] = {FIT_NO_HINT, FIT_BY_FUNCTION, FIT_BY_POINT, FIT_SEPARATE_ROWS};
-  Precision<T>::kIntegrate(task, 0, count, left.get(), lhint, right.get(), rhint,
-                           in.flag() ? ldatahint.get() : nullptr,
-                           in.flag() ? rdatahint.get() : nullptr, r.get(), kHints[in.pick(4)],
-                           callback(1), &room, callback(2), &room, callback(4), &room,
-                           user ? user_search<T> : nullptr, user, serial_threads());
+  const DFStatus status = Precision<T>::kIntegrate(
+      task, 0, count, left.get(), lhint, right.get(), rhint, in.flag() ? ldatahint.get() : nullptr,
+      in.flag() ? rdatahint.get() : nullptr, r.get(), kHints[in.pick(4)], callback(1), &room,
+      callback(2), &room, callback(4), &room, user ? user_search<T> : nullptr, user,
+      serial_threads());
+  show("integration of %lld pairs: %d\n", (long long)count, status);
 }
 
 template <class I, class T>
@@ -369,9 +384,15 @@ void run(Input& in) {
       Precision<T>::kEditRow(task, FIT_ATTR_Y, f + 1, d.rows[f].get());
     }
     if (describe(in, d, task)) {
-      const size_t construction = in.pick(10);
+      // Mostly the construction for the spline described, now and then any or none.
+      const size_t construction =
+          in.pick(4) ? construction_of(d.spline.type, d.spline.order) : in.pick(10);
       if (construction < std::size(Precision<T>::kConstruct)) {
-        Precision<T>::kConstruct[construction](task, 0, nullptr, serial_threads());
+        const DFStatus built =
+            Precision<T>::kConstruct[construction](task, 0, nullptr, serial_threads());
+        show("construction %zu of order %lld, type %lld, ends %lld, ic %lld, nx %lld: %d\n",
+             construction, (long long)d.spline.order, (long long)d.spline.type, (long long)d.bctype,
+             (long long)d.ictype, (long long)d.nx, built);
       }
       UserSearch<T> user = {&d, int(in.pick(8))};
       for (int calls = in.within(1, 3); calls > 0; --calls) {

@@ -13,6 +13,7 @@ namespace {
 std::vector<uint8_t> saved_image(Input& in) {
   const int32_t brng = pick_generator(in);
   const std::vector<uint32_t> seeds = pick_seeds(in);
+  show("image of generator %#x with %zu seeds\n", brng, seeds.size());
   Stream stream;
   if (__qlxNewStreamEx(&stream.state, brng, seeds.size(), seeds.data()) != QLX_OK) return {};
   double r[64];
@@ -44,8 +45,10 @@ void damage(Input& in, std::vector<uint8_t>& image) {
 
 // The loaded stream must behave as a stream: draw from it, save it and load that again.
 void use(StreamState* stream, const std::vector<uint8_t>& image) {
+  show("loaded %zu bytes\n", image.size());
   QlxStatus status;
-  draw(stream, 50, status);
+  const std::vector<double> u = draw(stream, 50, status);
+  show("status %d, uniforms %a %a %a\n", status, u[0], u[1], u[2]);
   int32_t k[16];
   _qlxiRngPoisson(QLX_POISSON_EXACT, stream, 16, k, 30);
   Stream from_memory;

@@ -86,6 +86,14 @@ class Input {
   std::abort();
 }
 
+// With ZEB_FUZZ_SHOW set, a driver tells the calls that it makes, so that a finding can be told in
+// words.
+template <class... Values>
+void show(const char* format, Values... values) {
+  static const bool showing = std::getenv("ZEB_FUZZ_SHOW");
+  if (showing) std::fprintf(stderr, format, values...);
+}
+
 inline void expect(bool holds, const char* what) {
   if (!holds) fail(what);
 }
