@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/input.h"
@@ -321,6 +322,70 @@ void search(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user
   }
 }
 
+// A named search, with what each method reads as the header describes it.
+template <class T>
+struct NamedCall {
+  int64_t nx, nsite, nbins = 0;
+  const T *x, *site, *datahint;
+  int64_t* state;
+  T scale;
+  void* cell;
+  int64_t flags;
+  DFStatus (*cb)(int64_t*, const T*, int64_t*, int32_t*, void*, void*);
+  void* params;
+  int32_t* flag;
+};
+
+template <class T>
+struct NamedSearch {
+  const char* method;
+  DFStatus (*call)(const NamedCall<T>& c);
+};
+
+#define ZEB_FUZZ_NAMED_SEARCH(name, T, Callback, State, Cell, method)                     \
+  {#method, [](const NamedCall<T>& c) {                                                   \
+     return name(c.nx, c.x, c.nsite, c.site, reinterpret_cast<State*>(c.state), c.scale,  \
+                 c.datahint, c.nbins, nullptr, static_cast<Cell*>(c.cell), c.flags, c.cb, \
+                 c.params, nullptr, c.flag);                                              \
+   }},
+
+template <class T>
+constexpr NamedSearch<T> kNamedSearches[] = {ZEB_FIT_SEARCHES(ZEB_FUZZ_NAMED_SEARCH, d, double)};
+template <>
+constexpr NamedSearch<float> kNamedSearches<float>[] = {
+    ZEB_FIT_SEARCHES(ZEB_FUZZ_NAMED_SEARCH, s, float)};
+
+template <class T>
+void search_by_name(Input& in, const Data<T>& d, UserSearch<T>* user) {
+  const auto& named = kNamedSearches<T>[in.pick(std::size(kNamedSearches<T>))];
+  const std::string_view method = named.method;
+  const bool uniform = method == "Uniform" || method == "UniUserDef";
+  const int64_t count = in.within(0, 300);
+  const Exact<T> sites = make_sites(in, d, count, method == "Sorted" ? FIT_SORTED : FIT_NO_HINT);
+  const Exact<T> datahint = make_data_hint(in, d);
+  Exact<T> ends(2);
+  ends[0] = d.points.front(), ends[1] = d.points.back();
+  Exact<int64_t> cells(count), state(1);
+  Exact<int32_t> flags(count);
+  state[0] = in.within(0, d.nx);
+  const T span = d.points.back() - d.points.front();
+  const T scale = method == "Peak" ? T(in.within(0, d.nx)) : T(d.nx - 1) / span;
+  const NamedCall<T> call = {d.nx,
+                             count,
+                             0,
+                             uniform ? ends.get() : d.points.data(),
+                             sites.get(),
+                             datahint.get(),
+                             state.get(),
+                             scale,
+                             cells.get(),
+                             in.flag() ? FIT_NARROW_CELLS : 0,
+                             user_search<T>,
+                             user,
+                             flags.get()};
+  named.call(call);
+}
+
 template <class I, class T>
 void interpolate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user) {
   const int64_t count = in.within(0, 300), hint = kSiteHints[in.pick(std::size(kSiteHints))];
@@ -397,8 +462,9 @@ void run(Input& in) {
       UserSearch<T> user = {&d, int(in.pick(8))};
       for (int calls = in.within(1, 3); calls > 0; --calls) {
         UserSearch<T>* by_user = in.pick(4) == 0 ? &user : nullptr;
-        switch (in.pick(3)) {
+        switch (in.pick(4)) {
           case 0: search<I>(in, d, task, by_user); break;
+          case 3: search_by_name(in, d, &user); break;
           case 1: interpolate<I>(in, d, task, by_user); break;
           default: integrate<I>(in, d, task, by_user);
         }
