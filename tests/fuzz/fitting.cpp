@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "fuzz/input.h"
@@ -24,36 +25,28 @@ struct Exact {
   T& operator[](int64_t k) const { return data[k]; }
 };
 
+// The entry of a precision's name.
 template <class T>
-struct Precision;
-template <>
-struct Precision<double> {
-  static constexpr auto kNew = zeb_df_kernel_dNewTask1D;
-  static constexpr auto kEdit = zeb_df_kernel_dEditPPSpline1D;
-  static constexpr auto kEditRow = zeb_df_kernel_dEditIdxPtr;
-  static constexpr auto kSearch = zeb_df_kernel_dDFSearch1D;
-  static constexpr auto kInterpolate = zeb_df_kernel_dDFInterpolate1D;
-  static constexpr auto kIntegrate = zeb_df_kernel_dDFIntegrate1D;
-  static constexpr decltype(zeb_df_kernel_dDFLinearSpline1D)* kConstruct[] = {
-      zeb_df_kernel_dDFLinearSpline1D,       zeb_df_kernel_dDFQuadraticSpline1D,
-      zeb_df_kernel_dDFDefaultCubicSpline1D, zeb_df_kernel_dDFNaturalCubicSpline1D,
-      zeb_df_kernel_dDFHermiteCubicSpline1D, zeb_df_kernel_dDFBesselCubicSpline1D,
-      zeb_df_kernel_dDFHymanCubicSpline1D,   zeb_df_kernel_dDFAkimaCubicSpline1D};
-};
-template <>
-struct Precision<float> {
-  static constexpr auto kNew = zeb_df_kernel_sNewTask1D;
-  static constexpr auto kEdit = zeb_df_kernel_sEditPPSpline1D;
-  static constexpr auto kEditRow = zeb_df_kernel_sEditIdxPtr;
-  static constexpr auto kSearch = zeb_df_kernel_sDFSearch1D;
-  static constexpr auto kInterpolate = zeb_df_kernel_sDFInterpolate1D;
-  static constexpr auto kIntegrate = zeb_df_kernel_sDFIntegrate1D;
-  static constexpr decltype(zeb_df_kernel_sDFLinearSpline1D)* kConstruct[] = {
-      zeb_df_kernel_sDFLinearSpline1D,       zeb_df_kernel_sDFQuadraticSpline1D,
-      zeb_df_kernel_sDFDefaultCubicSpline1D, zeb_df_kernel_sDFNaturalCubicSpline1D,
-      zeb_df_kernel_sDFHermiteCubicSpline1D, zeb_df_kernel_sDFBesselCubicSpline1D,
-      zeb_df_kernel_sDFHymanCubicSpline1D,   zeb_df_kernel_sDFAkimaCubicSpline1D};
-};
+constexpr auto by_precision(auto for_float, auto for_double) {
+  if constexpr (std::is_same_v<T, float>) {
+    return for_float;
+  } else {
+    return for_double;
+  }
+}
+#define FIT(name) by_precision<T>(zeb_df_kernel_s##name, zeb_df_kernel_d##name)
+
+// The constructions, in the order of the splines that they build.
+#define ZEB_FUZZ_CONSTRUCTIONS(t)                                                             \
+  {                                                                                           \
+    zeb_df_kernel_##t##DFLinearSpline1D, zeb_df_kernel_##t##DFQuadraticSpline1D,              \
+        zeb_df_kernel_##t##DFDefaultCubicSpline1D, zeb_df_kernel_##t##DFNaturalCubicSpline1D, \
+        zeb_df_kernel_##t##DFHermiteCubicSpline1D, zeb_df_kernel_##t##DFBesselCubicSpline1D,  \
+        zeb_df_kernel_##t##DFHymanCubicSpline1D, zeb_df_kernel_##t##DFAkimaCubicSpline1D      \
+  }
+using Construction = decltype(&zeb_df_kernel_dDFLinearSpline1D);
+constexpr Construction kConstructions[] = ZEB_FUZZ_CONSTRUCTIONS(d);
+constexpr Construction kFloatConstructions[] = ZEB_FUZZ_CONSTRUCTIONS(s);
 
 // For each construction, its order and type; the quadratic one also comes with knots.
 struct Spline {
@@ -200,7 +193,7 @@ void make_conditions(Input& in, Data<T>& d) {
   for (int64_t k = 0; k < d.ic.count; ++k) d.ic[k] = T(in.real_within(-1e3, 1e3));
 }
 
-// The index in kConstruct of the construction that builds such a spline, or one past them all.
+// The index in kConstructions of the construction that builds such a spline, or one past them all.
 size_t construction_of(int64_t type, int64_t order) {
   if (order == FIT_ORDER_LINEAR) return 0;
   if (order == FIT_ORDER_QUADRATIC) return 1;
@@ -228,14 +221,14 @@ bool describe(Input& in, Data<T>& d, DFTask* task) {
   const bool separate = d.coefficient_hint & FIT_SEPARATE_ROWS;
   d.coefficients = Exact<T>(separate ? row : row * d.ny);
   for (int64_t k = 0; k < d.coefficients.count; ++k) d.coefficients[k] = T(in.real_within(-10, 10));
-  const DFStatus status = Precision<T>::kEdit(
+  const DFStatus status = FIT(EditPPSpline1D)(
       task, d.spline.order, d.spline.type, d.bctype, in.pick(8) ? d.bc.get() : nullptr, d.ictype,
       d.ictype ? d.ic.get() : nullptr, d.coefficients.get(), d.coefficient_hint);
   if (status != FIT_OK) return false;
   if (separate) {
     for (int64_t f = 1; f < d.ny; ++f) {
       d.coefficient_rows.emplace_back(row);
-      Precision<T>::kEditRow(task, FIT_ATTR_COEFFICIENTS, f, d.coefficient_rows.back().get());
+      FIT(EditIdxPtr)(task, FIT_ATTR_COEFFICIENTS, f, d.coefficient_rows.back().get());
     }
   }
   return true;
@@ -313,8 +306,8 @@ void search(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* user
   const Exact<T> datahint = make_data_hint(in, d);
   Exact<I> cells(count);
   const DFStatus status =
-      Precision<T>::kSearch(task, 0, count, sites.get(), hint, in.flag() ? datahint.get() : nullptr,
-                            cells.get(), user ? user_search<T> : nullptr, user, serial_threads());
+      FIT(DFSearch1D)(task, 0, count, sites.get(), hint, in.flag() ? datahint.get() : nullptr,
+                      cells.get(), user ? user_search<T> : nullptr, user, serial_threads());
   show("search of %lld sites: %d\n", (long long)count, status);
   if (status < 0) return;
   for (int64_t k = 0; k < count; ++k) {
@@ -408,7 +401,7 @@ void interpolate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>*
   const uint8_t callbacks = in.take<uint8_t>();
   const auto callback = [&](int bit) { return callbacks & bit ? zero_interpolation<T> : nullptr; };
   int64_t room = per_site;
-  const DFStatus status = Precision<T>::kInterpolate(
+  const DFStatus status = FIT(DFInterpolate1D)(
       task, type, 0, count, sites.get(), hint, ndorder, dorder.get(),
       in.flag() ? datahint.get() : nullptr, r.get(), kResultHints[in.pick(std::size(kResultHints))],
       cells.get(), callback(1), &room, callback(2), &room, callback(4), &room,
@@ -427,7 +420,7 @@ void integrate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* u
   const auto callback = [&](int bit) { return callbacks & bit ? zero_integral<T> : nullptr; };
   int64_t room = d.ny;
   constexpr int64_t kHints[] = {FIT_NO_HINT, FIT_BY_FUNCTION, FIT_BY_POINT, FIT_SEPARATE_ROWS};
-  const DFStatus status = Precision<T>::kIntegrate(
+  const DFStatus status = FIT(DFIntegrate1D)(
       task, 0, count, left.get(), lhint, right.get(), rhint, in.flag() ? ldatahint.get() : nullptr,
       in.flag() ? rdatahint.get() : nullptr, r.get(), kHints[in.pick(4)], callback(1), &room,
       callback(2), &room, callback(4), &room, user ? user_search<T> : nullptr, user,
@@ -443,18 +436,18 @@ void run(Input& in) {
   make_values(in, d);
   DFTask* task = nullptr;
   const DFStatus made =
-      Precision<T>::kNew(&task, d.nx, d.x.get(), d.xhint, d.ny, d.y.get(), d.yhint, d.flags);
+      FIT(NewTask1D)(&task, d.nx, d.x.get(), d.xhint, d.ny, d.y.get(), d.yhint, d.flags);
   if (made == FIT_OK) {
     for (size_t f = 0; f < d.rows.size(); ++f) {
-      Precision<T>::kEditRow(task, FIT_ATTR_Y, f + 1, d.rows[f].get());
+      FIT(EditIdxPtr)(task, FIT_ATTR_Y, f + 1, d.rows[f].get());
     }
     if (describe(in, d, task)) {
       // Mostly the construction for the spline described, now and then any or none.
       const size_t construction =
           in.pick(4) ? construction_of(d.spline.type, d.spline.order) : in.pick(10);
-      if (construction < std::size(Precision<T>::kConstruct)) {
-        const DFStatus built =
-            Precision<T>::kConstruct[construction](task, 0, nullptr, serial_threads());
+      if (construction < std::size(kConstructions)) {
+        const DFStatus built = by_precision<T>(kFloatConstructions, kConstructions)[construction](
+            task, 0, nullptr, serial_threads());
         show("construction %zu of order %lld, type %lld, ends %lld, ic %lld, nx %lld: %d\n",
              construction, (long long)d.spline.order, (long long)d.spline.type, (long long)d.bctype,
              (long long)d.ictype, (long long)d.nx, built);
