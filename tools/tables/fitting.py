@@ -65,3 +65,37 @@ def evaluate(polynomial, t):
 
 def relative_error(approximation, f, low, high, samples=40):
     return max(abs(approximation(t) / f(t) - 1) for t in chebyshev_nodes(low, high, samples))
+
+
+def out_of_line(errors, floors):
+    """The rows whose error passes both neighbours' by a quarter, and the least that the row could
+    lose, its floor, by a quarter of the unit, among the tenth of the rows that lose most."""
+    bar = sorted(errors)[len(errors) * 9 // 10]
+    return [
+        j for j, e in enumerate(errors)
+        if e >= bar and e > floors[j] + 0.25
+        and all(e > 1.25 * errors[k] for k in (j - 1, j + 1) if 0 <= k < len(errors))
+    ]
+
+
+def report(table, errors, floors, unit, first=0):
+    """Prints the error of each row, in units of `unit`, and marks the rows out of line with `!`."""
+    marked = set(out_of_line(errors, floors))
+    lines = [f"{table}: fit error of each row, in units of {unit}", ""]
+    for j, e in enumerate(errors):
+        text = f" {first + j}:{e:.3g}{'!' * (j in marked)}"
+        if len(lines[-1]) + len(text) > 100:
+            lines.append("")
+        lines[-1] += text
+    print("\n".join(lines), flush=True)
+
+
+def round_in_turn(f, low, high, degree, rounded, fixed=()):
+    """A fit whose coefficients are rounded one at a time, the others fitted again around them.
+
+    The rounding of the leading coefficients costs less than when all are rounded at once."""
+    chosen = {k: mpmath.mpf(c) for k, c in dict(fixed).items()}
+    for k in range(degree + 1):
+        if k not in chosen:
+            chosen[k] = mpmath.mpf(rounded(fit_around(f, low, high, degree, chosen)[k]))
+    return [chosen[k] for k in range(degree + 1)]

@@ -12,7 +12,8 @@ from statistics import NormalDist
 
 import mpmath
 from emit import f32, f64, from_bits32, round_to_bits, split, write_table
-from fitting import evaluate, fit_around, interpolate, relative_error
+from fitting import evaluate, fit_around, interpolate, minimax, out_of_line, relative_error, report
+from fitting import round_in_turn
 
 mpmath.mp.prec = 200
 ROOT2, ROOT_PI = mpmath.sqrt(2), mpmath.sqrt(mpmath.pi)
@@ -120,6 +121,7 @@ FIXED_ROWS = {
 }
 
 
+@cache
 def erfcinv(y):
     """Newton's method on ln erfc, which stays well scaled however small y is."""
     z = mpmath.mpf(-NormalDist().inv_cdf(max(float(y), 1e-300) / 2)) / ROOT2
@@ -131,17 +133,22 @@ def erfcinv(y):
             return z
 
 
-@cache
-def fit_piece(piece, per_binade, degree):
-    """F in the offset from the middle of the piece, measured in units of its binade."""
+def target(piece, per_binade, scale=1):
+    """scale F in the offset from the middle of the piece, measured in units of its binade."""
     binade, place = divmod(piece, per_binade)
     radius = mpmath.mpf(0.5) / per_binade
 
     def f(t):
         y = mpmath.ldexp(2 - (2 * place + 1) * radius + t, -1 - binade)
-        return erfcinv(y) / (1 - y)
+        return scale * erfcinv(y) / (1 - y)
 
-    return interpolate(f, -radius, radius, degree)
+    return f
+
+
+@cache
+def fit_piece(piece, per_binade, degree):
+    radius = mpmath.mpf(0.5) / per_binade
+    return interpolate(target(piece, per_binade), -radius, radius, degree)
 
 
 def stored(polynomial, rounded, head_bits):
@@ -161,14 +168,40 @@ def polynomial_of(row, has_heads):
 
 def write_pieces(name, file, scale, ctype, per_binade, degree, head_bits, tolerance):
     rounded, binades = (f32, 24) if ctype == "float" else (f64, 53)
-    pieces = range(binades * per_binade)
+    pieces, radius = range(binades * per_binade), mpmath.mpf(0.5) / per_binade
     fits = [[scale * c for c in fit_piece(j, per_binade, degree)] for j in pieces]
     rows = [stored(fit, rounded, head_bits) for fit in fits]
     for j, row in FIXED_ROWS[name].items():
         rows[j] = [from_bits32(c) if isinstance(c, int) else rounded(c) for c in row]
-        fixed, radius = polynomial_of(rows[j], head_bits), 0.5 / per_binade
+        fixed = polynomial_of(rows[j], head_bits)
         gap = relative_error(partial(evaluate, fixed), partial(evaluate, fits[j]), -radius, radius)
         assert len(fixed) == degree + 1 and gap < tolerance, (name, j)
+
+    def error(polynomial, j):
+        f = target(j, per_binade, scale)
+        return float(relative_error(partial(evaluate, polynomial), f, -radius, radius, 61) * 2**binades)
+
+    # A row cannot do better at the middle of its piece than g there, rounded, unless it has heads.
+    # One out of line with its neighbours is fitted again: as a minimax polynomial, rounded, or
+    # with its coefficients rounded in turn, from the constant term or from g at the middle. The
+    # best is kept if it does better, which may put a neighbour out of line in its turn.
+    errors = [error(polynomial_of(row, head_bits), j) for j, row in enumerate(rows)]
+    middles = [target(j, per_binade, scale)(0) for j in pieces]
+    floors = [0 if head_bits else float(abs(rounded(g) / g - 1) * 2**binades) for g in middles]
+    tried = set(pieces) if head_bits else set(FIXED_ROWS[name])
+    while untried := [j for j in out_of_line(errors, floors) if j not in tried]:
+        for j in untried:
+            f = target(j, per_binade, scale)
+            candidates = [[rounded(c) for c in minimax(f, -radius, radius, degree)]]
+            for start in ({}, {0: rounded(middles[j])}):
+                candidates.append(round_in_turn(f, -radius, radius, degree, rounded, start))
+            for row in candidates:
+                row = [float(c) for c in row]
+                if error(row, j) < errors[j]:
+                    rows[j], errors[j] = row, error(row, j)
+        tried.update(untried)
+    report(name, errors, floors, f"2^-{binades} relative", first=1)
+
     at_one = stored([scale * ROOT_PI / 2] + [0] * degree, rounded, head_bits)
     comment = (
         f"{'erfcinv(y)' if scale == 1 else 'sqrt(2) erfcinv(y)'} / (1 - y), to degree {degree} on "

@@ -1,6 +1,7 @@
 // ErfInv and ErfcInv.
 #include <cfloat>
 
+#include "support/vm_errors.h"
 #include "vm/erf/references.h"
 
 namespace zeb::test {
@@ -119,6 +120,15 @@ TEST(ErfcInv, Doubles) {
                 {2 - 0x1p-52, -5.805018683193453},
                 {0x1.00001p-53, 5.863584668567875}},
                kOnlyHA);
+}
+
+// Below 0.5, x - 1 is rounded, and results near 0.8 sit high in their binade, so that the rounding
+// of x - 1, of the polynomial and of the product reach about 2.4 ulp in LA. A row fitted worse
+// than its neighbours shows most there: one took [0.25, 0.3125) to 2.75.
+TEST(ErfcInv, DoublesWhoseResultsAreHighInTheirBinade) {
+  const AccuracyRow row{
+      VM(dErfcInv), exact_erfc_inv, {linear(0.25, 0.3125)}, {2.2, 0.51, kDoubleBounds.ep}};
+  expect_within_bounds(row, sample_errors(row, 20'000));
 }
 
 TEST(ErfcInv, UnitAndStridedDoublesDiffer) {
