@@ -1,9 +1,14 @@
 // MPFR is too slow for 2^32 arguments. The function's double-precision twin, whose own rows vouch
 // for it, finds the worst argument of each binade instead, and MPFR judges those.
+//
+// A double function of one number is swept densely instead: each side of zero that its rows draw
+// from is cut into binades, a binade into sixteenths by its leading bits, where tables cut it, and
+// MPFR judges thousands of arguments in each piece, its ends among them.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "simd/classify.h"
@@ -89,6 +94,102 @@ u32 requested_step() {
   return step ? std::atoi(step) : 1;
 }
 
+constexpr int kPieceSamples = 10'000, kFunctionSamples = 1'000'000;
+constexpr int kPartsOfABinade = 16, kMostBinadesInParts = 64;
+constexpr int kSpanSamples = 1 << 14, kBatch = 1 << 16;
+
+// The arguments with encodings first to last, on one side of zero.
+struct Piece {
+  u64 first, last;
+};
+
+// The least and the largest magnitude that a row draws on one side of zero, as encodings.
+struct Span {
+  u64 least = ~u64{0}, most = 0;
+};
+
+std::array<Span, 2> spans_of(const AccuracyRow& row) {
+  Random random(1);
+  std::array<Span, 2> spans;
+  for (const Region& region : row.regions) {
+    for (int i = 0; i < kSpanSamples; ++i) {
+      const double x = region.front()(random);
+      if (!std::isfinite(x) || x == 0) continue;
+      Span& span = spans[std::signbit(x)];
+      span.least = std::min(span.least, bits(std::abs(x)));
+      span.most = std::max(span.most, bits(std::abs(x)));
+    }
+  }
+  return spans;
+}
+
+// The binades of a span, and their sixteenths unless there are many binades.
+std::vector<Piece> pieces_of(Span span) {
+  std::vector<Piece> pieces;
+  if (span.least > span.most) return pieces;
+  const int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
+  const int parts = highest - lowest < kMostBinadesInParts ? kPartsOfABinade : 1;
+  for (int e = lowest; e <= highest; ++e) {
+    const u64 start = bits(std::ldexp(1.0, e)), end = bits(std::ldexp(1.0, e + 1));
+    for (int p = 0; p < parts; ++p) {
+      const u64 first = std::max(span.least, start + (end - start) * p / parts);
+      const u64 last = std::min(span.most, start + (end - start) * (p + 1) / parts - 1);
+      if (first <= last) pieces.push_back({first, last});
+    }
+  }
+  return pieces;
+}
+
+// The ends of the piece, its middle, and random arguments between.
+void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments) {
+  const u64 width = piece.last - piece.first;
+  for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) {
+    arguments.push_back(from_bits(sign | (piece.first + std::min(offset, width))));
+  }
+  for (int i = 5; i < count; ++i) {
+    arguments.push_back(from_bits(sign | (piece.first + random() % (width + 1))));
+  }
+}
+
+// ZEB_PIECE_SAMPLES=n in the environment takes n arguments in each piece, for a quicker look.
+int requested_piece_samples() {
+  const char* samples = std::getenv("ZEB_PIECE_SAMPLES");
+  return samples ? std::atoi(samples) : kPieceSamples;
+}
+
+// Judges every piece of the row, and shows its progress on the standard error.
+Errors dense_errors(const AccuracyRow& row) {
+  std::vector<std::pair<Piece, u64>> pieces;
+  const std::array<Span, 2> spans = spans_of(row);
+  for (const u64 sign : {0, 1}) {
+    for (const Piece piece : pieces_of(spans[sign])) pieces.push_back({piece, sign << 63});
+  }
+  const int least = requested_piece_samples();
+  const int per_piece = std::max<int>(least, kFunctionSamples / std::max<size_t>(pieces.size(), 1));
+  const char* name = row.function.name.c_str();
+  std::fprintf(stderr, "%s: %zu pieces of %d arguments\n", name, pieces.size(), per_piece);
+
+  Random random(2);
+  Errors errors;
+  Numbers arguments;
+  size_t done = 0, shown = 0;
+  for (const auto& [piece, sign] : pieces) {
+    draw_from(piece, sign, per_piece, random, arguments);
+    if (++done < pieces.size() && std::ssize(arguments) < kBatch) continue;
+    measure(row, arguments, errors);
+    arguments.clear();
+    if (done * 10 / pieces.size() > shown) {
+      shown = done * 10 / pieces.size();
+      std::fprintf(stderr, "%s: %zu%% of the pieces\n", name, shown * 10);
+    }
+  }
+  return errors;
+}
+
+bool is_swept_densely(const Function& function) {
+  return !function.is_float && function.argument_numbers() == 1;
+}
+
 // The first row, with the widest of all bounds.
 AccuracyRow merged(const std::vector<AccuracyRow>& rows) {
   AccuracyRow whole = rows.front();
@@ -120,7 +221,8 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
   Errors largest;
   for (const AccuracyRow& row : rows) {
-    const Errors errors = sample_errors(row, kSamples);
+    const Errors errors =
+        is_swept_densely(row.function) ? dense_errors(row) : sample_errors(row, kSamples);
     expect_within_bounds(row, errors);
     expect_sound_when_flushing(row);
     for (size_t i = 0; i < errors.size(); ++i) {
@@ -137,7 +239,10 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
     measure(whole, hardest_floats(function, twin, requested_step()), largest);
     expect_within_bounds(whole, largest);
   }
-  print_errors(function, largest, takes_one_float && requested_step() == 1 ? " every float" : "");
+  const char* remark = "";
+  if (takes_one_float && requested_step() == 1) remark = " every float";
+  if (is_swept_densely(function) && requested_piece_samples() >= kPieceSamples) remark = " dense";
+  print_errors(function, largest, remark);
 }
 
 }  // namespace zeb::test

@@ -1,8 +1,15 @@
-"""Turns the output of a whole sweep into docs/accuracy.md."""
+"""Turns the output of a sweep into docs/accuracy.md.
+
+The functions that the sweep measured take its figures; the others keep those of the page as it
+stands, so that a sweep of some functions updates their rows alone.
+"""
 
 import math
 import re
 import sys
+from pathlib import Path
+
+PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
 
 HEAD = """# Accuracy
 
@@ -10,12 +17,20 @@ Written by `./dev sweep` on an {processor}.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits. For a complex result the
-error is the distance, in ulps of the modulus. A mark ● says that every one of the 2^32 floats was tried;
-the other figures come from up to 200,000 arguments in each of several regions, which the tests name.
+error is the distance, in ulps of the modulus.
+
+A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function was
+swept densely: each side of zero that its tests draw from was cut into binades, each binade into
+sixteenths by its leading bits (where the tables of the fitted polynomials cut it) unless there were
+more than 64 binades, and each piece was tried at its two ends, their neighbours, its middle and at
+random, 10,000 arguments in each piece and at least 1,000,000 in all. The other figures come from
+200,000 random arguments in each of several regions, which the tests name.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
 """
+
+TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
 
 
 def processor():
@@ -30,25 +45,54 @@ def cell(ulps, digits):
     return f"{digits - 1 - math.log2(ulps):.1f} bits"
 
 
-def table(title, errors, single, double):
-    lines = [f"\n## {title}\n", "| | float HA | LA | EP | | double HA | LA | EP |", "|---" * 8 + "|"]
-    for name in sorted({name[1:] for name in errors if name[0] in (single, double)}, key=str.lower):
-        (floats, mark), (doubles, _) = errors[single + name], errors[double + name]
-        cells = [cell(e, 24) for e in floats] + [mark] + [cell(e, 53) for e in doubles]
-        lines.append(f"| {name} | {' | '.join(cells)} |")
+def rows_of_page():
+    """{(title, name): cells} of the page as it stands."""
+    rows, title = {}, None
+    if not PAGE.exists():
+        return rows
+    for line in PAGE.read_text().splitlines():
+        if line.startswith("## "):
+            title = line[3:]
+        elif line.startswith("| ") and not line.startswith("| |"):
+            name, *cells = [text.strip() for text in line.strip("|").split("|")]
+            rows[title, name] = cells + [""] * (8 - len(cells))
+    return rows
+
+
+def measured(lines):
+    """{name: (cells, mark)} from the lines of the sweep."""
+    found = {}
+    for line in lines:
+        if " ulp: " in line:
+            errors = [float(x) for x in re.findall(r"(?:LA|HA|EP) (\S+)", line)]
+            la, ha, ep = map(max, errors[:3], errors[3:])
+            name = line.split()[0]
+            mark = "●" if "every float" in line else "◆" if "dense" in line else ""
+            found[name] = [cell(e, 24 if name[0] in "sc" else 53) for e in (ha, la, ep)], mark
+    return found
+
+
+def table(title, single, double, page, found):
+    lines = [f"\n## {title}\n", "| | float HA | LA | EP | | double HA | LA | EP | |",
+             "|---" * 9 + "|"]
+    names = {name for t, name in page if t == title}
+    names |= {name[1:] for name in found if name[0] in (single, double)}
+    for name in sorted(names, key=str.lower):
+        cells = page.get((title, name), [""] * 8)
+        for prefix, first in ((single, 0), (double, 4)):
+            if prefix + name in found:
+                values, mark = found[prefix + name]
+                cells[first : first + 3] = values
+                cells[first + 3] = mark
+        lines.append(f"| {name} | {' | '.join(cells)} |".replace("|  |", "| |"))
     return "\n".join(lines)
 
 
 def main():
-    errors = {}
-    for line in sys.stdin:
-        if " ulp: " in line:
-            found = [float(x) for x in re.findall(r"(?:LA|HA|EP) (\S+)", line)]
-            la, ha, ep = map(max, found[:3], found[3:])
-            errors[line.split()[0]] = (ha, la, ep), "●" if "every float" in line else ""
-    print(HEAD.format(processor=processor()), end="")
-    print(table("Real functions", errors, "s", "d"))
-    print(table("Complex functions", errors, "c", "z"))
+    page, found = rows_of_page(), measured(sys.stdin)
+    text = HEAD.format(processor=processor())
+    text += "".join(table(title, s, d, page, found) + "\n" for title, s, d in TABLES)
+    PAGE.write_text(text)
 
 
 if __name__ == "__main__":
