@@ -3,7 +3,7 @@
 import mpmath
 
 from emit import assert_rows, f32, f64, from_bits32, split, write_table
-from fitting import interpolate
+from fitting import evaluate, interpolate, relative_error, report
 
 # Rows from a minimax fit, stored as they stand. The others are interpolated here.
 FITTED_COSH = {
@@ -52,12 +52,25 @@ def with_fitted(rows, fitted):
     return [tuple(map(from_bits32, fitted[k])) if k in fitted else rows[k] for k in range(256)]
 
 
+def report_rows(name, f, rows, lead):
+    """lead(k, y, row) is the part of the value that the row leaves out of its cubic."""
+    errors = []
+    for k, (t0, t1, t2, t3) in enumerate(rows):
+        centre, radius = k * mpmath.ln2 / 16, mpmath.ln2 / 32
+        value = lambda r: lead(k, centre + r, t2) + evaluate([t0, t1, t2, t3], r)
+        exact = lambda r: f(centre + r)
+        errors.append(float(relative_error(value, exact, -radius, radius, 60)) * 2**24)
+    report(name, errors, [0] * len(errors), "2^-24 relative")
+
+
 rows = with_fitted([row_led_by_t2(mpmath.cosh, k) for k in range(256)], FITTED_COSH)
+report_rows("sCoshHATable", mpmath.cosh, rows, lambda k, y, t2: 2 * t2)
 write_table("sCoshHATable", "float", rows,
             "Row k is {t0, t1, t2, t3}: cosh(k ln 2 / 16 + r) = (2 t2 + t0) + t1 r + "
             "t2 r² + t3 r³.", file="cosh_table_f32")
 
 rows = with_fitted([sinh_row(k) for k in range(256)], FITTED_SINH)
+report_rows("sSinhHATable", mpmath.sinh, rows, lambda k, y, t2: y if k < 32 else 2 * t2)
 write_table("sSinhHATable", "float", rows,
             "Row k is {t0, t1, t2, t3}: for y = k ln 2 / 16 + r, sinh y = (lead + t0) + t1 r + "
             "t2 r² + t3 r³, where lead is y below row 32 and 2 t2 from there on.",

@@ -6,7 +6,7 @@ independently of each other. The factors and some rows are fixed; the rest is fi
 
 import mpmath
 from emit import array, f64, f80, hex80, write
-from fitting import evaluate, fit_around, interpolate, relative_error
+from fitting import evaluate, fit_around, interpolate, relative_error, report
 
 # 80-bit values are written as exponent word : significand, or in decimal.
 LOG_GAMMA_FACTORS = """
@@ -113,13 +113,19 @@ def fit_quadratics(f, factor, descending):
     return [(f80(b), f80(a)) for b, a in quadratics]
 
 
-def product_rows(functions, factors, first_quadratics, descending):
-    rows = []
+def report_errors(name, errors, digits):
+    report(name, [float(e) * 2**digits for e in errors], [0] * len(errors), f"2^-{digits} relative")
+
+
+def product_rows(name, functions, factors, first_quadratics, descending):
+    rows, errors = [], []
     for f, factor in zip(functions, extended(factors)):
         row = fit_quadratics(f, factor, descending) if rows else pairs(extended(first_quadratics))
         product = lambda t: factor * mpmath.fprod(t * t + b * t + a for b, a in row)
-        assert len(row) == 11 and relative_error(product, f, 0, 1) < 4e-19
+        errors.append(relative_error(product, f, 0, 1))
+        assert len(row) == 11 and errors[-1] < 4e-19
         rows.append((factor, row))
+    report_errors(name, errors, 53)
     return rows
 
 
@@ -135,13 +141,14 @@ def window_row(index):
         polynomial = [*map(f80, fit[:long_terms]), *map(f64, fit[long_terms:])]
     error = relative_error(lambda t: evaluate(polynomial, t), f, low - zero, high - zero)
     assert error < 4e-18, (index, error)
-    return low, zero, high, polynomial
+    return low, zero, high, polynomial, error
 
 
 def single_row(j):
     fixed = dict(enumerate(SINGLE_LAST_ROW_START if j == 10 else [log_gamma(2 ** (j + 2))]))
     row = [f64(c) for c in fit_around(on_binade(j), 0, 1, 10, fixed)] if j else SINGLE_FIRST_ROW
-    assert relative_error(lambda t: evaluate(row, t), on_binade(j), 0, 1) < 3e-10, j
+    SINGLE_ERRORS.append(relative_error(lambda t: evaluate(row, t), on_binade(j), 0, 1))
+    assert SINGLE_ERRORS[-1] < 3e-10, j
     return row
 
 
@@ -150,11 +157,16 @@ def gamma_from(m):
     return lambda z: scale * mpmath.gamma((16 * m or 2) + z)
 
 
-binades = product_rows(map(on_binade, range(7)), LOG_GAMMA_FACTORS, LOG_GAMMA_FIRST_QUADRATICS,
-                       descending=False)
-bases = product_rows(map(gamma_from, range(12)), GAMMA_FACTORS, GAMMA_FIRST_QUADRATICS,
-                     descending=True)
-windows = pairs([window_row(index) for index in range(len(WINDOWS))])
+binades = product_rows("kLogGammaBinades", map(on_binade, range(7)), LOG_GAMMA_FACTORS,
+                       LOG_GAMMA_FIRST_QUADRATICS, descending=False)
+bases = product_rows("kGammaBases", map(gamma_from, range(12)), GAMMA_FACTORS,
+                     GAMMA_FIRST_QUADRATICS, descending=True)
+windows = [window_row(index) for index in range(len(WINDOWS))]
+report_errors("kLogGammaWindows", [window[-1] for window in windows], 53)
+windows = pairs([window[:-1] for window in windows])
+SINGLE_ERRORS = []
+single_rows = [single_row(j) for j in range(11)]
+report_errors("kLogGammaBinadesF32", SINGLE_ERRORS, 24)
 
 write(
     "src/vm/tables/gamma.h",
@@ -168,7 +180,7 @@ struct QuadraticProduct {
     """// Between low and high, ln |Gamma(zero + t)| = c[0] + c[1] t + ...
 struct LogGammaWindow { Float80 low, zero, high, c[17]; };""",
     "// ln Gamma(2^(j+2) (1 + t)) for 0 <= t < 1, to 3e-10, the constant first.\n"
-    + array("inline constexpr double kLogGammaBinadesF32[11][11]", map(single_row, range(11))),
+    + array("inline constexpr double kLogGammaBinadesF32[11][11]", single_rows),
     "// The same to 4e-19.\n"
     + array("inline constexpr QuadraticProduct<Float80, 11> kLogGammaBinades[7]", binades, hex80),
     "// The windows around the two zeros of ln |Gamma| in (-k - 3, -k - 2).\n"

@@ -243,6 +243,16 @@ def write_tails():
     }
     inverse = [tail_row(k, -1, *fixed.get(k, ())) for k in range(4, 22)]
 
+    def report_tail(name, rows, first, scale):
+        errors = []
+        for k, row in enumerate(rows, first):
+            f = lambda d: scale * tail(mpmath.mpf(k) / 128 + d)
+            polynomial = polynomial_of(row, True)
+            errors.append(float(relative_error(partial(evaluate, polynomial), f, 0, 1 / 128, 61)))
+        report(name, [e * 2**53 for e in errors], [0] * len(errors), "2^-53 relative", first)
+
+    report_tail("ArqCdfNormInvTailPolyTable", [quantile[k] for k in range(4, 32)], 4, ROOT2)
+    report_tail("dErfcInv_TailCoeffs", inverse, 4, -1)
     comment = (
         "{} t erfcinv(exp(-1 / t^2)) to degree 12 in d = t - k / 128, for 0 <= d < 1 / 128 and "
         "k = 4, 5, ... A row is (c0 tail, c1 tail, c2, ..., c12, c0 head, c1 head), with "

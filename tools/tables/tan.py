@@ -7,6 +7,7 @@ are stored as they stand; the others are computed here, and agree with them to t
 
 import mpmath
 from emit import array, f32, f64, from_bits32, hex32, round_to_bits, split, write
+from fitting import relative_error, report
 
 FITTED_SINGLE = {
     0: "3FC90FDB B33BBD2E 0 0 0 3F800000 0 0 3EAAACDD 0",
@@ -113,6 +114,22 @@ assert [row[5] for row in single] == (
 assert single[127][3:5] == [from_bits32(0xBCC91A31), from_bits32(0xAF8E8D1A)]
 
 double = table(256, lambda node: node.row(node.interpolant(7, 2), f64), FITTED_DOUBLE)
+
+def report_rows(name, rows, digits):
+    """The error of w / (p - r) + a0 + a1 r + ... against the tangent, where the table is read."""
+    errors = []
+    for j, row in enumerate(rows):
+        node = Node(j, len(rows))
+        p_hi, p_lo, weight, a0_hi, a0_lo, a1_hi, a1_lo, *higher = map(mpmath.mpf, row)
+        coefficients = [a0_hi + a0_lo, a1_hi + a1_lo, *higher]
+        value = lambda r: weight / (p_hi + p_lo - r) + mpmath.polyval(coefficients[::-1], r)
+        exact = lambda r: mpmath.tan(mpmath.pi / 2 - node.pole + r)
+        errors.append(float(relative_error(value, exact, -node.radius, node.radius, 60)) * 2**digits)
+    report(name, errors, [0] * len(errors), f"2^-{digits} relative")
+
+
+report_rows("zeb_arq_kernel_sTanTable", single, 24)
+report_rows("zeb_arq_kernel_dTan_Table256", double, 53)
 
 SINGLE = "const float zeb_arq_kernel_sTanTable[128][10]"
 DOUBLE = "const double zeb_arq_kernel_dTan_Table256[256][13]"

@@ -9,7 +9,7 @@ import math
 import mpmath
 
 from emit import f64, from_bits64, split, write_table
-from fitting import evaluate, minimax, relative_error
+from fitting import evaluate, minimax, relative_error, report
 
 SINGLE_HA = [
     (0.0, 1.0000000000965834, -5.576198911165821e-08, -0.33332811536435064, -0.00017871682066632896,
@@ -132,22 +132,49 @@ def double_row(row):
     return lo, hi, *higher, -centre
 
 
+def report_rows(name, rows, first, parts, polynomial, digits):
+    """The rows that serve x >= 10 give 1 and are left out."""
+    spans = [(0, first)] + [interval(row, first, parts) for row in range(1, len(rows))]
+    errors = []
+    for row, (low, high) in zip(rows, spans):
+        if low < 10:
+            approximation, f, low, high = polynomial(row, low, high)
+            errors.append(float(relative_error(approximation, f, low, high, 61)) * 2**digits)
+    report(name, errors, [0] * len(errors), f"2^-{digits} relative")
+
+
+def in_x(row, low, high):
+    return lambda x: evaluate(row, x), mpmath.tanh, low, high
+
+
+def around_centre(row, low, high):
+    lo, hi, *higher, minus_centre = row
+    return (lambda t: evaluate([mpmath.mpf(hi) + lo, *higher], t),
+            lambda t: mpmath.tanh(t - minus_centre), low + minus_centre, high + minus_centre)
+
+
 def write_reversed(name, rows, comment, file):
     """The rows above begin with the constant term; the kernels begin with the highest."""
     write_table(name, "double", [row[::-1] for row in rows], comment, file)
 
+
+SINGLE_LA_ROWS = [single_row(row) for row in range(134)]
+DOUBLE_ROWS = [double_row(row) for row in range(59)]
+report_rows("sTanhHATable", SINGLE_HA, 1 / 8, 4, in_x, 24)
+report_rows("sTanhLATable", SINGLE_LA_ROWS, 1 / 32, 16, in_x, 24)
+report_rows("ArqTanhPolyTable", DOUBLE_ROWS, 1 / 8, 8, around_centre, 53)
 
 write_reversed("sTanhHATable", SINGLE_HA,
                "A row is tanh x as a polynomial in x, highest degree first. Row 0 serves x < 1/8, "
                "each further row a quarter of a binade, and the last x >= 10.",
                "tanh_ha_table_f32")
 
-write_reversed("sTanhLATable", [single_row(row) for row in range(134)],
+write_reversed("sTanhLATable", SINGLE_LA_ROWS,
                "A row is tanh x as a polynomial in x, highest degree first. Row 0 serves x < 1/32, "
                "each further row a sixteenth of a binade, and the last x >= 10.",
                "tanh_la_table_f32")
 
-write_reversed("ArqTanhPolyTable", [double_row(row) for row in range(59)] + [(0, 1) + (0,) * 11],
+write_reversed("ArqTanhPolyTable", DOUBLE_ROWS + [(0, 1) + (0,) * 11],
                "A row is {-x0, c10 to c1, c0 high, c0 low}: tanh(x0 + t) as a polynomial in t. "
                "Row 0 serves x < 1/8, each further row an eighth of a binade, the last x >= 20.",
                "tanh_table")
