@@ -123,19 +123,38 @@ std::array<Span, 2> spans_of(const AccuracyRow& row) {
   return spans;
 }
 
-// The binades of a span, and their sixteenths unless there are many binades.
+// Pieces of [start, end) by equal steps of the encoding.
+void cut(Span span, u64 start, u64 end, int parts, std::vector<Piece>& pieces) {
+  for (int p = 0; p < parts; ++p) {
+    const u64 first = std::max(span.least, start + (end - start) * p / parts);
+    const u64 last = std::min(span.most, start + (end - start) * (p + 1) / parts - 1);
+    if (first <= last) pieces.push_back({first, last});
+  }
+}
+
+// The binades of a span, cut into sixteenths where tables may cut them: between 2^-64 and 2^64, or
+// everywhere in a short span. Where the span ends near below a power of two P, as the domains of
+// the inverse error functions and the arcsine do, it is taken to reach P, and the binade below P is
+// cut by binades of the distance to P instead.
 std::vector<Piece> pieces_of(Span span) {
   std::vector<Piece> pieces;
   if (span.least > span.most) return pieces;
-  const int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
-  const int parts = highest - lowest < kMostBinadesInParts ? kPartsOfABinade : 1;
-  for (int e = lowest; e <= highest; ++e) {
-    const u64 start = bits(std::ldexp(1.0, e)), end = bits(std::ldexp(1.0, e + 1));
-    for (int p = 0; p < parts; ++p) {
-      const u64 first = std::max(span.least, start + (end - start) * p / parts);
-      const u64 last = std::min(span.most, start + (end - start) * (p + 1) / parts - 1);
-      if (first <= last) pieces.push_back({first, last});
+  int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
+  const bool short_span = highest - lowest < kMostBinadesInParts;
+  const double end = std::ldexp(1.0, highest + 1);
+  if (highest < DBL_MAX_EXP - 1 && from_bits(span.most) > end * (1 - 0x1p-10)) {
+    span.most = bits(end) - 1;
+    for (int e = highest - 1; e >= highest - DBL_MANT_DIG; --e) {
+      // The arguments end - d for d in [2^e, 2^(e+1)), which run downward.
+      const u64 start = bits(end - std::ldexp(2.0, e)), stop = bits(end - std::ldexp(1.0, e)) + 1;
+      cut(span, start, stop, kPartsOfABinade, pieces);
     }
+    --highest;
+  }
+  for (int e = lowest; e <= highest; ++e) {
+    const bool in_parts = short_span || std::abs(e) <= kMostBinadesInParts;
+    cut(span, bits(std::ldexp(1.0, e)), bits(std::ldexp(1.0, e + 1)),
+        in_parts ? kPartsOfABinade : 1, pieces);
   }
   return pieces;
 }
