@@ -159,14 +159,21 @@ std::vector<Piece> pieces_of(Span span) {
   return pieces;
 }
 
-// The ends of the piece, its middle, and random arguments between.
+// The ends of the piece, its middle, and random arguments: a quarter of them near either end, at
+// distances even in their exponent, where errors often gather, and the rest anywhere.
 void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments) {
   const u64 width = piece.last - piece.first;
-  for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) {
+  const auto take = [&](u64 offset) {
     arguments.push_back(from_bits(sign | (piece.first + std::min(offset, width))));
-  }
+  };
+  for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) take(offset);
   for (int i = 5; i < count; ++i) {
-    arguments.push_back(from_bits(sign | (piece.first + random() % (width + 1))));
+    if (i % 4) {
+      take(random() % (width + 1));
+    } else {
+      const u64 distance = random() % ((u64{1} << random() % 64) | 1);
+      take(i % 8 ? distance : width - std::min(distance, width));
+    }
   }
 }
 
