@@ -83,6 +83,7 @@ struct AccuracyRow {
   std::optional<Bounds> strided_bounds = {};  // if they differ
   bool depends_on_position = false;           // results may differ between a block and the tail
   int cost = 1;                               // divides the samples, for a slow reference
+  int sweep_cost = 1;  // divides the dense sweep's arguments in each piece, where MPFR is slow
 };
 
 void expect_accurate(const AccuracyRow& row);

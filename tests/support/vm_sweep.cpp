@@ -190,7 +190,7 @@ Errors dense_errors(const AccuracyRow& row) {
   for (const u64 sign : {0, 1}) {
     for (const Piece piece : pieces_of(spans[sign])) pieces.push_back({piece, sign << 63});
   }
-  const int least = requested_piece_samples();
+  const int least = requested_piece_samples() / row.sweep_cost;
   const int per_piece = std::max<int>(least, kFunctionSamples / std::max<size_t>(pieces.size(), 1));
   const char* name = row.function.name.c_str();
   std::fprintf(stderr, "%s: %zu pieces of %d arguments\n", name, pieces.size(), per_piece);
@@ -249,6 +249,9 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   for (const AccuracyRow& row : rows) {
     const Errors errors =
         is_swept_densely(row.function) ? dense_errors(row) : sample_errors(row, kSamples);
+    if (rows.size() > 1)
+      std::fprintf(stderr, "%s: a row gives LA %g, HA %g, EP %g\n", name.c_str(), errors[0].error,
+                   errors[1].error, errors[2].error);
     expect_within_bounds(row, errors);
     expect_sound_when_flushing(row);
     for (size_t i = 0; i < errors.size(); ++i) {

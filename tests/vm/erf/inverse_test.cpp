@@ -30,11 +30,12 @@ const bool registered = register_accuracy({
     {VM(sErfcInv), exact_erfc_inv, {linear(0, 2), every_piece(24)}, kFloatBounds},
     {VM(dErfcInv), exact_erfc_inv, {linear(0, 2), every_piece(53)}, kDoubleBounds},
     {VM(sErfcInv), exact_erfc_inv, {far_tail(FLT_TRUE_MIN, 0x1p-24)}, all_slots(0.501)},
-    {VM(dErfcInv),
-     exact_erfc_inv,
-     {far_tail(DBL_TRUE_MIN, 0x1p-53)},
-     all_slots(0.501),
-     all_slots(1)},
+    {.function = VM(dErfcInv),
+     .reference = exact_erfc_inv,
+     .regions = {far_tail(DBL_TRUE_MIN, 0x1p-53)},
+     .bounds = all_slots(0.501),
+     .strided_bounds = all_slots(1),
+     .sweep_cost = 10},
 });
 
 TEST(ErfInv, EndsOfTheDomain) {
