@@ -20,10 +20,14 @@ the last place of the exact result. Large errors are given as correct bits. For 
 error is the distance, in ulps of the modulus.
 
 A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function was
-swept densely: each side of zero that its tests draw from was cut into binades, each binade into
-sixteenths by its leading bits (where the tables of the fitted polynomials cut it) unless there were
-more than 64 binades, and each piece was tried at its two ends, their neighbours, its middle and at
-random, 10,000 arguments in each piece and at least 1,000,000 in all. The other figures come from
+swept densely. Each side of zero that its tests draw from was cut into binades, and the binades
+between 2^-64 and 2^64 (all of them, in a span of fewer than 64) into sixteenths by their leading
+bits, where the tables of fitted polynomials cut them. Where a domain ends just below a power of two,
+as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the distance to it instead.
+Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
+(more where a function has fewer than 100 pieces, for at least 1,000,000 in all; 1,000 in the far
+tails of ErfcInv and CdfNormInv, where MPFR is slow): a quarter of them near either end, at
+distances even in their exponent, the others anywhere in the piece. The other figures come from
 200,000 random arguments in each of several regions, which the tests name.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
