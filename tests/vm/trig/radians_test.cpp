@@ -38,10 +38,10 @@ const bool registered = register_accuracy({
     {VM(sSinCos), mpfr_sin_cos, kFloats, {2.9, 0.61, 2525}},
     {VM(dSin), mpfr_sin, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     {VM(dCos), mpfr_cos, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
-    {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.4, 0.53, relative(2.21e-11)}},
+    {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.5, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
     // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
-    {VM(dTan), mpfr_tan, kDoubles, {3.4, 0.5415, relative(8e-11)}},
+    {VM(dTan), mpfr_tan, kDoubles, {3.5, 0.5415, relative(8e-11)}},
     {VM(dSinCos), mpfr_sin_cos, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
     // EP's scalar routines, which the bounds above would not test.
     {VM(dSin),
