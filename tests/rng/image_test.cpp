@@ -249,7 +249,9 @@ TEST_F(Images, QuasiRandomStatesThatNoStreamReaches) {
 }
 
 // Dimensions, positions and tables of every kind, caller tables that make direction numbers zero
-// or reach the end of the sequence included.
+// or reach the end of the sequence included. A caller polynomial of degree 29 or 31 for a single
+// coordinate sets the top 29 or 31 bits of its first direction number, and the first points crowd
+// against 0 and 1 (1 - 2^-30, 2^-31, 1 - 2^-29, ...): poor points, but a stream's own.
 TEST_F(Images, EveryQuasiRandomStateThatAStreamSavesLoads) {
   Words zero_directions = {2, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_DIRECTION_NUMBERS};
   zero_directions.resize(3 + 64, 0);
@@ -275,6 +277,8 @@ TEST_F(Images, EveryQuasiRandomStateThatAStreamSavesLoads) {
       {QLX_BRNG_NIEDERR, {9}},
       {QLX_BRNG_NIEDERR, {318}},
       {QLX_BRNG_NIEDERR, {4, 1, QLX_QUASI_POLYNOMIALS, 2, 0x80000003, 3, 2}},
+      {QLX_BRNG_NIEDERR, {1, 1, QLX_QUASI_POLYNOMIALS, 0x23004124}},
+      {QLX_LEGACY_NIEDERR, {1, 1, QLX_QUASI_POLYNOMIALS, 0xFFFFFFF8}},
       {QLX_BRNG_NIEDERR, direction_seeds(2)},
       {QLX_BRNG_NIEDERR, direction_seeds(320)},
       {QLX_BRNG_NIEDERR, zero_directions},
