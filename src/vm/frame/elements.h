@@ -2,6 +2,7 @@
 #pragma once
 
 #include "simd/lanes.h"
+#include "simd/unrolled.h"
 #include "zeb/vm.h"
 
 namespace zeb::vm {
@@ -94,19 +95,51 @@ void store(T* destination, Register<T> z) {
 
 // ---- Elements i, i + 1, ... of an array with any increment ----
 
-inline f32x4 load(Array<const float> a, i64 i) {
-  return f32x4{a.get(i), a.get(i + 1), a.get(i + 2), a.get(i + 3)};
+// The registers of an array from element i on, one after the other. Each register's elements are
+// found from one address and the increment, and the next address is hidden from the compiler:
+// otherwise it keeps an address for every element of a long block, more than there are registers,
+// and moves the elements through the stack. Results go out through Array, which does better.
+template <class T>
+class Stepping {
+ public:
+  Stepping(Array<T> array, i64 i) : array_{array.at(i), array.increment} {}
+
+  // Element j of the register.
+  std::remove_const_t<T> get(int j) const { return array_.get(j); }
+
+  void next_register() {
+    array_.base += kLanes<Part<T>> * array_.increment;
+    asm("" : "+r"(array_.base));
+  }
+
+ private:
+  Array<T> array_;
+};
+
+inline f32x4 load(Stepping<const float>& a) {
+  const auto lane = [&](int j) { return _mm_set_ss(a.get(j)); };
+  const __m128 low = _mm_unpacklo_ps(lane(0), lane(1)), high = _mm_unpacklo_ps(lane(2), lane(3));
+  a.next_register();
+  return f32x4(_mm_movelh_ps(low, high));
 }
 
-inline f64x2 load(Array<const double> a, i64 i) { return f64x2{a.get(i), a.get(i + 1)}; }
-
-inline Interleaved<f32x4> load(Array<const ComplexFloat> a, i64 i) {
-  const Array<const double> pairs{reinterpret_cast<const double*>(a.base), a.increment};
-  return {f32x4(load(pairs, i)), f32x4(load(pairs, i + 2))};
+inline f64x2 load(Stepping<const double>& a) {
+  const __m128d x = _mm_unpacklo_pd(_mm_set_sd(a.get(0)), _mm_set_sd(a.get(1)));
+  a.next_register();
+  return f64x2(x);
 }
 
-inline Interleaved<f64x2> load(Array<const ComplexDouble> a, i64 i) {
-  return {std::bit_cast<f64x2>(a.get(i)), std::bit_cast<f64x2>(a.get(i + 1))};
+inline Interleaved<f32x4> load(Stepping<const ComplexFloat>& a) {
+  const auto pair = [&](int j) { return _mm_set_sd(std::bit_cast<double>(a.get(j))); };
+  const __m128d low = _mm_unpacklo_pd(pair(0), pair(1)), high = _mm_unpacklo_pd(pair(2), pair(3));
+  a.next_register();
+  return {f32x4(low), f32x4(high)};
+}
+
+inline Interleaved<f64x2> load(Stepping<const ComplexDouble>& a) {
+  const Interleaved<f64x2> z{std::bit_cast<f64x2>(a.get(0)), std::bit_cast<f64x2>(a.get(1))};
+  a.next_register();
+  return z;
 }
 
 // In ascending order, so that with increment 0 the last lane stays.

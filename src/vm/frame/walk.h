@@ -62,18 +62,36 @@ class Walk {
 
     i64 first = 0;
     for (; first + kCount <= call.n; first += kCount) {
-      const auto block = Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
-        return read<kLayout>(call.arguments[k], first + j * kWidth);
-      });
+      const auto block = compute_block<kLayout, kRegisters>(kernel, call, first);
       if (block.special()) [[unlikely]] {
         Buffer<kCount> buffer = buffered<kCount>(block);
         finish(first, kCount, block.special(), buffer);
+      } else if constexpr (kLayout == Layout::kUnit) {
+        block.for_each_result(
+            [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
       } else {
         block.for_each_result(
-            [&](int k, int offset, auto r) { write<kLayout>(call.results[k], first + offset, r); });
+            [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
       }
     }
     return first;
+  }
+
+  // A strided block is gathered whole, in registers, before it is computed.
+  template <Layout kLayout, int kRegisters>
+  static auto compute_block(const K& kernel, const C& call, i64 first) {
+    if constexpr (kLayout == Layout::kUnit) {
+      return Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
+        return in_registers(load(call.arguments[k].base + first + j * kWidth));
+      });
+    } else {
+      InRegisters<K, A> gathered[kArguments][kRegisters];
+      unrolled<kArguments>([&](int k) {
+        Stepping<const A> elements(call.arguments[k], first);
+        unrolled<kRegisters>([&](int j) { gathered[k][j] = in_registers(load(elements)); });
+      });
+      return Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) { return gathered[k][j]; });
+    }
   }
 
   template <std::size_t kCount>
@@ -83,19 +101,12 @@ class Walk {
     return buffer;
   }
 
-  template <Layout kLayout>
-  static InRegisters<K, A> read(Array<const A> array, i64 i) {
-    const auto loaded = kLayout == Layout::kUnit ? load(array.base + i) : load(array, i);
+  static InRegisters<K, A> in_registers(auto loaded) {
     if constexpr (ComplexElement<A> && !K::kInterleaved) {
       return split_parts(loaded);
     } else {
       return loaded;
     }
-  }
-
-  template <Layout kLayout>
-  static void write(Array<R> array, i64 i, InRegisters<K, R> value) {
-    kLayout == Layout::kUnit ? store(array.base + i, value) : store(array, i, value);
   }
 
   // One register of `count` elements from `first` on, with the filler or copies of element
@@ -107,7 +118,7 @@ class Walk {
       const A padding = filler ? A(filler_element()) : array.get(copied);
       A lanes[kWidth];
       unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
-      return read<Layout::kStrided>({lanes}, 0);
+      return in_registers(load(static_cast<const A*>(lanes)));
     };
     const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
     Buffer<kWidth> buffer = buffered<kWidth>(block);
