@@ -36,10 +36,13 @@ struct Support {
 // Parameters outside their domain: the variates may be anything, but the call must return.
 constexpr Support kAnything = {kNaN, kNaN};
 
+struct Source;
+
 struct Case {
   std::string name;
   Draw draw;
   Support support;
+  std::vector<Source> streams = {};  // if empty, those of every case
 };
 
 // The streams of each case, made in its child. On a stream that gives one number over and over,
@@ -51,24 +54,29 @@ struct Source {
   bool is_random;
 };
 
+Source generator(const char* name, i32 brng, Words seeds, bool is_random = true) {
+  return {name, [=](const Draw& draw, Values& values) { return draw(Stream(brng, seeds), values); },
+          is_random};
+}
+
+// An abstract stream that gives these numbers in turn, over and over.
+Source script(const Values& numbers) {
+  std::ostringstream name;
+  name << "numbers" << std::hexfloat;
+  for (const double u : numbers) name << " " << u;
+  return {name.str(),
+          [=](const Draw& draw, Values& values) {
+            return draw_from_script(draw, numbers, values, SIZE_MAX);
+          },
+          false};
+}
+
 std::vector<Source> sources() {
-  std::vector<Source> all;
-  const auto generator = [&](const char* name, i32 brng, Words seeds) {
-    all.push_back(
-        {name, [=](const Draw& draw, Values& values) { return draw(Stream(brng, seeds), values); },
-         true});
-  };
-  generator("MT19937", QLX_BRNG_MT19937, {7});
-  generator("Sobol", QLX_BRNG_SOBOL, {1});
-  generator("Niederreiter", QLX_BRNG_NIEDERR, {1});
+  std::vector<Source> all = {generator("MT19937", QLX_BRNG_MT19937, {7}),
+                             generator("Sobol", QLX_BRNG_SOBOL, {1}),
+                             generator("Niederreiter", QLX_BRNG_NIEDERR, {1})};
   for (const double u : {0.0, 0x1p-60, 0.5, 0x1.fffffep-1, 1 - 0x1p-53, 1.0}) {
-    std::ostringstream name;
-    name << "every number " << std::hexfloat << u;
-    all.push_back({name.str(),
-                   [=](const Draw& draw, Values& values) {
-                     return draw_from_script(draw, {u}, values, SIZE_MAX);
-                   },
-                   false});
+    all.push_back(script({u}));
   }
   return all;
 }
@@ -80,7 +88,8 @@ const char *current_case = "", *current_stream = "";
 int run(const Case& c) {
   int failures = 0;
   current_case = c.name.c_str();
-  for (const auto& [stream, draw_from, is_random] : sources()) {
+  static const std::vector<Source> shared = sources();
+  for (const auto& [stream, draw_from, is_random] : c.streams.empty() ? shared : c.streams) {
     current_stream = stream.c_str();
     Values values(1000, kNaN);
     const QlxStatus status = draw_from(c.draw, values);
@@ -105,6 +114,7 @@ class Table {
     add_continuous<float>();
     add_continuous<double>();
     add_discrete();
+    add_found_by_fuzzing();
   }
 
  private:
@@ -293,6 +303,26 @@ class Table {
       std::ostringstream label;
       label << "Multinomial " << ntrial << " trials, " << k << " categories";
       cases.push_back({label.str(), draw, valid ? Support{0, double(ntrial)} : kAnything});
+    }
+  }
+
+  // Calls that the fuzzer held for minutes, each on the kind of stream that showed it: an MCG59
+  // seeded with an even number gives a few values for ever, and uniform numbers that take turns
+  // near 1 and near 0 are rejected without ever repeating one number.
+  void add_found_by_fuzzing() {
+    add("Beta", _qlxdRngBeta, {0, 0.5}, QLX_METHOD_ACCURATE, 1e308, 16.0, 0.0, 0.5);
+    cases.back().streams = {generator("MCG31M1 with no seed", QLX_BRNG_MCG31M1, {})};
+    add("Negbinomial", _qlxiRngNegbinomial, kAnything, QLX_METHOD_ACCURATE, 1.0, 0x1p-60);
+    cases.back().streams = {script({0x1.fffep-1}), script({0x1.fffep-1, 0x1p-16})};
+    for (const i32 method : {0, 1}) {
+      add("Poisson", _qlxiRngPoisson, kAnything, method, 30.0);
+      cases.back().streams = {
+          generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}, false),
+          script({0x1.fffep-1, 0x1p-16}),
+          script({0x1.fffep-1, 0, 0x1.fffep-1}),
+          script({1 - 0x1p-24, 0x1p-24, 0.5}),
+          script({1, 0}),
+          script({0x1.fffep-1, 0x1.fffep-1, 0x1p-16})};
     }
   }
 
