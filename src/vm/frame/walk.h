@@ -118,7 +118,10 @@ class Walk {
       const A padding = filler ? A(filler_element()) : array.get(copied);
       A lanes[kWidth];
       unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
-      return in_registers(load(static_cast<const A*>(lanes)));
+      // Read lane by lane: a whole-register load of lanes just stored one by one would wait for
+      // the stores to retire.
+      Stepping<const A> elements(Array<const A>{lanes}, 0);
+      return in_registers(load(elements));
     };
     const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
     Buffer<kWidth> buffer = buffered<kWidth>(block);
