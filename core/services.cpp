@@ -17,8 +17,14 @@
 
 namespace {
 
-std::atomic<int64_t> live_blocks;
+std::atomic<int64_t> live_blocks, live_bytes, peak_bytes;
 std::atomic<int64_t> allocations_until_failure;
+
+void count_bytes(int64_t change) {
+  const int64_t live = live_bytes += change;
+  int64_t peak = peak_bytes;
+  while (live > peak && !peak_bytes.compare_exchange_weak(peak, live)) continue;
+}
 
 bool failure_is_due() {
   int64_t left = allocations_until_failure;
@@ -26,19 +32,21 @@ bool failure_is_due() {
   return left == 1;
 }
 
-// Release is not told the alignment or the size, so each block is preceded by both: its room and
-// then the alignment, which is also the length of the header.
+// Release is not told the alignment or the size, so each block is preceded by them: its room, the
+// size that was asked for, which may be less, and the alignment, which is also the length of the
+// header.
 struct Header {
-  size_t room, alignment;
+  size_t room, size, alignment;
 };
-static_assert(sizeof(Header) <= alignof(std::max_align_t));
+constexpr size_t kLeastHeader = 32;
+static_assert(sizeof(Header) <= kLeastHeader && kLeastHeader % alignof(std::max_align_t) == 0);
 Header& header_of(void* block) { return static_cast<Header*>(block)[-1]; }
 
 void* new_block(size_t room, size_t alignment) {
   void* start = operator new (alignment + room, std::align_val_t{alignment}, std::nothrow);
   if (!start) return nullptr;
   void* block = static_cast<char*>(start) + alignment;
-  header_of(block) = {room, alignment};
+  header_of(block) = {room, room, alignment};
   return block;
 }
 
@@ -127,17 +135,21 @@ BlockCache cache;
 }  // namespace
 
 void* zeb_serv_allocate(size_t size, int32_t alignment) {
-  const size_t header = std::max<int32_t>(alignment, alignof(std::max_align_t));
+  const size_t header = std::max<size_t>(std::max(alignment, 0), kLeastHeader);
   if (failure_is_due() || size > PTRDIFF_MAX - header) return nullptr;
   void* block = cache.take(size, header);
   if (!block) block = new_block(BlockCache::room_for(size), header);
-  if (block) ++live_blocks;
+  if (!block) return nullptr;
+  header_of(block).size = size;
+  ++live_blocks;
+  count_bytes(static_cast<int64_t>(size));
   return block;
 }
 
 void zeb_serv_deallocate(void* block) {
   if (!block) return;
   --live_blocks;
+  count_bytes(-static_cast<int64_t>(header_of(block).size));
   if (!cache.keep(block)) delete_block(block);
 }
 
@@ -174,3 +186,7 @@ int zeb_serv_cpuisoxq() {
 int64_t zeb_core_fail_allocation(int64_t n) { return allocations_until_failure.exchange(n); }
 
 int64_t zeb_core_live_blocks() { return live_blocks; }
+
+int64_t zeb_core_live_bytes() { return live_bytes; }
+
+int64_t zeb_core_peak_bytes() { return peak_bytes.exchange(live_bytes); }

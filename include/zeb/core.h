@@ -176,8 +176,13 @@ ZEB_CORE_API const ThreadingTable* zeb_core_threading_table(void);
  * allocations the previous request was still waiting for, so 0 if its failure took place. */
 ZEB_CORE_API int64_t zeb_core_fail_allocation(int64_t n);
 
-/* The number of blocks allocated and not yet released. */
+/* The number of blocks allocated and not yet released, and the bytes asked for in them. */
 ZEB_CORE_API int64_t zeb_core_live_blocks(void);
+ZEB_CORE_API int64_t zeb_core_live_bytes(void);
+
+/* The most bytes that were live at once since the last call, which starts again from those live
+ * now. */
+ZEB_CORE_API int64_t zeb_core_peak_bytes(void);
 
 /* Sends messages to `sink` in place of standard error; null restores that. */
 typedef void (*ZebMessageSink)(int32_t message, const char* text);

@@ -8,15 +8,37 @@
 namespace {
 
 TEST(Services, BlocksAreAlignedCountedAndCanBeMadeToFail) {
-  const int64_t live = zeb_core_live_blocks();
+  const int64_t live = zeb_core_live_blocks(), bytes = zeb_core_live_bytes();
   zeb_core_fail_allocation(2);
   void* block = zeb_serv_allocate(100, 128);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
   EXPECT_EQ(zeb_serv_allocate(100, 128), nullptr);
   EXPECT_EQ(zeb_serv_allocate(SIZE_MAX, 128), nullptr);
   EXPECT_EQ(zeb_core_live_blocks(), live + 1);
+  EXPECT_EQ(zeb_core_live_bytes(), bytes + 100);
   zeb_serv_deallocate(block);
   EXPECT_EQ(zeb_core_live_blocks(), live);
+  EXPECT_EQ(zeb_core_live_bytes(), bytes);
+}
+
+// A large block's room is rounded up, and a kept block may have more room still: what counts is
+// what was asked for.
+TEST(Services, BytesCountWhatWasAskedForAndTheirPeakWhatWasLiveAtOnce) {
+  const int64_t bytes = zeb_core_live_bytes();
+  zeb_core_peak_bytes();
+  for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{1} << 20) - 1000}) {
+    void* first = zeb_serv_allocate(size, 128);
+    void* second = zeb_serv_allocate(24, 16);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % 16, 0u);
+    EXPECT_EQ(zeb_core_live_bytes(), bytes + int64_t(size) + 24);
+    zeb_serv_deallocate(first);
+    zeb_serv_deallocate(second);
+    EXPECT_EQ(zeb_core_live_bytes(), bytes);
+    EXPECT_EQ(zeb_core_peak_bytes(), bytes + int64_t(size) + 24);
+  }
+  EXPECT_EQ(zeb_core_peak_bytes(), bytes);
 }
 
 TEST(Services, CopyOnlyWhatFits) {

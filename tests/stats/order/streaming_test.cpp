@@ -79,6 +79,41 @@ TYPED_TEST(Streaming, ChunksLayoutsAndThreadsChangeNothing) {
   EXPECT_EQ(task[QLX_SS_ID_STREAM_QUANTS], want);
 }
 
+// After N observations a variable's summary takes less than 4 (log2 εN + 4)^3 / ε bytes, and an
+// answer at most twice as much again while it runs. The bound is not a loose one: the summary takes
+// an eighth of it at the least, and half of it from εN = 1000.
+TYPED_TEST(Streaming, MemoryIsWithinTheGuidesBound) {
+  using T = TypeParam;
+  constexpr i64 kVariables = 2;
+  const Sample<T> nothing = Sample<T>::random(kVariables, 0);
+  for (const double eps : {0.001, 0.01, 0.07, 0.3, 1.0}) {
+    for (const double eps_n : {1.0, 3.0, 30.0, 1e3, 1e4}) {
+      const i64 n = std::max<i64>(1, std::llround(eps_n / eps));
+      if (n > 3'000'000) continue;
+      Sample<T> sample = {kVariables, n, std::vector<T>(kVariables * n), {}};
+      for (i64 i = 0; i < kVariables * n; ++i) sample.cells[i] = T(i * 7919 % 100'003);
+      Task<T> task(nothing);
+      prepare(task, eps, kVariables);
+      ASSERT_EQ(task.compute(kStream, 0, kAbsorb), QLX_SS_OK);
+      const i64 before = zeb_core_live_bytes();
+      task.set_data(sample);
+      ASSERT_EQ(task.compute(kStream, 0, kAbsorb), QLX_SS_OK);
+      const i64 summaries = zeb_core_live_bytes() - before;
+      task.set_data(nothing);
+      zeb_core_peak_bytes();
+      ASSERT_EQ(task.compute(kStream, 0, kAnswer), QLX_SS_OK);
+      const i64 answering = zeb_core_peak_bytes() - before - summaries;
+
+      const double bound = 4 * std::pow(std::log2(std::max(eps * double(n), 1.0)) + 4, 3) / eps;
+      const double each = double(summaries) / kVariables;
+      SCOPED_TRACE(testing::Message() << "eps " << eps << ", " << n << " observations");
+      EXPECT_LT(each, bound);
+      EXPECT_GT(each, bound / (eps_n < 1000 ? 8 : 2));
+      EXPECT_LE(answering, 2 * each);
+    }
+  }
+}
+
 template <int kId>
 void with_nan(Task<double>& task) {
   task[kId][0] = NAN;
