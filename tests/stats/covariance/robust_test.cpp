@@ -165,6 +165,53 @@ TYPED_TEST(Robust, OddParameters) {
     EXPECT_GT(result({breakdown, 0, 0, 9})[0], 0);
 }
 
+// Loops of the caller's table that a quantile call makes, told apart from the others by their
+// body, which a plain quantile call shows first. Each item of such a loop is one variable's median.
+template <class T>
+struct CountedMedians {
+  static inline ThreadingBody quantile_body = nullptr;
+  static inline i64 medians = 0;
+
+  static void parallel_for(i64 count, i64 threads, void* context, ThreadingBody body) {
+    if (!quantile_body) quantile_body = body;
+    if (body == quantile_body) medians += count;
+    test::threads(1)->parallel_for(count, threads, context, body);
+  }
+
+  static i64 of(SSCompute* compute, Task<T>& task, u64 method) {
+    ThreadingTable table = *threads(1);
+    table.parallel_for = parallel_for;
+    if (!quantile_body) {
+      Task<T> median_task(Sample<T>::of({3, 1, 2}));
+      median_task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+      median_task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+      median_task.add_result(QLX_SS_ID_QUANTS, 1);
+      EXPECT_EQ(for_type<T>(_qlxsSSQuantiles, _qlxdSSQuantiles)(median_task.get(), QLX_SS_QUANTS,
+                                                                QLX_SS_METHOD_DEFAULT, &table),
+                QLX_SS_OK);
+    }
+    medians = 0;
+    EXPECT_EQ(compute(task.get(), 0, method, &table), QLX_SS_OK);
+    return medians;
+  }
+};
+
+// Two for each variable and two for each of the p(p - 1)/2 pairs' sums and differences, two for
+// each axis of the rotated data, and one of the distances. The iterations take none.
+TYPED_TEST(Robust, TheStartTakesTwoMediansForEachPairOfVariablesOrAxis) {
+  using T = TypeParam;
+  for (const i64 p : {1, 2, 3, 5, 8}) {
+    for (const T iterations : {T{0}, T{100}}) {
+      const Sample<T> sample = contaminated<T>(normal_sample<T>(p, 300), 10);
+      Task<T> task(sample, p % 2 ? kByVariable : kByObservation);
+      prepare<T>(task, p, {0.5, 0.001, 0.001, iterations});
+      const SSCompute* robust = for_type<T>(kRobust.for_float, kRobust.for_double);
+      EXPECT_EQ(CountedMedians<T>::of(robust, task, QLX_SS_METHOD_BIWEIGHT), 2 * p * p + 2 * p + 1)
+          << p << " variables";
+    }
+  }
+}
+
 TEST(Robust, Statuses) {
   const auto sample = normal_sample<double>(2, 5);
   const auto complete = [](Task<double>& task) { prepare(task, 2, {}, kLower); };
