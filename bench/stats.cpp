@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "harness.h"
@@ -55,6 +56,7 @@ class Task : NonCopyable {
       add(id, {0.25, 0.5, 0.75});
     for (const int id : {QLX_SS_ID_QUANTS, QLX_SS_ID_STREAM_QUANTS}) add(id, {0, 0, 0});
     add(QLX_SS_ID_STREAM_PARAMS, {T(0.01)});
+    robust_parameters_ = add(QLX_SS_ID_ROBUST_PARAMS, {0.5, 0.001, 0.001, 100});  // the defaults
     task->covStorage = task->rcovStorage = &kFull;
     task->sortedXStorage = &kByVariable;
     task->quantOrderN = task->sqOrderN = &kThree;
@@ -62,26 +64,38 @@ class Task : NonCopyable {
   }
   ~Task() { __qlxSSDeleteTask(&task); }
 
+  // The robust covariance stops after so many iterations; 0 leaves only its start.
+  void set_robust_iterations(T count) {
+    robust_parameters_[3] = count;
+    task->rcovParamN = &kFour;
+  }
+
   SSTask* task = nullptr;
 
  private:
-  static constexpr i64 kFull = QLX_SS_MATRIX_FULL, kOne = 1, kThree = 3;
+  static constexpr i64 kFull = QLX_SS_MATRIX_FULL, kOne = 1, kThree = 3, kFour = 4;
 
-  void add(int id, std::vector<T> values) {
-    for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask)(task, id, buffers_.emplace_back(values).data());
+  T* add(int id, std::vector<T> values) {
+    T* stored = buffers_.emplace_back(values).data();
+    for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask)(task, id, stored);
+    return stored;
   }
 
   Shape shape_;
   std::vector<T> x_;
   std::deque<std::vector<T>> buffers_;
+  T* robust_parameters_;
 };
 
 template <class T = double, int kThreads = 1>
-Prepare ours(Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method) {
+Prepare ours(Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method,
+             std::type_identity_t<void (*)(Task<T>&)> adjust = [](Task<T>&) {}) {
   return [=]() -> Work {
     ThreadingTable table = *zeb_core_threading_table();
     table.max_threads = []() -> i64 { return kThreads; };
-    return [=, owner = std::make_shared<Task<T>>(shape)] {
+    auto owner = std::make_shared<Task<T>>(shape);
+    adjust(*owner);
+    return [=] {
       if (routine(owner->task, estimates, method, &table) != QLX_SS_OK) std::abort();
       __qlxSQuantilesFreeBuffers(owner->task);
     };
@@ -169,8 +183,11 @@ const Suite suite([] {
     const Shape shape = {8, n, kByObservation};
     Comparison(shape.name("outliers"), shape.p * n)
         .ours("1 thread", ours(shape, _qlxdSSOutliersDetection, 0, QLX_SS_METHOD_OUTLIERS));
+    // How much of the time the start takes.
     Comparison(shape.name("robust"), shape.p * n)
-        .ours("1 thread", ours(shape, _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT));
+        .ours("1 thread", ours(shape, _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT))
+        .baseline("start only", ours(shape, _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT,
+                                     [](Task<double>& task) { task.set_robust_iterations(0); }));
   }
 });
 
