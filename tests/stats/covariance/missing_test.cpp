@@ -221,6 +221,73 @@ TYPED_TEST(Missing, AChiVariateAddsItsSquaresInTurnOrIsNormal) {
   }
 }
 
+// The inverse of as_estimate.
+template <class T>
+Normal from_estimate(i64 p, const T* block) {
+  Matrix covariance = Matrix::of(p, [](i64, i64) { return 0; });
+  for (i64 j = 0, at = p; j < p; ++j) {
+    for (i64 k = j; k < p; ++k, ++at) covariance.cells[j * p + k] = covariance.cells[k * p + j] = block[at];
+  }
+  return {{block, block + p}, covariance};
+}
+
+// A step draws a normal variate for each missing value, and then Σ (ν - k) for the diagonal of the
+// Bartlett factor, p(p - 1)/2 above it and p for the mean: p (ν + 1) in all, with ν = ν₀ + t n at
+// the t-th step. Each step's first draw is found in the stream by the noise of the values it
+// imputed, given the parameters of the step before.
+TYPED_TEST(Missing, AStepTakesAVariateForEachValueAndPTimesNuPlusOne) {
+  using T = TypeParam;
+  constexpr i64 n = 12, kSteps = 5;
+  const auto first_missing = [](i64 i, i64 j) { return j == 0 && i % 4 == 1; };
+  for (const auto& [p, prior_degrees] : {std::pair{2, 0}, {3, 0}, {2, 9}}) {
+    SCOPED_TRACE(testing::Message() << p << " variables, prior degrees " << prior_degrees);
+    const Sample<T> sample = with_gaps(normal_sample<T>(p, n), first_missing);
+    const i64 missing = n / 4;
+    std::vector<T> prior(p * (p + 3) / 2 + 2, 0);
+    prior[p + 1] = T(prior_degrees);
+    for (i64 j = 0, at = p + 2; j < p; at += p - j++) prior[at] = 1;
+    Imputation<T> em(sample, kSteps, 1), chain(sample, kSteps, 1);
+    const std::vector<T> start = em.em_estimate(p);
+    if (prior_degrees) chain.set_prior(prior);
+    ASSERT_EQ(chain.run(), QLX_SS_OK);
+
+    const u32 seed[] = {1, 0x40000};
+    StreamState* stream;
+    ASSERT_EQ(__qlxNewStreamEx(&stream, QLX_BRNG_MCG59, 2, seed), QLX_SS_OK);
+    std::vector<T> normals(4000);
+    const auto gaussian = for_type<T>(_qlxsRngGaussian, _qlxdRngGaussian);
+    ASSERT_EQ(gaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(), 0, 1), 0);
+    __qlxDeleteStream(&stream);
+
+    const i64 block = p * (p + 3) / 2;
+    std::vector<i64> found, expected;
+    for (i64 step = 0, at = 0, nu = std::max<i64>(p, prior_degrees); step < kSteps; ++step) {
+      const T* parameters = step == 0 ? start.data() : &chain.estimates()[(step - 1) * block];
+      std::vector<Float80> noise;
+      for (i64 i = 1; i < n; i += 4) {
+        Normal given = from_estimate(p, parameters);
+        for (i64 j = 1; j < p; ++j) given.observe(j, sample(i, j));
+        const T value = chain.values()[step * missing + noise.size()];
+        noise.push_back((value - given.mean[0]) / std::sqrt(given.covariance(0, 0)));
+      }
+      const auto matches = [&](i64 first) {
+        for (size_t k = 0; k < noise.size(); ++k) {
+          if (std::abs(normals[first + k] - noise[k]) > 1e3 * kEpsilon<T> * (1 + std::abs(noise[k])))
+            return false;
+        }
+        return true;
+      };
+      i64 first = 0;
+      while (first + missing < std::ssize(normals) && !matches(first)) ++first;
+      found.push_back(first);
+      expected.push_back(at);
+      nu += n;
+      at += missing + p * (nu + 1);
+    }
+    EXPECT_EQ(found, expected);
+  }
+}
+
 TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
   using T = TypeParam;
   Imputation<T> task(with_gaps(normal_sample<T>(3, 20), in_five_patterns), 1, 1);
