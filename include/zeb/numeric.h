@@ -45,7 +45,7 @@ ZEB_API double __qlxdChi2CDF(double df, double x);
 ZEB_API double __qlxdChi2PDF(double df, double x);
 
 /* The quantile: 0 for p <= 0, infinity for p >= 1, NaN for a NaN or df <= 0. It inverts the upper
- * tail 1 - p, so a tiny p is met only to an absolute error of about 1e-15. */
+ * tail 1 - p, so a tiny p is met only to an absolute error, of up to about 5e-15. */
 ZEB_API double __qlxdChi2ICDF(double df, double p);
 
 /* ln |Gamma(x)|; infinity at the poles. */

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -49,6 +50,20 @@ TEST(ChiSquare, TheQuantileInvertsTheUpperTail) {
       EXPECT_NEAR(tail, 1 - p, 1e-12 * (1 - p)) << df << " " << p;
     }
   }
+}
+
+// What is met is 1 - p, so below some 1e-3 the lower tail keeps an absolute error, which reaches
+// 5.1e-15 at 51 degrees and p = 7.5e-12.
+TEST(ChiSquare, TheQuantileOfATinyProbabilityIsOffByAnAbsoluteError) {
+  double largest = 0;
+  for (const double df : {0.3, 1.0, 2.0, 10.0, 51.0, 400.0}) {
+    for (double p = 1e-30; p < 1e-3; p *= 1.5) {
+      const double error = std::abs(exact_tails(df, __qlxdChi2ICDF(df, p)).lower - p);
+      EXPECT_LT(error, 6e-15) << df << " " << p;
+      largest = std::max(largest, error);
+    }
+  }
+  EXPECT_GT(largest, 3e-15);
 }
 
 TEST(ChiSquare, TheEndsOfTheRange) {
