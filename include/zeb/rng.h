@@ -531,7 +531,10 @@ typedef void QlxJumpStore(StreamState* stream, const StreamState* reached, int32
 typedef int32_t QlxJumpPrologue(StreamState* stream, uint64_t* n, int32_t* k);
 
 /* Skips nskip outputs of such a generator, given its characteristic polynomial as for __qlxPolyRem:
- * by Horner's rule, or by a sliding window that needs 130 states of scratch and is faster. */
+ * by Horner's rule, with scratch for one state, which adds the state once for each set coefficient
+ * of the remainder after the first; or by a sliding window, with scratch for 130, which adds 127
+ * times to fill a table and then once for each run of eight coefficients that starts with a set
+ * one, and so pays for itself on remainders of high degree. */
 typedef QlxStatus QlxJump(StreamState* stream, QlxJumpZero* zero, QlxJumpAdd* add,
                           QlxJumpCopy* copy, QlxJumpStep* step, QlxJumpStore* store,
                           QlxJumpPrologue* prologue, uint64_t nskip, int32_t nwords, int32_t degree,

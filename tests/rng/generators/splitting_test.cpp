@@ -1,6 +1,7 @@
 // However a sequence is cut up, by requests, skips or leapfrog, its numbers stay the same.
 
 #include <algorithm>
+#include <bit>
 
 #include "support/allocations.h"
 #include "support/streams.h"
@@ -188,30 +189,64 @@ struct Register : StreamState {
     return static_cast<Register*>(const_cast<StreamState*>(s))->bits;
   }
   static void step(StreamState* s) { of(s) = of(s) << 1 ^ (of(s) >> 30 ? 0x90000007 : 0); }
+  static void copy(StreamState* to, const StreamState* s, i32) { of(to) = of(s); }
+  static void add(StreamState* to, const StreamState* s, i32) {
+    of(to) ^= of(s);
+    ++additions;
+  }
+  static void zero(StreamState* s) { of(s) = 0; }
+  static i32 prologue(StreamState*, u64*, i32*) { return 1; }
+
+  static constexpr u32 kExponents[] = {0, 1, 2, 28, 31};
+  static inline i64 additions = 0;
+
+  // Jumps by n steps, with room for `state_size` bytes in each state that the jump keeps.
+  static QlxStatus jump(QlxJump* by, Register& state, u64 n, i32 state_size = sizeof(Register)) {
+    return by(&state, zero, add, copy, step, copy, prologue, n, 1, 31, state_size, 5, kExponents);
+  }
 };
 
 TEST(Arithmetic, RemaindersAndJumpsOfAnotherGenerator) {
-  const u32 exponents[] = {0, 1, 2, 28, 31};
   Register power = {{}, 1};
   for (u64 n = 0; n < 300; ++n, Register::step(&power)) {
     u32 remainder[2] = {9, 9};
-    ASSERT_EQ(__qlxPolyRem(n, 31, 5, exponents, 1, remainder), QLX_OK);
+    ASSERT_EQ(__qlxPolyRem(n, 31, 5, Register::kExponents, 1, remainder), QLX_OK);
     EXPECT_EQ(remainder[0], power.bits) << n;
     for (QlxJump* jump : {__qlx_SkipAheadHorner, __qlx_SkipAheadSWin}) {
       Register state = {{}, 1};
-      const auto copy = [](StreamState* to, const StreamState* s, i32) {
-        Register::of(to) = Register::of(s);
-      };
-      const auto add = [](StreamState* to, const StreamState* s, i32) {
-        Register::of(to) ^= Register::of(s);
-      };
-      const auto zero = [](StreamState* s) { Register::of(s) = 0; };
-      const auto prologue = [](StreamState*, u64*, i32*) { return 1; };
-      EXPECT_EQ(jump(&state, zero, add, copy, Register::step, copy, prologue, n, 1, 31,
-                     sizeof state, 5, exponents),
-                QLX_OK);
+      EXPECT_EQ(Register::jump(jump, state, n), QLX_OK);
       EXPECT_EQ(state.bits, power.bits) << n;
     }
+  }
+}
+
+// Besides the states, a jump needs a few words for the remainder. Horner's rule adds the state
+// once for each set coefficient; the window adds 127 times to fill its table, and then once for
+// each run of eight coefficients that starts with a set one, or each set one of the last seven.
+TEST(Arithmetic, TheScratchAndTheAdditionsOfEachWayToJump) {
+  constexpr i32 kStateSize = 4096;
+  constexpr u64 n = 1000;
+  u32 remainder[2];
+  ASSERT_EQ(__qlxPolyRem(n, 31, 5, Register::kExponents, 1, remainder), QLX_OK);
+  i64 windows = 0;
+  for (i32 i = 30; i >= 0; --i) {
+    if (remainder[0] >> i & 1) windows += 1, i -= i >= 7 ? 7 : 0;
+  }
+  const struct {
+    QlxJump* jump;
+    i64 states, additions;
+  } ways[] = {{__qlx_SkipAheadHorner, 1, std::popcount(remainder[0]) - 1},
+              {__qlx_SkipAheadSWin, 130, 127 + windows}};
+  for (const auto& [jump, states, additions] : ways) {
+    Register state = {{}, 1};
+    const i64 before = zeb_core_live_bytes();
+    zeb_core_peak_bytes();
+    Register::additions = 0;
+    ASSERT_EQ(Register::jump(jump, state, n, kStateSize), QLX_OK);
+    const i64 scratch = zeb_core_peak_bytes() - before;
+    EXPECT_GE(scratch, states * kStateSize) << states;
+    EXPECT_LT(scratch, states * kStateSize + 256) << states;
+    EXPECT_EQ(Register::additions, additions) << states;
   }
 }
 
