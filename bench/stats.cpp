@@ -88,8 +88,9 @@ class Task : NonCopyable {
 };
 
 template <class T = double, int kThreads = 1>
-Prepare ours(Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method,
-             std::type_identity_t<void (*)(Task<T>&)> adjust = [](Task<T>&) {}) {
+Prepare ours(
+    Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method,
+    std::type_identity_t<void (*)(Task<T>&)> adjust = [](Task<T>&) {}) {
   return [=]() -> Work {
     ThreadingTable table = *zeb_core_threading_table();
     table.max_threads = []() -> i64 { return kThreads; };

@@ -226,7 +226,8 @@ template <class T>
 Normal from_estimate(i64 p, const T* block) {
   Matrix covariance = Matrix::of(p, [](i64, i64) { return 0; });
   for (i64 j = 0, at = p; j < p; ++j) {
-    for (i64 k = j; k < p; ++k, ++at) covariance.cells[j * p + k] = covariance.cells[k * p + j] = block[at];
+    for (i64 k = j; k < p; ++k, ++at)
+      covariance.cells[j * p + k] = covariance.cells[k * p + j] = block[at];
   }
   return {{block, block + p}, covariance};
 }
@@ -272,7 +273,8 @@ TYPED_TEST(Missing, AStepTakesAVariateForEachValueAndPTimesNuPlusOne) {
       }
       const auto matches = [&](i64 first) {
         for (size_t k = 0; k < noise.size(); ++k) {
-          if (std::abs(normals[first + k] - noise[k]) > 1e3 * kEpsilon<T> * (1 + std::abs(noise[k])))
+          if (std::abs(normals[first + k] - noise[k]) >
+              1e3 * kEpsilon<T> * (1 + std::abs(noise[k])))
             return false;
         }
         return true;
