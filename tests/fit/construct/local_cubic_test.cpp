@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fit/construct/splines.h"
+#include "support/threads.h"
 
 namespace zeb::test {
 namespace {
@@ -169,6 +170,25 @@ TEST(Hyman, PassesNaNOnAndLevelsAnUnderflowingProduct) {
     const Numbers row = build(repeated(kHyman, y, chunked)).rows[0];
     EXPECT_EQ(row[4 * 2 + 1], 0);
     for (int k = 4; k <= 8; ++k) EXPECT_EQ(std::isnan(row[4 * k + 1]), k >= 5 && k <= 7) << k;
+  }
+}
+
+// The caller's table is asked for a loop only from 512 values, of all functions together, on.
+TEST(LocalCubic, ThreadsFrom512Values) {
+  static int loops;
+  ThreadingTable table = *threads(4);
+  table.parallel_for = [](i64 count, i64 team, void* context, ThreadingBody body) {
+    ++loops;
+    threads(4)->parallel_for(count, team, context, body);
+  };
+  for (const Construction* construction : {&kHermite, &kBessel, &kHyman, &kAkima}) {
+    for (const auto& [nx, ny] : {std::pair{511, 1}, {512, 1}, {127, 4}, {128, 4}}) {
+      Problem problem = random_problem(*construction, nx, ny, FIT_BC_FREE_ENDS);
+      problem.table = &table;
+      loops = 0;
+      ASSERT_EQ(build(problem).status, FIT_OK);
+      EXPECT_EQ(loops > 0, nx * ny >= 512) << problem.description();
+    }
   }
 }
 

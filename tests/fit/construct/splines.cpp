@@ -102,7 +102,8 @@ Outcome build_with(const Problem& problem, Construction::Entry entry) {
   DFStatus status = arrays.describe(task);
   if (status == FIT_OK) {
     if (problem.edit) problem.edit(task);
-    status = entry(task, 0, problem.reserved, threads(problem.threads));
+    status =
+        entry(task, 0, problem.reserved, problem.table ? problem.table : threads(problem.threads));
   }
   zeb_df_kernel_DeleteTask(&task);
   return {status, arrays.coefficient_rows()};

@@ -47,6 +47,7 @@ struct Problem {
   bool is_float = false;
   i64 storage = FIT_BY_FUNCTION;
   int threads = 1;
+  const ThreadingTable* table = nullptr;  // in place of one with `threads` threads
   const void* reserved = nullptr;
   std::function<void(DFTask*)> edit = {};  // runs just before the construction
 
