@@ -2,6 +2,7 @@
 // deviations from a fixed mean for the given-mean method. Raw moments rest as means between calls
 // and are sums only within one.
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "stats/basic/accumulators.h"
@@ -35,16 +36,34 @@ void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean
   });
 }
 
+// Observations this far ahead are asked for while one is added, so that data beyond the caches
+// arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
+// end of each page. Data that the caches may hold are not, since there the requests only take the
+// adds' turns: 64 variables of 10^5 observations took 0.43 ns a value in place of 0.59, but 64 of
+// 10^4 took 0.24 in place of 0.21.
+constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
+
+// The addresses are reckoned as integers since they may lie past the end of the data, where a
+// prefetch does no harm: it never faults.
+template <class T>
+[[gnu::always_inline]] inline void prefetch_ahead(const T* observation, i64 p) {
+  const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(observation) + kPrefetchBytes;
+  for (i64 byte = 0; byte < p * i64{sizeof(T)}; byte += kLineBytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + byte));
+  }
+}
+
 // The mean alone of observations stored one after another: each observation is added whole to the
 // sums, in the order in which memory holds it, so that the processor reads the data as a stream.
 // Each sum still adds its observations one by one and in order.
-template <bool kWeighted, class T>
+template <bool kWeighted, bool kAhead, class T>
 [[gnu::always_inline]] inline void add_whole_observations(const Observations<T>& data,
                                                           const T* weights, Range tile, T* sums) {
   const i64 p = data.p, whole_groups = p / kLanes<T> * kLanes<T>;
   for (i64 i = tile.first; i < tile.end; ++i) {
     const T* x = data.x + i * p;
     const T weight = kWeighted ? weights[i] : T{1};
+    if (kAhead) prefetch_ahead(x, p);
     i64 j = 0;
     for (; j < whole_groups; j += kLanes<T>) {
       const Vec<T> values = load(x + j);
@@ -66,9 +85,12 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
   } else {
     sums = {sums.total + T(range.size()), sums.squares + T(range.size())};
   }
+  const bool ahead = range.size() * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable) {
-      add_whole_observations<kWeighted>(data, weights, tile, state.moment[kMean]);
+      T* const mean = state.moment[kMean];
+      ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
+            : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
     } else {
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         GroupMoments<T, kKept> moments(group, state);
