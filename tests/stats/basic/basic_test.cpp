@@ -356,27 +356,32 @@ TEST(Basic, FromSumsBesideAPassMethod) {
 }
 
 TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
-  // The mean alone takes a path of its own.
+  using T = TypeParam;
+  const auto expect_alike = [](const Sample<T>& sample, SSEstimateMask moments, u64 method,
+                               i64 layout) {
+    Task<T> together(sample);
+    feed(together, sample, {method, moments, moments, {}, layout});
+    for (i64 j = 0; j < sample.p; ++j) {
+      const auto variable = Sample<T>::of(sample.variable(j), sample.weights);
+      Task<T> alone(variable);
+      feed(alone, variable, {method, moments, moments});
+      const int last = moments == QLX_SS_MEAN ? QLX_SS_ID_MEAN : QLX_SS_ID_CENTRAL4;
+      for (int id = QLX_SS_ID_MEAN; id <= last; ++id) EXPECT_EQ(alone[id][0], together[id][j]);
+    }
+  };
+  // The mean alone takes a path of its own, and past a few MiB of data it asks for observations
+  // ahead.
   constexpr SSEstimateMask kEverything =
       kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4;
   for (const bool weighted : {false, true}) {
-    const auto sample = Sample<TypeParam>::random(7, 200, weighted);
+    const auto sample = Sample<T>::random(7, 200, weighted);
     for (const SSEstimateMask moments : {kEverything, QLX_SS_MEAN}) {
       for (const u64 method : kPassMethods) {
-        for (const i64 layout : kLayouts) {
-          Task<TypeParam> together(sample);
-          feed(together, sample, {method, moments, moments, {}, layout});
-          for (i64 j = 0; j < sample.p; ++j) {
-            const auto variable = Sample<TypeParam>::of(sample.variable(j), sample.weights);
-            Task<TypeParam> alone(variable);
-            feed(alone, variable, {method, moments, moments});
-            const int last = moments == QLX_SS_MEAN ? QLX_SS_ID_MEAN : QLX_SS_ID_CENTRAL4;
-            for (int id = QLX_SS_ID_MEAN; id <= last; ++id)
-              EXPECT_EQ(alone[id][0], together[id][j]);
-          }
-        }
+        for (const i64 layout : kLayouts) expect_alike(sample, moments, method, layout);
       }
     }
+    const auto large = Sample<T>::random(5, 1 << 19, weighted);
+    expect_alike(large, QLX_SS_MEAN, kPowerSums, kByObservation);
   }
 }
 
