@@ -4,10 +4,12 @@
 //   THREADS ITEMS JOB ARGUMENTS...
 // and the answer the best time in nanoseconds for each of the items, or "unknown".
 #include <dlfcn.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -37,17 +39,49 @@ const ThreadingTable* threading() {
   return &table;
 }
 
-template <class T>
-std::vector<T> uniform(int64_t count, double low, double high, unsigned seed = 1) {
-  std::mt19937_64 random(seed);
-  std::uniform_real_distribution<double> draw(low, high);
-  std::vector<T> values(count);
-  for (T& value : values) value = T(draw(random));
-  return values;
-}
-
 void check(bool ok) {
   if (!ok) std::abort();
+}
+
+// Under each array of 4 MiB or more, numpy's own arrays lie on huge pages where the system grants
+// them on request (as /proc/self/smaps_rollup shows). The arrays on our side are placed alike, so
+// that both sides read the same kind of memory.
+template <class T>
+struct LikeNumpy {
+  using value_type = T;
+  static constexpr size_t kPage = 4096, kHugePage = size_t{2} << 20, kLeastHuge = size_t{4} << 20;
+
+  LikeNumpy() = default;
+  template <class U>
+  LikeNumpy(const LikeNumpy<U>&) {}
+
+  T* allocate(size_t count) {
+    const bool huge = count * sizeof(T) >= kLeastHuge;
+    const size_t alignment = huge ? kHugePage : kPage;
+    const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
+    void* block = std::aligned_alloc(alignment, bytes);
+    check(block != nullptr);
+    if (huge) madvise(block, bytes, MADV_HUGEPAGE);
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) { std::free(block); }
+
+  template <class U>
+  bool operator==(const LikeNumpy<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using Array = std::vector<T, LikeNumpy<T>>;
+
+template <class T>
+Array<T> uniform(int64_t count, double low, double high, unsigned seed = 1) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> draw(low, high);
+  Array<T> values(count);
+  for (T& value : values) value = T(draw(random));
+  return values;
 }
 
 // JOB vm: sExp HA COUNT LOW HIGH [LOW HIGH], the second interval for a second argument.
@@ -58,9 +92,9 @@ Work vector_function(const std::string& symbol, int32_t n, std::istream& interva
   const bool binary = static_cast<bool>(intervals >> b_low >> b_high);
   void* entry = dlsym(RTLD_DEFAULT, symbol.c_str());
   if (!entry) return nullptr;
-  auto a = std::make_shared<std::vector<T>>(uniform<T>(n, a_low, a_high, 1));
-  auto b = std::make_shared<std::vector<T>>(binary ? uniform<T>(n, b_low, b_high, 2) : *a);
-  auto r = std::make_shared<std::vector<T>>(n);
+  auto a = std::make_shared<Array<T>>(uniform<T>(n, a_low, a_high, 1));
+  auto b = std::make_shared<Array<T>>(binary ? uniform<T>(n, b_low, b_high, 2) : *a);
+  auto r = std::make_shared<Array<T>>(n);
   if (binary) {
     const auto function = reinterpret_cast<void (*)(int32_t, const T*, const T*, T*)>(entry);
     return [=] { function(n, a->data(), b->data(), r->data()); };
@@ -81,20 +115,46 @@ Work vector_function(std::istream& in) {
   return is_float ? vector_function<float>(symbol, n, in) : vector_function<double>(symbol, n, in);
 }
 
-// JOB rng: uniform|gaussian COUNT, doubles from MT19937.
+// JOB rng: uniform|gaussian COUNT, doubles from MT19937, or multinomial COUNT, vectors of the
+// counts of 10 trials in 5 equally likely categories.
 Work draws(std::istream& in) {
   std::string law;
   int32_t n;
   in >> law >> n;
-  auto r = std::make_shared<std::vector<double>>(n);
+  if (law == "multinomial") {
+    constexpr int32_t kTrials = 10, kCategories = 5;
+    static constexpr double kEqual[kCategories] = {0.2, 0.2, 0.2, 0.2, 0.2};
+    auto counts = std::make_shared<Array<int32_t>>(int64_t{n} * kCategories);
+    auto stream = new_stream(QLX_BRNG_MT19937, 1);
+    return [=] {
+      check(_qlxiRngMultinomial(QLX_METHOD_DEFAULT, stream.get(), n, counts->data(), kTrials,
+                                kCategories, kEqual) == QLX_OK);
+    };
+  }
+  auto r = std::make_shared<Array<double>>(n);
   auto stream = new_stream(QLX_BRNG_MT19937, 1);
   if (law == "uniform") return [=] { _qlxdRngUniform(0, stream.get(), n, r->data(), 0, 1); };
   return [=] { _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream.get(), n, r->data(), 0, 1); };
 }
 
+// A branch that follows the data is learnt by the processor when the same few thousand values come
+// again and again, as they would not in use: a selection in 10,000 values took a quarter of its
+// time on one set of data repeated. Such work goes round several sets, each of its own seed, until
+// one set is too long to be learnt.
+constexpr int kDataSets = 4;
+constexpr int64_t kLongestLearnt = 1'000'000;
+
+Work in_turn(int64_t n, const std::function<Work(unsigned seed)>& make) {
+  const int count = n <= kLongestLearnt ? kDataSets : 1;
+  auto works = std::make_shared<std::vector<Work>>();
+  for (int set = 0; set < count; ++set) works->push_back(make(set + 1));
+  auto next = std::make_shared<size_t>(0);
+  return [=] { (*works)[(*next)++ % works->size()](); };
+}
+
 // A task of p variables and n observations of normal values, with room for what is asked.
 struct Statistics : NonCopyable {
-  Statistics(int64_t p, int64_t n, int64_t layout, int64_t order_count)
+  Statistics(int64_t p, int64_t n, int64_t layout, int64_t order_count, unsigned seed)
       : p(p),
         n(n),
         layout(layout),
@@ -104,7 +164,7 @@ struct Statistics : NonCopyable {
         variance(p),
         quants(p * order_count),
         order_count(order_count) {
-    std::mt19937 random;
+    std::mt19937 random(seed);
     std::normal_distribution<double> normal;
     for (double& value : x) value = normal(random);
     __qlxdSSNewTask(&task, &this->p, &this->n, &this->layout, x.data(), nullptr, nullptr, true);
@@ -116,7 +176,7 @@ struct Statistics : NonCopyable {
   ~Statistics() { __qlxSSDeleteTask(&task); }
 
   int64_t p, n, layout;
-  std::vector<double> x, mean, raw2, variance, quants;
+  Array<double> x, mean, raw2, variance, quants;
   int64_t order_count;
   double orders[3] = {0.5, 0.25, 0.75};
   SSTask* task = nullptr;
@@ -131,25 +191,30 @@ Work statistics(std::istream& in) {
     p = n;
     in >> n >> layout;
   }
-  const auto data = std::make_shared<Statistics>(
-      p, n, layout == "obs" ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE,
-      what == "quartiles" ? 3 : 1);
+  const int64_t storage =
+      layout == "obs" ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
+  const int64_t order_count = what == "quartiles" ? 3 : 1;
   SSCompute* routine = what == "quartiles" ? _qlxdSSQuantiles
                        : what == "wmedian" ? _qlxdSSWMedian
                                            : _qlxdSSBasic;
   const SSEstimateMask estimates = what == "mean"      ? QLX_SS_MEAN
                                    : what == "meanvar" ? QLX_SS_MEAN | QLX_SS_CENTRAL2
                                                        : QLX_SS_QUANTS;
-  return [=] {
-    check(routine(data->task, estimates, QLX_SS_METHOD_POWER_SUMS, threading()) == QLX_SS_OK);
+  const auto one_set = [=](unsigned seed) -> Work {
+    const auto data = std::make_shared<Statistics>(p, n, storage, order_count, seed);
+    return [=] {
+      check(routine(data->task, estimates, QLX_SS_METHOD_POWER_SUMS, threading()) == QLX_SS_OK);
+    };
   };
+  // The moments take no branch on a value.
+  return routine == _qlxdSSBasic ? one_set(1) : in_turn(n, one_set);
 }
 
 // A cubic spline of random values on a general partition with steps between 0.5 and 1.5.
 struct Spline : NonCopyable {
-  Spline(int64_t nx, int64_t type)
-      : x(uniform<double>(nx, 0.5, 1.5, 3)),
-        y(uniform<double>(nx, 0.5, 1.5, 4)),
+  Spline(int64_t nx, int64_t type, unsigned seed = 1)
+      : x(uniform<double>(nx, 0.5, 1.5, 2 * seed + 1)),
+        y(uniform<double>(nx, 0.5, 1.5, 2 * seed + 2)),
         coefficients(4 * nx),
         spline_type(type) {
     x[0] = 0;
@@ -167,26 +232,16 @@ struct Spline : NonCopyable {
                : zeb_df_kernel_dDFNaturalCubicSpline1D(task, 0, nullptr, threading());
   }
 
-  std::vector<double> x, y, coefficients;
+  Array<double> x, y, coefficients;
   int64_t spline_type;
   DFTask* task = nullptr;
 };
 
-// JOB fit: natural|akima POINTS, or interpolate|integrate COUNT of sites or of pairs of limits on
-// a natural spline of 10,000 points.
-Work fitting(std::istream& in) {
-  std::string what;
-  int64_t n;
-  in >> what >> n;
-  if (what == "natural" || what == "akima") {
-    const int64_t type = what == "akima" ? FIT_TYPE_AKIMA : FIT_TYPE_NATURAL;
-    auto spline = std::make_shared<Spline>(n, type);
-    return [=] { check(spline->construct() == FIT_OK); };
-  }
-  auto spline = std::make_shared<Spline>(10'000, FIT_TYPE_NATURAL);
-  check(spline->construct() == FIT_OK);
-  auto sites = std::make_shared<std::vector<double>>(uniform<double>(n, 0, spline->x.back(), 5));
-  auto r = std::make_shared<std::vector<double>>(n);
+// Interpolation at n sites, or integration over n pairs of limits.
+Work evaluation(const std::string& what, int64_t n, std::shared_ptr<Spline> spline, unsigned seed) {
+  auto sites =
+      std::make_shared<Array<double>>(uniform<double>(n, 0, spline->x.back(), 2 * seed + 3));
+  auto r = std::make_shared<Array<double>>(n);
   if (what == "interpolate") {
     return [=] {
       check(zeb_df_kernel_dDFInterpolate1D(spline->task, FIT_VALUES, 0, n, sites->data(),
@@ -196,7 +251,7 @@ Work fitting(std::istream& in) {
     };
   }
   // Each integral spans about five pieces.
-  auto ends = std::make_shared<std::vector<double>>(uniform<double>(n, 0, 10, 6));
+  auto ends = std::make_shared<Array<double>>(uniform<double>(n, 0, 10, 2 * seed + 4));
   for (int64_t k = 0; k < n; ++k) (*ends)[k] += (*sites)[k];
   return [=] {
     check(zeb_df_kernel_dDFIntegrate1D(spline->task, 0, n, sites->data(), FIT_NO_HINT, ends->data(),
@@ -204,6 +259,24 @@ Work fitting(std::istream& in) {
                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, threading()) == FIT_OK);
   };
+}
+
+// JOB fit: natural|akima POINTS, or interpolate|integrate COUNT of sites or of pairs of limits on
+// a natural spline of 10,000 points.
+Work fitting(std::istream& in) {
+  std::string what;
+  int64_t n;
+  in >> what >> n;
+  if (what == "natural" || what == "akima") {
+    const int64_t type = what == "akima" ? FIT_TYPE_AKIMA : FIT_TYPE_NATURAL;
+    return in_turn(n, [=](unsigned seed) -> Work {
+      auto spline = std::make_shared<Spline>(n, type, seed);
+      return [=] { check(spline->construct() == FIT_OK); };
+    });
+  }
+  auto spline = std::make_shared<Spline>(10'000, FIT_TYPE_NATURAL);
+  check(spline->construct() == FIT_OK);
+  return in_turn(n, [=](unsigned seed) { return evaluation(what, n, spline, seed); });
 }
 
 Work prepare(const std::string& request) {

@@ -6,6 +6,7 @@ its best. The same points also give numpy's errors beside ours, against mpmath.
 """
 
 import ctypes
+import itertools
 import json
 import math
 import os
@@ -30,6 +31,7 @@ BUILD = ROOT / "build"
 ROUNDS = 3
 SAMPLE_SECONDS, LONG = 0.004, 0.05
 HEADING = "## Beside numpy and scipy"
+DATA_SETS, LONGEST_LEARNT = 4, 10**6
 
 # name, numpy's function, intervals of the arguments, and mpmath's, for the errors.
 FUNCTIONS = [
@@ -141,14 +143,26 @@ def vector_cases():
 def draws(law, n):
     def prepare():
         generator = np.random.Generator(np.random.MT19937(1))
+        if law == "multinomial":
+            equal = np.full(5, 0.2)
+            return lambda: generator.multinomial(10, equal, size=n)
         result = np.empty(n)
         draw = generator.random if law == "uniform" else generator.standard_normal
         return lambda: draw(out=result)
     return Case("rng", f"MT19937 {law} {n:.0e}", n, prepare, {"ours": f"rng {law} {n}"})
 
 
-def normal(shape):
-    return np.random.default_rng(7).standard_normal(shape)
+def normal(shape, seed=7):
+    return np.random.default_rng(seed).standard_normal(shape)
+
+
+def in_turn(n, make):
+    """Work that goes round several sets of data, made by make(seed), as zeb_bench does for work
+    whose branches follow the values: the processor learns those of a few thousand values that come
+    again and again, as they would not in use. One set is enough once it is too long to be learnt."""
+    works = [make(seed) for seed in range(DATA_SETS if n <= LONGEST_LEARNT else 1)]
+    turns = itertools.cycle(works)
+    return lambda: next(turns)()
 
 
 def moments(what, p, n, layout):
@@ -164,45 +178,54 @@ def moments(what, p, n, layout):
 
 
 def order_statistic(what, n):
-    def prepare():
-        x = normal(n)
+    def one_set(seed):
+        x = normal(n, 7 + seed)
         if what == "quartiles":
             return lambda: np.quantile(x, [0.5, 0.25, 0.75])
         return lambda: np.median(x)
+
+    def prepare():
+        return in_turn(n, one_set)
     label = "quartiles, np.quantile" if what == "quartiles" else "weighted median, np.median"
     return Case("stats", f"{label} {n:.0e}", n, prepare, {"ours": f"stats {what} {n}"},
                 threaded=True)
 
 
-def partition(n):
-    steps = np.random.default_rng(3).uniform(0.5, 1.5, n)
+def partition(n, seed=0):
+    steps = np.random.default_rng(2 * seed + 3).uniform(0.5, 1.5, n)
     steps[0] = 0
-    return np.cumsum(steps), np.random.default_rng(4).uniform(0.5, 1.5, n)
+    return np.cumsum(steps), np.random.default_rng(2 * seed + 4).uniform(0.5, 1.5, n)
 
 
 def construction(spline, n):
-    def prepare():
-        x, y = partition(n)
+    def one_set(seed):
+        x, y = partition(n, seed)
         if spline == "natural":
             return lambda: scipy.interpolate.CubicSpline(x, y, bc_type="natural")
         return lambda: scipy.interpolate.Akima1DInterpolator(x, y)
+
+    def prepare():
+        return in_turn(n, one_set)
     return Case("fit", f"{spline} construction {n:.0e}", n, prepare,
                 {"ours": f"fit {spline} {n}"}, threaded=True)
 
 
 def evaluation(what, n):
-    def prepare():
-        x, y = partition(10_000)
-        spline = scipy.interpolate.CubicSpline(x, y, bc_type="natural")
-        sites = np.random.default_rng(5).uniform(0, x[-1], n)
+    def one_set(spline, end, seed):
+        sites = np.random.default_rng(2 * seed + 5).uniform(0, end, n)
         if what == "interpolate":
             return lambda: spline(sites)
-        ends = sites + np.random.default_rng(6).uniform(0, 10, n)
+        ends = sites + np.random.default_rng(2 * seed + 6).uniform(0, 10, n)
 
         def integrate():
             antiderivative = spline.antiderivative()
             return antiderivative(ends) - antiderivative(sites)
         return integrate
+
+    def prepare():
+        x, y = partition(10_000)
+        spline = scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+        return in_turn(n, lambda seed: one_set(spline, x[-1], seed))
     return Case("fit", f"{what} {n:.0e} on 1e4 points", n, prepare, {"ours": f"fit {what} {n}"},
                 threaded=True)
 
@@ -212,6 +235,7 @@ def other_cases():
     cases += [moments(what, 16, 10**6, "var") for what in ("mean", "meanvar")]
     cases += [moments(what, 64, 10**5, "obs") for what in ("mean", "meanvar")]
     for n in (10**4, 10**5, 10**6, 10**7):
+        cases.append(draws("multinomial", n))
         cases += [order_statistic(what, n) for what in ("quartiles", "wmedian")]
         cases += [construction(spline, n) for spline in ("natural", "akima")]
         cases += [evaluation(what, n) for what in ("interpolate", "integrate")]
@@ -361,6 +385,11 @@ its load average was {load_before:.1f} when the run began and {load_after:.1f} w
 {os.cpu_count()} processors. numpy and scipy run these routines on one thread, so its time stands beside
 both of ours. A program that calls only vector functions kept {busy:.2f} processors busy.
 
+Both sides read the same kind of memory: numpy's arrays of 4 MiB or more lie on huge pages where the
+system grants them on request, as this one does, and `zeb_bench` places ours alike. Work whose branches
+follow the values goes round {DATA_SETS} sets of data, on both sides, up to {LONGEST_LEARNT:,} values or
+points: the processor learns the branches of one set that comes again and again, as it would not in use.
+
 ![Times faster than numpy](performance-numpy.svg)
 
 Three of the slower cases are kept as they are. Sqrt computes without a square-root instruction, and
@@ -381,8 +410,12 @@ the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 value
 ### Cost as the size grows
 
 Every routine here takes its scratch from the core on each call. The core keeps released large blocks
-for the next call, so none of them waits on fresh pages; what growth is left comes from the caches: 10,000
-values fit in the second level, 100,000 do not.
+for the next call, so none of them waits on fresh pages. The weighted median sorts, so its cost for
+each value grows with the logarithm of their count, which is 1.75 times as large at 10,000,000 as at
+10,000. The rest is the caches': 10,000 values fit in the second level, 100,000 do not. Quartiles
+copy the values once and select in the copy; at 10,000,000 values the copy costs about 1 ns a value.
+On a single set of 10,000 values timed again and again they took 10 ns a value, since the processor had
+learnt the branches of their selections.
 
 {flatness_table(other)}
 
