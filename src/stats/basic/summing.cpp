@@ -38,9 +38,9 @@ void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean
 
 // Observations this far ahead are asked for while one is added, so that data beyond the caches
 // arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
-// end of each page. Data that the caches may hold are not, since there the requests only take the
-// adds' turns: 64 variables of 10^5 observations took 0.43 ns a value in place of 0.59, but 64 of
-// 10^4 took 0.24 in place of 0.21.
+// end of each page. Tables that the caches may hold are not, whatever share of them a thread
+// adds, since there the requests only take the adds' turns: 64 variables of 10^5 observations took
+// 0.43 ns a value in place of 0.59, but 64 of 10^4 took 0.24 in place of 0.21.
 constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
 
 // The addresses are reckoned as integers since they may lie past the end of the data, where a
@@ -85,7 +85,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
   } else {
     sums = {sums.total + T(range.size()), sums.squares + T(range.size())};
   }
-  const bool ahead = range.size() * data.p * i64{sizeof(T)} >= kLeastPrefetched;
+  const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable) {
       T* const mean = state.moment[kMean];
