@@ -375,6 +375,7 @@ def write_page(results):
     sizes = ("1e+04", "1e+05", "1e+06", "1e+07")
     median = sorted(1 / by_name[f"weighted median, np.median {n}"].ratio("ours") for n in sizes)
     quartiles = sorted(1 / by_name[f"quartiles, np.quantile {n}"].ratio("ours") for n in sizes)
+    multinomial = sorted(1 / by_name[f"MT19937 multinomial {n}"].ratio("ours") for n in sizes)
     section = f"""{HEADING}
 
 Written by `./dev bench numpy` on an {processor()}, with numpy {np.__version__} and scipy
@@ -397,7 +398,9 @@ takes {1 / sqrt[0]:.1f} (float) and {1 / sqrt[1]:.1f} (double) times the time of
 instruction. The weighted median sorts its pairs of values and weights, and with equal weights takes
 {median[0]:.1f} to {median[-1]:.1f} times the time of np.median: the plain median is cheaper from
 Quantiles. Those take two selections for each order, {quartiles[0]:.1f} to {quartiles[-1]:.1f} times
-the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 values.
+the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 values. Multinomial draws of
+10 trials in 5 equally likely categories take {multinomial[0]:.1f} to {multinomial[-1]:.1f} times the
+time of numpy's.
 
 ### Vector functions
 
