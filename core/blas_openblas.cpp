@@ -14,19 +14,25 @@ extern "C" {
 using Routine = void();
 Routine ssyr_, ssyrk_, sgemm_, ssymm_, sgemv_, strmm_, spotrf_, spotri_, strtri_, ssyev_, sspevd_;
 Routine dsyr_, dsyrk_, dgemm_, dsymm_, dgemv_, dtrmm_, dpotrf_, dpotri_, dtrtri_, dsyev_, dspevd_;
-void openblas_set_num_threads(int count);
 }
 
 namespace zeb::core {
 namespace {
 
 // The module's callers lend it their own threads, and OpenBLAS's would compete with those. Its
-// setting also sets OpenMP's count for this thread, which is the core's threading table's own.
-[[gnu::constructor]] void keep_openblas_serial() {
-  const int threads = omp_get_max_threads();
-  openblas_set_num_threads(1);
-  omp_set_num_threads(threads);
-}
+// build on OpenMP shares a call out among as many threads as OpenMP's count for the calling thread,
+// which it reads afresh on every call, so that count is one for the length of each call. It belongs
+// to the calling thread alone, and the core's threading table keeps it between calls.
+class OnTheCallersThreadAlone {
+ public:
+  OnTheCallersThreadAlone() : threads_(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~OnTheCallersThreadAlone() { omp_set_num_threads(threads_); }
+  OnTheCallersThreadAlone(const OnTheCallersThreadAlone&) = delete;
+  OnTheCallersThreadAlone& operator=(const OnTheCallersThreadAlone&) = delete;
+
+ private:
+  int threads_;
+};
 
 int narrow(int64_t size) {
   if (std::in_range<int>(size)) return static_cast<int>(size);
@@ -62,6 +68,7 @@ void fortran(Routine* for_float, Routine* for_double, Values... values) {
   using Signature = void(Address<Values>..., size_t, size_t, size_t, size_t);
   const auto routine =
       reinterpret_cast<Signature*>(std::is_same_v<T, float> ? for_float : for_double);
+  const OnTheCallersThreadAlone serial;
   routine(argument(values).address()..., 1, 1, 1, 1);
 }
 
