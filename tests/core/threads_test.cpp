@@ -114,20 +114,18 @@ int threads_started_by(Call* call) {
 int threads_started_in_the_cores_team(Call* call) {
   struct Context {
     Call* call;
-    std::atomic<int> most = 0;
+    std::atomic<int> started = 0;
   } context{call};
   zeb_core_threading_table()->for_each_thread(2, &context, [](i64, i64, i64, void* pointer) {
     auto& context = *static_cast<Context*>(pointer);
-    const int started = threads_started_by(context.call);
-    for (int most = context.most;
-         most < started && !context.most.compare_exchange_weak(most, started);)
-      ;
+    context.started += threads_started_by(context.call);
   });
-  return context.most;
+  return context.started;
 }
 
 enum class Caller { kMainThread, kOwnThread, kCoresTeam };
 
+// The exit status is the number of threads that the call started.
 [[noreturn]] void exit_with_threads_started(Caller caller, Call* call) {
   int started = 0;
   switch (caller) {
@@ -177,6 +175,13 @@ TEST(Threads, LinearAlgebraRunsOnItsCallersThreadWhateverTheEnvironmentSays) {
                   {"syev", syev},
                   {"spevd", spevd}};
   const struct {
+    const char* name;
+    Caller caller;
+  } callers[] = {{"the main thread", Caller::kMainThread},
+                 {"a thread of the caller's own", Caller::kOwnThread},
+                 {"a team of the core's threading table", Caller::kCoresTeam}};
+  // The first has neither variable.
+  const struct {
     const char *name, *value;
   } environments[] = {
       {"OMP_NUM_THREADS", nullptr}, {"OMP_NUM_THREADS", "4"}, {"OPENBLAS_NUM_THREADS", "4"}};
@@ -187,12 +192,12 @@ TEST(Threads, LinearAlgebraRunsOnItsCallersThreadWhateverTheEnvironmentSays) {
     set_variable("OPENBLAS_NUM_THREADS", nullptr);
     set_variable(environment.name, environment.value);
     for (const auto& routine : routines) {
-      for (const Caller caller : {Caller::kMainThread, Caller::kOwnThread, Caller::kCoresTeam}) {
+      for (const auto& caller : callers) {
         SCOPED_TRACE(testing::Message()
-                     << routine.name << " from caller " << int(caller) << ", " << environment.name
-                     << " " << (environment.value ? environment.value : "unset"));
-        EXPECT_EXIT(exit_with_threads_started(caller, routine.call), testing::ExitedWithCode(0),
-                    "");
+                     << routine.name << " from " << caller.name << ", " << environment.name << " "
+                     << (environment.value ? environment.value : "unset"));
+        EXPECT_EXIT(exit_with_threads_started(caller.caller, routine.call),
+                    testing::ExitedWithCode(0), "");
       }
     }
   }
