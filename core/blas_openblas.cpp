@@ -21,8 +21,9 @@ namespace {
 
 // The module's callers lend it their own threads, and OpenBLAS's would compete with those. Its
 // build on OpenMP shares a call out among as many threads as OpenMP's count for the calling thread,
-// which it reads afresh on every call, so that count is one for the length of each call. It belongs
-// to the calling thread alone, and the core's threading table keeps it between calls.
+// which it reads afresh on every call, so that count is one for the length of each call. The count
+// is the calling thread's own, so that callers on other threads are not disturbed, and the core's
+// threading table finds it as it was.
 class OnTheCallersThreadAlone {
  public:
   OnTheCallersThreadAlone() : threads_(omp_get_max_threads()) { omp_set_num_threads(1); }
