@@ -203,5 +203,18 @@ TEST(Threads, LinearAlgebraRunsOnItsCallersThreadWhateverTheEnvironmentSays) {
   }
 }
 
+// Linear algebra leaves the team that the core's threading table would use as it was.
+TEST(Threads, TheCoresTableKeepsItsCountAcrossLinearAlgebra) {
+  const ThreadingTable* table = zeb_core_threading_table();
+  const i64 threads = table->max_threads();
+  gemm();
+  syev();
+  EXPECT_EQ(table->max_threads(), threads);
+  std::thread([&] {
+    spevd();
+    EXPECT_EQ(table->max_threads(), threads);
+  }).join();
+}
+
 }  // namespace
 }  // namespace zeb
