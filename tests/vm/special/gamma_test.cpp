@@ -10,9 +10,58 @@ namespace {
 
 const auto f = float_from_bits;
 
+// Below this magnitude MPFR's gamma functions take up to 0.1 ms an argument, which a dense sweep
+// cannot afford; the series of ln Γ(1 + x) takes a few microseconds.
+constexpr double kNearZero = 0x1p-10;
+
+// ln Γ(1 + x) = -γx + Σ (-1)^k ζ(k) x^k / k for |x| < 1. Below 2^-10 the terms from k = 13 on stay
+// below 2^-130 of the result of either function.
+void log_gamma_of_one_plus(mpfr_ptr sum, mpfr_srcptr x) {
+  constexpr int kTerms = 12;
+  static const std::vector<Big> coefficients = [] {
+    std::vector<Big> c(kTerms + 1);
+    mpfr_const_euler(c[1], MPFR_RNDN);
+    mpfr_neg(c[1], c[1], MPFR_RNDN);
+    for (int k = 2; k <= kTerms; ++k) {
+      mpfr_zeta_ui(c[k], k, MPFR_RNDN);
+      mpfr_div_si(c[k], c[k], k % 2 ? -k : k, MPFR_RNDN);
+    }
+    return c;
+  }();
+  mpfr_set(sum, coefficients[kTerms].value, MPFR_RNDN);
+  for (int k = kTerms - 1; k >= 1; --k) {
+    mpfr_mul(sum, sum, x, MPFR_RNDN);
+    mpfr_add(sum, sum, coefficients[k].value, MPFR_RNDN);
+  }
+  mpfr_mul(sum, sum, x, MPFR_RNDN);
+}
+
+bool is_near_zero(mpfr_srcptr x) { return mpfr_regular_p(x) && mpfr_get_exp(x) <= -10; }
+
+// ln |Γ(x)| = ln Γ(1 + x) - ln |x|.
 void exact_log_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  int sign;
-  mpfr_lgamma(r, &sign, x, rounding);
+  if (!is_near_zero(x)) {
+    int sign;
+    mpfr_lgamma(r, &sign, x, rounding);
+    return;
+  }
+  Big sum, log;
+  log_gamma_of_one_plus(sum, x);
+  mpfr_abs(log, x, MPFR_RNDN);
+  mpfr_log(log, log, MPFR_RNDN);
+  mpfr_sub(r, sum, log, rounding);
+}
+
+// Γ(x) = Γ(1 + x) / x.
+void exact_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  if (!is_near_zero(x)) {
+    mpfr_gamma(r, x, rounding);
+    return;
+  }
+  Big sum;
+  log_gamma_of_one_plus(sum, x);
+  mpfr_exp(sum, sum, MPFR_RNDN);
+  mpfr_div(r, sum, x, rounding);
 }
 
 // Around the zeros of ln |Γ| in the first `intervals` below -2, in widths of their windows.
@@ -45,14 +94,38 @@ const bool registered = register_accuracy({
      {around_zeros(13, 1.5), around_zeros(13, 1e-6)},
      all_slots(0.55)},
     {VM(sTGamma),
-     mpfr_gamma,
+     exact_gamma,
      {linear(-44, 36), linear(-3, 3), either_sign(logarithmic(FLT_TRUE_MIN, 1))},
      all_slots(0.51)},
     {VM(dTGamma),
-     mpfr_gamma,
+     exact_gamma,
      {linear(-186, 172), linear(-3, 3), either_sign(logarithmic(DBL_TRUE_MIN, 1))},
      all_slots(0.55)},
 });
+
+TEST(LGamma, TheSeriesNearZeroAgreeWithMpfr) {
+  Random random(3);
+  const Range near_zero =
+      in_turn({linear(-kNearZero, kNearZero), either_sign(logarithmic(DBL_TRUE_MIN, kNearZero))});
+  Big x, series, mpfr, difference;
+  for (int i = 0; i < 400; ++i) {
+    mpfr_set_d(x, near_zero(random), MPFR_RNDN);
+    for (const bool logarithm : {true, false}) {
+      if (logarithm) {
+        exact_log_gamma(series, x, MPFR_RNDN);
+        int sign;
+        mpfr_lgamma(mpfr, &sign, x, MPFR_RNDN);
+      } else {
+        exact_gamma(series, x, MPFR_RNDN);
+        mpfr_gamma(mpfr, x, MPFR_RNDN);
+      }
+      mpfr_sub(difference, series, mpfr, MPFR_RNDN);
+      mpfr_div(difference, difference, mpfr, MPFR_RNDN);
+      EXPECT_LT(std::abs(mpfr_get_d(difference, MPFR_RNDN)), 0x1p-105)
+          << (logarithm ? "ln Γ" : "Γ") << " of " << mpfr_get_d(x, MPFR_RNDN);
+    }
+  }
+}
 
 TEST(LGamma, PolesAndZeros) {
   for (const Function& log_gamma : {VM(sLGamma), VM(dLGamma)}) {
