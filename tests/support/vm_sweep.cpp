@@ -103,25 +103,76 @@ struct Piece {
   u64 first, last;
 };
 
-// The least and the largest magnitude that a row draws on one side of zero, as encodings.
+// The least and the largest magnitude that a region or a row draws on one side of zero, as
+// encodings.
 struct Span {
   u64 least = ~u64{0}, most = 0;
+
+  bool holds(u64 magnitude) const { return least <= magnitude && magnitude <= most; }
 };
 
-std::array<Span, 2> spans_of(const AccuracyRow& row) {
+std::array<Span, 2> spans_of(const Region& region) {
   Random random(1);
   std::array<Span, 2> spans;
+  for (int i = 0; i < kSpanSamples; ++i) {
+    const double x = region.front()(random);
+    if (!std::isfinite(x) || x == 0) continue;
+    Span& span = spans[std::signbit(x)];
+    span.least = std::min(span.least, bits(std::abs(x)));
+    span.most = std::max(span.most, bits(std::abs(x)));
+  }
+  return spans;
+}
+
+std::array<Span, 2> spans_of(const AccuracyRow& row) {
+  std::array<Span, 2> spans;
   for (const Region& region : row.regions) {
-    for (int i = 0; i < kSpanSamples; ++i) {
-      const double x = region.front()(random);
-      if (!std::isfinite(x) || x == 0) continue;
-      Span& span = spans[std::signbit(x)];
-      span.least = std::min(span.least, bits(std::abs(x)));
-      span.most = std::max(span.most, bits(std::abs(x)));
+    const std::array<Span, 2> own = spans_of(region);
+    for (const int sign : {0, 1}) {
+      spans[sign].least = std::min(spans[sign].least, own[sign].least);
+      spans[sign].most = std::max(spans[sign].most, own[sign].most);
     }
   }
   return spans;
 }
+
+// Where the rows of a function overlap, an argument belongs to the row whose region holds it most
+// narrowly, as the region of subnormal results of a function that is also drawn from everywhere.
+// Only that row's bound judges it.
+class Owners {
+ public:
+  explicit Owners(const std::vector<AccuracyRow>& rows) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+      for (const Region& region : rows[row].regions) {
+        const std::array<Span, 2> spans = spans_of(region);
+        for (const int sign : {0, 1}) regions_.push_back({spans[sign], sign, row});
+      }
+    }
+  }
+
+  // Whether row `row` judges x: it owns x, or no region holds x.
+  bool judged_by(size_t row, double x) const {
+    const u64 magnitude = bits(std::abs(x));
+    const int sign = std::signbit(x);
+    const Owned* owner = nullptr;
+    for (const Owned& region : regions_) {
+      if (region.sign != sign || !region.span.holds(magnitude)) continue;
+      if (!owner || width(region.span) < width(owner->span)) owner = &region;
+    }
+    return !owner || owner->row == row;
+  }
+
+ private:
+  struct Owned {
+    Span span;
+    int sign;
+    size_t row;
+  };
+
+  static u64 width(Span span) { return span.most - span.least; }
+
+  std::vector<Owned> regions_;
+};
 
 // Pieces of [start, end) by equal steps of the encoding.
 void cut(Span span, u64 start, u64 end, int parts, std::vector<Piece>& pieces) {
@@ -183,8 +234,9 @@ int requested_piece_samples() {
   return samples ? std::atoi(samples) : kPieceSamples;
 }
 
-// Judges every piece of the row, and shows its progress on the standard error.
-Errors dense_errors(const AccuracyRow& row) {
+// Judges every piece of the row at the arguments that it owns, and shows its progress on the
+// standard error.
+Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) {
   std::vector<std::pair<Piece, u64>> pieces;
   const std::array<Span, 2> spans = spans_of(row);
   for (const u64 sign : {0, 1}) {
@@ -202,6 +254,7 @@ Errors dense_errors(const AccuracyRow& row) {
   for (const auto& [piece, sign] : pieces) {
     draw_from(piece, sign, per_piece, random, arguments);
     if (++done < pieces.size() && std::ssize(arguments) < kBatch) continue;
+    std::erase_if(arguments, [&](double x) { return !owners.judged_by(index, x); });
     measure(row, arguments, errors);
     arguments.clear();
     if (done * 10 / pieces.size() > shown) {
@@ -245,10 +298,12 @@ void expect_sound_when_flushing(AccuracyRow row) {
 
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
+  const Owners owners(rows);
   Errors largest;
-  for (const AccuracyRow& row : rows) {
-    const Errors errors =
-        is_swept_densely(row.function) ? dense_errors(row) : sample_errors(row, kSamples);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const AccuracyRow& row = rows[i];
+    const Errors errors = is_swept_densely(row.function) ? dense_errors(row, owners, i)
+                                                         : sample_errors(row, kSamples);
     if (rows.size() > 1)
       std::fprintf(stderr, "%s: a row gives LA %g, HA %g, EP %g\n", name.c_str(), errors[0].error,
                    errors[1].error, errors[2].error);
