@@ -1,9 +1,13 @@
 """Turns the output of a sweep into docs/accuracy.md.
 
 The functions that the sweep measured take its figures; the others keep those of the page as it
-stands, so that a sweep of some functions updates their rows alone.
+stands, so that a sweep of some functions updates their rows alone. A figure on the page that is
+higher than the sweep's stays, since it was found on the same code by an earlier sweep, whose
+samples may have reached an argument that this one missed. After a change to a function's code,
+--lower lets the sweep's figures replace the page's.
 """
 
+import argparse
 import math
 import re
 import sys
@@ -27,8 +31,11 @@ as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the di
 Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
 (more where a function has fewer than 100 pieces, for at least 1,000,000 in all; 1,000 in the far
 tails of ErfcInv and CdfNormInv, where MPFR is slow): a quarter of them near either end, at
-distances even in their exponent, the others anywhere in the piece. The other figures come from
-200,000 random arguments in each of several regions, which the tests name.
+distances even in their exponent, the others anywhere in the piece. Where the tests hold part of
+a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
+other figures come from 200,000 random arguments in each of several regions, which the tests name.
+Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
+its figure stands.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
@@ -47,6 +54,23 @@ def cell(ulps, digits):
     if ulps < 100:
         return f"{math.ceil(round(ulps * 100, 1)) / 100:.2f}"
     return f"{digits - 1 - math.log2(ulps):.1f} bits"
+
+
+def ulps(text, digits):
+    """The error that a cell shows, or None for an empty cell."""
+    if not text:
+        return None
+    if text == "exact":
+        return 0.0
+    if text.endswith(" bits"):
+        return 2 ** (digits - 1 - float(text.removesuffix(" bits")))
+    return float(text)
+
+
+def higher(old, new, digits):
+    """The cell of the larger error."""
+    before = ulps(old, digits)
+    return old if before is not None and before > ulps(new, digits) else new
 
 
 def rows_of_page():
@@ -76,7 +100,7 @@ def measured(lines):
     return found
 
 
-def table(title, single, double, page, found):
+def table(title, single, double, page, found, lower):
     lines = [f"\n## {title}\n", "| | float HA | LA | EP | | double HA | LA | EP | |",
              "|---" * 9 + "|"]
     names = {name for t, name in page if t == title}
@@ -86,6 +110,9 @@ def table(title, single, double, page, found):
         for prefix, first in ((single, 0), (double, 4)):
             if prefix + name in found:
                 values, mark = found[prefix + name]
+                if not lower:
+                    digits = 24 if prefix in "sc" else 53
+                    values = [higher(*pair, digits) for pair in zip(cells[first:], values)]
                 cells[first : first + 3] = values
                 cells[first + 3] = mark
         lines.append(f"| {name} | {' | '.join(cells)} |".replace("|  |", "| |"))
@@ -93,9 +120,13 @@ def table(title, single, double, page, found):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--lower", action="store_true",
+                        help="let the sweep's figures replace higher ones on the page")
+    lower = parser.parse_args().lower
     page, found = rows_of_page(), measured(sys.stdin)
     text = HEAD.format(processor=processor())
-    text += "".join(table(title, s, d, page, found) + "\n" for title, s, d in TABLES)
+    text += "".join(table(title, s, d, page, found, lower) + "\n" for title, s, d in TABLES)
     PAGE.write_text(text)
 
 
