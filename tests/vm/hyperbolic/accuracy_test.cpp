@@ -51,7 +51,10 @@ const bool registered = register_accuracy({
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
     {VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4}},
     {VM(sAsinh), mpfr_asinh, everywhere(any_finite_float()), {2.5, 0.75, 0x1p11}},
-    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.75, 4}},
+    // Just above 2^-9 the result lies just below it, with an ulp half the argument's, and HA's
+    // carried errors win back most but not all of what the sum |x| + (sqrt(1 + x²) - 1) loses:
+    // 0.757 ulp at 0x1.00000191f390ap-9.
+    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.76, 4}},
     {VM(sAtanh), mpfr_atanh, within_one(FLT_EPSILON, FLT_TRUE_MIN), {2.5, 0.6, 0x1p11}},
     {VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN), {4, 0.75, 0x1p19}},
 });

@@ -32,7 +32,9 @@ const bool registered = register_accuracy({
     {VM(dCbrt), mpfr_cbrt, kDoubles, {1.8, 0.53, 1.8}},
     {VM(sInvCbrt), inv_cbrt, kFloats, {1.62, 0.516, 890}},
     {VM(dInvCbrt), inv_cbrt, {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)}, {4, 0.53, 4}},
-    {VM(dInvCbrt), inv_cbrt, {kDoubles[2]}, all_slots(1.01)},
+    // Subnormals go to the special-case routine, whose result may be the other neighbour of the
+    // exact one in every slot: 0.9999 ulp at worst.
+    {VM(dInvCbrt), inv_cbrt, {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MIN))}, all_slots(1)},
     {VM(sPow2o3), pow2o3, kFloats, {2.5, 0.54, 880}},
     {VM(dPow2o3), pow2o3, kDoubles, {1.6, 0.54, 1.7e-9 * 0x1p53}},
     {VM(sPow3o2), pow3o2, {linear(1, 4), logarithmic(0x1p-84, FLT_MAX)}, {5, 0.57, 6147}},

@@ -32,6 +32,10 @@ const bool registered = register_accuracy({
      {kModerate, kFloats, {kModerate, linear(0x1.ffp125, 0x1p126)}},
      {0.5, 0.5, kEstimate}},
     {VM(dInv), mpfr_inv, {kModerate, kDoubles}, {1.51, 0.5, 0x1p19}},
+    // Above 2^1011 the correction that LA adds to its seed lies below 2^-1022 and is rounded to a
+    // multiple of 2^-1074, which costs up to a quarter of an ulp more below 2^1021. From there on
+    // the sum of seed and correction is exact and costs nothing.
+    {VM(dInv), mpfr_inv, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}},
     {VM(dDiv), mpfr_div, {kModerate, kDoubles}, {3, 0.5, 0x1p19}},
     {VM(sSqrt), mpfr_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {4.5, 0.86, kEstimate}},
     {VM(dSqrt), mpfr_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {3, kDoubleHA, 0x1p19}},

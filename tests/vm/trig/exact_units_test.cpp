@@ -55,7 +55,9 @@ const bool registered = register_accuracy({
     {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.5, 0.52, 650}},
     {VM(dSinpi), mpfr_sinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
     {VM(dCospi), mpfr_cospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
-    {VM(dTanpi), mpfr_tanpi, double_half_turns(DBL_MIN), {3.5, 0.52, kDoubleTanpiEP}},
+    // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
+    // lies just below 1, and at every argument that leaves that remainder.
+    {VM(dTanpi), mpfr_tanpi, double_half_turns(DBL_MIN), {3.7, 0.52, kDoubleTanpiEP}},
     // Tiny arguments, which HA multiplies by a rounded constant.
     {VM(dTand), in_degrees<mpfr_tanu>, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
     {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
@@ -289,6 +291,12 @@ TEST(Tanpi, KnownResults) {
        {0.5 - 0x1p-54, 5.734161139222659e15, 5.734161139222659e15, 5.734161138359633e15},
        {1e-300, 3.1415926535897929e-300, 3.1415926535897936e-300, 3.1415926540626213e-300},
        {DBL_TRUE_MIN, 3 * DBL_TRUE_MIN, 3 * DBL_TRUE_MIN, 3 * DBL_TRUE_MIN}});
+  // LA's largest error, 3.663 ulp, the same for a large argument with that remainder; the exact
+  // result is 0x1.f146f328eea97a9bp-1.
+  expect_cases(
+      VM(dTanpi),
+      {{0x1.f67db8p-3, 0x1.f146f328eea94p-1}, {0x1.7918c563ecfb7p+28, 0x1.f146f328eea94p-1}},
+      kOnlyLA);
 }
 
 // ---- The scalar routines, of whose ranges the kernels use only a part ----
