@@ -31,7 +31,9 @@ const bool registered = register_accuracy({
     {VM(sCbrt), mpfr_cbrt, kFloats, {4, 0.53, 450}},
     {VM(dCbrt), mpfr_cbrt, kDoubles, {1.8, 0.53, 1.8}},
     {VM(sInvCbrt), inv_cbrt, kFloats, {1.62, 0.516, 890}},
-    {VM(dInvCbrt), inv_cbrt, {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)}, {4, 0.53, 4}},
+    // HA's polynomial is off by up to 0.04·2^-53 at the ends of its pieces, which with the last
+    // sums gives 0.547 ulp at 0x1.0ffffffffaec9p+18.
+    {VM(dInvCbrt), inv_cbrt, {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)}, {4, 0.55, 4}},
     // Subnormals go to the special-case routine, whose result may be the other neighbour of the
     // exact one in every slot: 0.9999 ulp at worst.
     {VM(dInvCbrt), inv_cbrt, {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MIN))}, all_slots(1)},
