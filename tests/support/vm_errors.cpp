@@ -38,15 +38,18 @@ class Judge : NonCopyable {
                  MPFR_RNDN);
     }
     reference_(exact_, arguments_);
+    for (int k = 0; k < f_.results; ++k) {
+      last_place_[k] = exponent_of_modulus(exact_[k]) - digits_;
+      for (int p = 0; p < f_.result_parts; ++p) split(part(exact_[k], p), pairs_[k][p]);
+    }
   }
 
   double error(const double* results) {
     double worst = 0;
     for (int k = 0; k < f_.results; ++k) {
-      const i64 last_place = exponent_of_modulus(exact_[k]) - digits_;
       double squares = 0;
       for (int p = 0; p < f_.result_parts; ++p) {
-        const double d = distance(*results++, part(exact_[k], p), last_place);
+        const double d = distance(*results++, part(exact_[k], p), pairs_[k][p], last_place_[k]);
         squares += d * d;
       }
       worst = std::max(worst, std::sqrt(squares));
@@ -79,8 +82,29 @@ class Judge : NonCopyable {
     return std::max<i64>(mpfr_get_exp(scratch_), min_exponent_);
   }
 
+  // An exact part that is zero or a normal double well above the subnormals is the sum of two
+  // doubles, the second of at most 41 bits, and a finite result's distance from it then needs no
+  // MPFR: (result - high) - low is off by a relative 2^-53 at most.
+  struct Pair {
+    double high, low;
+    bool holds_exact;
+  };
+
+  void split(mpfr_srcptr exact, Pair& pair) {
+    const bool normal = mpfr_regular_p(exact) && mpfr_get_exp(exact) > DBL_MIN_EXP + DBL_MANT_DIG;
+    pair.holds_exact = mpfr_zero_p(exact) || normal;
+    if (!pair.holds_exact) return;
+    pair.high = mpfr_get_d(exact, MPFR_RNDN);
+    mpfr_sub_d(scratch_, exact, pair.high, MPFR_RNDN);
+    pair.low = mpfr_get_d(scratch_, MPFR_RNDN);
+    pair.holds_exact = std::isfinite(pair.high);
+  }
+
   // An infinity stands for the first power of two that does not fit, and for all beyond it.
-  double distance(double result, mpfr_srcptr exact, i64 last_place) {
+  double distance(double result, mpfr_srcptr exact, const Pair& pair, i64 last_place) {
+    if (pair.holds_exact && std::isfinite(result)) {
+      return std::ldexp(std::abs((result - pair.high) - pair.low), -last_place);
+    }
     if (std::isnan(result) || mpfr_nan_p(exact)) {
       return std::isnan(result) && mpfr_nan_p(exact) ? 0 : kInf;
     }
@@ -100,6 +124,8 @@ class Judge : NonCopyable {
   const Reference& reference_;
   const int digits_, min_exponent_, max_exponent_;
   mpc_t arguments_[2], exact_[2];
+  i64 last_place_[2];
+  Pair pairs_[2][2];
   mpfr_t scratch_;
 };
 
