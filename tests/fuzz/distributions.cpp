@@ -129,6 +129,9 @@ void multinomial(Input& in, StreamState* stream, int32_t method, int32_t n) {
   for (double& q : p) q = in.take<uint8_t>();
   const double total = std::accumulate(p.begin(), p.end(), 0.0);
   for (double& q : p) q = total > 0 ? q / total : 1.0 / k;
+  show("multinomial of %d trials, n %d, over", trials, n);
+  for (const double q : p) show(" %a", q);
+  show("\n");
   std::vector<int32_t> r(n * k);
   if (_qlxiRngMultinomial(method, stream, n, r.data(), trials, k, p.data()) != QLX_OK) return;
   for (int32_t v = 0; v < n; ++v) {

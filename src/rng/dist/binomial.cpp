@@ -1,6 +1,7 @@
 // The binomial distribution. The rarer outcome is counted: by inversion if its mean is below 30,
 // and otherwise by the rejection method BTPE of Kachitvichyanukul and Schmeiser, whose hat is a
 // triangle, two parallelograms and two exponential tails.
+#include "rng/dist/binomial.h"
 #include "rng/dist/cache.h"
 #include "rng/dist/inversion.h"
 #include "rng/dist/ratios.h"
@@ -195,28 +196,41 @@ QlxStatus invert(StreamState* stream, i32 n, i32* r, const Trials& trials,
 
 // A negative ntrial or a NaN p has no law, and would set up a table or hat from nonsense: their
 // variates are 0, as a NaN mean's are.
-QlxStatus binomial(StreamState* stream, i32 n, i32* r, i32 ntrial, double p) {
-  if (ntrial <= 0 || p != p) return fill_counts(n, r, 0);
-  BinomialSetup* const setup = cached_block<BinomialSetup>(stream, kBinomialSetup);
-  if (!setup) return QLX_NO_MEMORY;
+bool has_no_law(i32 ntrial, double p) { return ntrial <= 0 || p != p; }
 
+// The set-up is made anew unless it is already that of ntrial and p.
+QlxStatus sample(StreamState* stream, i32 n, i32* r, i32 ntrial, double p, BinomialSetup& setup) {
   const bool mirrored = p >= 0.5;
   const Trials trials = mirrored ? Trials{ntrial, 1 - p, p} : Trials{ntrial, p, 1 - p};
   const bool inverts = trials.mean() < kLeastMeanForRejection;
-  if (setup->ntrial != ntrial || setup->p != p) {
-    inverts ? setup->inversion.build(trials) : setup->btpe.build(trials);
-    setup->ntrial = ntrial, setup->p = p;
+  if (setup.ntrial != ntrial || setup.p != p) {
+    inverts ? setup.inversion.build(trials) : setup.btpe.build(trials);
+    setup.ntrial = ntrial, setup.p = p;
   }
-  const QlxStatus status =
-      inverts ? invert(stream, n, r, trials, setup->inversion)
-              : sample_by_rejection<float>(Btpe(setup->btpe, trials), stream, n, r);
+  const QlxStatus status = inverts
+                               ? invert(stream, n, r, trials, setup.inversion)
+                               : sample_by_rejection<float>(Btpe(setup.btpe, trials), stream, n, r);
   if (status == QLX_OK && mirrored) {
     for (i32 i = 0; i < n; ++i) r[i] = ntrial - r[i];
   }
   return status;
 }
 
+QlxStatus binomial(StreamState* stream, i32 n, i32* r, i32 ntrial, double p) {
+  if (has_no_law(ntrial, p)) return fill_counts(n, r, 0);
+  BinomialSetup* const setup = cached_block<BinomialSetup>(stream, kBinomialSetup);
+  if (!setup) return QLX_NO_MEMORY;
+  return sample(stream, n, r, ntrial, p, *setup);
+}
+
 }  // namespace
+
+QlxStatus binomial_variate(StreamState* stream, i32 ntrial, double p, i32& variate) {
+  if (has_no_law(ntrial, p)) return fill_counts(1, &variate, 0);
+  BinomialSetup setup{};
+  return sample(stream, 1, &variate, ntrial, p, setup);
+}
+
 }  // namespace zeb::rng
 
 using namespace zeb;

@@ -1,14 +1,22 @@
 // The multinomial distribution. Independent Poisson counts are multinomial given their sum, so
 // counts whose sum is expected a little below ntrial place most trials, and the rest are placed one
 // by one.
+#include <algorithm>
 #include <numeric>
 #include <span>
 
 #include "platform/memory.h"
+#include "rng/dist/binomial.h"
 #include "rng/dist/counts.h"
 
 namespace zeb::rng {
 namespace {
+
+// The Poisson counts fall short of ntrial by ntrial - t, below 2^17, give or take their spread, at
+// most 2^15.5. Far more trials left to place mean that the stream has stopped being random, and a
+// uniform number a trial could take as many as there are trials, up to 2^31 - 1: such trials are
+// shared out by binomial variates instead.
+constexpr i32 kMostPlacedOneByOne = 1 << 20;
 
 class Categories {
  public:
@@ -26,6 +34,7 @@ class Categories {
   // Adds the trials to the counts.
   QlxStatus place(StreamState* stream, i32 trials, i32* counts) const {
     if (trials == 0) return QLX_OK;
+    if (trials > kMostPlacedOneByOne) return share_out_by_binomials(stream, trials, counts);
     const Scratch<double> u(trials);
     if (!u) return QLX_NO_MEMORY;
     if (const QlxStatus status = draw_uniform(stream, trials, u.get())) return status;
@@ -46,6 +55,27 @@ class Categories {
     return found;
   }
 
+  // The law of placing the trials one by one: each category in turn takes a binomial share of the
+  // trials left, with its probability among itself and the categories after it.
+  QlxStatus share_out_by_binomials(StreamState* stream, i32 trials, i32* counts) const {
+    const Scratch<double> from_here(p_.size());
+    if (!from_here) return QLX_NO_MEMORY;
+    double sum = 0;
+    for (size_t j = p_.size(); j-- > 0;) from_here[j] = sum += p_[j];
+    for (size_t j = 0; j < p_.size() && trials > 0; ++j) {
+      if (p_[j] == 0) continue;
+      i32 share = trials;
+      if (p_[j] < from_here[j]) {
+        const QlxStatus status = binomial_variate(stream, trials, p_[j] / from_here[j], share);
+        if (status != QLX_OK) return status;
+        share = std::clamp(share, 0, trials);  // a stream that is not random may give anything
+      }
+      counts[j] += share;
+      trials -= share;
+    }
+    return QLX_OK;
+  }
+
   std::span<const double> p_;
   double sum_;
 };
@@ -58,7 +88,7 @@ double expected_poisson_sum(double ntrial, double k) {
 
 // Draws until the counts' sum is at most `missing`, and takes that off it. The means make a sum
 // that large unlikely, so a stream that keeps giving one must have stopped being random: the counts
-// are then left at 0, and every trial is placed one by one.
+// are then left at 0, and every trial is placed afresh.
 QlxStatus draw_poisson_counts(StreamState* stream, i32 k, i32* counts, const double* means,
                               i32& missing) {
   constexpr i32 kHopelessDraws = 1000;

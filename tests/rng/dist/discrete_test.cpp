@@ -257,29 +257,75 @@ Counts multinomial(StreamState* stream, i32 n, i32 ntrial, const Values& p) {
   return r;
 }
 
+// Probabilities 1, 2, ..., k in proportion, which add up to `sum`.
+Values rising_probabilities(i32 k, double sum) {
+  Values p;
+  for (i32 j = 1; j <= k; ++j) p.push_back(sum * j / (k * (k + 1) / 2));
+  return p;
+}
+
 // Pearson's statistic of a vector has the mean k - 1 and a known variance. Too much or too little
 // spread, wrong means and wrong correlations all move it.
+void expect_multinomial_spread(const Counts& r, i32 ntrial, const Values& p, double sum) {
+  const i32 k = p.size(), n = r.size() / k;
+  double inverses = 0, statistic = 0;
+  for (const double share : p) inverses += sum / share;
+  for (i32 i = 0; i < n * k; ++i) {
+    if (i % k == 0) {
+      ASSERT_EQ(std::accumulate(&r[i], &r[i] + k, i64{0}), ntrial);
+    }
+    const double expected = ntrial * p[i % k] / sum;
+    statistic += (r[i] - expected) * (r[i] - expected) / expected;
+  }
+  const double variance = 2 * (k - 1) + (inverses - k * k - 2 * k + 2) / ntrial;
+  EXPECT_NEAR(statistic / n, k - 1, 4 * std::sqrt(variance / n));
+}
+
 TEST(Multinomial, PlacesEveryTrialWithTheRightSpread) {
   constexpr i32 kVectors = 20'000;
   const std::tuple<i32, i32, double> cases[] = {
       {2, 32, 1}, {2, 31, 0.9991}, {17, 20, 1}, {500, 6, 1.0009}, {INT32_MAX, 3, 1.0009}};
   for (const auto& [ntrial, k, sum] : cases) {
     SCOPED_TRACE(ntrial);
+    const Values p = rising_probabilities(k, sum);
     const i32 n = ntrial < INT32_MAX ? kVectors : 200;
-    Values p;
-    double inverses = 0, statistic = 0;
-    for (i32 j = 1; j <= k; ++j) p.push_back(sum * j / (k * (k + 1) / 2));
-    for (const double share : p) inverses += sum / share;
-    const Counts r = multinomial(Stream(QLX_BRNG_MT19937), n, ntrial, p);
-    for (i32 i = 0; i < n * k; ++i) {
-      if (i % k == 0) {
-        ASSERT_EQ(std::accumulate(&r[i], &r[i] + k, i64{0}), ntrial);
-      }
-      const double expected = ntrial * p[i % k] / sum;
-      statistic += (r[i] - expected) * (r[i] - expected) / expected;
+    expect_multinomial_spread(multinomial(Stream(QLX_BRNG_MT19937), n, ntrial, p), ntrial, p, sum);
+  }
+}
+
+// A twister whose next few float numbers, the ones the Poisson counts are drawn from, are all the
+// largest below 1.
+thread_local i64 floats_near_one = 0;
+
+QlxStatus first_near_one(StreamState* stream, i32 n, float* r, float a, float b) {
+  const i32 stuck = std::min<i64>(n, floats_near_one);
+  floats_near_one -= stuck;
+  std::fill_n(r, stuck, std::nextafter(b, a));
+  return __qlxsBRngMT19937(stream, n - stuck, r + stuck, a, b);
+}
+
+// Each vector's Poisson counts come out above ntrial as often as the distribution draws them before
+// it gives up on its stream, so that every trial is then placed afresh, as a proper stream would.
+TEST(Multinomial, TrialsPlacedAfterHopelessPoissonCountsKeepTheLaw) {
+  constexpr i32 kHopelessDraws = 1000, kVectors = 2000, k = 3;
+  BrngProperties row = Stream(QLX_BRNG_MT19937).row();
+  row.sBRng = first_near_one;
+  static const i32 brng = __qlxRegisterBrng(&row);
+  ASSERT_GE(brng, 0);
+  const double sum = 1.0009;
+  const Values p = rising_probabilities(k, sum);
+  for (const i32 ntrial : {1 << 16, (1 << 20) + 1, INT32_MAX}) {
+    SCOPED_TRACE(ntrial);
+    const i32 n = ntrial > 1 << 16 ? kVectors : 200;
+    Stream stream(brng, {5});
+    Counts r;
+    for (i32 i = 0; i < n; ++i) {
+      floats_near_one = kHopelessDraws * k;
+      const Counts vector = multinomial(stream, 1, ntrial, p);
+      ASSERT_EQ(floats_near_one, 0);
+      r.insert(r.end(), vector.begin(), vector.end());
     }
-    const double variance = 2 * (k - 1) + (inverses - k * k - 2 * k + 2) / ntrial;
-    EXPECT_NEAR(statistic / n, k - 1, 4 * std::sqrt(variance / n));
+    expect_multinomial_spread(r, ntrial, p, sum);
   }
 }
 

@@ -270,13 +270,19 @@ class Table {
     add_multinomial();
   }
 
-  // n vectors of k counts fill the values.
+  // n vectors of k counts fill the values; a vector whose counts do not add up to ntrial shows as
+  // NaNs. On the quasi-random generators, the rows of one likely category drew Poisson sums above
+  // ntrial 1000 times over and then placed every trial with a uniform number of its own.
   void add_multinomial() {
     const struct {
       i32 ntrial;
       Values p;
     } rows[] = {{10, {0.2, 0.3, 0.5}},
                 {INT32_MAX, {0.5, 0.5}},
+                {536879110, {1, 0, 0, 0}},
+                {2144273093, {0, 1, 0, 0}},
+                {1734829363, {0x1.566e4d604f05cp-2, 0x1.54c8d94fd87d2p-1, 0, 0}},
+                {6291456, {0x1.fe01fe01fe02p-8, 0x1.fc03fc03fc04p-1, 0, 0}},
                 {1000, {1e-300, 0.5, 0.5}},
                 {10, {1, 0}},
                 {10, {0, 1}},
@@ -295,9 +301,14 @@ class Table {
                          sum <= 1.001;
       Draw draw = [=](StreamState* stream, Values& values) {
         const i32 n = k ? values.size() / k : 1;
-        std::vector<i32> r(values.size());
+        std::vector<i32> r(n * k);
         const QlxStatus status = _qlxiRngMultinomial(0, stream, n, r.data(), ntrial, k, p.data());
-        if (status == QLX_OK) values.assign(r.begin(), r.end());
+        if (status != QLX_OK) return status;
+        values.assign(r.begin(), r.end());
+        for (i32 i = 0; i < n * k; i += k) {
+          const auto vector = values.begin() + i;
+          if (std::accumulate(vector, vector + k, 0.0) != ntrial) std::fill_n(vector, k, kNaN);
+        }
         return status;
       };
       std::ostringstream label;
