@@ -200,8 +200,8 @@ enum {
 };
 
 /* n normal vectors of dimen >= 1 components each, with the mean vector a and the covariance T T',
- * by a method of the Gaussian. If dimen > 1, QLX_BAD_ARGUMENT for an unknown storage or for n dimen
- * beyond 2^31 - 1. */
+ * by a method of the Gaussian. Unless dimen is 1, QLX_BAD_ARGUMENT for an unknown storage, a dimen
+ * below 1, a negative n or n dimen beyond 2^31 - 1. */
 ZEB_API QlxStatus _qlxsRngGaussianMV(int32_t method, StreamState* stream, int32_t n, float* r,
                                      int32_t dimen, int32_t mstorage, const float* a,
                                      const float* t);

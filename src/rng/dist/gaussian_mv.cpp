@@ -25,8 +25,9 @@ QlxStatus gaussian_mv(i32 method, StreamState* stream, i32 n, T* r, i32 dimen, i
                       const T* a, const T* t) {
   if (dimen == 1) return draw_gaussian<T>(method, stream, n, r, a[0], t[0]);
   if (mstorage < QLX_MATRIX_FULL || mstorage > QLX_MATRIX_DIAGONAL) return QLX_BAD_ARGUMENT;
+  // The core library's products refuse a negative count or order, and may end the process.
   i32 total;
-  if (__builtin_mul_overflow(n, dimen, &total)) return QLX_BAD_ARGUMENT;
+  if (n < 0 || dimen < 1 || __builtin_mul_overflow(n, dimen, &total)) return QLX_BAD_ARGUMENT;
   if (const QlxStatus status = draw_gaussian<T>(method, stream, total, r, 0, 1)) return status;
 
   if (mstorage == QLX_MATRIX_DIAGONAL) {

@@ -222,6 +222,11 @@ TEST(GaussianMV, RefusesBadArgumentsBeforeDrawing) {
   double r[2];
   EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 2, 3, a, t), QLX_BAD_ARGUMENT);
   EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1 << 30, r, 2, QLX_MATRIX_FULL, a, t), QLX_BAD_ARGUMENT);
+  // Orders and counts that the core library's products would refuse.
+  for (const auto& [n, dimen] :
+       {std::pair{1, 0}, {1, -1}, {1, INT32_MIN}, {-1, 2}, {INT32_MIN, 3}}) {
+    EXPECT_EQ(_qlxdRngGaussianMV(0, empty, n, r, dimen, QLX_MATRIX_PACKED, a, t), QLX_BAD_ARGUMENT);
+  }
   EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 1, 3, a, t), QLX_EMPTY_REFILL);
   EXPECT_EQ(_qlxdRngGaussianMV(0, empty, 1, r, 2, QLX_MATRIX_FULL, a, t), QLX_EMPTY_REFILL);
 }

@@ -198,11 +198,70 @@ class Table {
         add(name("Beta"), beta, support, 0, p, q, 0, 1);
       }
     }
+    add_gaussian_mv<T>();
     const auto chi_square = by_precision<T>(_qlxsRngChiSquare, _qlxdRngChiSquare);
     for (const i32 v :
          {1, 2, 3, 4, 5, 16, 17, 18, 1001, INT32_MAX, 0, -1, -2, -3, -17, INT32_MIN}) {
       add(name("ChiSquare"), chi_square, v >= 1 ? Support{0, kInf} : kAnything, 0, v);
     }
+  }
+
+  // A lower triangle T with `diagonal` on its diagonal and `below` under it, in each storage, full
+  // storage with NaN above the diagonal, which is never read; the vectors fill the values. Orders
+  // for both of the core library's products, small and large, and storages and orders outside the
+  // header's range. Where sums of products overflow, the covariance is beyond the doubles and its
+  // variates may be NaN.
+  template <class T>
+  void add_gaussian_mv() {
+    const auto gaussian_mv = by_precision<T>(_qlxsRngGaussianMV, _qlxdRngGaussianMV);
+    const auto add_mv = [&](i32 method, i32 dimen, i32 storage, T mean, T diagonal, T below) {
+      const bool known_storage = storage >= QLX_MATRIX_FULL && storage <= QLX_MATRIX_DIAGONAL;
+      const bool valid = (dimen == 1 || (dimen > 1 && known_storage)) && std::isfinite(mean) &&
+                         std::isfinite(diagonal) && std::isfinite(below) &&
+                         (below == 0 || std::abs(diagonal) + std::abs(below) < T(1e10));
+      const i32 order = std::max(dimen, 1);
+      std::vector<T> t;
+      if (storage == QLX_MATRIX_PACKED) {
+        for (i32 k = 0; k < order; ++k) {
+          for (i32 i = k; i < order; ++i) t.push_back(i == k ? diagonal : below);
+        }
+      } else if (storage == QLX_MATRIX_DIAGONAL) {
+        t.assign(order, diagonal);
+      } else {
+        for (i32 i = 0; i < order; ++i) {
+          for (i32 k = 0; k < order; ++k) t.push_back(k == i ? diagonal : k < i ? below : T(kNaN));
+        }
+      }
+      const std::vector<T> a(order, mean);
+      Draw draw = [=](StreamState* stream, Values& values) {
+        const i32 n = values.size() / order;
+        std::vector<T> r(n * order);
+        const QlxStatus status =
+            gaussian_mv(method, stream, n, r.data(), dimen, storage, a.data(), t.data());
+        if (status == QLX_OK) values.assign(r.begin(), r.end());
+        return status;
+      };
+      std::ostringstream label;
+      label << kLetter<T> << "GaussianMV method " << method << ", order " << dimen << ", storage "
+            << storage << ", mean " << mean << ", diagonal " << diagonal << ", below " << below;
+      cases.push_back({label.str(), draw, valid ? Support{-kInf, kInf} : kAnything});
+    };
+    const std::pair<T, T> triangles[] = {
+        {1, T(0.5)}, {T(0x1p-149), T(0x1p-149)}, {T(kMax), 0}, {0, 0},
+        {-1, 1},     {T(kMax), T(kMax)},         {T(kNaN), 0}, {T(kInf), 0},
+        {1, T(kNaN)}};
+    for (const i32 dimen : {1, 2, 10, 11}) {
+      for (const i32 storage :
+           {i32{QLX_MATRIX_FULL}, i32{QLX_MATRIX_PACKED}, i32{QLX_MATRIX_DIAGONAL}, 3}) {
+        for (const auto& [diagonal, below] : triangles) {
+          add_mv(0, dimen, storage, 0, diagonal, below);
+        }
+      }
+    }
+    for (const i32 method : {1, 2}) add_mv(method, 3, QLX_MATRIX_FULL, 0, 1, T(0.5));
+    for (const T mean : {T(-kMax), T(kInf), T(kNaN)}) add_mv(0, 3, QLX_MATRIX_FULL, mean, 1, 0);
+    for (const i32 dimen : {0, -1, INT32_MIN}) add_mv(0, dimen, QLX_MATRIX_FULL, 0, 1, 0);
+    add_mv(0, 2, -1, 0, 1, 0);
   }
 
   void add_discrete() {
