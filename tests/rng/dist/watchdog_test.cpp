@@ -1,6 +1,7 @@
 // Every distribution returns, whatever its parameters and whatever uniform numbers its stream
-// gives: the ends of each parameter's range, zero, negative, infinite and NaN parameters, on a
-// pseudo-random and on both quasi-random generators, and on streams whose every number is the same.
+// gives: the ends of each parameter's range, zero, negative, infinite and NaN parameters, on every
+// generator, quasi-random and true random ones included, and on streams whose every number is the
+// same.
 // Each case runs in a child process; one that has not ended when the watchdog bites fails. Where
 // the parameters are valid, every variate must also lie in its support.
 #ifndef _WIN32
@@ -74,7 +75,17 @@ Source script(const Values& numbers) {
 std::vector<Source> sources() {
   std::vector<Source> all = {generator("MT19937", QLX_BRNG_MT19937, {7}),
                              generator("Sobol", QLX_BRNG_SOBOL, {1}),
-                             generator("Niederreiter", QLX_BRNG_NIEDERR, {1})};
+                             generator("Niederreiter", QLX_BRNG_NIEDERR, {1}),
+                             generator("MCG31M1", QLX_BRNG_MCG31M1, {7}),
+                             generator("R250", QLX_BRNG_R250, {7}),
+                             generator("MRG32K3A", QLX_BRNG_MRG32K3A, {7}),
+                             generator("MCG59", QLX_BRNG_MCG59, {7}),
+                             generator("WH", QLX_BRNG_WH + 100, {7}),
+                             generator("MT2203", QLX_BRNG_MT2203 + 1000, {7}),
+                             generator("SFMT19937", QLX_BRNG_SFMT19937, {7}),
+                             generator("PHILOX4X32X10", QLX_BRNG_PHILOX4X32X10, {7})};
+  if (__qlxCPUisAES()) all.push_back(generator("ARS5", QLX_BRNG_ARS5, {7}));
+  if (__qlxCPUisRDRAND()) all.push_back(generator("TRNG", QLX_BRNG_TRNG, {}));
   for (const double u : {0.0, 0x1p-60, 0.5, 0x1.fffffep-1, 1 - 0x1p-53, 1.0}) {
     all.push_back(script({u}));
   }
@@ -131,6 +142,8 @@ class Table {
   template <class T>
   static constexpr const char* kLetter = sizeof(T) == 4 ? "s" : "d";
 
+  static constexpr i32 kPlainAndAccurate[] = {QLX_METHOD_DEFAULT, QLX_METHOD_ACCURATE};
+
   // Shapes at and beyond the ends of their range, in the precision of T.
   template <class T>
   static std::vector<T> shapes() {
@@ -153,7 +166,10 @@ class Table {
                                {T(-kInf), T(kInf)},
                                {0, T(kNaN)},
                                {T(-kMax), T(kMax)}}) {
-      add(name("Uniform"), uniform, a < b && b - a < kInf ? Support{a, b} : kAnything, 0, a, b);
+      for (const i32 method : kPlainAndAccurate) {
+        add(name("Uniform"), uniform, a < b && b - a < kInf ? Support{a, b} : kAnything, method, a,
+            b);
+      }
     }
     const auto gaussian = by_precision<T>(_qlxsRngGaussian, _qlxdRngGaussian);
     const auto lognormal = by_precision<T>(_qlxsRngLognormal, _qlxdRngLognormal);
@@ -162,7 +178,7 @@ class Table {
       for (const i32 method : {0, 1, 2}) {
         add(name("Gaussian"), gaussian, valid ? Support{-kInf, kInf} : kAnything, method, 0, sigma);
       }
-      for (const i32 method : {0, 1}) {
+      for (const i32 method : {0, 1, QLX_METHOD_ACCURATE | 1}) {
         add(name("Lognormal"), lognormal, valid ? Support{0, kInf} : kAnything, method, 0, sigma, 0,
             1);
       }
@@ -177,8 +193,10 @@ class Table {
     for (size_t i = 0; i < std::size(located); ++i) {
       const double lower = i < 2 ? 0 : -kInf;
       for (const T beta : scales) {
-        add(name(located[i].first), located[i].second,
-            positive(beta) ? Support{lower, kInf} : kAnything, 0, 0, beta);
+        for (const i32 method : kPlainAndAccurate) {
+          add(name(located[i].first), located[i].second,
+              positive(beta) ? Support{lower, kInf} : kAnything, method, 0, beta);
+        }
       }
     }
 
@@ -186,8 +204,8 @@ class Table {
     const auto gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma);
     for (const T alpha : shapes<T>()) {
       const Support support = positive(alpha) ? Support{0, kInf} : kAnything;
-      add(name("Weibull"), weibull, support, 0, alpha, 0, 1);
-      for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
+      for (const i32 method : kPlainAndAccurate) {
+        add(name("Weibull"), weibull, support, method, alpha, 0, 1);
         add(name("Gamma"), gamma, support, method, alpha, 0, 1);
       }
     }
@@ -197,12 +215,17 @@ class Table {
         const Support support = positive(p) && positive(q) ? Support{0, 1} : kAnything;
         add(name("Beta"), beta, support, 0, p, q, 0, 1);
       }
+      // The flag only clamps what the method gives.
+      add(name("Beta"), beta, positive(p) ? Support{0, 1} : kAnything, QLX_METHOD_ACCURATE, p, p, 0,
+          1);
     }
     add_gaussian_mv<T>();
     const auto chi_square = by_precision<T>(_qlxsRngChiSquare, _qlxdRngChiSquare);
     for (const i32 v :
          {1, 2, 3, 4, 5, 16, 17, 18, 1001, INT32_MAX, 0, -1, -2, -3, -17, INT32_MIN}) {
-      add(name("ChiSquare"), chi_square, v >= 1 ? Support{0, kInf} : kAnything, 0, v);
+      for (const i32 method : kPlainAndAccurate) {
+        add(name("ChiSquare"), chi_square, v >= 1 ? Support{0, kInf} : kAnything, method, v);
+      }
     }
   }
 
@@ -272,7 +295,15 @@ class Table {
                                {INT32_MAX, INT32_MIN}}) {
       add("Uniform", _qlxiRngUniform, a < b ? Support{double(a), b - 1.0} : kAnything, 0, a, b);
     }
-    add("UniformBits", _qlxiRngUniformBits, kAnything, 0);
+    // Each output of the generator's own width.
+    cases.push_back({"UniformBits method 0",
+                     [](StreamState* stream, Values& values) {
+                       BrngProperties row{};
+                       __qlxGetBrngProperties(__qlxGetStreamStateBrng(stream), &row);
+                       Words words(values.size() * std::max(row.WordBytes, 4) / 4);
+                       return _qlxiRngUniformBits(0, stream, values.size(), words.data());
+                     },
+                     kAnything});
     add("UniformBits32", _qlxiRngUniformBits32, kAnything, 0);
     add("UniformBits64", _qlxiRngUniformBits64, kAnything, 0);
 
