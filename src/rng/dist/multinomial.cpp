@@ -12,10 +12,10 @@
 namespace zeb::rng {
 namespace {
 
-// The Poisson counts fall short of ntrial by ntrial - t, below 2^17, give or take their spread, at
-// most 2^15.5. Far more trials left to place mean that the stream has stopped being random, and a
-// uniform number a trial could take as many as there are trials, up to 2^31 - 1: such trials are
-// shared out by binomial variates instead.
+// A proper stream leaves ntrial - t trials to place, below 2^17, give or take the spread of the
+// Poisson sum, below 2^15.5. More than 2^20, some 20 spreads beyond, mean that the stream has
+// stopped being random. Placed one by one they would take a uniform number each, up to 2^31 - 1 of
+// them, so they are shared out by binomial variates instead, which is the same law.
 constexpr i32 kMostPlacedOneByOne = 1 << 20;
 
 class Categories {
