@@ -223,8 +223,15 @@ struct ChengForLargeShapes {
     for (i32 i = 0; i < count; ++i) {
       const double s = gamma * v[i] - (p * ln_ratio[i] + q * ln_ratio[i]) -
                        (2 * ln_u1[i] + ln_u2[i]) - 2 * std::numbers::ln2;
-      verdicts.set(i, T(share * (1 + growth[i]) / (1 + share * growth[i])), s >= 0);
+      verdicts.set(i, T(candidate(growth[i])), s >= 0);
     }
+  }
+
+  // x from e^V - 1. A uniform number u1 of 0 makes e^V 0, and the quotient 0 / 0 where s rounds to
+  // 1: its limit, 0, stands in for it. A random stream's such candidate is rejected, but one that
+  // has stopped being random has its candidates taken as they are.
+  double candidate(double growth) const {
+    return growth == -1 ? 0 : share * (1 + growth) / (1 + share * growth);
   }
 };
 

@@ -199,7 +199,8 @@ QlxStatus invert(StreamState* stream, i32 n, i32* r, const Trials& trials,
 bool has_no_law(i32 ntrial, double p) { return ntrial <= 0 || p != p; }
 
 // The set-up is made anew unless it is already that of ntrial and p.
-QlxStatus sample(StreamState* stream, i32 n, i32* r, i32 ntrial, double p, BinomialSetup& setup) {
+QlxStatus sample(StreamState* stream, i32 n, i32* r, i32 ntrial, double p, BinomialSetup& setup,
+                 RejectionRun& run) {
   const bool mirrored = p >= 0.5;
   const Trials trials = mirrored ? Trials{ntrial, 1 - p, p} : Trials{ntrial, p, 1 - p};
   const bool inverts = trials.mean() < kLeastMeanForRejection;
@@ -207,9 +208,9 @@ QlxStatus sample(StreamState* stream, i32 n, i32* r, i32 ntrial, double p, Binom
     inverts ? setup.inversion.build(trials) : setup.btpe.build(trials);
     setup.ntrial = ntrial, setup.p = p;
   }
-  const QlxStatus status = inverts
-                               ? invert(stream, n, r, trials, setup.inversion)
-                               : sample_by_rejection<float>(Btpe(setup.btpe, trials), stream, n, r);
+  const QlxStatus status =
+      inverts ? invert(stream, n, r, trials, setup.inversion)
+              : sample_by_rejection<float>(Btpe(setup.btpe, trials), stream, n, r, run);
   if (status == QLX_OK && mirrored) {
     for (i32 i = 0; i < n; ++i) r[i] = ntrial - r[i];
   }
@@ -220,15 +221,17 @@ QlxStatus binomial(StreamState* stream, i32 n, i32* r, i32 ntrial, double p) {
   if (has_no_law(ntrial, p)) return fill_counts(n, r, 0);
   BinomialSetup* const setup = cached_block<BinomialSetup>(stream, kBinomialSetup);
   if (!setup) return QLX_NO_MEMORY;
-  return sample(stream, n, r, ntrial, p, *setup);
+  RejectionRun run;
+  return sample(stream, n, r, ntrial, p, *setup, run);
 }
 
 }  // namespace
 
-QlxStatus binomial_variate(StreamState* stream, i32 ntrial, double p, i32& variate) {
+QlxStatus binomial_variate(StreamState* stream, i32 ntrial, double p, i32& variate,
+                           RejectionRun& run) {
   if (has_no_law(ntrial, p)) return fill_counts(1, &variate, 0);
   BinomialSetup setup{};
-  return sample(stream, 1, &variate, ntrial, p, setup);
+  return sample(stream, 1, &variate, ntrial, p, setup, run);
 }
 
 }  // namespace zeb::rng

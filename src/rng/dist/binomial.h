@@ -6,8 +6,11 @@
 
 namespace zeb::rng {
 
+class RejectionRun;
+
 // One variate of ntrial trials of probability p, set up afresh, so that nothing is kept on the
-// stream.
-QlxStatus binomial_variate(StreamState* stream, i32 ntrial, double p, i32& variate);
+// stream. A caller that draws several keeps one `run` over them all.
+QlxStatus binomial_variate(StreamState* stream, i32 ntrial, double p, i32& variate,
+                           RejectionRun& run);
 
 }  // namespace zeb::rng

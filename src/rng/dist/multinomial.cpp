@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "rng/dist/binomial.h"
 #include "rng/dist/counts.h"
+#include "rng/dist/rejection.h"
 
 namespace zeb::rng {
 namespace {
@@ -31,10 +32,10 @@ class Categories {
     for (const double p : p_) *shares++ = total * p / sum_;
   }
 
-  // Adds the trials to the counts.
-  QlxStatus place(StreamState* stream, i32 trials, i32* counts) const {
+  // Adds the trials to the counts. `run` counts the binomial shares' rejections over the call.
+  QlxStatus place(StreamState* stream, i32 trials, i32* counts, RejectionRun& run) const {
     if (trials == 0) return QLX_OK;
-    if (trials > kMostPlacedOneByOne) return share_out_by_binomials(stream, trials, counts);
+    if (trials > kMostPlacedOneByOne) return share_out_by_binomials(stream, trials, counts, run);
     const Scratch<double> u(trials);
     if (!u) return QLX_NO_MEMORY;
     if (const QlxStatus status = draw_uniform(stream, trials, u.get())) return status;
@@ -57,7 +58,8 @@ class Categories {
 
   // The law of placing the trials one by one: each category in turn takes a binomial share of the
   // trials left, with its probability among itself and the categories after it.
-  QlxStatus share_out_by_binomials(StreamState* stream, i32 trials, i32* counts) const {
+  QlxStatus share_out_by_binomials(StreamState* stream, i32 trials, i32* counts,
+                                   RejectionRun& run) const {
     const Scratch<double> from_here(p_.size());
     if (!from_here) return QLX_NO_MEMORY;
     double sum = 0;
@@ -66,7 +68,7 @@ class Categories {
       if (p_[j] == 0) continue;
       i32 share = trials;
       if (p_[j] < from_here[j]) {
-        const QlxStatus status = binomial_variate(stream, trials, p_[j] / from_here[j], share);
+        const QlxStatus status = binomial_variate(stream, trials, p_[j] / from_here[j], share, run);
         if (status != QLX_OK) return status;
         share = std::clamp(share, 0, trials);  // a stream that is not random may give anything
       }
@@ -86,13 +88,20 @@ double expected_poisson_sum(double ntrial, double k) {
   return root >= k ? ntrial - k : ntrial - root - kernel::sqrt.of(k - root, ARQ_SLOT_EP);
 }
 
+// What a call has learnt of its stream: whether it has stopped being random, and the rejections of
+// the binomial shares.
+struct Doubts {
+  bool is_hopeless = false;
+  RejectionRun run;
+};
+
 // Draws until the counts' sum is at most `missing`, and takes that off it. The means make a sum
 // that large unlikely, so a stream that keeps giving one must have stopped being random: the counts
-// are then left at 0, and every trial is placed afresh.
+// are then left at 0, for this vector and the rest of the call, and every trial is placed afresh.
 QlxStatus draw_poisson_counts(StreamState* stream, i32 k, i32* counts, const double* means,
-                              i32& missing) {
+                              i32& missing, bool& is_hopeless) {
   constexpr i32 kHopelessDraws = 1000;
-  for (i32 draws = 0; draws < kHopelessDraws; ++draws) {
+  for (i32 draws = 0; draws < kHopelessDraws && !is_hopeless; ++draws) {
     if (const QlxStatus status = _qlxiRngPoissonV(QLX_METHOD_DEFAULT, stream, k, counts, means)) {
       return status;
     }
@@ -101,6 +110,7 @@ QlxStatus draw_poisson_counts(StreamState* stream, i32 k, i32* counts, const dou
       return QLX_OK;
     }
   }
+  is_hopeless = true;
   return fill_counts(k, counts, 0);
 }
 
@@ -117,11 +127,13 @@ QlxStatus multinomial(StreamState* stream, i32 n, i32* r, i32 ntrial, i32 k, con
   categories.share_out(expected_poisson_sum(ntrial, k), means.get());
   constexpr i64 kFew = 16;
   const bool is_sparse = ntrial <= kFew && k >= kFew * ntrial;
+  Doubts doubts;
   for (i32 i = 0; i < n; ++i, r += k) {
     i32 missing = ntrial;
     QlxStatus status =
-        is_sparse ? fill_counts(k, r, 0) : draw_poisson_counts(stream, k, r, means.get(), missing);
-    if (status == QLX_OK) status = categories.place(stream, missing, r);
+        is_sparse ? fill_counts(k, r, 0)
+                  : draw_poisson_counts(stream, k, r, means.get(), missing, doubts.is_hopeless);
+    if (status == QLX_OK) status = categories.place(stream, missing, r, doubts.run);
     if (status != QLX_OK) return status;
   }
   return QLX_OK;

@@ -161,6 +161,16 @@ TEST(Continuous, TheAccurateFlagKeepsResultsInTheSupport) {
   EXPECT_EQ(at_one(QLX_METHOD_ACCURATE), Values(3, 0.3));
 }
 
+// Beta of one huge shape on a stream of zeros, which it rejects until it takes its candidates as
+// they are: those of u1 = 0 are 0, not 0 / 0.
+TEST(Continuous, CandidatesTakenAsTheyAreKeepTheAccurateSupport) {
+  for (const double p : {1e300, 1e20}) {
+    const Values x = sample(draw_with(_qlxdRngBeta, QLX_METHOD_ACCURATE, p, 1.5, 0.0, 1.0),
+                            Scripted<double>({0}), 3);
+    EXPECT_EQ(x, Values(3, 0)) << p;
+  }
+}
+
 TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
   static int reports;
   reports = 0;

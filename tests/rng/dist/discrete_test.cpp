@@ -306,6 +306,7 @@ QlxStatus first_near_one(StreamState* stream, i32 n, float* r, float a, float b)
 
 // Each vector's Poisson counts come out above ntrial as often as the distribution draws them before
 // it gives up on its stream, so that every trial is then placed afresh, as a proper stream would.
+// In one call, the vectors after the first are placed afresh at once.
 TEST(Multinomial, TrialsPlacedAfterHopelessPoissonCountsKeepTheLaw) {
   constexpr i32 kHopelessDraws = 1000, kVectors = 2000, k = 3;
   BrngProperties row = Stream(QLX_BRNG_MT19937).row();
@@ -326,6 +327,9 @@ TEST(Multinomial, TrialsPlacedAfterHopelessPoissonCountsKeepTheLaw) {
       r.insert(r.end(), vector.begin(), vector.end());
     }
     expect_multinomial_spread(r, ntrial, p, sum);
+    floats_near_one = kHopelessDraws * k;
+    expect_multinomial_spread(multinomial(stream, n, ntrial, p), ntrial, p, sum);
+    EXPECT_EQ(floats_near_one, 0);
   }
 }
 
