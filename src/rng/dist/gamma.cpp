@@ -93,14 +93,15 @@ struct CubedNormalHat {
   T d = alpha - T{1} / 3;
   T c = 1 / static_cast<T>(__qlxdSqrt(9.0 * alpha - 3));
 
-  // Writes what is accepted, or every candidate, and returns how many that are.
+  // Writes what is accepted, or every candidate, and returns how many that are. The test accepts
+  // only v > 0; a candidate taken as it is without one is 0, the end of the support.
   i32 judge(i32 count, const T* u, const T* x, T* r, bool take_all) const {
     i32 accepted = 0;
     for (i32 i = 0; i < count; ++i) {
       const T root = 1 + c * x[i], v = root * root * root, x2 = x[i] * x[i];
       if (take_all || (v > 0 && (u[i] < 1 - (kSqueeze * x2) * x2 ||
                                  T{0.5} * x2 + d * ((1 - v) + scalar_ln(v)) > scalar_ln(u[i])))) {
-        r[accepted++] = d * v;
+        r[accepted++] = v > 0 ? d * v : 0;
       }
     }
     return accepted;

@@ -161,13 +161,21 @@ TEST(Continuous, TheAccurateFlagKeepsResultsInTheSupport) {
   EXPECT_EQ(at_one(QLX_METHOD_ACCURATE), Values(3, 0.3));
 }
 
-// Beta of one huge shape on a stream of zeros, which it rejects until it takes its candidates as
-// they are: those of u1 = 0 are 0, not 0 / 0.
-TEST(Continuous, CandidatesTakenAsTheyAreKeepTheAccurateSupport) {
+// Streams that a method rejects until it takes its candidates as they are. Beta of one huge shape
+// on zeros: the candidates of u1 = 0 are 0, not 0 / 0. The gamma's cubed normal, chi-square
+// through it, on numbers that give it a negative cube: 0, not below.
+TEST(Continuous, CandidatesTakenAsTheyAreKeepTheSupport) {
   for (const double p : {1e300, 1e20}) {
     const Values x = sample(draw_with(_qlxdRngBeta, QLX_METHOD_ACCURATE, p, 1.5, 0.0, 1.0),
                             Scripted<double>({0}), 3);
     EXPECT_EQ(x, Values(3, 0)) << p;
+  }
+  const Values numbers = {0, 0x1.f8p-3, 0x1.b0dp-1, 0x1.ed02p-1};
+  for (const Draw& draw : {draw_with(_qlxdRngChiSquare, 0, 5), draw_with(_qlxsRngChiSquare, 0, 7),
+                           draw_with(_qlxdRngGamma, 0, 2.5, 0.0, 1.0)}) {
+    Values x(48);
+    ASSERT_EQ(draw_from_script(draw, numbers, x), QLX_OK);
+    EXPECT_GE(*std::ranges::min_element(x), 0);
   }
 }
 
