@@ -101,6 +101,12 @@ Range either_sign(Range magnitude) {
 Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)); }
 Range any_finite_double() { return either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)); }
 
+SweepCut ratio_of(int numerator, int denominator, double least, double most) {
+  return {[=](const Numbers& element) { return element[numerator] / element[denominator]; },
+          [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; }, least,
+          most};
+}
+
 void expect_accurate(const AccuracyRow& row) {
   const char* requested = std::getenv("ZEB_SAMPLES");
   const Errors errors = sample_errors(row, requested ? std::atoi(requested) : kDefaultSamples);

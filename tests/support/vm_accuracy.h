@@ -63,6 +63,18 @@ class Reference {
   std::function<void(mpc_t*, mpc_t*)> call_;
 };
 
+// A quantity of an element that the dense sweep cuts into pieces besides each of its numbers, such
+// as the ratio by which a table is indexed: its value at an element, and how to give an element a
+// chosen value of it. Only its magnitudes from `least` to `most` are cut.
+struct SweepCut {
+  std::function<double(const Numbers&)> of;
+  std::function<void(Numbers&, double)> give;
+  double least = 0, most = HUGE_VAL;
+};
+
+// The ratio of two numbers of an element, by which the arctangent's table is indexed.
+SweepCut ratio_of(int numerator, int denominator, double least, double most);
+
 // In units in the last place of the exact result; for a complex one, the distance in those of its
 // modulus. A result that overflows must be infinite, and a NaN must meet a NaN.
 struct Bounds {
@@ -84,6 +96,8 @@ struct AccuracyRow {
   bool depends_on_position = false;           // results may differ between a block and the tail
   int cost = 1;                               // divides the samples, for a slow reference
   int sweep_cost = 1;  // divides the dense sweep's arguments in each piece, where MPFR is slow
+  bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
+  std::vector<SweepCut> sweep_cuts = {};
 };
 
 void expect_accurate(const AccuracyRow& row);

@@ -10,8 +10,6 @@ namespace zeb::test {
 
 namespace {
 
-constexpr int kScalarRun = 37;  // elements that share a scalar argument
-
 // The exact results of one element, and the distance of computed ones from them.
 class Judge : NonCopyable {
  public:
@@ -66,7 +64,7 @@ class Judge : NonCopyable {
       if (is_subnormal(arguments_[k / f_.argument_parts], k % f_.argument_parts)) return false;
     }
     for (int k = 0; k < f_.results; ++k) {
-      if (exponent_of_modulus(exact_[k]) < min_exponent_ + digits_ + 2) return false;
+      if (last_place_[k] < min_exponent_ + 2) return false;
     }
     return true;
   }
@@ -158,8 +156,16 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
     judge.take(&arguments[i * f.argument_numbers()]);
     if (flush && !judge.is_far_from_subnormals()) continue;
+    // Forms often agree to the bit, and then share their error.
+    double found[std::size(kAllForms)];
     for (size_t form = 0; form < errors.size(); ++form) {
-      const double error = judge.error(&results[form][i * f.result_numbers()]);
+      const double* result = &results[form][i * f.result_numbers()];
+      size_t twin = 0;
+      while (twin < form && !std::equal(result, result + f.result_numbers(),
+                                        &results[twin][i * f.result_numbers()], same_number)) {
+        ++twin;
+      }
+      const double error = found[form] = twin < form ? found[twin] : judge.error(result);
       if (error <= errors[form].error) continue;
       errors[form] = {error, slice(arguments, f.argument_numbers(), i),
                       slice(results[form], f.result_numbers(), i)};

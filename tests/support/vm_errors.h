@@ -5,6 +5,8 @@
 
 namespace zeb::test {
 
+inline constexpr int kScalarRun = 37;  // elements that share a scalar argument
+
 struct Worst {
   double error = 0;
   Numbers arguments, results;

@@ -111,12 +111,15 @@ struct Span {
   bool holds(u64 magnitude) const { return least <= magnitude && magnitude <= most; }
 };
 
-std::array<Span, 2> spans_of(const Region& region) {
+// The spans of a quantity of a region's elements, as far as it is cut.
+std::array<Span, 2> spans_of(const Function& f, const Region& region, const SweepCut& cut) {
   Random random(1);
   std::array<Span, 2> spans;
-  for (int i = 0; i < kSpanSamples; ++i) {
-    const double x = region.front()(random);
-    if (!std::isfinite(x) || x == 0) continue;
+  const Numbers elements = draw(f, region, kSpanSamples, random);
+  const int width = f.argument_numbers();
+  for (size_t i = 0; i < elements.size(); i += width) {
+    const double x = cut.of(Numbers(&elements[i], &elements[i] + width));
+    if (!std::isfinite(x) || x == 0 || std::abs(x) < cut.least || std::abs(x) > cut.most) continue;
     Span& span = spans[std::signbit(x)];
     span.least = std::min(span.least, bits(std::abs(x)));
     span.most = std::max(span.most, bits(std::abs(x)));
@@ -124,55 +127,86 @@ std::array<Span, 2> spans_of(const Region& region) {
   return spans;
 }
 
+SweepCut cut_of_number(int k) {
+  return {[k](const Numbers& element) { return element[k]; },
+          [k](Numbers& element, double x) { element[k] = x; }};
+}
+
+Span joined(Span a, Span b) { return {std::min(a.least, b.least), std::max(a.most, b.most)}; }
+
+bool overlap(Span span, Piece piece) {
+  return span.least <= piece.last && piece.first <= span.most;
+}
+
 std::array<Span, 2> spans_of(const AccuracyRow& row) {
   std::array<Span, 2> spans;
   for (const Region& region : row.regions) {
-    const std::array<Span, 2> own = spans_of(region);
-    for (const int sign : {0, 1}) {
-      spans[sign].least = std::min(spans[sign].least, own[sign].least);
-      spans[sign].most = std::max(spans[sign].most, own[sign].most);
-    }
+    const std::array<Span, 2> more = spans_of(row.function, region, cut_of_number(0));
+    for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], more[sign]);
   }
   return spans;
 }
 
-// Where the rows of a function overlap, an argument belongs to the row whose region holds it most
+// Where the rows of a function overlap, an element belongs to the row whose region holds it most
 // narrowly, as the region of subnormal results of a function that is also drawn from everywhere.
-// Only that row's bound judges it.
+// A region holds an element when each of its numbers lies within what the region draws of that
+// number, and the narrowest is the one whose spans, in encodings, add up to the least. Only the
+// owner's bound judges the element.
 class Owners {
  public:
   explicit Owners(const std::vector<AccuracyRow>& rows) {
     for (size_t row = 0; row < rows.size(); ++row) {
+      const Function& f = rows[row].function;
       for (const Region& region : rows[row].regions) {
-        const std::array<Span, 2> spans = spans_of(region);
-        for (const int sign : {0, 1}) regions_.push_back({spans[sign], sign, row});
+        Owned& owned = regions_.emplace_back(std::vector<std::array<Span, 2>>{}, row);
+        for (int k = 0; k < f.argument_numbers(); ++k) {
+          owned.spans.push_back(spans_of(f, region, cut_of_number(k)));
+        }
       }
     }
   }
 
-  // Whether row `row` judges x: it owns x, or no region holds x.
-  bool judged_by(size_t row, double x) const {
-    const u64 magnitude = bits(std::abs(x));
-    const int sign = std::signbit(x);
+  // Whether row `row` judges the element: it owns the element, or no region holds it.
+  bool judged_by(size_t row, const double* element) const {
     const Owned* owner = nullptr;
+    long double narrowest = 0;
     for (const Owned& region : regions_) {
-      if (region.sign != sign || !region.span.holds(magnitude)) continue;
-      if (!owner || width(region.span) < width(owner->span)) owner = &region;
+      long double width = 0;
+      if (!holds(region, element, width)) continue;
+      if (!owner || width < narrowest) owner = &region, narrowest = width;
     }
     return !owner || owner->row == row;
   }
 
  private:
   struct Owned {
-    Span span;
-    int sign;
+    std::vector<std::array<Span, 2>> spans;  // of each number, on each side of zero
     size_t row;
   };
 
-  static u64 width(Span span) { return span.most - span.least; }
+  // Whether the region holds the element, and the width of the spans that hold it.
+  static bool holds(const Owned& region, const double* element, long double& width) {
+    for (size_t k = 0; k < region.spans.size(); ++k) {
+      const Span span = region.spans[k][std::signbit(element[k])];
+      if (!span.holds(bits(std::abs(element[k])))) return false;
+      width += span.most - span.least;
+    }
+    return true;
+  }
 
   std::vector<Owned> regions_;
 };
+
+// Keeps the elements that row `row` judges.
+void keep_judged(const Owners& owners, size_t row, int width, Numbers& arguments) {
+  size_t kept = 0;
+  for (size_t i = 0; i < arguments.size(); i += width) {
+    if (!owners.judged_by(row, &arguments[i])) continue;
+    std::copy(&arguments[i], &arguments[i] + width, &arguments[kept]);
+    kept += width;
+  }
+  arguments.resize(kept);
+}
 
 // Pieces of [start, end) by equal steps of the encoding.
 void cut(Span span, u64 start, u64 end, int parts, std::vector<Piece>& pieces) {
@@ -183,11 +217,11 @@ void cut(Span span, u64 start, u64 end, int parts, std::vector<Piece>& pieces) {
   }
 }
 
-// The binades of a span, cut into sixteenths where tables may cut them: between 2^-64 and 2^64, or
-// everywhere in a short span. Where the span ends near below a power of two P, as the domains of
-// the inverse error functions and the arcsine do, it is taken to reach P, and the binade below P is
-// cut by binades of the distance to P instead.
-std::vector<Piece> pieces_of(Span span) {
+// The binades of a span, cut into parts (sixteenths) where tables may cut them: between 2^-64 and
+// 2^64, or everywhere in a short span. Where the span ends near below a power of two P, as the
+// domains of the inverse error functions and the arcsine do, it is taken to reach P, and the binade
+// below P is cut by binades of the distance to P instead.
+std::vector<Piece> pieces_of(Span span, int parts_of_a_binade) {
   std::vector<Piece> pieces;
   if (span.least > span.most) return pieces;
   int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
@@ -198,14 +232,14 @@ std::vector<Piece> pieces_of(Span span) {
     for (int e = highest - 1; e >= highest - DBL_MANT_DIG; --e) {
       // The arguments end - d for d in [2^e, 2^(e+1)), which run downward.
       const u64 start = bits(end - std::ldexp(2.0, e)), stop = bits(end - std::ldexp(1.0, e)) + 1;
-      cut(span, start, stop, kPartsOfABinade, pieces);
+      cut(span, start, stop, parts_of_a_binade, pieces);
     }
     --highest;
   }
   for (int e = lowest; e <= highest; ++e) {
     const bool in_parts = short_span || std::abs(e) <= kMostBinadesInParts;
     cut(span, bits(std::ldexp(1.0, e)), bits(std::ldexp(1.0, e + 1)),
-        in_parts ? kPartsOfABinade : 1, pieces);
+        in_parts ? parts_of_a_binade : 1, pieces);
   }
   return pieces;
 }
@@ -234,14 +268,92 @@ int requested_piece_samples() {
   return samples ? std::atoi(samples) : kPieceSamples;
 }
 
-// Judges every piece of the row at the arguments that it owns, and shows its progress on the
-// standard error.
-Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) {
-  std::vector<std::pair<Piece, u64>> pieces;
+int parts_of_a_binade(const AccuracyRow& row) { return row.sweep_sixteenths ? kPartsOfABinade : 1; }
+
+// A piece of a quantity of the elements, and the regions that draw the rest of them: those whose
+// own draws of that quantity reach into the piece, or all if none does. A scalar exponent keeps one
+// value for a run of elements, as its callers use it.
+struct CutPiece {
+  SweepCut cut;
+  Piece piece;
+  u64 sign;
+  std::vector<const Region*> regions;
+  int run = 1;
+};
+
+// The pieces of each number in turn, then those of the row's own quantities.
+std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
+  const Function& f = row.function;
+  // Each quantity with its run and the parts of its binades. The row's own are cut where tables do.
+  std::vector<std::tuple<SweepCut, int, int>> cuts;
+  for (int k = 0; k < f.argument_numbers(); ++k) {
+    const bool is_scalar = f.second_argument_is_scalar && k >= f.argument_parts;
+    cuts.push_back({cut_of_number(k), is_scalar ? kScalarRun : 1, parts_of_a_binade(row)});
+  }
+  for (const SweepCut& cut : row.sweep_cuts) cuts.push_back({cut, 1, kPartsOfABinade});
+
+  std::vector<CutPiece> all;
+  for (const auto& [cut, run, parts] : cuts) {
+    std::vector<std::array<Span, 2>> by_region;
+    std::array<Span, 2> spans;
+    for (const Region& region : row.regions) {
+      by_region.push_back(spans_of(f, region, cut));
+      for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], by_region.back()[sign]);
+    }
+    for (const u64 sign : {0, 1}) {
+      for (const Piece piece : pieces_of(spans[sign], parts)) {
+        CutPiece& next =
+            all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run);
+        for (size_t r = 0; r < by_region.size(); ++r) {
+          if (overlap(by_region[r][sign], piece)) next.regions.push_back(&row.regions[r]);
+        }
+        if (next.regions.empty()) {
+          for (const Region& region : row.regions) next.regions.push_back(&region);
+        }
+      }
+    }
+  }
+  return all;
+}
+
+std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
+  if (row.function.argument_numbers() > 1) return cut_pieces(row);
+  std::vector<CutPiece> pieces;
   const std::array<Span, 2> spans = spans_of(row);
   for (const u64 sign : {0, 1}) {
-    for (const Piece piece : pieces_of(spans[sign])) pieces.push_back({piece, sign << 63});
+    for (const Piece piece : pieces_of(spans[sign], parts_of_a_binade(row)))
+      pieces.push_back({cut_of_number(0), piece, sign << 63, {}});
   }
+  return pieces;
+}
+
+// Elements whose piece's quantity comes from the piece, and the rest from its regions.
+void draw_elements(const Function& f, const CutPiece& piece, int count, Random& random,
+                   Numbers& arguments) {
+  Numbers values;
+  draw_from(piece.piece, piece.sign, count, random, values);
+  if (f.argument_numbers() == 1) {
+    arguments.insert(arguments.end(), values.begin(), values.end());
+    return;
+  }
+  const int width = f.argument_numbers(), run = f.second_argument_is_scalar ? kScalarRun : 1;
+  const size_t first = arguments.size();
+  for (int i = 0; i < count; ++i) {
+    const Region& region = *piece.regions[i % piece.regions.size()];
+    Numbers element = draw(f, region, 1, random);
+    if (i % run) {
+      const double* lead = &arguments[first + (i - i % run) * width];
+      std::copy(lead + f.argument_parts, lead + width, element.begin() + f.argument_parts);
+    }
+    piece.cut.give(element, values[i / piece.run]);
+    arguments.insert(arguments.end(), element.begin(), element.end());
+  }
+}
+
+// Judges every piece of the row at the elements that it owns, and shows its progress on the
+// standard error.
+Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) {
+  const std::vector<CutPiece> pieces = pieces_of(row);
   const int least = requested_piece_samples() / row.sweep_cost;
   const int per_piece = std::max<int>(least, kFunctionSamples / std::max<size_t>(pieces.size(), 1));
   const char* name = row.function.name.c_str();
@@ -251,10 +363,10 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) 
   Errors errors;
   Numbers arguments;
   size_t done = 0, shown = 0;
-  for (const auto& [piece, sign] : pieces) {
-    draw_from(piece, sign, per_piece, random, arguments);
+  for (const CutPiece& piece : pieces) {
+    draw_elements(row.function, piece, per_piece, random, arguments);
     if (++done < pieces.size() && std::ssize(arguments) < kBatch) continue;
-    std::erase_if(arguments, [&](double x) { return !owners.judged_by(index, x); });
+    keep_judged(owners, index, row.function.argument_numbers(), arguments);
     measure(row, arguments, errors);
     arguments.clear();
     if (done * 10 / pieces.size() > shown) {
@@ -265,9 +377,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) 
   return errors;
 }
 
-bool is_swept_densely(const Function& function) {
-  return !function.is_float && function.argument_numbers() == 1;
-}
+bool is_swept_densely(const Function& function) { return !function.is_float; }
 
 // The first row, with the widest of all bounds.
 AccuracyRow merged(const std::vector<AccuracyRow>& rows) {

@@ -10,7 +10,7 @@ void next_after(mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y, bool is_float) {
   mpfr_set_d(r, is_float ? nextafterf(from, to) : nextafter(from, to), MPFR_RNDN);
 }
 
-// The same rows serve both precisions.
+// The same rows serve both precisions. No table cuts their binades.
 struct Twin {
   Function of_floats, of_doubles;
   Reference reference;
@@ -64,12 +64,20 @@ std::vector<AccuracyRow> rows() {
   std::vector<AccuracyRow> rows;
   for (const Twin& twin : kTwins) {
     rows.push_back({twin.of_floats, twin.reference, regions(true), twin.bounds});
-    rows.push_back({twin.of_doubles, twin.reference, regions(false), twin.bounds});
+    rows.push_back({.function = twin.of_doubles,
+                    .reference = twin.reference,
+                    .regions = regions(false),
+                    .bounds = twin.bounds,
+                    .sweep_sixteenths = false});
   }
   for (const Function& f : {VM(sNextAfter), VM(dNextAfter)}) {
     const auto reference = [is_float = f.is_float](mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y,
                                                    mpfr_rnd_t) { next_after(r, x, y, is_float); };
-    rows.push_back({f, reference, regions(f.is_float), kExact});
+    rows.push_back({.function = f,
+                    .reference = reference,
+                    .regions = regions(f.is_float),
+                    .bounds = kExact,
+                    .sweep_sixteenths = false});
   }
   return rows;
 }

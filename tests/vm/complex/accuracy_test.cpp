@@ -62,9 +62,17 @@ std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
   return {
       {VM(cConj), mpc_conj, {kFloat.any}, kExact},
-      {VM(zConj), mpc_conj, {kDouble.any}, kExact},
+      {.function = VM(zConj),
+       .reference = mpc_conj,
+       .regions = {kDouble.any},
+       .bounds = kExact,
+       .sweep_sixteenths = false},
       {VM(cSqrt), mpc_sqrt, sqrt(kFloat), {3.5, 0.75, 3.5}},
-      {VM(zSqrt), mpc_sqrt, sqrt(kDouble), all_slots(kPartsRounded)},
+      {.function = VM(zSqrt),
+       .reference = mpc_sqrt,
+       .regions = sqrt(kDouble),
+       .bounds = all_slots(kPartsRounded),
+       .sweep_sixteenths = false},
       {.function = VM(cExp),
        .reference = mpc_exp,
        .regions = kFloat.exp(),
@@ -74,7 +82,8 @@ std::vector<AccuracyRow> vector_rows() {
        .reference = mpc_exp,
        .regions = kDouble.exp(),
        .bounds = {2, kPartsRounded, 2},
-       .cost = 2},
+       .cost = 2,
+       .sweep_sixteenths = false},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
@@ -84,11 +93,13 @@ std::vector<AccuracyRow> vector_rows() {
        .reference = mpc_log,
        .regions = kDouble.ln(),
        .bounds = {0.9, 0.9, 0x1p25},
-       .cost = 2},
+       .cost = 2,
+       .sweep_sixteenths = false},
   };
 }
 
-// The functions that go through one 80-bit core in both precisions.
+// The functions that go through one 80-bit core in both precisions, with no table that cuts
+// binades.
 std::vector<AccuracyRow> core_rows() {
   std::vector<AccuracyRow> rows;
   const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost) {
@@ -97,7 +108,8 @@ std::vector<AccuracyRow> core_rows() {
                       .reference = reference,
                       .regions = (ranges->*regions)(),
                       .bounds = all_slots(kPartsRounded),
-                      .cost = cost});
+                      .cost = cost,
+                      .sweep_sixteenths = false});
     }
   };
   add(VM(cLog10), VM(zLog10), mpc_log10, &Ranges::ln, 8);

@@ -18,6 +18,8 @@ void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_sin_cos(mpc_imagref(r), mpc_realref(r), x, rounding);
 }
 
+// The dense sweep cuts the parts into binades, and the argument's ratio of the parts, which picks
+// the interval or table row of the arctangent, also into sixteenths.
 std::vector<Region> points(Range any) {
   return {linear(-4, 4), either_sign(logarithmic(0x1p-40, 0x1p40)), any};
 }
@@ -28,9 +30,18 @@ std::vector<Region> angles(double limit, Range any) {
 
 const bool registered = register_accuracy({
     {VM(cAbs), mpc_abs, points(any_finite_float()), {1.4, 0.63, 6200}},
-    {VM(zAbs), mpc_abs, points(any_finite_double()), {2, 0.95, 0x1p20}},
+    {.function = VM(zAbs),
+     .reference = mpc_abs,
+     .regions = points(any_finite_double()),
+     .bounds = {2, 0.95, 0x1p20},
+     .sweep_sixteenths = false},
     {VM(cArg), mpc_arg, points(any_finite_float()), {3.6, 0.9, 0x1p12}},
-    {VM(zArg), mpc_arg, points(any_finite_double()), {3, 0.75, 0x1p25}},
+    {.function = VM(zArg),
+     .reference = mpc_arg,
+     .regions = points(any_finite_double()),
+     .bounds = {3, 0.75, 0x1p25},
+     .sweep_sixteenths = false,
+     .sweep_cuts = {ratio_of(1, 0, 0x1p-30, 0x1p30)}},
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {VM(zCIS), exact_cis, angles(0x1p24, any_finite_double()), {4, 0.72, 0x1p26}},
 });

@@ -18,21 +18,38 @@ const Range kModerate = linear(-4, 4), kAnyFloat = any_finite_float(),
             kAnyDouble = any_finite_double();
 const Range kWideFloat = magnitudes(0x1p-30, 0x1p30), kWideDouble = magnitudes(0x1p-500, 0x1p500);
 
+// No table cuts the binades of the parts of any of them.
+//
 // EP is bounded only where its products stay in range, so over the whole range it gets no bound.
 void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound) {
   const Range wide = f.is_float ? kWideFloat : kWideDouble;
   const Range any = f.is_float ? kAnyFloat : kAnyDouble;
-  rows.push_back({f, reference, {kModerate, wide}, {kPartsRounded, kPartsRounded, ep_bound}});
-  rows.push_back({f, reference, {any}, {kPartsRounded, kPartsRounded, kInf}});
+  rows.push_back({.function = f,
+                  .reference = reference,
+                  .regions = {kModerate, wide},
+                  .bounds = {kPartsRounded, kPartsRounded, ep_bound},
+                  .sweep_sixteenths = false});
+  rows.push_back({.function = f,
+                  .reference = reference,
+                  .regions = {any},
+                  .bounds = {kPartsRounded, kPartsRounded, kInf},
+                  .sweep_sixteenths = false});
 }
 
 std::vector<AccuracyRow> all_rows() {
+  const auto in_binades = [](Function f, Reference reference, std::vector<Region> regions) {
+    return AccuracyRow{.function = f,
+                       .reference = reference,
+                       .regions = regions,
+                       .bounds = all_slots(kPartsRounded),
+                       .sweep_sixteenths = false};
+  };
   std::vector<AccuracyRow> rows = {
       {VM(cAdd), mpc_add, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
-      {VM(zAdd), mpc_add, {kModerate, kAnyDouble}, all_slots(kPartsRounded)},
+      in_binades(VM(zAdd), mpc_add, {kModerate, kAnyDouble}),
       {VM(cSub), mpc_sub, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
-      {VM(zSub), mpc_sub, {kModerate, kAnyDouble}, all_slots(kPartsRounded)},
-      {VM(zDiv), mpc_div, {kModerate, kWideDouble, kAnyDouble}, all_slots(kPartsRounded)},
+      in_binades(VM(zSub), mpc_sub, {kModerate, kAnyDouble}),
+      in_binades(VM(zDiv), mpc_div, {kModerate, kWideDouble, kAnyDouble}),
   };
   add_rows(rows, VM(cMul), mpc_mul, 2.3);
   add_rows(rows, VM(zMul), mpc_mul, 2.3);

@@ -12,7 +12,8 @@ Function double_powx() {
   return describe("zPowx", unit.data(), strided.data());
 }
 
-// The error in double grows with |b ln a|, which here stays below 4 and below 60.
+// No table cuts the binades of the parts. The error in double grows with |b ln a|, which here stays
+// below 4 and below 60.
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
@@ -21,17 +22,20 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
        .reference = mpc_pow,
        .regions = {moderate, {wide, wide, linear(-3, 3)}},
        .bounds = all_slots(0.71),
-       .cost = 8},
+       .cost = 8,
+       .sweep_sixteenths = false},
       {.function = z,
        .reference = mpc_pow,
        .regions = {{base, base, small}},
        .bounds = all_slots(8),
-       .cost = 8},
+       .cost = 8,
+       .sweep_sixteenths = false},
       {.function = z,
        .reference = mpc_pow,
        .regions = {moderate, {wide, wide, small}},
        .bounds = all_slots(150),
-       .cost = 8},
+       .cost = 8,
+       .sweep_sixteenths = false},
   };
 }
 
