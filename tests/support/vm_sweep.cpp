@@ -1,9 +1,11 @@
 // MPFR is too slow for 2^32 arguments. The function's double-precision twin, whose own rows vouch
 // for it, finds the worst argument of each binade instead, and MPFR judges those.
 //
-// A double function of one number is swept densely instead: each side of zero that its rows draw
-// from is cut into binades, a binade into sixteenths by its leading bits, where tables cut it, and
-// MPFR judges thousands of arguments in each piece, its ends among them.
+// A double function is swept densely instead: each side of zero that its rows draw from is cut into
+// binades, a binade into sixteenths by its leading bits, where tables cut it, and MPFR judges
+// thousands of arguments in each piece, its ends among them. An element of several numbers, such as
+// the parts of complex ones, has each of its numbers cut so in turn, the others drawn from the
+// rows' regions, and then the quantities that the rows name, such as a ratio that indexes a table.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -339,7 +341,8 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
   const int width = f.argument_numbers(), run = f.second_argument_is_scalar ? kScalarRun : 1;
   const size_t first = arguments.size();
   for (int i = 0; i < count; ++i) {
-    const Region& region = *piece.regions[i % piece.regions.size()];
+    // The elements of a run share their region, as their exponent came from it.
+    const Region& region = *piece.regions[i / run % piece.regions.size()];
     Numbers element = draw(f, region, 1, random);
     if (i % run) {
       const double* lead = &arguments[first + (i - i % run) * width];

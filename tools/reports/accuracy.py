@@ -31,8 +31,14 @@ as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the di
 Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
 (more where a function has fewer than 100 pieces, for at least 1,000,000 in all; 1,000 in the far
 tails of ErfcInv and CdfNormInv, where MPFR is slow): a quarter of them near either end, at
-distances even in their exponent, the others anywhere in the piece. Where the tests hold part of
-a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
+distances even in their exponent, the others anywhere in the piece. A function of several numbers,
+the parts of complex ones among them, had each of its numbers cut so in turn, and the others drawn
+from its tests' regions; where no table cuts a binade by its leading bits, the binades were not cut
+further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Powr, Powx and every complex
+function). Some quantities that pick a table's row or a path were cut so too: the ratio of the two
+numbers of Atan2, Atan2pi and complex Arg between 2^-30 and 2^30, and for Pow, Powr and Powx the
+leading bits of the base and the size of y log2 x between 2^-30 and 2^11. Where the tests hold part
+of a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
 other figures come from 200,000 random arguments in each of several regions, which the tests name.
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
 its figure stands.

@@ -26,6 +26,15 @@ const std::vector<Region> kDoubles = {
     {any_finite_double(), any_finite_double()},
 };
 
+// The exponents that Powx hands to other kernels or takes by repeated multiplication.
+Range routed_exponents() {
+  return [](Random& random) {
+    const double exponents[] = {2,  3,  4,  5,   6,    7,       8,        9,       -1,
+                                -2, -3, -4, 0.5, -0.5, 1.0 / 3, -1.0 / 3, 2.0 / 3, 1.5};
+    return exponents[random() % std::size(exponents)];
+  };
+}
+
 // Bases near 1 with huge exponents, which magnify the error of the logarithm.
 const std::vector<Region> kFloatsNearOne = {{linear(0.97, 1.03), linear(-4000, 4000)},
                                             {linear(0.998, 1.002), linear(-1e5, 1e5)}};
@@ -83,6 +92,7 @@ const bool registered = register_accuracy({
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
     dense(VM(dPowx), mpfr_pow, kDoubles, {1.1, 0.52, kDoubleEP}),
     dense(VM(dPowx), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}),
+    dense(VM(dPowx), mpfr_pow, {{any_finite_double(), routed_exponents()}}, {3, 1.1, kDoubleEP}),
 });
 
 }  // namespace
