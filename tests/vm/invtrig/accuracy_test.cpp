@@ -47,9 +47,16 @@ std::vector<Region> points(Range any_finite) {
           either_sign(logarithmic(Limits::max() * 0x1p-100, Limits::max()))};
 }
 
-// The dense sweep cuts the ratio of the parts, which picks the interval or table row, into binades
-// and sixteenths; the parts themselves only into binades.
-const SweepCut kRatio = ratio_of(0, 1, 0x1p-30, 0x1p30);
+// The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
+// binades and sixteenths; the arguments themselves only into binades.
+AccuracyRow two_argument_row(Function f, Reference reference) {
+  return {.function = f,
+          .reference = reference,
+          .regions = points<double>(any_finite_double()),
+          .bounds = {4, 1, 0x1p25},
+          .sweep_sixteenths = false,
+          .sweep_cuts = {ratio_of(0, 1, 0x1p-30, 0x1p30)}};
+}
 
 const bool registered = register_accuracy({
     {VM(sAcos), mpfr_acos, sines<float>(), {3, 1, 0x1p10}},
@@ -59,12 +66,7 @@ const bool registered = register_accuracy({
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtan), mpfr_atan, tangents(any_finite_double()), {4, 1, 0x1p25}},
     {VM(sAtan2), mpfr_atan2, points<float>(any_finite_float()), {4, 1, 0x1p12}},
-    {.function = VM(dAtan2),
-     .reference = mpfr_atan2,
-     .regions = points<double>(any_finite_double()),
-     .bounds = {4, 1, 0x1p25},
-     .sweep_sixteenths = false,
-     .sweep_cuts = {kRatio}},
+    two_argument_row(VM(dAtan2), mpfr_atan2),
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
     {VM(dAcospi), mpfr_acospi, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAsinpi), mpfr_asinpi, sines<float>(), {4, 1, 0x1p11}},
@@ -72,12 +74,7 @@ const bool registered = register_accuracy({
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtanpi), mpfr_atanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
     {VM(sAtan2pi), mpfr_atan2pi, points<float>(any_finite_float()), {4, 1, 0x1p12}},
-    {.function = VM(dAtan2pi),
-     .reference = mpfr_atan2pi,
-     .regions = points<double>(any_finite_double()),
-     .bounds = {4, 1, 0x1p25},
-     .sweep_sixteenths = false,
-     .sweep_cuts = {kRatio}},
+    two_argument_row(VM(dAtan2pi), mpfr_atan2pi),
 });
 
 }  // namespace

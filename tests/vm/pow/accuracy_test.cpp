@@ -80,14 +80,15 @@ AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& re
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
-// its product. That sets their bounds in HA.
+// its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
+// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
     dense(VM(dPow), mpfr_pow, kDoubles, {1.1, 0.76, kDoubleEP}),
     dense(VM(dPow), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    dense(VM(dPowr), mpfr_powr, kDoubles, {1.1, 0.52, kDoubleEP}),
+    dense(VM(dPowr), mpfr_powr, kDoubles, {1.1, 0.62, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
     dense(VM(dPowx), mpfr_pow, kDoubles, {1.1, 0.52, kDoubleEP}),
