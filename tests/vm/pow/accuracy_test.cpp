@@ -26,15 +26,6 @@ const std::vector<Region> kDoubles = {
     {any_finite_double(), any_finite_double()},
 };
 
-// The exponents that Powx hands to other kernels or takes by repeated multiplication.
-Range routed_exponents() {
-  return [](Random& random) {
-    const double exponents[] = {2,  3,  4,  5,   6,    7,       8,        9,       -1,
-                                -2, -3, -4, 0.5, -0.5, 1.0 / 3, -1.0 / 3, 2.0 / 3, 1.5};
-    return exponents[random() % std::size(exponents)];
-  };
-}
-
 // Bases near 1 with huge exponents, which magnify the error of the logarithm.
 const std::vector<Region> kFloatsNearOne = {{linear(0.97, 1.03), linear(-4000, 4000)},
                                             {linear(0.998, 1.002), linear(-1e5, 1e5)}};
@@ -81,7 +72,9 @@ AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& re
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
 // its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
-// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp.
+// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp. Its cut of the exponent
+// meets the exponents that Powx takes by repeated multiplication or hands to Sqrt: LA reaches 3.09
+// ulp at b = 8, HA 0.524 at b = 0.5.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
@@ -91,9 +84,8 @@ const bool registered = register_accuracy({
     dense(VM(dPowr), mpfr_powr, kDoubles, {1.1, 0.62, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), mpfr_pow, kDoubles, {1.1, 0.52, kDoubleEP}),
+    dense(VM(dPowx), mpfr_pow, kDoubles, {3.1, 0.54, kDoubleEP}),
     dense(VM(dPowx), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}),
-    dense(VM(dPowx), mpfr_pow, {{any_finite_double(), routed_exponents()}}, {3, 1.1, kDoubleEP}),
 });
 
 }  // namespace
