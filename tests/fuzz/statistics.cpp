@@ -138,17 +138,17 @@ void edit(SSTask* task, Buffers<I>& b) {
   integer(QLX_SS_ID_SORTED_STORAGE, &b.sorted_storage);
 }
 
-// With finite data and weights of ordinary size, each mean lies between the least and the
-// greatest observation of its variable.
+// With finite data and finite weights of any size, not all 0, each mean lies between the least and
+// the greatest observation of its variable.
 template <class I>
 void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
   if (status != QLX_SS_OK || !(estimates & QLX_SS_MEAN) || !b.indices.empty() || b.n == 0) return;
-  double total = 0;
+  bool weighed = b.weights.empty();
   for (const double w : b.weights) {
-    if (w != 0 && !(w >= 1e-3 && w <= 1e3)) return;
-    total += w;
+    if (!std::isfinite(w)) return;
+    weighed |= w > 0;
   }
-  if (!b.weights.empty() && total == 0) return;
+  if (!weighed) return;
   for (I j = 0; j < b.p; ++j) {
     double low = INFINITY, high = -INFINITY;
     for (I i = 0; i < b.n; ++i) {
