@@ -47,11 +47,14 @@ struct WeightRange {
 
   // The binary exponent to add to each weight: 0 when they all lie in the band already, and when
   // there are none to move. It is even, so that square roots of sums move by a power of two too.
+  // Weights too far apart to share the band are moved so that the total lies at its top: those
+  // left below it are too small beside the largest to change any sum's bits.
   int shift() const {
     if (!(least <= largest && std::isfinite(largest))) return 0;
     const int low = std::ilogb(least), high = std::ilogb(largest) + std::bit_width(count);
     if (low >= -kBand && high <= kBand) return 0;
-    return -(low + high) / 4 * 2;
+    const int centred = -(low + high) / 4 * 2, to_the_top = kBand - high;
+    return std::min(centred, to_the_top - (to_the_top & 1));
   }
 };
 

@@ -158,6 +158,7 @@ void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
       if (b.weights.empty() || b.weights[i] != 0) low = std::min(low, v), high = std::max(high, v);
     }
     const double mean = b.results[0][j];
+    show("mean of variable %d: %a, observations from %a to %a\n", int(j), mean, low, high);
     expect(low - 1e-9 * std::fabs(low) <= mean && mean <= high + 1e-9 * std::fabs(high),
            "a mean lies among its observations");
   }
@@ -168,6 +169,11 @@ void run(Input& in) {
   Buffers<I> b;
   fill(in, b);
   SSTask* task = nullptr;
+  show("p %d, n %d, storage %d, %zu weights:", int(b.p), int(b.n), int(b.storage), b.weights.size());
+  for (const double w : b.weights) show(" %a", w);
+  show("\nobservations:");
+  for (const double v : b.x) show(" %a", v);
+  show("\n");
   const QlxStatus made = __qlxdSSNewTask(
       &task, &b.p, &b.n, &b.storage, b.x.data(), b.weights.empty() ? nullptr : b.weights.data(),
       b.indices.empty() ? nullptr : b.indices.data(), sizeof(I) == 8);
@@ -181,6 +187,8 @@ void run(Input& in) {
       if (in.flag()) estimates &= 0x1FFF;
       const uint64_t method = kMethods[in.pick(std::size(kMethods))];
       const QlxStatus status = kRoutines[routine](task, estimates, method, serial_threads());
+      show("routine %zu, estimates %#llx, method %#llx: %d\n", routine, (unsigned long long)estimates,
+           (unsigned long long)method, status);
       if (routine == 0 && method != QLX_SS_METHOD_FROM_SUMS &&
           method != QLX_SS_METHOD_FROM_SUMS_2 && method != QLX_SS_METHOD_GIVEN_MEAN && calls == 1) {
         check_means(b, estimates, status);

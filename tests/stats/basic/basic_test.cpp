@@ -324,6 +324,34 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   for (const u64 method : kPassMethods) check(chunked, {method, QLX_SS_MEAN, QLX_SS_MEAN, {50}});
 }
 
+// Weights further apart than any scale holds: the least subnormal beside weights near the largest
+// double (float). Moved so that the total fits, the least becomes 0, and the estimates are those
+// of a weight of 0 to the bit; moved to the middle, as before, the largest overflowed and the mean
+// was NaN with success.
+TYPED_TEST(Basic, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
+  using T = TypeParam;
+  const int top = std::is_same_v<T, float> ? 120 : 1015;
+  auto sample = Sample<T>::random(3, 40);
+  for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
+  for (const u64 method : kPassMethods) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    const Setting s = {method, kEverything};
+    auto with_zero = sample, with_least = sample;
+    with_zero.weights[5] = 0;
+    with_least.weights[5] = std::numeric_limits<T>::denorm_min();
+    Task<T> zero(with_zero), least(with_least);
+    feed(zero, with_zero, s);
+    feed(least, with_least, s);
+    for (const Estimate& e : kEstimates) {
+      for (size_t at = 0; at < zero[e.id].size(); ++at) {
+        ASSERT_PRED2(same, least[e.id][at], zero[e.id][at]) << "id " << e.id << " at " << at;
+      }
+    }
+    EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_MEAN][0]));
+  }
+}
+
 TYPED_TEST(Basic, FromSums) {
   const auto sample = Sample<TypeParam>::random(5, 100, true);
   constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
