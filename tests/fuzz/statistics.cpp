@@ -139,7 +139,9 @@ void edit(SSTask* task, Buffers<I>& b) {
 }
 
 // With finite data and finite weights of any size, not all 0, each mean lies between the least and
-// the greatest observation of its variable.
+// the greatest observation of its variable. Weights are moved to about 1 only when their sums leave
+// 2^±255, so a weighted value may still fall below the normal range and lose its bits, as any
+// product there does; data that small are not checked.
 template <class I>
 void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
   if (status != QLX_SS_OK || !(estimates & QLX_SS_MEAN) || !b.indices.empty() || b.n == 0) return;
@@ -154,7 +156,7 @@ void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
     for (I i = 0; i < b.n; ++i) {
       const double v =
           b.storage == QLX_SS_STORAGE_BY_OBSERVATION ? b.x[i * b.p + j] : b.x[j * b.n + i];
-      if (!(std::fabs(v) <= 1e100)) return;
+      if (!(std::fabs(v) <= 1e100) || (v != 0 && std::fabs(v) < 0x1p-700)) return;
       if (b.weights.empty() || b.weights[i] != 0) low = std::min(low, v), high = std::max(high, v);
     }
     const double mean = b.results[0][j];
