@@ -112,6 +112,30 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
+// The least subnormal weight beside weights near the largest number gives the estimates of a weight
+// of 0; the pooled mean was NaN when the weights were moved to the middle of the band.
+TYPED_TEST(Pooled, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
+  using T = TypeParam;
+  const int top = std::is_same_v<T, float> ? 120 : 1015;
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
+  auto with_zero = Sample<T>::random(2, 100);
+  for (i64 i = 0; i < with_zero.n; ++i) with_zero.weights.push_back(std::ldexp(T(1 + i % 8), top));
+  with_zero.weights[5] = 0;
+  auto with_least = with_zero;
+  with_least.weights[5] = std::numeric_limits<T>::denorm_min();
+  Task<T> zero(with_zero), least(with_least);
+  prepare(zero, 2, with_zero.n);
+  prepare(least, 2, with_least.n);
+  ASSERT_EQ(zero.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  ASSERT_EQ(least.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  for (const int id :
+       {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV}) {
+    for (size_t at = 0; at < zero[id].size(); ++at)
+      ASSERT_PRED2(same, least[id][at], zero[id][at]) << "id " << id << " at " << at;
+  }
+  EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_POOLED_MEAN][0]));
+}
+
 // Up to ten variables the groups are summed on the calling thread, and beyond on all that the
 // table offers.
 TEST(Pooled, GroupsAreSharedAmongThreadsAboveTenVariables) {
