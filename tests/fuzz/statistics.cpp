@@ -171,7 +171,8 @@ void run(Input& in) {
   Buffers<I> b;
   fill(in, b);
   SSTask* task = nullptr;
-  show("p %d, n %d, storage %d, %zu weights:", int(b.p), int(b.n), int(b.storage), b.weights.size());
+  show("p %d, n %d, storage %d, %zu weights:", int(b.p), int(b.n), int(b.storage),
+       b.weights.size());
   for (const double w : b.weights) show(" %a", w);
   show("\nobservations:");
   for (const double v : b.x) show(" %a", v);
@@ -189,8 +190,8 @@ void run(Input& in) {
       if (in.flag()) estimates &= 0x1FFF;
       const uint64_t method = kMethods[in.pick(std::size(kMethods))];
       const QlxStatus status = kRoutines[routine](task, estimates, method, serial_threads());
-      show("routine %zu, estimates %#llx, method %#llx: %d\n", routine, (unsigned long long)estimates,
-           (unsigned long long)method, status);
+      show("routine %zu, estimates %#llx, method %#llx: %d\n", routine,
+           (unsigned long long)estimates, (unsigned long long)method, status);
       if (routine == 0 && method != QLX_SS_METHOD_FROM_SUMS &&
           method != QLX_SS_METHOD_FROM_SUMS_2 && method != QLX_SS_METHOD_GIVEN_MEAN && calls == 1) {
         check_means(b, estimates, status);
