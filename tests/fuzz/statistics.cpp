@@ -153,12 +153,14 @@ void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
   if (!weighed) return;
   for (I j = 0; j < b.p; ++j) {
     double low = INFINITY, high = -INFINITY;
+    bool checked = true;
     for (I i = 0; i < b.n; ++i) {
       const double v =
           b.storage == QLX_SS_STORAGE_BY_OBSERVATION ? b.x[i * b.p + j] : b.x[j * b.n + i];
-      if (!(std::fabs(v) <= 1e100) || (v != 0 && std::fabs(v) < 0x1p-700)) return;
+      checked &= std::fabs(v) <= 1e100 && (v == 0 || std::fabs(v) >= 0x1p-700);
       if (b.weights.empty() || b.weights[i] != 0) low = std::min(low, v), high = std::max(high, v);
     }
+    if (!checked) continue;
     const double mean = b.results[0][j];
     show("mean of variable %d: %a, observations from %a to %a\n", int(j), mean, low, high);
     expect(low - 1e-9 * std::fabs(low) <= mean && mean <= high + 1e-9 * std::fabs(high),
