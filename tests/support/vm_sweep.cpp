@@ -9,9 +9,11 @@
 #include "support/vm_sweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "simd/classify.h"
 #include "simd/convert.h"
@@ -25,33 +27,55 @@ constexpr int kSamples = 200'000, kFlushSamples = 20'000;
 constexpr int kChunk = 2048;
 constexpr int kSlots = 3;
 
-// In ulps of a float, with everything from 2^128 on counting as one number.
-f64x2 error_of(f64x2 result, f64x2 exact) {
-  const auto clamp = [](f64x2 x) {
-    return min(max(x, splat<f64x2>(-0x1p128)), splat<f64x2>(0x1p128));
-  };
-  const f64x2 binade = keep_bits(clamp(exact), Ieee<double>::kExponentMask);
-  const f64x2 error =
-      abs(clamp(result) - clamp(exact)) / (max(binade, splat<f64x2>(FLT_MIN)) * 0x1p-23);
-  const i64x2 one_is_nan = equal(result, result) ^ equal(exact, exact);
+// Everything from 2^128 on counts as one number.
+f64x2 clamped(f64x2 x) { return min(max(x, splat<f64x2>(-0x1p128)), splat<f64x2>(0x1p128)); }
+
+// An exact result, made ready once for the errors of all three accuracies.
+struct Reference {
+  f64x2 clamped;
+  f64x2 per_ulp;  // the inverse of an ulp of a float in the result's binade
+  i64x2 is_number;
+};
+
+Reference reference_of(f64x2 exact) {
+  const f64x2 clamped_exact = clamped(exact);
+  const f64x2 binade = keep_bits(clamped_exact, Ieee<double>::kExponentMask);
+  const f64x2 ulp = max(binade, splat<f64x2>(FLT_MIN)) * 0x1p-23;
+  return {clamped_exact, splat<f64x2>(1) / ulp, equal(exact, exact)};
+}
+
+// In ulps of a float. The ulp is a power of two from 2^-149 to 2^105, and no distance divided by it
+// is subnormal, so multiplying by its inverse gives the quotient's bits.
+f64x2 error_of(f64x2 result, const Reference& exact) {
+  const f64x2 error = abs(clamped(result) - exact.clamped) * exact.per_ulp;
+  const i64x2 one_is_nan = equal(result, result) ^ exact.is_number;
   return select(one_is_nan, splat<f64x2>(kInf), error);
 }
 
-// Finds the worst argument of each slot among consecutive floats.
+// Finds the worst argument of each slot among consecutive floats: the first of those whose error is
+// the largest.
 class Search {
  public:
   Search(const Function& function, const Function& twin) : function_(function), twin_(twin) {}
 
   void take_chunk(u32 first, u32 step) {
     for (u32 i = 0; i < kChunk; ++i) wide_[i] = arguments_[i] = from_bits(first + i * step);
-    call(twin_, ARQ_SLOT_HA, wide_, exact_);
+    {
+      // The error mode decides only what a report does, so the twin's results are the same
+      // without reports, and its special lanes cost less.
+      const ScopedMode unreported(ARQ_ERRMODE_NOERR);
+      call(twin_, ARQ_SLOT_HA, wide_, exact_);
+    }
+    for (int i = 0; i < numbers(); i += 2) references_[i / 2] = reference_of(load(exact_ + i));
     for (int slot = 0; slot < kSlots; ++slot) {
-      call(function_, slot, arguments_, results_);
-      for (int i = 0; i < function_.results * kChunk * function_.result_parts; i += 4) {
-        const auto [low, high] = widen(load(results_ + i));
-        note(slot, i, error_of(low, load(exact_ + i)));
-        note(slot, i + 2, error_of(high, load(exact_ + i + 2)));
-      }
+      call(function_, slot, arguments_, results_[slot]);
+      Worst& chunk = chunk_worst_[slot];
+      const int same = first_slot_with_results_of(slot);
+      chunk = same < slot ? chunk_worst_[same] : Worst{largest_error(slot)};
+      if (!(chunk.error > worst_error_[slot])) continue;
+      if (chunk.position < 0) chunk.position = first_with_error(slot, chunk.error);
+      worst_error_[slot] = chunk.error;
+      worst_argument_[slot] = wide_[chunk.position / function_.result_parts % kChunk];
     }
   }
 
@@ -60,21 +84,54 @@ class Search {
   }
 
  private:
+  // The largest error among a chunk's results, and the first result with it, once it is sought.
+  struct Worst {
+    double error;
+    int position = -1;
+  };
+
   template <class T>
   static void call(const Function& f, int slot, T* arguments, T* results) {
     f.invoke({slot, false, kChunk, {{{arguments, 1}}}, {{{results, 1}, {results + kChunk, 1}}}});
   }
 
-  void note(int slot, int position, f64x2 errors) {
-    if (!any(greater(errors, worst_error_[slot]))) return;
-    const int lane = errors[1] > errors[0];
-    worst_error_[slot] = errors[lane];
-    worst_argument_[slot] = wide_[(position + lane) / function_.result_parts % kChunk];
+  // The numbers of a chunk's results.
+  int numbers() const { return function_.results * kChunk * function_.result_parts; }
+
+  // The first slot whose results have the same bits as this one's, and so its errors.
+  int first_slot_with_results_of(int slot) const {
+    for (int earlier = 0; earlier < slot; ++earlier) {
+      if (!std::memcmp(results_[earlier], results_[slot], numbers() * sizeof(float)))
+        return earlier;
+    }
+    return slot;
+  }
+
+  // As no error is a NaN, max takes every one.
+  double largest_error(int slot) const {
+    f64x2 largest = splat<f64x2>(0);
+    for (int i = 0; i < numbers(); i += 4) {
+      const auto [low, high] = widen(load(results_[slot] + i));
+      largest = max(error_of(low, references_[i / 2]), largest);
+      largest = max(error_of(high, references_[i / 2 + 1]), largest);
+    }
+    return std::max(largest[0], largest[1]);
+  }
+
+  int first_with_error(int slot, double error) const {
+    for (int i = 0;; i += 4) {
+      const auto [low, high] = widen(load(results_[slot] + i));
+      const u32 lanes = lane_bits(equal(error_of(low, references_[i / 2]), error)) |
+                        lane_bits(equal(error_of(high, references_[i / 2 + 1]), error)) << 2;
+      if (lanes) return i + std::countr_zero(lanes);
+    }
   }
 
   const Function &function_, &twin_;
-  float arguments_[kChunk], results_[2 * kChunk];
+  float arguments_[kChunk], results_[kSlots][2 * kChunk];
   double wide_[kChunk], exact_[2 * kChunk];
+  Reference references_[kChunk];
+  Worst chunk_worst_[kSlots];
   double worst_error_[kSlots] = {}, worst_argument_[kSlots] = {0.75, 0.75, 0.75};
 };
 
