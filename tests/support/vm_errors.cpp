@@ -21,33 +21,55 @@ class Judge : NonCopyable {
         max_exponent_(f_.is_float ? FLT_MAX_EXP : DBL_MAX_EXP) {
     for (mpc_t& z : arguments_) mpc_init2(z, DBL_MANT_DIG);
     for (mpc_t& z : exact_) mpc_init2(z, digits_ + 40);
+    for (mpc_t& z : rough_) mpc_init2(z, kRoughDigits);
     mpfr_init2(scratch_, 128);
+    mpfr_init2(modulus_, kModulusDigits);
   }
 
   ~Judge() {
     for (mpc_t& z : arguments_) mpc_clear(z);
     for (mpc_t& z : exact_) mpc_clear(z);
+    for (mpc_t& z : rough_) mpc_clear(z);
     mpfr_clear(scratch_);
+    mpfr_clear(modulus_);
   }
 
+  // Takes the element's arguments and its results at the full precision, or at a lower one where
+  // that is cheaper, and error() is then off by at most margin().
   void take(const double* arguments) {
     for (int k = 0; k < f_.argument_numbers(); ++k) {
       mpfr_set_d(part(arguments_[k / f_.argument_parts], k % f_.argument_parts), arguments[k],
                  MPFR_RNDN);
     }
-    reference_(exact_, arguments_);
+    is_rough_ = roughness_pays() && evaluate_roughly();
+    if (!is_rough_) reference_(exact_, arguments_);
+    mpc_t* results = is_rough_ ? rough_ : exact_;
     for (int k = 0; k < f_.results; ++k) {
-      last_place_[k] = exponent_of_modulus(exact_[k]) - digits_;
-      for (int p = 0; p < f_.result_parts; ++p) split(part(exact_[k], p), pairs_[k][p]);
+      last_place_[k] = exponent_of_modulus(results[k]) - digits_;
+      for (int p = 0; p < f_.result_parts; ++p) split(part(results[k], p), pairs_[k][p]);
     }
   }
+
+  // The results at the full precision, for the arguments taken last.
+  void take_exactly() {
+    reference_(exact_, arguments_);
+    for (int k = 0; k < f_.results; ++k) split(part(exact_[k], 0), pairs_[k][0]);
+    is_rough_ = false;
+  }
+
+  bool is_rough() const { return is_rough_; }
+
+  // How far an error found roughly may lie below the one found exactly: the rough results are
+  // within a few units of their 2^-64 of the full ones, and so of 2^-11 ulp of a double.
+  static double margin(double error) { return 0x1p-8 + error * 0x1p-40; }
 
   double error(const double* results) {
     double worst = 0;
     for (int k = 0; k < f_.results; ++k) {
       double squares = 0;
       for (int p = 0; p < f_.result_parts; ++p) {
-        const double d = distance(*results++, part(exact_[k], p), pairs_[k][p], last_place_[k]);
+        const double d = distance(*results++, part((is_rough_ ? rough_ : exact_)[k], p),
+                                  pairs_[k][p], last_place_[k]);
         squares += d * d;
       }
       worst = std::max(worst, std::sqrt(squares));
@@ -72,12 +94,33 @@ class Judge : NonCopyable {
  private:
   static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
 
+  // Only a real result of a double is much cheaper at 64 bits than at 93: MPC's complex functions
+  // are not. A rough result is used only where it is a nonzero number other than a power of two,
+  // so that it lies in the same binade as the full one.
+  bool roughness_pays() const { return !f_.is_float && f_.result_parts == 1; }
+
+  bool evaluate_roughly() {
+    reference_(rough_, arguments_);
+    for (int k = 0; k < f_.results; ++k) {
+      const mpfr_srcptr x = mpc_realref(rough_[k]);
+      if (!mpfr_regular_p(x)) return false;
+      mpfr_set_ui_2exp(modulus_, 1, mpfr_get_exp(x) - 1, MPFR_RNDN);
+      if (mpfr_cmpabs(x, modulus_) == 0) return false;
+    }
+    return true;
+  }
+
+  // Rounded toward zero, the modulus keeps the binade of the exact one at any precision.
   i64 exponent_of_modulus(mpc_t z) {
-    mpfr_set(scratch_, mpc_realref(z), MPFR_RNDN);
-    if (f_.result_parts == 2) mpc_abs(scratch_, z, MPFR_RNDN);
-    if (mpfr_inf_p(scratch_)) return max_exponent_;
-    if (!mpfr_regular_p(scratch_)) return min_exponent_;
-    return std::max<i64>(mpfr_get_exp(scratch_), min_exponent_);
+    const mpfr_srcptr re = mpc_realref(z);
+    if (f_.result_parts == 2) {
+      mpc_abs(modulus_, z, MPFR_RNDZ);
+    } else {
+      mpfr_set(modulus_, re, MPFR_RNDZ);
+    }
+    if (mpfr_inf_p(modulus_)) return max_exponent_;
+    if (!mpfr_regular_p(modulus_)) return min_exponent_;
+    return std::max<i64>(mpfr_get_exp(modulus_), min_exponent_);
   }
 
   // An exact part that is zero or a normal double well above the subnormals is the sum of two
@@ -118,13 +161,16 @@ class Judge : NonCopyable {
     return std::abs(mpfr_get_d(scratch_, MPFR_RNDN));
   }
 
+  static constexpr int kRoughDigits = 64, kModulusDigits = 8;
+
   const Function& f_;
   const Reference& reference_;
   const int digits_, min_exponent_, max_exponent_;
-  mpc_t arguments_[2], exact_[2];
+  mpc_t arguments_[2], exact_[2], rough_[2];
+  bool is_rough_ = false;
   i64 last_place_[2];
   Pair pairs_[2][2];
-  mpfr_t scratch_;
+  mpfr_t scratch_, modulus_;
 };
 
 }  // namespace
@@ -153,11 +199,9 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   for (const Form form : kAllForms) results.push_back(evaluate(f, arguments, form));
 
   Judge judge(row);
-  for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
-    judge.take(&arguments[i * f.argument_numbers()]);
-    if (flush && !judge.is_far_from_subnormals()) continue;
-    // Forms often agree to the bit, and then share their error.
-    double found[std::size(kAllForms)];
+  double found[std::size(kAllForms)];
+  // Forms often agree to the bit, and then share their error.
+  const auto find_errors = [&](int i) {
     for (size_t form = 0; form < errors.size(); ++form) {
       const double* result = &results[form][i * f.result_numbers()];
       size_t twin = 0;
@@ -165,9 +209,28 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
                                         &results[twin][i * f.result_numbers()], same_number)) {
         ++twin;
       }
-      const double error = found[form] = twin < form ? found[twin] : judge.error(result);
-      if (error <= errors[form].error) continue;
-      errors[form] = {error, slice(arguments, f.argument_numbers(), i),
+      found[form] = twin < form ? found[twin] : judge.error(result);
+    }
+  };
+  // An element judged roughly is judged again exactly where it might come to a form's worst.
+  const auto may_be_worst = [&] {
+    for (size_t form = 0; form < errors.size(); ++form) {
+      if (found[form] + Judge::margin(found[form]) > errors[form].error) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
+    judge.take(&arguments[i * f.argument_numbers()]);
+    if (flush && !judge.is_far_from_subnormals()) continue;
+    find_errors(i);
+    if (judge.is_rough()) {
+      if (!may_be_worst()) continue;
+      judge.take_exactly();
+      find_errors(i);
+    }
+    for (size_t form = 0; form < errors.size(); ++form) {
+      if (found[form] <= errors[form].error) continue;
+      errors[form] = {found[form], slice(arguments, f.argument_numbers(), i),
                       slice(results[form], f.result_numbers(), i)};
     }
   }
