@@ -23,14 +23,18 @@ u32 to_float_bits(double x) {
 }
 
 // An array of n elements at some increment, in a buffer that is otherwise filled with a marker.
+// The buffer's memory is reused from call to call, as large arrays mapped afresh for each call
+// cost more than the call.
 class Storage {
  public:
-  Storage(bool is_float, int parts, int n, int increment)
+  Storage(std::vector<u8>& bytes, bool is_float, int parts, int n, int increment)
       : part_size_(is_float ? 4 : 8),
         element_size_(parts * part_size_),
         n_(n),
         increment_(increment),
-        bytes_((2 * kMargin + n * std::abs(increment) + 1) * element_size_, kMarker) {}
+        bytes_(bytes) {
+    bytes_.assign((2 * kMargin + n * std::abs(increment) + 1) * element_size_, kMarker);
+  }
 
   Operand operand() { return {place(0, 0), increment_}; }
 
@@ -48,7 +52,7 @@ class Storage {
   // Erases the elements, to see whether anything else was written.
   bool only_elements_were_written() {
     for (int i = 0; i < n_; ++i) std::memset(place(i, 0), kMarker, element_size_);
-    return bytes_ == std::vector<u8>(bytes_.size(), kMarker);
+    return std::all_of(bytes_.begin(), bytes_.end(), [](u8 byte) { return byte == kMarker; });
   }
 
  private:
@@ -61,8 +65,11 @@ class Storage {
   }
 
   int part_size_, element_size_, n_, increment_;
-  std::vector<u8> bytes_;
+  std::vector<u8>& bytes_;
 };
+
+// The memory of the arguments and the results of a thread's calls.
+thread_local std::vector<u8> argument_bytes[2], result_bytes[2];
 
 unsigned flags_raised;
 
@@ -70,8 +77,14 @@ void call_once(const Function& f, std::span<const double> numbers, Form form, Nu
   const int n = numbers.size() / f.argument_numbers();
   const int inca = form.strided ? form.argument_increment : 1;
   const int incr = form.strided ? form.result_increment : 1;
-  std::vector<Storage> a(2, Storage(f.is_float, f.argument_parts, n, inca));
-  std::vector<Storage> r(2, Storage(f.is_float, f.result_parts, n, incr));
+  // An operand that the function does not have holds no elements.
+  const auto storage = [&](std::vector<u8>& bytes, int parts, bool is_used, int increment) {
+    return Storage(bytes, f.is_float, parts, is_used ? n : 0, increment);
+  };
+  Storage a[] = {storage(argument_bytes[0], f.argument_parts, true, inca),
+                 storage(argument_bytes[1], f.argument_parts, f.arguments == 2, inca)};
+  Storage r[] = {storage(result_bytes[0], f.result_parts, true, incr),
+                 storage(result_bytes[1], f.result_parts, f.results == 2, incr)};
   const double* next = numbers.data();
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < f.argument_numbers(); ++k) {
@@ -138,6 +151,7 @@ std::string Form::text() const {
 
 Numbers evaluate(const Function& function, const Numbers& arguments, Form form) {
   Numbers results;
+  results.reserve(arguments.size() / function.argument_numbers() * function.result_numbers());
   std::span<const double> rest = arguments;
   do {
     const size_t count = first_run(function, rest);
