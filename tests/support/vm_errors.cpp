@@ -110,13 +110,20 @@ class Judge : NonCopyable {
     return true;
   }
 
-  // Rounded toward zero, the modulus keeps the binade of the exact one at any precision.
+  // Rounded toward zero, the modulus keeps the binade of the exact one at any precision. The
+  // modulus lies between the larger part and √2 times it, in that part's binade when its leading
+  // bits are below √(1/2).
   i64 exponent_of_modulus(mpc_t z) {
-    const mpfr_srcptr re = mpc_realref(z);
-    if (f_.result_parts == 2) {
-      mpc_abs(modulus_, z, MPFR_RNDZ);
-    } else {
+    const mpfr_srcptr re = mpc_realref(z), im = mpc_imagref(z);
+    const mpfr_srcptr larger = mpfr_cmpabs(re, im) >= 0 ? re : im;
+    long exponent;
+    if (f_.result_parts == 1) {
       mpfr_set(modulus_, re, MPFR_RNDZ);
+    } else if (mpfr_regular_p(larger) &&
+               std::abs(mpfr_get_d_2exp(&exponent, larger, MPFR_RNDZ)) < 0.7071) {
+      mpfr_set_ui_2exp(modulus_, 1, exponent - 1, MPFR_RNDN);
+    } else {
+      mpc_abs(modulus_, z, MPFR_RNDZ);
     }
     if (mpfr_inf_p(modulus_)) return max_exponent_;
     if (!mpfr_regular_p(modulus_)) return min_exponent_;
@@ -177,6 +184,13 @@ class Judge : NonCopyable {
 
 Numbers slice(const Numbers& numbers, int width, int first, int count) {
   return Numbers(numbers.begin() + first * width, numbers.begin() + (first + count) * width);
+}
+
+void draw_one(const Function& f, const Region& region, Random& random, Numbers& element) {
+  for (int k = 0; k < f.argument_numbers(); ++k) {
+    const double x = region[std::min<size_t>(k, region.size() - 1)](random);
+    element[k] = f.is_float && !std::isnan(x) ? static_cast<float>(x) : x;
+  }
 }
 
 Numbers draw(const Function& f, const Region& region, int count, Random& random) {

@@ -21,6 +21,9 @@ Numbers slice(const Numbers& numbers, int width, int first, int count = 1);
 // Arguments for `count` elements.
 Numbers draw(const Function& function, const Region& region, int count, Random& random);
 
+// The same for one element, in place of `element`'s numbers, which are as many as it takes.
+void draw_one(const Function& function, const Region& region, Random& random, Numbers& element);
+
 // Adds the errors at these arguments. In flush mode only elements far from the subnormals count.
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false);
 

@@ -397,10 +397,11 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
   }
   const int width = f.argument_numbers(), run = f.second_argument_is_scalar ? kScalarRun : 1;
   const size_t first = arguments.size();
+  Numbers element(width);
   for (int i = 0; i < count; ++i) {
     // The elements of a run share their region, as their exponent came from it.
     const Region& region = *piece.regions[i / run % piece.regions.size()];
-    Numbers element = draw(f, region, 1, random);
+    draw_one(f, region, random, element);
     if (i % run) {
       const double* lead = &arguments[first + (i - i % run) * width];
       std::copy(lead + f.argument_parts, lead + width, element.begin() + f.argument_parts);
