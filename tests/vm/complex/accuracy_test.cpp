@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/types.h"
 #include "support/vm_accuracy.h"
 
 namespace zeb::test {
@@ -29,6 +30,29 @@ Region near_unit_circle(int digits) {
     return r * std::cos(t);
   };
   return {re, [im](Random&) { return *im; }};
+}
+
+// log z / ln 10, each part rounded once more than MPC's own: the result is within a hundredth of
+// a unit in the last place of the exact one, far below what errors are measured to, in half the
+// time of mpc_log10.
+int log10_by_ln(mpc_ptr r, mpc_srcptr z, mpc_rnd_t rounding) {
+  struct Scratch : NonCopyable {
+    Scratch() {
+      mpfr_init2(ln10, 128);
+      mpfr_log_ui(ln10, 10, MPFR_RNDN);
+      mpc_init2(log, 128);
+    }
+    ~Scratch() {
+      mpfr_clear(ln10);
+      mpc_clear(log);
+    }
+    mpfr_t ln10;
+    mpc_t log;
+  };
+  thread_local Scratch scratch;
+  mpc_set_prec(scratch.log, mpfr_get_prec(mpc_realref(r)) + 8);
+  mpc_log(scratch.log, z, rounding);
+  return mpc_div_fr(r, scratch.log, scratch.ln10, rounding);
 }
 
 // The ranges of one precision.
@@ -112,7 +136,7 @@ std::vector<AccuracyRow> core_rows() {
                       .sweep_sixteenths = false});
     }
   };
-  add(VM(cLog10), VM(zLog10), mpc_log10, &Ranges::ln, 8);
+  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
   add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4);
   add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4);
   add(VM(cTan), VM(zTan), mpc_tan, &Ranges::circular, 8);
