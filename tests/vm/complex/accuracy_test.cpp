@@ -32,9 +32,9 @@ Region near_unit_circle(int digits) {
   return {re, [im](Random&) { return *im; }};
 }
 
-// log z / ln 10, each part rounded once more than MPC's own: the result is within a hundredth of
-// a unit in the last place of the exact one, far below what errors are measured to, in half the
-// time of mpc_log10.
+// log z / ln 10, each part rounded once more than MPC's own: within 2^-39 units in the last place
+// of the function's own results of the correctly rounded log10 z, far below what errors are
+// measured to, in half the time of mpc_log10.
 int log10_by_ln(mpc_ptr r, mpc_srcptr z, mpc_rnd_t rounding) {
   struct Scratch : NonCopyable {
     Scratch() {
