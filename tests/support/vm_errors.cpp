@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 
 #include "platform/types.h"
@@ -34,14 +35,14 @@ class Judge : NonCopyable {
     mpfr_clear(modulus_);
   }
 
-  // Takes the element's arguments and its results at the full precision, or at a lower one where
-  // that is cheaper, and error() is then off by at most margin().
-  void take(const double* arguments) {
+  // Takes the element's arguments and its results at the full precision, or roughly, at a lower
+  // one, where that can serve, and error() is then off by at most margin().
+  void take(const double* arguments, bool roughly) {
     for (int k = 0; k < f_.argument_numbers(); ++k) {
       mpfr_set_d(part(arguments_[k / f_.argument_parts], k % f_.argument_parts), arguments[k],
                  MPFR_RNDN);
     }
-    is_rough_ = roughness_pays() && evaluate_roughly();
+    is_rough_ = roughly && may_be_rough() && evaluate_roughly();
     if (!is_rough_) reference_(exact_, arguments_);
     mpc_t* results = is_rough_ ? rough_ : exact_;
     for (int k = 0; k < f_.results; ++k) {
@@ -58,6 +59,10 @@ class Judge : NonCopyable {
   }
 
   bool is_rough() const { return is_rough_; }
+
+  // Only a real result of a double may be found roughly, at 64 bits in place of 93. Complex ones
+  // are no cheaper.
+  bool may_be_rough() const { return !f_.is_float && f_.result_parts == 1; }
 
   // How far an error found roughly may lie below the one found exactly: the rough results are
   // within a few units of their 2^-64 of the full ones, and so of 2^-11 ulp of a double.
@@ -94,11 +99,8 @@ class Judge : NonCopyable {
  private:
   static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
 
-  // Only a real result of a double is much cheaper at 64 bits than at 93: MPC's complex functions
-  // are not. A rough result is used only where it is a nonzero number other than a power of two,
-  // so that it lies in the same binade as the full one.
-  bool roughness_pays() const { return !f_.is_float && f_.result_parts == 1; }
-
+  // A rough result serves only where it is a nonzero number other than a power of two, so that it
+  // lies in the binade of the full one.
   bool evaluate_roughly() {
     reference_(rough_, arguments_);
     for (int k = 0; k < f_.results; ++k) {
@@ -206,6 +208,24 @@ Numbers draw(const Function& f, const Region& region, int count, Random& random)
   return numbers;
 }
 
+// Whether MPFR finds the results of these elements faster roughly, timed on the first few. That
+// depends on the function and on its arguments: the error function and the sine are no faster at 64
+// bits, Ln and Asinh take two thirds of the time. Either way gives the same figures.
+bool rough_results_pay(Judge& judge, const Numbers& arguments, const Function& f) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kTrials = 64;
+  Clock::duration rough{}, exact{};
+  for (int i = 0; i < std::min<int>(kTrials, std::ssize(arguments) / f.argument_numbers()); ++i) {
+    const Clock::time_point start = Clock::now();
+    judge.take(&arguments[i * f.argument_numbers()], true);
+    const Clock::time_point middle = Clock::now();
+    judge.take(&arguments[i * f.argument_numbers()], false);
+    rough += middle - start;
+    exact += Clock::now() - middle;
+  }
+  return rough < exact * 9 / 10;
+}
+
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush) {
   const Function& f = row.function;
   const ScopedMode mode(ARQ_ERRMODE_IGNORE | (flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
@@ -233,8 +253,9 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
     }
     return false;
   };
+  const bool roughly = judge.may_be_rough() && rough_results_pay(judge, arguments, f);
   for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
-    judge.take(&arguments[i * f.argument_numbers()]);
+    judge.take(&arguments[i * f.argument_numbers()], roughly);
     if (flush && !judge.is_far_from_subnormals()) continue;
     find_errors(i);
     if (judge.is_rough()) {
