@@ -64,8 +64,9 @@ class Judge : NonCopyable {
   // are no cheaper.
   bool may_be_rough() const { return !f_.is_float && f_.result_parts == 1; }
 
-  // How far an error found roughly may lie below the one found exactly: the rough results are
-  // within a few units of their 2^-64 of the full ones, and so of 2^-11 ulp of a double.
+  // How far an error found roughly may lie below the one found exactly. A reference that rounds
+  // its result once or twice gives rough results within 2^-63 of the full ones, relatively, which
+  // is 2^-10 ulp of a double; the margin is four times that, and the error's own rounding.
   static double margin(double error) { return 0x1p-8 + error * 0x1p-40; }
 
   double error(const double* results) {
