@@ -38,15 +38,25 @@ class Storage {
 
   Operand operand() { return {place(0, 0), increment_}; }
 
+  // Copies of a constant size, which the compiler makes moves.
   void set(int i, int part, double x) {
-    const u64 encoding = part_size_ == 4 ? to_float_bits(x) : bits(x);
-    std::memcpy(place(i, part), &encoding, part_size_);
+    if (part_size_ == 4) {
+      const u32 encoding = to_float_bits(x);
+      std::memcpy(place(i, part), &encoding, 4);
+    } else {
+      std::memcpy(place(i, part), &x, 8);
+    }
   }
 
   double get(int i, int part) {
-    u64 encoding = 0;
-    std::memcpy(&encoding, place(i, part), part_size_);
-    return part_size_ == 4 ? float_from_bits(encoding) : from_bits(encoding);
+    if (part_size_ == 4) {
+      u32 encoding;
+      std::memcpy(&encoding, place(i, part), 4);
+      return float_from_bits(encoding);
+    }
+    double x;
+    std::memcpy(&x, place(i, part), 8);
+    return x;
   }
 
   // Erases the elements, to see whether anything else was written.
