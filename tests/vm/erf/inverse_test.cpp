@@ -84,6 +84,21 @@ TEST(ErfInv, CrossesFromSubnormalToNormalResults) {
                    .cost = 5});
 }
 
+TEST(ErfcInv, TheAsymptoticSeriesAgreesWithMpfr) {
+  Random random(4);
+  const Range far = in_turn({linear(kAsymptoticErfc, kAsymptoticErfc + 0.5), linear(9, 27.3)});
+  Big z, series, mpfr, difference;
+  for (int i = 0; i < 200; ++i) {
+    mpfr_set_d(z, far(random), MPFR_RNDN);
+    asymptotic_erfc(series, z);
+    mpfr_erfc(mpfr, z, MPFR_RNDN);
+    mpfr_sub(difference, series, mpfr, MPFR_RNDN);
+    mpfr_div(difference, difference, mpfr, MPFR_RNDN);
+    EXPECT_LT(std::abs(mpfr_get_d(difference, MPFR_RNDN)), 0x1p-104)
+        << "erfc of " << mpfr_get_d(z, MPFR_RNDN);
+  }
+}
+
 TEST(ErfcInv, EndsOfTheDomain) {
   const std::vector<Case> cases = {{0.0, kInf, ARQ_SINGULARITY, kDivideByZeroFlag},
                                    {-0.0, kInf, ARQ_SINGULARITY},

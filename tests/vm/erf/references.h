@@ -21,6 +21,41 @@ struct Big : NonCopyable {
   mpfr_t value;
 };
 
+// From here on the asymptotic series of erfc is nearer than 2^-116 at its smallest term, where
+// MPFR's erfc takes a tenth of a millisecond and more.
+inline constexpr double kAsymptoticErfc = 9;
+
+// erfc z = e^(-z²) / (z √π) · Σ (-1)^n (2n - 1)!! / (2z²)^n for z >= kAsymptoticErfc, summed
+// until a term falls below 2^-120 of the sum or the terms stop falling; the series alternates,
+// and what is left is below the first term left out.
+inline void asymptotic_erfc(mpfr_ptr r, mpfr_srcptr z) {
+  Big twice_square, term, sum, scale;
+  mpfr_sqr(twice_square, z, MPFR_RNDN);
+  mpfr_mul_2ui(twice_square, twice_square, 1, MPFR_RNDN);
+  mpfr_set_ui(term, 1, MPFR_RNDN);
+  mpfr_set_ui(sum, 1, MPFR_RNDN);
+  for (unsigned n = 1; mpfr_cmp_d(term, 0x1p-120) > 0 && mpfr_cmp_ui(twice_square, 2 * n - 1) > 0;
+       ++n) {
+    mpfr_mul_ui(term, term, 2 * n - 1, MPFR_RNDN);
+    mpfr_div(term, term, twice_square, MPFR_RNDN);
+    (n % 2 ? mpfr_sub : mpfr_add)(sum, sum, term, MPFR_RNDN);
+  }
+  mpfr_div_2ui(scale, twice_square, 1, MPFR_RNDN);
+  mpfr_neg(scale, scale, MPFR_RNDN);
+  mpfr_exp(scale, scale, MPFR_RNDN);
+  mpfr_mul(sum, sum, scale, MPFR_RNDN);
+  mpfr_const_pi(scale, MPFR_RNDN);
+  mpfr_sqrt(scale, scale, MPFR_RNDN);
+  mpfr_mul(scale, scale, z, MPFR_RNDN);
+  mpfr_div(r, sum, scale, MPFR_RNDN);
+}
+
+inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
+  if (mpfr_cmp_d(z, kAsymptoticErfc) < 0) return mpfr_erfc(r, z, rounding);
+  asymptotic_erfc(r, z);
+  return 0;
+}
+
 // The z >= 0 with f(z) = target, where f is erfc or erf: Newton's method in long double, on the
 // logarithm in the case of erfc, and one more step in MPFR.
 inline void solve_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement) {
@@ -34,7 +69,7 @@ inline void solve_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement
 
   Big start, step;
   mpfr_set_ld(start, x, MPFR_RNDN);
-  (complement ? mpfr_erfc : mpfr_erf)(step, start, MPFR_RNDN);
+  (complement ? erfc_of : mpfr_erf)(step, start, MPFR_RNDN);
   mpfr_sub(step, step, target, MPFR_RNDN);
   mpfr_set_ld(step, mpfr_get_ld(step, MPFR_RNDN) / slope(x), MPFR_RNDN);
   (complement ? mpfr_add : mpfr_sub)(z, start, step, MPFR_RNDN);
