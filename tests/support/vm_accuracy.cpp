@@ -77,6 +77,21 @@ void add_test(const char* suite, const std::string& name, std::function<void()> 
                         [body] { return new Test(body); });
 }
 
+std::vector<double> ratios_where_arctangent_paths_meet() {
+  std::vector<double> edges = {DBL_TRUE_MIN, kInf};
+  for (int e = -962; e <= -956; ++e) edges.push_back(std::ldexp(1, e));
+  for (int e = -60; e < -30; ++e) edges.push_back(std::ldexp(1, e));
+  for (int e = -30; e < 30; ++e) {
+    for (int k = 0; k < 16; ++k) edges.push_back(std::ldexp(1 + k / 16.0, e));
+  }
+  for (int e = 30; e < 54; ++e) {
+    for (const double m : {1.0, 1.5}) edges.push_back(std::ldexp(m, e));
+  }
+  for (int e = 54; e <= 80; ++e) edges.push_back(std::ldexp(1, e));
+  std::ranges::sort(edges);
+  return edges;
+}
+
 }  // namespace
 
 Range linear(double low, double high) {
@@ -101,10 +116,11 @@ Range either_sign(Range magnitude) {
 Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)); }
 Range any_finite_double() { return either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)); }
 
-SweepCut ratio_of(int numerator, int denominator, double least, double most) {
-  return {[=](const Numbers& element) { return element[numerator] / element[denominator]; },
-          [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; }, least,
-          most};
+SweepCut arctangent_ratio(int numerator, int denominator) {
+  return {
+      .of = [=](const Numbers& element) { return element[numerator] / element[denominator]; },
+      .give = [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; },
+      .edges = ratios_where_arctangent_paths_meet};
 }
 
 void expect_accurate(const AccuracyRow& row) {

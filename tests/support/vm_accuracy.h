@@ -65,15 +65,21 @@ class Reference {
 
 // A quantity of an element that the dense sweep cuts into pieces besides each of its numbers, such
 // as the ratio by which a table is indexed: its value at an element, and how to give an element a
-// chosen value of it. Only its magnitudes from `least` to `most` are cut.
+// chosen value of it. Only its magnitudes from `least` to `most` are cut, into binades, or at
+// `edges` where it has them: the magnitudes in increasing order at which a table's rows or a path's
+// thresholds meet, made only when a sweep runs.
 struct SweepCut {
   std::function<double(const Numbers&)> of;
   std::function<void(Numbers&, double)> give;
   double least = 0, most = HUGE_VAL;
+  std::function<std::vector<double>()> edges = {};
 };
 
-// The ratio of two numbers of an element, by which the arctangent's table is indexed.
-SweepCut ratio_of(int numerator, int denominator, double least, double most);
+// The ratio of two numbers of an element, by which the arctangents of two numbers pick their path
+// and row: sixteenths of its binades from 2^-30 to 2^30, then the half binades of the special
+// routine's table up to 2^54, binades out to its thresholds (2^-60 and 2^80) and around high
+// accuracy's hand-over of a tiny ratio (2^-959), and one piece beyond each end.
+SweepCut arctangent_ratio(int numerator, int denominator);
 
 // In units in the last place of the exact result; for a complex one, the distance in those of its
 // modulus. A result that overflows must be infinite, and a NaN must meet a NaN.

@@ -5,7 +5,8 @@
 // binades, a binade into sixteenths by its leading bits, where tables cut it, and MPFR judges
 // thousands of arguments in each piece, its ends among them. An element of several numbers, such as
 // the parts of complex ones, has each of its numbers cut so in turn, the others drawn from the
-// rows' regions, and then the quantities that the rows name, such as a ratio that indexes a table.
+// rows' regions, and then the quantities that the rows name, such as a ratio that indexes a table:
+// into binades, or at the edges of the table's rows where a row gives them.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -303,6 +304,14 @@ std::vector<Piece> pieces_of(Span span, int parts_of_a_binade) {
   return pieces;
 }
 
+// The pieces between consecutive edges, as far as the span reaches.
+std::vector<Piece> pieces_between(Span span, const std::vector<double>& edges) {
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i + 1 < edges.size(); ++i)
+    cut(span, bits(edges[i]), bits(edges[i + 1]), 1, pieces);
+  return pieces;
+}
+
 // The ends of the piece, its middle, and random arguments: a quarter of them near either end, at
 // distances even in their exponent, where errors often gather, and the rest anywhere.
 void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments) {
@@ -359,8 +368,10 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
       by_region.push_back(spans_of(f, region, cut));
       for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], by_region.back()[sign]);
     }
+    const std::vector<double> edges = cut.edges ? cut.edges() : std::vector<double>{};
     for (const u64 sign : {0, 1}) {
-      for (const Piece piece : pieces_of(spans[sign], parts)) {
+      for (const Piece piece :
+           edges.empty() ? pieces_of(spans[sign], parts) : pieces_between(spans[sign], edges)) {
         CutPiece& next =
             all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run);
         for (size_t r = 0; r < by_region.size(); ++r) {

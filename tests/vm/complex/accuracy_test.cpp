@@ -82,6 +82,35 @@ struct Ranges {
 
 const Ranges kFloat{24, any_finite_float(), 110}, kDouble{53, any_finite_double(), 760};
 
+// The enhanced performance of double Ln takes ln |z|^2 from a table of 257 rows, picked by the
+// leading eight bits of the fraction of |z|^2 rounded by the ninth, so that its rows meet at
+// 1 + (2j - 1)/512. The dense sweep cuts the significand of |z|^2 there, in every binade that the
+// regions draw from, by moving an element along its ray (which may leave |z|^2 a few units in the
+// last place off the value asked for).
+std::vector<double> significands_where_norm_rows_meet() {
+  std::vector<double> edges = {1};
+  for (int j = 1; j <= 256; ++j) edges.push_back(1 + (2 * j - 1) / 512.0);
+  edges.push_back(2);
+  return edges;
+}
+
+double norm(const Numbers& z) { return z[0] * z[0] + z[1] * z[1]; }
+bool has_binade(double x) { return std::isfinite(x) && x != 0; }
+
+const SweepCut kNormRows = {
+    .of =
+        [](const Numbers& z) {
+          return has_binade(norm(z)) ? std::ldexp(norm(z), -std::ilogb(norm(z))) : kNan;
+        },
+    .give =
+        [](Numbers& z, double significand) {
+          if (!has_binade(norm(z))) return;
+          const double scale = std::sqrt(significand / std::ldexp(norm(z), -std::ilogb(norm(z))));
+          z[0] *= scale;
+          z[1] *= scale;
+        },
+    .edges = significands_where_norm_rows_meet};
+
 std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
   return {
@@ -118,7 +147,8 @@ std::vector<AccuracyRow> vector_rows() {
        .regions = kDouble.ln(),
        .bounds = {0.9, 0.9, 0x1p25},
        .cost = 2,
-       .sweep_sixteenths = false},
+       .sweep_sixteenths = false,
+       .sweep_cuts = {kNormRows}},
   };
 }
 

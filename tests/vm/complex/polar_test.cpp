@@ -42,7 +42,7 @@ const bool registered = register_accuracy({
      .regions = points(any_finite_double()),
      .bounds = {3.2, 0.75, 0x1p25},
      .sweep_sixteenths = false,
-     .sweep_cuts = {ratio_of(1, 0, 0x1p-30, 0x1p30)}},
+     .sweep_cuts = {arctangent_ratio(1, 0)}},
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {VM(zCIS), exact_cis, angles(0x1p24, any_finite_double()), {4, 0.72, 0x1p26}},
 });

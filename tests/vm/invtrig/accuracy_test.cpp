@@ -48,14 +48,15 @@ std::vector<Region> points(Range any_finite) {
 }
 
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
-// binades and sixteenths; the arguments themselves only into binades.
+// binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
+// into binades.
 AccuracyRow two_argument_row(Function f, Reference reference) {
   return {.function = f,
           .reference = reference,
           .regions = points<double>(any_finite_double()),
           .bounds = {4, 1, 0x1p25},
           .sweep_sixteenths = false,
-          .sweep_cuts = {ratio_of(0, 1, 0x1p-30, 0x1p30)}};
+          .sweep_cuts = {arctangent_ratio(0, 1)}};
 }
 
 const bool registered = register_accuracy({

@@ -1,7 +1,10 @@
 // Pow, Powr and Powx against MPFR.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
+#include "simd/convert.h"
 #include "support/vm_accuracy.h"
 
 namespace zeb::test {
@@ -35,39 +38,136 @@ const std::vector<Region> kDoublesNearOne = {{linear(0.97, 1.03), linear(-3e4, 3
 // The chord is off by 7.2e-9, and the logarithm adds a little near 1.
 constexpr double kDoubleEP = 7.5e-9 * 0x1p53;
 
-// Besides the binades of base and exponent, the dense sweep cuts the base's leading bits, which
-// pick the row of the logarithm's table, and the size of y log2 x, which picks the path and the row
-// of the exponential's table.
+// Besides the binades of base and exponent, the dense sweep cuts the base at the rows of the
+// logarithm's tables, and y log2 x where its size picks the path and the row of the exponential's
+// table.
 bool has_binade(double x) { return std::isfinite(x) && x != 0; }
 
-const SweepCut kLeadingBits = {
-    [](const Numbers& e) {
-      return has_binade(e[0]) ? std::ldexp(std::abs(e[0]), -std::ilogb(e[0])) : kNan;
-    },
-    [](Numbers& e, double m) {
-      if (has_binade(e[0])) e[0] = std::copysign(std::ldexp(m, std::ilogb(e[0])), e[0]);
-    }};
+// The significands in [1, 2] at which the logarithm's rows meet. High and low accuracy take the
+// leading ten bits of the fraction, rounded by the eleventh, so that their 1,025 rows meet halfway
+// between multiples of 2^-10. Enhanced performance takes the processor's estimate of 1024/m, m
+// rounded to float first, rounded to an integer from 512 to 1,024: its rows meet where the integer
+// changes between two neighbouring floats, at the least double that rounds to the second.
+std::vector<double> significands_where_log_rows_meet() {
+  std::vector<double> edges = {1, 2};
+  for (int i = 1; i <= 1024; ++i) edges.push_back(1 + (2 * i - 1) * 0x1p-11);
+  const auto row = [](float m) {
+    return std::nearbyint(reciprocal_estimate(splat<f64x2>(std::ldexp(m, -10)))[0]);
+  };
+  double last_row = row(1);
+  for (float m = std::nextafter(1.0f, 2.0f); m <= 2; m = std::nextafter(m, 3.0f)) {
+    if (row(m) == last_row) continue;
+    last_row = row(m);
+    const double halfway = (double{m} + std::nextafter(m, 0.0f)) / 2;
+    edges.push_back(static_cast<float>(halfway) == m ? halfway : std::nextafter(halfway, 2.0));
+  }
+  std::ranges::sort(edges);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
 
-// A scalar exponent keeps its value, and the base moves instead.
+// The significand of the base, in every binade that the rows draw from.
+const SweepCut kLogRows = {
+    .of =
+        [](const Numbers& e) {
+          return has_binade(e[0]) ? std::ldexp(std::abs(e[0]), -std::ilogb(e[0])) : kNan;
+        },
+    .give =
+        [](Numbers& e, double m) {
+          if (has_binade(e[0])) e[0] = std::copysign(std::ldexp(m, std::ilogb(e[0])), e[0]);
+        },
+    .edges = significands_where_log_rows_meet};
+
+// The base itself at every row in [1/2, 2), where log2 x is small and its table's part large.
+std::vector<double> bases_near_one_where_log_rows_meet() {
+  const std::vector<double> significands = significands_where_log_rows_meet();
+  std::vector<double> edges;
+  for (const double m : significands) edges.push_back(m / 2);
+  edges.insert(edges.end(), significands.begin() + 1, significands.end());
+  return edges;
+}
+
+const SweepCut kLogRowsNearOne = {.of = [](const Numbers& e) { return e[0]; },
+                                  .give = [](Numbers& e, double x) { e[0] = x; },
+                                  .edges = bases_near_one_where_log_rows_meet};
+
+// The size of y log2 x in binades, sixteenths of them from 2^-30 to 2^11, and the thresholds of the
+// paths. The vector paths of high and low accuracy end at 999.99951171875 (Pow and Powr) or
+// 1021.99951171875 (Powx), those of enhanced performance where |y ln x| reaches 708.39599609375.
+// The special routines give normal results up to 2^1024 and down to 2^-1022, subnormals rounded
+// once down to 2^-1032 or 2^-1033 and twice down to 2^-1084, 2^-1074 being the least; they give an
+// infinity or a zero at once where the exponents of y and log2 x add up to 2^11 or more, and 1
+// below about 2^-60.
+std::vector<double> sizes_where_product_paths_meet() {
+  std::vector<double> edges;
+  for (int e = -64; e < -30; ++e) edges.push_back(std::ldexp(1, e));
+  for (int e = -30; e < 11; ++e) {
+    for (int k = 0; k < 16; ++k) edges.push_back(std::ldexp(1 + k / 16.0, e));
+  }
+  for (const double size : {708.39599609375 / std::numbers::ln2, 999.99951171875, 1021.99951171875,
+                            1022.0, 1032.0, 1033.0, 1074.0, 1075.0, 1084.0, 0x1p11, 0x1p12, 0x1p13})
+    edges.push_back(size);
+  std::ranges::sort(edges);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
+
+double product(const Numbers& e) { return e[1] * std::log2(std::abs(e[0])); }
+
+// Gives y log2 x the size w. A scalar exponent keeps its value, and the base moves instead.
+void give_product(Numbers& e, double w, bool exponent_is_scalar) {
+  const double log_of_base = std::log2(std::abs(e[0]));
+  if (!exponent_is_scalar && has_binade(log_of_base)) e[1] = w / log_of_base;
+  if (exponent_is_scalar && has_binade(e[1])) e[0] = std::copysign(std::exp2(w / e[1]), e[0]);
+}
+
 SweepCut size_of_the_product(bool exponent_is_scalar) {
-  return {[](const Numbers& e) { return e[1] * std::log2(std::abs(e[0])); },
-          [=](Numbers& e, double w) {
-            const double log_of_base = std::log2(std::abs(e[0]));
-            if (!exponent_is_scalar && has_binade(log_of_base)) e[1] = w / log_of_base;
-            if (exponent_is_scalar && has_binade(e[1]))
-              e[0] = std::copysign(std::exp2(w / e[1]), e[0]);
-          },
-          0x1p-30, 0x1p11};
+  return {.of = product,
+          .give = [=](Numbers& e, double w) { give_product(e, w, exponent_is_scalar); },
+          .least = 0x1p-64,
+          .most = 0x1p13,
+          .edges = sizes_where_product_paths_meet};
+}
+
+// The fraction of y log2 x picks the row of the exponential's table: high and low accuracy round it
+// to 1/128, enhanced performance cuts it to 1/2048, so their rows meet at every 1/2048. (High and
+// low accuracy take the product of the heads of y and log2 x, off by 2^-25 of it at most, which
+// moves their edges by up to 6% of a row where |y log2 x| nears 1000.)
+SweepCut fraction_of_the_product(bool exponent_is_scalar) {
+  return {.of = [](const Numbers& e) { return product(e) - std::floor(product(e)); },
+          .give =
+              [=](Numbers& e, double fraction) {
+                give_product(e, std::floor(product(e)) + fraction, exponent_is_scalar);
+              },
+          .edges =
+              [] {
+                std::vector<double> edges;
+                for (int j = 0; j <= 2048; ++j) edges.push_back(j / 2048.0);
+                return edges;
+              }};
 }
 
 AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& regions,
-                  Bounds bounds) {
+                  Bounds bounds, std::vector<SweepCut> cuts) {
   return {.function = f,
           .reference = reference,
           .regions = regions,
           .bounds = bounds,
           .sweep_sixteenths = false,
-          .sweep_cuts = {kLeadingBits, size_of_the_product(f.second_argument_is_scalar)}};
+          .sweep_cuts = cuts};
+}
+
+// Over every binade the base is cut at the rows of the logarithm and y log2 x at those of the
+// exponential as well as by its size; near 1 the base is cut at the rows itself.
+AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
+  const bool scalar = f.second_argument_is_scalar;
+  return dense(f, reference, kDoubles, bounds,
+               {kLogRows, size_of_the_product(scalar), fraction_of_the_product(scalar)});
+}
+
+AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
+  return dense(f, reference, kDoublesNearOne, bounds,
+               {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar)});
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
@@ -78,14 +178,15 @@ AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& re
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
-    dense(VM(dPow), mpfr_pow, kDoubles, {1.1, 0.76, kDoubleEP}),
-    dense(VM(dPow), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}),
+    dense(VM(dPow), mpfr_pow, {1.1, 0.76, kDoubleEP}),
+    dense_near_one(VM(dPow), mpfr_pow, {1.6, 1, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    dense(VM(dPowr), mpfr_powr, kDoubles, {1.1, 0.62, kDoubleEP}),
+    dense(VM(dPowr), mpfr_powr, {1.1, 0.62, kDoubleEP}),
+    dense_near_one(VM(dPowr), mpfr_powr, {1.6, 1, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), mpfr_pow, kDoubles, {3.1, 0.54, kDoubleEP}),
-    dense(VM(dPowx), mpfr_pow, kDoublesNearOne, {1.6, 1, kDoubleEP}),
+    dense(VM(dPowx), mpfr_pow, {3.1, 0.54, kDoubleEP}),
+    dense_near_one(VM(dPowx), mpfr_pow, {1.6, 1, kDoubleEP}),
 });
 
 }  // namespace
