@@ -35,9 +35,15 @@ distances even in their exponent, the others anywhere in the piece. A function o
 the parts of complex ones among them, had each of its numbers cut so in turn, and the others drawn
 from its tests' regions; where no table cuts a binade by its leading bits, the binades were not cut
 further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Powr, Powx and every complex
-function). Some quantities that pick a table's row or a path were cut so too: the ratio of the two
-numbers of Atan2, Atan2pi and complex Arg between 2^-30 and 2^30, and for Pow, Powr and Powx the
-leading bits of the base and the size of y log2 x between 2^-30 and 2^11. Where the tests hold part
+function). Some quantities that pick a table's row or a path were cut so too, at the rows and
+thresholds of the kernels. The ratio of the two numbers of Atan2, Atan2pi and complex Arg was cut
+into sixteenths of its binades between 2^-30 and 2^30, halves of them on to 2^54, and binades out to
+2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the significand of the base was cut at each
+of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every binade, and
+so was the base itself within 3% of 1; the fraction of y log2 x at each of the 2,048 rows of the
+exponential's tables; and the size of y log2 x into binades, sixteenths of them from 2^-30 to 2^11,
+and at the thresholds of the paths up to 2^13. For complex Ln the significand of |z|^2 was cut at
+each of the 257 rows of the table of its enhanced performance. Where the tests hold part
 of a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
 other figures come from 200,000 random arguments in each of several regions, which the tests name.
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
