@@ -174,19 +174,20 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 // its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
 // near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp. Its cut of the exponent
 // meets the exponents that Powx takes by repeated multiplication or hands to Sqrt: LA reaches 3.09
-// ulp at b = 8, HA 0.524 at b = 0.5.
+// ulp at b = 8, HA 0.524 at b = 0.5. Near 1 a huge exponent takes HA to 1.0506 ulp (a known
+// result pins the argument).
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
     dense(VM(dPow), mpfr_pow, {1.1, 0.76, kDoubleEP}),
-    dense_near_one(VM(dPow), mpfr_pow, {1.6, 1, kDoubleEP}),
+    dense_near_one(VM(dPow), mpfr_pow, {1.6, 1.06, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
     dense(VM(dPowr), mpfr_powr, {1.1, 0.62, kDoubleEP}),
-    dense_near_one(VM(dPowr), mpfr_powr, {1.6, 1, kDoubleEP}),
+    dense_near_one(VM(dPowr), mpfr_powr, {1.6, 1.06, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
     dense(VM(dPowx), mpfr_pow, {3.1, 0.54, kDoubleEP}),
-    dense_near_one(VM(dPowx), mpfr_pow, {1.6, 1, kDoubleEP}),
+    dense_near_one(VM(dPowx), mpfr_pow, {1.6, 1.06, kDoubleEP}),
 });
 
 }  // namespace

@@ -185,6 +185,15 @@ TEST(Pow, ExactBitsOfTheVectorPaths) {
   }
 }
 
+// Near 1 a huge exponent multiplies the logarithm's own error, here 1.2e-19 of log2 x, by
+// y log2 x = -943.02. Both accuracies' steps give a result 1.0506 ulp below the exact power,
+// 0x1.f9bae89c412f8p-944 and a twentieth of an ulp; Powx takes the same path.
+TEST(Pow, AHugeExponentNearOneTakesTheLogarithmsErrorBeyondAnUlp) {
+  const Values argument{0x1.0020c4efd2ea5p+0, -0x1.3f3b7c850a7eap+20};
+  for (const Function& f : {VM(dPow), VM(dPowr), VM(dPowx)})
+    expect_cases(f, {{argument, 0x1.f9bae89c412f7p-944}}, kNotEP);
+}
+
 // LA leaves these to the scalar routines, whose products with y differ.
 TEST(Pow, ExactBitsOfTheFloatScalarRoutines) {
   const Values small{f32(0x40321274), f32(0xC2A6F55C)}, large{f32(0x3F977D96), f32(0x44005BB2)};
