@@ -47,7 +47,8 @@ each of the 257 rows of the table of its enhanced performance. Where the tests h
 of a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
 other figures come from 200,000 random arguments in each of several regions, which the tests name.
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
-its figure stands.
+its figure stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of
+Powx found, near a base of 1 with a huge exponent, and where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
