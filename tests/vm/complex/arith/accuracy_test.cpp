@@ -1,4 +1,6 @@
 // Complex Add, Sub, Mul, MulByConj and Div against MPC.
+#include <cfloat>
+
 #include "support/vm_accuracy.h"
 
 namespace zeb::test {
@@ -18,21 +20,34 @@ const Range kModerate = linear(-4, 4), kAnyFloat = any_finite_float(),
             kAnyDouble = any_finite_double();
 const Range kWideFloat = magnitudes(0x1p-30, 0x1p30), kWideDouble = magnitudes(0x1p-500, 0x1p500);
 
+// Parts whose products stay below 2^1022, and parts near the square root of the largest double,
+// where a product may overflow while the other product of its part is finite.
+const Range kBelowOverflowRoot = magnitudes(DBL_TRUE_MIN, 0x1p511);
+const Range kNearOverflowRoot = magnitudes(0x1p511, 0x1p513);
+
 // No table cuts the binades of the parts of any of them.
 //
-// EP is bounded only where its products stay in range, so over the whole range it gets no bound.
+// EP takes a part whose product overflows as infinite, whatever the other product, so over every
+// finite double it is bounded only by the largest error of an infinite part: 2^1024, short of the
+// least exact part that is finite though a product overflows, against a modulus of at least
+// 2^1024 (Mul.DoubleEPOverflowsInAProductThatTheOtherCancels reaches half of that). The float
+// functions get no bound there. Where no product overflows, EP is within `ep_bound`.
 void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound) {
-  const Range wide = f.is_float ? kWideFloat : kWideDouble;
-  const Range any = f.is_float ? kAnyFloat : kAnyDouble;
+  const std::vector<Region> in_range =
+      f.is_float ? std::vector<Region>{kModerate, kWideFloat}
+                 : std::vector<Region>{kModerate, kWideDouble, kBelowOverflowRoot};
+  const std::vector<Region> anywhere = f.is_float
+                                           ? std::vector<Region>{kAnyFloat}
+                                           : std::vector<Region>{kAnyDouble, kNearOverflowRoot};
   rows.push_back({.function = f,
                   .reference = reference,
-                  .regions = {kModerate, wide},
+                  .regions = in_range,
                   .bounds = {kPartsRounded, kPartsRounded, ep_bound},
                   .sweep_sixteenths = false});
   rows.push_back({.function = f,
                   .reference = reference,
-                  .regions = {any},
-                  .bounds = {kPartsRounded, kPartsRounded, kInf},
+                  .regions = anywhere,
+                  .bounds = {kPartsRounded, kPartsRounded, f.is_float ? kInf : relative(0.5)},
                   .sweep_sixteenths = false});
 }
 

@@ -126,6 +126,25 @@ TEST(Mul, DoubleCancellationAndRange) {
   expect_cases(VM(zMul), {{{x, 1, x, 1}, {plain, 2 * x}}}, kOnlyEP);
 }
 
+// EP takes a part whose product overflows as infinite without looking at the other product, which
+// here cancels it to 2^971: the error is all but 2^1024, half of 2^53 ulps of a modulus of about
+// 2^1024.5, and so no bit of the part is right.
+TEST(Mul, DoubleEPOverflowsInAProductThatTheOtherCancels) {
+  const Values large = {0x1p512, 0x1p512, 0x1p512, 0x1p512 - 0x1p459};
+  const Values conjugated = {large[0], large[1], large[2], -large[3]};
+  const Case reported = {large, {0x1p971, kInf}, ARQ_OVERFLOW}, plain = {large, {kInf, kInf}};
+  expect_cases(VM(zMul), {reported}, kNotEP);
+  expect_cases(VM(zMul), {plain}, kOnlyEP);
+  Case by_conj = reported;
+  by_conj.arguments = conjugated;
+  expect_cases(VM(zMulByConj), {by_conj}, {.ep = false, .strided = false});
+  expect_cases(VM(zMulByConj), {by_conj},
+               {.ep = false, .unit = false, .reported_name = "vzMulByConjI"});
+  by_conj = plain;
+  by_conj.arguments = conjugated;
+  expect_cases(VM(zMulByConj), {by_conj}, kOnlyEP);
+}
+
 TEST(Mul, ASmallProductBreaksATieOnlyWithin79Binades) {
   const auto real_part = [](const Function& f, double ai, double bi, bool strided) {
     return evaluate(f, {0x1.0000002p600, ai, 0x1.0000004p-600, bi}, {.strided = strided})[0];
