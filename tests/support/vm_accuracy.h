@@ -81,6 +81,13 @@ struct SweepCut {
 // accuracy's hand-over of a tiny ratio (2^-959), and one piece beyond each end.
 SweepCut arctangent_ratio(int numerator, int denominator);
 
+// The nodes of a table whose row is that of the node nearest to the argument's magnitude, such as
+// j/128, as far as their rows decide results on either side of zero.
+struct SweepNodes {
+  double spacing = 0;
+  double last[2] = {};  // the last node that counts for positive, and for negative arguments
+};
+
 // In units in the last place of the exact result; for a complex one, the distance in those of its
 // modulus. A result that overflows must be infinite, and a NaN must meet a NaN.
 struct Bounds {
@@ -104,6 +111,7 @@ struct AccuracyRow {
   int sweep_cost = 1;  // divides the dense sweep's arguments in each piece, where MPFR is slow
   bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
   std::vector<SweepCut> sweep_cuts = {};
+  SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them
 };
 
 void expect_accurate(const AccuracyRow& row);

@@ -277,11 +277,27 @@ void cut(Span span, u64 start, u64 end, int parts, std::vector<Piece>& pieces) {
   }
 }
 
+// Pieces of [start, end), one for each row of nodes `spacing` apart up to `last`, each row
+// holding the arguments nearest its node, and one for the rest, beyond the last node's row.
+void cut_at_rows(Span span, double start, double end, double spacing, double last,
+                 std::vector<Piece>& pieces) {
+  const double beyond = std::min(end, (std::floor(last / spacing) + 0.5) * spacing);
+  double from = start;
+  for (double row = std::floor(start / spacing); from < beyond; ++row) {
+    const double to = std::min(beyond, (row + 0.5) * spacing);
+    if (to > from) cut(span, bits(from), bits(to), 1, pieces);
+    from = std::max(from, to);
+  }
+  if (from < end) cut(span, bits(from), bits(end), 1, pieces);
+}
+
 // The binades of a span, cut into parts (sixteenths) where tables may cut them: between 2^-64 and
-// 2^64, or everywhere in a short span. Where the span ends near below a power of two P, as the
-// domains of the inverse error functions and the arcsine do, it is taken to reach P, and the binade
-// below P is cut by binades of the distance to P instead.
-std::vector<Piece> pieces_of(Span span, int parts_of_a_binade) {
+// 2^64, or everywhere in a short span, and at the rows of nodes where a binade holds more of them
+// than parts. Where the span ends near below a power of two P, as the domains of the inverse error
+// functions and the arcsine do, it is taken to reach P, and the binade below P is cut by binades of
+// the distance to P instead.
+std::vector<Piece> pieces_of(Span span, int parts_of_a_binade, double spacing = 0,
+                             double last = 0) {
   std::vector<Piece> pieces;
   if (span.least > span.most) return pieces;
   int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
@@ -297,9 +313,15 @@ std::vector<Piece> pieces_of(Span span, int parts_of_a_binade) {
     --highest;
   }
   for (int e = lowest; e <= highest; ++e) {
+    const double binade = std::ldexp(1.0, e);
+    const bool in_rows =
+        spacing > 0 && binade / spacing > parts_of_a_binade && binade <= last + spacing / 2;
     const bool in_parts = short_span || std::abs(e) <= kMostBinadesInParts;
-    cut(span, bits(std::ldexp(1.0, e)), bits(std::ldexp(1.0, e + 1)),
-        in_parts ? parts_of_a_binade : 1, pieces);
+    if (in_rows) {
+      cut_at_rows(span, binade, 2 * binade, spacing, last, pieces);
+    } else {
+      cut(span, bits(binade), bits(2 * binade), in_parts ? parts_of_a_binade : 1, pieces);
+    }
   }
   return pieces;
 }
@@ -391,7 +413,8 @@ std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
   std::vector<CutPiece> pieces;
   const std::array<Span, 2> spans = spans_of(row);
   for (const u64 sign : {0, 1}) {
-    for (const Piece piece : pieces_of(spans[sign], parts_of_a_binade(row)))
+    for (const Piece piece : pieces_of(spans[sign], parts_of_a_binade(row), row.sweep_nodes.spacing,
+                                       row.sweep_nodes.last[sign]))
       pieces.push_back({cut_of_number(0), piece, sign << 63, {}});
   }
   return pieces;

@@ -9,21 +9,35 @@ namespace {
 const auto f = float_from_bits;
 const auto d = double_from_bits;
 
+// The double tables hold a row for each node j/128, which serves the arguments nearest it. Erfc
+// of a negative argument is 2 beyond -6.
+constexpr SweepNodes kErfNodes = {0x1p-7, {767 / 128.0, 767 / 128.0}},
+                     kErfcNodes = {0x1p-7, {3487 / 128.0, 6}};
+
 const bool registered = register_accuracy({
     {VM(sErf),
      mpfr_erf,
      {linear(-4.1, 4.1), linear(0, 0.05), any_finite_float()},
      {2, 0.8, float_ulps(2e-5)}},
     // The dense sweep finds LA at 2.52 just above 2^-8, and HA at 0.771.
-    {VM(dErf),
-     mpfr_erf,
-     {linear(-6.1, 6.1), linear(0, 0.05), any_finite_double()},
-     {2.55, 0.78, double_ulps(5e-11)}},
+    {.function = VM(dErf),
+     .reference = mpfr_erf,
+     .regions = {linear(-6.1, 6.1), linear(0, 0.05), any_finite_double()},
+     .bounds = {2.55, 0.78, double_ulps(5e-11)},
+     .sweep_nodes = kErfNodes},
     {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 1, float_ulps(0x1p-15)}},
-    {VM(dErfc), mpfr_erfc, {linear(-6, 26.5), linear(-1, 2), any_finite_double()}, all_slots(0.76)},
+    {.function = VM(dErfc),
+     .reference = mpfr_erfc,
+     .regions = {linear(-6, 26.5), linear(-1, 2), any_finite_double()},
+     .bounds = all_slots(0.76),
+     .sweep_nodes = kErfcNodes},
     // A subnormal result is the scaled value, itself within 0.76 ulp, rounded again. Just below
     // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.76 / 2.
-    {VM(dErfc), mpfr_erfc, {linear(26.5, 27.3)}, all_slots(0.88)},
+    {.function = VM(dErfc),
+     .reference = mpfr_erfc,
+     .regions = {linear(26.5, 27.3)},
+     .bounds = all_slots(0.88),
+     .sweep_nodes = kErfcNodes},
 });
 
 TEST(Erf, Floats) {

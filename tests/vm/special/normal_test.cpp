@@ -31,10 +31,13 @@ double half(double y) { return y / 2; }
 
 const bool registered = register_accuracy({
     {VM(sCdfNorm), exact_cdf, {linear(-14.3, 6), any_finite_float()}, {2, 1, float_ulps(0x1p-16)}},
-    {VM(dCdfNorm),
-     exact_cdf,
-     {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
-     {2, 1, double_ulps(4e-10)}},
+    // HA and LA read the row of the node j/128 nearest the magnitude, up to 4927/128, EP that of
+    // j/64, whose rows end at the middles of those. Beyond 8.5 a result is 1.
+    {.function = VM(dCdfNorm),
+     .reference = exact_cdf,
+     .regions = {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
+     .bounds = {2, 1, double_ulps(4e-10)},
+     .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}}},
     {VM(sCdfNormInv),
      exact_quantile,
      {linear(0, 1), mapped(every_piece(24), half)},
