@@ -9,9 +9,10 @@ namespace {
 const auto f = float_from_bits;
 const auto d = double_from_bits;
 
-// The double tables hold a row for each node j/128, which serves the arguments nearest it. Erfc
-// of a negative argument is 2 beyond -6.
-constexpr SweepNodes kErfNodes = {0x1p-7, {767 / 128.0, 767 / 128.0}},
+// The double tables hold a row for each node j/128, which serves the arguments nearest it. Erf of
+// a negative argument is that of its magnitude with the sign bit set, so the positive arguments
+// try each row for both; Erfc of a negative argument is 2 beyond -6.
+constexpr SweepNodes kErfNodes = {0x1p-7, {767 / 128.0, 0}},
                      kErfcNodes = {0x1p-7, {3487 / 128.0, 6}};
 
 const bool registered = register_accuracy({

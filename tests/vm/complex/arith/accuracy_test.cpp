@@ -20,25 +20,27 @@ const Range kModerate = linear(-4, 4), kAnyFloat = any_finite_float(),
             kAnyDouble = any_finite_double();
 const Range kWideFloat = magnitudes(0x1p-30, 0x1p30), kWideDouble = magnitudes(0x1p-500, 0x1p500);
 
-// Parts whose products stay below 2^1022, and parts near the square root of the largest double,
-// where a product may overflow while the other product of its part is finite.
-const Range kBelowOverflowRoot = magnitudes(DBL_TRUE_MIN, 0x1p511);
-const Range kNearOverflowRoot = magnitudes(0x1p511, 0x1p513);
+// Parts whose products stay finite, and parts near the square root of the largest number, where a
+// product may overflow while the other product of its part is finite.
+const Range kBelowOverflowRootFloat = magnitudes(FLT_TRUE_MIN, 0x1p63),
+            kBelowOverflowRootDouble = magnitudes(DBL_TRUE_MIN, 0x1p511);
+const Range kNearOverflowRootFloat = magnitudes(0x1p63, 0x1p65),
+            kNearOverflowRootDouble = magnitudes(0x1p511, 0x1p513);
 
-// No table cuts the binades of the parts of any of them.
-//
-// EP takes a part whose product overflows as infinite, whatever the other product, so over every
-// finite double it is bounded only by the largest error of an infinite part: 2^1024, short of the
-// least exact part that is finite though a product overflows, against a modulus of at least
-// 2^1024 (Mul.DoubleEPOverflowsInAProductThatTheOtherCancels reaches half of that). The float
-// functions get no bound there. Where no product overflows, EP is within `ep_bound`.
-void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound) {
-  const std::vector<Region> in_range =
-      f.is_float ? std::vector<Region>{kModerate, kWideFloat}
-                 : std::vector<Region>{kModerate, kWideDouble, kBelowOverflowRoot};
-  const std::vector<Region> anywhere = f.is_float
-                                           ? std::vector<Region>{kAnyFloat}
-                                           : std::vector<Region>{kAnyDouble, kNearOverflowRoot};
+// The rows of Mul or MulByConj, no table of which cuts the binades of the parts. EP takes a part
+// whose product overflows as infinite, whatever the other product, so that over every finite double
+// it is bounded only by the largest error of an infinite part: 2^1024, short of the least exact
+// part that is finite though a product overflows, against a modulus of at least 2^1024
+// (Mul.DoubleEPOverflowsInAProductThatTheOtherCancels reaches half of that), and the like for
+// floats. Where no product overflows, EP is within `ep_bound`.
+void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound,
+              double ep_bound_anywhere) {
+  const std::vector<Region> in_range = {
+      kModerate, f.is_float ? kWideFloat : kWideDouble,
+      f.is_float ? kBelowOverflowRootFloat : kBelowOverflowRootDouble};
+  const std::vector<Region> anywhere = {
+      f.is_float ? kAnyFloat : kAnyDouble,
+      f.is_float ? kNearOverflowRootFloat : kNearOverflowRootDouble};
   rows.push_back({.function = f,
                   .reference = reference,
                   .regions = in_range,
@@ -47,7 +49,7 @@ void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, d
   rows.push_back({.function = f,
                   .reference = reference,
                   .regions = anywhere,
-                  .bounds = {kPartsRounded, kPartsRounded, f.is_float ? kInf : relative(0.5)},
+                  .bounds = {kPartsRounded, kPartsRounded, ep_bound_anywhere},
                   .sweep_sixteenths = false});
 }
 
@@ -66,11 +68,22 @@ std::vector<AccuracyRow> all_rows() {
       in_binades(VM(zSub), mpc_sub, {kModerate, kAnyDouble}),
       in_binades(VM(zDiv), mpc_div, {kModerate, kWideDouble, kAnyDouble}),
   };
-  add_rows(rows, VM(cMul), mpc_mul, 2.3);
-  add_rows(rows, VM(zMul), mpc_mul, 2.3);
-  add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3);
-  add_rows(rows, VM(zMulByConj), exact_by_conj, 2.3);
-  add_rows(rows, VM(cDiv), mpc_div, 6200);
+  // Half of 2^24 and 2^53 ulps.
+  constexpr double kFloatOverflow = 0x1p23, kDoubleOverflow = relative(0.5);
+  add_rows(rows, VM(cMul), mpc_mul, 2.3, kFloatOverflow);
+  add_rows(rows, VM(zMul), mpc_mul, 2.3, kDoubleOverflow);
+  add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3, kFloatOverflow);
+  add_rows(rows, VM(zMulByConj), exact_by_conj, 2.3, kDoubleOverflow);
+  rows.push_back({.function = VM(cDiv),
+                  .reference = mpc_div,
+                  .regions = {kModerate, kWideFloat},
+                  .bounds = {kPartsRounded, kPartsRounded, 6200},
+                  .sweep_sixteenths = false});
+  rows.push_back({.function = VM(cDiv),
+                  .reference = mpc_div,
+                  .regions = {kAnyFloat},
+                  .bounds = {kPartsRounded, kPartsRounded, kInf},
+                  .sweep_sixteenths = false});
   return rows;
 }
 
