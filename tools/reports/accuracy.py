@@ -28,7 +28,8 @@ swept densely. Each side of zero that its tests draw from was cut into binades, 
 between 2^-64 and 2^64 (all of them, in a span of fewer than 64) into sixteenths by their leading
 bits, where the tables of fitted polynomials cut them. The tables of Erf, Erfc and CdfNorm hold a row
 for each multiple of 1/128, which serves the arguments nearest it; a binade that holds more than 16
-of those rows was cut at them instead, as far as the rows decide results. Where a domain ends just
+of those rows was cut at them instead, as far as the rows decide results (Erf of a negative argument
+takes the row of its magnitude, and only the positive side was cut so). Where a domain ends just
 below a power of two, as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the
 distance to it instead.
 Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
