@@ -73,6 +73,37 @@ TEST(Powx, RoutedExponentsActAsTheOtherFunction) {
   expect_cases(VM(dPowx), {{{-8, std::nextafter(1.0 / 3, 1)}, kNan, ARQ_DOMAIN_ERROR}});
 }
 
+// The routed exponents keep the special values of the function that takes them, where the
+// general path has those of pow: a negative zero or infinity is a negative argument of a root.
+TEST(Powx, RoutedExponentsKeepTheOtherFunctionsSpecialValues) {
+  for (const Function& f : {VM(sPowx), VM(dPowx)}) {
+    const std::string v = f.is_float ? "vs" : "vd";
+    const double nearest_above_half =
+        f.is_float ? std::nextafter(0.5f, 1.0f) : std::nextafter(0.5, 1);
+    expect_cases(f, {{{-kInf, 0.5}, kNan, ARQ_DOMAIN_ERROR}},
+                 {.reported_name = (v + "Sqrt").c_str()});
+    expect_cases(f, {{{-0.0, 0.5}, -0.0},
+                     {{-kInf, nearest_above_half}, kInf},
+                     {{-0.0, nearest_above_half}, 0}});
+    expect_cases(f, {{{-kInf, -0.5}, kNan, ARQ_DOMAIN_ERROR}},
+                 {.reported_name = (v + "InvSqrt").c_str()});
+    expect_cases(f, {{{-0.0, -0.5}, -kInf, ARQ_SINGULARITY}},
+                 {.reported_name = (v + "InvSqrt").c_str()});
+    expect_cases(f, {{{-kInf, 1.5}, kNan, ARQ_DOMAIN_ERROR}},
+                 {.reported_name = (v + "Pow3o2").c_str()});
+    expect_cases(f, {{{-0.0, -1}, -kInf, ARQ_SINGULARITY}},
+                 {.strided = false, .reported_name = (v + "Inv").c_str()});
+    // EP takes the thirds as the true fractions, whose powers of a negative base are real.
+    for (const auto& [b, root] : {std::pair{1.0 / 3, -2.0}, {2.0 / 3, 4.0}, {-1.0 / 3, -0.5}}) {
+      const Outcome ep = observe(f, {-8, b}, {ARQ_SLOT_EP, false});
+      EXPECT_NEAR(ep.results[0], root, std::abs(root) * 1e-3) << f.name << " with b = " << b;
+      expect_cases(f, {{{-8, b}, kNan, ARQ_DOMAIN_ERROR}}, {.ep = false});
+    }
+  }
+  expect_cases(VM(dPowx), {{{-2.6677791933330067e-309, -1.0 / 3}, -7.2102452921760724e+102}},
+               kOnlyEP);
+}
+
 TEST(Powx, SmallIntegersMultiplyFromLeftToRight) {
   for (const Function& f : {VM(sPowx), VM(dPowx)}) {
     for (const Form form : kAllForms) {

@@ -1,0 +1,95 @@
+// The exponents that Powx takes by a shortcut, each against MPFR on its own rows: the products, the
+// products then inverted, and the exponents handed whole to another function. Each row holds one b,
+// so that its bases are swept densely, as a function of one number.
+#include <cfloat>
+#include <cmath>
+
+#include "support/vm_accuracy.h"
+
+namespace zeb::test {
+namespace {
+
+Range just(double b) {
+  return [=](Random&) { return b; };
+}
+
+// The general paths where a slot takes no shortcut, from the rows of any exponent.
+constexpr double kFloatLA = 7.5, kFloatHA = 0.62, kDoubleLA = 1.1, kDoubleHA = 0.54;
+
+// The estimate that float EP's Inv starts from is off by at most 1.5·2^-12.
+constexpr double kFloatEstimate = 1.5 * 0x1p12 + 3;
+
+// Where EP takes 1/3, -1/3 or 2/3 as exact, its result is the root of the true fraction, not the
+// power to the nearest float or double: x^(b - 1/3) differs from 1 by up to |b - 1/3| |ln x|, 17
+// float ulps at the least float and 124 double ulps at the least double (twice that for 2/3).
+constexpr double kThirdInFloatUlps = 17, kThirdInDoubleUlps = 124;
+
+AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
+  AccuracyRow row{.function = f,
+                  .reference = mpfr_pow,
+                  .regions = {},
+                  .bounds = bounds,
+                  .sweep_sixteenths = false};
+  for (const Range& base : bases) row.regions.push_back({base, just(b)});
+  return row;
+}
+
+// The bases whose power of |k| is a normal number, of both signs.
+Range normal_powers(int k, bool is_float) {
+  const double least = is_float ? FLT_MIN : DBL_MIN, most = is_float ? FLT_MAX : DBL_MAX;
+  return either_sign(logarithmic(std::pow(least, 1.0 / k) * (1 + 0x1p-40),
+                                 std::pow(most, 1.0 / k) * (1 - 0x1p-40)));
+}
+
+// x · x · ... rounds k - 1 times; HA takes its general path from 3 on. The negative powers then
+// add the error of Inv, which HA does not call.
+std::vector<AccuracyRow> integer_powers() {
+  std::vector<AccuracyRow> rows;
+  for (int k = 2; k <= 9; ++k) {
+    const double ha = k == 2 ? 0.5 : kDoubleHA;
+    rows.push_back(
+        row(VM(sPowx), k, {any_finite_float()}, {k - 1.0, k == 2 ? 0.5 : kFloatHA, k - 1.0}));
+    rows.push_back(row(VM(dPowx), k, {any_finite_double()}, {k - 1.0, ha, k - 1.0}));
+  }
+  for (int k = 2; k <= 4; ++k) {
+    rows.push_back(
+        row(VM(sPowx), -k, {normal_powers(k, true)}, {k - 0.5, kFloatHA, kFloatEstimate + k}));
+    rows.push_back(
+        row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k}));
+  }
+  return rows;
+}
+
+const Range kPositiveFloats = logarithmic(FLT_TRUE_MIN, FLT_MAX);
+const Range kPositiveDoubles = logarithmic(DBL_TRUE_MIN, DBL_MAX);
+
+// The bounds of the functions' own rows.
+const bool registered =
+    register_accuracy(integer_powers()) &&
+    register_accuracy({
+        row(VM(sPowx), -1, {any_finite_float()}, {0.5, 0.5, kFloatEstimate}),
+        row(VM(dPowx), -1, {any_finite_double()}, {1.51, 0.5, 0x1p19}),
+        row(VM(dPowx), -1, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}),
+        row(VM(sPowx), 0.5, {kPositiveFloats}, {4.5, 0.86, kFloatEstimate}),
+        row(VM(dPowx), 0.5, {kPositiveDoubles}, {3, kDoubleHA, 0x1p19}),
+        row(VM(sPowx), -0.5, {kPositiveFloats}, {5, 1, 5}),
+        row(VM(dPowx), -0.5, {kPositiveDoubles}, {2, kDoubleHA, 2}),
+        row(VM(sPowx), 1.5, {logarithmic(0x1p-84, FLT_MAX)}, {5, 0.57, 6147}),
+        row(VM(sPowx), 1.5, {logarithmic(FLT_TRUE_MIN, 0x1p-84)}, all_slots(0.8)),
+        row(VM(dPowx), 1.5, {logarithmic(0x1p-681, DBL_MAX)}, {3, 0.58, 1.3e-10 * 0x1p53}),
+        row(VM(dPowx), 1.5, {logarithmic(DBL_TRUE_MIN, 0x1p-681)}, all_slots(1)),
+        row(VM(sPowx), 1.0 / 3, {kPositiveFloats}, {kFloatLA, kFloatHA, 450 + kThirdInFloatUlps}),
+        row(VM(dPowx), 1.0 / 3, {kPositiveDoubles},
+            {kDoubleLA, kDoubleHA, 1.8 + kThirdInDoubleUlps}),
+        row(VM(sPowx), -1.0 / 3, {kPositiveFloats}, {kFloatLA, kFloatHA, 890 + kThirdInFloatUlps}),
+        row(VM(dPowx), -1.0 / 3, {logarithmic(DBL_MIN, DBL_MAX)},
+            {kDoubleLA, kDoubleHA, 4 + kThirdInDoubleUlps}),
+        row(VM(dPowx), -1.0 / 3, {logarithmic(DBL_TRUE_MIN, DBL_MIN)},
+            {kDoubleLA, kDoubleHA, 1 + kThirdInDoubleUlps}),
+        row(VM(sPowx), 2.0 / 3, {kPositiveFloats},
+            {kFloatLA, kFloatHA, 880 + 2 * kThirdInFloatUlps}),
+        row(VM(dPowx), 2.0 / 3, {kPositiveDoubles}, {kDoubleLA, kDoubleHA, 1.7e-9 * 0x1p53}),
+    });
+
+}  // namespace
+}  // namespace zeb::test
