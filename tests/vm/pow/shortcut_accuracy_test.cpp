@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 
 namespace zeb::test {
 namespace {
@@ -20,9 +21,12 @@ constexpr double kFloatLA = 7.5, kFloatHA = 0.62, kDoubleLA = 1.1, kDoubleHA = 0
 constexpr double kFloatEstimate = 1.5 * 0x1p12 + 3;
 
 // Where EP takes 1/3, -1/3 or 2/3 as exact, its result is the root of the true fraction, not the
-// power to the nearest float or double: x^(b - 1/3) differs from 1 by up to |b - 1/3| |ln x|, 17
-// float ulps at the least float and 124 double ulps at the least double (twice that for 2/3).
-constexpr double kThirdInFloatUlps = 17, kThirdInDoubleUlps = 124;
+// power to the nearest float or double: x^(b - 1/3) is off by up to |b - 1/3| |ln x|, a relative
+// 2^-25/3 |ln x| in float and 2^-54/3 |ln x| in double, which is |ln x| / 6 ulps in either, and
+// twice that for 2/3. At the least float or double that is 17.2 or 124.1 ulps.
+double third_in_ulps(double least) { return -std::log(least) / 6; }
+const double kThirdInFloatUlps = third_in_ulps(FLT_TRUE_MIN),
+             kThirdInDoubleUlps = third_in_ulps(DBL_TRUE_MIN);
 
 AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
   AccuracyRow row{.function = f,
@@ -41,15 +45,17 @@ Range normal_powers(int k, bool is_float) {
                                  std::pow(most, 1.0 / k) * (1 - 0x1p-40)));
 }
 
-// x · x · ... rounds k - 1 times; HA takes its general path from 3 on. The negative powers then
-// add the error of Inv, which HA does not call.
+// x · x · ... rounds k - 1 times, each time by up to an ulp of the result, at its worst just above
+// a power of two; HA takes its general path from 3 on. The negative powers then add the error of
+// Inv, half an ulp in float and up to 1.76 in double LA, which HA does not call.
 std::vector<AccuracyRow> integer_powers() {
   std::vector<AccuracyRow> rows;
   for (int k = 2; k <= 9; ++k) {
-    const double ha = k == 2 ? 0.5 : kDoubleHA;
+    const double products = k - 1;
     rows.push_back(
-        row(VM(sPowx), k, {any_finite_float()}, {k - 1.0, k == 2 ? 0.5 : kFloatHA, k - 1.0}));
-    rows.push_back(row(VM(dPowx), k, {any_finite_double()}, {k - 1.0, ha, k - 1.0}));
+        row(VM(sPowx), k, {any_finite_float()}, {products, k == 2 ? 0.5 : kFloatHA, products}));
+    rows.push_back(
+        row(VM(dPowx), k, {any_finite_double()}, {products, k == 2 ? 0.5 : kDoubleHA, products}));
   }
   for (int k = 2; k <= 4; ++k) {
     rows.push_back(
@@ -63,7 +69,9 @@ std::vector<AccuracyRow> integer_powers() {
 const Range kPositiveFloats = logarithmic(FLT_TRUE_MIN, FLT_MAX);
 const Range kPositiveDoubles = logarithmic(DBL_TRUE_MIN, DBL_MAX);
 
-// The bounds of the functions' own rows.
+// The slots that hand b to another function take the bounds of its own rows; the others take the
+// general path. A route's bases are those of the function it calls, each swept in binades: its
+// pieces are that function's, which its own sweep cuts finer.
 const bool registered =
     register_accuracy(integer_powers()) &&
     register_accuracy({
@@ -90,6 +98,34 @@ const bool registered =
             {kFloatLA, kFloatHA, 880 + 2 * kThirdInFloatUlps}),
         row(VM(dPowx), 2.0 / 3, {kPositiveDoubles}, {kDoubleLA, kDoubleHA, 1.7e-9 * 0x1p53}),
     });
+
+// The power is rounded before Inv takes it. Where it is subnormal, its rounding may cost a relative
+// 2^-51, 4 ulps of the result, and Inv's scalar routine takes it. In flush mode it is zero, and Inv
+// gives an infinity and reports a singularity where a^b may be as large as 2^1024 (2^128 in float).
+// HA takes its general path and is not hurt. Where the power overflows, Inv gives 0, even where a^b
+// is a subnormal.
+TEST(Powx, NegativePowersInvertTheRoundedPower) {
+  for (int k = 2; k <= 4; ++k) {
+    for (const bool is_float : {true, false}) {
+      const double least = is_float ? FLT_MIN : DBL_MIN;
+      const Range subnormal_powers =
+          either_sign(logarithmic(std::pow(least / 4, 1.0 / k), std::pow(least, 1.0 / k)));
+      const double ha = is_float ? kFloatHA : kDoubleHA;
+      AccuracyRow subnormal =
+          row(is_float ? VM(sPowx) : VM(dPowx), -k, {subnormal_powers}, {k + 3.5, ha, k + 3.5});
+      expect_within_bounds(subnormal, sample_errors(subnormal, 20'000));
+    }
+  }
+  const Scope flushing{.ha = false, .mode = ARQ_FLUSH_ON};
+  Scope from_inv = flushing;
+  from_inv.reported_name = "vdInv";
+  expect_cases(VM(dPowx), {{{-1.9147680531299877e-103, -3}, -kInf, ARQ_SINGULARITY}}, from_inv);
+  from_inv.reported_name = "vsInv";
+  expect_cases(VM(sPowx), {{{-1.5e-13, -3}, -kInf, ARQ_SINGULARITY}}, from_inv);
+  expect_cases(VM(dPowx), {{{-1.9147680531299877e-103, -3}, -1.4244640110183679e308}}, kOnlyHA);
+  expect_cases(VM(dPowx), {{{1e160, -2}, 0}, {{-1e-160, -2}, kInf}}, {.ha = false});
+  expect_cases(VM(sPowx), {{{1e20, -2}, 0}, {{-1e13, -3}, -0.0}}, {.ha = false});
+}
 
 }  // namespace
 }  // namespace zeb::test
