@@ -301,7 +301,15 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
  *   -2, -3, -4           in LA and EP, Inv of that product
  *   1/3, -1/3, 2/3       in EP, Cbrt, InvCbrt, Pow2o3
  *
- * Where that is another function, the values, statuses and the name in a report are its own. */
+ * Where that is another function, the values, statuses and the name in a report are its own, not
+ * those of Pow: (-Inf)^0.5 is a NaN with ARQ_DOMAIN_ERROR, (-0)^0.5 is -0, a zero with b = -1 or
+ * -0.5 gives an infinity of its sign with ARQ_SINGULARITY, and in EP a negative a has real roots,
+ * so that (-8)^(1/3) is about -2. EP takes those three exponents as the true fractions, whose
+ * powers differ from a^b for the float or double b by up to |ln a| / 6 ulps (|ln a| / 3 for 2/3).
+ * The product for -2, -3 and -4 is rounded before Inv takes it: where it is subnormal the result
+ * may lose up to 4 ulps more; in flush mode it is then zero, so that results above 2^1022 (2^126
+ * in float) become infinities with Inv's ARQ_SINGULARITY; and where it overflows the result is 0,
+ * even if a^b is a subnormal. */
 ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
 
 /* ==== Exponentials and logarithms ==== */

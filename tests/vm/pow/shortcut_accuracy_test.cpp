@@ -69,9 +69,9 @@ std::vector<AccuracyRow> integer_powers() {
 const Range kPositiveFloats = logarithmic(FLT_TRUE_MIN, FLT_MAX);
 const Range kPositiveDoubles = logarithmic(DBL_TRUE_MIN, DBL_MAX);
 
-// The slots that hand b to another function take the bounds of its own rows; the others take the
-// general path. A route's bases are those of the function it calls, each swept in binades: its
-// pieces are that function's, which its own sweep cuts finer.
+// The slots that hand b to another function take the bounds of that function's own rows, and the
+// others those of the general path. The bases are swept in binades only: where a route is the whole
+// of another function, that function's own sweep cuts them finer.
 const bool registered =
     register_accuracy(integer_powers()) &&
     register_accuracy({
