@@ -28,11 +28,18 @@ double third_in_ulps(double least) { return -std::log(least) / 6; }
 const double kThirdInFloatUlps = third_in_ulps(FLT_TRUE_MIN),
              kThirdInDoubleUlps = third_in_ulps(DBL_TRUE_MIN);
 
-AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
+// A row's bases are cut into binades alone. Powx's own products take 1,000 arguments in each; a
+// route to another function takes 100, or 10^6 in all, since that function's own sweep cuts it
+// finer.
+constexpr int kProductCost = 10, kRouteCost = 100;
+
+AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds,
+                int sweep_cost = kRouteCost) {
   AccuracyRow row{.function = f,
                   .reference = mpfr_pow,
                   .regions = {},
                   .bounds = bounds,
+                  .sweep_cost = sweep_cost,
                   .sweep_sixteenths = false};
   for (const Range& base : bases) row.regions.push_back({base, just(b)});
   return row;
@@ -52,16 +59,16 @@ std::vector<AccuracyRow> integer_powers() {
   std::vector<AccuracyRow> rows;
   for (int k = 2; k <= 9; ++k) {
     const double products = k - 1;
-    rows.push_back(
-        row(VM(sPowx), k, {any_finite_float()}, {products, k == 2 ? 0.5 : kFloatHA, products}));
-    rows.push_back(
-        row(VM(dPowx), k, {any_finite_double()}, {products, k == 2 ? 0.5 : kDoubleHA, products}));
+    rows.push_back(row(VM(sPowx), k, {any_finite_float()},
+                       {products, k == 2 ? 0.5 : kFloatHA, products}, kProductCost));
+    rows.push_back(row(VM(dPowx), k, {any_finite_double()},
+                       {products, k == 2 ? 0.5 : kDoubleHA, products}, kProductCost));
   }
   for (int k = 2; k <= 4; ++k) {
-    rows.push_back(
-        row(VM(sPowx), -k, {normal_powers(k, true)}, {k - 0.5, kFloatHA, kFloatEstimate + k}));
-    rows.push_back(
-        row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k}));
+    rows.push_back(row(VM(sPowx), -k, {normal_powers(k, true)},
+                       {k - 0.5, kFloatHA, kFloatEstimate + k}, kProductCost));
+    rows.push_back(row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k},
+                       kProductCost));
   }
   return rows;
 }
@@ -70,8 +77,7 @@ const Range kPositiveFloats = logarithmic(FLT_TRUE_MIN, FLT_MAX);
 const Range kPositiveDoubles = logarithmic(DBL_TRUE_MIN, DBL_MAX);
 
 // The slots that hand b to another function take the bounds of that function's own rows, and the
-// others those of the general path. The bases are swept in binades only: where a route is the whole
-// of another function, that function's own sweep cuts them finer.
+// others those of the general path.
 const bool registered =
     register_accuracy(integer_powers()) &&
     register_accuracy({
