@@ -172,10 +172,10 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
 // its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
-// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp. Its cut of the exponent
-// meets the exponents that Powx takes by repeated multiplication or hands to Sqrt: LA reaches 3.09
-// ulp at b = 8, HA 0.524 at b = 0.5. Near 1 a huge exponent takes HA to 1.0506 ulp (a known
-// result pins the argument).
+// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp, and double Powx's 1.0506 at
+// (1.0005000195987261, -1307575.7824807116): its logarithm is off by 8.3e-23 there, which b turns
+// into 0.55 ulp before the last rounding. The exponents that Powx takes by a shortcut have rows of
+// their own.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
