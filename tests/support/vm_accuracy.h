@@ -33,8 +33,18 @@ struct Region : std::vector<Range> {
 
 // A function with the parameters of mpfr_exp, mpfr_pow, mpfr_sin_cos, mpc_exp, mpc_pow or mpc_abs,
 // or (mpc_ptr, mpfr_srcptr, rounding). Its results have 40 bits more than the function's own.
+//
+// A reference may come with a cheap rough form for a real double result, whose results at 64 bits
+// lie within `rough_margin` ulp of the double of the full ones; the judge then finds errors with it
+// first, and exactly only where one may be a worst.
 class Reference {
  public:
+  template <class F, class G>
+  Reference(F exact, G rough, double rough_margin) : Reference(exact) {
+    rough_ = Reference(rough).call_;
+    rough_margin_ = rough_margin;
+  }
+
   template <class F>
   Reference(F f)
       : call_([f](mpc_t* r, mpc_t* a) {
@@ -59,8 +69,13 @@ class Reference {
 
   void operator()(mpc_t* results, mpc_t* arguments) const { call_(results, arguments); }
 
+  bool has_rough_form() const { return bool(rough_); }
+  void roughly(mpc_t* results, mpc_t* arguments) const { rough_(results, arguments); }
+  double rough_margin() const { return rough_margin_; }
+
  private:
-  std::function<void(mpc_t*, mpc_t*)> call_;
+  std::function<void(mpc_t*, mpc_t*)> call_, rough_;
+  double rough_margin_ = 0;
 };
 
 // A quantity of an element that the dense sweep cuts into pieces besides each of its numbers, such

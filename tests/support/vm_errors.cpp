@@ -60,14 +60,17 @@ class Judge : NonCopyable {
 
   bool is_rough() const { return is_rough_; }
 
-  // Only a real result of a double may be found roughly, at 64 bits in place of 93. Complex ones
-  // are no cheaper.
+  // Only a real result of a double may be found roughly, at 64 bits in place of 93, or by the
+  // reference's rough form. Complex ones are no cheaper.
   bool may_be_rough() const { return !f_.is_float && f_.result_parts == 1; }
 
   // How far an error found roughly may lie below the one found exactly. A reference that rounds
   // its result once or twice gives rough results within 2^-63 of the full ones, relatively, which
-  // is 2^-10 ulp of a double; the margin is four times that, and the error's own rounding.
-  static double margin(double error) { return 0x1p-8 + error * 0x1p-40; }
+  // is 2^-10 ulp of a double; the margin is four times that, and the error's own rounding. A rough
+  // form states its own.
+  double margin(double error) const {
+    return (reference_.has_rough_form() ? reference_.rough_margin() : 0x1p-8) + error * 0x1p-40;
+  }
 
   double error(const double* results) {
     double worst = 0;
@@ -103,7 +106,11 @@ class Judge : NonCopyable {
   // A rough result serves only where it is a nonzero number other than a power of two, so that it
   // lies in the binade of the full one.
   bool evaluate_roughly() {
-    reference_(rough_, arguments_);
+    if (reference_.has_rough_form()) {
+      reference_.roughly(rough_, arguments_);
+    } else {
+      reference_(rough_, arguments_);
+    }
     for (int k = 0; k < f_.results; ++k) {
       const mpfr_srcptr x = mpc_realref(rough_[k]);
       if (!mpfr_regular_p(x)) return false;
@@ -250,7 +257,7 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   // An element judged roughly is judged again exactly where it might come to a form's worst.
   const auto may_be_worst = [&] {
     for (size_t form = 0; form < errors.size(); ++form) {
-      if (found[form] + Judge::margin(found[form]) > errors[form].error) return true;
+      if (found[form] + judge.margin(found[form]) > errors[form].error) return true;
     }
     return false;
   };

@@ -1,5 +1,7 @@
 // ErfInv and ErfcInv.
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
@@ -15,6 +17,23 @@ constexpr Bounds kFloatBounds{3.5, 0.51, float_ulps(7e-5)};
 constexpr Bounds kDoubleBounds{2.5, 0.51, double_ulps(7.4e-9)};
 
 double from_one(double y) { return 1 - y; }
+double from_two(double y) { return 2 - y; }
+
+// Arguments for each rough reference check: ZEB_ROUGH_SAMPLES in the environment, or a few
+// thousand.
+int rough_samples() {
+  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
+  return requested ? std::atoi(requested) : 2000;
+}
+
+void expect_rough_within(RealReference rough, RealReference exact, const char* name,
+                         std::vector<std::pair<const char*, Range>> regions, double margin) {
+  for (const auto& [region, range] : regions) {
+    const double distance = rough_distance(rough, exact, range, rough_samples());
+    if (std::getenv("ZEB_ROUGH_SAMPLES")) std::printf("%s %s: %.4g ulp\n", name, region, distance);
+    EXPECT_LE(distance, margin) << name << " over " << region;
+  }
+}
 
 const bool registered = register_accuracy({
     {VM(sErfInv),
@@ -37,6 +56,25 @@ const bool registered = register_accuracy({
      .strided_bounds = all_slots(1),
      .sweep_cost = 10},
 });
+
+TEST(ErfInv, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within(rough_erf_inv, exact_erf_inv, "erf_inv",
+                      {{"(-1, 1)", linear(-1, 1)},
+                       {"near 1", either_sign(mapped(every_piece(53), from_one))},
+                       {"(2^-60, 0.5)", logarithmic(0x1p-60, 0.5)},
+                       {"below 2^-60", either_sign(logarithmic(DBL_TRUE_MIN, 0x1p-60))}},
+                      kRoughErfInvMargin);
+}
+
+TEST(ErfcInv, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within(rough_erfc_inv, exact_erfc_inv, "erfc_inv",
+                      {{"(0, 2)", linear(0, 2)},
+                       {"binades below 1", every_piece(53)},
+                       {"near 2", mapped(every_piece(53), from_two)},
+                       {"(2^-1074, 0.5)", logarithmic(DBL_TRUE_MIN, 0.5)},
+                       {"far tail", far_tail(DBL_TRUE_MIN, 0x1p-53)}},
+                      kRoughErfInvMargin);
+}
 
 TEST(ErfInv, EndsOfTheDomain) {
   for (const Function& erf_inv : {VM(sErfInv), VM(dErfInv)}) {

@@ -50,45 +50,76 @@ inline void asymptotic_erfc(mpfr_ptr r, mpfr_srcptr z) {
   mpfr_div(r, sum, scale, MPFR_RNDN);
 }
 
+// The derivative of erf, 2/√π · e^(-x²).
+inline long double error_function_slope(long double x) {
+  return 1.128379167095512573896L * std::exp(-x * x);
+}
+
 inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
   if (mpfr_cmp_d(z, kAsymptoticErfc) < 0) return mpfr_erfc(r, z, rounding);
   asymptotic_erfc(r, z);
   return 0;
 }
 
-// The z >= 0 with f(z) = target, where f is erfc or erf: Newton's method in long double, on the
-// logarithm in the case of erfc, and one more step in MPFR.
-inline void solve_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement) {
-  const long double goal = mpfr_get_ld(target, MPFR_RNDN);
-  const auto slope = [](long double x) { return 1.128379167095512573896L * std::exp(-x * x); };
+// The z >= 0 with f(z) = target, where f is erfc or erf, by Newton's method in long double, on the
+// logarithm in the case of erfc.
+inline long double newton_error_function(long double goal, bool complement) {
   long double x = complement ? std::sqrt(-std::log(goal)) : goal;
   for (int i = 0; i < 8; ++i) {
     const long double value = complement ? std::erfc(x) : std::erf(x);
-    x += (complement ? value * std::log(value / goal) : goal - value) / slope(x);
+    x += (complement ? value * std::log(value / goal) : goal - value) / error_function_slope(x);
   }
+  return x;
+}
 
+// The same z, with one more Newton step in MPFR.
+inline void solve_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement) {
+  const long double x = newton_error_function(mpfr_get_ld(target, MPFR_RNDN), complement);
   Big start, step;
   mpfr_set_ld(start, x, MPFR_RNDN);
   (complement ? erfc_of : mpfr_erf)(step, start, MPFR_RNDN);
   mpfr_sub(step, step, target, MPFR_RNDN);
-  mpfr_set_ld(step, mpfr_get_ld(step, MPFR_RNDN) / slope(x), MPFR_RNDN);
+  mpfr_set_ld(step, mpfr_get_ld(step, MPFR_RNDN) / error_function_slope(x), MPFR_RNDN);
   (complement ? mpfr_add : mpfr_sub)(z, start, step, MPFR_RNDN);
 }
 
-inline void exact_erf_inv(mpfr_ptr z, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  Big target;
-  mpfr_abs(target, x, rounding);
-  const bool complement = mpfr_cmp_d(target, 0.5) > 0;
-  if (complement) mpfr_ui_sub(target, 1, target, rounding);
-  solve_error_function(z, target, complement);
-  mpfr_copysign(z, z, x, rounding);
+// The long double result alone, without the step in MPFR that costs nearly all the time. Targets
+// reach the inverses only after rounding to 64 bits, which the inverses keep to within a few
+// units of long double: erf⁻¹ near zero and erfc⁻¹ have a condition of at most about 1, and
+// erf⁻¹ above 0.5 is solved on the complement, which is exact.
+inline void estimate_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement) {
+  mpfr_set_ld(z, newton_error_function(mpfr_get_ld(target, MPFR_RNDN), complement), MPFR_RNDN);
 }
 
-inline void exact_erfc_inv(mpfr_ptr z, mpfr_srcptr y, mpfr_rnd_t rounding) {
-  if (mpfr_cmp_d(y, 0.5) < 0) return solve_error_function(z, y, true);
+using ErrorFunctionSolver = void (*)(mpfr_ptr, mpfr_srcptr, bool);
+
+inline void erf_inv_by(ErrorFunctionSolver solve, mpfr_ptr z, mpfr_srcptr x) {
+  Big target;
+  mpfr_abs(target, x, MPFR_RNDN);
+  const bool complement = mpfr_cmp_d(target, 0.5) > 0;
+  if (complement) mpfr_ui_sub(target, 1, target, MPFR_RNDN);
+  solve(z, target, complement);
+  mpfr_copysign(z, z, x, MPFR_RNDN);
+}
+
+inline void erfc_inv_by(ErrorFunctionSolver solve, mpfr_ptr z, mpfr_srcptr y) {
+  if (mpfr_cmp_d(y, 0.5) < 0) return solve(z, y, true);
   Big x;
-  mpfr_ui_sub(x, 1, y, rounding);
-  exact_erf_inv(z, x, rounding);
+  mpfr_ui_sub(x, 1, y, MPFR_RNDN);
+  erf_inv_by(solve, z, x);
+}
+
+inline void exact_erf_inv(mpfr_ptr z, mpfr_srcptr x, mpfr_rnd_t) {
+  erf_inv_by(solve_error_function, z, x);
+}
+inline void exact_erfc_inv(mpfr_ptr z, mpfr_srcptr y, mpfr_rnd_t) {
+  erfc_inv_by(solve_error_function, z, y);
+}
+inline void rough_erf_inv(mpfr_ptr z, mpfr_srcptr x, mpfr_rnd_t) {
+  erf_inv_by(estimate_error_function, z, x);
+}
+inline void rough_erfc_inv(mpfr_ptr z, mpfr_srcptr y, mpfr_rnd_t) {
+  erfc_inv_by(estimate_error_function, z, y);
 }
 
 // Draws from each range in turn.
@@ -122,6 +153,33 @@ inline Range far_tail(double low, double high) {
 // The most units in the last place that a relative error can come to.
 constexpr double float_ulps(double relative) { return relative * 0x1p24; }
 constexpr double double_ulps(double relative) { return relative * 0x1p53; }
+
+// How far rough_erf_inv and rough_erfc_inv may lie from the exact inverses, in ulps of a double.
+inline constexpr double kRoughErfInvMargin = 1;
+
+using RealReference = void (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+// The farthest a rough reference lies from the exact one, in ulps of a double result, over `count`
+// arguments from `range`, at the precisions the judge takes them: 64 bits and 93. Where the rough
+// result is zero, infinite or NaN the judge asks the exact reference instead.
+inline double rough_distance(RealReference rough, RealReference exact, Range range, int count) {
+  Random random;
+  Big argument, estimate, full, difference;
+  mpfr_set_prec(estimate, 64);
+  mpfr_set_prec(full, DBL_MANT_DIG + 40);
+  double farthest = 0;
+  for (int i = 0; i < count; ++i) {
+    mpfr_set_d(argument, range(random), MPFR_RNDN);
+    rough(estimate, argument, MPFR_RNDN);
+    if (!mpfr_regular_p(estimate)) continue;
+    exact(full, argument, MPFR_RNDN);
+    mpfr_sub(difference, estimate, full, MPFR_RNDN);
+    const long last_place = std::max<long>(mpfr_get_exp(full), DBL_MIN_EXP) - DBL_MANT_DIG;
+    mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
+    farthest = std::max(farthest, std::abs(mpfr_get_d(difference, MPFR_RNDN)));
+  }
+  return farthest;
+}
 
 // Only unit increments keep the caller's rounding. `x` is a float with an inexact result.
 inline void expect_callers_rounding_in_unit_form(const Function& function, double x) {
