@@ -1,7 +1,5 @@
 // ErfInv and ErfcInv.
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
@@ -19,38 +17,22 @@ constexpr Bounds kDoubleBounds{2.5, 0.51, double_ulps(7.4e-9)};
 double from_one(double y) { return 1 - y; }
 double from_two(double y) { return 2 - y; }
 
-// Arguments for each rough reference check: ZEB_ROUGH_SAMPLES in the environment, or a few
-// thousand.
-int rough_samples() {
-  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
-  return requested ? std::atoi(requested) : 2000;
-}
-
-void expect_rough_within(RealReference rough, RealReference exact, const char* name,
-                         std::vector<std::pair<const char*, Range>> regions, double margin) {
-  for (const auto& [region, range] : regions) {
-    const double distance = rough_distance(rough, exact, range, rough_samples());
-    if (std::getenv("ZEB_ROUGH_SAMPLES")) std::printf("%s %s: %.4g ulp\n", name, region, distance);
-    EXPECT_LE(distance, margin) << name << " over " << region;
-  }
-}
-
 const bool registered = register_accuracy({
     {VM(sErfInv),
-     exact_erf_inv,
+     kErfInvReference,
      {linear(-1, 1), either_sign(mapped(every_piece(24), from_one)),
       either_sign(logarithmic(FLT_TRUE_MIN, 0.5))},
      kFloatBounds},
     {VM(dErfInv),
-     exact_erf_inv,
+     kErfInvReference,
      {linear(-1, 1), either_sign(mapped(every_piece(53), from_one)), logarithmic(0x1p-60, 0.5),
       logarithmic(-DBL_TRUE_MIN, -0x1p-1000)},
      kDoubleBounds},
-    {VM(sErfcInv), exact_erfc_inv, {linear(0, 2), every_piece(24)}, kFloatBounds},
-    {VM(dErfcInv), exact_erfc_inv, {linear(0, 2), every_piece(53)}, kDoubleBounds},
-    {VM(sErfcInv), exact_erfc_inv, {far_tail(FLT_TRUE_MIN, 0x1p-24)}, all_slots(0.501)},
+    {VM(sErfcInv), kErfcInvReference, {linear(0, 2), every_piece(24)}, kFloatBounds},
+    {VM(dErfcInv), kErfcInvReference, {linear(0, 2), every_piece(53)}, kDoubleBounds},
+    {VM(sErfcInv), kErfcInvReference, {far_tail(FLT_TRUE_MIN, 0x1p-24)}, all_slots(0.501)},
     {.function = VM(dErfcInv),
-     .reference = exact_erfc_inv,
+     .reference = kErfcInvReference,
      .regions = {far_tail(DBL_TRUE_MIN, 0x1p-53)},
      .bounds = all_slots(0.501),
      .strided_bounds = all_slots(1),

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
@@ -154,8 +156,15 @@ inline Range far_tail(double low, double high) {
 constexpr double float_ulps(double relative) { return relative * 0x1p24; }
 constexpr double double_ulps(double relative) { return relative * 0x1p53; }
 
-// How far rough_erf_inv and rough_erfc_inv may lie from the exact inverses, in ulps of a double.
-inline constexpr double kRoughErfInvMargin = 1;
+// How far rough_erf_inv and rough_erfc_inv may lie from the exact inverses, in ulps of a double:
+// 2^-7, sixteen units of long double. Over 10^6 arguments in each region that the tests and the
+// sweep draw from they come to 6.6e-4 ulp, about 1.35 units of long double: a target rounded to
+// 64 bits, erfl or erfcl within a unit or two, at a condition of at most about 1, and the result's
+// rounding.
+inline constexpr double kRoughErfInvMargin = 0x1p-7;
+
+inline const Reference kErfInvReference{exact_erf_inv, rough_erf_inv, kRoughErfInvMargin};
+inline const Reference kErfcInvReference{exact_erfc_inv, rough_erfc_inv, kRoughErfInvMargin};
 
 using RealReference = void (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
@@ -179,6 +188,22 @@ inline double rough_distance(RealReference rough, RealReference exact, Range ran
     farthest = std::max(farthest, std::abs(mpfr_get_d(difference, MPFR_RNDN)));
   }
   return farthest;
+}
+
+// Arguments for each rough reference check: ZEB_ROUGH_SAMPLES in the environment, or a few
+// thousand.
+inline int rough_samples() {
+  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
+  return requested ? std::atoi(requested) : 2000;
+}
+
+inline void expect_rough_within(RealReference rough, RealReference exact, const char* name,
+                         std::vector<std::pair<const char*, Range>> regions, double margin) {
+  for (const auto& [region, range] : regions) {
+    const double distance = rough_distance(rough, exact, range, rough_samples());
+    if (std::getenv("ZEB_ROUGH_SAMPLES")) std::printf("%s %s: %.4g ulp\n", name, region, distance);
+    EXPECT_LE(distance, margin) << name << " over " << region;
+  }
 }
 
 // Only unit increments keep the caller's rounding. `x` is a float with an inexact result.

@@ -18,14 +18,20 @@ void exact_cdf(mpfr_ptr p, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_div_ui(p, p, 2, rounding);
 }
 
-void exact_quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
+// -√2 erfc⁻¹(2p), by either form of the inverse.
+template <void (*erfc_inv)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
   Big scratch;
   mpfr_mul_ui(scratch, p, 2, rounding);
-  exact_erfc_inv(x, scratch, rounding);
+  erfc_inv(x, scratch, rounding);
   mpfr_sqrt_ui(scratch, 2, rounding);
   mpfr_mul(x, x, scratch, rounding);
   mpfr_neg(x, x, rounding);
 }
+
+// The rough form's margin is that of erfc⁻¹ and the product's rounding at 64 bits.
+const Reference kQuantileReference{quantile<exact_erfc_inv>, quantile<rough_erfc_inv>,
+                                   kRoughErfInvMargin};
 
 double half(double y) { return y / 2; }
 
@@ -39,24 +45,32 @@ const bool registered = register_accuracy({
      .bounds = {2, 1, double_ulps(4e-10)},
      .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}}},
     {VM(sCdfNormInv),
-     exact_quantile,
+     kQuantileReference,
      {linear(0, 1), mapped(every_piece(24), half)},
      {3.5, 0.51, float_ulps(7e-5)}},
     // The dense sweep finds LA at 2.68 near 0.0293, where the result is high in its binade.
     {VM(dCdfNormInv),
-     exact_quantile,
+     kQuantileReference,
      {linear(0, 1), mapped(every_piece(53), half)},
      {2.7, 0.51, double_ulps(7.4e-9)}},
     {VM(sCdfNormInv),
-     exact_quantile,
+     kQuantileReference,
      {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},
      all_slots(0.501)},
     {.function = VM(dCdfNormInv),
-     .reference = exact_quantile,
+     .reference = kQuantileReference,
      .regions = {mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)},
      .bounds = all_slots(0.501),
      .sweep_cost = 10},
 });
+
+TEST(CdfNormInv, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within(quantile<rough_erfc_inv>, quantile<exact_erfc_inv>, "quantile",
+                      {{"(0, 1)", linear(0, 1)},
+                       {"binades below 0.5", mapped(every_piece(53), half)},
+                       {"far tail", mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)}},
+                      kRoughErfInvMargin);
+}
 
 TEST(CdfNorm, Floats) {
   expect_cases(VM(sCdfNorm), {{0.0, 0.5},
