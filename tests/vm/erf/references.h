@@ -198,7 +198,7 @@ inline int rough_samples() {
 }
 
 inline void expect_rough_within(RealReference rough, RealReference exact, const char* name,
-                         std::vector<std::pair<const char*, Range>> regions, double margin) {
+                                std::vector<std::pair<const char*, Range>> regions, double margin) {
   for (const auto& [region, range] : regions) {
     const double distance = rough_distance(rough, exact, range, rough_samples());
     if (std::getenv("ZEB_ROUGH_SAMPLES")) std::printf("%s %s: %.4g ulp\n", name, region, distance);
