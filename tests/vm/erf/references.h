@@ -87,7 +87,7 @@ inline void solve_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement
 
 // The long double result alone, without the step in MPFR that costs nearly all the time. Targets
 // reach the inverses only after rounding to 64 bits, which the inverses keep to within a few
-// units of long double: erf⁻¹ near zero and erfc⁻¹ have a condition of at most about 1, and
+// units of long double: erf⁻¹ near zero and erfc⁻¹ have a condition of at most about 1.2, and
 // erf⁻¹ above 0.5 is solved on the complement, which is exact.
 inline void estimate_error_function(mpfr_ptr z, mpfr_srcptr target, bool complement) {
   mpfr_set_ld(z, newton_error_function(mpfr_get_ld(target, MPFR_RNDN), complement), MPFR_RNDN);
@@ -156,11 +156,12 @@ inline Range far_tail(double low, double high) {
 constexpr double float_ulps(double relative) { return relative * 0x1p24; }
 constexpr double double_ulps(double relative) { return relative * 0x1p53; }
 
-// How far rough_erf_inv and rough_erfc_inv may lie from the exact inverses, in ulps of a double:
-// 2^-7, sixteen units of long double. Over 10^6 arguments in each region that the tests and the
-// sweep draw from they come to 6.6e-4 ulp, about 1.35 units of long double: a target rounded to
-// 64 bits, erfl or erfcl within a unit or two, at a condition of at most about 1, and the result's
-// rounding.
+// How far rough_erf_inv and rough_erfc_inv, and the normal quantile built on them, may lie from the
+// exact results, in ulps of a double: 2^-7, sixteen units of long double. Over 2·10^5 arguments in
+// each region that the tests and the sweep draw from, tails and subnormals among them, the inverses
+// come to 7.3e-4 ulp and the quantile to 8.8e-4, one or two units of long double: a target rounded
+// to 64 bits, erfl or erfcl within a unit or two at a condition of at most about 1.2, and the
+// result's rounding (and the quantile's product).
 inline constexpr double kRoughErfInvMargin = 0x1p-7;
 
 inline const Reference kErfInvReference{exact_erf_inv, rough_erf_inv, kRoughErfInvMargin};
