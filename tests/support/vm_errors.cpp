@@ -103,8 +103,8 @@ class Judge : NonCopyable {
  private:
   static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
 
-  // A rough result serves only where it is a nonzero number other than a power of two, so that it
-  // lies in the binade of the full one.
+  // A rough result serves only where it is a nonzero number well away from a power of two, so that
+  // it lies in the binade of the full one.
   bool evaluate_roughly() {
     if (reference_.has_rough_form()) {
       reference_.roughly(rough_, arguments_);
@@ -114,8 +114,9 @@ class Judge : NonCopyable {
     for (int k = 0; k < f_.results; ++k) {
       const mpfr_srcptr x = mpc_realref(rough_[k]);
       if (!mpfr_regular_p(x)) return false;
-      mpfr_set_ui_2exp(modulus_, 1, mpfr_get_exp(x) - 1, MPFR_RNDN);
-      if (mpfr_cmpabs(x, modulus_) == 0) return false;
+      long exponent;
+      const double significand = std::abs(mpfr_get_d_2exp(&exponent, x, MPFR_RNDN));
+      if (significand - 0.5 < 0x1p-50 || 1 - significand < 0x1p-50) return false;
     }
     return true;
   }
