@@ -171,7 +171,20 @@ struct Span {
   bool holds(u64 magnitude) const { return least <= magnitude && magnitude <= most; }
 };
 
-// The spans of a quantity of a region's elements, as far as it is cut.
+// A span that ends just below a power of two, as the domains of the inverse error functions and the
+// arcsine do, reaches it: few draws come as near as the pieces that cut the distance to it.
+Span reaching_a_near_power_of_two(Span span) {
+  if (span.least > span.most) return span;
+  const int highest = std::ilogb(from_bits(span.most));
+  const double end = std::ldexp(1.0, highest + 1);
+  if (highest < DBL_MAX_EXP - 1 && from_bits(span.most) > end * (1 - 0x1p-10)) {
+    span.most = bits(end) - 1;
+  }
+  return span;
+}
+
+// The spans of a quantity of a region's elements, as far as it is cut. The region takes the pieces
+// near a power of two that its span reaches, and owns the elements drawn there.
 std::array<Span, 2> spans_of(const Function& f, const Region& region, const SweepCut& cut) {
   Random random(1);
   std::array<Span, 2> spans;
@@ -184,6 +197,7 @@ std::array<Span, 2> spans_of(const Function& f, const Region& region, const Swee
     span.least = std::min(span.least, bits(std::abs(x)));
     span.most = std::max(span.most, bits(std::abs(x)));
   }
+  for (Span& span : spans) span = reaching_a_near_power_of_two(span);
   return spans;
 }
 
@@ -300,11 +314,11 @@ std::vector<Piece> pieces_of(Span span, int parts_of_a_binade, double spacing = 
                              double last = 0) {
   std::vector<Piece> pieces;
   if (span.least > span.most) return pieces;
+  span = reaching_a_near_power_of_two(span);
   int lowest = std::ilogb(from_bits(span.least)), highest = std::ilogb(from_bits(span.most));
   const bool short_span = highest - lowest < kMostBinadesInParts;
   const double end = std::ldexp(1.0, highest + 1);
-  if (highest < DBL_MAX_EXP - 1 && from_bits(span.most) > end * (1 - 0x1p-10)) {
-    span.most = bits(end) - 1;
+  if (highest < DBL_MAX_EXP - 1 && span.most == bits(end) - 1) {
     for (int e = highest - 1; e >= highest - DBL_MANT_DIG; --e) {
       // The arguments end - d for d in [2^e, 2^(e+1)), which run downward.
       const u64 start = bits(end - std::ldexp(2.0, e)), stop = bits(end - std::ldexp(1.0, e)) + 1;
