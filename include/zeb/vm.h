@@ -505,8 +505,10 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
 
 /* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy, and the caller's
  * rounding and flush bits hold. b Ln(a) is rounded to double, so the error of a double result grows
- * with its size: about 100 ulp for parts up to 10. 0^0 and 1^Inf are NaNs. An overflow is reported
- * only if no part of a or b is zero; a report of Powx gives a as both arguments.
+ * with |b| |Ln(a)|, to at most 5.42 |b| |Ln(a)| + 1 ulp; the sweep finds up to 2.7 ulp for each
+ * unit of it: 8 ulp where it stays below 5, 90 below 70, 1016 below 700. 0^0 and 1^Inf are NaNs. An
+ * overflow is reported only if no part of a or b is zero; a report of Powx gives a as both
+ * arguments.
  *
  * The kernels in the dispatch tables of zPowx take the address of b. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)

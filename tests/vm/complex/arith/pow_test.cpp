@@ -12,30 +12,28 @@ Function double_powx() {
   return describe("zPowx", unit.data(), strided.data());
 }
 
-// No table cuts the binades of the parts. The error in double grows with |b ln a|, which here stays
-// below 4 and below 60.
+// No table cuts the binades of the parts. A double result is exp(w) for w = b ln a with each part
+// of ln a, each product and each sum rounded to double, which puts an absolute error of up to
+// 5.42 |b| |ln a| units of 2^-53 into w and a relative one as large into the result: at most
+// 5.42 |b| |ln a| + 1 ulp. The roundings seldom add up so, and the sweep finds up to about 2.7 ulp
+// for each unit of |b| |ln a|, which stays below 4.7 in the first double row, below 70 in the
+// second and below 700 in the third, where a base of any size meets an exponent of moderate size.
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
+  const auto row = [](Function f, std::vector<Region> regions, double bound) {
+    return AccuracyRow{.function = f,
+                       .reference = mpc_pow,
+                       .regions = std::move(regions),
+                       .bounds = all_slots(bound),
+                       .cost = 8,
+                       .sweep_sixteenths = false};
+  };
   return {
-      {.function = c,
-       .reference = mpc_pow,
-       .regions = {moderate, {wide, wide, linear(-3, 3)}},
-       .bounds = all_slots(0.71),
-       .cost = 8,
-       .sweep_sixteenths = false},
-      {.function = z,
-       .reference = mpc_pow,
-       .regions = {{base, base, small}},
-       .bounds = all_slots(8),
-       .cost = 8,
-       .sweep_sixteenths = false},
-      {.function = z,
-       .reference = mpc_pow,
-       .regions = {moderate, {wide, wide, small}},
-       .bounds = all_slots(150),
-       .cost = 8,
-       .sweep_sixteenths = false},
+      row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71),
+      row(z, {{base, base, small}}, 8),
+      row(z, {moderate, {wide, wide, small}}, 150),
+      row(z, {{wide, wide, moderate}}, 1500),
   };
 }
 
@@ -75,6 +73,15 @@ TEST(Pow, FollowsTheCallersRoundingAndNotTheFlushMode) {
     _arqcPow(1, &five, &half, &root);
   }
   EXPECT_EQ(root.re, 0x1.1e3778p1f);  // the nearest float is the next one
+}
+
+// The exact power is 878 ulp from this result, which is within 0.3 ulp of the exponential of the
+// product rounded to double.
+TEST(Pow, RoundsTheProductOfTheExponentAndTheLogarithmToDouble) {
+  expect_cases(
+      VM(zPow),
+      {{{-0x1.ffffffe1780f8p+69, 0x1.0f0828c0bc12cp+3, 0x1.29854472fc7ap+3, -0x1.d3f347011c744p+2},
+        {0x1.884d9ec4d3982p+682, 0x1.cbdb7a9b7a71ap+683}}});
 }
 
 TEST(Powx, ReportsTheBaseAsBothArguments) {
