@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "simd/convert.h"
 #include "simd/lanes.h"
 #include "support/vm_errors.h"
 #include "support/vm_sweep.h"
@@ -121,6 +122,58 @@ SweepCut arctangent_ratio(int numerator, int denominator) {
       .of = [=](const Numbers& element) { return element[numerator] / element[denominator]; },
       .give = [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; },
       .edges = ratios_where_arctangent_paths_meet};
+}
+
+namespace {
+bool has_binade(double x) { return std::isfinite(x) && x != 0; }
+}  // namespace
+
+SweepCut significand_cut(int k, std::function<std::vector<double>()> edges) {
+  return {.of =
+              [k](const Numbers& e) {
+                return has_binade(e[k]) ? std::ldexp(std::abs(e[k]), -std::ilogb(e[k])) : kNan;
+              },
+          .give =
+              [k](Numbers& e, double m) {
+                if (has_binade(e[k])) e[k] = std::copysign(std::ldexp(m, std::ilogb(e[k])), e[k]);
+              },
+          .edges = std::move(edges)};
+}
+
+std::vector<double> significands_where_rounded_bits_change(int bits) {
+  std::vector<double> edges = {1, 2};
+  for (int i = 1; i <= 1 << bits; ++i) edges.push_back(1 + (2 * i - 1) * std::ldexp(1, -bits - 1));
+  return joined_edges({edges});
+}
+
+std::vector<double> significands_where_leading_bits_change(int bits) {
+  std::vector<double> edges;
+  for (int i = 0; i <= 1 << bits; ++i) edges.push_back(1 + i * std::ldexp(1, -bits));
+  return edges;
+}
+
+std::vector<double> significands_where_estimates_change(double binade, double target) {
+  std::vector<double> edges = {1, 2};
+  const auto row = [=](float m) {
+    return std::nearbyint(reciprocal_estimate(splat<f64x2>(m * binade))[0] * target);
+  };
+  double last_row = row(1);
+  for (float m = std::nextafter(1.0f, 2.0f); m <= 2; m = std::nextafter(m, 3.0f)) {
+    if (row(m) == last_row) continue;
+    last_row = row(m);
+    const double halfway = (double{m} + std::nextafter(m, 0.0f)) / 2;
+    edges.push_back(static_cast<float>(halfway) == m ? halfway : std::nextafter(halfway, 2.0));
+  }
+  return joined_edges({edges});
+}
+
+std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables) {
+  std::vector<double> edges;
+  for (const std::vector<double>& table : tables)
+    edges.insert(edges.end(), table.begin(), table.end());
+  std::ranges::sort(edges);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
 }
 
 void expect_accurate(const AccuracyRow& row) {

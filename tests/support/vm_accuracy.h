@@ -96,6 +96,24 @@ struct SweepCut {
 // accuracy's hand-over of a tiny ratio (2^-959), and one piece beyond each end.
 SweepCut arctangent_ratio(int numerator, int denominator);
 
+// The significand in [1, 2) of number k of an element, cut at `edges`: the significands in
+// increasing order from 1 to 2 at which a table's rows meet. An element given a significand keeps
+// the binade that its region drew it in, so that each row is met in every binade the rows draw.
+SweepCut significand_cut(int k, std::function<std::vector<double>()> edges);
+
+// Where the rows of tables picked by a significand m in [1, 2) meet, 1 and 2 among them:
+// - by the leading `bits` bits of the fraction, rounded by the next one (halfway between multiples
+//   of 2^-bits), or cut off (at the multiples);
+// - by the processor's estimate of target / (m · binade), m rounded to float first, rounded to an
+//   integer: where the integer changes between two neighbouring floats, at the least double that
+//   rounds to the second.
+std::vector<double> significands_where_rounded_bits_change(int bits);
+std::vector<double> significands_where_leading_bits_change(int bits);
+std::vector<double> significands_where_estimates_change(double binade, double target);
+
+// The edges of several tables at once, in increasing order, each once.
+std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables);
+
 // The nodes of a table whose row is that of the node nearest to the argument's magnitude, such as
 // j/128, as far as their rows decide results on either side of zero.
 struct SweepNodes {

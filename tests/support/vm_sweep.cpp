@@ -422,8 +422,10 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
   return all;
 }
 
+// A number alone is cut into binades, and at the nodes of its row's table; with quantities of its
+// own, it is cut as the numbers of several are.
 std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
-  if (row.function.argument_numbers() > 1) return cut_pieces(row);
+  if (row.function.argument_numbers() > 1 || !row.sweep_cuts.empty()) return cut_pieces(row);
   std::vector<CutPiece> pieces;
   const std::array<Span, 2> spans = spans_of(row);
   for (const u64 sign : {0, 1}) {
@@ -434,12 +436,13 @@ std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
   return pieces;
 }
 
-// Elements whose piece's quantity comes from the piece, and the rest from its regions.
+// Elements whose piece's quantity comes from the piece, and the rest from its regions; a piece of a
+// number alone, which has no regions, gives the number itself.
 void draw_elements(const Function& f, const CutPiece& piece, int count, Random& random,
                    Numbers& arguments) {
   Numbers values;
   draw_from(piece.piece, piece.sign, count, random, values);
-  if (f.argument_numbers() == 1) {
+  if (piece.regions.empty()) {
     arguments.insert(arguments.end(), values.begin(), values.end());
     return;
   }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "simd/convert.h"
 #include "support/vm_accuracy.h"
 
 namespace zeb::test {
@@ -45,38 +44,15 @@ bool has_binade(double x) { return std::isfinite(x) && x != 0; }
 
 // The significands in [1, 2] at which the logarithm's rows meet. High and low accuracy take the
 // leading ten bits of the fraction, rounded by the eleventh, so that their 1,025 rows meet halfway
-// between multiples of 2^-10. Enhanced performance takes the processor's estimate of 1024/m, m
-// rounded to float first, rounded to an integer from 512 to 1,024: its rows meet where the integer
-// changes between two neighbouring floats, at the least double that rounds to the second.
+// between multiples of 2^-10. Enhanced performance takes the processor's estimate of 1024/m
+// rounded to an integer from 512 to 1,024.
 std::vector<double> significands_where_log_rows_meet() {
-  std::vector<double> edges = {1, 2};
-  for (int i = 1; i <= 1024; ++i) edges.push_back(1 + (2 * i - 1) * 0x1p-11);
-  const auto row = [](float m) {
-    return std::nearbyint(reciprocal_estimate(splat<f64x2>(std::ldexp(m, -10)))[0]);
-  };
-  double last_row = row(1);
-  for (float m = std::nextafter(1.0f, 2.0f); m <= 2; m = std::nextafter(m, 3.0f)) {
-    if (row(m) == last_row) continue;
-    last_row = row(m);
-    const double halfway = (double{m} + std::nextafter(m, 0.0f)) / 2;
-    edges.push_back(static_cast<float>(halfway) == m ? halfway : std::nextafter(halfway, 2.0));
-  }
-  std::ranges::sort(edges);
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return edges;
+  return joined_edges({significands_where_rounded_bits_change(10),
+                       significands_where_estimates_change(0x1p-10, 1)});
 }
 
 // The significand of the base, in every binade that the rows draw from.
-const SweepCut kLogRows = {
-    .of =
-        [](const Numbers& e) {
-          return has_binade(e[0]) ? std::ldexp(std::abs(e[0]), -std::ilogb(e[0])) : kNan;
-        },
-    .give =
-        [](Numbers& e, double m) {
-          if (has_binade(e[0])) e[0] = std::copysign(std::ldexp(m, std::ilogb(e[0])), e[0]);
-        },
-    .edges = significands_where_log_rows_meet};
+const SweepCut kLogRows = significand_cut(0, significands_where_log_rows_meet);
 
 // The base itself at every row in [1/2, 2), where log2 x is small and its table's part large.
 std::vector<double> bases_near_one_where_log_rows_meet() {
