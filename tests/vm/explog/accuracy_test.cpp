@@ -33,6 +33,25 @@ std::vector<Region> above_minus_one() {
           linear(0x1.ffp-12, 0x1.001p-11)};
 }
 
+// Where the rows of the double logarithms' tables meet. Each takes c from the estimate of
+// target / m: 513 rows (c = 512 ... 1,024) in every accuracy of Ln, low accuracy and enhanced
+// performance of Log2 and Log10; 370 in Log2's high accuracy (target 369/256, m below 2^-8) and 223
+// in Log10's (target 111/256). The distributions' Ln rounds the fraction's leading nine bits.
+std::vector<double> ln_rows() {
+  return joined_edges(
+      {significands_where_estimates_change(0x1p-10, 1), significands_where_rounded_bits_change(9)});
+}
+
+std::vector<double> log2_rows() {
+  return joined_edges({significands_where_estimates_change(0x1p-10, 1),
+                       significands_where_estimates_change(0x1p-9, 369.0 / 256)});
+}
+
+std::vector<double> log10_rows() {
+  return joined_edges({significands_where_estimates_change(0x1p-10, 1),
+                       significands_where_estimates_change(0x1p-10, 111.0 / 256)});
+}
+
 void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_set_si(result, mpfr_get_exp(x) - 1, rounding);
 }
@@ -47,11 +66,24 @@ const bool registered = register_accuracy({
     {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
     {VM(dExpm1), mpfr_expm1, exponents(-720, 710), {3.5, 0.65, 0x1p23}},
     {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
-    {VM(dLn), mpfr_log, positives<double>(), {2, 0.8, 0x1p32}, Bounds{2, 0.8, 0x1p22}},
+    {.function = VM(dLn),
+     .reference = mpfr_log,
+     .regions = positives<double>(),
+     .bounds = {2, 0.8, 0x1p32},
+     .strided_bounds = Bounds{2, 0.8, 0x1p22},
+     .sweep_cuts = {significand_cut(0, ln_rows)}},
     {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},
-    {VM(dLog2), mpfr_log2, positives<double>(), {2.5, 0.55, 0x1p22}},
+    {.function = VM(dLog2),
+     .reference = mpfr_log2,
+     .regions = positives<double>(),
+     .bounds = {2.5, 0.55, 0x1p22},
+     .sweep_cuts = {significand_cut(0, log2_rows)}},
     {VM(sLog10), mpfr_log10, positives<float>(), {3, 0.8, 0x1p11}},
-    {VM(dLog10), mpfr_log10, positives<double>(), {2.5, 0.55, 2.5}},
+    {.function = VM(dLog10),
+     .reference = mpfr_log10,
+     .regions = positives<double>(),
+     .bounds = {2.5, 0.55, 2.5},
+     .sweep_cuts = {significand_cut(0, log10_rows)}},
     {VM(sLog1p), mpfr_log1p, above_minus_one<float>(), {2.5, 0.65, 0x1p11}},
     {VM(dLog1p), mpfr_log1p, above_minus_one<double>(), {3, 0.8, 0x1p22}},
     {VM(sLogb), binary_exponent, {any_finite_float()}, kExact},

@@ -26,24 +26,42 @@ void pow3o2(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) {
 const std::vector<Region> kFloats = {linear(1, 8), any_finite_float(), linear(-FLT_MIN, FLT_MIN)};
 const std::vector<Region> kDoubles = {linear(1, 8), any_finite_double(), linear(-DBL_MIN, DBL_MIN)};
 
+// The table holds a value for each of 32 cells of the significand, picked by the fraction's leading
+// five bits, and each remainder of the exponent; the sweep cuts the significand at the cells in
+// every binade.
+const SweepCut kCells = significand_cut(0, [] { return significands_where_leading_bits_change(5); });
+
 // Pow3o2 rounds a subnormal result twice, and drops those just under the least one.
 const bool registered = register_accuracy({
     {VM(sCbrt), mpfr_cbrt, kFloats, {4, 0.53, 450}},
-    {VM(dCbrt), mpfr_cbrt, kDoubles, {1.8, 0.53, 1.8}},
+    {.function = VM(dCbrt),
+     .reference = mpfr_cbrt,
+     .regions = kDoubles,
+     .bounds = {1.8, 0.53, 1.8},
+     .sweep_cuts = {kCells}},
     {VM(sInvCbrt), inv_cbrt, kFloats, {1.62, 0.516, 890}},
     // HA's polynomial is off by up to 0.04·2^-53 at the ends of its pieces, which with the last
     // sums gives 0.547 ulp at 0x1.0ffffffffaec9p+18.
-    {VM(dInvCbrt), inv_cbrt, {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)}, {4, 0.55, 4}},
+    {.function = VM(dInvCbrt),
+     .reference = inv_cbrt,
+     .regions = {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)},
+     .bounds = {4, 0.55, 4},
+     .sweep_cuts = {kCells}},
     // Subnormals go to the special-case routine, whose result may be the other neighbour of the
     // exact one in every slot: 0.9999 ulp at worst.
     {VM(dInvCbrt), inv_cbrt, {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MIN))}, all_slots(1)},
     {VM(sPow2o3), pow2o3, kFloats, {2.5, 0.54, 880}},
-    {VM(dPow2o3), pow2o3, kDoubles, {1.6, 0.54, 1.7e-9 * 0x1p53}},
+    {.function = VM(dPow2o3),
+     .reference = pow2o3,
+     .regions = kDoubles,
+     .bounds = {1.6, 0.54, 1.7e-9 * 0x1p53},
+     .sweep_cuts = {kCells}},
     {VM(sPow3o2), pow3o2, {linear(1, 4), logarithmic(0x1p-84, FLT_MAX)}, {5, 0.57, 6147}},
-    {VM(dPow3o2),
-     pow3o2,
-     {linear(1, 4), logarithmic(0x1p-681, DBL_MAX)},
-     {3, 0.58, 1.3e-10 * 0x1p53}},
+    {.function = VM(dPow3o2),
+     .reference = pow3o2,
+     .regions = {linear(1, 4), logarithmic(0x1p-681, DBL_MAX)},
+     .bounds = {3, 0.58, 1.3e-10 * 0x1p53},
+     .sweep_cuts = {kCells}},
     {VM(sPow3o2), pow3o2, {logarithmic(FLT_TRUE_MIN, 0x1p-84)}, all_slots(0.8)},
     {VM(dPow3o2), pow3o2, {logarithmic(0x1p-720, 0x1p-681)}, all_slots(1)},
 });

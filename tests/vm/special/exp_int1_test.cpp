@@ -19,15 +19,24 @@ void exact_e1(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
 const Range kAroundOne =
     mapped(either_sign(logarithmic(0x1p-20, 0.25)), [](double d) { return 1 + d; });
 
+// Where the rows of the logarithms' tables meet: up to 1 the series takes ln x in 80 bits from a
+// table of 256 rows, picked by the fraction's leading eight bits; enhanced performance takes it up
+// to 10 from 513 rows, c = 512 ... 1,024 from the estimate of 1/m.
+std::vector<double> log_rows() {
+  return joined_edges(
+      {significands_where_leading_bits_change(8), significands_where_estimates_change(0x1p-10, 1)});
+}
+
 const bool registered = register_accuracy({
     {VM(sExpInt1),
      exact_e1,
      {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)},
      {0.66, 0.66, float_ulps(1.1e-5)}},
-    {VM(dExpInt1),
-     exact_e1,
-     {linear(0, 11), kAroundOne, logarithmic(DBL_TRUE_MIN, 1)},
-     {0.68, 0.68, double_ulps(2.6e-10)}},
+    {.function = VM(dExpInt1),
+     .reference = exact_e1,
+     .regions = {linear(0, 11), kAroundOne, logarithmic(DBL_TRUE_MIN, 1)},
+     .bounds = {0.68, 0.68, double_ulps(2.6e-10)},
+     .sweep_cuts = {significand_cut(0, log_rows)}},
 
     // Here EP uses the scalar routine too.
     {.function = VM(sExpInt1),

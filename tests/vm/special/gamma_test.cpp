@@ -76,6 +76,11 @@ Range around_zeros(int intervals, double widths) {
   return in_turn(ranges);
 }
 
+// Below 0.875 and from where Stirling's series starts, ln Γ takes ln |x| in 80 bits from a table of
+// 256 rows, picked by the fraction's leading eight bits. The recurrence and the reflection take the
+// logarithm of a product instead, which no cut of x reaches row by row.
+std::vector<double> log_rows() { return significands_where_leading_bits_change(8); }
+
 const bool registered = register_accuracy({
     {VM(sLGamma),
      exact_log_gamma,
@@ -85,10 +90,11 @@ const bool registered = register_accuracy({
      exact_log_gamma,
      {around_zeros(2, 0.005), linear(1 - 1e-5, 1 + 1e-5), linear(2 - 1e-5, 2 + 1e-5)},
      all_slots(0.51)},
-    {VM(dLGamma),
-     exact_log_gamma,
-     {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
-     all_slots(0.55)},
+    {.function = VM(dLGamma),
+     .reference = exact_log_gamma,
+     .regions = {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
+     .bounds = all_slots(0.55),
+     .sweep_cuts = {significand_cut(0, log_rows)}},
     {VM(dLGamma),
      exact_log_gamma,
      {around_zeros(13, 1.5), around_zeros(13, 1e-6)},
