@@ -29,7 +29,8 @@ const std::vector<Region> kDoubles = {linear(1, 8), any_finite_double(), linear(
 // The table holds a value for each of 32 cells of the significand, picked by the fraction's leading
 // five bits, and each remainder of the exponent; the sweep cuts the significand at the cells in
 // every binade.
-const SweepCut kCells = significand_cut(0, [] { return significands_where_leading_bits_change(5); });
+const SweepCut kCells =
+    significand_cut(0, [] { return significands_where_leading_bits_change(5); });
 
 // Pow3o2 rounds a subnormal result twice, and drops those just under the least one.
 const bool registered = register_accuracy({
