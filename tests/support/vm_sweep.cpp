@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "simd/classify.h"
 #include "simd/convert.h"
@@ -549,6 +550,9 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   if (takes_one_float && requested_step() == 1) remark = " every float";
   if (is_swept_densely(function) && requested_piece_samples() >= kPieceSamples) remark = " dense";
   print_errors(function, largest, remark);
+  // The processor time of the whole process, which is this function's alone; `./dev sweep` starts
+  // the costliest first by it.
+  std::printf("%s took %.0f core-seconds\n", name.c_str(), double(std::clock()) / CLOCKS_PER_SEC);
 }
 
 }  // namespace zeb::test
