@@ -28,18 +28,28 @@ const bool registered = register_accuracy({
      .sweep_nodes = kErfNodes},
     {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 1, float_ulps(0x1p-15)}},
     {.function = VM(dErfc),
-     .reference = mpfr_erfc,
+     .reference = kErfcReference,
      .regions = {linear(-6, 26.5), linear(-1, 2), any_finite_double()},
      .bounds = all_slots(0.76),
      .sweep_nodes = kErfcNodes},
     // A subnormal result is the scaled value, itself within 0.76 ulp, rounded again. Just below
     // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.76 / 2.
     {.function = VM(dErfc),
-     .reference = mpfr_erfc,
+     .reference = kErfcReference,
      .regions = {linear(26.5, 27.3)},
      .bounds = all_slots(0.88),
      .sweep_nodes = kErfcNodes},
 });
+
+TEST(Erfc, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within(rough_erfc, exact_erfc, "erfc",
+                      {{"[-6, 26.5]", linear(-6, 26.5)},
+                       {"[-1, 2]", linear(-1, 2)},
+                       {"[2, 16]", linear(2, 16)},
+                       {"subnormal results", linear(26.5, 27.3)},
+                       {"binades", either_sign(logarithmic(0x1p-60, 32))}},
+                      kRoughErfcMargin);
+}
 
 TEST(Erf, Floats) {
   expect_cases(VM(sErf), {{0.0, 0.0},

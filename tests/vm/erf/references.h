@@ -63,6 +63,20 @@ inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
   return 0;
 }
 
+// erfc of a double in long double, for a first look at an element; MPFR's erfc takes 10 to 500 µs
+// from 2 to 16 (in both signs), where it cancels 1 - erf at a high precision.
+inline constexpr double kRoughErfcMargin = 0x1p-6;
+
+inline void exact_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
+  mpfr_erfc(r, z, rounding);
+}
+
+inline void rough_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t) {
+  mpfr_set_ld(r, std::erfc(static_cast<long double>(mpfr_get_d(z, MPFR_RNDN))), MPFR_RNDN);
+}
+
+inline const Reference kErfcReference{exact_erfc, rough_erfc, kRoughErfcMargin};
+
 // The z >= 0 with f(z) = target, where f is erfc or erf, by Newton's method in long double, on the
 // logarithm in the case of erfc.
 inline long double newton_error_function(long double goal, bool complement) {

@@ -18,6 +18,31 @@ void exact_cdf(mpfr_ptr p, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_div_ui(p, p, 2, rounding);
 }
 
+// The square of a long double as the sum of two, exactly: each factor split into halves of 32 bits.
+std::pair<long double, long double> exact_square(long double z) {
+  const long double scaled = z * 4294967297.0L, high = scaled - (scaled - z), low = z - high;
+  const long double square = z * z;
+  return {square, ((high * high - square) + 2 * high * low) + low * low};
+}
+
+// ½ erfc(z) for z = -x/√2, in long double. The quotient is off by up to half a unit of long
+// double, which erfc would magnify by about 2z², up to 1,500, all of it through the factor
+// e^(-z²); the rest of erfc changes by about the quotient's own relative error. So where z > 0
+// erfcl's result is multiplied by e^(z̃² - x²/2), z̃ the rounded quotient, both squares formed
+// exactly: their difference is tiny, and exact by Sterbenz's lemma before the last two terms.
+void rough_cdf(mpfr_ptr p, mpfr_srcptr argument, mpfr_rnd_t) {
+  const double x = mpfr_get_d(argument, MPFR_RNDN);
+  const long double z = -x * 0.707106781186547524401L;
+  long double complement = std::erfc(z);
+  // Beyond 2^500 the result is 0 or 1 in long double too.
+  if (z > 0 && x > -0x1p500) {
+    const auto [high, low] = exact_square(z);
+    const double x_high = x * x, x_low = std::fma(x, x, -x_high);
+    complement *= std::exp(((high - x_high / 2.0L) - x_low / 2.0L) + low);
+  }
+  mpfr_set_ld(p, complement / 2, MPFR_RNDN);
+}
+
 // -√2 erfc⁻¹(2p), by either form of the inverse.
 template <void (*erfc_inv)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
 void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
@@ -40,7 +65,7 @@ const bool registered = register_accuracy({
     // HA and LA read the row of the node j/128 nearest the magnitude, up to 4927/128, EP that of
     // j/64, whose rows end at the middles of those. Beyond 8.5 a result is 1.
     {.function = VM(dCdfNorm),
-     .reference = exact_cdf,
+     .reference = {exact_cdf, rough_cdf, kRoughErfcMargin},
      .regions = {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
      .bounds = {2, 1, double_ulps(4e-10)},
      .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}}},
@@ -70,6 +95,16 @@ TEST(CdfNormInv, TheRoughReferenceIsWithinItsMargin) {
                        {"binades below 0.5", mapped(every_piece(53), half)},
                        {"far tail", mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)}},
                       kRoughErfInvMargin);
+}
+
+TEST(CdfNorm, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within(rough_cdf, exact_cdf, "cdf",
+                      {{"[-38.6, 9]", linear(-38.6, 9)},
+                       {"[-2, 1]", linear(-2, 1)},
+                       {"[-23, -4]", linear(-23, -4)},
+                       {"subnormal results", linear(-38.5, -37.5)},
+                       {"binades", either_sign(logarithmic(0x1p-60, 64))}},
+                      kRoughErfcMargin);
 }
 
 TEST(CdfNorm, Floats) {
