@@ -63,17 +63,22 @@ inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
   return 0;
 }
 
-// erfc of a double in long double, for a first look at an element; MPFR's erfc takes 10 to 500 µs
-// from 2 to 16 (in both signs), where it cancels 1 - erf at a high precision.
-inline constexpr double kRoughErfcMargin = 0x1p-6;
-
 inline void exact_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
   mpfr_erfc(r, z, rounding);
 }
 
+// erfc of a double in long double, for a first look at an element: MPFR's erfc takes 10 to 500 µs
+// from 2 to 16 in either sign, where it cancels 1 - erf at a high precision, and erfcl a tenth of
+// a microsecond.
 inline void rough_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t) {
   mpfr_set_ld(r, std::erfc(static_cast<long double>(mpfr_get_d(z, MPFR_RNDN))), MPFR_RNDN);
 }
+
+// How far rough_erfc, and the normal distribution built on it, may lie from the exact results, in
+// ulps of a double: 2^-6. Over the regions that the rows draw from (results near 2, the tail to the
+// subnormals, the normal distribution's whole range), erfcl comes to 1.3e-3 ulp and the normal
+// distribution to 1.8e-3, two or three units of long double, where erfc's condition reaches 1,500.
+inline constexpr double kRoughErfcMargin = 0x1p-6;
 
 inline const Reference kErfcReference{exact_erfc, rough_erfc, kRoughErfcMargin};
 
