@@ -34,7 +34,7 @@ void rough_cdf(mpfr_ptr p, mpfr_srcptr argument, mpfr_rnd_t) {
   const double x = mpfr_get_d(argument, MPFR_RNDN);
   const long double z = -x * 0.707106781186547524401L;
   long double complement = std::erfc(z);
-  // Beyond 2^500 the result is 0 or 1 in long double too.
+  // x² overflows beyond 2^511, where erfcl gives 0 already.
   if (z > 0 && x > -0x1p500) {
     const auto [high, low] = exact_square(z);
     const double x_high = x * x, x_low = std::fma(x, x, -x_high);
