@@ -33,9 +33,9 @@ takes the row of its magnitude, and only the positive side was cut so). Where a 
 below a power of two, as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the
 distance to it instead.
 Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
-(more where a function has fewer than 100 pieces, for at least 1,000,000 in all; 1,000 in the far
-tails of ErfcInv and CdfNormInv, where MPFR is slow): a quarter of them near either end, at
-distances even in their exponent, the others anywhere in the piece. A function of several numbers,
+(more where a function has fewer than 100 pieces, for at least 1,000,000 in all): a quarter of them
+near either end, at distances even in their exponent, the others anywhere in the piece. A function
+of several numbers,
 the parts of complex ones among them, had each of its numbers cut so in turn, and the others drawn
 from its tests' regions; where no table cuts a binade by its leading bits, the binades were not cut
 further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Powr, Powx and every complex

@@ -35,8 +35,7 @@ const bool registered = register_accuracy({
      .reference = kErfcInvReference,
      .regions = {far_tail(DBL_TRUE_MIN, 0x1p-53)},
      .bounds = all_slots(0.501),
-     .strided_bounds = all_slots(1),
-     .sweep_cost = 10},
+     .strided_bounds = all_slots(1)},
 });
 
 TEST(ErfInv, TheRoughReferenceIsWithinItsMargin) {
