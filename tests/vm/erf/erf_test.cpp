@@ -47,7 +47,7 @@ TEST(Erfc, TheRoughReferenceIsWithinItsMargin) {
                        {"[-1, 2]", linear(-1, 2)},
                        {"[2, 16]", linear(2, 16)},
                        {"subnormal results", linear(26.5, 27.3)},
-                       {"binades", either_sign(logarithmic(0x1p-60, 32))}},
+                       {"binades", either_sign(logarithmic(0x1p-60, 128))}},
                       kRoughErfcMargin);
 }
 

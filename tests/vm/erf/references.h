@@ -75,9 +75,11 @@ inline void rough_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t) {
 }
 
 // How far rough_erfc, and the normal distribution built on it, may lie from the exact results, in
-// ulps of a double: 2^-6. Over the regions that the rows draw from (results near 2, the tail to the
-// subnormals, the normal distribution's whole range), erfcl comes to 1.3e-3 ulp and the normal
-// distribution to 1.8e-3, two or three units of long double, where erfc's condition reaches 1,500.
+// ulps of a double: 2^-6. Over 2·10^5 arguments in each region that the rows draw from (results
+// near 2, the tail down to the subnormals and beyond, the normal distribution's whole range),
+// erfcl comes to 1.5e-3 ulp and the normal distribution to 2.0e-3, two to four units of long
+// double: erfcl's own error, and for the normal distribution the rounding of z and the factor
+// that puts it back.
 inline constexpr double kRoughErfcMargin = 0x1p-6;
 
 inline const Reference kErfcReference{exact_erfc, rough_erfc, kRoughErfcMargin};

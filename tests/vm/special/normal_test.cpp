@@ -102,7 +102,7 @@ TEST(CdfNorm, TheRoughReferenceIsWithinItsMargin) {
                        {"[-2, 1]", linear(-2, 1)},
                        {"[-23, -4]", linear(-23, -4)},
                        {"subnormal results", linear(-38.5, -37.5)},
-                       {"binades", either_sign(logarithmic(0x1p-60, 64))}},
+                       {"binades", either_sign(logarithmic(0x1p-60, 256))}},
                       kRoughErfcMargin);
 }
 
