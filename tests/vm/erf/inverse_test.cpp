@@ -103,18 +103,25 @@ TEST(ErfInv, CrossesFromSubnormalToNormalResults) {
                    .cost = 5});
 }
 
-TEST(ErfcInv, TheAsymptoticSeriesAgreesWithMpfr) {
+// The series and the continued fraction by which erfc_of finds erfc beyond 2.5, where MPFR is slow.
+TEST(ErfcInv, TheSeriesAndTheContinuedFractionAgreeWithMpfr) {
+  using Erfc = void (*)(mpfr_ptr, mpfr_srcptr);
+  const std::pair<Erfc, Range> ways[] = {
+      {asymptotic_erfc, in_turn({linear(kAsymptoticErfc, kAsymptoticErfc + 0.5), linear(9, 27.3)})},
+      {continued_erfc,
+       in_turn({linear(kContinuedErfc, kContinuedErfc + 0.5), linear(kContinuedErfc, 9)})}};
   Random random(4);
-  const Range far = in_turn({linear(kAsymptoticErfc, kAsymptoticErfc + 0.5), linear(9, 27.3)});
-  Big z, series, mpfr, difference;
-  for (int i = 0; i < 200; ++i) {
-    mpfr_set_d(z, far(random), MPFR_RNDN);
-    asymptotic_erfc(series, z);
-    mpfr_erfc(mpfr, z, MPFR_RNDN);
-    mpfr_sub(difference, series, mpfr, MPFR_RNDN);
-    mpfr_div(difference, difference, mpfr, MPFR_RNDN);
-    EXPECT_LT(std::abs(mpfr_get_d(difference, MPFR_RNDN)), 0x1p-104)
-        << "erfc of " << mpfr_get_d(z, MPFR_RNDN);
+  Big z, ours, mpfr, difference;
+  for (const auto& [erfc, range] : ways) {
+    for (int i = 0; i < 200; ++i) {
+      mpfr_set_d(z, range(random), MPFR_RNDN);
+      erfc(ours, z);
+      mpfr_erfc(mpfr, z, MPFR_RNDN);
+      mpfr_sub(difference, ours, mpfr, MPFR_RNDN);
+      mpfr_div(difference, difference, mpfr, MPFR_RNDN);
+      EXPECT_LT(std::abs(mpfr_get_d(difference, MPFR_RNDN)), 0x1p-104)
+          << "erfc of " << mpfr_get_d(z, MPFR_RNDN);
+    }
   }
 }
 

@@ -57,9 +57,34 @@ inline long double error_function_slope(long double x) {
   return 1.128379167095512573896L * std::exp(-x * x);
 }
 
+// From here to kAsymptoticErfc the continued fraction of erfc is quicker than MPFR's erfc, which
+// takes 35 µs at 2.5 and 340 µs at 9 (at 112 bits); the fraction takes 19 and 5.
+inline constexpr double kContinuedErfc = 2.5;
+
+// erfc z = e^(-z²) / √π · 1 / (z + (1/2) / (z + (2/2) / (z + (3/2) / (z + ...)))) for z > 0,
+// evaluated from its last term back, which is stable. 1200 / z² + 20 terms put the fraction nearer
+// than 2^-118 for z from 2 to 9, where 1100 / z² + 16 were found to suffice.
+inline void continued_erfc(mpfr_ptr r, mpfr_srcptr z) {
+  Big tail, scale;
+  const double magnitude = mpfr_get_d(z, MPFR_RNDN);
+  mpfr_set(tail, z, MPFR_RNDN);
+  for (int n = static_cast<int>(1200 / (magnitude * magnitude)) + 20; n >= 1; --n) {
+    mpfr_ui_div(tail, n, tail, MPFR_RNDN);
+    mpfr_div_2ui(tail, tail, 1, MPFR_RNDN);
+    mpfr_add(tail, tail, z, MPFR_RNDN);
+  }
+  mpfr_sqr(scale, z, MPFR_RNDN);
+  mpfr_neg(scale, scale, MPFR_RNDN);
+  mpfr_exp(scale, scale, MPFR_RNDN);
+  mpfr_div(tail, scale, tail, MPFR_RNDN);
+  mpfr_const_pi(scale, MPFR_RNDN);
+  mpfr_sqrt(scale, scale, MPFR_RNDN);
+  mpfr_div(r, tail, scale, MPFR_RNDN);
+}
+
 inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
-  if (mpfr_cmp_d(z, kAsymptoticErfc) < 0) return mpfr_erfc(r, z, rounding);
-  asymptotic_erfc(r, z);
+  if (mpfr_cmp_d(z, kContinuedErfc) < 0) return mpfr_erfc(r, z, rounding);
+  (mpfr_cmp_d(z, kAsymptoticErfc) < 0 ? continued_erfc : asymptotic_erfc)(r, z);
   return 0;
 }
 
