@@ -62,8 +62,9 @@ inline long double error_function_slope(long double x) {
 inline constexpr double kContinuedErfc = 2.5;
 
 // erfc z = e^(-z²) / √π · 1 / (z + (1/2) / (z + (2/2) / (z + (3/2) / (z + ...)))) for z > 0,
-// evaluated from its last term back, which is stable. 1200 / z² + 20 terms put the fraction nearer
-// than 2^-118 for z from 2 to 9, where 1100 / z² + 16 were found to suffice.
+// evaluated from its last term back, which is stable. 1200 / z² + 20 terms leave it nearer than
+// 2^-118 from 2 to 9 (at 128 bits, 1100 / z² + 16 were found to suffice), so that the roundings
+// at 112 bits decide how near it comes.
 inline void continued_erfc(mpfr_ptr r, mpfr_srcptr z) {
   Big tail, scale;
   const double magnitude = mpfr_get_d(z, MPFR_RNDN);
@@ -92,9 +93,9 @@ inline void exact_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
   mpfr_erfc(r, z, rounding);
 }
 
-// erfc of a double in long double, for a first look at an element: MPFR's erfc takes 10 to 500 µs
-// from 2 to 16 in either sign, where it cancels 1 - erf at a high precision, and erfcl a tenth of
-// a microsecond.
+// erfc of a double in long double, for a first look at an element: MPFR's erfc takes 10 to 40 µs
+// from -2 to -6 and 10 to 570 µs from 2 to 16, where it cancels 1 - erf at a high precision, and
+// erfcl a tenth of a microsecond.
 inline void rough_erfc(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t) {
   mpfr_set_ld(r, std::erfc(static_cast<long double>(mpfr_get_d(z, MPFR_RNDN))), MPFR_RNDN);
 }

@@ -25,7 +25,7 @@ std::pair<long double, long double> exact_square(long double z) {
   return {square, ((high * high - square) + 2 * high * low) + low * low};
 }
 
-// ½ erfc(z) for z = -x/√2, in long double. The quotient is off by up to half a unit of long
+// ½ erfc(z) for z = -x/√2, in long double. The quotient is off by up to about a unit of long
 // double, which erfc would magnify by about 2z², up to 1,500, all of it through the factor
 // e^(-z²); the rest of erfc changes by about the quotient's own relative error. So where z > 0
 // erfcl's result is multiplied by e^(z̃² - x²/2), z̃ the rounded quotient, both squares formed
