@@ -27,11 +27,24 @@ struct Big : NonCopyable {
 // MPFR's erfc takes a tenth of a millisecond and more.
 inline constexpr double kAsymptoticErfc = 9;
 
+// r = factor · e^(-z²) / (√π · divisor), for erfc of z from its series or its continued fraction.
+inline void times_gaussian_over(mpfr_ptr r, mpfr_ptr factor, mpfr_srcptr z, mpfr_srcptr divisor) {
+  Big scale;
+  mpfr_sqr(scale, z, MPFR_RNDN);
+  mpfr_neg(scale, scale, MPFR_RNDN);
+  mpfr_exp(scale, scale, MPFR_RNDN);
+  mpfr_mul(factor, factor, scale, MPFR_RNDN);
+  mpfr_const_pi(scale, MPFR_RNDN);
+  mpfr_sqrt(scale, scale, MPFR_RNDN);
+  mpfr_mul(scale, scale, divisor, MPFR_RNDN);
+  mpfr_div(r, factor, scale, MPFR_RNDN);
+}
+
 // erfc z = e^(-z²) / (z √π) · Σ (-1)^n (2n - 1)!! / (2z²)^n for z >= kAsymptoticErfc, summed
 // until a term falls below 2^-120 of the sum or the terms stop falling; the series alternates,
 // and what is left is below the first term left out.
 inline void asymptotic_erfc(mpfr_ptr r, mpfr_srcptr z) {
-  Big twice_square, term, sum, scale;
+  Big twice_square, term, sum;
   mpfr_sqr(twice_square, z, MPFR_RNDN);
   mpfr_mul_2ui(twice_square, twice_square, 1, MPFR_RNDN);
   mpfr_set_ui(term, 1, MPFR_RNDN);
@@ -42,14 +55,7 @@ inline void asymptotic_erfc(mpfr_ptr r, mpfr_srcptr z) {
     mpfr_div(term, term, twice_square, MPFR_RNDN);
     (n % 2 ? mpfr_sub : mpfr_add)(sum, sum, term, MPFR_RNDN);
   }
-  mpfr_div_2ui(scale, twice_square, 1, MPFR_RNDN);
-  mpfr_neg(scale, scale, MPFR_RNDN);
-  mpfr_exp(scale, scale, MPFR_RNDN);
-  mpfr_mul(sum, sum, scale, MPFR_RNDN);
-  mpfr_const_pi(scale, MPFR_RNDN);
-  mpfr_sqrt(scale, scale, MPFR_RNDN);
-  mpfr_mul(scale, scale, z, MPFR_RNDN);
-  mpfr_div(r, sum, scale, MPFR_RNDN);
+  times_gaussian_over(r, sum, z, z);
 }
 
 // The derivative of erf, 2/√π · e^(-x²).
@@ -66,7 +72,7 @@ inline constexpr double kContinuedErfc = 2.5;
 // 2^-118 from 2 to 9 (at 128 bits, 1100 / z² + 16 were found to suffice), so that the roundings
 // at 112 bits decide how near it comes.
 inline void continued_erfc(mpfr_ptr r, mpfr_srcptr z) {
-  Big tail, scale;
+  Big tail, one;
   const double magnitude = mpfr_get_d(z, MPFR_RNDN);
   mpfr_set(tail, z, MPFR_RNDN);
   for (int n = static_cast<int>(1200 / (magnitude * magnitude)) + 20; n >= 1; --n) {
@@ -74,13 +80,8 @@ inline void continued_erfc(mpfr_ptr r, mpfr_srcptr z) {
     mpfr_div_2ui(tail, tail, 1, MPFR_RNDN);
     mpfr_add(tail, tail, z, MPFR_RNDN);
   }
-  mpfr_sqr(scale, z, MPFR_RNDN);
-  mpfr_neg(scale, scale, MPFR_RNDN);
-  mpfr_exp(scale, scale, MPFR_RNDN);
-  mpfr_div(tail, scale, tail, MPFR_RNDN);
-  mpfr_const_pi(scale, MPFR_RNDN);
-  mpfr_sqrt(scale, scale, MPFR_RNDN);
-  mpfr_div(r, tail, scale, MPFR_RNDN);
+  mpfr_set_ui(one, 1, MPFR_RNDN);
+  times_gaussian_over(r, one, z, tail);
 }
 
 inline int erfc_of(mpfr_ptr r, mpfr_srcptr z, mpfr_rnd_t rounding) {
