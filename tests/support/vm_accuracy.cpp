@@ -140,6 +140,24 @@ SweepCut significand_cut(int k, std::function<std::vector<double>()> edges) {
           .edges = std::move(edges)};
 }
 
+SweepCut significand_cut(int k, MappedNumber map, std::function<std::vector<double>()> edges) {
+  const auto image = [=](double x) { return map.to(map.odd ? std::abs(x) : x); };
+  const auto has_significand = [](double z) { return has_binade(z) && z > 0; };
+  return {.of =
+              [=](const Numbers& e) {
+                const double z = image(e[k]);
+                return has_significand(z) ? std::ldexp(z, -std::ilogb(z)) : kNan;
+              },
+          .give =
+              [=](Numbers& e, double m) {
+                const double z = image(e[k]);
+                if (!has_significand(z)) return;
+                const double x = map.from(std::ldexp(m, std::ilogb(z)));
+                e[k] = map.odd ? std::copysign(x, e[k]) : x;
+              },
+          .edges = std::move(edges)};
+}
+
 std::vector<double> significands_where_rounded_bits_change(int bits) {
   std::vector<double> edges = {1, 2};
   for (int i = 1; i <= 1 << bits; ++i) edges.push_back(1 + (2 * i - 1) * std::ldexp(1, -bits - 1));

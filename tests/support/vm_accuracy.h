@@ -88,6 +88,9 @@ struct SweepCut {
   std::function<void(Numbers&, double)> give;
   double least = 0, most = HUGE_VAL;
   std::function<std::vector<double>()> edges = {};
+  // Where only some of the row's elements reach the tables, regions of elements that all do, which
+  // draw the rest of each element in place of the row's.
+  std::vector<Region> regions = {};
 };
 
 // The ratio of two numbers of an element, by which the arctangents of two numbers pick their path
@@ -100,6 +103,19 @@ SweepCut arctangent_ratio(int numerator, int denominator);
 // increasing order from 1 to 2 at which a table's rows meet. An element given a significand keeps
 // the binade that its region drew it in, so that each row is met in every binade the rows draw.
 SweepCut significand_cut(int k, std::function<std::vector<double>()> edges);
+
+// A number seen through a monotone map, as a logarithm of an intermediate sees it: `to` takes the
+// number to the logarithm's argument z, and `from` back. The maps of an odd function see the
+// number's magnitude, and the number keeps its sign.
+struct MappedNumber {
+  std::function<double(double)> to, from;
+  bool odd = false;
+};
+
+// The significand in [1, 2) of z = map.to(x) for number k of an element, cut at `edges` as
+// significand_cut cuts a number: an element given a significand s keeps the binade 2^e of z that
+// its region drew it in, and takes x = map.from(s · 2^e).
+SweepCut significand_cut(int k, MappedNumber map, std::function<std::vector<double>()> edges);
 
 // Where the rows of tables picked by a significand m in [1, 2) meet, 1 and 2 among them:
 // - by the leading `bits` bits of the fraction, rounded by the next one (halfway between multiples

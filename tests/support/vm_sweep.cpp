@@ -389,19 +389,22 @@ struct CutPiece {
 // The pieces of each number in turn, then those of the row's own quantities.
 std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
   const Function& f = row.function;
-  // Each quantity with its run and the parts of its binades. The row's own are cut where tables do.
-  std::vector<std::tuple<SweepCut, int, int>> cuts;
+  // Each quantity with its run, the parts of its binades and the regions that draw its elements.
+  // The row's own are cut where tables do.
+  std::vector<std::tuple<SweepCut, int, int, const std::vector<Region>*>> cuts;
   for (int k = 0; k < f.argument_numbers(); ++k) {
     const bool is_scalar = f.second_argument_is_scalar && k >= f.argument_parts;
-    cuts.push_back({cut_of_number(k), is_scalar ? kScalarRun : 1, parts_of_a_binade(row)});
+    cuts.push_back(
+        {cut_of_number(k), is_scalar ? kScalarRun : 1, parts_of_a_binade(row), &row.regions});
   }
-  for (const SweepCut& cut : row.sweep_cuts) cuts.push_back({cut, 1, kPartsOfABinade});
+  for (const SweepCut& cut : row.sweep_cuts)
+    cuts.push_back({cut, 1, kPartsOfABinade, cut.regions.empty() ? &row.regions : &cut.regions});
 
   std::vector<CutPiece> all;
-  for (const auto& [cut, run, parts] : cuts) {
+  for (const auto& [cut, run, parts, regions] : cuts) {
     std::vector<std::array<Span, 2>> by_region;
     std::array<Span, 2> spans;
-    for (const Region& region : row.regions) {
+    for (const Region& region : *regions) {
       by_region.push_back(spans_of(f, region, cut));
       for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], by_region.back()[sign]);
     }
@@ -412,10 +415,10 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
         CutPiece& next =
             all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run);
         for (size_t r = 0; r < by_region.size(); ++r) {
-          if (overlap(by_region[r][sign], piece)) next.regions.push_back(&row.regions[r]);
+          if (overlap(by_region[r][sign], piece)) next.regions.push_back(&(*regions)[r]);
         }
         if (next.regions.empty()) {
-          for (const Region& region : row.regions) next.regions.push_back(&region);
+          for (const Region& region : *regions) next.regions.push_back(&region);
         }
       }
     }
