@@ -52,6 +52,17 @@ std::vector<double> log10_rows() {
                        significands_where_estimates_change(0x1p-10, 111.0 / 256)});
 }
 
+// Log1p picks the row of its 513 from the estimate of 1/m for the significand m of 1 + x, in every
+// accuracy, and its special routine, which takes x beyond 8.8e304, rounds the fraction of x's own
+// significand to six bits for one of 65.
+std::vector<double> log1p_rows() {
+  return joined_edges(
+      {significands_where_estimates_change(0x1p-10, 1), significands_where_rounded_bits_change(6)});
+}
+
+const MappedNumber kOnePlus = {.to = [](double x) { return 1 + x; },
+                               .from = [](double z) { return z - 1; }};
+
 void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_set_si(result, mpfr_get_exp(x) - 1, rounding);
 }
@@ -85,10 +96,27 @@ const bool registered = register_accuracy({
      .bounds = {2.5, 0.55, 2.5},
      .sweep_cuts = {significand_cut(0, log10_rows)}},
     {VM(sLog1p), mpfr_log1p, above_minus_one<float>(), {2.5, 0.65, 0x1p11}},
-    {VM(dLog1p), mpfr_log1p, above_minus_one<double>(), {3, 0.8, 0x1p22}},
+    {.function = VM(dLog1p),
+     .reference = mpfr_log1p,
+     .regions = above_minus_one<double>(),
+     .bounds = {3, 0.8, 0x1p22},
+     .sweep_cuts = {significand_cut(0, kOnePlus, log1p_rows)}},
     {VM(sLogb), binary_exponent, {any_finite_float()}, kExact},
     {VM(dLogb), binary_exponent, {any_finite_double(), logarithmic(DBL_TRUE_MIN, DBL_MIN)}, kExact},
 });
+
+// An element that the sweep gives a significand of 1 + x has it, in binades of 1 + x where x's
+// neighbours lie close enough to reach it.
+TEST(Sweep, ElementsMeetTheRowsOfLog1p) {
+  const SweepCut cut = significand_cut(0, kOnePlus, log1p_rows);
+  for (const double x : {-0.7, -0.3, 0.3, 5.0, 1e10, 1e100, 1e305}) {
+    for (const double m : {1.1, 1.25, 1.7, 1.99}) {
+      Numbers element = {x};
+      cut.give(element, m);
+      EXPECT_NEAR(cut.of(element), m, 1e-12) << x << " given " << m;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zeb::test
