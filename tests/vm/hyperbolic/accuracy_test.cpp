@@ -1,6 +1,7 @@
 // Every hyperbolic function and inverse against MPFR, over its whole range.
 
 #include <cfloat>
+#include <cmath>
 
 #include "support/vm_accuracy.h"
 
@@ -41,6 +42,34 @@ std::vector<Region> within_one(double epsilon, double smallest) {
           either_sign(linear(0x1.ffp-13, 0x1.001p-12))};
 }
 
+// Acosh, Asinh and Atanh take the logarithm of an intermediate z, whose significand picks one of
+// 513 rows by the estimate of its reciprocal, in every accuracy: z = x + sqrt(x² - 1) and
+// |x| + sqrt(1 + x²), each 2|x| beyond 2^30 (the logarithm of 2^-30 |x| taken there has the same
+// significand), and (1 + |x|) / (1 - |x|). The first two are halved, which keeps the significand
+// and a finite z up to the largest double.
+std::vector<double> logarithm_rows() { return significands_where_estimates_change(0x1p-10, 1); }
+
+const MappedNumber kAcoshArgument = {
+    .to = [](double x) { return x / 2 + std::sqrt(x / 2 - 0.5) * std::sqrt(x / 2 + 0.5); },
+    .from = [](double half_z) { return half_z + 0.25 / half_z; }};
+
+const MappedNumber kAsinhArgument = {.to = [](double x) { return x / 2 + std::hypot(0.5, x / 2); },
+                                     .from = [](double half_z) { return half_z - 0.25 / half_z; },
+                                     .odd = true};
+
+const MappedNumber kAtanhArgument = {.to = [](double x) { return (1 + x) / (1 - x); },
+                                     .from = [](double z) { return (z - 1) / (z + 1); },
+                                     .odd = true};
+
+AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<Region> regions,
+                                  Bounds bounds, MappedNumber argument) {
+  return {.function = f,
+          .reference = reference,
+          .regions = std::move(regions),
+          .bounds = bounds,
+          .sweep_cuts = {significand_cut(0, argument, logarithm_rows)}};
+}
+
 const bool registered = register_accuracy({
     {VM(sCosh), mpfr_cosh, up_to(90), {2, 0.6, 0x1p9}},
     {VM(dCosh), mpfr_cosh, up_to(711), {2, 0.8, 2}},
@@ -49,15 +78,43 @@ const bool registered = register_accuracy({
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
     {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
-    {VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4}},
+    cut_at_logarithm_rows(VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4},
+                          kAcoshArgument),
     {VM(sAsinh), mpfr_asinh, everywhere(any_finite_float()), {2.5, 0.75, 0x1p11}},
     // Just above 2^-9 the result lies just below it, with an ulp half the argument's, and HA's
     // carried errors win back most but not all of what the sum |x| + (sqrt(1 + x²) - 1) loses:
     // 0.757 ulp at 0x1.00000191f390ap-9.
-    {VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.76, 4}},
+    cut_at_logarithm_rows(VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.76, 4},
+                          kAsinhArgument),
     {VM(sAtanh), mpfr_atanh, within_one(FLT_EPSILON, FLT_TRUE_MIN), {2.5, 0.6, 0x1p11}},
-    {VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN), {4, 0.75, 0x1p19}},
+    cut_at_logarithm_rows(VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN),
+                          {4, 0.75, 0x1p19}, kAtanhArgument),
 });
+
+// An element that the sweep gives a significand of the logarithm's argument has it, in binades
+// where the element's neighbours lie close enough to reach it, and keeps its sign.
+TEST(Sweep, ElementsMeetTheRowsOfTheLogarithm) {
+  const struct {
+    const char* name;
+    MappedNumber argument;
+    std::vector<double> elements;
+  } cases[] = {
+      {"Acosh", kAcoshArgument, {1.5, 3, 1e3, 0x1p30, 1e20, 1e300, DBL_MAX}},
+      {"Asinh", kAsinhArgument, {0.75, -3, 1e3, -0x1p30, 1e20, -1e300, DBL_MAX}},
+      {"Atanh", kAtanhArgument, {0.2, -0.6, 0.9, -0.999}},
+  };
+  for (const auto& [name, argument, elements] : cases) {
+    const SweepCut cut = significand_cut(0, argument, logarithm_rows);
+    for (const double x : elements) {
+      for (const double m : {1.1, 1.25, 1.7, 1.99}) {
+        Numbers element = {x};
+        cut.give(element, m);
+        EXPECT_NEAR(cut.of(element), m, 1e-12) << name << " of " << x << " given " << m;
+        EXPECT_EQ(std::signbit(element[0]), std::signbit(x)) << name << " of " << x;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zeb::test
