@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "simd/convert.h"
 #include "support/vm_accuracy.h"
+#include "vm/tables/pow_log2_stages.h"
 
 namespace zeb::test {
 namespace {
@@ -53,6 +55,64 @@ std::vector<double> significands_where_log_rows_meet() {
 
 // The significand of the base, in every binade that the rows draw from.
 const SweepCut kLogRows = significand_cut(0, significands_where_log_rows_meet);
+
+// The special routines take the logarithm of the base's significand m in three stages of short
+// reciprocals: the first row i rounds m's leading six fraction bits to five, the second j rounds
+// those of p1 = m · first[i] from the sixth to the tenth, both read from the top word, its rows
+// from 15 on serving products below 1. Within a row of the first stage p1 grows with m, so each of
+// the 593 row pairs holds the significands between two edges. (The third stage's 129 rows, picked
+// from p2 = p1 · second[j], would cut them into some 35,000 pieces, too many to sweep at 10^4
+// arguments each.)
+u32 nearest_row(double product, int shift, u32 rows) {
+  const u32 half = 1u << (shift - 1), mask = ((rows - 1) << shift) - half;
+  return ((high_word(product) & mask) + half) >> shift;
+}
+
+// The rows of both stages, in the order in which m meets them.
+u32 special_log_rows_of(double m) {
+  const u32 first = nearest_row(m, 15, 33);
+  const double product = m * vm::zeb_arq_kernel_dPowSpecialRcp1[first];
+  return first << 8 | (product >= 1) << 7 | nearest_row(product, 11, 33);
+}
+
+// The significands in (low, high] at which the rows change, the least with its rows each.
+void add_special_log_edges(u64 low, u64 high, std::vector<double>& edges) {
+  if (special_log_rows_of(from_bits(low)) == special_log_rows_of(from_bits(high))) return;
+  if (high - low == 1) {
+    edges.push_back(from_bits(high));
+    return;
+  }
+  const u64 middle = low + (high - low) / 2;
+  add_special_log_edges(low, middle, edges);
+  add_special_log_edges(middle, high, edges);
+}
+
+std::vector<double> significands_where_special_log_rows_meet() {
+  std::vector<double> edges = {1};
+  add_special_log_edges(bits(1.0), bits(2.0) - 1, edges);
+  edges.push_back(2);
+  return edges;
+}
+
+// Elements that all reach the special routines' logarithm: subnormal bases, |y log2 x| from 1000,
+// where the vector paths end, to 1093, through subnormal results to zeros and beyond overflow, and
+// negative bases with integer exponents (but in Powr, which gives them NaN at once).
+std::vector<Region> regions_of_the_special_routine(bool takes_negative_bases) {
+  std::vector<Region> regions = {
+      {logarithmic(DBL_TRUE_MIN, DBL_MIN), linear(-0.75, 1.2)},
+      {logarithmic(DBL_MIN, 0x1p-1001), either_sign(linear(1, 1.07))},
+      {logarithmic(0x1p1000, DBL_MAX), either_sign(linear(1, 1.024))},
+  };
+  if (takes_negative_bases) regions.push_back({linear(-4, -0.25), either_sign(integers(10, 700))});
+  return regions;
+}
+
+// The significand of a base that the special routines take, at their rows.
+SweepCut special_log_rows(bool takes_negative_bases) {
+  SweepCut cut = significand_cut(0, significands_where_special_log_rows_meet);
+  cut.regions = regions_of_the_special_routine(takes_negative_bases);
+  return cut;
+}
 
 // The base itself at every row in [1/2, 2), where log2 x is small and its table's part large.
 std::vector<double> bases_near_one_where_log_rows_meet() {
@@ -133,12 +193,14 @@ AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& re
           .sweep_cuts = cuts};
 }
 
-// Over every binade the base is cut at the rows of the logarithm and y log2 x at those of the
-// exponential as well as by its size; near 1 the base is cut at the rows itself.
+// Over every binade the base is cut at the rows of the logarithm, and of the special routines'
+// logarithm among the elements that they take, and y log2 x at those of the exponential as well
+// as by its size; near 1 the base is cut at the rows itself.
 AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
-  const bool scalar = f.second_argument_is_scalar;
+  const bool scalar = f.second_argument_is_scalar, takes_negative_bases = f.name != "dPowr";
   return dense(f, reference, kDoubles, bounds,
-               {kLogRows, size_of_the_product(scalar), fraction_of_the_product(scalar)});
+               {kLogRows, special_log_rows(takes_negative_bases), size_of_the_product(scalar),
+                fraction_of_the_product(scalar)});
 }
 
 AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
