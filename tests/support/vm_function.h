@@ -13,8 +13,10 @@
 #include "zeb/vm.h"
 
 // The function with this name, such as dExp, and its strided form.
-#define VM(name) \
-  ::zeb::test::describe(#name, zeb_arq_kernel_##name##_ttab, zeb_arq_kernel_##name##I_ttab)
+#define VM(name)                                                                                 \
+  ::zeb::test::with_unit_kernels(                                                                \
+      ::zeb::test::describe(#name, zeb_arq_kernel_##name##_ttab, zeb_arq_kernel_##name##I_ttab), \
+      zeb_arq_kernel_##name##_ttab)
 
 namespace zeb::test {
 
@@ -46,6 +48,9 @@ struct Function {
   int arguments, argument_parts, results, result_parts;
   bool second_argument_is_scalar;
   std::function<void(const Invocation&)> invoke;
+  // The kernel in each slot of the unit table, where known. One kernel may serve several slots,
+  // and then gives them the same results.
+  std::array<const void*, 3> unit_kernels = {};
 
   int argument_numbers() const { return arguments * argument_parts; }
   int result_numbers() const { return results * result_parts; }
@@ -106,6 +111,13 @@ template <class A, class R>
 Function shaped(const char* name, int arguments, int results, bool scalar, auto invoke) {
   return {name,  sizeof(A) == 4 * kParts<A>, arguments, kParts<A>, results, kParts<R>, scalar,
           invoke};
+}
+
+template <class Kernel>
+Function with_unit_kernels(Function function, Kernel* const* unit) {
+  for (int slot = 0; slot < 3; ++slot)
+    function.unit_kernels[slot] = reinterpret_cast<const void*>(unit[slot]);
+  return function;
 }
 
 template <class A, class R, class Strided>

@@ -60,7 +60,10 @@ class Search {
  public:
   Search(const Function& function, const Function& twin) : function_(function), twin_(twin) {}
 
-  void take_chunk(u32 first, u32 step) {
+  // A slot whose kernel serves an earlier slot too takes that slot's results, as the kernel gives
+  // the same results for the same arguments. Where `calling_every_slot`, each slot is called all
+  // the same, and must agree.
+  void take_chunk(u32 first, u32 step, bool calling_every_slot) {
     for (u32 i = 0; i < kChunk; ++i) wide_[i] = arguments_[i] = from_bits(first + i * step);
     {
       // The error mode decides only what a report does, so the twin's results are the same
@@ -70,12 +73,16 @@ class Search {
     }
     for (int i = 0; i < numbers(); i += 2) references_[i / 2] = reference_of(load(exact_ + i));
     for (int slot = 0; slot < kSlots; ++slot) {
-      call(function_, slot, arguments_, results_[slot]);
+      const int same_kernel = first_slot_with_kernel_of(slot);
+      if (same_kernel == slot || calling_every_slot) {
+        call(function_, slot, arguments_, results_[slot]);
+      }
+      if (same_kernel < slot && calling_every_slot) expect_same_results(same_kernel, slot, first);
       Worst& chunk = chunk_worst_[slot];
-      const int same = first_slot_with_results_of(slot);
+      const int same = same_kernel < slot ? same_kernel : first_slot_with_results_of(slot);
       chunk = same < slot ? chunk_worst_[same] : Worst{largest_error(slot)};
       if (!(chunk.error > worst_error_[slot])) continue;
-      if (chunk.position < 0) chunk.position = first_with_error(slot, chunk.error);
+      if (chunk.position < 0) chunk.position = first_with_error(same, chunk.error);
       worst_error_[slot] = chunk.error;
       worst_argument_[slot] = wide_[chunk.position / function_.result_parts % kChunk];
     }
@@ -100,10 +107,27 @@ class Search {
   // The numbers of a chunk's results.
   int numbers() const { return function_.results * kChunk * function_.result_parts; }
 
-  // The first slot whose results have the same bits as this one's, and so its errors.
+  int first_slot_with_kernel_of(int slot) const {
+    const auto& kernels = function_.unit_kernels;
+    if (!kernels[slot]) return slot;
+    return int(std::find(kernels.begin(), kernels.begin() + slot, kernels[slot]) - kernels.begin());
+  }
+
+  bool same_results(int earlier, int slot) const {
+    return !std::memcmp(results_[earlier], results_[slot], numbers() * sizeof(float));
+  }
+
+  void expect_same_results(int earlier, int slot, u32 first) const {
+    EXPECT_TRUE(same_results(earlier, slot))
+        << function_.name << " differs between slots " << earlier << " and " << slot
+        << ", which share a kernel, in the chunk from " << from_bits(first);
+  }
+
+  // The first slot whose results have the same bits as this one's, and so its errors. A slot that
+  // shares an earlier slot's kernel holds no results of its own.
   int first_slot_with_results_of(int slot) const {
     for (int earlier = 0; earlier < slot; ++earlier) {
-      if (!std::memcmp(results_[earlier], results_[slot], numbers() * sizeof(float)))
+      if (first_slot_with_kernel_of(earlier) == earlier && same_results(earlier, slot))
         return earlier;
     }
     return slot;
@@ -143,7 +167,8 @@ Numbers hardest_floats(const Function& function, const Function& twin, u32 step)
   Numbers hardest;
   for (u64 binade = 0; binade < u64{1} << 32; binade += kBinade) {
     Search search(function, twin);
-    for (u64 i = 0; i < kBinade; i += u64{kChunk} * step) search.take_chunk(binade + i, step);
+    // The first chunk of each binade checks that slots sharing a kernel agree.
+    for (u64 i = 0; i < kBinade; i += u64{kChunk} * step) search.take_chunk(binade + i, step, !i);
     search.append_worst(hardest);
   }
   return hardest;
