@@ -60,14 +60,18 @@ class Judge : NonCopyable {
 
   bool is_rough() const { return is_rough_; }
 
-  // Only a real result of a double may be found roughly, at 64 bits in place of 93, or by the
-  // reference's rough form. Complex ones are no cheaper.
-  bool may_be_rough() const { return !f_.is_float && f_.result_parts == 1; }
+  // Only a real result may be found roughly: of a double at 64 bits in place of 93, or by the
+  // reference's rough form, and of a float, whose reference has 64 bits already, only by the rough
+  // form. Complex ones are no cheaper.
+  bool may_be_rough() const {
+    return f_.result_parts == 1 && (!f_.is_float || reference_.has_rough_form());
+  }
 
   // How far an error found roughly may lie below the one found exactly. A reference that rounds
   // its result once or twice gives rough results within 2^-63 of the full ones, relatively, which
   // is 2^-10 ulp of a double; the margin is four times that, and the error's own rounding. A rough
-  // form states its own.
+  // form states its own in ulps of a double, which serves a float too: a float's ulp is never
+  // smaller than a double's in the same place.
   double margin(double error) const {
     return (reference_.has_rough_form() ? reference_.rough_margin() : 0x1p-8) + error * 0x1p-40;
   }
