@@ -64,6 +64,23 @@ void exact_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_div(r, sum, x, rounding);
 }
 
+// For floats, roughly, the long double functions of the C library: MPFR's take tens of
+// microseconds an argument, and a float needs its result only to a small fraction of its ulp.
+// Long double keeps 40 bits beyond a float's 24, and the library loses few of them, near the zeros
+// of ln |Γ| too: over every region of the float rows they lie within 5e-12 ulp of a float.
+void rough_log_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  mpfr_set_ld(r, std::lgamma(mpfr_get_ld(x, MPFR_RNDN)), MPFR_RNDN);
+}
+
+void rough_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  mpfr_set_ld(r, std::tgamma(mpfr_get_ld(x, MPFR_RNDN)), MPFR_RNDN);
+}
+
+constexpr double kRoughFloatGammaMargin = 0x1p-30;
+
+const Reference kFloatLogGammaReference{exact_log_gamma, rough_log_gamma, kRoughFloatGammaMargin};
+const Reference kFloatGammaReference{exact_gamma, rough_gamma, kRoughFloatGammaMargin};
+
 // Around the zeros of ln |Γ| in the first `intervals` below -2, in widths of their windows.
 Range around_zeros(int intervals, double widths) {
   std::vector<Range> ranges;
@@ -81,15 +98,16 @@ Range around_zeros(int intervals, double widths) {
 // logarithm of a product instead, which no cut of x reaches row by row.
 std::vector<double> log_rows() { return significands_where_leading_bits_change(8); }
 
+const std::vector<Region> kFloatLogGammaRegions = {
+    linear(-10, 5), either_sign(logarithmic(4, 20000)), any_finite_float()};
+const std::vector<Region> kFloatLogGammaNearZeros = {
+    around_zeros(2, 0.005), linear(1 - 1e-5, 1 + 1e-5), linear(2 - 1e-5, 2 + 1e-5)};
+const std::vector<Region> kFloatGammaRegions = {linear(-44, 36), linear(-3, 3),
+                                                either_sign(logarithmic(FLT_TRUE_MIN, 1))};
+
 const bool registered = register_accuracy({
-    {VM(sLGamma),
-     exact_log_gamma,
-     {linear(-10, 5), either_sign(logarithmic(4, 20000)), any_finite_float()},
-     all_slots(0.51)},
-    {VM(sLGamma),
-     exact_log_gamma,
-     {around_zeros(2, 0.005), linear(1 - 1e-5, 1 + 1e-5), linear(2 - 1e-5, 2 + 1e-5)},
-     all_slots(0.51)},
+    {VM(sLGamma), kFloatLogGammaReference, kFloatLogGammaRegions, all_slots(0.51)},
+    {VM(sLGamma), kFloatLogGammaReference, kFloatLogGammaNearZeros, all_slots(0.51)},
     {.function = VM(dLGamma),
      .reference = exact_log_gamma,
      .regions = {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
@@ -99,10 +117,7 @@ const bool registered = register_accuracy({
      exact_log_gamma,
      {around_zeros(13, 1.5), around_zeros(13, 1e-6)},
      all_slots(0.55)},
-    {VM(sTGamma),
-     exact_gamma,
-     {linear(-44, 36), linear(-3, 3), either_sign(logarithmic(FLT_TRUE_MIN, 1))},
-     all_slots(0.51)},
+    {VM(sTGamma), kFloatGammaReference, kFloatGammaRegions, all_slots(0.51)},
     {VM(dTGamma),
      exact_gamma,
      {linear(-186, 172), linear(-3, 3), either_sign(logarithmic(DBL_TRUE_MIN, 1))},
@@ -131,6 +146,25 @@ TEST(LGamma, TheSeriesNearZeroAgreeWithMpfr) {
           << (logarithm ? "ln Γ" : "Γ") << " of " << mpfr_get_d(x, MPFR_RNDN);
     }
   }
+}
+
+// Over each region of the float rows.
+void expect_rough_within_regions(RealReference rough, RealReference exact, const char* name,
+                                 const std::vector<Region>& regions) {
+  static const char* const kOrdinals[] = {"the first region", "the second", "the third"};
+  std::vector<std::pair<const char*, Range>> named;
+  for (size_t i = 0; i < regions.size(); ++i) named.push_back({kOrdinals[i], regions[i][0]});
+  expect_rough_within(rough, exact, name, named, kRoughFloatGammaMargin, true);
+}
+
+TEST(LGamma, TheRoughReferenceForFloatsIsWithinItsMargin) {
+  expect_rough_within_regions(rough_log_gamma, exact_log_gamma, "ln Γ", kFloatLogGammaRegions);
+  expect_rough_within_regions(rough_log_gamma, exact_log_gamma, "ln Γ near its zeros",
+                              kFloatLogGammaNearZeros);
+}
+
+TEST(TGamma, TheRoughReferenceForFloatsIsWithinItsMargin) {
+  expect_rough_within_regions(rough_gamma, exact_gamma, "Γ", kFloatGammaRegions);
 }
 
 TEST(LGamma, PolesAndZeros) {
