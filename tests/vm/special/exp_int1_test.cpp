@@ -15,6 +15,40 @@ void exact_e1(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_neg(r, r, rounding);
 }
 
+// For floats, roughly, in long double: MPFR's exponential integral takes tens of microseconds an
+// argument, and a float needs its result only to a small fraction of its ulp. Up to 1 the series
+// -γ - ln x - Σ (-x)^k / (k k!), whose terms stay below 1 while the sum stays above 0.2; beyond,
+// the continued fraction e^-x / (x + 1 - 1 / (x + 3 - 4 / (x + 5 - ...))) by Lentz's method. Over
+// every region of the float rows they lie within 2e-10 ulp of a float.
+long double rough_e1_of(long double x) {
+  if (x <= 1) {
+    long double sum = 0, power = 1;  // (-x)^k / k!
+    for (int k = 1; k < 30; ++k) {
+      power *= -x / k;
+      sum += power / k;
+    }
+    return -0.577215664901532860606512L - std::log(x) - sum;
+  }
+  long double b = x + 1, c = LDBL_MAX, d = 1 / b, fraction = d;
+  for (int i = 1; i < 1000; ++i) {
+    const long double a = -static_cast<long double>(i) * i;
+    b += 2;
+    d = 1 / (a * d + b);
+    c = b + a / c;
+    fraction *= c * d;
+    if (std::abs(c * d - 1) < 0x1p-66L) break;
+  }
+  return fraction * std::exp(-x);
+}
+
+void rough_e1(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  mpfr_set_ld(r, rough_e1_of(mpfr_get_ld(x, MPFR_RNDN)), MPFR_RNDN);
+}
+
+constexpr double kRoughFloatE1Margin = 0x1p-26;
+
+const Reference kFloatE1Reference{exact_e1, rough_e1, kRoughFloatE1Margin};
+
 // The three series of the logarithm meet below 1, and the largest errors lie just above it.
 const Range kAroundOne =
     mapped(either_sign(logarithmic(0x1p-20, 0.25)), [](double d) { return 1 + d; });
@@ -27,11 +61,12 @@ std::vector<double> log_rows() {
       {significands_where_leading_bits_change(8), significands_where_estimates_change(0x1p-10, 1)});
 }
 
+const std::vector<Region> kFloatRegions = {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)};
+const std::vector<Region> kFloatScalarRegions = {linear(10.01, 105),
+                                                 logarithmic(FLT_TRUE_MIN, FLT_MIN / 2)};
+
 const bool registered = register_accuracy({
-    {VM(sExpInt1),
-     exact_e1,
-     {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)},
-     {0.66, 0.66, float_ulps(1.1e-5)}},
+    {VM(sExpInt1), kFloatE1Reference, kFloatRegions, {0.66, 0.66, float_ulps(1.1e-5)}},
     {.function = VM(dExpInt1),
      .reference = exact_e1,
      .regions = {linear(0, 11), kAroundOne, logarithmic(DBL_TRUE_MIN, 1)},
@@ -40,8 +75,8 @@ const bool registered = register_accuracy({
 
     // Here EP uses the scalar routine too.
     {.function = VM(sExpInt1),
-     .reference = exact_e1,
-     .regions = {linear(10.01, 105), logarithmic(FLT_TRUE_MIN, FLT_MIN / 2)},
+     .reference = kFloatE1Reference,
+     .regions = kFloatScalarRegions,
      .bounds = all_slots(0.6),
      .cost = 4},
     {.function = VM(dExpInt1),
@@ -64,6 +99,16 @@ TEST(ExpInt1, EndsOfTheDomain) {
                       {1e30, 0.0},
                       {kInf, 0.0}});
   }
+}
+
+TEST(ExpInt1, TheRoughReferenceForFloatsIsWithinItsMargin) {
+  expect_rough_within(rough_e1, exact_e1, "E1",
+                      {{"(0, 11)", kFloatRegions[0][0]},
+                       {"around 1", kFloatRegions[1][0]},
+                       {"below 1", kFloatRegions[2][0]},
+                       {"(10.01, 105)", kFloatScalarRegions[0][0]},
+                       {"subnormal", kFloatScalarRegions[1][0]}},
+                      kRoughFloatE1Margin, true);
 }
 
 TEST(ExpInt1, FloatsFollowTheFlushModeAndDoublesDoNot) {
