@@ -102,11 +102,12 @@ Range linear(double low, double high) {
 Range logarithmic(double low, double high) {
   const double least = std::min(std::abs(low), std::abs(high));
   const double most = std::max(std::abs(low), std::abs(high));
+  // Subnormals are lifted, so that each of their exponents gets its share.
+  const int lift = least < DBL_MIN && most < 1 ? 64 : 0;
+  const u64 first = bits(std::ldexp(least, lift)), last = bits(std::ldexp(most, lift));
   return [=](Random& random) {
-    // Subnormals are lifted, so that each of their exponents gets its share.
-    const int lift = least < DBL_MIN && most < 1 ? 64 : 0;
-    const u64 first = bits(std::ldexp(least, lift)), last = bits(std::ldexp(most, lift));
-    return std::copysign(std::ldexp(from_bits(first + random() % (last - first + 1)), -lift), high);
+    const double lifted = from_bits(first + random() % (last - first + 1));
+    return std::copysign(lift ? std::ldexp(lifted, -lift) : lifted, high);
   };
 }
 

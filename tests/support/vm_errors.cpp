@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/types.h"
+#include "simd/classify.h"
 
 namespace zeb::test {
 
@@ -25,6 +26,7 @@ class Judge : NonCopyable {
     for (mpc_t& z : rough_) mpc_init2(z, kRoughDigits);
     mpfr_init2(scratch_, 128);
     mpfr_init2(modulus_, kModulusDigits);
+    mpfr_init2(rough_modulus_, kRoughDigits);
   }
 
   ~Judge() {
@@ -33,6 +35,7 @@ class Judge : NonCopyable {
     for (mpc_t& z : rough_) mpc_clear(z);
     mpfr_clear(scratch_);
     mpfr_clear(modulus_);
+    mpfr_clear(rough_modulus_);
   }
 
   // Takes the element's arguments and its results at the full precision, or roughly, at a lower
@@ -43,37 +46,38 @@ class Judge : NonCopyable {
                  MPFR_RNDN);
     }
     is_rough_ = roughly && may_be_rough() && evaluate_roughly();
-    if (!is_rough_) reference_(exact_, arguments_);
-    mpc_t* results = is_rough_ ? rough_ : exact_;
-    for (int k = 0; k < f_.results; ++k) {
-      last_place_[k] = exponent_of_modulus(results[k]) - digits_;
-      for (int p = 0; p < f_.result_parts; ++p) split(part(results[k], p), pairs_[k][p]);
+    if (is_rough_) {
+      prepare(rough_, rough_exponents_);
+    } else {
+      take_exactly();
     }
   }
 
   // The results at the full precision, for the arguments taken last.
   void take_exactly() {
     reference_(exact_, arguments_);
-    for (int k = 0; k < f_.results; ++k) split(part(exact_[k], 0), pairs_[k][0]);
+    i64 exponents[2];
+    for (int k = 0; k < f_.results; ++k) exponents[k] = exponent_of_modulus(exact_[k]);
+    prepare(exact_, exponents);
     is_rough_ = false;
   }
 
   bool is_rough() const { return is_rough_; }
 
-  // Only a real result may be found roughly: of a double at 64 bits in place of 93, or by the
-  // reference's rough form, and of a float, whose reference has 64 bits already, only by the rough
-  // form. Complex ones are no cheaper.
-  bool may_be_rough() const {
-    return f_.result_parts == 1 && (!f_.is_float || reference_.has_rough_form());
-  }
+  // A result of a double may be found roughly, at 64 bits in place of 93, or by the reference's
+  // rough form; a result of a float, whose reference has 64 bits already, only by the rough form.
+  bool may_be_rough() const { return !f_.is_float || reference_.has_rough_form(); }
 
   // How far an error found roughly may lie below the one found exactly. A reference that rounds
-  // its result once or twice gives rough results within 2^-63 of the full ones, relatively, which
-  // is 2^-10 ulp of a double; the margin is four times that, and the error's own rounding. A rough
-  // form states its own in ulps of a double, which serves a float too: a float's ulp is never
-  // smaller than a double's in the same place.
+  // a real result once or twice gives rough results within 2^-63 of the full ones, relatively,
+  // which is 2^-10 ulp of a double; the margin is four times that. A complex one rounds each part
+  // once, to within 2^-11 ulp of the modulus even in the binade below it, so that the distance of
+  // the two parts together moves by at most 2^-10.5 ulp; the margin is eleven times that. Both
+  // add the error's own rounding. A rough form states its own in ulps of a double, which serves a
+  // float too: a float's ulp is never smaller than a double's in the same place.
   double margin(double error) const {
-    return (reference_.has_rough_form() ? reference_.rough_margin() : 0x1p-8) + error * 0x1p-40;
+    const double rounding = f_.result_parts == 1 ? 0x1p-8 : 0x1p-7;
+    return (reference_.has_rough_form() ? reference_.rough_margin() : rounding) + error * 0x1p-40;
   }
 
   double error(const double* results) {
@@ -107,8 +111,20 @@ class Judge : NonCopyable {
  private:
   static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
 
-  // A rough result serves only where it is a nonzero number well away from a power of two, so that
-  // it lies in the binade of the full one.
+  // The binade of each result and the parts split, for the errors.
+  void prepare(mpc_t* results, const i64* exponents) {
+    for (int k = 0; k < f_.results; ++k) {
+      last_place_[k] = exponents[k] - digits_;
+      for (int p = 0; p < f_.result_parts; ++p) split(part(results[k], p), pairs_[k][p]);
+    }
+  }
+
+  // A rough result serves only where it, or the modulus of a complex one, is a nonzero number;
+  // each part within 2^-63 of the full one relatively leaves the modulus within 2^-63 of the full
+  // one's. Well away from a power of two, it lies in the binade of the full one. Near one, a real
+  // result is judged exactly, and a complex one in the lower of the two binades, whose ulp gives
+  // the larger error: one that cannot come to a worst so cannot either in its own binade. (A
+  // tangent far from the real axis has a modulus of 1 to thousands of bits.)
   bool evaluate_roughly() {
     if (reference_.has_rough_form()) {
       reference_.roughly(rough_, arguments_);
@@ -116,11 +132,22 @@ class Judge : NonCopyable {
       reference_(rough_, arguments_);
     }
     for (int k = 0; k < f_.results; ++k) {
-      const mpfr_srcptr x = mpc_realref(rough_[k]);
-      if (!mpfr_regular_p(x)) return false;
+      if (f_.result_parts == 1) {
+        mpfr_set(rough_modulus_, mpc_realref(rough_[k]), MPFR_RNDN);
+      } else if (mpfr_number_p(mpc_realref(rough_[k])) && mpfr_number_p(mpc_imagref(rough_[k]))) {
+        mpc_abs(rough_modulus_, rough_[k], MPFR_RNDN);
+      } else {
+        return false;
+      }
+      if (!mpfr_regular_p(rough_modulus_)) return false;
       long exponent;
-      const double significand = std::abs(mpfr_get_d_2exp(&exponent, x, MPFR_RNDN));
-      if (significand - 0.5 < 0x1p-50 || 1 - significand < 0x1p-50) return false;
+      const double significand = std::abs(mpfr_get_d_2exp(&exponent, rough_modulus_, MPFR_RNDN));
+      const bool near_below = 1 - significand < 0x1p-50, near_above = significand - 0.5 < 0x1p-50;
+      if (near_below || near_above) {
+        // Flushing would judge the element only from the exact binade near the subnormals.
+        if (f_.result_parts == 1 || exponent - 1 - digits_ < min_exponent_ + 2) return false;
+      }
+      rough_exponents_[k] = std::max<i64>(near_above ? exponent - 1 : exponent, min_exponent_);
     }
     return true;
   }
@@ -163,10 +190,19 @@ class Judge : NonCopyable {
     pair.holds_exact = std::isfinite(pair.high);
   }
 
+  // A distance over 2^last_place: as a product by a power of two where it is a normal double, which
+  // rounds as ldexp does but costs far less.
+  static double in_units(double distance, i64 last_place) {
+    if (-last_place < DBL_MIN_EXP - 1 || -last_place >= DBL_MAX_EXP) {
+      return std::ldexp(distance, -last_place);
+    }
+    return distance * power_of_two<double>(-last_place);
+  }
+
   // An infinity stands for the first power of two that does not fit, and for all beyond it.
   double distance(double result, mpfr_srcptr exact, const Pair& pair, i64 last_place) {
     if (pair.holds_exact && std::isfinite(result)) {
-      return std::ldexp(std::abs((result - pair.high) - pair.low), -last_place);
+      return in_units(std::abs((result - pair.high) - pair.low), last_place);
     }
     if (std::isnan(result) || mpfr_nan_p(exact)) {
       return std::isnan(result) && mpfr_nan_p(exact) ? 0 : kInf;
@@ -190,9 +226,9 @@ class Judge : NonCopyable {
   const int digits_, min_exponent_, max_exponent_;
   mpc_t arguments_[2], exact_[2], rough_[2];
   bool is_rough_ = false;
-  i64 last_place_[2];
+  i64 last_place_[2], rough_exponents_[2];
   Pair pairs_[2][2];
-  mpfr_t scratch_, modulus_;
+  mpfr_t scratch_, modulus_, rough_modulus_;
 };
 
 }  // namespace

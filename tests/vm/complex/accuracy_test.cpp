@@ -1,5 +1,7 @@
 // The complex elementary functions against MPC.
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "platform/types.h"
@@ -54,6 +56,51 @@ int log10_by_ln(mpc_ptr r, mpc_srcptr z, mpc_rnd_t rounding) {
   mpc_log(scratch.log, z, rounding);
   return mpc_div_fr(r, scratch.log, scratch.ln10, rounding);
 }
+
+// tan(x + iy) = (sin x cos x + i sinh y cosh y) / (cos^2 x + sinh^2 y), and tanh(x + iy) the same
+// with the circular and the hyperbolic functions' roles swapped: products, and a sum of squares
+// that never cancels, so that at 128 bits each part is within 2^-124 of the truth, relatively, and
+// is rounded once more to the result's own precision. MPC takes the tangents of a large imaginary
+// part at thousands of bits; these take the time of four functions of one number.
+struct Tangent {
+  static constexpr int kDigits = 128;
+
+  struct Scratch : NonCopyable {
+    Scratch() { mpfr_inits2(kDigits, sine, cosine, sinh, cosh, denominator, product, nullptr); }
+    ~Scratch() { mpfr_clears(sine, cosine, sinh, cosh, denominator, product, nullptr); }
+    mpfr_t sine, cosine, sinh, cosh, denominator, product;
+  };
+
+  // The parts of tan(circular + i hyperbolic).
+  static void parts(mpfr_ptr circular_part, mpfr_ptr hyperbolic_part, mpfr_srcptr circular,
+                    mpfr_srcptr hyperbolic) {
+    thread_local Scratch s;
+    mpfr_sin_cos(s.sine, s.cosine, circular, MPFR_RNDN);
+    mpfr_sinh_cosh(s.sinh, s.cosh, hyperbolic, MPFR_RNDN);
+    mpfr_sqr(s.denominator, s.cosine, MPFR_RNDN);
+    mpfr_sqr(s.product, s.sinh, MPFR_RNDN);
+    mpfr_add(s.denominator, s.denominator, s.product, MPFR_RNDN);
+    mpfr_mul(s.product, s.sine, s.cosine, MPFR_RNDN);
+    mpfr_div(circular_part, s.product, s.denominator, MPFR_RNDN);
+    mpfr_mul(s.product, s.sinh, s.cosh, MPFR_RNDN);
+    mpfr_div(hyperbolic_part, s.product, s.denominator, MPFR_RNDN);
+  }
+
+  static int tan(mpc_ptr r, mpc_srcptr z, mpc_rnd_t) {
+    parts(mpc_realref(r), mpc_imagref(r), mpc_realref(z), mpc_imagref(z));
+    return 0;
+  }
+
+  static int tanh(mpc_ptr r, mpc_srcptr z, mpc_rnd_t) {
+    parts(mpc_imagref(r), mpc_realref(r), mpc_imagref(z), mpc_realref(z));
+    return 0;
+  }
+};
+
+// Rounded to 64 bits, each part of a rough tangent lies within 2^-12 units in the last place of the
+// double of the modulus, and both together within 2^-11.5, or 2^-10.5 in the binade below, where
+// the judge takes that near a power of two; the margin is eleven times that.
+constexpr double kRoughTangentMargin = 0x1p-7;
 
 // The ranges of one precision.
 struct Ranges {
@@ -169,10 +216,10 @@ std::vector<AccuracyRow> core_rows() {
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
   add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4);
   add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4);
-  add(VM(cTan), VM(zTan), mpc_tan, &Ranges::circular, 8);
+  add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughTangentMargin}, &Ranges::circular, 8);
   add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4);
   add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4);
-  add(VM(cTanh), VM(zTanh), mpc_tanh, &Ranges::hyperbolic, 8);
+  add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughTangentMargin}, &Ranges::hyperbolic, 8);
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
@@ -233,6 +280,52 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
       }
     }
   }
+}
+
+// The farthest that the rough tangents at 64 bits come from MPC's at 93, in units in the last place
+// of the double of the modulus, as the dense sweep counts them, over a few thousand arguments of
+// each region. ZEB_ROUGH_SAMPLES in the environment sets their number, and prints the distances.
+TEST(ComplexFunctions, TheRoughTangentsAreWithinTheirMargin) {
+  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
+  const int samples = requested ? std::atoi(requested) : 2000;
+  mpc_t z[2], exact[2], rough[2];
+  mpc_init2(z[0], DBL_MANT_DIG);
+  mpc_init2(exact[0], DBL_MANT_DIG + 40);
+  mpc_init2(rough[0], 64);
+  mpfr_t modulus, difference;
+  mpfr_inits2(128, modulus, difference, nullptr);
+  const struct {
+    const char* name;
+    Reference exact;
+    int (*rough)(mpc_ptr, mpc_srcptr, mpc_rnd_t);
+    std::vector<Region> regions;
+  } functions[] = {{"tan", mpc_tan, Tangent::tan, kDouble.circular()},
+                   {"tanh", mpc_tanh, Tangent::tanh, kDouble.hyperbolic()}};
+  Random random;
+  for (const auto& [name, reference, rough_form, regions] : functions) {
+    for (size_t r = 0; r < regions.size(); ++r) {
+      double farthest = 0;
+      for (int i = 0; i < samples; ++i) {
+        mpc_set_d_d(z[0], regions[r].front()(random), regions[r].back()(random), MPC_RNDNN);
+        reference(exact, z);
+        rough_form(rough[0], z[0], MPC_RNDNN);
+        mpc_abs(modulus, exact[0], MPFR_RNDZ);
+        const long last_place = std::max<long>(mpfr_get_exp(modulus), DBL_MIN_EXP) - DBL_MANT_DIG;
+        double squares = 0;
+        for (const bool imaginary : {false, true}) {
+          const auto part = [&](mpc_t w) { return imaginary ? mpc_imagref(w) : mpc_realref(w); };
+          mpfr_sub(difference, part(rough[0]), part(exact[0]), MPFR_RNDN);
+          mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
+          squares += std::pow(mpfr_get_d(difference, MPFR_RNDN), 2);
+        }
+        farthest = std::max(farthest, std::sqrt(squares));
+      }
+      if (requested) std::printf("%s region %zu: %.4g ulp\n", name, r, farthest);
+      EXPECT_LE(farthest, kRoughTangentMargin) << name << " over region " << r;
+    }
+  }
+  mpfr_clears(modulus, difference, nullptr);
+  for (mpc_t* w : {z, exact, rough}) mpc_clear(w[0]);
 }
 
 }  // namespace
