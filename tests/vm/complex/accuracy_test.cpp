@@ -97,10 +97,26 @@ struct Tangent {
   }
 };
 
-// Rounded to 64 bits, each part of a rough tangent lies within 2^-12 units in the last place of the
-// double of the modulus, and both together within 2^-11.5, or 2^-10.5 in the binade below, where
-// the judge takes that near a power of two; the margin is eleven times that.
-constexpr double kRoughTangentMargin = 0x1p-7;
+// e^x cos y + i e^x sin y, each part rounded three times at 128 bits, then once more. MPC is slower
+// where a part is much smaller than the other, as near the zeros of the cosine.
+int exp_by_parts(mpc_ptr r, mpc_srcptr z, mpc_rnd_t) {
+  struct Scratch : NonCopyable {
+    Scratch() { mpfr_inits2(128, exponential, sine, cosine, nullptr); }
+    ~Scratch() { mpfr_clears(exponential, sine, cosine, nullptr); }
+    mpfr_t exponential, sine, cosine;
+  };
+  thread_local Scratch s;
+  mpfr_exp(s.exponential, mpc_realref(z), MPFR_RNDN);
+  mpfr_sin_cos(s.sine, s.cosine, mpc_imagref(z), MPFR_RNDN);
+  mpfr_mul(mpc_realref(r), s.exponential, s.cosine, MPFR_RNDN);
+  mpfr_mul(mpc_imagref(r), s.exponential, s.sine, MPFR_RNDN);
+  return 0;
+}
+
+// Rounded to 64 bits, each part of a rough tangent or exponential lies within 2^-12 units in the
+// last place of the double of the modulus, and both together within 2^-11.5, or 2^-10.5 in the
+// binade below, where the judge takes that near a power of two; the margin is eleven times that.
+constexpr double kRoughPartsMargin = 0x1p-7;
 
 // The ranges of one precision.
 struct Ranges {
@@ -179,7 +195,7 @@ std::vector<AccuracyRow> vector_rows() {
        .bounds = {2, 0.85, 2},
        .cost = 2},
       {.function = VM(zExp),
-       .reference = mpc_exp,
+       .reference = {mpc_exp, exp_by_parts, kRoughPartsMargin},
        .regions = kDouble.exp(),
        .bounds = {2, kPartsRounded, 2},
        .cost = 2,
@@ -216,10 +232,10 @@ std::vector<AccuracyRow> core_rows() {
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
   add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4);
   add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4);
-  add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughTangentMargin}, &Ranges::circular, 8);
+  add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8);
   add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4);
   add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4);
-  add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughTangentMargin}, &Ranges::hyperbolic, 8);
+  add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8);
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
@@ -282,10 +298,10 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
   }
 }
 
-// The farthest that the rough tangents at 64 bits come from MPC's at 93, in units in the last place
+// The farthest that the rough forms at 64 bits come from MPC's at 93, in units in the last place
 // of the double of the modulus, as the dense sweep counts them, over a few thousand arguments of
 // each region. ZEB_ROUGH_SAMPLES in the environment sets their number, and prints the distances.
-TEST(ComplexFunctions, TheRoughTangentsAreWithinTheirMargin) {
+TEST(ComplexFunctions, TheRoughFormsAreWithinTheirMargin) {
   const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
   const int samples = requested ? std::atoi(requested) : 2000;
   mpc_t z[2], exact[2], rough[2];
@@ -299,7 +315,8 @@ TEST(ComplexFunctions, TheRoughTangentsAreWithinTheirMargin) {
     Reference exact;
     int (*rough)(mpc_ptr, mpc_srcptr, mpc_rnd_t);
     std::vector<Region> regions;
-  } functions[] = {{"tan", mpc_tan, Tangent::tan, kDouble.circular()},
+  } functions[] = {{"exp", mpc_exp, exp_by_parts, kDouble.exp()},
+                   {"tan", mpc_tan, Tangent::tan, kDouble.circular()},
                    {"tanh", mpc_tanh, Tangent::tanh, kDouble.hyperbolic()}};
   Random random;
   for (const auto& [name, reference, rough_form, regions] : functions) {
@@ -321,7 +338,7 @@ TEST(ComplexFunctions, TheRoughTangentsAreWithinTheirMargin) {
         farthest = std::max(farthest, std::sqrt(squares));
       }
       if (requested) std::printf("%s region %zu: %.4g ulp\n", name, r, farthest);
-      EXPECT_LE(farthest, kRoughTangentMargin) << name << " over region " << r;
+      EXPECT_LE(farthest, kRoughPartsMargin) << name << " over region " << r;
     }
   }
   mpfr_clears(modulus, difference, nullptr);
