@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/types.h"
 #include "simd/classify.h"
@@ -327,6 +328,66 @@ Errors sample_errors(const AccuracyRow& row, int samples, bool flush) {
     measure(row, draw(row.function, region, samples / row.cost, random), errors, flush);
   }
   return errors;
+}
+
+double farthest_rough_distance(const AccuracyRow& row, const Numbers& arguments) {
+  const Function& f = row.function;
+  mpc_t z[2], exact[2], rough[2];
+  for (int k = 0; k < 2; ++k) {
+    mpc_init2(z[k], DBL_MANT_DIG);
+    mpc_init2(exact[k], DBL_MANT_DIG + 40);
+    mpc_init2(rough[k], 64);
+  }
+  mpfr_t modulus, difference;
+  mpfr_inits2(128, modulus, difference, nullptr);
+  const auto part = [](mpc_t w, int p) { return p ? mpc_imagref(w) : mpc_realref(w); };
+  double farthest = 0;
+  for (size_t i = 0; i < arguments.size(); i += f.argument_numbers()) {
+    for (int k = 0; k < f.argument_numbers(); ++k) {
+      mpfr_set_d(part(z[k / f.argument_parts], k % f.argument_parts), arguments[i + k], MPFR_RNDN);
+    }
+    row.reference(exact, z);
+    row.reference.roughly(rough, z);
+    for (int k = 0; k < f.results; ++k) {
+      const bool is_number = mpfr_number_p(part(rough[k], 0)) &&
+                             (f.result_parts == 1 || mpfr_number_p(part(rough[k], 1)));
+      if (!is_number) continue;
+      if (f.result_parts == 1) {
+        mpfr_abs(modulus, part(exact[k], 0), MPFR_RNDZ);
+      } else {
+        mpc_abs(modulus, exact[k], MPFR_RNDZ);
+      }
+      const long last_place = std::max<long>(mpfr_get_exp(modulus), DBL_MIN_EXP) - DBL_MANT_DIG;
+      double squares = 0;
+      for (int p = 0; p < f.result_parts; ++p) {
+        mpfr_sub(difference, part(rough[k], p), part(exact[k], p), MPFR_RNDN);
+        mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
+        squares += std::pow(mpfr_get_d(difference, MPFR_RNDN), 2);
+      }
+      farthest = std::max(farthest, std::sqrt(squares));
+    }
+  }
+  mpfr_clears(modulus, difference, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    for (const mpc_ptr w : {z[k], exact[k], rough[k]}) mpc_clear(w);
+  }
+  return farthest;
+}
+
+void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows) {
+  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
+  const int samples = requested ? std::atoi(requested) : 2000;
+  Random random;
+  for (const AccuracyRow& row : rows) {
+    if (row.function.is_float || !row.reference.has_rough_form()) continue;
+    for (size_t r = 0; r < row.regions.size(); ++r) {
+      const double distance =
+          farthest_rough_distance(row, draw(row.function, row.regions[r], samples, random));
+      if (requested)
+        std::printf("%s region %zu: %.4g ulp\n", row.function.name.c_str(), r, distance);
+      EXPECT_LE(distance, row.reference.rough_margin()) << row.function.name << " region " << r;
+    }
+  }
 }
 
 double bound_for(const AccuracyRow& row, Form form) {

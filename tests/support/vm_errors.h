@@ -30,6 +30,15 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
 // The errors at `samples` arguments from each region.
 Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
 
+// The farthest that the rough form of a row's reference comes from the full one at these arguments,
+// in units in the last place of the double of the full result's modulus; elements whose rough
+// results are no numbers, which the judge finds exactly, are left out.
+double farthest_rough_distance(const AccuracyRow& row, const Numbers& arguments);
+
+// Holds each double row's rough form within its margin over a few thousand arguments of each
+// region, or ZEB_ROUGH_SAMPLES, and then prints the distances found.
+void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows);
+
 double bound_for(const AccuracyRow& row, Form form);
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");

@@ -1,11 +1,10 @@
 // The complex elementary functions against MPC.
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 
 namespace zeb::test {
 namespace {
@@ -298,51 +297,12 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
   }
 }
 
-// The farthest that the rough forms at 64 bits come from MPC's at 93, in units in the last place
-// of the double of the modulus, as the dense sweep counts them, over a few thousand arguments of
-// each region. ZEB_ROUGH_SAMPLES in the environment sets their number, and prints the distances.
-TEST(ComplexFunctions, TheRoughFormsAreWithinTheirMargin) {
-  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
-  const int samples = requested ? std::atoi(requested) : 2000;
-  mpc_t z[2], exact[2], rough[2];
-  mpc_init2(z[0], DBL_MANT_DIG);
-  mpc_init2(exact[0], DBL_MANT_DIG + 40);
-  mpc_init2(rough[0], 64);
-  mpfr_t modulus, difference;
-  mpfr_inits2(128, modulus, difference, nullptr);
-  const struct {
-    const char* name;
-    Reference exact;
-    int (*rough)(mpc_ptr, mpc_srcptr, mpc_rnd_t);
-    std::vector<Region> regions;
-  } functions[] = {{"exp", mpc_exp, exp_by_parts, kDouble.exp()},
-                   {"tan", mpc_tan, Tangent::tan, kDouble.circular()},
-                   {"tanh", mpc_tanh, Tangent::tanh, kDouble.hyperbolic()}};
-  Random random;
-  for (const auto& [name, reference, rough_form, regions] : functions) {
-    for (size_t r = 0; r < regions.size(); ++r) {
-      double farthest = 0;
-      for (int i = 0; i < samples; ++i) {
-        mpc_set_d_d(z[0], regions[r].front()(random), regions[r].back()(random), MPC_RNDNN);
-        reference(exact, z);
-        rough_form(rough[0], z[0], MPC_RNDNN);
-        mpc_abs(modulus, exact[0], MPFR_RNDZ);
-        const long last_place = std::max<long>(mpfr_get_exp(modulus), DBL_MIN_EXP) - DBL_MANT_DIG;
-        double squares = 0;
-        for (const bool imaginary : {false, true}) {
-          const auto part = [&](mpc_t w) { return imaginary ? mpc_imagref(w) : mpc_realref(w); };
-          mpfr_sub(difference, part(rough[0]), part(exact[0]), MPFR_RNDN);
-          mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
-          squares += std::pow(mpfr_get_d(difference, MPFR_RNDN), 2);
-        }
-        farthest = std::max(farthest, std::sqrt(squares));
-      }
-      if (requested) std::printf("%s region %zu: %.4g ulp\n", name, r, farthest);
-      EXPECT_LE(farthest, kRoughPartsMargin) << name << " over region " << r;
-    }
-  }
-  mpfr_clears(modulus, difference, nullptr);
-  for (mpc_t* w : {z, exact, rough}) mpc_clear(w[0]);
+// The rough forms at 64 bits lie within their margins of MPC's results at 93 over a few thousand
+// arguments of each region. ZEB_ROUGH_SAMPLES in the environment sets their number, and prints the
+// farthest distances.
+TEST(ComplexFunctions, TheRoughFormsAreWithinTheirMargins) {
+  expect_rough_forms_within_margins(vector_rows());
+  expect_rough_forms_within_margins(core_rows());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Complex Add, Sub, Mul, MulByConj and Div against MPC.
 #include <cfloat>
 
+#include "platform/types.h"
 #include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 
 namespace zeb::test {
 namespace {
@@ -12,6 +14,65 @@ constexpr double kPartsRounded = 0.71;
 int exact_by_conj(mpc_ptr r, mpc_srcptr a, mpc_srcptr b, mpc_rnd_t rounding) {
   mpc_conj(r, b, rounding);
   return mpc_mul(r, a, r, rounding);
+}
+
+// The rough forms of products and quotients: the products of two doubles' parts are exact at 128
+// bits, so that each part of a product is rounded once there, and of a quotient three times, then
+// once more to the result's own precision: within 2^-12 units in the last place of the double of
+// the modulus for each part, and 2^-10.5 for both in the binade below, where the judge takes that
+// near a power of two. The margin is eleven times that.
+constexpr double kRoughMargin = 0x1p-7;
+
+struct Products : NonCopyable {
+  Products() {
+    mpfr_inits2(128, first, second, norm, nullptr);
+    mpc_init2(numerator, 128);
+  }
+  ~Products() {
+    mpfr_clears(first, second, norm, nullptr);
+    mpc_clear(numerator);
+  }
+
+  // a b + sign c d, rounded once to the precision of r.
+  void sum(mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b, int sign, mpfr_srcptr c, mpfr_srcptr d) {
+    mpfr_mul(first, a, b, MPFR_RNDN);
+    mpfr_mul(second, c, d, MPFR_RNDN);
+    if (sign < 0) mpfr_neg(second, second, MPFR_RNDN);
+    mpfr_add(r, first, second, MPFR_RNDN);
+  }
+
+  mpfr_t first, second, norm;
+  mpc_t numerator;
+};
+
+thread_local Products products;
+
+// (a + ib)(c + sign i d)
+void rough_product(mpc_ptr r, mpc_srcptr x, mpc_srcptr y, int sign) {
+  const mpfr_srcptr a = mpc_realref(x), b = mpc_imagref(x), c = mpc_realref(y), d = mpc_imagref(y);
+  products.sum(mpc_realref(r), a, c, -sign, b, d);
+  products.sum(mpc_imagref(r), b, c, sign, a, d);
+}
+
+int rough_mul(mpc_ptr r, mpc_srcptr x, mpc_srcptr y, mpc_rnd_t) {
+  rough_product(r, x, y, 1);
+  return 0;
+}
+
+int rough_by_conj(mpc_ptr r, mpc_srcptr x, mpc_srcptr y, mpc_rnd_t) {
+  rough_product(r, x, y, -1);
+  return 0;
+}
+
+// ((ac + bd) + i (bc - ad)) / (c^2 + d^2). A zero divisor gives parts that are no numbers, which
+// the judge leaves to MPC.
+int rough_div(mpc_ptr r, mpc_srcptr x, mpc_srcptr y, mpc_rnd_t) {
+  const mpfr_srcptr c = mpc_realref(y), d = mpc_imagref(y);
+  rough_product(products.numerator, x, y, -1);
+  products.sum(products.norm, c, c, 1, d, d);
+  mpfr_div(mpc_realref(r), mpc_realref(products.numerator), products.norm, MPFR_RNDN);
+  mpfr_div(mpc_imagref(r), mpc_imagref(products.numerator), products.norm, MPFR_RNDN);
+  return 0;
 }
 
 Range magnitudes(double low, double high) { return either_sign(logarithmic(low, high)); }
@@ -66,14 +127,16 @@ std::vector<AccuracyRow> all_rows() {
       in_binades(VM(zAdd), mpc_add, {kModerate, kAnyDouble}),
       {VM(cSub), mpc_sub, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
       in_binades(VM(zSub), mpc_sub, {kModerate, kAnyDouble}),
-      in_binades(VM(zDiv), mpc_div, {kModerate, kWideDouble, kAnyDouble}),
+      in_binades(VM(zDiv), {mpc_div, rough_div, kRoughMargin},
+                 {kModerate, kWideDouble, kAnyDouble}),
   };
   // Half of 2^24 and 2^53 ulps.
   constexpr double kFloatOverflow = 0x1p23, kDoubleOverflow = relative(0.5);
   add_rows(rows, VM(cMul), mpc_mul, 2.3, kFloatOverflow);
-  add_rows(rows, VM(zMul), mpc_mul, 2.3, kDoubleOverflow);
+  add_rows(rows, VM(zMul), {mpc_mul, rough_mul, kRoughMargin}, 2.3, kDoubleOverflow);
   add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3, kFloatOverflow);
-  add_rows(rows, VM(zMulByConj), exact_by_conj, 2.3, kDoubleOverflow);
+  add_rows(rows, VM(zMulByConj), {exact_by_conj, rough_by_conj, kRoughMargin}, 2.3,
+           kDoubleOverflow);
   rows.push_back({.function = VM(cDiv),
                   .reference = mpc_div,
                   .regions = {kModerate, kWideFloat},
@@ -88,6 +151,13 @@ std::vector<AccuracyRow> all_rows() {
 }
 
 const bool registered = register_accuracy(all_rows());
+
+// The rough forms at 64 bits lie within their margin of MPC's results at 93 over a few thousand
+// arguments of each region. ZEB_ROUGH_SAMPLES in the environment sets their number, and prints the
+// farthest distances.
+TEST(ComplexArithmetic, TheRoughFormsAreWithinTheirMargin) {
+  expect_rough_forms_within_margins(all_rows());
+}
 
 using Exact = int (*)(mpc_ptr, mpc_srcptr, mpc_srcptr, mpc_rnd_t);
 
