@@ -34,6 +34,7 @@ class Storage {
         increment_(increment),
         bytes_(bytes) {
     bytes_.assign((2 * kMargin + n * std::abs(increment) + 1) * element_size_, kMarker);
+    origin_ = &bytes_[(kMargin + (increment < 0 ? n * -increment : 0)) * element_size_];
   }
 
   Operand operand() { return {place(0, 0), increment_}; }
@@ -59,10 +60,13 @@ class Storage {
     return x;
   }
 
-  // Erases the elements, to see whether anything else was written.
+  // Erases the elements, to see whether anything else was written: whether the first byte is the
+  // marker and each of the others equals the one before it, which one comparison of the buffer with
+  // itself shifted finds fast.
   bool only_elements_were_written() {
     for (int i = 0; i < n_; ++i) std::memset(place(i, 0), kMarker, element_size_);
-    return std::all_of(bytes_.begin(), bytes_.end(), [](u8 byte) { return byte == kMarker; });
+    return bytes_[0] == kMarker &&
+           !std::memcmp(bytes_.data(), bytes_.data() + 1, bytes_.size() - 1);
   }
 
  private:
@@ -70,12 +74,12 @@ class Storage {
   static constexpr u8 kMarker = 0xA5;
 
   u8* place(int i, int part) {
-    const int origin = kMargin + (increment_ < 0 ? n_ * -increment_ : 0);
-    return &bytes_[(origin + i * increment_) * element_size_ + part * part_size_];
+    return origin_ + (i * increment_) * element_size_ + part * part_size_;
   }
 
   int part_size_, element_size_, n_, increment_;
   std::vector<u8>& bytes_;
+  u8* origin_;  // element 0
 };
 
 // The memory of the arguments and the results of a thread's calls.
