@@ -136,6 +136,7 @@ class Judge : NonCopyable {
       if (f_.result_parts == 1) {
         mpfr_set(rough_modulus_, mpc_realref(rough_[k]), MPFR_RNDN);
       } else if (mpfr_number_p(mpc_realref(rough_[k])) && mpfr_number_p(mpc_imagref(rough_[k]))) {
+        if (takes_binade_of_larger_part(k)) continue;
         mpc_abs(rough_modulus_, rough_[k], MPFR_RNDN);
       } else {
         return false;
@@ -150,6 +151,19 @@ class Judge : NonCopyable {
       }
       rough_exponents_[k] = std::max<i64>(near_above ? exponent - 1 : exponent, min_exponent_);
     }
+    return true;
+  }
+
+  // A modulus lies between the larger part and √2 times it, and so well inside that part's binade
+  // where its leading bits are well above 1/2 and below √(1/2): then the full one is there too.
+  bool takes_binade_of_larger_part(int k) {
+    const mpfr_srcptr re = mpc_realref(rough_[k]), im = mpc_imagref(rough_[k]);
+    const mpfr_srcptr larger = mpfr_cmpabs(re, im) >= 0 ? re : im;
+    if (!mpfr_regular_p(larger)) return false;
+    long exponent;
+    const double significand = std::abs(mpfr_get_d_2exp(&exponent, larger, MPFR_RNDN));
+    if (significand - 0.5 < 0x1p-50 || significand > 0.7071) return false;
+    rough_exponents_[k] = std::max<i64>(exponent, min_exponent_);
     return true;
   }
 

@@ -56,16 +56,19 @@ int log10_by_ln(mpc_ptr r, mpc_srcptr z, mpc_rnd_t rounding) {
   return mpc_div_fr(r, scratch.log, scratch.ln10, rounding);
 }
 
+// The precision at which the rough forms work, before they round to their results'.
+constexpr int kRoughFormDigits = 128;
+
 // tan(x + iy) = (sin x cos x + i sinh y cosh y) / (cos^2 x + sinh^2 y), and tanh(x + iy) the same
 // with the circular and the hyperbolic functions' roles swapped: products, and a sum of squares
 // that never cancels, so that at 128 bits each part is within 2^-124 of the truth, relatively, and
 // is rounded once more to the result's own precision. MPC takes the tangents of a large imaginary
 // part at thousands of bits; these take the time of four functions of one number.
 struct Tangent {
-  static constexpr int kDigits = 128;
-
   struct Scratch : NonCopyable {
-    Scratch() { mpfr_inits2(kDigits, sine, cosine, sinh, cosh, denominator, product, nullptr); }
+    Scratch() {
+      mpfr_inits2(kRoughFormDigits, sine, cosine, sinh, cosh, denominator, product, nullptr);
+    }
     ~Scratch() { mpfr_clears(sine, cosine, sinh, cosh, denominator, product, nullptr); }
     mpfr_t sine, cosine, sinh, cosh, denominator, product;
   };
@@ -100,7 +103,7 @@ struct Tangent {
 // where a part is much smaller than the other, as near the zeros of the cosine.
 int exp_by_parts(mpc_ptr r, mpc_srcptr z, mpc_rnd_t) {
   struct Scratch : NonCopyable {
-    Scratch() { mpfr_inits2(128, exponential, sine, cosine, nullptr); }
+    Scratch() { mpfr_inits2(kRoughFormDigits, exponential, sine, cosine, nullptr); }
     ~Scratch() { mpfr_clears(exponential, sine, cosine, nullptr); }
     mpfr_t exponential, sine, cosine;
   };
