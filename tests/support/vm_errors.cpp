@@ -417,6 +417,51 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   }
 }
 
+namespace {
+
+double rough_distance(const Reference& reference, const Region& region, int count) {
+  Random random;
+  mpc_t arguments[2], exact[2], rough[2];
+  for (mpc_t& z : arguments) mpc_init2(z, DBL_MANT_DIG);
+  for (mpc_t& z : exact) mpc_init2(z, DBL_MANT_DIG + 40);
+  for (mpc_t& z : rough) mpc_init2(z, 64);
+  mpfr_t difference;
+  mpfr_init2(difference, 256);
+  double farthest = 0;
+  for (int i = 0; i < count; ++i) {
+    for (size_t k = 0; k < std::size(arguments); ++k) {
+      mpc_set_d(arguments[k], region[std::min(k, region.size() - 1)](random), MPC_RNDNN);
+    }
+    reference.roughly(rough, arguments);
+    const mpfr_srcptr estimate = mpc_realref(rough[0]), full = mpc_realref(exact[0]);
+    if (!mpfr_regular_p(estimate)) continue;
+    reference(exact, arguments);
+    mpfr_sub(difference, estimate, full, MPFR_RNDN);
+    const long last_place = std::max<long>(mpfr_get_exp(full), DBL_MIN_EXP) - DBL_MANT_DIG;
+    mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
+    farthest = std::max(farthest, std::abs(mpfr_get_d(difference, MPFR_RNDN)));
+  }
+  for (mpc_t& z : arguments) mpc_clear(z);
+  for (mpc_t& z : exact) mpc_clear(z);
+  for (mpc_t& z : rough) mpc_clear(z);
+  mpfr_clear(difference);
+  return farthest;
+}
+
+}  // namespace
+
+void expect_rough_within_margin(const Reference& reference, const char* name,
+                                const std::vector<std::pair<const char*, Region>>& regions,
+                                int count) {
+  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
+  for (const auto& [region_name, region] : regions) {
+    const double distance =
+        rough_distance(reference, region, requested ? std::atoi(requested) : count);
+    if (requested) std::printf("%s %s: %.4g ulp\n", name, region_name, distance);
+    EXPECT_LE(distance, reference.rough_margin()) << name << " over " << region_name;
+  }
+}
+
 void print_errors(const Function& function, const Errors& errors, const char* remark) {
   std::printf("%-12s ulp: LA %-9.4g HA %-9.4g EP %-9.4g strided: LA %-9.4g HA %-9.4g EP %-9.4g%s\n",
               function.name.c_str(), errors[0].error, errors[1].error, errors[2].error,

@@ -43,4 +43,13 @@ double bound_for(const AccuracyRow& row, Form form);
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");
 
+// Holds a reference's rough form within its margin: over `count` elements from each region, at the
+// precisions the judge takes (64 bits and 40 more than a double), the farthest a rough real result
+// lies from the exact one, in ulps of a double. Where the rough result is zero, infinite or NaN the
+// judge asks the exact reference instead. ZEB_ROUGH_SAMPLES in the environment sets the count, and
+// prints the distances.
+void expect_rough_within_margin(const Reference& reference, const char* name,
+                                const std::vector<std::pair<const char*, Region>>& regions,
+                                int count = 2000);
+
 }  // namespace zeb::test

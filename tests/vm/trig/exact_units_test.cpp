@@ -1,9 +1,10 @@
 // Sind, Cosd and Tand; Sinpi, Cospi and Tanpi.
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "simd/environment.h"
-#include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 #include "vm/trig/degrees_scalar.h"
 
 namespace zeb::test {
@@ -15,6 +16,53 @@ template <auto kFunction>
 int in_degrees(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
   return kFunction(result, x, 360, rounding);
 }
+
+enum class Ratio { kSine, kCosine, kTangent };
+
+// A rough form of the sine, cosine or tangent of an angle of which `right_angle` units make a right
+// angle, in long double. What is left of the angle after whole turns (fmod is exact), less the
+// nearest multiple of a right angle (exact by Sterbenz's lemma), is at most about half a right
+// angle; it is turned into radians with two roundings of 64 bits, and there the ratio's condition
+// is at most π/2, so the result is off by a few units of long double, 2^-9 ulp of a double or so.
+template <Ratio kRatio>
+void rough_in_turns(mpfr_ptr result, mpfr_srcptr angle, double right_angle) {
+  const double rest = std::fmod(mpfr_get_d(angle, MPFR_RNDN), 4 * right_angle);
+  const double quadrant = std::nearbyint(rest / right_angle);
+  const long double radians =
+      (rest - quadrant * right_angle) * (std::numbers::pi_v<long double> / (2 * right_angle));
+  int turn = (static_cast<int>(quadrant) % 4 + 4) % 4;
+  long double value;
+  if (kRatio == Ratio::kTangent) {
+    value = turn % 2 ? -1 / std::tan(radians) : std::tan(radians);
+  } else {
+    if (kRatio == Ratio::kCosine) turn = (turn + 1) % 4;  // cos a = sin(a + a right angle)
+    value = turn % 2 ? std::cos(radians) : std::sin(radians);
+    if (turn >= 2) value = -value;
+  }
+  mpfr_set_ld(result, value, MPFR_RNDN);
+}
+
+template <Ratio kRatio>
+void rough_in_degrees(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t) {
+  rough_in_turns<kRatio>(result, x, 90);
+}
+
+template <Ratio kRatio>
+void rough_in_half_turns(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t) {
+  rough_in_turns<kRatio>(result, x, 0.5);
+}
+
+// Over 2·10^4 arguments in each region that the double rows draw from and among the subnormals, the
+// rough forms come to 1.22e-3 ulp (the tangents) and 8.4e-4 (the sines and cosines); the margin is
+// thirteen times the larger.
+constexpr double kRoughTurnsMargin = 0x1p-6;
+
+const Reference kSind{in_degrees<mpfr_sinu>, rough_in_degrees<Ratio::kSine>, kRoughTurnsMargin};
+const Reference kCosd{in_degrees<mpfr_cosu>, rough_in_degrees<Ratio::kCosine>, kRoughTurnsMargin};
+const Reference kTand{in_degrees<mpfr_tanu>, rough_in_degrees<Ratio::kTangent>, kRoughTurnsMargin};
+const Reference kSinpi{mpfr_sinpi, rough_in_half_turns<Ratio::kSine>, kRoughTurnsMargin};
+const Reference kCospi{mpfr_cospi, rough_in_half_turns<Ratio::kCosine>, kRoughTurnsMargin};
+const Reference kTanpi{mpfr_tanpi, rough_in_half_turns<Ratio::kTangent>, kRoughTurnsMargin};
 
 // Multiples of a right angle, and numbers at every small distance from them.
 Range near_right_angles(double right_angle, double most) {
@@ -47,28 +95,49 @@ const bool registered = register_accuracy({
     {VM(sSind), in_degrees<mpfr_sinu>, float_degrees(), kFloatSine},
     {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
     {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
-    {VM(dSind), in_degrees<mpfr_sinu>, double_degrees(), {3, 0.51, kDoubleSineEP}},
-    {VM(dCosd), in_degrees<mpfr_cosu>, double_degrees(), {3, 0.51, kDoubleSineEP}},
+    {VM(dSind), kSind, double_degrees(), {3, 0.51, kDoubleSineEP}},
+    {VM(dCosd), kCosd, double_degrees(), {3, 0.51, kDoubleSineEP}},
     // HA reaches 0.524 ulp at 888901.72983171348, within the 0.6 that its steps promise.
-    {VM(dTand), in_degrees<mpfr_tanu>, double_degrees(0x1p-964), {3.5, 0.53, kDoubleTandEP}},
+    {VM(dTand), kTand, double_degrees(0x1p-964), {3.5, 0.53, kDoubleTandEP}},
     {VM(sSinpi), mpfr_sinpi, float_half_turns(), kFloatSine},
     {VM(sCospi), mpfr_cospi, float_half_turns(), kFloatSine},
     {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.5, 0.52, 650}},
-    {VM(dSinpi), mpfr_sinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
-    {VM(dCospi), mpfr_cospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
+    {VM(dSinpi), kSinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
+    {VM(dCospi), kCospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
     // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
     // lies just below 1, and at every argument that leaves that remainder.
-    {VM(dTanpi), mpfr_tanpi, double_half_turns(DBL_MIN), {3.7, 0.52, kDoubleTanpiEP}},
+    {VM(dTanpi), kTanpi, double_half_turns(DBL_MIN), {3.7, 0.52, kDoubleTanpiEP}},
     // Tiny arguments, which HA multiplies by a rounded constant.
-    {VM(dTand), in_degrees<mpfr_tanu>, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
+    {VM(dTand), kTand, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
     {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
     // Subnormal results, which HA rounds twice.
-    {VM(dSinpi), mpfr_sinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
-    {VM(dTanpi), mpfr_tanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
+    {VM(dSinpi), kSinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
+    {VM(dTanpi), kTanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
     // The scalar routines behind LA and EP, which the bounds above would not test.
-    {VM(dSind), in_degrees<mpfr_sinu>, between(0x1.0001p26, 0x1p80), all_slots(0.51)},
-    {VM(dCosd), in_degrees<mpfr_cosu>, between(0x1.0001p52, 0x1p80), all_slots(0.51)},
+    {VM(dSind), kSind, between(0x1.0001p26, 0x1p80), all_slots(0.51)},
+    {VM(dCosd), kCosd, between(0x1.0001p52, 0x1p80), all_slots(0.51)},
 });
+
+// Every region of the double rows, and the binades from the least subnormal to the largest double,
+// which the dense sweep cuts.
+TEST(ExactUnits, TheRoughReferencesAreWithinTheirMargin) {
+  const auto regions_of = [](std::vector<Region> angles) {
+    std::vector<std::pair<const char*, Region>> named;
+    const char* names[] = {"four right angles", "up to the last path", "near right angles",
+                           "any magnitude"};
+    for (size_t i = 0; i < angles.size(); ++i) named.push_back({names[i], angles[i]});
+    named.push_back({"subnormals", between(DBL_TRUE_MIN, DBL_MIN)[0]});
+    return named;
+  };
+  for (const auto& [name, reference] :
+       {std::pair{"sind", kSind}, {"cosd", kCosd}, {"tand", kTand}}) {
+    expect_rough_within_margin(reference, name, regions_of(double_degrees()));
+  }
+  for (const auto& [name, reference] :
+       {std::pair{"sinpi", kSinpi}, {"cospi", kCospi}, {"tanpi", kTanpi}}) {
+    expect_rough_within_margin(reference, name, regions_of(double_half_turns()));
+  }
+}
 
 // ---- What holds for all four families ----
 
