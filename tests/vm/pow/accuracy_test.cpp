@@ -5,7 +5,8 @@
 #include <numbers>
 
 #include "simd/convert.h"
-#include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
+#include "vm/pow/references.h"
 #include "vm/tables/pow_log2_stages.h"
 
 namespace zeb::test {
@@ -217,16 +218,36 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
-    dense(VM(dPow), mpfr_pow, {1.1, 0.76, kDoubleEP}),
-    dense_near_one(VM(dPow), mpfr_pow, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPow), kPowReference, {1.1, 0.76, kDoubleEP}),
+    dense_near_one(VM(dPow), kPowReference, {1.6, 1.06, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    dense(VM(dPowr), mpfr_powr, {1.1, 0.62, kDoubleEP}),
-    dense_near_one(VM(dPowr), mpfr_powr, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPowr), kPowrReference, {1.1, 0.62, kDoubleEP}),
+    dense_near_one(VM(dPowr), kPowrReference, {1.6, 1.06, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), mpfr_pow, {3.1, 0.54, kDoubleEP}),
-    dense_near_one(VM(dPowx), mpfr_pow, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPowx), kPowReference, {3.1, 0.54, kDoubleEP}),
+    dense_near_one(VM(dPowx), kPowReference, {1.6, 1.06, kDoubleEP}),
 });
+
+// Every region of the double rows, and every binade of the base with exponents of every size.
+TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
+  std::vector<std::pair<const char*, Region>> regions = {
+      {"any binade", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), linear(-2, 2)}},
+      {"any integer", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), integers(-1100, 1100)}},
+      {"Powx's shortcuts", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), [](Random& random) {
+                              constexpr double kShortcuts[] = {
+                                  -4, -3, -2, -1,  2,    3,   4,       5,        6,
+                                  7,  8,  9,  0.5, -0.5, 1.5, 1.0 / 3, -1.0 / 3, 2.0 / 3};
+                              return kShortcuts[random() % std::size(kShortcuts)];
+                            }}}};
+  const char* names[] = {"moderate", "every base", "integers", "any", "near one", "nearer one"};
+  const char** name = names;
+  for (const std::vector<Region>* rows : {&kDoubles, &kDoublesNearOne}) {
+    for (const Region& region : *rows) regions.push_back({*name++, region});
+  }
+  expect_rough_within_margin(kPowReference, "pow", regions);
+  expect_rough_within_margin(kPowrReference, "powr", regions);
+}
 
 }  // namespace
 }  // namespace zeb::test

@@ -6,6 +6,7 @@
 
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
+#include "vm/pow/references.h"
 
 namespace zeb::test {
 namespace {
@@ -36,7 +37,7 @@ constexpr int kProductCost = 10, kRouteCost = 100;
 AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds,
                 int sweep_cost = kRouteCost) {
   AccuracyRow row{.function = f,
-                  .reference = mpfr_pow,
+                  .reference = kPowReference,
                   .regions = {},
                   .bounds = bounds,
                   .sweep_cost = sweep_cost,

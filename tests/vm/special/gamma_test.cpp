@@ -2,7 +2,9 @@
 #include "vm/tables/gamma.h"
 
 #include <cfloat>
+#include <cmath>
 
+#include "support/vm_errors.h"
 #include "vm/erf/references.h"
 
 namespace zeb::test {
@@ -64,10 +66,13 @@ void exact_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_div(r, sum, x, rounding);
 }
 
-// For floats, roughly, the long double functions of the C library: MPFR's take tens of
-// microseconds an argument, and a float needs its result only to a small fraction of its ulp.
-// Long double keeps 40 bits beyond a float's 24, and the library loses few of them, near the zeros
-// of ln |Γ| too: over every region of the float rows they lie within 5e-12 ulp of a float.
+// Rough forms in long double, the functions of the C library, for the judge's first look: MPFR's
+// take tens of microseconds an argument. Long double keeps 11 bits beyond a double's 53 and 40
+// beyond a float's 24, and the library loses few of them, near the zeros of ln |Γ| too. Over 2·10^4
+// arguments in each region that the double rows draw from, and over every binade, ln |Γ| comes to
+// 2.4e-3 ulp of a double (near its zeros, where the result is small) and Γ to 2.3e-3 (for negative
+// arguments), and over every region of the float rows both lie within 5e-12 ulp of a float; the
+// margins are thirteen times and some hundreds of times those.
 void rough_log_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
   mpfr_set_ld(r, std::lgamma(mpfr_get_ld(x, MPFR_RNDN)), MPFR_RNDN);
 }
@@ -76,8 +81,11 @@ void rough_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
   mpfr_set_ld(r, std::tgamma(mpfr_get_ld(x, MPFR_RNDN)), MPFR_RNDN);
 }
 
-constexpr double kRoughFloatGammaMargin = 0x1p-30;
+constexpr double kRoughLogGammaMargin = 0x1p-5, kRoughGammaMargin = 0x1p-5,
+                 kRoughFloatGammaMargin = 0x1p-30;
 
+const Reference kLogGamma{exact_log_gamma, rough_log_gamma, kRoughLogGammaMargin};
+const Reference kGamma{exact_gamma, rough_gamma, kRoughGammaMargin};
 const Reference kFloatLogGammaReference{exact_log_gamma, rough_log_gamma, kRoughFloatGammaMargin};
 const Reference kFloatGammaReference{exact_gamma, rough_gamma, kRoughFloatGammaMargin};
 
@@ -109,20 +117,38 @@ const bool registered = register_accuracy({
     {VM(sLGamma), kFloatLogGammaReference, kFloatLogGammaRegions, all_slots(0.51)},
     {VM(sLGamma), kFloatLogGammaReference, kFloatLogGammaNearZeros, all_slots(0.51)},
     {.function = VM(dLGamma),
-     .reference = exact_log_gamma,
+     .reference = kLogGamma,
      .regions = {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
      .bounds = all_slots(0.55),
      .sweep_cuts = {significand_cut(0, log_rows)}},
-    {VM(dLGamma),
-     exact_log_gamma,
-     {around_zeros(13, 1.5), around_zeros(13, 1e-6)},
-     all_slots(0.55)},
+    {VM(dLGamma), kLogGamma, {around_zeros(13, 1.5), around_zeros(13, 1e-6)}, all_slots(0.55)},
     {VM(sTGamma), kFloatGammaReference, kFloatGammaRegions, all_slots(0.51)},
     {VM(dTGamma),
-     exact_gamma,
+     kGamma,
      {linear(-186, 172), linear(-3, 3), either_sign(logarithmic(DBL_TRUE_MIN, 1))},
      all_slots(0.55)},
 });
+
+// Every region of the double rows, and every binade.
+TEST(LGamma, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within_margin(
+      kLogGamma, "lgamma",
+      {{"(-18, 5)", linear(-18, 5)},
+       {"4 to 2000", either_sign(logarithmic(4, 2000))},
+       {"any finite", any_finite_double()},
+       {"any magnitude", either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX))},
+       {"around the zeros", around_zeros(13, 1.5)},
+       {"at the zeros", around_zeros(13, 1e-6)},
+       {"near 1 and 2", in_turn({linear(1 - 1e-5, 1 + 1e-5), linear(2 - 1e-5, 2 + 1e-5)})}});
+}
+
+TEST(TGamma, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within_margin(kGamma, "tgamma",
+                             {{"(-186, 172)", linear(-186, 172)},
+                              {"(-3, 3)", linear(-3, 3)},
+                              {"up to 1", either_sign(logarithmic(DBL_TRUE_MIN, 1))},
+                              {"any magnitude", either_sign(logarithmic(DBL_TRUE_MIN, 256))}});
+}
 
 TEST(LGamma, TheSeriesNearZeroAgreeWithMpfr) {
   Random random(3);
