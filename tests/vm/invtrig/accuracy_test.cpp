@@ -1,8 +1,10 @@
 // Every inverse trigonometric function against MPFR, over its whole range.
 
 #include <cfloat>
+#include <cmath>
+#include <numbers>
 
-#include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 
 namespace zeb::test {
 namespace {
@@ -47,6 +49,33 @@ std::vector<Region> points(Range any_finite) {
           either_sign(logarithmic(Limits::max() * 0x1p-100, Limits::max()))};
 }
 
+// Rough forms in long double, in radians or, divided by π, in half turns, for the judge's first
+// look. Over 2·10^4 elements in each region of the double rows the farthest is 1.13e-3 ulp of a
+// double (Acospi near 1), 7e-4 for the other functions in half turns and 6e-4 in radians; the
+// margin is fourteen times the largest.
+constexpr double kRoughMargin = 0x1p-6;
+
+template <long double (*kInverse)(long double), bool kInHalfTurns>
+void rough_inverse(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  const long double angle = kInverse(mpfr_get_d(x, MPFR_RNDN));
+  mpfr_set_ld(r, kInHalfTurns ? angle / std::numbers::pi_v<long double> : angle, MPFR_RNDN);
+}
+
+template <bool kInHalfTurns>
+void rough_arctangent(mpfr_ptr r, mpfr_srcptr y, mpfr_srcptr x, mpfr_rnd_t) {
+  const long double angle = atan2l(mpfr_get_d(y, MPFR_RNDN), mpfr_get_d(x, MPFR_RNDN));
+  mpfr_set_ld(r, kInHalfTurns ? angle / std::numbers::pi_v<long double> : angle, MPFR_RNDN);
+}
+
+const Reference kAcos{mpfr_acos, rough_inverse<acosl, false>, kRoughMargin};
+const Reference kAsin{mpfr_asin, rough_inverse<asinl, false>, kRoughMargin};
+const Reference kAtan{mpfr_atan, rough_inverse<atanl, false>, kRoughMargin};
+const Reference kAtan2{mpfr_atan2, rough_arctangent<false>, kRoughMargin};
+const Reference kAcospi{mpfr_acospi, rough_inverse<acosl, true>, kRoughMargin};
+const Reference kAsinpi{mpfr_asinpi, rough_inverse<asinl, true>, kRoughMargin};
+const Reference kAtanpi{mpfr_atanpi, rough_inverse<atanl, true>, kRoughMargin};
+const Reference kAtan2pi{mpfr_atan2pi, rough_arctangent<true>, kRoughMargin};
+
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades.
@@ -61,22 +90,43 @@ AccuracyRow two_argument_row(Function f, Reference reference) {
 
 const bool registered = register_accuracy({
     {VM(sAcos), mpfr_acos, sines<float>(), {3, 1, 0x1p10}},
-    {VM(dAcos), mpfr_acos, sines<double>(), {3, 1, 0x1p26}},
+    {VM(dAcos), kAcos, sines<double>(), {3, 1, 0x1p26}},
     {VM(sAsin), mpfr_asin, sines<float>(), {4, 1, 0x1p11}},
-    {VM(dAsin), mpfr_asin, sines<double>(), {4, 1, 0x1p26}},
+    {VM(dAsin), kAsin, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
-    {VM(dAtan), mpfr_atan, tangents(any_finite_double()), {4, 1, 0x1p25}},
+    {VM(dAtan), kAtan, tangents(any_finite_double()), {4, 1, 0x1p25}},
     {VM(sAtan2), mpfr_atan2, points<float>(any_finite_float()), {4, 1, 0x1p12}},
-    two_argument_row(VM(dAtan2), mpfr_atan2),
+    two_argument_row(VM(dAtan2), kAtan2),
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
-    {VM(dAcospi), mpfr_acospi, sines<double>(), {4, 1, 0x1p26}},
+    {VM(dAcospi), kAcospi, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAsinpi), mpfr_asinpi, sines<float>(), {4, 1, 0x1p11}},
-    {VM(dAsinpi), mpfr_asinpi, sines<double>(), {4, 1, 0x1p26}},
+    {VM(dAsinpi), kAsinpi, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
-    {VM(dAtanpi), mpfr_atanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
+    {VM(dAtanpi), kAtanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
     {VM(sAtan2pi), mpfr_atan2pi, points<float>(any_finite_float()), {4, 1, 0x1p12}},
-    two_argument_row(VM(dAtan2pi), mpfr_atan2pi),
+    two_argument_row(VM(dAtan2pi), kAtan2pi),
 });
+
+std::vector<std::pair<const char*, Region>> named(const std::vector<Region>& regions) {
+  static const char* const kNames[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
+  std::vector<std::pair<const char*, Region>> all;
+  for (size_t i = 0; i < regions.size(); ++i) all.push_back({kNames[i], regions[i]});
+  return all;
+}
+
+// Every region of the double rows; the last of each reaches every binade.
+TEST(InverseTrigonometric, TheRoughReferencesAreWithinTheirMargin) {
+  for (const auto& [name, reference] :
+       {std::pair{"acos", kAcos}, {"asin", kAsin}, {"acospi", kAcospi}, {"asinpi", kAsinpi}}) {
+    expect_rough_within_margin(reference, name, named(sines<double>()));
+  }
+  for (const auto& [name, reference] : {std::pair{"atan", kAtan}, {"atanpi", kAtanpi}}) {
+    expect_rough_within_margin(reference, name, named(tangents(any_finite_double())));
+  }
+  for (const auto& [name, reference] : {std::pair{"atan2", kAtan2}, {"atan2pi", kAtan2pi}}) {
+    expect_rough_within_margin(reference, name, named(points<double>(any_finite_double())));
+  }
+}
 
 }  // namespace
 }  // namespace zeb::test
