@@ -29,10 +29,10 @@ double third_in_ulps(double least) { return -std::log(least) / 6; }
 const double kThirdInFloatUlps = third_in_ulps(FLT_TRUE_MIN),
              kThirdInDoubleUlps = third_in_ulps(DBL_TRUE_MIN);
 
-// A row's bases are cut into binades alone. Powx's own products take 1,000 arguments in each; a
-// route to another function takes 100, or 10^6 in all, since that function's own sweep cuts it
-// finer.
-constexpr int kProductCost = 10, kRouteCost = 100;
+// A row's bases are cut into binades alone. Powx's own products take the sweep's full count in
+// each, as every piece does; a route to another function takes a hundredth of it, or 10^6 in all,
+// since that function's own sweep cuts it finer.
+constexpr int kProductCost = 1, kRouteCost = 100;
 
 AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds,
                 int sweep_cost = kRouteCost) {
