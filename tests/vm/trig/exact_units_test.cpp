@@ -27,6 +27,10 @@ enum class Ratio { kSine, kCosine, kTangent };
 template <Ratio kRatio>
 void rough_in_turns(mpfr_ptr result, mpfr_srcptr angle, double right_angle) {
   const double rest = std::fmod(mpfr_get_d(angle, MPFR_RNDN), 4 * right_angle);
+  if (std::isnan(rest)) {
+    mpfr_set_nan(result);  // of an infinity or a NaN, left to the exact reference
+    return;
+  }
   const double quadrant = std::nearbyint(rest / right_angle);
   const long double radians =
       (rest - quadrant * right_angle) * (std::numbers::pi_v<long double> / (2 * right_angle));
