@@ -229,17 +229,19 @@ const bool registered = register_accuracy({
     dense_near_one(VM(dPowx), kPowReference, {1.6, 1.06, kDoubleEP}),
 });
 
+// The exponents that Powx takes by a shortcut.
+double shortcut_exponents(Random& random) {
+  constexpr double kShortcuts[] = {-4, -3, -2, -1,  2,    3,   4,       5,        6,
+                                   7,  8,  9,  0.5, -0.5, 1.5, 1.0 / 3, -1.0 / 3, 2.0 / 3};
+  return kShortcuts[random() % std::size(kShortcuts)];
+}
+
 // Every region of the double rows, and every binade of the base with exponents of every size.
 TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
   std::vector<std::pair<const char*, Region>> regions = {
       {"any binade", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), linear(-2, 2)}},
       {"any integer", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), integers(-1100, 1100)}},
-      {"Powx's shortcuts", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), [](Random& random) {
-                              constexpr double kShortcuts[] = {
-                                  -4, -3, -2, -1,  2,    3,   4,       5,        6,
-                                  7,  8,  9,  0.5, -0.5, 1.5, 1.0 / 3, -1.0 / 3, 2.0 / 3};
-                              return kShortcuts[random() % std::size(kShortcuts)];
-                            }}}};
+      {"Powx's shortcuts", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), shortcut_exponents}}};
   const char* names[] = {"moderate", "every base", "integers", "any", "near one", "nearer one"};
   const char** name = names;
   for (const std::vector<Region>* rows : {&kDoubles, &kDoublesNearOne}) {

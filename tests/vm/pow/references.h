@@ -23,8 +23,8 @@ inline void rough_powr(mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y, mpfr_rnd_t roun
 
 // Over 2·10^4 elements in each region that the double rows draw from, and over every binade of the
 // base with exponents of every size and with those that Powx takes by a shortcut, both come to
-// 1.3e-3 ulp of a double (with the shortcuts' exponents; 6e-4 elsewhere); the margin is twelve
-// times that.
+// 1.3e-3 ulp of a double (with the shortcuts' exponents; 6e-4 elsewhere), a unit or three of long
+// double whatever the size of y log2 x; the margin is twelve times that.
 inline constexpr double kRoughPowMargin = 0x1p-6;
 
 inline const Reference kPowReference{mpfr_pow, rough_pow, kRoughPowMargin};
