@@ -236,7 +236,8 @@ double shortcut_exponents(Random& random) {
   return kShortcuts[random() % std::size(kShortcuts)];
 }
 
-// Every region of the double rows, and every binade of the base with exponents of every size.
+// Every region of the double rows and of the cut of the special routine's bases, and every binade
+// of the base with exponents of every size.
 TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
   std::vector<std::pair<const char*, Region>> regions = {
       {"any binade", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), linear(-2, 2)}},
@@ -247,6 +248,8 @@ TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
   for (const std::vector<Region>* rows : {&kDoubles, &kDoublesNearOne}) {
     for (const Region& region : *rows) regions.push_back({*name++, region});
   }
+  for (const Region& region : regions_of_the_special_routine(true))
+    regions.push_back({"the special routine's bases", region});
   expect_rough_within_margin(kPowReference, "pow", regions);
   expect_rough_within_margin(kPowrReference, "powr", regions);
 }
