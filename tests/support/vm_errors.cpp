@@ -344,34 +344,49 @@ Errors sample_errors(const AccuracyRow& row, int samples, bool flush) {
   return errors;
 }
 
-double farthest_rough_distance(const AccuracyRow& row, const Numbers& arguments) {
-  const Function& f = row.function;
+namespace {
+
+// Rough results that the judge takes: numbers whose modulus is neither zero nor infinite. For the
+// others it asks the exact reference.
+bool judge_takes_rough(const Function& f, mpc_t result, mpfr_ptr modulus) {
+  if (f.result_parts == 1) return mpfr_regular_p(mpc_realref(result));
+  if (!mpfr_number_p(mpc_realref(result)) || !mpfr_number_p(mpc_imagref(result))) return false;
+  mpc_abs(modulus, result, MPFR_RNDN);
+  return mpfr_regular_p(modulus);
+}
+
+}  // namespace
+
+double farthest_rough_distance(const Function& f, const Reference& reference,
+                               const Numbers& arguments) {
+  const int digits = f.is_float ? FLT_MANT_DIG : DBL_MANT_DIG;
+  const long min_exponent = f.is_float ? FLT_MIN_EXP : DBL_MIN_EXP;
   mpc_t z[2], exact[2], rough[2];
   for (int k = 0; k < 2; ++k) {
     mpc_init2(z[k], DBL_MANT_DIG);
-    mpc_init2(exact[k], DBL_MANT_DIG + 40);
+    mpc_init2(exact[k], digits + 40);
     mpc_init2(rough[k], 64);
   }
   mpfr_t modulus, difference;
-  mpfr_inits2(128, modulus, difference, nullptr);
+  mpfr_inits2(256, modulus, difference, nullptr);
   const auto part = [](mpc_t w, int p) { return p ? mpc_imagref(w) : mpc_realref(w); };
   double farthest = 0;
   for (size_t i = 0; i < arguments.size(); i += f.argument_numbers()) {
     for (int k = 0; k < f.argument_numbers(); ++k) {
       mpfr_set_d(part(z[k / f.argument_parts], k % f.argument_parts), arguments[i + k], MPFR_RNDN);
     }
-    row.reference(exact, z);
-    row.reference.roughly(rough, z);
+    reference.roughly(rough, z);
+    bool taken = true;
+    for (int k = 0; k < f.results; ++k) taken = taken && judge_takes_rough(f, rough[k], modulus);
+    if (!taken) continue;
+    reference(exact, z);
     for (int k = 0; k < f.results; ++k) {
-      const bool is_number = mpfr_number_p(part(rough[k], 0)) &&
-                             (f.result_parts == 1 || mpfr_number_p(part(rough[k], 1)));
-      if (!is_number) continue;
       if (f.result_parts == 1) {
         mpfr_abs(modulus, part(exact[k], 0), MPFR_RNDZ);
       } else {
         mpc_abs(modulus, exact[k], MPFR_RNDZ);
       }
-      const long last_place = std::max<long>(mpfr_get_exp(modulus), DBL_MIN_EXP) - DBL_MANT_DIG;
+      const long last_place = std::max<long>(mpfr_get_exp(modulus), min_exponent) - digits;
       double squares = 0;
       for (int p = 0; p < f.result_parts; ++p) {
         mpfr_sub(difference, part(rough[k], p), part(exact[k], p), MPFR_RNDN);
@@ -388,19 +403,30 @@ double farthest_rough_distance(const AccuracyRow& row, const Numbers& arguments)
   return farthest;
 }
 
-void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows) {
+void expect_rough_within_margin(const Function& f, const Reference& reference, const char* name,
+                                const std::vector<std::pair<std::string, Region>>& regions) {
   const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
   const int samples = requested ? std::atoi(requested) : 2000;
   Random random;
+  for (const auto& [region_name, region] : regions) {
+    const double distance = farthest_rough_distance(f, reference, draw(f, region, samples, random));
+    if (requested) std::printf("%s %s: %.4g ulp\n", name, region_name.c_str(), distance);
+    EXPECT_LE(distance, reference.rough_margin()) << name << " over " << region_name;
+  }
+}
+
+void expect_rough_within_margin(const Function& f, const Reference& reference, const char* name,
+                                const std::vector<Region>& regions) {
+  std::vector<std::pair<std::string, Region>> named;
+  for (size_t r = 0; r < regions.size(); ++r)
+    named.push_back({"region " + std::to_string(r), regions[r]});
+  expect_rough_within_margin(f, reference, name, named);
+}
+
+void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows) {
   for (const AccuracyRow& row : rows) {
-    if (row.function.is_float || !row.reference.has_rough_form()) continue;
-    for (size_t r = 0; r < row.regions.size(); ++r) {
-      const double distance =
-          farthest_rough_distance(row, draw(row.function, row.regions[r], samples, random));
-      if (requested)
-        std::printf("%s region %zu: %.4g ulp\n", row.function.name.c_str(), r, distance);
-      EXPECT_LE(distance, row.reference.rough_margin()) << row.function.name << " region " << r;
-    }
+    if (!row.reference.has_rough_form()) continue;
+    expect_rough_within_margin(row.function, row.reference, row.function.name.c_str(), row.regions);
   }
 }
 
@@ -414,51 +440,6 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
     EXPECT_LE(errors[i].error, bound_for(row, kAllForms[i]))
         << row.function.name << kAllForms[i].text() << " of " << to_text(errors[i].arguments)
         << " gives " << to_text(errors[i].results);
-  }
-}
-
-namespace {
-
-double rough_distance(const Reference& reference, const Region& region, int count) {
-  Random random;
-  mpc_t arguments[2], exact[2], rough[2];
-  for (mpc_t& z : arguments) mpc_init2(z, DBL_MANT_DIG);
-  for (mpc_t& z : exact) mpc_init2(z, DBL_MANT_DIG + 40);
-  for (mpc_t& z : rough) mpc_init2(z, 64);
-  mpfr_t difference;
-  mpfr_init2(difference, 256);
-  double farthest = 0;
-  for (int i = 0; i < count; ++i) {
-    for (size_t k = 0; k < std::size(arguments); ++k) {
-      mpc_set_d(arguments[k], region[std::min(k, region.size() - 1)](random), MPC_RNDNN);
-    }
-    reference.roughly(rough, arguments);
-    const mpfr_srcptr estimate = mpc_realref(rough[0]), full = mpc_realref(exact[0]);
-    if (!mpfr_regular_p(estimate)) continue;
-    reference(exact, arguments);
-    mpfr_sub(difference, estimate, full, MPFR_RNDN);
-    const long last_place = std::max<long>(mpfr_get_exp(full), DBL_MIN_EXP) - DBL_MANT_DIG;
-    mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
-    farthest = std::max(farthest, std::abs(mpfr_get_d(difference, MPFR_RNDN)));
-  }
-  for (mpc_t& z : arguments) mpc_clear(z);
-  for (mpc_t& z : exact) mpc_clear(z);
-  for (mpc_t& z : rough) mpc_clear(z);
-  mpfr_clear(difference);
-  return farthest;
-}
-
-}  // namespace
-
-void expect_rough_within_margin(const Reference& reference, const char* name,
-                                const std::vector<std::pair<const char*, Region>>& regions,
-                                int count) {
-  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
-  for (const auto& [region_name, region] : regions) {
-    const double distance =
-        rough_distance(reference, region, requested ? std::atoi(requested) : count);
-    if (requested) std::printf("%s %s: %.4g ulp\n", name, region_name, distance);
-    EXPECT_LE(distance, reference.rough_margin()) << name << " over " << region_name;
   }
 }
 

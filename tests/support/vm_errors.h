@@ -30,26 +30,25 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
 // The errors at `samples` arguments from each region.
 Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
 
-// The farthest that the rough form of a row's reference comes from the full one at these arguments,
-// in units in the last place of the double of the full result's modulus; elements whose rough
-// results are no numbers, which the judge finds exactly, are left out.
-double farthest_rough_distance(const AccuracyRow& row, const Numbers& arguments);
+// The farthest that the rough form of a reference comes from the full one at these elements of f,
+// in units in the last place of f's own type (a float's or a double's) at the full result's
+// modulus, at the precisions that the judge takes: 64 bits, and 40 more than the type's. Elements
+// whose rough results the judge would not take (no numbers, zero or infinite) are left out.
+double farthest_rough_distance(const Function& f, const Reference& reference,
+                               const Numbers& arguments);
 
-// Holds each double row's rough form within its margin over a few thousand arguments of each
-// region, or ZEB_ROUGH_SAMPLES, and then prints the distances found.
+// Holds a reference's rough form within its margin over a few thousand elements of f from each
+// region, or ZEB_ROUGH_SAMPLES, and then prints the distances found; unnamed regions are numbered.
+void expect_rough_within_margin(const Function& f, const Reference& reference, const char* name,
+                                const std::vector<std::pair<std::string, Region>>& regions);
+void expect_rough_within_margin(const Function& f, const Reference& reference, const char* name,
+                                const std::vector<Region>& regions);
+
+// The same for each row whose reference has a rough form, over the row's regions.
 void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows);
 
 double bound_for(const AccuracyRow& row, Form form);
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");
-
-// Holds a reference's rough form within its margin: over `count` elements from each region, at the
-// precisions the judge takes (64 bits and 40 more than a double), the farthest a rough real result
-// lies from the exact one, in ulps of a double. Where the rough result is zero, infinite or NaN the
-// judge asks the exact reference instead. ZEB_ROUGH_SAMPLES in the environment sets the count, and
-// prints the distances.
-void expect_rough_within_margin(const Reference& reference, const char* name,
-                                const std::vector<std::pair<const char*, Region>>& regions,
-                                int count = 2000);
 
 }  // namespace zeb::test

@@ -42,13 +42,12 @@ const bool registered = register_accuracy({
 });
 
 TEST(Erfc, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within(rough_erfc, exact_erfc, "erfc",
-                      {{"[-6, 26.5]", linear(-6, 26.5)},
-                       {"[-1, 2]", linear(-1, 2)},
-                       {"[2, 16]", linear(2, 16)},
-                       {"subnormal results", linear(26.5, 27.3)},
-                       {"binades", either_sign(logarithmic(0x1p-60, 128))}},
-                      kRoughErfcMargin);
+  expect_rough_within_margin(VM(dErfc), kErfcReference, "erfc",
+                             {{"[-6, 26.5]", linear(-6, 26.5)},
+                              {"[-1, 2]", linear(-1, 2)},
+                              {"[2, 16]", linear(2, 16)},
+                              {"subnormal results", linear(26.5, 27.3)},
+                              {"binades", either_sign(logarithmic(0x1p-60, 128))}});
 }
 
 TEST(Erf, Floats) {

@@ -39,22 +39,20 @@ const bool registered = register_accuracy({
 });
 
 TEST(ErfInv, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within(rough_erf_inv, exact_erf_inv, "erf_inv",
-                      {{"(-1, 1)", linear(-1, 1)},
-                       {"near 1", either_sign(mapped(every_piece(53), from_one))},
-                       {"(2^-60, 0.5)", logarithmic(0x1p-60, 0.5)},
-                       {"below 2^-60", either_sign(logarithmic(DBL_TRUE_MIN, 0x1p-60))}},
-                      kRoughErfInvMargin);
+  expect_rough_within_margin(VM(dErfInv), kErfInvReference, "erf_inv",
+                             {{"(-1, 1)", linear(-1, 1)},
+                              {"near 1", either_sign(mapped(every_piece(53), from_one))},
+                              {"(2^-60, 0.5)", logarithmic(0x1p-60, 0.5)},
+                              {"below 2^-60", either_sign(logarithmic(DBL_TRUE_MIN, 0x1p-60))}});
 }
 
 TEST(ErfcInv, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within(rough_erfc_inv, exact_erfc_inv, "erfc_inv",
-                      {{"(0, 2)", linear(0, 2)},
-                       {"binades below 1", every_piece(53)},
-                       {"near 2", mapped(every_piece(53), from_two)},
-                       {"(2^-1074, 0.5)", logarithmic(DBL_TRUE_MIN, 0.5)},
-                       {"far tail", far_tail(DBL_TRUE_MIN, 0x1p-53)}},
-                      kRoughErfInvMargin);
+  expect_rough_within_margin(VM(dErfcInv), kErfcInvReference, "erfc_inv",
+                             {{"(0, 2)", linear(0, 2)},
+                              {"binades below 1", every_piece(53)},
+                              {"near 2", mapped(every_piece(53), from_two)},
+                              {"(2^-1074, 0.5)", logarithmic(DBL_TRUE_MIN, 0.5)},
+                              {"far tail", far_tail(DBL_TRUE_MIN, 0x1p-53)}});
 }
 
 TEST(ErfInv, EndsOfTheDomain) {

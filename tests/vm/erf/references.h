@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "simd/environment.h"
-#include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 
 namespace zeb::test {
 
@@ -214,53 +214,6 @@ inline constexpr double kRoughErfInvMargin = 0x1p-7;
 
 inline const Reference kErfInvReference{exact_erf_inv, rough_erf_inv, kRoughErfInvMargin};
 inline const Reference kErfcInvReference{exact_erfc_inv, rough_erfc_inv, kRoughErfInvMargin};
-
-using RealReference = void (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
-
-// The farthest a rough reference lies from the exact one, in ulps of a double result, over `count`
-// arguments from `range`, at the precisions the judge takes them: 64 bits and 93. Where the rough
-// result is zero, infinite or NaN the judge asks the exact reference instead. For a function of
-// floats, the arguments are rounded to float and the ulps are a float's, the exact result at 64
-// bits.
-inline double rough_distance(RealReference rough, RealReference exact, Range range, int count,
-                             bool of_floats = false) {
-  const int digits = of_floats ? FLT_MANT_DIG : DBL_MANT_DIG;
-  const long min_exponent = of_floats ? FLT_MIN_EXP : DBL_MIN_EXP;
-  Random random;
-  Big argument, estimate, full, difference;
-  mpfr_set_prec(estimate, 64);
-  mpfr_set_prec(full, digits + 40);
-  double farthest = 0;
-  for (int i = 0; i < count; ++i) {
-    const double x = range(random);
-    mpfr_set_d(argument, of_floats ? static_cast<float>(x) : x, MPFR_RNDN);
-    rough(estimate, argument, MPFR_RNDN);
-    if (!mpfr_regular_p(estimate)) continue;
-    exact(full, argument, MPFR_RNDN);
-    mpfr_sub(difference, estimate, full, MPFR_RNDN);
-    const long last_place = std::max<long>(mpfr_get_exp(full), min_exponent) - digits;
-    mpfr_mul_2si(difference, difference, -last_place, MPFR_RNDN);
-    farthest = std::max(farthest, std::abs(mpfr_get_d(difference, MPFR_RNDN)));
-  }
-  return farthest;
-}
-
-// Arguments for each rough reference check: ZEB_ROUGH_SAMPLES in the environment, or a few
-// thousand.
-inline int rough_samples() {
-  const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
-  return requested ? std::atoi(requested) : 2000;
-}
-
-inline void expect_rough_within(RealReference rough, RealReference exact, const char* name,
-                                std::vector<std::pair<const char*, Range>> regions, double margin,
-                                bool of_floats = false) {
-  for (const auto& [region, range] : regions) {
-    const double distance = rough_distance(rough, exact, range, rough_samples(), of_floats);
-    if (std::getenv("ZEB_ROUGH_SAMPLES")) std::printf("%s %s: %.4g ulp\n", name, region, distance);
-    EXPECT_LE(distance, margin) << name << " over " << region;
-  }
-}
 
 // Only unit increments keep the caller's rounding. `x` is a float with an inexact result.
 inline void expect_callers_rounding_in_unit_form(const Function& function, double x) {

@@ -107,24 +107,19 @@ const bool registered = register_accuracy({
     two_argument_row(VM(dAtan2pi), kAtan2pi),
 });
 
-std::vector<std::pair<const char*, Region>> named(const std::vector<Region>& regions) {
-  static const char* const kNames[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
-  std::vector<std::pair<const char*, Region>> all;
-  for (size_t i = 0; i < regions.size(); ++i) all.push_back({kNames[i], regions[i]});
-  return all;
-}
-
 // Every region of the double rows; the last of each reaches every binade.
 TEST(InverseTrigonometric, TheRoughReferencesAreWithinTheirMargin) {
-  for (const auto& [name, reference] :
-       {std::pair{"acos", kAcos}, {"asin", kAsin}, {"acospi", kAcospi}, {"asinpi", kAsinpi}}) {
-    expect_rough_within_margin(reference, name, named(sines<double>()));
+  for (const auto& [f, reference] : {std::pair{VM(dAcos), kAcos},
+                                     {VM(dAsin), kAsin},
+                                     {VM(dAcospi), kAcospi},
+                                     {VM(dAsinpi), kAsinpi}}) {
+    expect_rough_within_margin(f, reference, f.name.c_str(), sines<double>());
   }
-  for (const auto& [name, reference] : {std::pair{"atan", kAtan}, {"atanpi", kAtanpi}}) {
-    expect_rough_within_margin(reference, name, named(tangents(any_finite_double())));
+  for (const auto& [f, reference] : {std::pair{VM(dAtan), kAtan}, {VM(dAtanpi), kAtanpi}}) {
+    expect_rough_within_margin(f, reference, f.name.c_str(), tangents(any_finite_double()));
   }
-  for (const auto& [name, reference] : {std::pair{"atan2", kAtan2}, {"atan2pi", kAtan2pi}}) {
-    expect_rough_within_margin(reference, name, named(points<double>(any_finite_double())));
+  for (const auto& [f, reference] : {std::pair{VM(dAtan2), kAtan2}, {VM(dAtan2pi), kAtan2pi}}) {
+    expect_rough_within_margin(f, reference, f.name.c_str(), points<double>(any_finite_double()));
   }
 }
 

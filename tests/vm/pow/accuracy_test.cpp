@@ -239,7 +239,7 @@ double shortcut_exponents(Random& random) {
 // Every region of the double rows and of the cut of the special routine's bases, and every binade
 // of the base with exponents of every size.
 TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
-  std::vector<std::pair<const char*, Region>> regions = {
+  std::vector<std::pair<std::string, Region>> regions = {
       {"any binade", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), linear(-2, 2)}},
       {"any integer", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), integers(-1100, 1100)}},
       {"Powx's shortcuts", {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)), shortcut_exponents}}};
@@ -250,8 +250,8 @@ TEST(Pow, TheRoughReferencesAreWithinTheirMargin) {
   }
   for (const Region& region : regions_of_the_special_routine(true))
     regions.push_back({"the special routine's bases", region});
-  expect_rough_within_margin(kPowReference, "pow", regions);
-  expect_rough_within_margin(kPowrReference, "powr", regions);
+  expect_rough_within_margin(VM(dPow), kPowReference, "pow", regions);
+  expect_rough_within_margin(VM(dPowr), kPowrReference, "powr", regions);
 }
 
 }  // namespace

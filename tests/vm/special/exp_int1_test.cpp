@@ -102,13 +102,12 @@ TEST(ExpInt1, EndsOfTheDomain) {
 }
 
 TEST(ExpInt1, TheRoughReferenceForFloatsIsWithinItsMargin) {
-  expect_rough_within(rough_e1, exact_e1, "E1",
-                      {{"(0, 11)", kFloatRegions[0][0]},
-                       {"around 1", kFloatRegions[1][0]},
-                       {"below 1", kFloatRegions[2][0]},
-                       {"(10.01, 105)", kFloatScalarRegions[0][0]},
-                       {"subnormal", kFloatScalarRegions[1][0]}},
-                      kRoughFloatE1Margin, true);
+  expect_rough_within_margin(VM(sExpInt1), kFloatE1Reference, "E1",
+                             {{"(0, 11)", kFloatRegions[0][0]},
+                              {"around 1", kFloatRegions[1][0]},
+                              {"below 1", kFloatRegions[2][0]},
+                              {"(10.01, 105)", kFloatScalarRegions[0][0]},
+                              {"subnormal", kFloatScalarRegions[1][0]}});
 }
 
 TEST(ExpInt1, FloatsFollowTheFlushModeAndDoublesDoNot) {

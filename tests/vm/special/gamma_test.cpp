@@ -132,7 +132,7 @@ const bool registered = register_accuracy({
 // Every region of the double rows, and every binade.
 TEST(LGamma, TheRoughReferenceIsWithinItsMargin) {
   expect_rough_within_margin(
-      kLogGamma, "lgamma",
+      VM(dLGamma), kLogGamma, "lgamma",
       {{"(-18, 5)", linear(-18, 5)},
        {"4 to 2000", either_sign(logarithmic(4, 2000))},
        {"any finite", any_finite_double()},
@@ -143,7 +143,7 @@ TEST(LGamma, TheRoughReferenceIsWithinItsMargin) {
 }
 
 TEST(TGamma, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within_margin(kGamma, "tgamma",
+  expect_rough_within_margin(VM(dTGamma), kGamma, "tgamma",
                              {{"(-186, 172)", linear(-186, 172)},
                               {"(-3, 3)", linear(-3, 3)},
                               {"up to 1", either_sign(logarithmic(DBL_TRUE_MIN, 1))},
@@ -174,23 +174,14 @@ TEST(LGamma, TheSeriesNearZeroAgreeWithMpfr) {
   }
 }
 
-// Over each region of the float rows.
-void expect_rough_within_regions(RealReference rough, RealReference exact, const char* name,
-                                 const std::vector<Region>& regions) {
-  static const char* const kOrdinals[] = {"the first region", "the second", "the third"};
-  std::vector<std::pair<const char*, Range>> named;
-  for (size_t i = 0; i < regions.size(); ++i) named.push_back({kOrdinals[i], regions[i][0]});
-  expect_rough_within(rough, exact, name, named, kRoughFloatGammaMargin, true);
-}
-
 TEST(LGamma, TheRoughReferenceForFloatsIsWithinItsMargin) {
-  expect_rough_within_regions(rough_log_gamma, exact_log_gamma, "ln Γ", kFloatLogGammaRegions);
-  expect_rough_within_regions(rough_log_gamma, exact_log_gamma, "ln Γ near its zeros",
-                              kFloatLogGammaNearZeros);
+  expect_rough_within_margin(VM(sLGamma), kFloatLogGammaReference, "ln Γ", kFloatLogGammaRegions);
+  expect_rough_within_margin(VM(sLGamma), kFloatLogGammaReference, "ln Γ near its zeros",
+                             kFloatLogGammaNearZeros);
 }
 
 TEST(TGamma, TheRoughReferenceForFloatsIsWithinItsMargin) {
-  expect_rough_within_regions(rough_gamma, exact_gamma, "Γ", kFloatGammaRegions);
+  expect_rough_within_margin(VM(sTGamma), kFloatGammaReference, "Γ", kFloatGammaRegions);
 }
 
 TEST(LGamma, PolesAndZeros) {

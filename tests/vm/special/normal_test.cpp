@@ -43,6 +43,8 @@ void rough_cdf(mpfr_ptr p, mpfr_srcptr argument, mpfr_rnd_t) {
   mpfr_set_ld(p, complement / 2, MPFR_RNDN);
 }
 
+const Reference kCdfReference{exact_cdf, rough_cdf, kRoughErfcMargin};
+
 // -√2 erfc⁻¹(2p), by either form of the inverse.
 template <void (*erfc_inv)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
 void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
@@ -65,7 +67,7 @@ const bool registered = register_accuracy({
     // HA and LA read the row of the node j/128 nearest the magnitude, up to 4927/128, EP that of
     // j/64, whose rows end at the middles of those. Beyond 8.5 a result is 1.
     {.function = VM(dCdfNorm),
-     .reference = {exact_cdf, rough_cdf, kRoughErfcMargin},
+     .reference = kCdfReference,
      .regions = {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
      .bounds = {2, 1, double_ulps(4e-10)},
      .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}}},
@@ -89,21 +91,19 @@ const bool registered = register_accuracy({
 });
 
 TEST(CdfNormInv, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within(quantile<rough_erfc_inv>, quantile<exact_erfc_inv>, "quantile",
-                      {{"(0, 1)", linear(0, 1)},
-                       {"binades below 0.5", mapped(every_piece(53), half)},
-                       {"far tail", mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)}},
-                      kRoughErfInvMargin);
+  expect_rough_within_margin(VM(dCdfNormInv), kQuantileReference, "quantile",
+                             {{"(0, 1)", linear(0, 1)},
+                              {"binades below 0.5", mapped(every_piece(53), half)},
+                              {"far tail", mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)}});
 }
 
 TEST(CdfNorm, TheRoughReferenceIsWithinItsMargin) {
-  expect_rough_within(rough_cdf, exact_cdf, "cdf",
-                      {{"[-38.6, 9]", linear(-38.6, 9)},
-                       {"[-2, 1]", linear(-2, 1)},
-                       {"[-23, -4]", linear(-23, -4)},
-                       {"subnormal results", linear(-38.5, -37.5)},
-                       {"binades", either_sign(logarithmic(0x1p-60, 256))}},
-                      kRoughErfcMargin);
+  expect_rough_within_margin(VM(dCdfNorm), kCdfReference, "cdf",
+                             {{"[-38.6, 9]", linear(-38.6, 9)},
+                              {"[-2, 1]", linear(-2, 1)},
+                              {"[-23, -4]", linear(-23, -4)},
+                              {"subnormal results", linear(-38.5, -37.5)},
+                              {"binades", either_sign(logarithmic(0x1p-60, 256))}});
 }
 
 TEST(CdfNorm, Floats) {

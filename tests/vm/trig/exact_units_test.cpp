@@ -126,20 +126,20 @@ const bool registered = register_accuracy({
 // which the dense sweep cuts.
 TEST(ExactUnits, TheRoughReferencesAreWithinTheirMargin) {
   const auto regions_of = [](std::vector<Region> angles) {
-    std::vector<std::pair<const char*, Region>> named;
+    std::vector<std::pair<std::string, Region>> named;
     const char* names[] = {"four right angles", "up to the last path", "near right angles",
                            "any magnitude"};
     for (size_t i = 0; i < angles.size(); ++i) named.push_back({names[i], angles[i]});
     named.push_back({"subnormals", between(DBL_TRUE_MIN, DBL_MIN)[0]});
     return named;
   };
-  for (const auto& [name, reference] :
-       {std::pair{"sind", kSind}, {"cosd", kCosd}, {"tand", kTand}}) {
-    expect_rough_within_margin(reference, name, regions_of(double_degrees()));
+  for (const auto& [f, reference] :
+       {std::pair{VM(dSind), kSind}, {VM(dCosd), kCosd}, {VM(dTand), kTand}}) {
+    expect_rough_within_margin(f, reference, f.name.c_str(), regions_of(double_degrees()));
   }
-  for (const auto& [name, reference] :
-       {std::pair{"sinpi", kSinpi}, {"cospi", kCospi}, {"tanpi", kTanpi}}) {
-    expect_rough_within_margin(reference, name, regions_of(double_half_turns()));
+  for (const auto& [f, reference] :
+       {std::pair{VM(dSinpi), kSinpi}, {VM(dCospi), kCospi}, {VM(dTanpi), kTanpi}}) {
+    expect_rough_within_margin(f, reference, f.name.c_str(), regions_of(double_half_turns()));
   }
 }
 
