@@ -23,42 +23,42 @@ The largest error of each function against MPFR or MPC, over its plain and strid
 the last place of the exact result. Large errors are given as correct bits. For a complex result the
 error is the distance, in ulps of the modulus.
 
-A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function was
-swept densely. Each side of zero that its tests draw from was cut into binades, and the binades
+A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function
+was swept densely. Each side of zero that its tests draw from was cut into binades, and the binades
 between 2^-64 and 2^64 (all of them, in a span of fewer than 64) into sixteenths by their leading
-bits, where the tables of fitted polynomials cut them. The tables of Erf, Erfc and CdfNorm hold a row
-for each multiple of 1/128, which serves the arguments nearest it; a binade that holds more than 16
-of those rows was cut at them instead, as far as the rows decide results (Erf of a negative argument
-takes the row of its magnitude, and only the positive side was cut so). Where a domain ends just
-below a power of two, as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of the
-distance to it instead.
-Each piece was tried at its ends, their neighbours and its middle, and at 10,000 arguments in all
-(more where a function has fewer than 100 pieces, for at least 1,000,000 in all): a quarter of them
-near either end, at distances even in their exponent, the others anywhere in the piece. A function
-of several numbers,
-the parts of complex ones among them, had each of its numbers cut so in turn, and the others drawn
-from its tests' regions; where no table cuts a binade by its leading bits, the binades were not cut
-further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Powr, Powx and every complex
-function). Some quantities that pick a table's row or a path were cut so too, at the rows and
-thresholds of the kernels. The ratio of the two numbers of Atan2, Atan2pi and complex Arg was cut
-into sixteenths of its binades between 2^-30 and 2^30, halves of them on to 2^54, and binades out to
-2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the significand of the base was cut at each
-of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every binade,
-and among bases that reach their special routines (subnormal, negative or with |y log2 x| of 1,000
-or more) at the ends of the 593 row pairs of the first two stages of those routines' logarithm; and
-so was the base itself within 3% of 1; the fraction of y log2 x at each of the 2,048 rows of the
-exponential's tables; and the size of y log2 x into binades, sixteenths of them from 2^-30 to 2^11,
-and at the thresholds of the paths up to 2^13. For complex Ln the significand of |z|^2 was cut at
-each of the 257 rows of the table of its enhanced performance. The significand of the argument of
-Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that the tests draw from, at each of
-the places where a row of their logarithms' tables of some accuracy ends (1,024, 815, 694, 767 and
-255); that of 1 + x in Log1p at the ends of its 513 rows and of its special routine's 65, and that
-of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 - 1), |x| + sqrt(1 + x^2) and
-(1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade of that argument that the
-tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31 places where the 32 cells of
-their tables meet. Each exponent that Powx takes by a shortcut (the integers from 2 to 9 and -1 to
--4, and those that it hands to another function) had rows of its own, whose double bases were cut
-into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or double given,
+bits, where the tables of fitted polynomials cut them. The tables of Erf, Erfc and CdfNorm hold a
+row for each multiple of 1/128, which serves the arguments nearest it; a binade that holds more than
+16 of those rows was cut at them instead, as far as the rows decide results (Erf of a negative
+argument takes the row of its magnitude, and only the positive side was cut so). Where a domain ends
+just below a power of two, as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of
+the distance to it instead. Each piece was tried at its ends, their neighbours and its middle, and
+at 10,000 arguments in all (more where a function has fewer than 100 pieces, for at least 1,000,000
+in all): a quarter of them near either end, at distances even in their exponent, the others anywhere
+in the piece. A function of several numbers, the parts of complex ones among them, had each of its
+numbers cut so in turn, and the others drawn from its tests' regions; where no table cuts a binade
+by its leading bits, the binades were not cut further (Add, Fmod, NextAfter and the like, Atan2,
+Atan2pi, Pow, Powr, Powx and every complex function). Some quantities that pick a table's row or a
+path were cut so too, at the rows and thresholds of the kernels. The ratio of the two numbers of
+Atan2, Atan2pi and complex Arg was cut into sixteenths of its binades between 2^-30 and 2^30, halves
+of them on to 2^54, and binades out to 2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the
+significand of the base was cut at each of the 1,537 places where a row of the logarithm's tables of
+some accuracy ends, in every binade, and among bases that reach their special routines (subnormal,
+negative or with |y log2 x| of 1,000 or more) at the ends of the 593 row pairs of the first two
+stages of those routines' logarithm; and so was the base itself within 3% of 1; the fraction of y
+log2 x at each of the 2,048 rows of the exponential's tables; and the size of y log2 x into binades,
+sixteenths of them from 2^-30 to 2^11, and at the thresholds of the paths up to 2^13. For complex Ln
+the significand of |z|^2 was cut at each of the 257 rows of the table of its enhanced performance.
+The significand of the argument of Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that
+the tests draw from, at each of the places where a row of their logarithms' tables of some accuracy
+ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at the ends of its 513 rows and of its
+special routine's 65, and that of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 -
+1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade
+of that argument that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31
+places where the 32 cells of their tables meet. Each exponent that Powx takes by a shortcut (the
+integers from 2 to 9 and -1 to -4, and those that it hands to another function) had rows of its own,
+whose double bases were cut into binades (an exponent that Powx hands to another function, such as
+0.5 to Sqrt, took 100 arguments a binade, 1,000,000 in all, since that function's own sweep cuts its
+domain finer); at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or double given,
 not the true fraction that Powx's EP takes. Where the tests hold part of a domain to a bound of its
 own, as the subnormal results of Erfc, only that bound judges it. The other figures come from
 200,000 random arguments in each of several regions, which the tests name. Each figure is the
