@@ -34,15 +34,20 @@ struct Region : std::vector<Range> {
 // A function with the parameters of mpfr_exp, mpfr_pow, mpfr_sin_cos, mpc_exp, mpc_pow or mpc_abs,
 // or (mpc_ptr, mpfr_srcptr, rounding). Its results have 40 bits more than the function's own.
 //
-// A reference may come with a cheap rough form for a real double result, whose results at 64 bits
-// lie within `rough_margin` ulp of the double of the full ones; the judge then finds errors with it
-// first, and exactly only where one may be a worst.
+// A reference may come with a cheap rough form, whose results at 64 bits lie within `rough_margin`
+// ulp (of the function's own type) of the full ones; the judge then finds errors with it first, and
+// exactly only where one may be a worst.
 class Reference {
  public:
+  // The Windows build's C library has long double functions too far off to serve as rough forms,
+  // so there every error is found exactly.
   template <class F, class G>
-  Reference(F exact, G rough, double rough_margin) : Reference(exact) {
+  Reference(F exact, [[maybe_unused]] G rough, [[maybe_unused]] double rough_margin)
+      : Reference(exact) {
+#ifndef _WIN32
     rough_ = Reference(rough).call_;
     rough_margin_ = rough_margin;
+#endif
   }
 
   template <class F>

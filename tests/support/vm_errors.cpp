@@ -405,6 +405,7 @@ double farthest_rough_distance(const Function& f, const Reference& reference,
 
 void expect_rough_within_margin(const Function& f, const Reference& reference, const char* name,
                                 const std::vector<std::pair<std::string, Region>>& regions) {
+  if (!reference.has_rough_form()) return;  // as on Windows
   const char* requested = std::getenv("ZEB_ROUGH_SAMPLES");
   const int samples = requested ? std::atoi(requested) : 2000;
   Random random;
