@@ -162,7 +162,6 @@ struct AccuracyRow {
   std::optional<Bounds> strided_bounds = {};  // if they differ
   bool depends_on_position = false;           // results may differ between a block and the tail
   int cost = 1;                               // divides the samples, for a slow reference
-  int sweep_cost = 1;  // divides the dense sweep's arguments in each piece, where MPFR is slow
   bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
   std::vector<SweepCut> sweep_cuts = {};
   SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them

@@ -495,8 +495,8 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
 // standard error.
 Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) {
   const std::vector<CutPiece> pieces = pieces_of(row);
-  const int least = requested_piece_samples() / row.sweep_cost;
-  const int per_piece = std::max<int>(least, kFunctionSamples / std::max<size_t>(pieces.size(), 1));
+  const int per_piece = std::max<int>(requested_piece_samples(),
+                                      kFunctionSamples / std::max<size_t>(pieces.size(), 1));
   const char* name = row.function.name.c_str();
   std::fprintf(stderr, "%s: %zu pieces of %d arguments\n", name, pieces.size(), per_piece);
 

@@ -29,18 +29,12 @@ double third_in_ulps(double least) { return -std::log(least) / 6; }
 const double kThirdInFloatUlps = third_in_ulps(FLT_TRUE_MIN),
              kThirdInDoubleUlps = third_in_ulps(DBL_TRUE_MIN);
 
-// A row's bases are cut into binades alone. Powx's own products take the sweep's full count in
-// each, as every piece does; a route to another function takes a hundredth of it, or 10^6 in all,
-// since that function's own sweep cuts it finer.
-constexpr int kProductCost = 1, kRouteCost = 100;
-
-AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds,
-                int sweep_cost = kRouteCost) {
+// A row's bases are cut into binades alone, each with the sweep's full count, as every piece has.
+AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
   AccuracyRow row{.function = f,
                   .reference = kPowReference,
                   .regions = {},
                   .bounds = bounds,
-                  .sweep_cost = sweep_cost,
                   .sweep_sixteenths = false};
   for (const Range& base : bases) row.regions.push_back({base, just(b)});
   return row;
@@ -60,16 +54,16 @@ std::vector<AccuracyRow> integer_powers() {
   std::vector<AccuracyRow> rows;
   for (int k = 2; k <= 9; ++k) {
     const double products = k - 1;
-    rows.push_back(row(VM(sPowx), k, {any_finite_float()},
-                       {products, k == 2 ? 0.5 : kFloatHA, products}, kProductCost));
-    rows.push_back(row(VM(dPowx), k, {any_finite_double()},
-                       {products, k == 2 ? 0.5 : kDoubleHA, products}, kProductCost));
+    rows.push_back(
+        row(VM(sPowx), k, {any_finite_float()}, {products, k == 2 ? 0.5 : kFloatHA, products}));
+    rows.push_back(
+        row(VM(dPowx), k, {any_finite_double()}, {products, k == 2 ? 0.5 : kDoubleHA, products}));
   }
   for (int k = 2; k <= 4; ++k) {
-    rows.push_back(row(VM(sPowx), -k, {normal_powers(k, true)},
-                       {k - 0.5, kFloatHA, kFloatEstimate + k}, kProductCost));
-    rows.push_back(row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k},
-                       kProductCost));
+    rows.push_back(
+        row(VM(sPowx), -k, {normal_powers(k, true)}, {k - 0.5, kFloatHA, kFloatEstimate + k}));
+    rows.push_back(
+        row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k}));
   }
   return rows;
 }
