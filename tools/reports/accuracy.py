@@ -57,15 +57,13 @@ special routine's 65, and that of the logarithm's argument in Acosh, Asinh and A
 of that argument that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31
 places where the 32 cells of their tables meet. Each exponent that Powx takes by a shortcut (the
 integers from 2 to 9 and -1 to -4, and those that it hands to another function) had rows of its own,
-whose double bases were cut into binades (an exponent that Powx hands to another function, such as
-0.5 to Sqrt, took 100 arguments a binade, 1,000,000 in all, since that function's own sweep cuts its
-domain finer); at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or double given,
-not the true fraction that Powx's EP takes. Where the tests hold part of a domain to a bound of its
-own, as the subnormal results of Erfc, only that bound judges it. The other figures come from
-200,000 random arguments in each of several regions, which the tests name. Each figure is the
-largest that a sweep of the same code found: where an earlier sweep found more, its figure stands.
-The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of Powx found, near a
-base of 1 with a huge exponent, where all three give the same bits.
+whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to
+the float or double given, not the true fraction that Powx's EP takes. Where the tests hold part of
+a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
+other figures come from 200,000 random arguments in each of several regions, which the tests name.
+Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
+its figure stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of
+Powx found, near a base of 1 with a huge exponent, where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
