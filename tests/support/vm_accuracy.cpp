@@ -1,8 +1,10 @@
 #include "support/vm_accuracy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "simd/convert.h"
@@ -155,6 +157,36 @@ SweepCut significand_cut(int k, MappedNumber map, std::function<std::vector<doub
                 if (!has_significand(z)) return;
                 const double x = map.from(std::ldexp(m, std::ilogb(z)));
                 e[k] = map.odd ? std::copysign(x, e[k]) : x;
+              },
+          .edges = std::move(edges)};
+}
+
+double bisect_doubles(const std::function<double(double)>& f, double a, double b, double z) {
+  const bool rising = f(a) < f(b);
+  // Within one sign the bits of a double, read as an integer, are in the order of its magnitude.
+  for (;;) {
+    const std::int64_t low = std::bit_cast<std::int64_t>(a), high = std::bit_cast<std::int64_t>(b);
+    if (std::abs(high - low) <= 1) break;
+    const double middle = std::bit_cast<double>(low + (high - low) / 2);
+    ((f(middle) < z) == rising ? a : b) = middle;
+  }
+  return std::abs(f(a) - z) <= std::abs(f(b) - z) ? a : b;
+}
+
+SweepCut significand_cut(int k, PiecewiseMappedNumber map,
+                         std::function<std::vector<double>()> edges) {
+  const auto has_significand = [](double z) { return has_binade(z) && z > 0; };
+  return {.of =
+              [=](const Numbers& e) {
+                const double z = map.to(e[k]);
+                return has_significand(z) ? std::ldexp(z, -std::ilogb(z)) : kNan;
+              },
+          .give =
+              [=](Numbers& e, double m) {
+                const double z = map.to(e[k]);
+                if (!has_significand(z)) return;
+                const auto [a, b] = map.piece(e[k]);
+                e[k] = bisect_doubles(map.to, a, b, std::ldexp(m, std::ilogb(z)));
               },
           .edges = std::move(edges)};
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <mpc.h>
 
+#include <array>
 #include <optional>
 #include <random>
 
@@ -121,6 +122,24 @@ struct MappedNumber {
 // significand_cut cuts a number: an element given a significand s keeps the binade 2^e of z that
 // its region drew it in, and takes x = map.from(s · 2^e).
 SweepCut significand_cut(int k, MappedNumber map, std::function<std::vector<double>()> edges);
+
+// A number seen through a map that is monotone only piece by piece, as a product of the factors
+// x, x + 1, ... is between two negative integers, where it vanishes at both ends: `to` takes the
+// number to the logarithm's argument z, and `piece` gives the ends, of one sign, of the piece
+// around a number on which `to` is monotone.
+struct PiecewiseMappedNumber {
+  std::function<double(double)> to;
+  std::function<std::array<double, 2>(double)> piece;
+};
+
+// The significand of z = map.to(x) cut at `edges`: an element given a significand s keeps the
+// binade 2^e of z and the piece of x that its region drew, and takes the x of that piece, found by
+// bisection over its doubles, at which z is nearest to s · 2^e.
+SweepCut significand_cut(int k, PiecewiseMappedNumber map,
+                         std::function<std::vector<double>()> edges);
+
+// The double of [a, b] (of one sign) at which a monotone f is nearest to z, by bisection.
+double bisect_doubles(const std::function<double(double)>& f, double a, double b, double z);
 
 // Where the rows of tables picked by a significand m in [1, 2) meet, 1 and 2 among them:
 // - by the leading `bits` bits of the fraction, rounded by the next one (halfway between multiples

@@ -1,6 +1,8 @@
 // LGamma and TGamma.
 #include "vm/tables/gamma.h"
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -102,9 +104,72 @@ Range around_zeros(int intervals, double widths) {
 }
 
 // Below 0.875 and from where Stirling's series starts, ln Γ takes ln |x| in 80 bits from a table of
-// 256 rows, picked by the fraction's leading eight bits. The recurrence and the reflection take the
-// logarithm of a product instead, which no cut of x reaches row by row.
+// 256 rows, picked by the fraction's leading eight bits. Negative arguments take it of other
+// numbers too: above -17 of the product x (x + 1) ... of the factors that shift x up past 1, and
+// from -17 down of the distance f from -x to the nearest integer, which the reflection's sine sees.
 std::vector<double> log_rows() { return significands_where_leading_bits_change(8); }
+
+// |x (x + 1) ... (x + n - 1)| for a negative x, the factors running up to the last below 1.
+double shifted_product(double x) {
+  long double product = 1;
+  for (long double factor = x; factor < 1; factor += 1) product *= factor;
+  return double(std::abs(product));
+}
+
+// The product vanishes at both ends of each interval between integers, and is greatest where its
+// logarithmic derivative, the sum of 1 / (x + i), which falls across the interval, changes sign.
+std::array<double, 2> piece_of_the_product(double x) {
+  const double above = std::ceil(x), below = above - 1;
+  const double low = std::nextafter(below, 0), high = std::nextafter(above, below);
+  const auto slope = [](double v) {
+    double sum = 0;
+    for (double factor = v; factor < 1; factor += 1) sum += 1 / factor;
+    return sum;
+  };
+  const double peak = bisect_doubles(slope, low, high, 0);
+  return x < peak ? std::array{low, peak} : std::array{peak, high};
+}
+
+const PiecewiseMappedNumber kShiftedProduct = {.to = shifted_product,
+                                               .piece = piece_of_the_product};
+
+// |f| rises from the integer nearest to -x out to the half-integers on either side.
+const PiecewiseMappedNumber kReflectedFraction = {
+    .to = [](double x) { return std::abs(-x - std::nearbyint(-x)); },
+    .piece =
+        [](double x) {
+          const double nearest = -std::nearbyint(-x);
+          const double integer = std::nextafter(nearest, x);
+          return x < nearest ? std::array{nearest - 0.5, integer}
+                             : std::array{integer, nearest + 0.5};
+        }};
+
+// x = -n + d for each n the recurrence meets, d out to 2^-44 of it; and the reflection's
+// x = -(n + d) for an n from 17 to 2^40, d out to 2^-40 or the ulps that n leaves.
+double beside_an_integer(Random& random, double n, double least, bool either_side) {
+  const double d = std::exp2(std::uniform_real_distribution(std::log2(least), -1.0)(random));
+  return -n + (either_side && random() % 2 ? -d : d);
+}
+const Range kBesideTheRecurrencesIntegers = [](Random& random) {
+  const double n = double(random() % 17);
+  return beside_an_integer(random, n, 0x1p-44, n > 0);
+};
+const Range kBesideTheReflectionsIntegers = [](Random& random) {
+  const double n = std::round(logarithmic(17, 0x1p40)(random));
+  return beside_an_integer(random, n, std::max(0x1p-40, n * 0x1p-48), true);
+};
+
+SweepCut recurrence_rows() {
+  SweepCut cut = significand_cut(0, kShiftedProduct, log_rows);
+  cut.regions = {linear(-17, 0), kBesideTheRecurrencesIntegers};
+  return cut;
+}
+
+SweepCut reflection_rows() {
+  SweepCut cut = significand_cut(0, kReflectedFraction, log_rows);
+  cut.regions = {linear(-2000, -17), kBesideTheReflectionsIntegers};
+  return cut;
+}
 
 const std::vector<Region> kFloatLogGammaRegions = {
     linear(-10, 5), either_sign(logarithmic(4, 20000)), any_finite_float()};
@@ -120,7 +185,7 @@ const bool registered = register_accuracy({
      .reference = kLogGamma,
      .regions = {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
      .bounds = all_slots(0.55),
-     .sweep_cuts = {significand_cut(0, log_rows)}},
+     .sweep_cuts = {significand_cut(0, log_rows), recurrence_rows(), reflection_rows()}},
     {VM(dLGamma), kLogGamma, {around_zeros(13, 1.5), around_zeros(13, 1e-6)}, all_slots(0.55)},
     {VM(sTGamma), kFloatGammaReference, kFloatGammaRegions, all_slots(0.51)},
     {VM(dTGamma),
@@ -210,6 +275,35 @@ TEST(LGamma, EndsOfTheRange) {
   expect_cases(VM(dLGamma),
                {{2.5599833278516383e305, DBL_MAX}, {2.5599833278516387e305, kInf, ARQ_OVERFLOW}});
   expect_cases(VM(dLGamma), {{5e-324, 744.4400719213812}, {-5e-324, 744.4400719213812}}, kFlushing);
+}
+
+// A given element keeps its piece, and meets the significand wherever the piece reaches it in the
+// binade: between two integers, the product may not reach the top of its greatest binade. (An
+// element's significand may still be just below 1, at the edge.)
+TEST(Sweep, ElementsMeetTheRowsOfLGammasProductAndReflection) {
+  const struct {
+    PiecewiseMappedNumber map;
+    SweepCut cut;
+    std::vector<double> arguments;
+  } cuts[] = {
+      {kShiftedProduct,
+       recurrence_rows(),
+       {-0.3, -0.7, -1e-9, -1 + 1e-5, -1.5, -3.2, -7.9, -14.99, -15.5, -16.2}},
+      {kReflectedFraction, reflection_rows(), {-17.3, -20.7, -123.4, -1000.03, -1e3 + 1e-3}},
+  };
+  for (const auto& [map, cut, arguments] : cuts) {
+    for (const double x : arguments) {
+      const auto [low, high] = map.piece(x);
+      const double z = map.to(x), scale = std::ldexp(1, std::ilogb(z));
+      const double reach = std::max(map.to(low), map.to(high)) / scale;
+      for (const double m : {1.0, 1.1, 1.25, 1.7, 1.99}) {
+        Numbers element = {x};
+        cut.give(element, m);
+        EXPECT_NEAR(map.to(element[0]) / scale, std::min(m, reach), 1e-9) << x << " given " << m;
+        EXPECT_TRUE(low <= element[0] && element[0] <= high) << x << " given " << m;
+      }
+    }
+  }
 }
 
 TEST(TGamma, PolesAndExactValues) {
