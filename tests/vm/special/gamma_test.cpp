@@ -144,11 +144,12 @@ const PiecewiseMappedNumber kReflectedFraction = {
                              : std::array{integer, nearest + 0.5};
         }};
 
-// x = -n + d for each n the recurrence meets, d out to 2^-44 of it; and the reflection's
-// x = -(n + d) for an n from 17 to 2^40, d out to 2^-40 or the ulps that n leaves.
+// x = -n ± d near the integers, where the product or the fraction is small: for each n that the
+// recurrence meets, d from 2^-44 to 1/2 (only below n = 0); and for an n from 17 to 2^40 that the
+// reflection meets, d from 2^-40, or the least that n's ulps leave, to 1/2.
 double beside_an_integer(Random& random, double n, double least, bool either_side) {
   const double d = std::exp2(std::uniform_real_distribution(std::log2(least), -1.0)(random));
-  return -n + (either_side && random() % 2 ? -d : d);
+  return -n + (!either_side || random() % 2 ? -d : d);
 }
 const Range kBesideTheRecurrencesIntegers = [](Random& random) {
   const double n = double(random() % 17);
@@ -278,8 +279,7 @@ TEST(LGamma, EndsOfTheRange) {
 }
 
 // A given element keeps its piece, and meets the significand wherever the piece reaches it in the
-// binade: between two integers, the product may not reach the top of its greatest binade. (An
-// element's significand may still be just below 1, at the edge.)
+// binade: between two integers, the product may not reach the top of its greatest binade.
 TEST(Sweep, ElementsMeetTheRowsOfLGammasProductAndReflection) {
   const struct {
     PiecewiseMappedNumber map;
