@@ -191,6 +191,13 @@ SweepCut significand_cut(int k, PiecewiseMappedNumber map,
           .edges = std::move(edges)};
 }
 
+SweepCut subnormal_significand_cut(int fraction_bits, std::function<std::vector<double>()> edges,
+                                   double most) {
+  SweepCut cut = significand_cut(0, std::move(edges));
+  cut.regions = {logarithmic(std::ldexp(1, fraction_bits - 1074), most)};
+  return cut;
+}
+
 std::vector<double> significands_where_rounded_bits_change(int bits) {
   std::vector<double> edges = {1, 2};
   for (int i = 1; i <= 1 << bits; ++i) edges.push_back(1 + (2 * i - 1) * std::ldexp(1, -bits - 1));

@@ -8,6 +8,7 @@
 #include <mpc.h>
 
 #include <array>
+#include <cfloat>
 #include <optional>
 #include <random>
 
@@ -109,6 +110,14 @@ SweepCut arctangent_ratio(int numerator, int denominator);
 // increasing order from 1 to 2 at which a table's rows meet. An element given a significand keeps
 // the binade that its region drew it in, so that each row is met in every binade the rows draw.
 SweepCut significand_cut(int k, std::function<std::vector<double>()> edges);
+
+// The significand of a positive subnormal number alone, cut at `edges` as significand_cut cuts a
+// number, for a special routine that normalises it and reads a table of its own: its elements come
+// only from subnormals below `most`, in the binades from 2^(fraction_bits - 1074) up, whose numbers
+// have at least `fraction_bits` bits below the leading one, enough to meet every row. Each lower
+// binade holds fewer than 2^fraction_bits numbers, which its own piece of the binades reaches.
+SweepCut subnormal_significand_cut(int fraction_bits, std::function<std::vector<double>()> edges,
+                                   double most = DBL_MIN);
 
 // A number seen through a monotone map, as a logarithm of an intermediate sees it: `to` takes the
 // number to the logarithm's argument z, and `from` back. The maps of an odd function see the

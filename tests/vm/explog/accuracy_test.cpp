@@ -52,6 +52,24 @@ std::vector<double> log10_rows() {
                        significands_where_estimates_change(0x1p-10, 111.0 / 256)});
 }
 
+// The special routines normalise a subnormal and read tables of their own: Ln's high and low
+// accuracy round its fraction to six bits for one of 65 rows, as Log10 does in every accuracy, and
+// Log2 takes one of 256 by the fraction's leading eight bits. Ln's enhanced performance lifts it by
+// 2^52 into its vector path, whose nine rounded bits pick the row.
+std::vector<double> subnormal_ln_rows() {
+  return joined_edges(
+      {significands_where_rounded_bits_change(6), significands_where_rounded_bits_change(9)});
+}
+
+std::vector<double> subnormal_log2_rows() { return significands_where_leading_bits_change(8); }
+std::vector<double> subnormal_log10_rows() { return significands_where_rounded_bits_change(6); }
+
+// Drawn from the subnormals whose significands have a bit more than the narrowest row, so that each
+// row holds its middle.
+const SweepCut kSubnormalLnRows = subnormal_significand_cut(11, subnormal_ln_rows);
+const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_rows);
+const SweepCut kSubnormalLog10Rows = subnormal_significand_cut(8, subnormal_log10_rows);
+
 // Log1p picks the row of its 513 from the estimate of 1/m for the significand m of 1 + x, in every
 // accuracy, and its special routine, which takes x beyond 8.8e304, rounds the fraction of x's own
 // significand to six bits for one of 65.
@@ -82,19 +100,19 @@ const bool registered = register_accuracy({
      .regions = positives<double>(),
      .bounds = {2, 0.8, 0x1p32},
      .strided_bounds = Bounds{2, 0.8, 0x1p22},
-     .sweep_cuts = {significand_cut(0, ln_rows)}},
+     .sweep_cuts = {significand_cut(0, ln_rows), kSubnormalLnRows}},
     {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},
     {.function = VM(dLog2),
      .reference = mpfr_log2,
      .regions = positives<double>(),
      .bounds = {2.5, 0.55, 0x1p22},
-     .sweep_cuts = {significand_cut(0, log2_rows)}},
+     .sweep_cuts = {significand_cut(0, log2_rows), kSubnormalLog2Rows}},
     {VM(sLog10), mpfr_log10, positives<float>(), {3, 0.8, 0x1p11}},
     {.function = VM(dLog10),
      .reference = mpfr_log10,
      .regions = positives<double>(),
      .bounds = {2.5, 0.55, 2.5},
-     .sweep_cuts = {significand_cut(0, log10_rows)}},
+     .sweep_cuts = {significand_cut(0, log10_rows), kSubnormalLog10Rows}},
     {VM(sLog1p), mpfr_log1p, above_minus_one<float>(), {2.5, 0.65, 0x1p11}},
     {.function = VM(dLog1p),
      .reference = mpfr_log1p,
@@ -114,6 +132,26 @@ TEST(Sweep, ElementsMeetTheRowsOfLog1p) {
       Numbers element = {x};
       cut.give(element, m);
       EXPECT_NEAR(cut.of(element), m, 1e-12) << x << " given " << m;
+    }
+  }
+}
+
+// A subnormal given the significand of a row's middle has it, in every binade that the cut draws.
+TEST(Sweep, SubnormalsMeetTheRowsOfTheSpecialLogarithms) {
+  for (const auto& [cut, edges] : {std::pair{kSubnormalLnRows, subnormal_ln_rows()},
+                                   {kSubnormalLog2Rows, subnormal_log2_rows()},
+                                   {kSubnormalLog10Rows, subnormal_log10_rows()}}) {
+    ASSERT_EQ(cut.regions.size(), 1u);
+    Random random(5);
+    for (int i = 0; i < 2000; ++i) {
+      Numbers element = {cut.regions[0][0](random)};
+      ASSERT_LT(element[0], DBL_MIN);
+      const size_t row = random() % (edges.size() - 1);
+      const double middle = (edges[row] + edges[row + 1]) / 2;
+      cut.give(element, middle);
+      const double m = cut.of(element);
+      EXPECT_TRUE(edges[row] <= m && m < edges[row + 1])
+          << element[0] << " given " << middle << " has " << m;
     }
   }
 }

@@ -25,6 +25,31 @@ std::vector<Region> ends_of(double least, double most) {
           linear(most / 8, most), linear(most * 0.999, most)};
 }
 
+// The special routines of Sqrt and InvSqrt lift a subnormal by an even power of two and seed its
+// root from a table of 512 rows, picked by the exponent's parity and the fraction's leading eight
+// bits. So the sweep cuts x / 4^n, n = floor(e / 2) for x in [2^e, 2^(e + 1)), which lies in
+// [1, 4), at those rows, over the subnormals whose significands have nine bits or more.
+int even_part_of_exponent(double x) { return 2 * (std::ilogb(x) >> 1); }
+
+std::vector<double> reduced_square_rows() {
+  std::vector<double> edges = significands_where_leading_bits_change(8);
+  for (const double m : significands_where_leading_bits_change(8)) edges.push_back(2 * m);
+  return joined_edges({edges});
+}
+
+const SweepCut kReducedSquareRows = {
+    .of =
+        [](const Numbers& e) {
+          return e[0] > 0 && std::isfinite(e[0]) ? std::ldexp(e[0], -even_part_of_exponent(e[0]))
+                                                 : kNan;
+        },
+    .give =
+        [](Numbers& e, double v) {
+          if (e[0] > 0 && std::isfinite(e[0])) e[0] = std::ldexp(v, even_part_of_exponent(e[0]));
+        },
+    .edges = reduced_square_rows,
+    .regions = {logarithmic(0x1p-1065, DBL_MIN)}};
+
 const bool registered = register_accuracy({
     {VM(sInv), mpfr_inv, {kModerate, kFloats}, {0.5, 0.5, kEstimate}},
     {VM(sDiv),
@@ -38,9 +63,17 @@ const bool registered = register_accuracy({
     {VM(dInv), mpfr_inv, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}},
     {VM(dDiv), mpfr_div, {kModerate, kDoubles}, {3, 0.5, 0x1p19}},
     {VM(sSqrt), mpfr_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {4.5, 0.86, kEstimate}},
-    {VM(dSqrt), mpfr_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {3, kDoubleHA, 0x1p19}},
+    {.function = VM(dSqrt),
+     .reference = mpfr_sqrt,
+     .regions = ends_of(DBL_TRUE_MIN, DBL_MAX),
+     .bounds = {3, kDoubleHA, 0x1p19},
+     .sweep_cuts = {kReducedSquareRows}},
     {VM(sInvSqrt), mpfr_rec_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {5, 1, 5}},
-    {VM(dInvSqrt), mpfr_rec_sqrt, ends_of(DBL_TRUE_MIN, DBL_MAX), {2, kDoubleHA, 2}},
+    {.function = VM(dInvSqrt),
+     .reference = mpfr_rec_sqrt,
+     .regions = ends_of(DBL_TRUE_MIN, DBL_MAX),
+     .bounds = {2, kDoubleHA, 2},
+     .sweep_cuts = {kReducedSquareRows}},
     {VM(sHypot),
      mpfr_hypot,
      {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
@@ -50,6 +83,25 @@ const bool registered = register_accuracy({
      {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
      {2, 1, 0x1p21}},
 });
+
+// A subnormal given the middle of a row keeps the parity of its exponent and reaches that row.
+TEST(Sweep, SubnormalsMeetTheRowsOfTheSquareRootSeeds) {
+  const std::vector<double> edges = reduced_square_rows();
+  ASSERT_EQ(edges.size(), 513u);
+  Random random(5);
+  for (int i = 0; i < 2000; ++i) {
+    Numbers element = {kReducedSquareRows.regions[0][0](random)};
+    const int parity = std::ilogb(element[0]) & 1;
+    const size_t row = 256 * parity + random() % 256;
+    const double middle = (edges[row] + edges[row + 1]) / 2;
+    kReducedSquareRows.give(element, middle);
+    const double v = kReducedSquareRows.of(element);
+    EXPECT_LT(element[0], DBL_MIN);
+    EXPECT_EQ(std::ilogb(element[0]) & 1, parity);
+    EXPECT_TRUE(edges[row] <= v && v < edges[row + 1])
+        << element[0] << " given " << middle << " has " << v;
+  }
+}
 
 const double kDefaultNan = float_from_bits(0xFFC00000);
 const double kQuiet = float_from_bits(0xFFC00001), kSignalling = float_from_bits(0xFF800001);

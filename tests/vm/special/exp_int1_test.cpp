@@ -61,6 +61,11 @@ std::vector<double> log_rows() {
       {significands_where_leading_bits_change(8), significands_where_estimates_change(0x1p-10, 1)});
 }
 
+// Below DBL_MIN every accuracy takes the 80-bit logarithm, whose 256 rows see the normalised
+// significand; this row owns the subnormals below DBL_MIN / 2.
+const SweepCut kSubnormalLogRows = subnormal_significand_cut(
+    9, [] { return significands_where_leading_bits_change(8); }, DBL_MIN / 2);
+
 const std::vector<Region> kFloatRegions = {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)};
 const std::vector<Region> kFloatScalarRegions = {linear(10.01, 105),
                                                  logarithmic(FLT_TRUE_MIN, FLT_MIN / 2)};
@@ -83,7 +88,8 @@ const bool registered = register_accuracy({
      .reference = exact_e1,
      .regions = {linear(10.01, 745), logarithmic(DBL_TRUE_MIN, DBL_MIN / 2)},
      .bounds = all_slots(0.6),
-     .cost = 4},
+     .cost = 4,
+     .sweep_cuts = {kSubnormalLogRows}},
 });
 
 TEST(ExpInt1, EndsOfTheDomain) {
