@@ -1,6 +1,8 @@
 // Every exponential and logarithm against MPFR, over its whole range.
 
 #include <cfloat>
+#include <cmath>
+#include <numbers>
 
 #include "support/vm_accuracy.h"
 
@@ -70,6 +72,26 @@ const SweepCut kSubnormalLnRows = subnormal_significand_cut(11, subnormal_ln_row
 const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_rows);
 const SweepCut kSubnormalLog10Rows = subnormal_significand_cut(8, subnormal_log10_rows);
 
+// The special routines of the exponentials give a subnormal result as 2^(n/64) for the integer n
+// nearest x · 64 · log2 b, from row n mod 64 of a table, so rows meet where that product is half an
+// odd integer. The sweep cuts its place within a period of 64 steps, t = x · 64 · log2 b + 1/2 less
+// the multiple of 64 below it, at every row, over the arguments whose results are subnormal.
+SweepCut subnormal_result_rows(double steps_per_unit, double lowest, double lowest_normal) {
+  const auto period = [=](double x) { return std::floor((x * steps_per_unit + 0.5) / 64); };
+  std::vector<double> edges;
+  for (int j = 0; j <= 64; ++j) edges.push_back(j);
+  return {
+      .of = [=](const Numbers& e) { return e[0] * steps_per_unit + 0.5 - 64 * period(e[0]); },
+      .give = [=](Numbers& e, double t) { e[0] = (64 * period(e[0]) + t - 0.5) / steps_per_unit; },
+      .edges = [=] { return edges; },
+      .regions = {linear(lowest, lowest_normal)}};
+}
+
+const double kExpSteps = 64 / std::numbers::ln2, kExp10Steps = 64 * std::log2(10.0);
+const SweepCut kSubnormalExpRows = subnormal_result_rows(kExpSteps, -745.14, -708.39);
+const SweepCut kSubnormalExp2Rows = subnormal_result_rows(64, -1075, -1022);
+const SweepCut kSubnormalExp10Rows = subnormal_result_rows(kExp10Steps, -323.61, -307.65);
+
 // Log1p picks the row of its 513 from the estimate of 1/m for the significand m of 1 + x, in every
 // accuracy, and its special routine, which takes x beyond 8.8e304, rounds the fraction of x's own
 // significand to six bits for one of 65.
@@ -87,11 +109,23 @@ void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
 
 const bool registered = register_accuracy({
     {VM(sExp), mpfr_exp, exponents(-105, 89), {3.5, 0.6, 0x1p12}},
-    {VM(dExp), mpfr_exp, exponents(-746, 710), {3.5, 0.55, 0x1p25}},
+    {.function = VM(dExp),
+     .reference = mpfr_exp,
+     .regions = exponents(-746, 710),
+     .bounds = {3.5, 0.55, 0x1p25},
+     .sweep_cuts = {kSubnormalExpRows}},
     {VM(sExp2), mpfr_exp2, exponents(-151, 129), all_slots(0.65)},
-    {VM(dExp2), mpfr_exp2, exponents(-1076, 1025), all_slots(0.8)},
+    {.function = VM(dExp2),
+     .reference = mpfr_exp2,
+     .regions = exponents(-1076, 1025),
+     .bounds = all_slots(0.8),
+     .sweep_cuts = {kSubnormalExp2Rows}},
     {VM(sExp10), mpfr_exp10, exponents(-46, 39), all_slots(0.6)},
-    {VM(dExp10), mpfr_exp10, exponents(-324, 309), all_slots(0.55)},
+    {.function = VM(dExp10),
+     .reference = mpfr_exp10,
+     .regions = exponents(-324, 309),
+     .bounds = all_slots(0.55),
+     .sweep_cuts = {kSubnormalExp10Rows}},
     {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
     {VM(dExpm1), mpfr_expm1, exponents(-720, 710), {3.5, 0.65, 0x1p23}},
     {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
@@ -132,6 +166,23 @@ TEST(Sweep, ElementsMeetTheRowsOfLog1p) {
       Numbers element = {x};
       cut.give(element, m);
       EXPECT_NEAR(cut.of(element), m, 1e-12) << x << " given " << m;
+    }
+  }
+}
+
+// An argument given a row's place within its period reaches that row of the exponentials' table,
+// by the kernels' own rounding of x · 64 · log2 b.
+TEST(Sweep, ArgumentsMeetTheRowsOfSubnormalExponentials) {
+  for (const auto& [cut, steps_per_unit] : {std::pair{kSubnormalExpRows, kExpSteps},
+                                            {kSubnormalExp2Rows, 64.0},
+                                            {kSubnormalExp10Rows, kExp10Steps}}) {
+    Random random(5);
+    for (int i = 0; i < 2000; ++i) {
+      Numbers element = {cut.regions[0][0](random)};
+      const int row = random() % 64;
+      cut.give(element, row + 0.5);
+      EXPECT_EQ(std::llrint(element[0] * steps_per_unit) & 63, row) << element[0];
+      EXPECT_NEAR(cut.of(element), row + 0.5, 1e-6);
     }
   }
 }
