@@ -55,15 +55,25 @@ ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at the ends of its 5
 special routine's 65, and that of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 -
 1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade
 of that argument that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31
-places where the 32 cells of their tables meet. Each exponent that Powx takes by a shortcut (the
-integers from 2 to 9 and -1 to -4, and those that it hands to another function) had rows of its own,
-whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to
-the float or double given, not the true fraction that Powx's EP takes. Where the tests hold part of
-a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
-other figures come from 200,000 random arguments in each of several regions, which the tests name.
-Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
-its figure stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of
-Powx found, near a base of 1 with a huge exponent, where all three give the same bits.
+places where the 32 cells of their tables meet. For negative arguments of LGamma the significand of
+the logarithm's other arguments was cut at the same 255 places: the product x(x + 1)... that takes x
+above 1 from -17 up, on either side of its peak between two integers, and the distance from -x to
+the nearest integer that the reflection takes below -17, each in every binade of it that the tests
+draw from. Subnormal arguments, which the special routines normalise, had their significands cut
+again at the rows of those routines' own tables, in the subnormal binades that hold at least two
+numbers a row: the 65 and 512 rows of Ln, the 256 of Log2 and ExpInt1, the 65 of Log10, and the 512
+seeds of Sqrt and InvSqrt (by the significand and the parity of the exponent); the lower binades,
+each with fewer numbers than its piece has arguments, are their own pieces. The arguments of Exp,
+Exp2 and Exp10 whose results are subnormal were cut at the 64 rows of the exponential's table, by
+their place within its period. Each exponent that Powx takes by a shortcut (the integers from 2 to 9
+and -1 to -4, and those that it hands to another function) had rows of its own, whose double bases
+were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or
+double given, not the true fraction that Powx's EP takes. Where the tests hold part of a domain to a
+bound of its own, as the subnormal results of Erfc, only that bound judges it. The other figures
+come from 200,000 random arguments in each of several regions, which the tests name. Each figure is
+the largest that a sweep of the same code found: where an earlier sweep found more, its figure
+stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of Powx found,
+near a base of 1 with a huge exponent, where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
