@@ -59,21 +59,23 @@ const SweepCut kLogRows = significand_cut(0, significands_where_log_rows_meet);
 
 // The special routines take the logarithm of the base's significand m in three stages of short
 // reciprocals: the first row i rounds m's leading six fraction bits to five, the second j rounds
-// those of p1 = m · first[i] from the sixth to the tenth, both read from the top word, its rows
-// from 15 on serving products below 1. Within a row of the first stage p1 grows with m, so each of
-// the 593 row pairs holds the significands between two edges. (The third stage's 129 rows, picked
-// from p2 = p1 · second[j], would cut them into some 35,000 pieces, too many to sweep at 10^4
-// arguments each.)
+// those of p1 = m · first[i] from the fifth to the tenth, and the third l rounds those of
+// p2 = p1 · second[j] from the ninth to the sixteenth to seven, all read from the top word, the
+// later stages' rows from the middle on serving products below 1. Within a row of the first stage
+// p1 grows with m, and within a pair of rows p2 does, so each of the 35,088 row triples holds the
+// significands between two edges.
 u32 nearest_row(double product, int shift, u32 rows) {
   const u32 half = 1u << (shift - 1), mask = ((rows - 1) << shift) - half;
   return ((high_word(product) & mask) + half) >> shift;
 }
 
-// The rows of both stages, in the order in which m meets them.
+// The rows of the three stages, in the order in which m meets them.
 u32 special_log_rows_of(double m) {
   const u32 first = nearest_row(m, 15, 33);
-  const double product = m * vm::zeb_arq_kernel_dPowSpecialRcp1[first];
-  return first << 8 | (product >= 1) << 7 | nearest_row(product, 11, 33);
+  const double p1 = m * vm::zeb_arq_kernel_dPowSpecialRcp1[first];
+  const u32 second = nearest_row(p1, 11, 33);
+  const double p2 = p1 * vm::zeb_arq_kernel_dPowSpecialRcp2[second];
+  return first << 24 | (p1 >= 1) << 23 | second << 16 | (p2 >= 1) << 15 | nearest_row(p2, 5, 129);
 }
 
 // The significands in (low, high] at which the rows change, the least with its rows each.
@@ -228,6 +230,27 @@ const bool registered = register_accuracy({
     dense(VM(dPowx), kPowReference, {3.1, 0.54, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.6, 1.06, kDoubleEP}),
 });
+
+// Each edge is the least significand of its row triple: the double below it lies in the triple
+// before. A base of normal size given an edge keeps it whole, and so reaches its triple; a
+// subnormal base keeps only its leading bits.
+TEST(Pow, EveryRowTripleOfTheSpecialRoutineStartsAtItsEdge) {
+  const std::vector<double> edges = significands_where_special_log_rows_meet();
+  EXPECT_EQ(edges.size(), 35'088u + 1);
+  const SweepCut cut = special_log_rows(true);
+  Random random(24);
+  for (const Region& region : cut.regions) {
+    Numbers element = {region[0](random), region[1](random)};
+    if (std::abs(element[0]) < DBL_MIN) continue;
+    for (size_t k = 1; k + 1 < edges.size(); ++k) {
+      const double m = edges[k];
+      ASSERT_NE(special_log_rows_of(m), special_log_rows_of(std::nextafter(m, 0))) << m;
+      cut.give(element, m);
+      ASSERT_EQ(cut.of(element), m);
+      ASSERT_EQ(special_log_rows_of(cut.of(element)), special_log_rows_of(m));
+    }
+  }
+}
 
 // The exponents that Powx takes by a shortcut.
 double shortcut_exponents(Random& random) {
