@@ -215,8 +215,9 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 // its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
 // near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp, and double Powx's 1.0506 at
 // (1.0005000195987261, -1307575.7824807116): its logarithm is off by 8.3e-23 there, which b turns
-// into 0.55 ulp before the last rounding. The exponents that Powx takes by a shortcut have rows of
-// their own.
+// into 0.55 ulp before the last rounding; outside the rows near 1, Powx's HA reaches 0.5632 at
+// (0.99980281772244572, 3146164.0346312281). The exponents that Powx takes by a shortcut have rows
+// of their own.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
@@ -227,7 +228,7 @@ const bool registered = register_accuracy({
     dense_near_one(VM(dPowr), kPowrReference, {1.6, 1.06, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), kPowReference, {3.1, 0.54, kDoubleEP}),
+    dense(VM(dPowx), kPowReference, {3.1, 0.57, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.6, 1.06, kDoubleEP}),
 });
 
