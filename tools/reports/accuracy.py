@@ -44,36 +44,38 @@ Atan2, Atan2pi and complex Arg was cut into sixteenths of its binades between 2^
 of them on to 2^54, and binades out to 2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the
 significand of the base was cut at each of the 1,537 places where a row of the logarithm's tables of
 some accuracy ends, in every binade, and among bases that reach their special routines (subnormal,
-negative or with |y log2 x| of 1,000 or more) at the ends of the 593 row pairs of the first two
-stages of those routines' logarithm; and so was the base itself within 3% of 1; the fraction of y
-log2 x at each of the 2,048 rows of the exponential's tables; and the size of y log2 x into binades,
-sixteenths of them from 2^-30 to 2^11, and at the thresholds of the paths up to 2^13. For complex Ln
-the significand of |z|^2 was cut at each of the 257 rows of the table of its enhanced performance.
-The significand of the argument of Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that
-the tests draw from, at each of the places where a row of their logarithms' tables of some accuracy
-ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at the ends of its 513 rows and of its
-special routine's 65, and that of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 -
-1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade
-of that argument that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31
-places where the 32 cells of their tables meet. For negative arguments of LGamma the significand of
-the logarithm's other arguments was cut at the same 255 places: the product x(x + 1)... that takes x
-above 1 from -17 up, on either side of its peak between two integers, and the distance from -x to
-the nearest integer that the reflection takes below -17, each in every binade of it that the tests
-draw from. Subnormal arguments, which the special routines normalise, had their significands cut
-again at the rows of those routines' own tables, in the subnormal binades that hold at least two
-numbers a row: the 65 and 512 rows of Ln, the 256 of Log2 and ExpInt1, the 65 of Log10, and the 512
-seeds of Sqrt and InvSqrt (by the significand and the parity of the exponent); the lower binades,
-each with fewer numbers than its piece has arguments, are their own pieces. The arguments of Exp,
-Exp2 and Exp10 whose results are subnormal were cut at the 64 rows of the exponential's table, by
-their place within its period. Each exponent that Powx takes by a shortcut (the integers from 2 to 9
-and -1 to -4, and those that it hands to another function) had rows of its own, whose double bases
-were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or
-double given, not the true fraction that Powx's EP takes. Where the tests hold part of a domain to a
-bound of its own, as the subnormal results of Erfc, only that bound judges it. The other figures
-come from 200,000 random arguments in each of several regions, which the tests name. Each figure is
-the largest that a sweep of the same code found: where an earlier sweep found more, its figure
-stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of Powx found,
-near a base of 1 with a huge exponent, where all three give the same bits.
+negative or with |y log2 x| of 1,000 or more) at the ends of the 35,088 row triples of the three
+stages of those routines' logarithm (a subnormal base keeps only the leading bits of the significand
+it is given, so it lands near its triple rather than in it); and so was the base itself within 3% of
+1; the fraction of y log2 x at each of the 2,048 rows of the exponential's tables; and the size of y
+log2 x into binades, sixteenths of them from 2^-30 to 2^11, and at the thresholds of the paths up to
+2^13. For complex Ln the significand of |z|^2 was cut at each of the 257 rows of the table of its
+enhanced performance. The significand of the argument of Ln, Log2, Log10, ExpInt1 and LGamma was
+cut, in every binade that the tests draw from, at each of the places where a row of their
+logarithms' tables of some accuracy ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at
+the ends of its 513 rows and of its special routine's 65, and that of the logarithm's argument in
+Acosh, Asinh and Atanh (x + sqrt(x^2 - 1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends
+of its 513 rows, each in every binade of that argument that the tests draw from; and that of Cbrt,
+InvCbrt, Pow2o3 and Pow3o2 at the 31 places where the 32 cells of their tables meet. For negative
+arguments of LGamma the significand of the logarithm's other arguments was cut at the same 255
+places: the product x(x + 1)... that takes x above 1 from -17 up, on either side of its peak between
+two integers, and the distance from -x to the nearest integer that the reflection takes below -17,
+each in every binade of it that the tests draw from. Subnormal arguments, which the special routines
+normalise, had their significands cut again at the rows of those routines' own tables, in the
+subnormal binades that hold at least two numbers a row: the 65 and 512 rows of Ln, the 256 of Log2
+and ExpInt1, the 65 of Log10, and the 512 seeds of Sqrt and InvSqrt (by the significand and the
+parity of the exponent); the lower binades, each with fewer numbers than its piece has arguments,
+are their own pieces. The arguments of Exp, Exp2 and Exp10 whose results are subnormal were cut at
+the 64 rows of the exponential's table, by their place within its period. Each exponent that Powx
+takes by a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another
+function) had rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP
+figure is against the power to the float or double given, not the true fraction that Powx's EP
+takes. Where the tests hold part of a domain to a bound of its own, as the subnormal results of
+Erfc, only that bound judges it. The other figures come from 200,000 random arguments in each of
+several regions, which the tests name. Each figure is the largest that a sweep of the same code
+found: where an earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA
+is that of an argument which the sweep of Powx found, near a base of 1 with a huge exponent, where
+all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
