@@ -17,6 +17,8 @@ constexpr Bounds kDoubleBounds{2.5, 0.51, double_ulps(7.4e-9)};
 double from_one(double y) { return 1 - y; }
 double from_two(double y) { return 2 - y; }
 
+const Range kFarTail = far_tail(DBL_TRUE_MIN, 0x1p-53);
+
 const bool registered = register_accuracy({
     {VM(sErfInv),
      kErfInvReference,
@@ -33,9 +35,10 @@ const bool registered = register_accuracy({
     {VM(sErfcInv), kErfcInvReference, {far_tail(FLT_TRUE_MIN, 0x1p-24)}, all_slots(0.501)},
     {.function = VM(dErfcInv),
      .reference = kErfcInvReference,
-     .regions = {far_tail(DBL_TRUE_MIN, 0x1p-53)},
+     .regions = {kFarTail},
      .bounds = all_slots(0.501),
-     .strided_bounds = all_slots(1)},
+     .strided_bounds = all_slots(1),
+     .sweep_cuts = {square_root_rows(1, DBL_TRUE_MIN, 0x1p-53)}},
 });
 
 TEST(ErfInv, TheRoughReferenceIsWithinItsMargin) {
@@ -53,6 +56,29 @@ TEST(ErfcInv, TheRoughReferenceIsWithinItsMargin) {
                               {"near 2", mapped(every_piece(53), from_two)},
                               {"(2^-1074, 0.5)", logarithmic(DBL_TRUE_MIN, 0.5)},
                               {"far tail", far_tail(DBL_TRUE_MIN, 0x1p-53)}});
+}
+
+// An argument of the far tail given the middle of a row of the square-root table reaches that row
+// by the routines' own rule, with the head of their logarithm, which lies within an ulp or so of
+// the double nearest to ln(scale · x): that of erfc⁻¹ and that of the quantile.
+TEST(Sweep, ArgumentsMeetTheRowsOfTheSquareRootsOfTheTails) {
+  for (const auto& [scale, tail] :
+       {std::pair{1.0, kFarTail},
+        {2.0, mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), [](double y) { return y / 2; })}}) {
+    const SweepCut cut = square_root_rows(scale, DBL_TRUE_MIN, 0x1p-53 / scale);
+    const std::vector<double> edges = cut.edges();
+    ASSERT_EQ(edges.size(), 513u);
+    Random random(5);
+    for (int i = 0; i < 4000; ++i) {
+      Numbers element = {tail(random)};
+      const int row = random() % 512;
+      cut.give(element, (edges[row] + edges[row + 1]) / 2);
+      ASSERT_LE(element[0], 0x1p-53 / scale);
+      const double w = -std::log(scale * element[0]);
+      const int e = std::ilogb(w), leading_bits = std::ldexp(w, -e) * 256 - 256;
+      EXPECT_EQ(256 * (e % 2) + leading_bits, row) << element[0] << " given row " << row;
+    }
+  }
 }
 
 TEST(ErfInv, EndsOfTheDomain) {

@@ -200,6 +200,34 @@ inline Range far_tail(double low, double high) {
                 [](double t) { return std::exp(-1 / (t * t)); });
 }
 
+// The double-double routines of the strided inverses take w = -ln(scale · x) for a tiny x (scale 2
+// in the quantile), between about 36 and 745, and read one of the 512 rows of their square-root
+// table by the parity of w's exponent and the leading eight bits of its fraction: the first 256
+// rows by w' = w / 4^h in [1, 2), h = ⌊log4 w⌋, the last 256 by w' in [2, 4). The sweep cuts w' at
+// every row, over the arguments from `least` to `most` that reach those routines. An argument
+// given a place keeps its h where w stays within theirs, else takes the next, and becomes
+// e^-w / scale.
+inline SweepCut square_root_rows(double scale, double least, double most) {
+  const double lowest = -std::log(scale * most), highest = -std::log(scale * least);
+  const auto w = [=](const Numbers& e) { return -std::log(scale * e[0]); };
+  const auto pair_of_binades = [](double w) { return std::ldexp(1.0, std::ilogb(w) & ~1); };
+  return {.of = [=](const Numbers& e) { return w(e) / pair_of_binades(w(e)); },
+          .give =
+              [=](Numbers& e, double place) {
+                double given = place * pair_of_binades(w(e));
+                if (given < lowest) given *= 4;
+                if (given > highest) given /= 4;
+                e[0] = std::exp(-given) / scale;
+              },
+          .edges =
+              [] {
+                std::vector<double> edges;
+                for (int i = 0; i < 256; ++i) edges.push_back(1 + i / 256.0);
+                for (int i = 0; i <= 256; ++i) edges.push_back(2 + i / 128.0);
+                return edges;
+              }};
+}
+
 // The most units in the last place that a relative error can come to.
 constexpr double float_ulps(double relative) { return relative * 0x1p24; }
 constexpr double double_ulps(double relative) { return relative * 0x1p53; }

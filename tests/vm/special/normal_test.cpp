@@ -84,10 +84,11 @@ const bool registered = register_accuracy({
      kQuantileReference,
      {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},
      all_slots(0.501)},
-    {VM(dCdfNormInv),
-     kQuantileReference,
-     {mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)},
-     all_slots(0.501)},
+    {.function = VM(dCdfNormInv),
+     .reference = kQuantileReference,
+     .regions = {mapped(far_tail(2 * DBL_TRUE_MIN, 0x1p-53), half)},
+     .bounds = all_slots(0.501),
+     .sweep_cuts = {square_root_rows(2, DBL_TRUE_MIN, 0x1p-54)}},
 });
 
 TEST(CdfNormInv, TheRoughReferenceIsWithinItsMargin) {
