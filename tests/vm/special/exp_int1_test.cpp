@@ -118,8 +118,8 @@ const bool registered = register_accuracy({
      .sweep_cuts = {kSubnormalLogRows, kExpRowsOfTheAsymptoticForm}},
 });
 
-// An argument given a row's place within its period reaches that row of the 80-bit exponential's
-// table, by the kernel's own rounding of -x · 256 / ln 2 in 80 bits.
+// An argument given a row's place t within its period reaches that row of the 80-bit exponential's
+// table, n mod 256 = -⌊t⌋ mod 256, by the kernel's own rounding of -x · 256 / ln 2 in 80 bits.
 TEST(Sweep, ArgumentsMeetTheRowsOfExpInt1sExponential) {
   constexpr long double kInvStep = 0x1.71547652b82fep+8L;
   Random random(5);
