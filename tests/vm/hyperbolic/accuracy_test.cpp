@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "support/vm_accuracy.h"
 
@@ -70,11 +71,83 @@ AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<R
           .sweep_cuts = {significand_cut(0, argument, logarithm_rows)}};
 }
 
+// Cosh and Sinh take the integer n nearest to N |x| / ln 2, as the kernels round |x| log2 e to a
+// multiple of 1/N, and read row n mod N of a table of 2^(j/N), so that the rows repeat every ln 2
+// of |x|. The sweep cuts the place of |x| within its period, 1 + t for t = |x| / ln 2 less the
+// integer below it, where the rows of some tables meet (where N t is half an odd integer; row 0
+// holds both ends of the period), over the magnitudes from `least` up to `most` at which the
+// kernels read them. An element given a place keeps its sign and its period, or takes the next
+// period inward where the place would leave that range. A range that starts near zero is also
+// drawn evenly in the exponent from 1/2, so that the first few dozen periods, where e^-|x| still
+// counts, are met often.
+struct PeriodicRows {
+  std::vector<int> tables;  // the rows of each
+  double least, most;
+
+  static double periods(double magnitude) { return magnitude * std::numbers::log2e; }
+  static double magnitude(double period, double place) {
+    return (period + place - 1) / std::numbers::log2e;
+  }
+
+  static std::vector<double> edges_of(int rows) {
+    std::vector<double> edges = {1};
+    for (int j = 0; j < rows; ++j) edges.push_back(1 + (j + 0.5) / rows);
+    edges.push_back(2);
+    return edges;
+  }
+
+  SweepCut cut() const {
+    std::vector<double> edges;
+    for (const int rows : tables) edges = joined_edges({edges, edges_of(rows)});
+    std::vector<Region> regions = {either_sign(linear(least, most))};
+    if (least < 0.5) regions.push_back(either_sign(logarithmic(0.5, most)));
+    return {.of =
+                [](const Numbers& element) {
+                  const double t = periods(std::abs(element[0]));
+                  return 1 + (t - std::floor(t));
+                },
+            .give =
+                [least = least, most = most](Numbers& element, double place) {
+                  const double period = std::floor(periods(std::abs(element[0])));
+                  double y = magnitude(period, place);
+                  if (y < least) y = magnitude(period + 1, place);
+                  if (y >= most) y = magnitude(period - 1, place);
+                  element[0] = std::copysign(y, element[0]);
+                },
+            .edges = [edges] { return edges; },
+            .regions = std::move(regions)};
+  }
+};
+
+// The vector paths read their tables below their lane thresholds: Cosh's 128 rows in HA and 256
+// in LA and EP, and Sinh's 128 in LA and EP, up to 707.7; Sinh's 16 in HA up to 669.78, from 0.1,
+// since it takes its first step as none. From there to the first overflow the special routines of
+// both take the half exponential, whose 64 rows are cut over what only Sinh's HA sends there and
+// over what every accuracy does.
+constexpr double kLaneThreshold = 0x1.61d9ap+9, kSinhHALaneThreshold = 0x1.4ee34p+9;
+constexpr double kFirstOverflow = 0x1.633ce8fb9f87ep+9;
+
+const PeriodicRows kCoshRows = {{128, 256}, 0, kLaneThreshold};
+const PeriodicRows kSinhHARows = {{16}, 0.1, kSinhHALaneThreshold};
+const PeriodicRows kSinhLARows = {{128}, 0, kLaneThreshold};
+const PeriodicRows kHalfExponentialRows = {{64}, kLaneThreshold, kFirstOverflow};
+const PeriodicRows kSinhHAHalfExponentialRows = {{64}, kSinhHALaneThreshold, kLaneThreshold};
+
+AccuracyRow cut_at_periodic_rows(Function f, Reference reference, Bounds bounds,
+                                 std::initializer_list<PeriodicRows> tables) {
+  AccuracyRow row = {
+      .function = f, .reference = reference, .regions = up_to(711), .bounds = bounds};
+  for (const PeriodicRows& table : tables) row.sweep_cuts.push_back(table.cut());
+  return row;
+}
+
 const bool registered = register_accuracy({
     {VM(sCosh), mpfr_cosh, up_to(90), {2, 0.6, 0x1p9}},
-    {VM(dCosh), mpfr_cosh, up_to(711), {2, 0.8, 2}},
+    cut_at_periodic_rows(VM(dCosh), mpfr_cosh, {2, 0.8, 2}, {kCoshRows, kHalfExponentialRows}),
     {VM(sSinh), mpfr_sinh, up_to(90), {2.5, 0.75, 0x1p11}},
-    {VM(dSinh), mpfr_sinh, up_to(711), {2.5, 0.9, 2.5}},
+    cut_at_periodic_rows(
+        VM(dSinh), mpfr_sinh, {2.5, 0.9, 2.5},
+        {kSinhHARows, kSinhLARows, kSinhHAHalfExponentialRows, kHalfExponentialRows}),
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
     {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
@@ -111,6 +184,50 @@ TEST(Sweep, ElementsMeetTheRowsOfTheLogarithm) {
         cut.give(element, m);
         EXPECT_NEAR(cut.of(element), m, 1e-12) << name << " of " << x << " given " << m;
         EXPECT_EQ(std::signbit(element[0]), std::signbit(x)) << name << " of " << x;
+      }
+    }
+  }
+}
+
+// The kernels' own row: they round |x| log2 e to a multiple of 1/N.
+int row_of(double x, int rows) {
+  return std::llrint(std::abs(x) * std::numbers::log2e * rows) % rows;
+}
+
+// An element given a place within a row reaches that row, and stays with its sign within the range
+// where the table is read (for Sinh's HA, where no step is taken as none); and the places just
+// inside both ends of a piece lie in one row of each table.
+TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
+  for (const PeriodicRows& tables :
+       {kCoshRows, kSinhHARows, kSinhLARows, kHalfExponentialRows, kSinhHAHalfExponentialRows}) {
+    const SweepCut cut = tables.cut();
+    Random random(5);
+    const auto draw = [&](int i) {
+      return Numbers{cut.regions[i % cut.regions.size()][0](random)};
+    };
+    for (const int rows : tables.tables) {
+      for (int i = 0; i < 4000; ++i) {
+        Numbers element = draw(i);
+        const bool negative = std::signbit(element[0]);
+        const int row = random() % rows;
+        const double place = 1 + (row + 0.25) / rows;
+        cut.give(element, place);
+
+        const double y = std::abs(element[0]);
+        EXPECT_EQ(row_of(y, rows), row) << element[0] << " in " << rows << " rows";
+        EXPECT_TRUE(tables.least <= y && y < tables.most) << element[0];
+        EXPECT_EQ(std::signbit(element[0]), negative) << element[0];
+        EXPECT_NEAR(cut.of(element), place, 1e-12) << element[0];
+      }
+    }
+    const std::vector<double> edges = cut.edges();
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      Numbers first = draw(i), last = first;
+      cut.give(first, edges[i] + 1e-9);
+      cut.give(last, edges[i + 1] - 1e-9);
+      for (const int rows : tables.tables) {
+        EXPECT_EQ(row_of(first[0], rows), row_of(last[0], rows))
+            << first[0] << " and " << last[0] << " in " << rows << " rows";
       }
     }
   }
