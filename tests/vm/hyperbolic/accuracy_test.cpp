@@ -77,16 +77,37 @@ AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<R
 // integer below it, where the rows of some tables meet (where N t is half an odd integer; row 0
 // holds both ends of the period), over the magnitudes from `least` up to `most` at which the
 // kernels read them. An element given a place keeps its sign and its period, or takes the next
-// period inward where the place would leave that range. A range that starts near zero is also
-// drawn evenly in the exponent from 1/2, so that the first few dozen periods, where e^-|x| still
-// counts, are met often.
+// period inward where the place would leave that range, and lands in the rows of the place: an
+// edge starts the row above it, however the kernels round a tie there. A range that starts near
+// zero is also drawn evenly in the exponent from 1/2, so that the first few dozen periods, where
+// e^-|x| still counts, are met often.
 struct PeriodicRows {
   std::vector<int> tables;  // the rows of each
   double least, most;
 
+  // The kernels' n.
+  static long long steps(double magnitude, int rows) {
+    return std::llrint(magnitude * std::numbers::log2e * rows);
+  }
+
   static double periods(double magnitude) { return magnitude * std::numbers::log2e; }
-  static double magnitude(double period, double place) {
+  static double at(double period, double place) {
     return (period + place - 1) / std::numbers::log2e;
+  }
+
+  // An ulp or two from the place where rounding takes it across the edge of a row.
+  double magnitude(double period, double place) const {
+    if (at(period, place) < least) ++period;
+    if (at(period, place) >= most) --period;
+    double y = at(period, place);
+    for (const int rows : tables) {
+      const double row_steps = rows * (place - 1), whole = std::floor(row_steps);
+      const long long n = rows * static_cast<long long>(period) + static_cast<long long>(whole) +
+                          (row_steps - whole >= 0.5);
+      while (steps(y, rows) < n) y = std::nextafter(y, kInf);
+      while (steps(y, rows) > n) y = std::nextafter(y, 0.0);
+    }
+    return y;
   }
 
   static std::vector<double> edges_of(int rows) {
@@ -107,12 +128,9 @@ struct PeriodicRows {
                   return 1 + (t - std::floor(t));
                 },
             .give =
-                [least = least, most = most](Numbers& element, double place) {
+                [*this](Numbers& element, double place) {
                   const double period = std::floor(periods(std::abs(element[0])));
-                  double y = magnitude(period, place);
-                  if (y < least) y = magnitude(period + 1, place);
-                  if (y >= most) y = magnitude(period - 1, place);
-                  element[0] = std::copysign(y, element[0]);
+                  element[0] = std::copysign(magnitude(period, place), element[0]);
                 },
             .edges = [edges] { return edges; },
             .regions = std::move(regions)};
@@ -195,8 +213,8 @@ int row_of(double x, int rows) {
 }
 
 // An element given a place within a row reaches that row, and stays with its sign within the range
-// where the table is read (for Sinh's HA, where no step is taken as none); and the places just
-// inside both ends of a piece lie in one row of each table.
+// where the table is read (for Sinh's HA, where no step is taken as none); and elements given the
+// two ends of a piece lie in one row of each table, whichever way the kernels round at its edges.
 TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
   for (const PeriodicRows& tables :
        {kCoshRows, kSinhHARows, kSinhLARows, kHalfExponentialRows, kSinhHAHalfExponentialRows}) {
@@ -223,8 +241,8 @@ TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
     const std::vector<double> edges = cut.edges();
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
       Numbers first = draw(i), last = first;
-      cut.give(first, edges[i] + 1e-9);
-      cut.give(last, edges[i + 1] - 1e-9);
+      cut.give(first, edges[i]);
+      cut.give(last, std::nextafter(edges[i + 1], 0.0));
       for (const int rows : tables.tables) {
         EXPECT_EQ(row_of(first[0], rows), row_of(last[0], rows))
             << first[0] << " and " << last[0] << " in " << rows << " rows";
