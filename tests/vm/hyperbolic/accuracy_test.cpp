@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "support/vm_accuracy.h"
 
@@ -139,9 +140,9 @@ struct PeriodicRows {
 
 // The vector paths read their tables below their lane thresholds: Cosh's 128 rows in HA and 256
 // in LA and EP, and Sinh's 128 in LA and EP, up to 707.7; Sinh's 16 in HA up to 669.78, from 0.1,
-// since it takes its first step as none. From there to the first overflow the special routines of
-// both take the half exponential, whose 64 rows are cut over what only Sinh's HA sends there and
-// over what every accuracy does.
+// since it takes a first step (n = 1) as none. From there to the first overflow the special
+// routines of both take the half exponential, whose 64 rows are cut over what only Sinh's HA sends
+// there and over what every accuracy does.
 constexpr double kLaneThreshold = 0x1.61d9ap+9, kSinhHALaneThreshold = 0x1.4ee34p+9;
 constexpr double kFirstOverflow = 0x1.633ce8fb9f87ep+9;
 
@@ -214,7 +215,8 @@ int row_of(double x, int rows) {
 
 // An element given a place within a row reaches that row, and stays with its sign within the range
 // where the table is read (for Sinh's HA, where no step is taken as none); and elements given the
-// two ends of a piece lie in one row of each table, whichever way the kernels round at its edges.
+// two ends of a piece lie in one row of each table, whichever way the kernels round at its edges,
+// and the pieces meet every row.
 TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
   for (const PeriodicRows& tables :
        {kCoshRows, kSinhHARows, kSinhLARows, kHalfExponentialRows, kSinhHAHalfExponentialRows}) {
@@ -239,15 +241,20 @@ TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
       }
     }
     const std::vector<double> edges = cut.edges();
+    std::vector<std::set<int>> met(tables.tables.size());
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
       Numbers first = draw(i), last = first;
       cut.give(first, edges[i]);
       cut.give(last, std::nextafter(edges[i + 1], 0.0));
-      for (const int rows : tables.tables) {
+      for (size_t k = 0; k < tables.tables.size(); ++k) {
+        const int rows = tables.tables[k];
         EXPECT_EQ(row_of(first[0], rows), row_of(last[0], rows))
             << first[0] << " and " << last[0] << " in " << rows << " rows";
+        met[k].insert(row_of(first[0], rows));
       }
     }
+    for (size_t k = 0; k < tables.tables.size(); ++k)
+      EXPECT_EQ(std::ssize(met[k]), tables.tables[k]);
   }
 }
 
