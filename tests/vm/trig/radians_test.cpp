@@ -3,8 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "simd/double_double.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/trig/reduce_large.h"
+#include "vm/trig/reduce_scalar.h"
+#include "vm/trig/sincos_coarse.h"
 
 namespace zeb::test {
 namespace {
@@ -31,35 +35,169 @@ const std::vector<Region> kFloats = {linear(-7, 7), linear(-12000, 12000),
 const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 0x1p60)),
                                       near_quarter_turns<double>(0x1p40), any_finite_double()};
 
+// The tables of sines and cosines and of tangents hold the nodes j·π/256 of a full turn and of a
+// half turn, and each row serves the arguments nearest its node: the kernels round |x|·256/π to the
+// nearest integer, whose low bits pick the row. The sweep cuts the place of |x| within its period,
+// t = |x|·256/π + 1/2 less the whole periods below it, at every row: row j holds t in [j, j + 1).
+// An element given a place keeps its sign and its period.
+constexpr HiLo<double> kNodesPerRadian = {0x1.45f306dc9c883p+6, -0x1.6b01ec5417056p-48};
+
+// Up to here an argument's neighbours lie closer than a row, so that any place can be given.
+// Double-double arithmetic places it within its row so far.
+constexpr double kLargestPlaced = 0x1p46;
+
+struct Place {
+  double periods, place;
+};
+
+Place place_of(double x, int nodes) {
+  const auto [hi, error] = two_product(std::abs(x), kNodesPerRadian.hi);
+  const double lo = (error + std::abs(x) * kNodesPerRadian.lo) + 0.5;
+  // The whole periods are an integer below 2^53, and hi less them is exact.
+  Place p = {std::floor(hi / nodes), 0};
+  p.place = (hi - p.periods * nodes) + lo;
+  if (p.place < 0) p = {p.periods - 1, p.place + nodes};
+  if (p.place >= nodes) p = {p.periods + 1, p.place - nodes};
+  return p;
+}
+
+// The x of the sign of x, and in its period, whose place is `place`: s / (256/π), corrected once by
+// the residue of the quotient.
+double placed(double x, double place, int nodes) {
+  const auto [s, s_error] = two_sum(place_of(x, nodes).periods * nodes, place - 0.5);
+  const double quotient = s / kNodesPerRadian.hi;
+  const auto [product, product_error] = two_product(quotient, kNodesPerRadian.hi);
+  const double residue =
+      (((s - product) - product_error) + s_error) - quotient * kNodesPerRadian.lo;
+  return std::copysign(quotient + residue / kNodesPerRadian.hi, x);
+}
+
+SweepCut node_places(int nodes, std::vector<double> edges, std::vector<Region> regions) {
+  return {.of = [=](const Numbers& e) { return place_of(e[0], nodes).place; },
+          .give = [=](Numbers& e, double place) { e[0] = placed(e[0], place, nodes); },
+          .edges = [=] { return edges; },
+          .regions = regions};
+}
+
+std::vector<double> every_row(int nodes) {
+  std::vector<double> edges;
+  for (int j = 0; j <= nodes; ++j) edges.push_back(j);
+  return edges;
+}
+
+// The enhanced-performance special routines of Sin, Cos and SinCos reduce a large argument to the
+// nearest multiple n of π/32 and read row n mod 64 of a table of their own: every eighth node's, so
+// that its rows end halfway between, at t = 8k + 4.5.
+std::vector<double> sine_rows_with_coarse_ones() {
+  std::vector<double> coarse;
+  for (int k = 0; k < 64; ++k) coarse.push_back(8 * k + 4.5);
+  return joined_edges({every_row(512), coarse});
+}
+
+// Every period of the vector paths' reduction to a node, evenly and by binades.
+std::vector<Region> moderate_periods(double low) {
+  return {either_sign(linear(low, kNodeLimit)), either_sign(logarithmic(low, kNodeLimit))};
+}
+
+// High accuracy's reduction reads the table of sines for every x up to kNodeLimit, and its
+// tangent's the table of tangents, whose period is half a turn. The tangent's places are given from
+// 4π up, beyond the arguments up to 7 that its first row judges.
+const SweepCut kSineRows = node_places(512, every_row(512), moderate_periods(1));
+const SweepCut kTangentRows = node_places(256, every_row(256), moderate_periods(4 * kPi));
+
+// Beyond the vector paths of every accuracy, each reduces by the bits of 1/2π to the same nodes,
+// or, in EP's special routines, to the coarse ones. From `start`, where the rows for the large
+// arguments take them.
+SweepCut large_sine_rows(double start) {
+  return node_places(512, sine_rows_with_coarse_ones(),
+                     {either_sign(logarithmic(start, kLargestPlaced))});
+}
+
+const SweepCut kLargeTangentRows =
+    node_places(256, every_row(256), {either_sign(logarithmic(0x1p17, kLargestPlaced))});
+
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
     {VM(sCos), mpfr_cos, kFloats, {2.6, 0.61, 2540}},
     {VM(sTan), mpfr_tan, kFloats, {3.95, 0.94, 3.95}},
     {VM(sSinCos), mpfr_sin_cos, kFloats, {2.9, 0.61, 2525}},
-    {VM(dSin), mpfr_sin, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
-    {VM(dCos), mpfr_cos, kDoubles, {3.7, 0.51, relative(6.83e-9)}},
+    {.function = VM(dSin),
+     .reference = mpfr_sin,
+     .regions = kDoubles,
+     .bounds = {3.8, 0.51, relative(6.83e-9)},
+     .sweep_cuts = {kSineRows}},
+    {.function = VM(dCos),
+     .reference = mpfr_cos,
+     .regions = kDoubles,
+     .bounds = {3.7, 0.51, relative(6.83e-9)},
+     .sweep_cuts = {kSineRows}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.5, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
     // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
-    {VM(dTan), mpfr_tan, kDoubles, {3.5, 0.5415, relative(8e-11)}},
-    {VM(dSinCos), mpfr_sin_cos, kDoubles, {3.8, 0.51, relative(6.83e-9)}},
+    {.function = VM(dTan),
+     .reference = mpfr_tan,
+     .regions = kDoubles,
+     .bounds = {3.5, 0.5415, relative(8e-11)},
+     .sweep_cuts = {kTangentRows, kLargeTangentRows}},
+    {.function = VM(dSinCos),
+     .reference = mpfr_sin_cos,
+     .regions = kDoubles,
+     .bounds = {3.8, 0.51, relative(6.83e-9)},
+     .sweep_cuts = {kSineRows}},
     // EP's scalar routines, which the bounds above would not test. Where the reduced argument r
     // lies just above a power of two and the result just below it, the routine's sums u + A and
     // lo - r round on the grid of r, two ulps of the result and one, and with its two last sums
     // come to about 4 ulp at worst; arguments chosen for it reach 3.39.
-    {VM(dSin),
-     mpfr_sin,
-     {either_sign(logarithmic(0x1.1p24, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
-     {0.51, 0.51, 4}},
-    {VM(dCos),
-     mpfr_cos,
-     {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
-     {0.51, 0.51, 4}},
-    {VM(dSinCos),
-     mpfr_sin_cos,
-     {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
-     {0.51, 0.51, 1.5}},
+    {.function = VM(dSin),
+     .reference = mpfr_sin,
+     .regions = {either_sign(logarithmic(0x1.1p24, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     .bounds = {0.51, 0.51, 4},
+     .sweep_cuts = {large_sine_rows(0x1.1p24)}},
+    {.function = VM(dCos),
+     .reference = mpfr_cos,
+     .regions = {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     .bounds = {0.51, 0.51, 4},
+     .sweep_cuts = {large_sine_rows(0x1.1p23)}},
+    {.function = VM(dSinCos),
+     .reference = mpfr_sin_cos,
+     .regions = {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
+     .bounds = {0.51, 0.51, 1.5},
+     .sweep_cuts = {large_sine_rows(0x1.1p23)}},
 });
+
+// An argument given the middle of a row's place lies in that row by the kernels' own reductions:
+// the vector paths' to the nearest node j·π/256, and EP's special routines' to the nearest multiple
+// of π/32 (a quadrant of their large reduction, and 16 rows in each).
+TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
+  const auto node = [](double x) {
+    const f64x2 v = splat<f64x2>(x);
+    return u32(x <= kNodeLimit ? vm::reduce_to_node(v).node[0]
+                               : vm::zeb_arq_kernel_dTrigReduceVector(v).node[0]);
+  };
+  const auto coarse_node = [](double x) {
+    const auto [quadrant, r] = vm::zeb_arq_kernel_dTrigReduceLarge(x);
+    return u32(std::llrint(r.hi * vm::kInvCoarseStep)) + quadrant * vm::kCoarseNodes / 4;
+  };
+  const std::tuple<SweepCut, u32, bool> cuts[] = {{kSineRows, 512, false},
+                                                  {kTangentRows, 256, false},
+                                                  {large_sine_rows(0x1.1p23), 512, true},
+                                                  {kLargeTangentRows, 256, false}};
+  for (const auto& [cut, nodes, has_coarse_rows] : cuts) {
+    Random random(5);
+    for (int i = 0; i < 4000; ++i) {
+      Numbers element = {cut.regions[i % cut.regions.size()][0](random)};
+      const u32 row = random() % nodes;
+      cut.give(element, row + 0.5);
+      const double x = std::abs(element[0]);
+      EXPECT_EQ(u32(cut.of(element)), row) << element[0];
+      EXPECT_EQ(node(x) % nodes, row) << element[0];
+      // Away from the ends of the coarse rows, which lie halfway between two nodes.
+      if (has_coarse_rows && row % 8 != 4) {
+        EXPECT_EQ(coarse_node(x) % 64, (row + 4) / 8 % 64) << x;
+      }
+    }
+  }
+}
 
 TEST(Radians, InfinitiesAreDomainErrorsAndNansPassQuieted) {
   const double default_nan = -kNan;
