@@ -36,40 +36,49 @@ const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 
                                       near_quarter_turns<double>(0x1p40), any_finite_double()};
 
 // The tables of sines and cosines and of tangents hold the nodes j·π/256 of a full turn and of a
-// half turn, and each row serves the arguments nearest its node: the kernels round |x|·256/π to the
-// nearest integer, whose low bits pick the row. The sweep cuts the place of |x| within its period,
-// t = |x|·256/π + 1/2 less the whole periods below it, at every row: row j holds t in [j, j + 1).
-// An element given a place keeps its sign and its period.
+// half turn, and each row serves the arguments nearest its node: the kernels round u = |x|·256/π
+// to the nearest integer, whose low bits pick the row. The sweep cuts the place of |x| within its
+// period at every row: u less the multiple of the period below it, plus the period. The places of
+// a period fill the binade [nodes, 2 · nodes), where they are drawn evenly, row j holds those
+// within half a step of nodes + j, and the period's ends lie in the middle of row 0. An element
+// given a place keeps its sign and its period.
 constexpr HiLo<double> kNodesPerRadian = {0x1.45f306dc9c883p+6, -0x1.6b01ec5417056p-48};
 
-// Up to here an argument's neighbours lie closer than a row, so that any place can be given.
+// Up to here an argument's neighbours lie closer than a row, so that every place can be given.
 // Double-double arithmetic places it within its row so far.
 constexpr double kLargestPlaced = 0x1p46;
 
 struct Place {
-  double periods, place;
+  double period_start, place;
 };
 
 Place place_of(double x, int nodes) {
-  const auto [hi, error] = two_product(std::abs(x), kNodesPerRadian.hi);
-  const double lo = (error + std::abs(x) * kNodesPerRadian.lo) + 0.5;
-  // The whole periods are an integer below 2^53, and hi less them is exact.
-  Place p = {std::floor(hi / nodes), 0};
-  p.place = (hi - p.periods * nodes) + lo;
-  if (p.place < 0) p = {p.periods - 1, p.place + nodes};
-  if (p.place >= nodes) p = {p.periods + 1, p.place - nodes};
+  const auto [u, u_error] = two_product(std::abs(x), kNodesPerRadian.hi);
+  const double u_rest = u_error + std::abs(x) * kNodesPerRadian.lo;
+  // The multiple of the period is an integer below 2^53, and u less it is exact.
+  Place p = {nodes * std::floor(u / nodes), 0};
+  p.place = ((u - p.period_start) + u_rest) + nodes;
+  if (p.place < nodes) p = {p.period_start - nodes, p.place + nodes};
+  if (p.place >= 2 * nodes) p = {p.period_start + nodes, p.place - nodes};
   return p;
 }
 
-// The x of the sign of x, and in its period, whose place is `place`: s / (256/π), corrected once by
+// The x of the sign of x, and in its period, whose place is `place`: u / (256/π), corrected once by
 // the residue of the quotient.
 double placed(double x, double place, int nodes) {
-  const auto [s, s_error] = two_sum(place_of(x, nodes).periods * nodes, place - 0.5);
-  const double quotient = s / kNodesPerRadian.hi;
+  const auto [u, u_error] = two_sum(place_of(x, nodes).period_start, place - nodes);
+  const double quotient = u / kNodesPerRadian.hi;
   const auto [product, product_error] = two_product(quotient, kNodesPerRadian.hi);
   const double residue =
-      (((s - product) - product_error) + s_error) - quotient * kNodesPerRadian.lo;
+      (((u - product) - product_error) + u_error) - quotient * kNodesPerRadian.lo;
   return std::copysign(quotient + residue / kNodesPerRadian.hi, x);
+}
+
+// The edges of the rows, halfway between the nodes.
+std::vector<double> rows_of_nodes(int nodes, int step) {
+  std::vector<double> edges = {double(nodes), 2.0 * nodes};
+  for (int j = 0; j < nodes; j += step) edges.push_back(nodes + j + step / 2.0);
+  return edges;
 }
 
 SweepCut node_places(int nodes, std::vector<double> edges, std::vector<Region> regions) {
@@ -79,19 +88,10 @@ SweepCut node_places(int nodes, std::vector<double> edges, std::vector<Region> r
           .regions = regions};
 }
 
-std::vector<double> every_row(int nodes) {
-  std::vector<double> edges;
-  for (int j = 0; j <= nodes; ++j) edges.push_back(j);
-  return edges;
-}
-
 // The enhanced-performance special routines of Sin, Cos and SinCos reduce a large argument to the
-// nearest multiple n of π/32 and read row n mod 64 of a table of their own: every eighth node's, so
-// that its rows end halfway between, at t = 8k + 4.5.
+// nearest multiple n of π/32 and read row n mod 64 of a table of their own: every eighth node's.
 std::vector<double> sine_rows_with_coarse_ones() {
-  std::vector<double> coarse;
-  for (int k = 0; k < 64; ++k) coarse.push_back(8 * k + 4.5);
-  return joined_edges({every_row(512), coarse});
+  return joined_edges({rows_of_nodes(512, 1), rows_of_nodes(512, 8)});
 }
 
 // Every period of the vector paths' reduction to a node, evenly and by binades.
@@ -102,8 +102,8 @@ std::vector<Region> moderate_periods(double low) {
 // High accuracy's reduction reads the table of sines for every x up to kNodeLimit, and its
 // tangent's the table of tangents, whose period is half a turn. The tangent's places are given from
 // 4π up, beyond the arguments up to 7 that its first row judges.
-const SweepCut kSineRows = node_places(512, every_row(512), moderate_periods(1));
-const SweepCut kTangentRows = node_places(256, every_row(256), moderate_periods(4 * kPi));
+const SweepCut kSineRows = node_places(512, rows_of_nodes(512, 1), moderate_periods(1));
+const SweepCut kTangentRows = node_places(256, rows_of_nodes(256, 1), moderate_periods(4 * kPi));
 
 // Beyond the vector paths of every accuracy, each reduces by the bits of 1/2π to the same nodes,
 // or, in EP's special routines, to the coarse ones. From `start`, where the rows for the large
@@ -114,7 +114,7 @@ SweepCut large_sine_rows(double start) {
 }
 
 const SweepCut kLargeTangentRows =
-    node_places(256, every_row(256), {either_sign(logarithmic(0x1p17, kLargestPlaced))});
+    node_places(256, rows_of_nodes(256, 1), {either_sign(logarithmic(0x1p17, kLargestPlaced))});
 
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
@@ -165,7 +165,7 @@ const bool registered = register_accuracy({
      .sweep_cuts = {large_sine_rows(0x1.1p23)}},
 });
 
-// An argument given the middle of a row's place lies in that row by the kernels' own reductions:
+// An argument given the place of a row's node lies in that row by the kernels' own reductions:
 // the vector paths' to the nearest node j·π/256, and EP's special routines' to the nearest multiple
 // of π/32 (a quadrant of their large reduction, and 16 rows in each).
 TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
@@ -187,11 +187,11 @@ TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
     for (int i = 0; i < 4000; ++i) {
       Numbers element = {cut.regions[i % cut.regions.size()][0](random)};
       const u32 row = random() % nodes;
-      cut.give(element, row + 0.5);
+      cut.give(element, nodes + row);
       const double x = std::abs(element[0]);
-      EXPECT_EQ(u32(cut.of(element)), row) << element[0];
+      EXPECT_EQ(std::llrint(cut.of(element)) % nodes, row) << element[0];
       EXPECT_EQ(node(x) % nodes, row) << element[0];
-      // Away from the ends of the coarse rows, which lie halfway between two nodes.
+      // Away from the ends of the coarse rows, which lie halfway between two of them.
       if (has_coarse_rows && row % 8 != 4) {
         EXPECT_EQ(coarse_node(x) % 64, (row + 4) / 8 % 64) << x;
       }
