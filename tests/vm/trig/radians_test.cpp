@@ -40,59 +40,99 @@ const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 
 // to the nearest integer, whose low bits pick the row. The sweep cuts the place of |x| within its
 // period at every row: u less the multiple of the period below it, plus the period. The places of
 // a period fill the binade [nodes, 2 · nodes), where they are drawn evenly, row j holds those
-// within half a step of nodes + j, and the period's ends lie in the middle of row 0. An element
-// given a place keeps its sign and its period.
+// within half a node of nodes + j, and the period's ends lie in the middle of row 0. An element
+// given a place keeps its sign and its period, and lands in the row of the place: an edge starts
+// the row above it.
 constexpr HiLo<double> kNodesPerRadian = {0x1.45f306dc9c883p+6, -0x1.6b01ec5417056p-48};
 
-// Up to here an argument's neighbours lie closer than a row, so that every place can be given.
-// Double-double arithmetic places it within its row so far.
+// Up to here an argument's neighbours lie closer than a node's row, so that every row of every
+// period holds one. Double-double arithmetic places an argument within its row so far.
 constexpr double kLargestPlaced = 0x1p46;
 
-struct Place {
-  double period_start, place;
+// u, in two parts.
+HiLo<double> nodes_in(double x) {
+  const auto [u, u_error] = two_product(std::abs(x), kNodesPerRadian.hi);
+  return {u, u_error + std::abs(x) * kNodesPerRadian.lo};
+}
+
+// The multiple of `width` nodes nearest to u, as the kernels take it: the vector paths round u
+// rounded to a double, which decides a tie; beyond them the reduction by the bits of 1/2π rounds u
+// itself.
+double nearest_node(double x, int width) {
+  if (width == 1 && std::abs(x) <= kNodeLimit) {
+    return std::nearbyint(std::abs(x) * kNodesPerRadian.hi);
+  }
+  const auto [u, u_rest] = nodes_in(x);
+  const double n = width * std::nearbyint(u / width);
+  const double beyond = (u - n) + u_rest;  // u - n is exact
+  return n + width * ((beyond > width / 2.0) - (beyond < -width / 2.0));
+}
+
+// The rows of tables of every node, or of every few, in a period of `nodes` of them.
+struct NodeRows {
+  int nodes;
+  std::vector<int> widths;  // of each table's rows, in nodes
+
+  struct Place {
+    double period_start, place;
+  };
+
+  Place place_of(double x) const {
+    const auto [u, u_rest] = nodes_in(x);
+    // The multiple of the period is an integer below 2^53, and u less it is exact.
+    Place p = {nodes * std::floor(u / nodes), 0};
+    p.place = ((u - p.period_start) + u_rest) + nodes;
+    if (p.place < nodes) p = {p.period_start - nodes, p.place + nodes};
+    if (p.place >= 2 * nodes) p = {p.period_start + nodes, p.place - nodes};
+    return p;
+  }
+
+  // The x of the sign of x and in its period whose place is `place`: u / (256/π), corrected once
+  // by the residue of the quotient, then moved by an ulp or two until the kernels take it to the
+  // place's row of each table.
+  double placed(double x, double place) const {
+    const double start = place_of(x).period_start;
+    const auto [u, u_error] = two_sum(start, place - nodes);
+    const double quotient = u / kNodesPerRadian.hi;
+    const auto [product, product_error] = two_product(quotient, kNodesPerRadian.hi);
+    const double residue =
+        (((u - product) - product_error) + u_error) - quotient * kNodesPerRadian.lo;
+    double y = std::abs(quotient + residue / kNodesPerRadian.hi);
+
+    const auto beside_the_row = [&](double y, int side) {
+      for (const int width : widths) {
+        const double node = start + width * std::floor((place - nodes) / width + 0.5);
+        if (side * (nearest_node(y, width) - node) > 0) return true;
+      }
+      return false;
+    };
+    while (beside_the_row(y, -1)) y = std::nextafter(y, kInf);
+    while (beside_the_row(y, 1)) y = std::nextafter(y, 0.0);
+    return std::copysign(y, x);
+  }
+
+  // Halfway between the rows' nodes, and the period's ends.
+  std::vector<double> edges() const {
+    std::vector<double> edges = {double(nodes), 2.0 * nodes};
+    for (const int width : widths) {
+      for (int j = 0; j < nodes; j += width) edges.push_back(nodes + j + width / 2.0);
+    }
+    return joined_edges({edges});
+  }
+
+  SweepCut cut(std::vector<Region> regions) const {
+    return {.of = [*this](const Numbers& e) { return place_of(e[0]).place; },
+            .give = [*this](Numbers& e, double place) { e[0] = placed(e[0], place); },
+            .edges = [*this] { return edges(); },
+            .regions = regions};
+  }
 };
 
-Place place_of(double x, int nodes) {
-  const auto [u, u_error] = two_product(std::abs(x), kNodesPerRadian.hi);
-  const double u_rest = u_error + std::abs(x) * kNodesPerRadian.lo;
-  // The multiple of the period is an integer below 2^53, and u less it is exact.
-  Place p = {nodes * std::floor(u / nodes), 0};
-  p.place = ((u - p.period_start) + u_rest) + nodes;
-  if (p.place < nodes) p = {p.period_start - nodes, p.place + nodes};
-  if (p.place >= 2 * nodes) p = {p.period_start + nodes, p.place - nodes};
-  return p;
-}
-
-// The x of the sign of x, and in its period, whose place is `place`: u / (256/π), corrected once by
-// the residue of the quotient.
-double placed(double x, double place, int nodes) {
-  const auto [u, u_error] = two_sum(place_of(x, nodes).period_start, place - nodes);
-  const double quotient = u / kNodesPerRadian.hi;
-  const auto [product, product_error] = two_product(quotient, kNodesPerRadian.hi);
-  const double residue =
-      (((u - product) - product_error) + u_error) - quotient * kNodesPerRadian.lo;
-  return std::copysign(quotient + residue / kNodesPerRadian.hi, x);
-}
-
-// The edges of the rows, halfway between the nodes.
-std::vector<double> rows_of_nodes(int nodes, int step) {
-  std::vector<double> edges = {double(nodes), 2.0 * nodes};
-  for (int j = 0; j < nodes; j += step) edges.push_back(nodes + j + step / 2.0);
-  return edges;
-}
-
-SweepCut node_places(int nodes, std::vector<double> edges, std::vector<Region> regions) {
-  return {.of = [=](const Numbers& e) { return place_of(e[0], nodes).place; },
-          .give = [=](Numbers& e, double place) { e[0] = placed(e[0], place, nodes); },
-          .edges = [=] { return edges; },
-          .regions = regions};
-}
+const NodeRows kSineNodes = {512, {1}}, kTangentNodes = {256, {1}};
 
 // The enhanced-performance special routines of Sin, Cos and SinCos reduce a large argument to the
-// nearest multiple n of π/32 and read row n mod 64 of a table of their own: every eighth node's.
-std::vector<double> sine_rows_with_coarse_ones() {
-  return joined_edges({rows_of_nodes(512, 1), rows_of_nodes(512, 8)});
-}
+// nearest multiple of π/32 and read a table of their own, of every eighth node.
+const NodeRows kSineAndCoarseNodes = {512, {1, 8}};
 
 // Every period of the vector paths' reduction to a node, evenly and by binades.
 std::vector<Region> moderate_periods(double low) {
@@ -102,19 +142,19 @@ std::vector<Region> moderate_periods(double low) {
 // High accuracy's reduction reads the table of sines for every x up to kNodeLimit, and its
 // tangent's the table of tangents, whose period is half a turn. The tangent's places are given from
 // 4π up, beyond the arguments up to 7 that its first row judges.
-const SweepCut kSineRows = node_places(512, rows_of_nodes(512, 1), moderate_periods(1));
-const SweepCut kTangentRows = node_places(256, rows_of_nodes(256, 1), moderate_periods(4 * kPi));
+const SweepCut kSineRows = kSineNodes.cut(moderate_periods(1));
+const SweepCut kTangentRows = kTangentNodes.cut(moderate_periods(4 * kPi));
 
 // Beyond the vector paths of every accuracy, each reduces by the bits of 1/2π to the same nodes,
-// or, in EP's special routines, to the coarse ones. From `start`, where the rows for the large
-// arguments take them.
+// or, in EP's special routines, to the coarse ones, from `start`, where the rows for the large
+// arguments take them. Where a coarse row ends, in the middle of a node's row, its halves hold an
+// argument of every period up to half as far.
 SweepCut large_sine_rows(double start) {
-  return node_places(512, sine_rows_with_coarse_ones(),
-                     {either_sign(logarithmic(start, kLargestPlaced))});
+  return kSineAndCoarseNodes.cut({either_sign(logarithmic(start, kLargestPlaced / 2))});
 }
 
 const SweepCut kLargeTangentRows =
-    node_places(256, rows_of_nodes(256, 1), {either_sign(logarithmic(0x1p17, kLargestPlaced))});
+    kTangentNodes.cut({either_sign(logarithmic(0x1p17, kLargestPlaced))});
 
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
@@ -165,9 +205,10 @@ const bool registered = register_accuracy({
      .sweep_cuts = {large_sine_rows(0x1.1p23)}},
 });
 
-// An argument given the place of a row's node lies in that row by the kernels' own reductions:
-// the vector paths' to the nearest node j·π/256, and EP's special routines' to the nearest multiple
-// of π/32 (a quadrant of their large reduction, and 16 rows in each).
+// An argument given a place lies in its row of each table by the kernels' own reductions: the
+// vector paths' to the nearest node j·π/256, and EP's special routines' to the nearest multiple of
+// π/32 (a quadrant of their large reduction, and 16 rows in each). So do the ends of a piece, the
+// lower one on an edge.
 TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
   const auto node = [](double x) {
     const f64x2 v = splat<f64x2>(x);
@@ -178,22 +219,29 @@ TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
     const auto [quadrant, r] = vm::zeb_arq_kernel_dTrigReduceLarge(x);
     return u32(std::llrint(r.hi * vm::kInvCoarseStep)) + quadrant * vm::kCoarseNodes / 4;
   };
-  const std::tuple<SweepCut, u32, bool> cuts[] = {{kSineRows, 512, false},
-                                                  {kTangentRows, 256, false},
-                                                  {large_sine_rows(0x1.1p23), 512, true},
-                                                  {kLargeTangentRows, 256, false}};
-  for (const auto& [cut, nodes, has_coarse_rows] : cuts) {
+  const std::pair<SweepCut, NodeRows> cuts[] = {{kSineRows, kSineNodes},
+                                                {kTangentRows, kTangentNodes},
+                                                {large_sine_rows(0x1.1p23), kSineAndCoarseNodes},
+                                                {kLargeTangentRows, kTangentNodes}};
+  for (const auto& [cut, rows] : cuts) {
+    const std::vector<double> edges = cut.edges();
     Random random(5);
-    for (int i = 0; i < 4000; ++i) {
-      Numbers element = {cut.regions[i % cut.regions.size()][0](random)};
-      const u32 row = random() % nodes;
-      cut.give(element, nodes + row);
-      const double x = std::abs(element[0]);
-      EXPECT_EQ(std::llrint(cut.of(element)) % nodes, row) << element[0];
-      EXPECT_EQ(node(x) % nodes, row) << element[0];
-      // Away from the ends of the coarse rows, which lie halfway between two of them.
-      if (has_coarse_rows && row % 8 != 4) {
-        EXPECT_EQ(coarse_node(x) % 64, (row + 4) / 8 % 64) << x;
+    for (int i = 0; i < 3000; ++i) {
+      const size_t piece = random() % (edges.size() - 1);
+      const double lower = edges[piece], upper = edges[piece + 1];
+      const double middle = (lower + upper) / 2;
+      for (const double place : {lower, middle, std::nextafter(upper, 0.0)}) {
+        Numbers element = {cut.regions[i % cut.regions.size()][0](random)};
+        cut.give(element, place);
+        const double x = std::abs(element[0]), within = place - rows.nodes;
+        const u32 row = u32(within + 0.5) % rows.nodes;
+        if (place == middle) {
+          EXPECT_EQ(u32(std::llrint(cut.of(element) - rows.nodes)) % rows.nodes, row) << x;
+        }
+        EXPECT_EQ(node(x) % rows.nodes, row) << x << " given " << place;
+        if (rows.widths.size() > 1) {
+          EXPECT_EQ(coarse_node(x) % 64, u32(within / 8 + 0.5) % 64) << x << " given " << place;
+        }
       }
     }
   }
