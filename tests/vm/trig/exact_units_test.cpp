@@ -1,4 +1,5 @@
 // Sind, Cosd and Tand; Sinpi, Cospi and Tanpi.
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -91,6 +92,144 @@ std::vector<Region> between(double least, double most) {
   return {either_sign(logarithmic(least, most))};
 }
 
+// The rows that the kernels read, by their own steps: the multiple of 4096 · 360 taken off, and the
+// nearest step of 360/512 or 180/256, from the shifted sum's low bits.
+int degree_row(double angle, u64 rows) {
+  const double turns = (angle * 0.002777777777777778 + 0x1.8p64) - 0x1.8p64;
+  const double rest = angle - turns * 360;
+  return std::bit_cast<u64>(rest * 1.4222222222222223 + 0x1.8p52) & (rows - 1);
+}
+
+int ha_degree_row(double x) { return degree_row(std::abs(x), 512); }
+int tand_row(double x) { return degree_row(x, 256); }
+
+// The even degree nearest |x| mod 360 folded onto [0, 90], and the whole degree of |x| mod 360
+// within its quadrant, with 90 added where the quadrant of the cosine takes the sine's pair.
+int scalar_sind_row(double x) {
+  double z = std::fmod(std::abs(x), 360);
+  if (z >= 180) z -= 180;
+  return (static_cast<int>(90 - std::abs(z - 90)) + 1) >> 1;
+}
+
+int scalar_cosd_row(double x) {
+  int degrees = static_cast<int>(std::fmod(std::abs(x), 360)), quadrant = 1;
+  if (degrees > 179) quadrant += 2, degrees -= 180;
+  if (degrees > 89) quadrant += 1, degrees -= 90;
+  return degrees + (quadrant % 2 ? 0 : 90);
+}
+
+// A multiple of 256 taken off (by Sinpi and Cospi only beyond 2^43), and the nearest multiple of
+// 1/256 in the shifted sum's low bits.
+int half_turn_row(double x) {
+  double a = std::abs(x);
+  if (a > 0x1p43) a -= (a + 0x1.8p60) - 0x1.8p60;
+  return std::bit_cast<u64>(a + 0x1.8p44) & 511;
+}
+
+int tanpi_row(double x) {
+  const double y = x - ((x + 0x1.8p60) - 0x1.8p60);
+  return std::bit_cast<u64>(y + 0x1.8p44) & 255;
+}
+
+// A table that the kernels read once a period of the angle, `rows` rows to a `period`, each row
+// holding the angles nearest a multiple of period / rows, by the magnitude or by the signed angle;
+// and the row that the kernel's own steps read for an angle. A table that folds its period reads
+// one row at several places; `row_at` names the row at each of the rows of places.
+struct PeriodicTable {
+  double period;
+  int rows;
+  bool by_magnitude;
+  int (*row)(double angle);
+  int (*row_at)(int place_row) = nullptr;
+
+  int table_row(int place_row) const { return row_at ? row_at(place_row) : place_row; }
+};
+
+const PeriodicTable kHADegrees{360, 512, true, ha_degree_row};
+const PeriodicTable kTandTable{180, 256, false, tand_row};
+const PeriodicTable kEvenDegrees{180, 90, true, scalar_sind_row,
+                                 [](int row) { return std::min(row, 90 - row); }};
+const PeriodicTable kWholeDegrees{180, 180, true, scalar_cosd_row};
+const PeriodicTable kHAHalfTurns{2, 512, true, half_turn_row};
+const PeriodicTable kTanpiTable{1, 256, false, tanpi_row};
+
+// The sweep cuts an angle's place within its period, in rows from the multiple of the period below
+// it, at the edges of every row of the table, over the periods that `regions` draw. The places are
+// lifted by the power of two `place_lift(rows)`, so that those of a period lie in one binade, where
+// the sweep draws them evenly, and the period's ends fall in the middle of row 0 rather than at an
+// edge, which its draws might stop short of. An argument given a place keeps its period and lands
+// in the place's row, an edge starting the row above it, whichever way the kernel rounds there;
+// where the kernel reads its row by the magnitude, the place is that of |x| and the argument keeps
+// its sign.
+double place_lift(int rows) { return std::exp2(std::ceil(std::log2(rows))); }
+
+int row_of_place(double place, int rows) {
+  return static_cast<int>(std::lround(place - place_lift(rows))) % rows;
+}
+
+// The angle nearest `angle`, within a few ulps, that the kernel reads in the row of a place.
+double landed(const PeriodicTable& table, double angle, int place_row) {
+  const int row = table.table_row(place_row);
+  double up = angle, down = angle;
+  for (int ulps = 0; ulps < 8; ++ulps) {
+    if (table.row(up) == row) return up;
+    if (table.row(down) == row) return down;
+    up = std::nextafter(up, kInf), down = std::nextafter(down, -kInf);
+  }
+  return angle;
+}
+
+SweepCut rows_of_period(const PeriodicTable& table, std::vector<Region> regions) {
+  const double period = table.period, lift = place_lift(table.rows), width = period / table.rows;
+  const int rows = table.rows;
+  const bool by_magnitude = table.by_magnitude;
+  const auto angle = [=](const Numbers& e) { return by_magnitude ? std::abs(e[0]) : e[0]; };
+  // The multiple of the period at or below the angle, exactly.
+  const auto period_start = [=](double a) {
+    const double rest = std::fmod(a, period);
+    return a - rest - (rest < 0 ? period : 0);
+  };
+  std::vector<double> edges = {lift};
+  for (int j = 0; j < rows; ++j) edges.push_back(lift + j + 0.5);
+  edges.push_back(lift + rows);
+  return {
+      .of = [=](const Numbers& e) { return (angle(e) - period_start(angle(e))) / width + lift; },
+      .give =
+          [=](Numbers& e, double place) {
+            const double a = period_start(angle(e)) + (place - lift) * width;
+            const double x = landed(table, a, row_of_place(place, rows));
+            e[0] = by_magnitude ? std::copysign(std::abs(x), e[0]) : x;
+          },
+      .edges = [=] { return edges; },
+      .regions = std::move(regions)};
+}
+
+// The periods that hold the magnitudes from 1 to `most`, the first among them.
+std::vector<Region> periods_up_to(double most) { return between(1, most); }
+
+// Sind and Cosd in high accuracy read one of 512 rows of sines and cosines at steps of 360/512
+// degrees, the one nearest |x| mod 360; Tand, in every accuracy, one of 256 at steps of 180/256
+// nearest x mod 180. From 2^52 the neighbours of an argument lie farther apart than a row. Sind's
+// are cut in both of its accuracy rows, since the second judges the arguments above 2^26.
+const SweepCut kSindRows = rows_of_period(kHADegrees, periods_up_to(0x1p26));
+const SweepCut kLargeSindRows = rows_of_period(kHADegrees, between(0x1.0001p26 + 360, 0x1p52));
+const SweepCut kCosdRows = rows_of_period(kHADegrees, periods_up_to(0x1p52));
+const SweepCut kTandRows = rows_of_period(kTandTable, periods_up_to(0x1p52));
+
+// The scalar routines behind Sind's low accuracy and enhanced performance fold |x| mod 180 onto
+// [0, 90] and read the row of the even degree nearest to it, of 46; those behind Cosd's, for
+// |x| from 2^52, the row of |x| mod 90 in whole degrees, of 90, in its sine or its cosine by the
+// quadrant. Every even degree is a remainder that arguments of each binade below 2^54 leave, and
+// every degree one that those below 2^53 leave; beyond them every double is a multiple of 4, or 2.
+const SweepCut kScalarSindRows = rows_of_period(kEvenDegrees, between(0x1.0001p26 + 180, 0x1p54));
+const SweepCut kScalarCosdRows = rows_of_period(kWholeDegrees, between(0x1.0001p52 + 180, 0x1p53));
+
+// Sinpi and Cospi in high accuracy read one of 512 rows, the one of |x| rounded to a multiple of
+// 1/256, modulo 2; Tanpi one of 256, that of x so rounded, modulo 1. From 2^45 the neighbours of
+// an argument lie farther apart than a row.
+const SweepCut kHalfTurnRows = rows_of_period(kHAHalfTurns, periods_up_to(0x1p45));
+const SweepCut kTanpiRows = rows_of_period(kTanpiTable, periods_up_to(0x1p45));
+
 constexpr Bounds kFloatSine{2.3, 0.501, 2700};
 constexpr double kDoubleSineEP = relative(6.83e-9);
 constexpr double kDoubleTandEP = relative(4.8e-9), kDoubleTanpiEP = relative(1.51e-10);
@@ -99,18 +238,44 @@ const bool registered = register_accuracy({
     {VM(sSind), in_degrees<mpfr_sinu>, float_degrees(), kFloatSine},
     {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
     {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
-    {VM(dSind), kSind, double_degrees(), {3, 0.51, kDoubleSineEP}},
-    {VM(dCosd), kCosd, double_degrees(), {3, 0.51, kDoubleSineEP}},
+    {.function = VM(dSind),
+     .reference = kSind,
+     .regions = double_degrees(),
+     .bounds = {3, 0.51, kDoubleSineEP},
+     .sweep_cuts = {kSindRows}},
+    {.function = VM(dCosd),
+     .reference = kCosd,
+     .regions = double_degrees(),
+     .bounds = {3, 0.51, kDoubleSineEP},
+     .sweep_cuts = {kCosdRows}},
     // HA reaches 0.524 ulp at 888901.72983171348, within the 0.6 that its steps promise.
-    {VM(dTand), kTand, double_degrees(0x1p-964), {3.5, 0.53, kDoubleTandEP}},
+    {.function = VM(dTand),
+     .reference = kTand,
+     .regions = double_degrees(0x1p-964),
+     .bounds = {3.5, 0.53, kDoubleTandEP},
+     .sweep_cuts = {kTandRows}},
     {VM(sSinpi), mpfr_sinpi, float_half_turns(), kFloatSine},
     {VM(sCospi), mpfr_cospi, float_half_turns(), kFloatSine},
     {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.5, 0.52, 650}},
-    {VM(dSinpi), kSinpi, double_half_turns(DBL_MIN), {3.5, 0.51, kDoubleSineEP}},
-    {VM(dCospi), kCospi, double_half_turns(), {3.1, 0.51, kDoubleSineEP}},
+    {.function = VM(dSinpi),
+     .reference = kSinpi,
+     .regions = double_half_turns(DBL_MIN),
+     .bounds = {3.5, 0.51, kDoubleSineEP},
+     .sweep_cuts = {kHalfTurnRows}},
+    // LA's polynomial reaches 3.111 ulp at -324.96567829646136, and at every argument that leaves
+    // its remainder.
+    {.function = VM(dCospi),
+     .reference = kCospi,
+     .regions = double_half_turns(),
+     .bounds = {3.15, 0.51, kDoubleSineEP},
+     .sweep_cuts = {kHalfTurnRows}},
     // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
     // lies just below 1, and at every argument that leaves that remainder.
-    {VM(dTanpi), kTanpi, double_half_turns(DBL_MIN), {3.7, 0.52, kDoubleTanpiEP}},
+    {.function = VM(dTanpi),
+     .reference = kTanpi,
+     .regions = double_half_turns(DBL_MIN),
+     .bounds = {3.7, 0.52, kDoubleTanpiEP},
+     .sweep_cuts = {kTanpiRows}},
     // Tiny arguments, which HA multiplies by a rounded constant.
     {VM(dTand), kTand, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
     {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
@@ -118,8 +283,16 @@ const bool registered = register_accuracy({
     {VM(dSinpi), kSinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
     {VM(dTanpi), kTanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
     // The scalar routines behind LA and EP, which the bounds above would not test.
-    {VM(dSind), kSind, between(0x1.0001p26, 0x1p80), all_slots(0.51)},
-    {VM(dCosd), kCosd, between(0x1.0001p52, 0x1p80), all_slots(0.51)},
+    {.function = VM(dSind),
+     .reference = kSind,
+     .regions = between(0x1.0001p26, 0x1p80),
+     .bounds = all_slots(0.51),
+     .sweep_cuts = {kLargeSindRows, kScalarSindRows}},
+    {.function = VM(dCosd),
+     .reference = kCosd,
+     .regions = between(0x1.0001p52, 0x1p80),
+     .bounds = all_slots(0.51),
+     .sweep_cuts = {kScalarCosdRows}},
 });
 
 // Every region of the double rows, and the binades from the least subnormal to the largest double,
@@ -140,6 +313,49 @@ TEST(ExactUnits, TheRoughReferencesAreWithinTheirMargin) {
   for (const auto& [f, reference] :
        {std::pair{VM(dSinpi), kSinpi}, {VM(dCospi), kCospi}, {VM(dTanpi), kTanpi}}) {
     expect_rough_within_margin(f, reference, f.name.c_str(), regions_of(double_half_turns()));
+  }
+}
+
+// An argument given a place at either end of a piece or in its middle reaches the piece's row, by
+// the kernel's own steps, and stays where the row's regions draw.
+TEST(ExactUnits, ArgumentsMeetTheRowsOfTheirTables) {
+  const struct {
+    const char* name;
+    SweepCut cut;
+    PeriodicTable table;
+    double least = 0;
+  } cuts[] = {
+      {"Sind HA", kSindRows, kHADegrees},
+      {"Sind HA from 2^26", kLargeSindRows, kHADegrees, 0x1.0001p26},
+      {"Cosd HA", kCosdRows, kHADegrees},
+      {"Tand", kTandRows, kTandTable},
+      {"Sind scalar", kScalarSindRows, kEvenDegrees, 0x1.0001p26},
+      {"Cosd scalar", kScalarCosdRows, kWholeDegrees, 0x1.0001p52},
+      {"Sinpi and Cospi HA", kHalfTurnRows, kHAHalfTurns},
+      {"Tanpi HA", kTanpiRows, kTanpiTable},
+  };
+  for (const auto& [name, cut, table, least] : cuts) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(cut.regions.size(), 1u);
+    const std::vector<double> edges = cut.edges();
+    ASSERT_EQ(edges.size(), table.rows + 2u);
+    Random random(5);
+    for (int i = 0; i < 6000; ++i) {
+      Numbers element = {cut.regions[0][0](random)};
+      const double drawn = element[0];
+      const size_t piece = random() % (edges.size() - 1);
+      const double middle = (edges[piece] + edges[piece + 1]) / 2;
+      const double place =
+          std::array{edges[piece], middle, std::nextafter(edges[piece + 1], 0)}[i % 3];
+      const int place_row = row_of_place(middle, table.rows);
+      cut.give(element, place);
+      ASSERT_EQ(table.row(element[0]), table.table_row(place_row)) << drawn << " given " << place;
+      if (place == middle) {
+        EXPECT_EQ(row_of_place(cut.of(element), table.rows), place_row) << element[0];
+      }
+      EXPECT_EQ(std::signbit(element[0]), std::signbit(drawn));
+      EXPECT_GE(std::abs(element[0]), least);
+    }
   }
 }
 
@@ -345,6 +561,12 @@ TEST(Cospi, KnownResults) {
                               {0.1, 0.95105651629515342, 0.95105651629515353, 0.95105652221628845},
                               {0x1p43 + 0x1p-9, 0.99998117528260122, 0.99998117528260111,
                                0.99998117363228933}});
+  // LA's largest error, 3.111 ulp, the same for a small argument with that remainder; the exact
+  // result is -0.99419253482148474258.
+  expect_cases(
+      VM(dCospi),
+      {{-324.96567829646136, -0.9941925348214844}, {0.9656782964613626, -0.9941925348214844}},
+      kOnlyLA);
 }
 
 TEST(Tanpi, KnownResults) {
