@@ -225,6 +225,44 @@ std::vector<double> significands_where_estimates_change(double binade, double ta
   return joined_edges({edges});
 }
 
+SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
+                       std::function<std::vector<double>()> edges, std::vector<Region> regions) {
+  const auto period = [=](double x) {
+    return std::floor((std::abs(x) * steps_per_unit + 0.5L) / rows);
+  };
+  return {.of =
+              [=](const Numbers& e) {
+                const long double steps = std::abs(e[k]) * steps_per_unit + 0.5L;
+                return static_cast<double>(steps - rows * (period(e[k]) - 1));
+              },
+          .give =
+              [=](Numbers& e, double t) {
+                const long double steps = rows * (period(e[k]) - 1) + t - 0.5L;
+                e[k] = std::copysign(static_cast<double>(steps / steps_per_unit), e[k]);
+              },
+          .edges = std::move(edges),
+          .regions = std::move(regions)};
+}
+
+std::vector<double> places_where_rows_meet(int rows, int coarser) {
+  // Coarse row J holds the fine steps nearest to coarser · J.
+  std::vector<double> edges = {double(rows), 2.0 * rows};
+  for (int j = 0; j < rows / coarser; ++j) edges.push_back(rows + coarser * (j + 0.5) + 0.5);
+  return joined_edges({edges});
+}
+
+long long nearest_multiple_of_pi(double x, int steps) {
+  mpfr_t t;
+  mpfr_init2(t, 200);
+  mpfr_const_pi(t, MPFR_RNDN);
+  mpfr_ui_div(t, steps, t, MPFR_RNDN);
+  mpfr_mul_d(t, t, std::abs(x), MPFR_RNDN);
+  mpfr_rint(t, t, MPFR_RNDN);
+  const double step = mpfr_get_d(t, MPFR_RNDN);  // exact below 2^53
+  mpfr_clear(t);
+  return static_cast<long long>(step);
+}
+
 std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables) {
   std::vector<double> edges;
   for (const std::vector<double>& table : tables)

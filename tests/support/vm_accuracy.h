@@ -160,6 +160,24 @@ std::vector<double> significands_where_rounded_bits_change(int bits);
 std::vector<double> significands_where_leading_bits_change(int bits);
 std::vector<double> significands_where_estimates_change(double binade, double target);
 
+// The place of number k's magnitude within the period of a table that repeats every `rows` rows,
+// whose row is that of the integer nearest to |x| · steps_per_unit, modulo `rows` (a power of two):
+// t = |x| · steps_per_unit + 1/2 less the multiple of `rows` below it, counted from `rows` so that
+// a period's places share a binade and each row is drawn evenly. Row j is where floor(t) = rows +
+// j; a coarser table of the same period meets at the edges of `rows_of_coarser`. An element given a
+// place keeps its period and its sign; in long double the place is kept to a small part of a row
+// for magnitudes up to 2^40, beyond which neighbouring doubles lie too far apart to reach one.
+SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
+                       std::function<std::vector<double>()> edges, std::vector<Region> regions);
+
+// Where the `rows` rows of one period meet, from `rows` to 2 · rows, as periodic_rows places them;
+// and where those of a table with `rows / coarser` times fewer rows over the same period do.
+std::vector<double> places_where_rows_meet(int rows, int coarser = 1);
+
+// The integer nearest to |x| · steps / pi, found exactly, as the reductions of the trigonometric
+// functions by pi / steps round it; for |x| below 2^50.
+long long nearest_multiple_of_pi(double x, int steps);
+
 // The edges of several tables at once, in increasing order, each once.
 std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables);
 

@@ -1,4 +1,5 @@
 // The complex elementary functions against MPC.
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -176,6 +177,46 @@ const SweepCut kNormRows = {
         },
     .edges = significands_where_norm_rows_meet};
 
+// Exp's tables repeat every period of a part. Of the real part, every vector path reads row j of
+// 2^(j/64) for the integer nearest to x·64/ln 2, and the 80-bit exponentials of the special
+// elements (|x| from 512 in high accuracy, from 708.396 in the others, and every element of the
+// strided high accuracy) row j of 2^(j/256) for the integer nearest to x·256/ln 2; both repeat
+// every ln 2. Of the imaginary part, low accuracy and enhanced performance read row j of 512 sines
+// and cosines of j·pi/256 for the integer nearest to |y|·256/pi, by their own reduction up to
+// 65536.00349206588 and by the reduction of a full turn beyond, and the vector path of high
+// accuracy
+// (|y| below 512) row k of 64 of k·pi/32. The dense sweep cuts each part's magnitude at the rows by
+// its place within their period, over each range where the rows are read, up to 2^40 (the
+// rows beyond are met thousands of times by the binades of y).
+constexpr double kLargestReducedAngle = 65536.00349206588, kFastExpLimit = 708.39599609375;
+constexpr long double kExpSteps = 256 / std::numbers::ln2_v<long double>,
+                      kSineSteps = 256 / std::numbers::pi_v<long double>;
+
+std::vector<double> exp_rows() {
+  return joined_edges({places_where_rows_meet(256), places_where_rows_meet(256, 4)});
+}
+
+std::vector<double> sine_rows() {
+  return joined_edges({places_where_rows_meet(512), places_where_rows_meet(512, 8)});
+}
+
+// The real part's rows: where every accuracy takes the vector path, where high accuracy does not,
+// and where no accuracy does and the results are neither infinite nor zero. The imaginary part's
+// rows where high accuracy takes the vector path, in the rest of the first reduction and beyond it.
+const std::vector<SweepCut> kExpRows = {
+    periodic_rows(0, kExpSteps, 256, exp_rows, {{linear(-512, 512), kDouble.small}}),
+    periodic_rows(0, kExpSteps, 256, exp_rows,
+                  {{either_sign(linear(512, kFastExpLimit)), kDouble.small}}),
+    periodic_rows(0, kExpSteps, 256, exp_rows,
+                  {{linear(kFastExpLimit, 709.79), kDouble.small},
+                   {linear(-745.14, -kFastExpLimit), kDouble.small}}),
+    periodic_rows(1, kSineSteps, 512, sine_rows, {{linear(-512, 512), linear(-512, 512)}}),
+    periodic_rows(1, kSineSteps, 512, [] { return places_where_rows_meet(512); },
+                  {{linear(-512, 512), either_sign(linear(512, kLargestReducedAngle))}}),
+    periodic_rows(1, kSineSteps, 512, [] { return places_where_rows_meet(512); },
+                  {{linear(-512, 512), either_sign(logarithmic(kLargestReducedAngle, 0x1p40))}}),
+};
+
 std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
   return {
@@ -201,7 +242,8 @@ std::vector<AccuracyRow> vector_rows() {
        .regions = kDouble.exp(),
        .bounds = {2, kPartsRounded, 2},
        .cost = 2,
-       .sweep_sixteenths = false},
+       .sweep_sixteenths = false,
+       .sweep_cuts = kExpRows},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
@@ -296,6 +338,52 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
         const Numbers result = evaluate(function, z, {.strided = i % 2 == 1});
         EXPECT_LE(worst_part_error(reference, z, result), bound) << function.name << to_text(z);
       }
+    }
+  }
+}
+
+// The integer nearest to x·steps, as a shifter of 1.5·2^52 rounds it in double precision, and as
+// one of 1.5·2^63 rounds x·256/ln 2 in 80 bits.
+long long shifted_steps(double x, double steps) {
+  return std::bit_cast<long long>(x * steps + 0x1.8p52) - std::bit_cast<long long>(0x1.8p52);
+}
+
+long long extended_exp_steps(double x) {
+  return static_cast<long long>((x * 0x1.71547652B82FEp8L + 0x1.8p63L) - 0x1.8p63L);
+}
+
+// An element given the middle of a piece between two edges reaches, by each table's rounding, the
+// row whose places hold that middle; a negative part the row of the negated steps.
+TEST(Sweep, ElementsMeetTheRowsOfExp) {
+  for (size_t c = 0; c < kExpRows.size(); ++c) {
+    const SweepCut& cut = kExpRows[c];
+    const std::vector<double> edges = cut.edges();
+    const bool real = c < 3;
+    const int rows = real ? 256 : 512, coarser = real ? 4 : 8;
+    Random random(5);
+    for (int i = 0; i < 2000; ++i) {
+      const Region& region = cut.regions[i % cut.regions.size()];
+      Numbers z = {region[0](random), region[1](random)};
+      const size_t piece = random() % (edges.size() - 1);
+      const double middle = (edges[piece] + edges[piece + 1]) / 2;
+      cut.give(z, middle);
+      const double part = z[real ? 0 : 1];
+      const long long row = std::floor(middle) - rows;
+      const long long coarse = std::llround((middle - rows - 0.5) / coarser) % 64;
+      const auto signed_row = [&](long long j, int of) { return (part < 0 ? -j : j) & (of - 1); };
+      if (real) {
+        EXPECT_EQ(shifted_steps(part, 0x1.71547652B82FEp6) & 63, signed_row(coarse, 64)) << part;
+        EXPECT_EQ(extended_exp_steps(part) & 255, signed_row(row, 256)) << part;
+      } else {
+        EXPECT_EQ(nearest_multiple_of_pi(part, 256) % 512, row) << part;
+        if (std::abs(part) <= kLargestReducedAngle) {
+          EXPECT_EQ(shifted_steps(std::abs(part), 0x1.45F306DC9C883p6) & 511, row) << part;
+        }
+        if (std::abs(part) < 512) {
+          EXPECT_EQ(shifted_steps(part, 0x1.45F306DC9C883p3) & 63, signed_row(coarse, 64)) << part;
+        }
+      }
+      EXPECT_NEAR(cut.of(z), middle, 0.02);
     }
   }
 }

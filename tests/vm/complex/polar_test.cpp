@@ -1,4 +1,5 @@
 // Abs, Arg and CIS.
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -29,6 +30,29 @@ std::vector<Region> angles(double limit, Range any) {
   return {linear(-10, 10), linear(-limit, limit), any};
 }
 
+// High accuracy reads row j of 512 sines and cosines of j·pi/256 for the integer j nearest to
+// |x|·256/pi, modulo 512: below 65536.00349206588 after its own reduction, beyond it after the
+// reduction of a full turn that low accuracy shares above 2^23, which rounds to the same nearest
+// row. Enhanced performance reads above 2^23 a table of 64 rows of j·pi/32 by the nearest multiple
+// of pi/32. The dense sweep cuts |x| at their rows by its place within their period, over each
+// range where they are read, up to 2^40, where a row still holds some fifty doubles; beyond, the
+// binades of x meet every row thousands of times.
+constexpr double kMainReductionLimit = 65536.00349206588;
+constexpr long double kCisSteps = 256 / std::numbers::pi_v<long double>;
+
+const SweepCut kMainReductionRows =
+    periodic_rows(0, kCisSteps, 512, [] { return places_where_rows_meet(512); },
+                  {linear(-kMainReductionLimit, kMainReductionLimit)});
+const SweepCut kLargeReductionRows =
+    periodic_rows(0, kCisSteps, 512, [] { return places_where_rows_meet(512); },
+                  {either_sign(logarithmic(kMainReductionLimit, 0x1p23))});
+const SweepCut kSpecialRoutineRows = periodic_rows(
+    0, kCisSteps, 512,
+    [] {
+      return joined_edges({places_where_rows_meet(512), places_where_rows_meet(512, 8)});
+    },
+    {either_sign(logarithmic(0x1p23, 0x1p40))});
+
 const bool registered = register_accuracy({
     {VM(cAbs), mpc_abs, points(any_finite_float()), {1.4, 0.63, 6200}},
     {.function = VM(zAbs),
@@ -44,7 +68,11 @@ const bool registered = register_accuracy({
      .sweep_sixteenths = false,
      .sweep_cuts = {arctangent_ratio(1, 0)}},
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
-    {VM(zCIS), exact_cis, angles(0x1p24, any_finite_double()), {4, 0.72, 0x1p26}},
+    {.function = VM(zCIS),
+     .reference = exact_cis,
+     .regions = angles(0x1p24, any_finite_double()),
+     .bounds = {4, 0.72, 0x1p26},
+     .sweep_cuts = {kMainReductionRows, kLargeReductionRows, kSpecialRoutineRows}},
 });
 
 TEST(Abs, SpecialValues) {
@@ -201,6 +229,39 @@ TEST(Cis, HasTheBitsOfSinCos) {
       Numbers expected = evaluate(sincos, arguments, form);
       for (size_t i = 0; i < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
       EXPECT_EQ(evaluate(cis, arguments, form), expected) << cis.name << form.text();
+    }
+  }
+}
+
+// High accuracy's main reduction: the low bits of |x|·256/pi rounded by a shifter.
+long long main_reduction_row(double x) {
+  return std::bit_cast<u64>(std::abs(x) * 0x1.45F306DC9C883p6 + 0x1.8p52) & 511;
+}
+
+// An argument given the middle of a piece between two edges reaches, by each table's rounding, the
+// row whose places hold that middle: high accuracy's by its own reduction below its limit, and each
+// by the nearest multiple of pi/256, or of pi/32 where enhanced performance reads its rows.
+TEST(Sweep, ArgumentsMeetTheRowsOfCis) {
+  for (const auto& [cut, enhanced] : {std::pair{kMainReductionRows, false},
+                                      {kLargeReductionRows, false},
+                                      {kSpecialRoutineRows, true}}) {
+    const std::vector<double> edges = cut.edges();
+    Random random(5);
+    for (int i = 0; i < 2000; ++i) {
+      Numbers element = {cut.regions[0][0](random)};
+      const size_t piece = random() % (edges.size() - 1);
+      const double middle = (edges[piece] + edges[piece + 1]) / 2;
+      cut.give(element, middle);
+      const long long row = std::floor(middle) - 512;
+      EXPECT_EQ(nearest_multiple_of_pi(element[0], 256) % 512, row) << element[0];
+      if (enhanced) {
+        EXPECT_EQ(nearest_multiple_of_pi(element[0], 32) % 64,
+                  std::llround((middle - 512.5) / 8) % 64);
+      }
+      if (std::abs(element[0]) <= kMainReductionLimit) {
+        EXPECT_EQ(main_reduction_row(element[0]), row) << element[0];
+      }
+      EXPECT_NEAR(cut.of(element), middle, 0.02);
     }
   }
 }
