@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "simd/convert.h"
 #include "simd/lanes.h"
@@ -230,15 +231,40 @@ SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
   const auto period = [=](double x) {
     return std::floor((std::abs(x) * steps_per_unit + 0.5L) / rows);
   };
+  // The place of x in the period whose start, less one period, is `base` steps.
+  const auto place = [=](double x, long double base) {
+    return std::abs(x) * steps_per_unit - base;
+  };
+  // One draw in 64 is the start of its period, so that the pieces reach the first row whole.
+  for (Region& region : regions) {
+    while (std::ssize(region) <= k) region.push_back(region.back());
+    region[k] = [=, draw = region[k]](Random& random) {
+      const double x = draw(random);
+      if (random() % 64) return x;
+      const long double start = rows * period(x) - 0.5L + 0x1p-20L;
+      return std::copysign(static_cast<double>(start / steps_per_unit), x);
+    };
+  }
+  const auto sorted_edges = std::make_shared<std::vector<double>>();
   return {.of =
               [=](const Numbers& e) {
-                const long double steps = std::abs(e[k]) * steps_per_unit + 0.5L;
-                return static_cast<double>(steps - rows * (period(e[k]) - 1));
+                return static_cast<double>(place(e[k], rows * (period(e[k]) - 1) - 0.5L));
               },
+          // The double nearest to the place asked for may lie across the edge of its piece, as
+          // a piece's ends often do; it then moves to its neighbour within.
           .give =
               [=](Numbers& e, double t) {
-                const long double steps = rows * (period(e[k]) - 1) + t - 0.5L;
-                e[k] = std::copysign(static_cast<double>(steps / steps_per_unit), e[k]);
+                if (sorted_edges->empty()) *sorted_edges = edges();
+                const auto above = std::ranges::upper_bound(*sorted_edges, t);
+                // A place outside the edges is in no piece, and never asked for.
+                if (above == sorted_edges->begin() || above == sorted_edges->end()) return;
+                const long double base = rows * (period(e[k]) - 1) - 0.5L;
+                double x = static_cast<double>((base + t) / steps_per_unit);
+                for (int i = 0; i < 4 && place(x, base) < above[-1]; ++i)
+                  x = std::nextafter(x, kInf);
+                for (int i = 0; i < 4 && place(x, base) >= above[0]; ++i)
+                  x = std::nextafter(x, 0.0);
+                e[k] = std::copysign(x, e[k]);
               },
           .edges = std::move(edges),
           .regions = std::move(regions)};

@@ -163,10 +163,12 @@ std::vector<double> significands_where_estimates_change(double binade, double ta
 // The place of number k's magnitude within the period of a table that repeats every `rows` rows,
 // whose row is that of the integer nearest to |x| · steps_per_unit, modulo `rows` (a power of two):
 // t = |x| · steps_per_unit + 1/2 less the multiple of `rows` below it, counted from `rows` so that
-// a period's places share a binade and each row is drawn evenly. Row j is where floor(t) = rows +
-// j; a coarser table of the same period meets at the edges of `rows_of_coarser`. An element given a
-// place keeps its period and its sign; in long double the place is kept to a small part of a row
-// for magnitudes up to 2^40, beyond which neighbouring doubles lie too far apart to reach one.
+// a period's places share a binade and each row is drawn evenly. Row j is where floor(t) is
+// rows + j; a coarser table of the same period meets at the edges of places_where_rows_meet. An
+// element given a place keeps its period and its sign, and lands within the piece of `edges` that
+// holds the place, for magnitudes up to 2^40 (beyond, neighbouring doubles lie too far apart to
+// reach every place). Some of the regions' draws are moved to the starts of their periods, so
+// that the pieces reach the start of the first row.
 SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
                        std::function<std::vector<double>()> edges, std::vector<Region> regions);
 

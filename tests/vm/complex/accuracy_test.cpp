@@ -201,15 +201,19 @@ std::vector<double> sine_rows() {
 }
 
 // The real part's rows: where every accuracy takes the vector path, where high accuracy does not,
-// and where no accuracy does and the results are neither infinite nor zero. The imaginary part's
-// rows where high accuracy takes the vector path, in the rest of the first reduction and beyond it.
+// and where no accuracy does and the results are neither infinite nor zero. The vector paths' limit
+// falls within row 0 of its period, so the last is drawn from the whole periods above it, from
+// 709.09 to where e^x overflows and from -709.09 to where it vanishes. The imaginary part's rows
+// where high accuracy takes the vector path, in the rest of the first reduction and beyond it.
+const double kAboveFastExp = (256 * 1023 - 0.5L) / kExpSteps,
+             kExpOverflows = (256 * 1024 - 0.5L) / kExpSteps;
 const std::vector<SweepCut> kExpRows = {
     periodic_rows(0, kExpSteps, 256, exp_rows, {{linear(-512, 512), kDouble.small}}),
     periodic_rows(0, kExpSteps, 256, exp_rows,
                   {{either_sign(linear(512, kFastExpLimit)), kDouble.small}}),
     periodic_rows(0, kExpSteps, 256, exp_rows,
-                  {{linear(kFastExpLimit, 709.79), kDouble.small},
-                   {linear(-745.14, -kFastExpLimit), kDouble.small}}),
+                  {{linear(kAboveFastExp, kExpOverflows), kDouble.small},
+                   {linear(-745.14, -kAboveFastExp), kDouble.small}}),
     periodic_rows(1, kSineSteps, 512, sine_rows, {{linear(-512, 512), linear(-512, 512)}}),
     periodic_rows(1, kSineSteps, 512, [] { return places_where_rows_meet(512); },
                   {{linear(-512, 512), either_sign(linear(512, kLargestReducedAngle))}}),
@@ -259,27 +263,48 @@ std::vector<AccuracyRow> vector_rows() {
   };
 }
 
-// The functions that go through one 80-bit core in both precisions, with no table that cuts
-// binades.
+// The 80-bit hyperbolic functions that the cores of Cos, Sin, Tan, Cosh, Sinh and Tanh take of
+// part k read row j of 2^(j/256) for the integer j nearest to its magnitude·256/ln 2, from 0.5 up:
+// with two exponentials below 26.166015625 and with one above, up to where results overflow or,
+// for the tangents, are ±1. The dense sweep cuts the part's place within their period at every row
+// over each of the two ranges.
+std::vector<SweepCut> hyperbolic_rows(int k, double most) {
+  const auto region = [k](double low, double high) {
+    Region region = {kDouble.small, kDouble.small};
+    region[k] = either_sign(linear(low, high));
+    return region;
+  };
+  const auto rows = [] { return places_where_rows_meet(256); };
+  return {periodic_rows(k, kExpSteps, 256, rows, {region(0.5, 26.166015625)}),
+          periodic_rows(k, kExpSteps, 256, rows, {region(26.166015625, most)})};
+}
+
+constexpr double kCoshOverflows = 710.48, kTanhIsOne = 512;
+
+// The functions that go through one 80-bit core in both precisions, whose binades no table cuts.
 std::vector<AccuracyRow> core_rows() {
   std::vector<AccuracyRow> rows;
-  const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost) {
+  const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost,
+                       std::vector<SweepCut> cuts = {}) {
     for (const auto& [function, ranges] : {std::pair{c, &kFloat}, {z, &kDouble}}) {
       rows.push_back({.function = function,
                       .reference = reference,
                       .regions = (ranges->*regions)(),
                       .bounds = all_slots(kPartsRounded),
                       .cost = cost,
-                      .sweep_sixteenths = false});
+                      .sweep_sixteenths = false,
+                      .sweep_cuts = function.is_float ? std::vector<SweepCut>{} : cuts});
     }
   };
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
-  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4);
-  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4);
-  add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8);
-  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4);
-  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4);
-  add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8);
+  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4, hyperbolic_rows(1, kCoshOverflows));
+  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4, hyperbolic_rows(1, kCoshOverflows));
+  add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8,
+      hyperbolic_rows(1, kTanhIsOne));
+  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4, hyperbolic_rows(0, kCoshOverflows));
+  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4, hyperbolic_rows(0, kCoshOverflows));
+  add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
+      hyperbolic_rows(0, kTanhIsOne));
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
@@ -384,6 +409,22 @@ TEST(Sweep, ElementsMeetTheRowsOfExp) {
         }
       }
       EXPECT_NEAR(cut.of(z), middle, 0.02);
+    }
+  }
+}
+
+// A part given the middle of a row's places reaches that row of the 80-bit hyperbolic functions,
+// which round its magnitude·256/ln 2 as the exponential of the special elements does.
+TEST(Sweep, PartsMeetTheRowsOfTheHyperbolicFunctions) {
+  for (const int k : {0, 1}) {
+    for (const SweepCut& cut : hyperbolic_rows(k, kCoshOverflows)) {
+      Random random(5);
+      for (int i = 0; i < 1000; ++i) {
+        Numbers z = {cut.regions[0][0](random), cut.regions[0][1](random)};
+        const int row = random() % 256;
+        cut.give(z, 256 + row + 0.5);
+        EXPECT_EQ(extended_exp_steps(std::abs(z[k])) & 255, row) << z[k];
+      }
     }
   }
 }
