@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "simd/convert.h"
 #include "simd/lanes.h"
@@ -296,6 +297,102 @@ std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tabl
   std::ranges::sort(edges);
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   return edges;
+}
+
+double PeriodicRows::place(double v) const {
+  const double t = v * periods_per_unit;
+  return 1 + (t - std::floor(t));
+}
+
+double PeriodicRows::number_at(double period, double place) const {
+  const auto unlanded = [&](double p) { return (p + place - 1) / periods_per_unit; };
+  if (unlanded(period) < least) {
+    ++period;
+  } else if (unlanded(period) >= most) {
+    --period;
+  }
+  double v = unlanded(period);
+  for (const PeriodicTable& table : tables) {
+    const double steps = table.rows * (place - 1), whole = std::floor(steps);
+    const long long n = table.rows * static_cast<long long>(period) +
+                        static_cast<long long>(whole) + (steps - whole >= 0.5);
+    while (table.step(v) < n) v = std::nextafter(v, kInf);
+    while (table.step(v) > n) v = std::nextafter(v, -kInf);
+  }
+  return v;
+}
+
+double PeriodicRows::reduced(const Numbers& element) const {
+  return by_magnitude ? std::abs(element[k]) : element[k];
+}
+
+SweepCut PeriodicRows::cut() const {
+  const Range evenly = linear(least, most);
+  std::vector<Region> regions = {by_magnitude ? either_sign(evenly) : evenly};
+  if (exponent_from > 0) {
+    const Range by_exponent = logarithmic(exponent_from, most);
+    regions.push_back(by_magnitude ? either_sign(by_exponent) : by_exponent);
+  }
+  return {.of = [rows = *this](const Numbers& e) { return rows.place(rows.reduced(e)); },
+          .give =
+              [rows = *this](Numbers& e, double place) {
+                const double period = std::floor(rows.reduced(e) * rows.periods_per_unit);
+                const double v = rows.number_at(period, place);
+                e[rows.k] = rows.by_magnitude ? std::copysign(v, e[rows.k]) : v;
+              },
+          .edges =
+              [tables = tables] {
+                std::vector<double> edges = {1, 2};
+                for (const PeriodicTable& table : tables) {
+                  for (int j = 0; j < table.rows; ++j) edges.push_back(1 + (j + 0.5) / table.rows);
+                }
+                return joined_edges({edges});
+              },
+          .regions = std::move(regions)};
+}
+
+void expect_rows_met(const PeriodicRows& rows) {
+  const SweepCut cut = rows.cut();
+  Random random(5);
+  const auto draw = [&](size_t i) {
+    const Region& region = cut.regions[i % cut.regions.size()];
+    Numbers element(rows.k + 1);
+    for (size_t n = 0; n < element.size(); ++n)
+      element[n] = region[std::min(n, region.size() - 1)](random);
+    return element;
+  };
+  const Range within_a_row = linear(-0.5, 0.5);
+  for (const PeriodicTable& table : rows.tables) {
+    for (int i = 0; i < 4000; ++i) {
+      Numbers element = draw(i);
+      const double x = element[rows.k];
+      const int row = random() % table.rows;
+      const double fraction = (row + within_a_row(random)) / table.rows;
+      const double place = 1 + (fraction < 0 ? fraction + 1 : fraction);
+      cut.give(element, place);
+      const double v = rows.reduced(element);
+      EXPECT_EQ(table.row(v), row) << x << " given " << place << " in " << table.rows << " rows";
+      EXPECT_TRUE(rows.least <= v && v < rows.most) << x << " given " << place;
+      EXPECT_EQ(std::signbit(element[rows.k]), std::signbit(x)) << x << " given " << place;
+      const double apart = std::abs(cut.of(element) - place);
+      EXPECT_LT(std::min(apart, 1 - apart), 1e-9) << x << " given " << place;
+    }
+  }
+  const std::vector<double> edges = cut.edges();
+  std::vector<std::set<int>> met(rows.tables.size());
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    Numbers first = draw(i), last = first;
+    cut.give(first, edges[i]);
+    cut.give(last, std::nextafter(edges[i + 1], 0.0));
+    for (size_t t = 0; t < rows.tables.size(); ++t) {
+      const int row = rows.tables[t].row(rows.reduced(first));
+      EXPECT_EQ(row, rows.tables[t].row(rows.reduced(last)))
+          << first[rows.k] << " and " << last[rows.k] << " in " << rows.tables[t].rows << " rows";
+      met[t].insert(row);
+    }
+  }
+  for (size_t t = 0; t < rows.tables.size(); ++t)
+    EXPECT_EQ(std::ssize(met[t]), rows.tables[t].rows);
 }
 
 void expect_accurate(const AccuracyRow& row) {

@@ -183,6 +183,47 @@ long long nearest_multiple_of_pi(double x, int steps);
 // The edges of several tables at once, in increasing order, each once.
 std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables);
 
+// A table read afresh every period of a reduced argument, such as one of 2^(j/rows) that an
+// exponential reads at row n mod rows: `step` is the kernel's own integer n for a number (or its
+// magnitude, where the cut takes that), which grows with it by `rows` each period.
+struct PeriodicTable {
+  int rows;
+  std::function<long long(double)> step;
+
+  int row(double number) const { return int(step(number) & (rows - 1)); }  // rows a power of two
+};
+
+// The place of number k of an element (or of its magnitude, which keeps the number's sign) within
+// its period, cut where the rows of tables that repeat with that period meet. Over one period the
+// number v runs through one unit of t = v · periods_per_unit, and its place is 1 + t - floor(t),
+// in [1, 2): a table of N rows meets the next row where N (place - 1) is half an odd integer, and
+// row 0 holds both ends. An element given a place keeps its period, or takes the next one inward
+// where the place would leave the range [least, most) in which the kernels read the tables, and
+// lands in the place's row of every table by the table's own step: a place at an edge starts the
+// row above it, a tie there taken whichever way the kernel rounds. The cut draws its elements
+// evenly over the range, and also evenly in the exponent of magnitudes from `exponent_from` where
+// that is set; an element's other numbers come from the same draws, or from regions that the
+// caller puts in place of the cut's.
+struct PeriodicRows {
+  std::vector<PeriodicTable> tables;
+  double periods_per_unit;
+  double least, most;
+  int k = 0;
+  bool by_magnitude = false;
+  double exponent_from = 0;
+
+  SweepCut cut() const;
+
+  double place(double v) const;
+  // The number, or its magnitude, at a place in a period, moved inward and landed.
+  double number_at(double period, double place) const;
+  double reduced(const Numbers& element) const;  // the number, or its magnitude
+};
+
+// Elements given any place in a row reach that row of every table, stay within the range and keep
+// their sign, and the pieces of the cut between its edges meet every row.
+void expect_rows_met(const PeriodicRows& rows);
+
 // The nodes of a table whose row is that of the node nearest to the argument's magnitude, such as
 // j/128, as far as their rows decide results on either side of zero.
 struct SweepNodes {

@@ -1,9 +1,7 @@
 // Every exponential and logarithm against MPFR, over its whole range.
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <set>
 
 #include "support/vm_accuracy.h"
 
@@ -74,86 +72,41 @@ const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_
 const SweepCut kSubnormalLog10Rows = subnormal_significand_cut(8, subnormal_log10_rows);
 
 // The exponentials read tables of 2^(j/rows) at row n mod rows, for the integer n nearest
-// x · steps_per_unit (ties to even), the kernel's own constant rows · log2 b rounded to a double.
-// Exp2 rounds x itself to a multiple of 1/64, which is the same.
-struct ExpTable {
-  double steps_per_unit;
-  int rows;
+// x · rows · log2 b (ties to even), with the kernels' own constant: log2 b rounded to a double,
+// times rows. Exp2 rounds x itself to a multiple of 1/64, which is the same. Each table repeats
+// with every doubling of the result, one unit of x log2 b.
+constexpr double kNatural = 0x1.71547652b82fep0, kBinary = 1, kDecimal = 0x1.a934f0979a371p+1;
 
-  int row(double x) const { return int(std::llrint(x * steps_per_unit) & (rows - 1)); }
-};
-
-constexpr ExpTable kNaturalBy64{0x1.71547652b82fep+6, 64}, kNaturalBy128{0x1.71547652b82fep+7, 128},
-    kNaturalBy1024{0x1.71547652b82fep+10, 1024}, kBinaryBy64{64, 64},
-    kDecimalBy64{0x1.a934f0979a371p+7, 64}, kDecimalBy128{0x1.a934f0979a371p+8, 128};
-
-// Where the rows of a table of `rows` rows meet in its period of `period` steps, each row
-// period / rows steps wide and read by the nearest multiple of that width: as places within the
-// period, which table_rows makes from period to 2 · period, with the period's ends.
-std::vector<double> places_where_rows_meet(int period, int rows) {
-  const double width = double(period) / rows;
-  std::vector<double> edges = {double(period), 2.0 * period};
-  for (int i = 0; i < rows; ++i) edges.push_back(period + (i + 0.5) * width);
-  return edges;
+PeriodicTable exp_table(double log2_base, int rows) {
+  return {rows, [steps_per_unit = rows * log2_base](double x) {
+            return std::llrint(x * steps_per_unit);
+          }};
 }
 
-// A cut of the arguments from low to high, which reach some tables of one base, at the rows of
-// each. Every table repeats with each doubling of the result, so their period is the rows of the
-// finest, in its steps u = x · steps_per_unit. The place of x is u less the multiple of the period
-// below it, plus the period: the places of one period fill the binade [period, 2 · period), where
-// they are drawn evenly, and its ends lie in the middle of row 0, not at a row's edge, where the
-// sweep's draws of the places might fall short of them. An argument given a place keeps the
-// period that it was drawn in.
-struct TableRows {
-  std::vector<ExpTable> tables;
-  SweepCut cut;
-};
-
-double period_start(double x, double steps_per_unit, int period) {
-  return period * std::floor(x * steps_per_unit / period);
-}
-
-TableRows table_rows(std::vector<ExpTable> tables, double low, double high) {
-  const auto [steps, period] = std::ranges::max(tables, {}, &ExpTable::rows);
-  const auto edges = [=] {
-    std::vector<double> all;
-    for (const ExpTable& table : tables) {
-      const std::vector<double> rows = places_where_rows_meet(period, table.rows);
-      all.insert(all.end(), rows.begin(), rows.end());
-    }
-    return joined_edges({all});
-  };
-  // Both subtractions are exact: u and the multiple of the period share their last place.
-  return {tables,
-          {.of =
-               [=](const Numbers& e) {
-                 return e[0] * steps - period_start(e[0], steps, period) + period;
-               },
-           .give =
-               [=](Numbers& e, double place) {
-                 e[0] = (period_start(e[0], steps, period) + place - period) / steps;
-               },
-           .edges = edges,
-           .regions = {linear(low, high)}}};
+// The arguments from low to high that reach tables of one base, cut at the rows of each.
+PeriodicRows exp_rows(double log2_base, std::initializer_list<int> rows, double low, double high) {
+  std::vector<PeriodicTable> tables;
+  for (const int n : rows) tables.push_back(exp_table(log2_base, n));
+  return {.tables = tables, .periods_per_unit = log2_base, .least = low, .most = high};
 }
 
 // The vector paths take |x| below their thresholds. Exp reads 64 rows in high accuracy, 128 in
 // enhanced performance and 1,024 in low accuracy; Expm1 128 in every accuracy, Exp2 64, Exp10 128.
-const TableRows kExpRows =
-    table_rows({kNaturalBy1024, kNaturalBy128, kNaturalBy64}, -708.39599609375, 708.39599609375);
-const TableRows kExp2Rows = table_rows({kBinaryBy64}, -1022, 1022);
-const TableRows kExp10Rows = table_rows({kDecimalBy128}, -307.652587890625, 307.652587890625);
-const TableRows kExpm1Rows = table_rows({kNaturalBy128}, -707.70327135170407, 707.70327135170407);
+const PeriodicRows kExpRows =
+    exp_rows(kNatural, {1024, 128, 64}, -708.39599609375, 708.39599609375);
+const PeriodicRows kExp2Rows = exp_rows(kBinary, {64}, -1022, 1022);
+const PeriodicRows kExp10Rows = exp_rows(kDecimal, {128}, -307.652587890625, 307.652587890625);
+const PeriodicRows kExpm1Rows = exp_rows(kNatural, {128}, -707.70327135170407, 707.70327135170407);
 
 // The special routines read 64 rows of their own: for the large results below overflow, and for
 // the subnormal ones.
-const TableRows kLargeExpRows = table_rows({kNaturalBy64}, 708.39599609375, 709.782712893384);
-const TableRows kLargeExp2Rows = table_rows({kBinaryBy64}, 1022, 1024);
-const TableRows kLargeExp10Rows = table_rows({kDecimalBy64}, 307.652587890625, 308.2547155599167);
-const TableRows kLargeExpm1Rows = table_rows({kNaturalBy64}, 707.70327135170407, 709.782712893384);
-const TableRows kSubnormalExpRows = table_rows({kNaturalBy64}, -745.14, -708.39);
-const TableRows kSubnormalExp2Rows = table_rows({kBinaryBy64}, -1075, -1022);
-const TableRows kSubnormalExp10Rows = table_rows({kDecimalBy64}, -323.61, -307.65);
+const PeriodicRows kLargeExpRows = exp_rows(kNatural, {64}, 708.39599609375, 709.782712893384);
+const PeriodicRows kLargeExp2Rows = exp_rows(kBinary, {64}, 1022, 1024);
+const PeriodicRows kLargeExp10Rows = exp_rows(kDecimal, {64}, 307.652587890625, 308.2547155599167);
+const PeriodicRows kLargeExpm1Rows = exp_rows(kNatural, {64}, 707.70327135170407, 709.782712893384);
+const PeriodicRows kSubnormalExpRows = exp_rows(kNatural, {64}, -745.14, -708.39);
+const PeriodicRows kSubnormalExp2Rows = exp_rows(kBinary, {64}, -1075, -1022);
+const PeriodicRows kSubnormalExp10Rows = exp_rows(kDecimal, {64}, -323.61, -307.65);
 
 // Log1p picks the row of its 513 from the estimate of 1/m for the significand m of 1 + x, in every
 // accuracy, and its special routine, which takes x beyond 8.8e304, rounds the fraction of x's own
@@ -176,25 +129,25 @@ const bool registered = register_accuracy({
      .reference = mpfr_exp,
      .regions = exponents(-746, 710),
      .bounds = {3.5, 0.55, 0x1p25},
-     .sweep_cuts = {kExpRows.cut, kLargeExpRows.cut, kSubnormalExpRows.cut}},
+     .sweep_cuts = {kExpRows.cut(), kLargeExpRows.cut(), kSubnormalExpRows.cut()}},
     {VM(sExp2), mpfr_exp2, exponents(-151, 129), all_slots(0.65)},
     {.function = VM(dExp2),
      .reference = mpfr_exp2,
      .regions = exponents(-1076, 1025),
      .bounds = all_slots(0.8),
-     .sweep_cuts = {kExp2Rows.cut, kLargeExp2Rows.cut, kSubnormalExp2Rows.cut}},
+     .sweep_cuts = {kExp2Rows.cut(), kLargeExp2Rows.cut(), kSubnormalExp2Rows.cut()}},
     {VM(sExp10), mpfr_exp10, exponents(-46, 39), all_slots(0.6)},
     {.function = VM(dExp10),
      .reference = mpfr_exp10,
      .regions = exponents(-324, 309),
      .bounds = all_slots(0.55),
-     .sweep_cuts = {kExp10Rows.cut, kLargeExp10Rows.cut, kSubnormalExp10Rows.cut}},
+     .sweep_cuts = {kExp10Rows.cut(), kLargeExp10Rows.cut(), kSubnormalExp10Rows.cut()}},
     {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
     {.function = VM(dExpm1),
      .reference = mpfr_expm1,
      .regions = exponents(-720, 710),
      .bounds = {3.5, 0.65, 0x1p23},
-     .sweep_cuts = {kExpm1Rows.cut, kLargeExpm1Rows.cut}},
+     .sweep_cuts = {kExpm1Rows.cut(), kLargeExpm1Rows.cut()}},
     {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
     {.function = VM(dLn),
      .reference = mpfr_log,
@@ -237,34 +190,41 @@ TEST(Sweep, ElementsMeetTheRowsOfLog1p) {
   }
 }
 
-// Arguments given a place between two edges of a cut meet one row of each of its tables, by the
-// kernels' own rounding, and the pieces meet every row.
 TEST(Sweep, ArgumentsMeetTheRowsOfTheExponentials) {
-  for (const TableRows& rows :
+  for (const PeriodicRows& rows :
        {kExpRows, kExp2Rows, kExp10Rows, kExpm1Rows, kLargeExpRows, kLargeExp2Rows, kLargeExp10Rows,
         kLargeExpm1Rows, kSubnormalExpRows, kSubnormalExp2Rows, kSubnormalExp10Rows}) {
-    const std::vector<double> edges = rows.cut.edges();
-    std::vector<std::set<int>> met(rows.tables.size());
-    Random random(5);
-    const Range within = linear(0.01, 0.99);
-    for (size_t piece = 0; piece + 1 < edges.size(); ++piece) {
-      std::vector<int> piece_rows;
-      for (int i = 0; i < 20; ++i) {
-        Numbers element = {rows.cut.regions[0][0](random)};
-        const double place = std::lerp(edges[piece], edges[piece + 1], within(random));
-        rows.cut.give(element, place);
-        ASSERT_NEAR(rows.cut.of(element), place, 1e-6) << element[0];
-        for (size_t k = 0; k < rows.tables.size(); ++k) {
-          const int row = rows.tables[k].row(element[0]);
-          if (i == 0) piece_rows.push_back(row);
-          EXPECT_EQ(row, piece_rows[k]) << element[0] << " at " << place << " of the table of "
-                                        << rows.tables[k].rows << " rows";
-        }
-      }
-      for (size_t k = 0; k < rows.tables.size(); ++k) met[k].insert(piece_rows[k]);
-    }
-    for (size_t k = 0; k < rows.tables.size(); ++k)
-      EXPECT_EQ(std::ssize(met[k]), rows.tables[k].rows);
+    SCOPED_TRACE(rows.least);
+    expect_rows_met(rows);
+  }
+}
+
+// A cut of the place within a period moves only the number that it names, here by its magnitude:
+// into the next period inward where the place would leave the range, which holds no whole period
+// at either end, and past a tie at a row's edge into the row above it.
+TEST(Sweep, APeriodicCutMovesOnlyItsNumber) {
+  const PeriodicRows rows = {.tables = {exp_table(kBinary, 16)},
+                             .periods_per_unit = kBinary,
+                             .least = 0.3,
+                             .most = 2.6,
+                             .k = 1,
+                             .by_magnitude = true};
+  expect_rows_met(rows);
+  const SweepCut cut = rows.cut();
+  const struct {
+    double x, place, landed;
+  } cases[] = {
+      {-2.5, 1, -2},
+      {-2.5, 1.5, -2.5},
+      {-2.5, 1.96875, -1.96875},
+      {-2.5, 1.03125, -std::nextafter(2.03125, 3.0)},
+      {0.4, 1.1, 1.1},
+      {0.4, 1.5, 0.5},
+  };
+  for (const auto& [x, place, landed] : cases) {
+    Numbers element = {0.7, x};
+    cut.give(element, place);
+    EXPECT_EQ(element, (Numbers{0.7, landed})) << x << " given " << place;
   }
 }
 

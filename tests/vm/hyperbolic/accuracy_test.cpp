@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
-#include <set>
 
 #include "support/vm_accuracy.h"
 
@@ -74,69 +73,24 @@ AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<R
 
 // Cosh and Sinh take the integer n nearest to N |x| / ln 2, as the kernels round |x| log2 e to a
 // multiple of 1/N, and read row n mod N of a table of 2^(j/N), so that the rows repeat every ln 2
-// of |x|. The sweep cuts the place of |x| within its period, 1 + t for t = |x| / ln 2 less the
-// integer below it, where the rows of some tables meet (where N t is half an odd integer; row 0
-// holds both ends of the period), over the magnitudes from `least` up to `most` at which the
-// kernels read them. An element given a place keeps its sign and its period, or takes the next
-// period inward where the place would leave that range, and lands in the rows of the place: an
-// edge starts the row above it, however the kernels round a tie there. A range that starts near
-// zero is also drawn evenly in the exponent from 1/2, so that the first few dozen periods, where
-// e^-|x| still counts, are met often.
-struct PeriodicRows {
-  std::vector<int> tables;  // the rows of each
-  double least, most;
+// of |x|. The sweep cuts the place of |x| within its period, over the magnitudes from `least` up to
+// `most` at which the kernels read them. A range that starts near zero is also drawn evenly in the
+// exponent from 1/2, so that the first few dozen periods, where e^-|x| still counts, are met often.
+PeriodicTable half_exponential_table(int rows) {
+  return {rows,
+          [rows](double magnitude) { return std::llrint(magnitude * std::numbers::log2e * rows); }};
+}
 
-  // The kernels' n.
-  static long long steps(double magnitude, int rows) {
-    return std::llrint(magnitude * std::numbers::log2e * rows);
-  }
-
-  static double periods(double magnitude) { return magnitude * std::numbers::log2e; }
-  static double at(double period, double place) {
-    return (period + place - 1) / std::numbers::log2e;
-  }
-
-  // An ulp or two from the place where rounding takes it across the edge of a row.
-  double magnitude(double period, double place) const {
-    if (at(period, place) < least) ++period;
-    if (at(period, place) >= most) --period;
-    double y = at(period, place);
-    for (const int rows : tables) {
-      const double row_steps = rows * (place - 1), whole = std::floor(row_steps);
-      const long long n = rows * static_cast<long long>(period) + static_cast<long long>(whole) +
-                          (row_steps - whole >= 0.5);
-      while (steps(y, rows) < n) y = std::nextafter(y, kInf);
-      while (steps(y, rows) > n) y = std::nextafter(y, 0.0);
-    }
-    return y;
-  }
-
-  static std::vector<double> edges_of(int rows) {
-    std::vector<double> edges = {1};
-    for (int j = 0; j < rows; ++j) edges.push_back(1 + (j + 0.5) / rows);
-    edges.push_back(2);
-    return edges;
-  }
-
-  SweepCut cut() const {
-    std::vector<double> edges;
-    for (const int rows : tables) edges = joined_edges({edges, edges_of(rows)});
-    std::vector<Region> regions = {either_sign(linear(least, most))};
-    if (least < 0.5) regions.push_back(either_sign(logarithmic(0.5, most)));
-    return {.of =
-                [](const Numbers& element) {
-                  const double t = periods(std::abs(element[0]));
-                  return 1 + (t - std::floor(t));
-                },
-            .give =
-                [*this](Numbers& element, double place) {
-                  const double period = std::floor(periods(std::abs(element[0])));
-                  element[0] = std::copysign(magnitude(period, place), element[0]);
-                },
-            .edges = [edges] { return edges; },
-            .regions = std::move(regions)};
-  }
-};
+PeriodicRows half_exponential_rows(std::initializer_list<int> rows, double least, double most) {
+  std::vector<PeriodicTable> tables;
+  for (const int n : rows) tables.push_back(half_exponential_table(n));
+  return {.tables = tables,
+          .periods_per_unit = std::numbers::log2e,
+          .least = least,
+          .most = most,
+          .by_magnitude = true,
+          .exponent_from = least < 0.5 ? 0.5 : 0};
+}
 
 // The vector paths read their tables below their lane thresholds: Cosh's 128 rows in HA and 256
 // in LA and EP, and Sinh's 128 in LA and EP, up to 707.7; Sinh's 16 in HA up to 669.78, from 0.1,
@@ -146,11 +100,13 @@ struct PeriodicRows {
 constexpr double kLaneThreshold = 0x1.61d9ap+9, kSinhHALaneThreshold = 0x1.4ee34p+9;
 constexpr double kFirstOverflow = 0x1.633ce8fb9f87ep+9;
 
-const PeriodicRows kCoshRows = {{128, 256}, 0, kLaneThreshold};
-const PeriodicRows kSinhHARows = {{16}, 0.1, kSinhHALaneThreshold};
-const PeriodicRows kSinhLARows = {{128}, 0, kLaneThreshold};
-const PeriodicRows kHalfExponentialRows = {{64}, kLaneThreshold, kFirstOverflow};
-const PeriodicRows kSinhHAHalfExponentialRows = {{64}, kSinhHALaneThreshold, kLaneThreshold};
+const PeriodicRows kCoshRows = half_exponential_rows({128, 256}, 0, kLaneThreshold);
+const PeriodicRows kSinhHARows = half_exponential_rows({16}, 0.1, kSinhHALaneThreshold);
+const PeriodicRows kSinhLARows = half_exponential_rows({128}, 0, kLaneThreshold);
+const PeriodicRows kHalfExponentialRows =
+    half_exponential_rows({64}, kLaneThreshold, kFirstOverflow);
+const PeriodicRows kSinhHAHalfExponentialRows =
+    half_exponential_rows({64}, kSinhHALaneThreshold, kLaneThreshold);
 
 AccuracyRow cut_at_periodic_rows(Function f, Reference reference, Bounds bounds,
                                  std::initializer_list<PeriodicRows> tables) {
@@ -208,53 +164,12 @@ TEST(Sweep, ElementsMeetTheRowsOfTheLogarithm) {
   }
 }
 
-// The kernels' own row: they round |x| log2 e to a multiple of 1/N.
-int row_of(double x, int rows) {
-  return std::llrint(std::abs(x) * std::numbers::log2e * rows) % rows;
-}
-
-// An element given a place within a row reaches that row, and stays with its sign within the range
-// where the table is read (for Sinh's HA, where no step is taken as none); and elements given the
-// two ends of a piece lie in one row of each table, whichever way the kernels round at its edges,
-// and the pieces meet every row.
+// Within the range where each table is read (for Sinh's HA, where no step is taken as none).
 TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
-  for (const PeriodicRows& tables :
+  for (const PeriodicRows& rows :
        {kCoshRows, kSinhHARows, kSinhLARows, kHalfExponentialRows, kSinhHAHalfExponentialRows}) {
-    const SweepCut cut = tables.cut();
-    Random random(5);
-    const auto draw = [&](int i) {
-      return Numbers{cut.regions[i % cut.regions.size()][0](random)};
-    };
-    for (const int rows : tables.tables) {
-      for (int i = 0; i < 4000; ++i) {
-        Numbers element = draw(i);
-        const bool negative = std::signbit(element[0]);
-        const int row = random() % rows;
-        const double place = 1 + (row + 0.25) / rows;
-        cut.give(element, place);
-
-        const double y = std::abs(element[0]);
-        EXPECT_EQ(row_of(y, rows), row) << element[0] << " in " << rows << " rows";
-        EXPECT_TRUE(tables.least <= y && y < tables.most) << element[0];
-        EXPECT_EQ(std::signbit(element[0]), negative) << element[0];
-        EXPECT_NEAR(cut.of(element), place, 1e-12) << element[0];
-      }
-    }
-    const std::vector<double> edges = cut.edges();
-    std::vector<std::set<int>> met(tables.tables.size());
-    for (size_t i = 0; i + 1 < edges.size(); ++i) {
-      Numbers first = draw(i), last = first;
-      cut.give(first, edges[i]);
-      cut.give(last, std::nextafter(edges[i + 1], 0.0));
-      for (size_t k = 0; k < tables.tables.size(); ++k) {
-        const int rows = tables.tables[k];
-        EXPECT_EQ(row_of(first[0], rows), row_of(last[0], rows))
-            << first[0] << " and " << last[0] << " in " << rows << " rows";
-        met[k].insert(row_of(first[0], rows));
-      }
-    }
-    for (size_t k = 0; k < tables.tables.size(); ++k)
-      EXPECT_EQ(std::ssize(met[k]), tables.tables[k]);
+    SCOPED_TRACE(rows.least);
+    expect_rows_met(rows);
   }
 }
 

@@ -70,27 +70,18 @@ const SweepCut kSubnormalLogRows = subnormal_significand_cut(
 
 // Beyond 1, and beyond 10 in enhanced performance, every accuracy takes e^-x in 80 bits as
 // 2^(n/256) · e^r for the integer n nearest to -x · 256 / ln 2, from row n mod 256 of a table of
-// 2^(j/256), so rows meet where x · 256 / ln 2 is half an odd integer. The sweep cuts the place of
-// x within its period of 256 steps, t = x · 256 / ln 2 + 1/2 less the multiple of 256 below it, at
-// every row, over the arguments that reach the exponential in every accuracy; from about 738.5 the
-// result is 0 whatever the row.
-constexpr int kExpRows = 256;
-constexpr double kExpSteps = kExpRows / std::numbers::ln2;
+// 2^(j/256). The sweep cuts the place of x within its period of ln 2 at every row, over the
+// arguments that reach the exponential in every accuracy; from about 738.5 the result is 0 whatever
+// the row. The table's step is -n, which grows with x.
+constexpr long double kExpSteps = 0x1.71547652b82fep+8L;  // 256 / ln 2, as the kernel rounds it
 const Range kAsymptoticArguments = linear(10.01, 745);
 
-double exp_period(double x) { return std::floor((x * kExpSteps + 0.5) / kExpRows); }
-
-const SweepCut kExpRowsOfTheAsymptoticForm = {
-    .of = [](const Numbers& e) { return e[0] * kExpSteps + 0.5 - kExpRows * exp_period(e[0]); },
-    .give = [](Numbers& e,
-               double t) { e[0] = (kExpRows * exp_period(e[0]) + t - 0.5) / kExpSteps; },
-    .edges =
-        [] {
-          std::vector<double> edges;
-          for (int j = 0; j <= kExpRows; ++j) edges.push_back(j);
-          return edges;
-        },
-    .regions = {kAsymptoticArguments}};
+const PeriodicRows kExpRowsOfTheAsymptoticForm = {
+    .tables = {{256,
+                [](double x) { return -std::llrint(-static_cast<long double>(x) * kExpSteps); }}},
+    .periods_per_unit = std::numbers::log2e,
+    .least = 10.01,
+    .most = 745};
 
 const std::vector<Region> kFloatRegions = {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)};
 const std::vector<Region> kFloatScalarRegions = {linear(10.01, 105),
@@ -115,22 +106,11 @@ const bool registered = register_accuracy({
      .regions = {kAsymptoticArguments, logarithmic(DBL_TRUE_MIN, DBL_MIN / 2)},
      .bounds = all_slots(0.6),
      .cost = 4,
-     .sweep_cuts = {kSubnormalLogRows, kExpRowsOfTheAsymptoticForm}},
+     .sweep_cuts = {kSubnormalLogRows, kExpRowsOfTheAsymptoticForm.cut()}},
 });
 
-// An argument given a row's place t within its period reaches that row of the 80-bit exponential's
-// table, n mod 256 = -⌊t⌋ mod 256, by the kernel's own rounding of -x · 256 / ln 2 in 80 bits.
 TEST(Sweep, ArgumentsMeetTheRowsOfExpInt1sExponential) {
-  constexpr long double kInvStep = 0x1.71547652b82fep+8L;
-  Random random(5);
-  for (int i = 0; i < 4000; ++i) {
-    Numbers element = {kAsymptoticArguments(random)};
-    const int row = random() % kExpRows;
-    kExpRowsOfTheAsymptoticForm.give(element, row + 0.5);
-    const long long n = std::llrint(-static_cast<long double>(element[0]) * kInvStep);
-    EXPECT_EQ(-n & (kExpRows - 1), row) << element[0];
-    EXPECT_NEAR(kExpRowsOfTheAsymptoticForm.of(element), row + 0.5, 1e-6);
-  }
+  expect_rows_met(kExpRowsOfTheAsymptoticForm);
 }
 
 TEST(ExpInt1, EndsOfTheDomain) {
