@@ -164,7 +164,8 @@ TEST(Sweep, ElementsMeetTheRowsOfTheLogarithm) {
   }
 }
 
-// Within the range where each table is read (for Sinh's HA, where no step is taken as none).
+// Each table is met row by row within the range where it is read (for Sinh's HA from 0.1, as it
+// takes a first step as none).
 TEST(Sweep, ArgumentsMeetThePeriodicRowsOfCoshAndSinh) {
   for (const PeriodicRows& rows :
        {kCoshRows, kSinhHARows, kSinhLARows, kHalfExponentialRows, kSinhHAHalfExponentialRows}) {

@@ -74,14 +74,15 @@ const SweepCut kSubnormalLogRows = subnormal_significand_cut(
 // arguments that reach the exponential in every accuracy; from about 738.5 the result is 0 whatever
 // the row. The table's step is -n, which grows with x.
 constexpr long double kExpSteps = 0x1.71547652b82fep+8L;  // 256 / ln 2, as the kernel rounds it
-const Range kAsymptoticArguments = linear(10.01, 745);
+constexpr double kAsymptoticFrom = 10.01, kAsymptoticTo = 745;
+const Range kAsymptoticArguments = linear(kAsymptoticFrom, kAsymptoticTo);
 
 const PeriodicRows kExpRowsOfTheAsymptoticForm = {
     .tables = {{256,
                 [](double x) { return -std::llrint(-static_cast<long double>(x) * kExpSteps); }}},
     .periods_per_unit = std::numbers::log2e,
-    .least = 10.01,
-    .most = 745};
+    .least = kAsymptoticFrom,
+    .most = kAsymptoticTo};
 
 const std::vector<Region> kFloatRegions = {linear(0, 11), kAroundOne, logarithmic(FLT_TRUE_MIN, 1)};
 const std::vector<Region> kFloatScalarRegions = {linear(10.01, 105),
