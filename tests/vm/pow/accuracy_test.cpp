@@ -7,6 +7,7 @@
 #include "simd/convert.h"
 #include "support/vm_errors.h"
 #include "vm/pow/references.h"
+#include "vm/pow/vector_power.h"
 #include "vm/tables/pow_log2_stages.h"
 
 namespace zeb::test {
@@ -41,8 +42,8 @@ const std::vector<Region> kDoublesNearOne = {{linear(0.97, 1.03), linear(-3e4, 3
 constexpr double kDoubleEP = 7.5e-9 * 0x1p53;
 
 // Besides the binades of base and exponent, the dense sweep cuts the base at the rows of the
-// logarithm's tables, and y log2 x where its size picks the path and the row of the exponential's
-// table.
+// logarithm's tables, and y log2 x by its size, where it picks the path, and by its place within a
+// period, where it picks the row of an exponential's table.
 bool has_binade(double x) { return std::isfinite(x) && x != 0; }
 
 // The significands in [1, 2] at which the logarithm's rows meet. High and low accuracy take the
@@ -168,22 +169,105 @@ SweepCut size_of_the_product(bool exponent_is_scalar) {
           .edges = sizes_where_product_paths_meet};
 }
 
-// The fraction of y log2 x picks the row of the exponential's table: high and low accuracy round it
-// to 1/128, enhanced performance cuts it to 1/2048, so their rows meet at every 1/2048. (High and
-// low accuracy take the product of the heads of y and log2 x, off by 2^-25 of it at most, which
-// moves their edges by up to 6% of a row where |y log2 x| nears 1000.)
-SweepCut fraction_of_the_product(bool exponent_is_scalar) {
-  return {.of = [](const Numbers& e) { return product(e) - std::floor(product(e)); },
-          .give =
-              [=](Numbers& e, double fraction) {
-                give_product(e, std::floor(product(e)) + fraction, exponent_is_scalar);
+// The exponentials take their row from y log2 x, as each path forms it: the vector paths of high
+// and low accuracy from the product of its factors' leading 26 bits (the low 27 cleared), rounded
+// to the nearest multiple of 1/128, for one of the 128 rows of 2^(j/128), and so do the special
+// routines, whose heads are split by Veltkamp's rule; enhanced performance rounds the whole product
+// down to a multiple of 1/2048, for one of 2,048 rows. A row repeats every period of y log2 x, so
+// each table is cut by the place t of the product w within its period, in steps of the table, over
+// elements that reach it: t = steps · w + offset, less the multiple of `steps` at or below it. The
+// offset of 1/2 in enhanced performance puts the middle of each row on a step, as rounding to
+// nearest does in the others, so that rows meet where t is half an odd integer, and none at the
+// ends of a period, which the sweep's draws of t may not reach.
+struct ExpTable {
+  double steps, offset;
+  double (*head)(double);
+};
+
+double truncated_head(double v) { return from_bits(bits(v) & 0xFFFF'FFFF'F800'0000); }
+
+double veltkamp_head(double v) {
+  const double t = v * (0x1p27 + 1);
+  return t - (t - v);
+}
+
+double whole(double v) { return v; }
+
+constexpr ExpTable kVectorHeads = {128, 0, truncated_head}, kSpecialHeads = {128, 0, veltkamp_head};
+constexpr ExpTable kVectorEP = {2048, 0.5, whole};
+
+double steps_of(const Numbers& e, const ExpTable& table) {
+  return table.steps * (table.head(std::log2(std::abs(e[0]))) * table.head(e[1])) + table.offset;
+}
+
+// Gives the product the place t in its period. A scalar exponent, and an integer one of a negative
+// base, keeps its value, and the base moves instead.
+void give_place(Numbers& e, double t, const ExpTable& table, bool exponent_is_scalar) {
+  const double period = std::floor(steps_of(e, table) / table.steps);
+  const double w = (table.steps * period + t - table.offset) / table.steps;
+  const double log_head = table.head(std::log2(std::abs(e[0]))), exponent_head = table.head(e[1]);
+  if (exponent_is_scalar || e[0] < 0) {
+    if (has_binade(exponent_head)) e[0] = std::copysign(std::exp2(w / exponent_head), e[0]);
+  } else if (has_binade(log_head)) {
+    e[1] = w / log_head;
+  }
+}
+
+SweepCut rows_of(const ExpTable& table, bool exponent_is_scalar, std::vector<Region> regions) {
+  return {.of =
+              [=](const Numbers& e) {
+                const double s = steps_of(e, table);
+                return s - table.steps * std::floor(s / table.steps);
               },
+          .give = [=](Numbers& e, double t) { give_place(e, t, table, exponent_is_scalar); },
           .edges =
-              [] {
-                std::vector<double> edges;
-                for (int j = 0; j <= 2048; ++j) edges.push_back(j / 2048.0);
+              [steps = table.steps] {
+                std::vector<double> edges = {0};
+                for (double j = 0.5; j < steps; ++j) edges.push_back(j);
+                edges.push_back(steps);
                 return edges;
-              }};
+              },
+          .regions = std::move(regions)};
+}
+
+// Positive normal bases whose y log2 x stays below `most` in size, over all its periods: bases of
+// every size, and bases within a factor of 2 of 1 with large exponents. Bases within 3% of 1 are
+// left to the rows of their own, which would judge them. A base that moves keeps within a few
+// binades of its own.
+std::vector<Region> regions_of_the_vector_paths(double most) {
+  return {{logarithmic(0x1p-1000, 0x1p1000), either_sign(linear(0.05, most / 1000))},
+          {linear(0.5, 0.97), either_sign(linear(1, most))},
+          {linear(1.03, 2), either_sign(linear(1, most))}};
+}
+
+// Elements that reach the special routines' exponential in every accuracy: subnormal bases, with
+// products of every period while the exponent moves, and of more than 255 in size while the base
+// does (it must stay subnormal and keep enough bits to be placed); bases whose |y log2 x| lies
+// between 1022, where the vector paths end, and 1085, below which the result is not yet 0; and
+// negative bases with integer exponents (but in Powr, which gives them NaN at once).
+std::vector<Region> regions_of_the_special_exponential(bool takes_negative_bases,
+                                                       bool exponent_is_scalar) {
+  std::vector<Region> regions = {
+      {logarithmic(0x1p-1060, DBL_MIN),
+       exponent_is_scalar ? either_sign(linear(0.25, 1)) : linear(-1, 1)},
+      {logarithmic(DBL_MIN, 0x1p-1001), either_sign(linear(1.0225, 1.06))},
+      {logarithmic(0x1p1000, 0x1p1022), either_sign(linear(1.0225, 1.06))},
+  };
+  if (takes_negative_bases) regions.push_back({linear(-4, -0.25), either_sign(integers(10, 500))});
+  return regions;
+}
+
+// Where the vector paths of high and low accuracy end (Pow and Powr stop at 999.99951171875, Powx
+// at 1021.99951171875), and that of enhanced performance, at |y ln x| = 708.39599609375.
+const double kEndOfEP = 708.39599609375 / std::numbers::ln2;
+
+std::vector<SweepCut> exponential_rows(const Function& f) {
+  const bool scalar = f.second_argument_is_scalar, takes_negative_bases = f.name != "dPowr";
+  const double end_of_long_power = scalar ? 1021.99951171875 : 999.99951171875;
+  return {rows_of(kVectorHeads, scalar, regions_of_the_vector_paths(end_of_long_power)),
+          rows_of(kVectorEP, scalar, regions_of_the_vector_paths(kEndOfEP)),
+          rows_of(kSpecialHeads, scalar,
+                  regions_of_the_special_exponential(takes_negative_bases, scalar))};
 }
 
 AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& regions,
@@ -197,13 +281,14 @@ AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& re
 }
 
 // Over every binade the base is cut at the rows of the logarithm, and of the special routines'
-// logarithm among the elements that they take, and y log2 x at those of the exponential as well
-// as by its size; near 1 the base is cut at the rows itself.
+// logarithm among the elements that they take, and y log2 x by its size, and among the elements
+// that reach each exponential's table at its rows; near 1 the base is cut at the rows itself.
 AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
   const bool scalar = f.second_argument_is_scalar, takes_negative_bases = f.name != "dPowr";
-  return dense(f, reference, kDoubles, bounds,
-               {kLogRows, special_log_rows(takes_negative_bases), size_of_the_product(scalar),
-                fraction_of_the_product(scalar)});
+  std::vector<SweepCut> cuts = {kLogRows, special_log_rows(takes_negative_bases),
+                                size_of_the_product(scalar)};
+  for (SweepCut& cut : exponential_rows(f)) cuts.push_back(std::move(cut));
+  return dense(f, reference, kDoubles, bounds, cuts);
 }
 
 AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
@@ -249,6 +334,86 @@ TEST(Pow, EveryRowTripleOfTheSpecialRoutineStartsAtItsEdge) {
       cut.give(element, m);
       ASSERT_EQ(cut.of(element), m);
       ASSERT_EQ(special_log_rows_of(cut.of(element)), special_log_rows_of(m));
+    }
+  }
+}
+
+// log2 x and ln x rounded to double, as near as the paths come to them.
+double rounded(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
+  mpfr_t v;
+  mpfr_init2(v, 53);
+  mpfr_set_d(v, x, MPFR_RNDN);
+  f(v, v, MPFR_RNDN);
+  const double result = mpfr_get_d(v, MPFR_RNDN);
+  mpfr_clear(v);
+  return result;
+}
+
+// The row of each table that an element reaches by the kernels' own steps: the vector path's
+// logarithm and product in high and low accuracy; the special routines' product of Veltkamp heads,
+// and enhanced performance's e^(y ln x), from the logarithm rounded.
+u64 row_of_vector_heads(const Numbers& e) {
+  const auto [hi, lo] = vm::times_exponent(vm::long_log2(splat<f64x2>(e[0])), splat<f64x2>(e[1]),
+                                           truncated_halves<f64x2>);
+  return vm::Steps<f64x2, 128>::of_doublings(hi).row()[0];
+}
+
+u64 row_of_special_heads(const Numbers& e) {
+  const HiLo<double> log = {rounded(mpfr_log2, std::abs(e[0])), 0};
+  const auto [hi, lo] = vm::times_exponent(log, e[1], split_in_halves<double>);
+  return vm::Steps<double, 128>::of_doublings(hi).row();
+}
+
+u64 row_of_vector_ep(const Numbers& e) {
+  const double v = (rounded(mpfr_log, e[0]) * e[1]) * (2048 * vm::kLog2E<double>);
+  return vm::Steps<double, 2048>(v - 0.5).row();
+}
+
+// Whether the vector path of high accuracy (and so of low accuracy) or that of enhanced performance
+// sends an element to the special routine, by the kernels' own tests.
+bool special_in_ha(const Function& f, const Numbers& e) {
+  const f64x2 x = splat<f64x2>(e[0]), y = splat<f64x2>(e[1]);
+  return f.second_argument_is_scalar ? vm::long_power<vm::exp2_from_node_ha, 1022>(x, y).special[0]
+                                     : vm::long_power<vm::exp2_from_node_ha, 1000>(x, y).special[0];
+}
+
+bool special_in_ep(const Numbers& e) {
+  return vm::short_power(splat<f64x2>(e[0]), splat<f64x2>(e[1])).special[0];
+}
+
+// An element given the place of a row's middle reaches that row, and one given a place near a row's
+// end reaches the row that its place says, in every region of each cut, for Pow, Powr and Powx
+// (whose base moves): the cuts' edges are where the kernels' rows meet. Nearly all the elements of
+// a cut take the path that reads its table, in every accuracy that has it.
+TEST(Pow, ElementsGivenARowsPlaceReachThatRowOfTheExponential) {
+  for (const Function& f : {VM(dPow), VM(dPowr), VM(dPowx)}) {
+    const std::vector<SweepCut> cuts = exponential_rows(f);
+    const std::pair<double, u64 (*)(const Numbers&)> tables[] = {
+        {0, row_of_vector_heads}, {1, row_of_vector_ep}, {0, row_of_special_heads}};
+    for (size_t c = 0; c < cuts.size(); ++c) {
+      const auto [middle, row_of] = tables[c];
+      const i64 rows = cuts[c].edges().size() - 2;
+      const auto row_at = [&](double t) {
+        return u64((std::llrint(t - middle) % rows + rows) % rows);  // ties to even
+      };
+      int elements = 0, on_the_path = 0;
+      Random random(24);
+      for (const Region& region : cuts[c].regions) {
+        for (int i = 0; i < 1000; ++i, ++elements) {
+          Numbers e = {region[0](random), region[1](random)};
+          const u64 row = random() % rows;
+          const double from_middle = i % 2 ? 0 : 0.5 - std::ldexp(1, -int(2 + random() % 19));
+          cuts[c].give(e, row + middle + (i % 4 ? from_middle : -from_middle));
+          ASSERT_EQ(row_of(e), row_at(cuts[c].of(e)))
+              << f.name << " (" << e[0] << ", " << e[1] << ")";
+          if (i % 2) {
+            ASSERT_EQ(row_of(e), row) << f.name << " (" << e[0] << ", " << e[1] << ")";
+          }
+          const bool ha = special_in_ha(f, e), ep = special_in_ep(e);
+          on_the_path += c == 0 ? !ha : c == 1 ? !ep : ha && ep;
+        }
+      }
+      EXPECT_GE(on_the_path, 0.99 * elements) << f.name << ", cut " << c;
     }
   }
 }
