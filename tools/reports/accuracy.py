@@ -48,35 +48,57 @@ some accuracy ends, in every binade, and among bases that reach their special ro
 negative or with |y log2 x| of 1,000 or more) at the ends of the 35,088 row triples of the three
 stages of those routines' logarithm (a subnormal base keeps only the leading bits of the significand
 it is given, so it lands near its triple rather than in it); and so was the base itself within 3% of
-1; the fraction of y log2 x at each of the 2,048 rows of the exponential's tables; and the size of y
-log2 x into binades, sixteenths of them from 2^-30 to 2^11, and at the thresholds of the paths up to
-2^13. For complex Ln the significand of |z|^2 was cut at each of the 257 rows of the table of its
-enhanced performance. The significand of the argument of Ln, Log2, Log10, ExpInt1 and LGamma was
-cut, in every binade that the tests draw from, at each of the places where a row of their
-logarithms' tables of some accuracy ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at
-the ends of its 513 rows and of its special routine's 65, and that of the logarithm's argument in
-Acosh, Asinh and Atanh (x + sqrt(x^2 - 1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends
-of its 513 rows, each in every binade of that argument that the tests draw from; and that of Cbrt,
-InvCbrt, Pow2o3 and Pow3o2 at the 31 places where the 32 cells of their tables meet. For negative
-arguments of LGamma the significand of the logarithm's other arguments was cut at the same 255
-places: the product x(x + 1)... that takes x above 1 from -17 up, on either side of its peak between
-two integers, and the distance from -x to the nearest integer that the reflection takes below -17,
-each in every binade of it that the tests draw from. Subnormal arguments, which the special routines
-normalise, had their significands cut again at the rows of those routines' own tables, in the
-subnormal binades that hold at least two numbers a row: the 65 and 512 rows of Ln, the 256 of Log2
-and ExpInt1, the 65 of Log10, and the 512 seeds of Sqrt and InvSqrt (by the significand and the
-parity of the exponent); the lower binades, each with fewer numbers than its piece has arguments,
-are their own pieces. The arguments of Exp, Exp2 and Exp10 whose results are subnormal were cut at
-the 64 rows of the exponential's table, by their place within its period. Each exponent that Powx
-takes by a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another
-function) had rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP
-figure is against the power to the float or double given, not the true fraction that Powx's EP
-takes. Where the tests hold part of a domain to a bound of its own, as the subnormal results of
-Erfc, only that bound judges it. The other figures come from 200,000 random arguments in each of
-several regions, which the tests name. Each figure is the largest that a sweep of the same code
-found: where an earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA
-is that of an argument which the sweep of Powx found, near a base of 1 with a huge exponent, where
-all three give the same bits.
+1; y log2 x at each row of each of the exponentials' tables, by its place within a period of 1,
+among the elements that reach that table (the vector paths' with positive normal bases, the special
+routines' with subnormal or negative bases or with |y log2 x| from 1,022 up): the 128 rows of
+2^(j/128), which high and low accuracy and the special routines pick by rounding the product of the
+26-bit heads of y and log2 x to the nearest 1/128, and the 2,048 rows that enhanced performance
+picks by rounding y log2 x down to a multiple of 1/2048; and the size of y log2 x into binades,
+sixteenths of them from 2^-30 to 2^11, and at the thresholds of the paths up to 2^13. For complex Ln
+the significand of |z|^2 was cut at each of the 257 rows of the table of its enhanced performance.
+The significand of the argument of Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that
+the tests draw from, at each of the places where a row of their logarithms' tables of some accuracy
+ends (1,024, 815, 694, 767 and 255); that of 1 + x in Log1p at the ends of its 513 rows and of its
+special routine's 65, and that of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 -
+1), |x| + sqrt(1 + x^2) and (1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade
+of that argument that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31
+places where the 32 cells of their tables meet. For negative arguments of LGamma the significand of
+the logarithm's other arguments was cut at the same 255 places: the product x(x + 1)... that takes x
+above 1 from -17 up, on either side of its peak between two integers, and the distance from -x to
+the nearest integer that the reflection takes below -17, each in every binade of it that the tests
+draw from. Subnormal arguments, which the special routines normalise, had their significands cut
+again at the rows of those routines' own tables, in the subnormal binades that hold at least two
+numbers a row: the 65 and 512 rows of Ln, the 256 of Log2 and ExpInt1, the 65 of Log10, and the 512
+seeds of Sqrt and InvSqrt (by the significand and the parity of the exponent); the lower binades,
+each with fewer numbers than its piece has arguments, are their own pieces. Tables that repeat every
+period of a reduced argument were cut at their rows by the argument's place within its period, over
+the arguments that read each table, each argument moved by an ulp or two where the kernel's own
+rounding would put it in another row: in Exp, Exp2, Exp10 and Expm1 the 64, 128 and 1,024 rows of
+the vector paths' tables of 2^(j/N) and the 64 of the special routines' for large and for subnormal
+results; in Cosh and Sinh their 16, 128 and 256 rows and the 64 of the half exponential beyond them;
+in ExpInt1 beyond 10 the 256 rows of its 80-bit exponential; in Sin, Cos, Tan and SinCos the 512
+multiples of pi/256 of the sines and the 256 of the tangents, with the 64 multiples of pi/32 of
+enhanced performance's special routines, up to 2^45 (the tangent's to 2^46); in Sind, Cosd and Tand
+the 512 and 256 rows of steps of 360/512 and 180/256 degrees up to 2^52, and the 46 even and 90
+whole degrees of the scalar routines up to 2^54 and 2^53; in Sinpi, Cospi and Tanpi the 512 and 256
+multiples of 1/256 up to 2^45; in complex CIS the 512 multiples of pi/256, with enhanced
+performance's 64 from 2^23, up to 2^40; in complex Exp the place of the real part within ln 2 at the
+256 rows of its 80-bit exponential and the 64 of the vector paths', and that of the imaginary part
+within a full turn at the 512 rows of the sine table and high accuracy's 64, up to 2^40; and in
+complex Cos, Sin, Tan, Cosh, Sinh and Tanh the place of the part that their hyperbolic functions
+take, within ln 2, at the 256 rows of the 80-bit table. Beyond those sizes an argument's neighbours
+lie farther apart than a row, and the binades' arguments fall on the rows as they come. The tiny
+arguments that the strided ErfcInv and CdfNormInv hand to their double-double routines were cut at
+the 512 rows of those routines' square-root table, by -ln x (-ln 2x in CdfNormInv) within its pair
+of binades. Each exponent that Powx takes by a shortcut (the integers from 2 to 9 and -1 to -4, and
+those that it hands to another function) had rows of its own, whose double bases were cut into
+binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to the float or double given, not
+the true fraction that Powx's EP takes. Where the tests hold part of a domain to a bound of its own,
+as the subnormal results of Erfc, only that bound judges it. The other figures come from 200,000
+random arguments in each of several regions, which the tests name. Each figure is the largest that a
+sweep of the same code found: where an earlier sweep found more, its figure stands. The 1.06 of Pow
+and Powr in double HA is that of an argument which the sweep of Powx found, near a base of 1 with a
+huge exponent, where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
