@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <set>
 
 #include "simd/convert.h"
@@ -227,57 +228,6 @@ std::vector<double> significands_where_estimates_change(double binade, double ta
   return joined_edges({edges});
 }
 
-SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
-                       std::function<std::vector<double>()> edges, std::vector<Region> regions) {
-  const auto period = [=](double x) {
-    return std::floor((std::abs(x) * steps_per_unit + 0.5L) / rows);
-  };
-  // The place of x in the period whose start, less one period, is `base` steps.
-  const auto place = [=](double x, long double base) {
-    return std::abs(x) * steps_per_unit - base;
-  };
-  // One draw in 64 is the start of its period, so that the pieces reach the first row whole.
-  for (Region& region : regions) {
-    while (std::ssize(region) <= k) region.push_back(region.back());
-    region[k] = [=, draw = region[k]](Random& random) {
-      const double x = draw(random);
-      if (random() % 64) return x;
-      const long double start = rows * period(x) - 0.5L + 0x1p-20L;
-      return std::copysign(static_cast<double>(start / steps_per_unit), x);
-    };
-  }
-  const auto sorted_edges = std::make_shared<std::vector<double>>();
-  return {.of =
-              [=](const Numbers& e) {
-                return static_cast<double>(place(e[k], rows * (period(e[k]) - 1) - 0.5L));
-              },
-          // The double nearest to the place asked for may lie across the edge of its piece, as
-          // a piece's ends often do; it then moves to its neighbour within.
-          .give =
-              [=](Numbers& e, double t) {
-                if (sorted_edges->empty()) *sorted_edges = edges();
-                const auto above = std::ranges::upper_bound(*sorted_edges, t);
-                // A place outside the edges is in no piece, and never asked for.
-                if (above == sorted_edges->begin() || above == sorted_edges->end()) return;
-                const long double base = rows * (period(e[k]) - 1) - 0.5L;
-                double x = static_cast<double>((base + t) / steps_per_unit);
-                for (int i = 0; i < 4 && place(x, base) < above[-1]; ++i)
-                  x = std::nextafter(x, kInf);
-                for (int i = 0; i < 4 && place(x, base) >= above[0]; ++i)
-                  x = std::nextafter(x, 0.0);
-                e[k] = std::copysign(x, e[k]);
-              },
-          .edges = std::move(edges),
-          .regions = std::move(regions)};
-}
-
-std::vector<double> places_where_rows_meet(int rows, int coarser) {
-  // Coarse row J holds the fine steps nearest to coarser · J.
-  std::vector<double> edges = {double(rows), 2.0 * rows};
-  for (int j = 0; j < rows / coarser; ++j) edges.push_back(rows + coarser * (j + 0.5) + 0.5);
-  return joined_edges({edges});
-}
-
 long long nearest_multiple_of_pi(double x, int steps) {
   mpfr_t t;
   mpfr_init2(t, 200);
@@ -290,6 +240,16 @@ long long nearest_multiple_of_pi(double x, int steps) {
   return static_cast<long long>(step);
 }
 
+PeriodicTable multiples_of_pi(int steps, double shifted_below) {
+  const double steps_per_unit = steps / std::numbers::pi;
+  return {2 * steps, [=](double magnitude) {
+            if (magnitude >= shifted_below) return nearest_multiple_of_pi(magnitude, steps);
+            const double shifter = 0x1.8p52;
+            return std::bit_cast<long long>(magnitude * steps_per_unit + shifter) -
+                   std::bit_cast<long long>(shifter);
+          }};
+}
+
 std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables) {
   std::vector<double> edges;
   for (const std::vector<double>& table : tables)
@@ -300,12 +260,14 @@ std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tabl
 }
 
 double PeriodicRows::place(double v) const {
-  const double t = v * periods_per_unit;
-  return 1 + (t - std::floor(t));
+  const long double t = v * periods_per_unit;
+  return static_cast<double>(1 + (t - std::floor(t)));
 }
 
 double PeriodicRows::number_at(double period, double place) const {
-  const auto unlanded = [&](double p) { return (p + place - 1) / periods_per_unit; };
+  const auto unlanded = [&](double p) {
+    return static_cast<double>((p + place - 1) / periods_per_unit);
+  };
   if (unlanded(period) < least) {
     ++period;
   } else if (unlanded(period) >= most) {
@@ -327,16 +289,20 @@ double PeriodicRows::reduced(const Numbers& element) const {
 }
 
 SweepCut PeriodicRows::cut() const {
-  const Range evenly = linear(least, most);
-  std::vector<Region> regions = {by_magnitude ? either_sign(evenly) : evenly};
-  if (exponent_from > 0) {
-    const Range by_exponent = logarithmic(exponent_from, most);
-    regions.push_back(by_magnitude ? either_sign(by_exponent) : by_exponent);
+  std::vector<Region> draws = regions;
+  if (draws.empty()) {
+    const Range evenly = linear(least, most);
+    draws.push_back(by_magnitude ? either_sign(evenly) : evenly);
+    if (exponent_from > 0) {
+      const Range by_exponent = logarithmic(exponent_from, most);
+      draws.push_back(by_magnitude ? either_sign(by_exponent) : by_exponent);
+    }
   }
   return {.of = [rows = *this](const Numbers& e) { return rows.place(rows.reduced(e)); },
           .give =
               [rows = *this](Numbers& e, double place) {
-                const double period = std::floor(rows.reduced(e) * rows.periods_per_unit);
+                const double period =
+                    static_cast<double>(std::floor(rows.reduced(e) * rows.periods_per_unit));
                 const double v = rows.number_at(period, place);
                 e[rows.k] = rows.by_magnitude ? std::copysign(v, e[rows.k]) : v;
               },
@@ -348,7 +314,7 @@ SweepCut PeriodicRows::cut() const {
                 }
                 return joined_edges({edges});
               },
-          .regions = std::move(regions)};
+          .regions = std::move(draws)};
 }
 
 void expect_rows_met(const PeriodicRows& rows) {
@@ -374,8 +340,10 @@ void expect_rows_met(const PeriodicRows& rows) {
       EXPECT_EQ(table.row(v), row) << x << " given " << place << " in " << table.rows << " rows";
       EXPECT_TRUE(rows.least <= v && v < rows.most) << x << " given " << place;
       EXPECT_EQ(std::signbit(element[rows.k]), std::signbit(x)) << x << " given " << place;
+      // Within a few of the doubles next to v, which lie far apart in a period's places at 2^40.
+      const double spacing = static_cast<double>((std::nextafter(v, kInf) - v) * rows.periods_per_unit);
       const double apart = std::abs(cut.of(element) - place);
-      EXPECT_LT(std::min(apart, 1 - apart), 1e-9) << x << " given " << place;
+      EXPECT_LT(std::min(apart, 1 - apart), 1e-9 + 4 * spacing) << x << " given " << place;
     }
   }
   const std::vector<double> edges = cut.edges();

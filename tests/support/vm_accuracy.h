@@ -160,22 +160,6 @@ std::vector<double> significands_where_rounded_bits_change(int bits);
 std::vector<double> significands_where_leading_bits_change(int bits);
 std::vector<double> significands_where_estimates_change(double binade, double target);
 
-// The place of number k's magnitude within the period of a table that repeats every `rows` rows,
-// whose row is that of the integer nearest to |x| · steps_per_unit, modulo `rows` (a power of two):
-// t = |x| · steps_per_unit + 1/2 less the multiple of `rows` below it, counted from `rows` so that
-// a period's places share a binade and each row is drawn evenly. Row j is where floor(t) is
-// rows + j; a coarser table of the same period meets at the edges of places_where_rows_meet. An
-// element given a place keeps its period and its sign, and lands within the piece of `edges` that
-// holds the place, for magnitudes up to 2^40 (beyond, neighbouring doubles lie too far apart to
-// reach every place). Some of the regions' draws are moved to the starts of their periods, so
-// that the pieces reach the start of the first row.
-SweepCut periodic_rows(int k, long double steps_per_unit, int rows,
-                       std::function<std::vector<double>()> edges, std::vector<Region> regions);
-
-// Where the `rows` rows of one period meet, from `rows` to 2 · rows, as periodic_rows places them;
-// and where those of a table with `rows / coarser` times fewer rows over the same period do.
-std::vector<double> places_where_rows_meet(int rows, int coarser = 1);
-
 // The integer nearest to |x| · steps / pi, found exactly, as the reductions of the trigonometric
 // functions by pi / steps round it; for |x| below 2^50.
 long long nearest_multiple_of_pi(double x, int steps);
@@ -193,6 +177,12 @@ struct PeriodicTable {
   int row(double number) const { return int(step(number) & (rows - 1)); }  // rows a power of two
 };
 
+// The table of `2 · steps` sines and cosines of j · pi / steps that the trigonometric functions
+// read by the integer j nearest to a magnitude · steps / pi: as a shifter of 1.5 · 2^52 rounds the
+// magnitude times the double nearest to steps / pi, below `shifted_below`, and exactly beyond, as
+// the reductions of a full turn round it.
+PeriodicTable multiples_of_pi(int steps, double shifted_below = 0);
+
 // The place of number k of an element (or of its magnitude, which keeps the number's sign) within
 // its period, cut where the rows of tables that repeat with that period meet. Over one period the
 // number v runs through one unit of t = v · periods_per_unit, and its place is 1 + t - floor(t),
@@ -203,14 +193,16 @@ struct PeriodicTable {
 // row above it, a tie there taken whichever way the kernel rounds. The cut draws its elements
 // evenly over the range, and also evenly in the exponent of magnitudes from `exponent_from` where
 // that is set; an element's other numbers come from the same draws, or from regions that the
-// caller puts in place of the cut's.
+// caller puts in place of the cut's. The place is found in long double, so that it still tells the
+// rows of magnitudes up to 2^40 apart.
 struct PeriodicRows {
   std::vector<PeriodicTable> tables;
-  double periods_per_unit;
+  long double periods_per_unit;
   double least, most;
   int k = 0;
   bool by_magnitude = false;
   double exponent_from = 0;
+  std::vector<Region> regions = {};  // in place of the cut's own draws, where not empty
 
   SweepCut cut() const;
 

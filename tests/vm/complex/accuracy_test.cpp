@@ -184,42 +184,80 @@ const SweepCut kNormRows = {
 // every ln 2. Of the imaginary part, low accuracy and enhanced performance read row j of 512 sines
 // and cosines of j·pi/256 for the integer nearest to |y|·256/pi, by their own reduction up to
 // 65536.00349206588 and by the reduction of a full turn beyond, and the vector path of high
-// accuracy
-// (|y| below 512) row k of 64 of k·pi/32. The dense sweep cuts each part's magnitude at the rows by
-// its place within their period, over each range where the rows are read, up to 2^40 (the
-// rows beyond are met thousands of times by the binades of y).
+// accuracy (|y| below 512) row k of 64 of k·pi/32. The dense sweep cuts each part at the rows by
+// its place within their period, over each range where the rows are read, up to 2^40 (the rows
+// beyond are met thousands of times by the binades of y).
 constexpr double kLargestReducedAngle = 65536.00349206588, kFastExpLimit = 708.39599609375;
-constexpr long double kExpSteps = 256 / std::numbers::ln2_v<long double>,
-                      kSineSteps = 256 / std::numbers::pi_v<long double>;
+constexpr long double kExpPeriods = 1 / std::numbers::ln2_v<long double>,
+                      kSinePeriods = 1 / (2 * std::numbers::pi_v<long double>);
 
-std::vector<double> exp_rows() {
-  return joined_edges({places_where_rows_meet(256), places_where_rows_meet(256, 4)});
+// The integer nearest to x·steps, as a shifter of 1.5·2^52 rounds it in double precision, and as
+// one of 1.5·2^63 rounds x·256/ln 2 in 80 bits. Both round a negative x as its magnitude, negated,
+// so that a cut of the magnitude meets the rows of either sign.
+long long shifted_steps(double x, double steps) {
+  return std::bit_cast<long long>(x * steps + 0x1.8p52) - std::bit_cast<long long>(0x1.8p52);
 }
 
-std::vector<double> sine_rows() {
-  return joined_edges({places_where_rows_meet(512), places_where_rows_meet(512, 8)});
+long long extended_exp_steps(double x) {
+  return static_cast<long long>((x * 0x1.71547652B82FEp8L + 0x1.8p63L) - 0x1.8p63L);
+}
+
+const PeriodicTable kExtendedExpTable = {256, extended_exp_steps},
+                    kVectorExpTable = {64, [](double x) {
+                                         return shifted_steps(x, 0x1.71547652B82FEp6);
+                                       }},
+                    kSineTable = multiples_of_pi(256, kLargestReducedAngle),
+                    kVectorSineTable = {64, [](double y) {
+                                          return shifted_steps(y, 0x1.45F306DC9C883p3);
+                                        }};
+
+PeriodicRows real_rows(double least, double most, bool by_magnitude, std::vector<Region> regions) {
+  return {.tables = {kExtendedExpTable, kVectorExpTable},
+          .periods_per_unit = kExpPeriods,
+          .least = least,
+          .most = most,
+          .by_magnitude = by_magnitude,
+          .regions = std::move(regions)};
+}
+
+PeriodicRows imaginary_rows(std::vector<PeriodicTable> tables, double least, double most,
+                            Range imaginary) {
+  return {.tables = std::move(tables),
+          .periods_per_unit = kSinePeriods,
+          .least = least,
+          .most = most,
+          .k = 1,
+          .by_magnitude = true,
+          .regions = {{linear(-512, 512), imaginary}}};
 }
 
 // The real part's rows: where every accuracy takes the vector path, where high accuracy does not,
-// and where no accuracy does and the results are neither infinite nor zero. The vector paths' limit
-// falls within row 0 of its period, so the last is drawn from the whole periods above it, from
-// 709.09 to where e^x overflows and from -709.09 to where it vanishes. The imaginary part's rows
-// where high accuracy takes the vector path, in the rest of the first reduction and beyond it.
+// and where no accuracy does and the results are neither infinite nor zero, from the whole periods
+// above the vector paths' limit (which falls within row 0 of its period) to where e^x overflows,
+// and below their negatives to where it vanishes; a place in the last period that would overflow
+// moves a period inward. The imaginary part's rows where high accuracy takes the vector path, in
+// the rest of the first reduction and beyond it.
+constexpr long double kExpSteps = 256 / std::numbers::ln2_v<long double>;
 const double kAboveFastExp = (256 * 1023 - 0.5L) / kExpSteps,
              kExpOverflows = (256 * 1024 - 0.5L) / kExpSteps;
-const std::vector<SweepCut> kExpRows = {
-    periodic_rows(0, kExpSteps, 256, exp_rows, {{linear(-512, 512), kDouble.small}}),
-    periodic_rows(0, kExpSteps, 256, exp_rows,
-                  {{either_sign(linear(512, kFastExpLimit)), kDouble.small}}),
-    periodic_rows(0, kExpSteps, 256, exp_rows,
-                  {{linear(kAboveFastExp, kExpOverflows), kDouble.small},
-                   {linear(-745.14, -kAboveFastExp), kDouble.small}}),
-    periodic_rows(1, kSineSteps, 512, sine_rows, {{linear(-512, 512), linear(-512, 512)}}),
-    periodic_rows(1, kSineSteps, 512, [] { return places_where_rows_meet(512); },
-                  {{linear(-512, 512), either_sign(linear(512, kLargestReducedAngle))}}),
-    periodic_rows(1, kSineSteps, 512, [] { return places_where_rows_meet(512); },
-                  {{linear(-512, 512), either_sign(logarithmic(kLargestReducedAngle, 0x1p40))}}),
+const std::vector<PeriodicRows> kExpRows = {
+    real_rows(-512, 512, false, {{linear(-512, 512), kDouble.small}}),
+    real_rows(512, kFastExpLimit, true, {{either_sign(linear(512, kFastExpLimit)), kDouble.small}}),
+    real_rows(-745.14, kExpOverflows, false,
+              {{linear(kAboveFastExp, kExpOverflows), kDouble.small},
+               {linear(-745.14, -kAboveFastExp), kDouble.small}}),
+    imaginary_rows({kSineTable, kVectorSineTable}, 0, 512, linear(-512, 512)),
+    imaginary_rows({kSineTable}, 512, kLargestReducedAngle,
+                   either_sign(linear(512, kLargestReducedAngle))),
+    imaginary_rows({kSineTable}, kLargestReducedAngle, 0x1p40,
+                   either_sign(logarithmic(kLargestReducedAngle, 0x1p40))),
 };
+
+std::vector<SweepCut> cuts_of(const std::vector<PeriodicRows>& periodic_rows) {
+  std::vector<SweepCut> cuts;
+  for (const PeriodicRows& rows : periodic_rows) cuts.push_back(rows.cut());
+  return cuts;
+}
 
 std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
@@ -247,7 +285,7 @@ std::vector<AccuracyRow> vector_rows() {
        .bounds = {2, kPartsRounded, 2},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = kExpRows},
+       .sweep_cuts = cuts_of(kExpRows)},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
@@ -268,15 +306,19 @@ std::vector<AccuracyRow> vector_rows() {
 // with two exponentials below 26.166015625 and with one above, up to where results overflow or,
 // for the tangents, are ±1. The dense sweep cuts the part's place within their period at every row
 // over each of the two ranges.
-std::vector<SweepCut> hyperbolic_rows(int k, double most) {
-  const auto region = [k](double low, double high) {
+std::vector<PeriodicRows> hyperbolic_rows(int k, double most) {
+  const auto rows = [k](double low, double high) {
     Region region = {kDouble.small, kDouble.small};
     region[k] = either_sign(linear(low, high));
-    return region;
+    return PeriodicRows{.tables = {kExtendedExpTable},
+                        .periods_per_unit = kExpPeriods,
+                        .least = low,
+                        .most = high,
+                        .k = k,
+                        .by_magnitude = true,
+                        .regions = {region}};
   };
-  const auto rows = [] { return places_where_rows_meet(256); };
-  return {periodic_rows(k, kExpSteps, 256, rows, {region(0.5, 26.166015625)}),
-          periodic_rows(k, kExpSteps, 256, rows, {region(26.166015625, most)})};
+  return {rows(0.5, 26.166015625), rows(26.166015625, most)};
 }
 
 constexpr double kCoshOverflows = 710.48, kTanhIsOne = 512;
@@ -297,14 +339,14 @@ std::vector<AccuracyRow> core_rows() {
     }
   };
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
-  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4, hyperbolic_rows(1, kCoshOverflows));
-  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4, hyperbolic_rows(1, kCoshOverflows));
+  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4, cuts_of(hyperbolic_rows(1, kCoshOverflows)));
+  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4, cuts_of(hyperbolic_rows(1, kCoshOverflows)));
   add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8,
-      hyperbolic_rows(1, kTanhIsOne));
-  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4, hyperbolic_rows(0, kCoshOverflows));
-  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4, hyperbolic_rows(0, kCoshOverflows));
+      cuts_of(hyperbolic_rows(1, kTanhIsOne)));
+  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4, cuts_of(hyperbolic_rows(0, kCoshOverflows)));
+  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4, cuts_of(hyperbolic_rows(0, kCoshOverflows)));
   add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
-      hyperbolic_rows(0, kTanhIsOne));
+      cuts_of(hyperbolic_rows(0, kTanhIsOne)));
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
@@ -367,65 +409,18 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
   }
 }
 
-// The integer nearest to x·steps, as a shifter of 1.5·2^52 rounds it in double precision, and as
-// one of 1.5·2^63 rounds x·256/ln 2 in 80 bits.
-long long shifted_steps(double x, double steps) {
-  return std::bit_cast<long long>(x * steps + 0x1.8p52) - std::bit_cast<long long>(0x1.8p52);
-}
-
-long long extended_exp_steps(double x) {
-  return static_cast<long long>((x * 0x1.71547652B82FEp8L + 0x1.8p63L) - 0x1.8p63L);
-}
-
-// An element given the middle of a piece between two edges reaches, by each table's rounding, the
-// row whose places hold that middle; a negative part the row of the negated steps.
-TEST(Sweep, ElementsMeetTheRowsOfExp) {
-  for (size_t c = 0; c < kExpRows.size(); ++c) {
-    const SweepCut& cut = kExpRows[c];
-    const std::vector<double> edges = cut.edges();
-    const bool real = c < 3;
-    const int rows = real ? 256 : 512, coarser = real ? 4 : 8;
-    Random random(5);
-    for (int i = 0; i < 2000; ++i) {
-      const Region& region = cut.regions[i % cut.regions.size()];
-      Numbers z = {region[0](random), region[1](random)};
-      const size_t piece = random() % (edges.size() - 1);
-      const double middle = (edges[piece] + edges[piece + 1]) / 2;
-      cut.give(z, middle);
-      const double part = z[real ? 0 : 1];
-      const long long row = std::floor(middle) - rows;
-      const long long coarse = std::llround((middle - rows - 0.5) / coarser) % 64;
-      const auto signed_row = [&](long long j, int of) { return (part < 0 ? -j : j) & (of - 1); };
-      if (real) {
-        EXPECT_EQ(shifted_steps(part, 0x1.71547652B82FEp6) & 63, signed_row(coarse, 64)) << part;
-        EXPECT_EQ(extended_exp_steps(part) & 255, signed_row(row, 256)) << part;
-      } else {
-        EXPECT_EQ(nearest_multiple_of_pi(part, 256) % 512, row) << part;
-        if (std::abs(part) <= kLargestReducedAngle) {
-          EXPECT_EQ(shifted_steps(std::abs(part), 0x1.45F306DC9C883p6) & 511, row) << part;
-        }
-        if (std::abs(part) < 512) {
-          EXPECT_EQ(shifted_steps(part, 0x1.45F306DC9C883p3) & 63, signed_row(coarse, 64)) << part;
-        }
-      }
-      EXPECT_NEAR(cut.of(z), middle, 0.02);
+// Elements given any place reach its row of every table, by each table's own rounding, over each
+// range of each part.
+TEST(Sweep, PartsMeetTheRowsOfExpAndTheHyperbolicFunctions) {
+  std::vector<PeriodicRows> all = kExpRows;
+  for (const int k : {0, 1}) {
+    for (const double most : {kCoshOverflows, kTanhIsOne}) {
+      for (const PeriodicRows& rows : hyperbolic_rows(k, most)) all.push_back(rows);
     }
   }
-}
-
-// A part given the middle of a row's places reaches that row of the 80-bit hyperbolic functions,
-// which round its magnitude·256/ln 2 as the exponential of the special elements does.
-TEST(Sweep, PartsMeetTheRowsOfTheHyperbolicFunctions) {
-  for (const int k : {0, 1}) {
-    for (const SweepCut& cut : hyperbolic_rows(k, kCoshOverflows)) {
-      Random random(5);
-      for (int i = 0; i < 1000; ++i) {
-        Numbers z = {cut.regions[0][0](random), cut.regions[0][1](random)};
-        const int row = random() % 256;
-        cut.give(z, 256 + row + 0.5);
-        EXPECT_EQ(extended_exp_steps(std::abs(z[k])) & 255, row) << z[k];
-      }
-    }
+  for (const PeriodicRows& rows : all) {
+    SCOPED_TRACE(testing::Message() << "part " << rows.k << " from " << rows.least);
+    expect_rows_met(rows);
   }
 }
 

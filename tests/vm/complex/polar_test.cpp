@@ -38,20 +38,26 @@ std::vector<Region> angles(double limit, Range any) {
 // range where they are read, up to 2^40, where a row still holds some fifty doubles; beyond, the
 // binades of x meet every row thousands of times.
 constexpr double kMainReductionLimit = 65536.00349206588;
-constexpr long double kCisSteps = 256 / std::numbers::pi_v<long double>;
 
-const SweepCut kMainReductionRows =
-    periodic_rows(0, kCisSteps, 512, [] { return places_where_rows_meet(512); },
-                  {linear(-kMainReductionLimit, kMainReductionLimit)});
-const SweepCut kLargeReductionRows =
-    periodic_rows(0, kCisSteps, 512, [] { return places_where_rows_meet(512); },
-                  {either_sign(logarithmic(kMainReductionLimit, 0x1p23))});
-const SweepCut kSpecialRoutineRows = periodic_rows(
-    0, kCisSteps, 512,
-    [] {
-      return joined_edges({places_where_rows_meet(512), places_where_rows_meet(512, 8)});
-    },
-    {either_sign(logarithmic(0x1p23, 0x1p40))});
+PeriodicRows cis_rows(std::vector<PeriodicTable> tables, double least, double most,
+                      Range arguments) {
+  return {.tables = std::move(tables),
+          .periods_per_unit = 1 / (2 * std::numbers::pi_v<long double>),
+          .least = least,
+          .most = most,
+          .by_magnitude = true,
+          .regions = {arguments}};
+}
+
+const PeriodicTable kSineTable = multiples_of_pi(256, kMainReductionLimit),
+                    kEnhancedSineTable = multiples_of_pi(32);
+const PeriodicRows kMainReductionRows =
+    cis_rows({kSineTable}, 0, kMainReductionLimit,
+             linear(-kMainReductionLimit, kMainReductionLimit));
+const PeriodicRows kLargeReductionRows = cis_rows(
+    {kSineTable}, kMainReductionLimit, 0x1p23, either_sign(logarithmic(kMainReductionLimit, 0x1p23)));
+const PeriodicRows kSpecialRoutineRows = cis_rows({kSineTable, kEnhancedSineTable}, 0x1p23, 0x1p40,
+                                                  either_sign(logarithmic(0x1p23, 0x1p40)));
 
 const bool registered = register_accuracy({
     {VM(cAbs), mpc_abs, points(any_finite_float()), {1.4, 0.63, 6200}},
@@ -72,7 +78,7 @@ const bool registered = register_accuracy({
      .reference = exact_cis,
      .regions = angles(0x1p24, any_finite_double()),
      .bounds = {4, 0.72, 0x1p26},
-     .sweep_cuts = {kMainReductionRows, kLargeReductionRows, kSpecialRoutineRows}},
+     .sweep_cuts = {kMainReductionRows.cut(), kLargeReductionRows.cut(), kSpecialRoutineRows.cut()}},
 });
 
 TEST(Abs, SpecialValues) {
@@ -233,36 +239,13 @@ TEST(Cis, HasTheBitsOfSinCos) {
   }
 }
 
-// High accuracy's main reduction: the low bits of |x|·256/pi rounded by a shifter.
-long long main_reduction_row(double x) {
-  return std::bit_cast<u64>(std::abs(x) * 0x1.45F306DC9C883p6 + 0x1.8p52) & 511;
-}
-
-// An argument given the middle of a piece between two edges reaches, by each table's rounding, the
-// row whose places hold that middle: high accuracy's by its own reduction below its limit, and each
-// by the nearest multiple of pi/256, or of pi/32 where enhanced performance reads its rows.
+// An argument given any place reaches its row of every table: high accuracy's by its own reduction
+// below its limit, and each by the nearest multiple of pi/256, or of pi/32 where enhanced
+// performance reads its rows.
 TEST(Sweep, ArgumentsMeetTheRowsOfCis) {
-  for (const auto& [cut, enhanced] : {std::pair{kMainReductionRows, false},
-                                      {kLargeReductionRows, false},
-                                      {kSpecialRoutineRows, true}}) {
-    const std::vector<double> edges = cut.edges();
-    Random random(5);
-    for (int i = 0; i < 2000; ++i) {
-      Numbers element = {cut.regions[0][0](random)};
-      const size_t piece = random() % (edges.size() - 1);
-      const double middle = (edges[piece] + edges[piece + 1]) / 2;
-      cut.give(element, middle);
-      const long long row = std::floor(middle) - 512;
-      EXPECT_EQ(nearest_multiple_of_pi(element[0], 256) % 512, row) << element[0];
-      if (enhanced) {
-        EXPECT_EQ(nearest_multiple_of_pi(element[0], 32) % 64,
-                  std::llround((middle - 512.5) / 8) % 64);
-      }
-      if (std::abs(element[0]) <= kMainReductionLimit) {
-        EXPECT_EQ(main_reduction_row(element[0]), row) << element[0];
-      }
-      EXPECT_NEAR(cut.of(element), middle, 0.02);
-    }
+  for (const PeriodicRows& rows : {kMainReductionRows, kLargeReductionRows, kSpecialRoutineRows}) {
+    SCOPED_TRACE(rows.least);
+    expect_rows_met(rows);
   }
 }
 
