@@ -240,10 +240,10 @@ long long nearest_multiple_of_pi(double x, int steps) {
   return static_cast<long long>(step);
 }
 
-PeriodicTable multiples_of_pi(int steps, double shifted_below) {
+PeriodicTable multiples_of_pi(int steps, double shifted_up_to) {
   const double steps_per_unit = steps / std::numbers::pi;
   return {2 * steps, [=](double magnitude) {
-            if (magnitude >= shifted_below) return nearest_multiple_of_pi(magnitude, steps);
+            if (magnitude > shifted_up_to) return nearest_multiple_of_pi(magnitude, steps);
             const double shifter = 0x1.8p52;
             return std::bit_cast<long long>(magnitude * steps_per_unit + shifter) -
                    std::bit_cast<long long>(shifter);
@@ -341,7 +341,8 @@ void expect_rows_met(const PeriodicRows& rows) {
       EXPECT_TRUE(rows.least <= v && v < rows.most) << x << " given " << place;
       EXPECT_EQ(std::signbit(element[rows.k]), std::signbit(x)) << x << " given " << place;
       // Within a few of the doubles next to v, which lie far apart in a period's places at 2^40.
-      const double spacing = static_cast<double>((std::nextafter(v, kInf) - v) * rows.periods_per_unit);
+      const double spacing =
+          static_cast<double>((std::nextafter(v, kInf) - v) * rows.periods_per_unit);
       const double apart = std::abs(cut.of(element) - place);
       EXPECT_LT(std::min(apart, 1 - apart), 1e-9 + 4 * spacing) << x << " given " << place;
     }

@@ -179,9 +179,9 @@ struct PeriodicTable {
 
 // The table of `2 · steps` sines and cosines of j · pi / steps that the trigonometric functions
 // read by the integer j nearest to a magnitude · steps / pi: as a shifter of 1.5 · 2^52 rounds the
-// magnitude times the double nearest to steps / pi, below `shifted_below`, and exactly beyond, as
+// magnitude times the double nearest to steps / pi, up to `shifted_up_to`, and exactly beyond, as
 // the reductions of a full turn round it.
-PeriodicTable multiples_of_pi(int steps, double shifted_below = 0);
+PeriodicTable multiples_of_pi(int steps, double shifted_up_to = 0);
 
 // The place of number k of an element (or of its magnitude, which keeps the number's sign) within
 // its period, cut where the rows of tables that repeat with that period meet. Over one period the

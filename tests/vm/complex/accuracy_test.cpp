@@ -203,13 +203,13 @@ long long extended_exp_steps(double x) {
 }
 
 const PeriodicTable kExtendedExpTable = {256, extended_exp_steps},
-                    kVectorExpTable = {64, [](double x) {
+                    kVectorExpTable = {64,
+                                       [](double x) {
                                          return shifted_steps(x, 0x1.71547652B82FEp6);
                                        }},
                     kSineTable = multiples_of_pi(256, kLargestReducedAngle),
-                    kVectorSineTable = {64, [](double y) {
-                                          return shifted_steps(y, 0x1.45F306DC9C883p3);
-                                        }};
+                    kVectorSineTable = {
+                        64, [](double y) { return shifted_steps(y, 0x1.45F306DC9C883p3); }};
 
 PeriodicRows real_rows(double least, double most, bool by_magnitude, std::vector<Region> regions) {
   return {.tables = {kExtendedExpTable, kVectorExpTable},
@@ -339,12 +339,16 @@ std::vector<AccuracyRow> core_rows() {
     }
   };
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
-  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4, cuts_of(hyperbolic_rows(1, kCoshOverflows)));
-  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4, cuts_of(hyperbolic_rows(1, kCoshOverflows)));
+  add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4,
+      cuts_of(hyperbolic_rows(1, kCoshOverflows)));
+  add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4,
+      cuts_of(hyperbolic_rows(1, kCoshOverflows)));
   add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8,
       cuts_of(hyperbolic_rows(1, kTanhIsOne)));
-  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4, cuts_of(hyperbolic_rows(0, kCoshOverflows)));
-  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4, cuts_of(hyperbolic_rows(0, kCoshOverflows)));
+  add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4,
+      cuts_of(hyperbolic_rows(0, kCoshOverflows)));
+  add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4,
+      cuts_of(hyperbolic_rows(0, kCoshOverflows)));
   add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
       cuts_of(hyperbolic_rows(0, kTanhIsOne)));
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);

@@ -51,11 +51,11 @@ PeriodicRows cis_rows(std::vector<PeriodicTable> tables, double least, double mo
 
 const PeriodicTable kSineTable = multiples_of_pi(256, kMainReductionLimit),
                     kEnhancedSineTable = multiples_of_pi(32);
-const PeriodicRows kMainReductionRows =
-    cis_rows({kSineTable}, 0, kMainReductionLimit,
-             linear(-kMainReductionLimit, kMainReductionLimit));
-const PeriodicRows kLargeReductionRows = cis_rows(
-    {kSineTable}, kMainReductionLimit, 0x1p23, either_sign(logarithmic(kMainReductionLimit, 0x1p23)));
+const PeriodicRows kMainReductionRows = cis_rows({kSineTable}, 0, kMainReductionLimit,
+                                                 linear(-kMainReductionLimit, kMainReductionLimit));
+const PeriodicRows kLargeReductionRows =
+    cis_rows({kSineTable}, kMainReductionLimit, 0x1p23,
+             either_sign(logarithmic(kMainReductionLimit, 0x1p23)));
 const PeriodicRows kSpecialRoutineRows = cis_rows({kSineTable, kEnhancedSineTable}, 0x1p23, 0x1p40,
                                                   either_sign(logarithmic(0x1p23, 0x1p40)));
 
@@ -78,7 +78,8 @@ const bool registered = register_accuracy({
      .reference = exact_cis,
      .regions = angles(0x1p24, any_finite_double()),
      .bounds = {4, 0.72, 0x1p26},
-     .sweep_cuts = {kMainReductionRows.cut(), kLargeReductionRows.cut(), kSpecialRoutineRows.cut()}},
+     .sweep_cuts = {kMainReductionRows.cut(), kLargeReductionRows.cut(),
+                    kSpecialRoutineRows.cut()}},
 });
 
 TEST(Abs, SpecialValues) {
