@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "simd/double_double.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 #include "vm/trig/reduce_large.h"
@@ -36,125 +35,56 @@ const std::vector<Region> kDoubles = {linear(-7, 7), either_sign(logarithmic(1, 
                                       near_quarter_turns<double>(0x1p40), any_finite_double()};
 
 // The tables of sines and cosines and of tangents hold the nodes j·π/256 of a full turn and of a
-// half turn, and each row serves the arguments nearest its node: the kernels round u = |x|·256/π
-// to the nearest integer, whose low bits pick the row. The sweep cuts the place of |x| within its
-// period at every row: u less the multiple of the period below it, plus the period. The places of
-// a period fill the binade [nodes, 2 · nodes), where they are drawn evenly, row j holds those
-// within half a node of nodes + j, and the period's ends lie in the middle of row 0. An element
-// given a place keeps its sign and its period, and lands in the row of the place: an edge starts
-// the row above it.
-constexpr HiLo<double> kNodesPerRadian = {0x1.45f306dc9c883p+6, -0x1.6b01ec5417056p-48};
-
-// Up to here an argument's neighbours lie closer than a node's row, so that every row of every
-// period holds one. Double-double arithmetic places an argument within its row so far.
-constexpr double kLargestPlaced = 0x1p46;
-
-// u, in two parts.
-HiLo<double> nodes_in(double x) {
-  const auto [u, u_error] = two_product(std::abs(x), kNodesPerRadian.hi);
-  return {u, u_error + std::abs(x) * kNodesPerRadian.lo};
-}
-
-// The multiple of `width` nodes nearest to u, as the kernels take it: the vector paths round u
-// rounded to a double, which decides a tie; beyond them the reduction by the bits of 1/2π rounds u
-// itself.
-double nearest_node(double x, int width) {
-  if (width == 1 && std::abs(x) <= kNodeLimit) {
-    return std::nearbyint(std::abs(x) * kNodesPerRadian.hi);
-  }
-  const auto [u, u_rest] = nodes_in(x);
-  const double n = width * std::nearbyint(u / width);
-  const double beyond = (u - n) + u_rest;  // u - n is exact
-  return n + width * ((beyond > width / 2.0) - (beyond < -width / 2.0));
-}
-
-// The rows of tables of every node, or of every few, in a period of `nodes` of them.
-struct NodeRows {
-  int nodes;
-  std::vector<int> widths;  // of each table's rows, in nodes
-
-  struct Place {
-    double period_start, place;
-  };
-
-  Place place_of(double x) const {
-    const auto [u, u_rest] = nodes_in(x);
-    // The multiple of the period is an integer below 2^53, and u less it is exact.
-    Place p = {nodes * std::floor(u / nodes), 0};
-    p.place = ((u - p.period_start) + u_rest) + nodes;
-    if (p.place < nodes) p = {p.period_start - nodes, p.place + nodes};
-    if (p.place >= 2 * nodes) p = {p.period_start + nodes, p.place - nodes};
-    return p;
-  }
-
-  // The x of the sign of x and in its period whose place is `place`: u / (256/π), corrected once
-  // by the residue of the quotient, then moved by an ulp or two until the kernels take it to the
-  // place's row of each table.
-  double placed(double x, double place) const {
-    const double start = place_of(x).period_start;
-    const auto [u, u_error] = two_sum(start, place - nodes);
-    const double quotient = u / kNodesPerRadian.hi;
-    const auto [product, product_error] = two_product(quotient, kNodesPerRadian.hi);
-    const double residue =
-        (((u - product) - product_error) + u_error) - quotient * kNodesPerRadian.lo;
-    double y = std::abs(quotient + residue / kNodesPerRadian.hi);
-
-    const auto beside_the_row = [&](double y, int side) {
-      for (const int width : widths) {
-        const double node = start + width * std::floor((place - nodes) / width + 0.5);
-        if (side * (nearest_node(y, width) - node) > 0) return true;
-      }
-      return false;
-    };
-    while (beside_the_row(y, -1)) y = std::nextafter(y, kInf);
-    while (beside_the_row(y, 1)) y = std::nextafter(y, 0.0);
-    return std::copysign(y, x);
-  }
-
-  // Halfway between the rows' nodes, and the period's ends.
-  std::vector<double> edges() const {
-    std::vector<double> edges = {double(nodes), 2.0 * nodes};
-    for (const int width : widths) {
-      for (int j = 0; j < nodes; j += width) edges.push_back(nodes + j + width / 2.0);
-    }
-    return joined_edges({edges});
-  }
-
-  SweepCut cut(std::vector<Region> regions) const {
-    return {.of = [*this](const Numbers& e) { return place_of(e[0]).place; },
-            .give = [*this](Numbers& e, double place) { e[0] = placed(e[0], place); },
-            .edges = [*this] { return edges(); },
-            .regions = regions};
-  }
-};
-
-const NodeRows kSineNodes = {512, {1}}, kTangentNodes = {256, {1}};
+// half turn, and each row serves the arguments nearest its node: the kernels round |x|·256/π to
+// the nearest integer, whose low bits pick the row; the vector paths round the product by the
+// double nearest 256/π, and beyond them the reduction by the bits of 1/2π rounds it exactly. The
+// sweep cuts the place of |x| within its period at every row.
+const PeriodicTable kSineTable = multiples_of_pi(256, kNodeLimit);
+const PeriodicTable kTangentTable = {256, kSineTable.step};
 
 // The enhanced-performance special routines of Sin, Cos and SinCos reduce a large argument to the
 // nearest multiple of π/32 and read a table of their own, of every eighth node.
-const NodeRows kSineAndCoarseNodes = {512, {1, 8}};
+const PeriodicTable kCoarseSineTable = multiples_of_pi(32);
+
+// Up to here an argument's neighbours lie closer than a node's row, so that every row of every
+// period holds one.
+constexpr double kLargestPlaced = 0x1p46;
+
+PeriodicRows node_rows(std::vector<PeriodicTable> tables, double least, double most,
+                       std::vector<Region> regions) {
+  const bool half_turns = tables.front().rows == 256;
+  return {.tables = std::move(tables),
+          .periods_per_unit = 1 / ((half_turns ? 1 : 2) * std::numbers::pi_v<long double>),
+          .least = least,
+          .most = most,
+          .by_magnitude = true,
+          .regions = std::move(regions)};
+}
 
 // Every period of the vector paths' reduction to a node, evenly and by binades.
-std::vector<Region> moderate_periods(double low) {
-  return {either_sign(linear(low, kNodeLimit)), either_sign(logarithmic(low, kNodeLimit))};
+PeriodicRows moderate_periods(const PeriodicTable& table, double low) {
+  return node_rows(
+      {table}, low, kNodeLimit,
+      {either_sign(linear(low, kNodeLimit)), either_sign(logarithmic(low, kNodeLimit))});
 }
 
 // High accuracy's reduction reads the table of sines for every x up to kNodeLimit, and its
 // tangent's the table of tangents, whose period is half a turn. The tangent's places are given from
 // 4π up, beyond the arguments up to 7 that its first row judges.
-const SweepCut kSineRows = kSineNodes.cut(moderate_periods(1));
-const SweepCut kTangentRows = kTangentNodes.cut(moderate_periods(4 * kPi));
+const PeriodicRows kSineRows = moderate_periods(kSineTable, 1);
+const PeriodicRows kTangentRows = moderate_periods(kTangentTable, 4 * kPi);
 
 // Beyond the vector paths of every accuracy, each reduces by the bits of 1/2π to the same nodes,
 // or, in EP's special routines, to the coarse ones, from `start`, where the rows for the large
 // arguments take them. Where a coarse row ends, in the middle of a node's row, its halves hold an
 // argument of every period up to half as far.
-SweepCut large_sine_rows(double start) {
-  return kSineAndCoarseNodes.cut({either_sign(logarithmic(start, kLargestPlaced / 2))});
+PeriodicRows large_sine_rows(double start) {
+  return node_rows({kSineTable, kCoarseSineTable}, start, kLargestPlaced / 2,
+                   {either_sign(logarithmic(start, kLargestPlaced / 2))});
 }
 
-const SweepCut kLargeTangentRows =
-    kTangentNodes.cut({either_sign(logarithmic(0x1p17, kLargestPlaced))});
+const PeriodicRows kLargeTangentRows = node_rows(
+    {kTangentTable}, 0x1p17, kLargestPlaced, {either_sign(logarithmic(0x1p17, kLargestPlaced))});
 
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
@@ -165,12 +95,12 @@ const bool registered = register_accuracy({
      .reference = mpfr_sin,
      .regions = kDoubles,
      .bounds = {3.8, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows}},
+     .sweep_cuts = {kSineRows.cut()}},
     {.function = VM(dCos),
      .reference = mpfr_cos,
      .regions = kDoubles,
      .bounds = {3.7, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows}},
+     .sweep_cuts = {kSineRows.cut()}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.5, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
     // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
@@ -178,12 +108,12 @@ const bool registered = register_accuracy({
      .reference = mpfr_tan,
      .regions = kDoubles,
      .bounds = {3.5, 0.5415, relative(8e-11)},
-     .sweep_cuts = {kTangentRows, kLargeTangentRows}},
+     .sweep_cuts = {kTangentRows.cut(), kLargeTangentRows.cut()}},
     {.function = VM(dSinCos),
      .reference = mpfr_sin_cos,
      .regions = kDoubles,
      .bounds = {3.8, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows}},
+     .sweep_cuts = {kSineRows.cut()}},
     // EP's scalar routines, which the bounds above would not test. Where the reduced argument r
     // lies just above a power of two and the result just below it, the routine's sums u + A and
     // lo - r round on the grid of r, two ulps of the result and one, and with its two last sums
@@ -192,17 +122,17 @@ const bool registered = register_accuracy({
      .reference = mpfr_sin,
      .regions = {either_sign(logarithmic(0x1.1p24, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
      .bounds = {0.51, 0.51, 4},
-     .sweep_cuts = {large_sine_rows(0x1.1p24)}},
+     .sweep_cuts = {large_sine_rows(0x1.1p24).cut()}},
     {.function = VM(dCos),
      .reference = mpfr_cos,
      .regions = {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
      .bounds = {0.51, 0.51, 4},
-     .sweep_cuts = {large_sine_rows(0x1.1p23)}},
+     .sweep_cuts = {large_sine_rows(0x1.1p23).cut()}},
     {.function = VM(dSinCos),
      .reference = mpfr_sin_cos,
      .regions = {either_sign(logarithmic(0x1.1p23, 0x1p60)), logarithmic(0x1p60, DBL_MAX)},
      .bounds = {0.51, 0.51, 1.5},
-     .sweep_cuts = {large_sine_rows(0x1.1p23)}},
+     .sweep_cuts = {large_sine_rows(0x1.1p23).cut()}},
 });
 
 // An argument given a place lies in its row of each table by the kernels' own reductions: the
@@ -219,27 +149,23 @@ TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
     const auto [quadrant, r] = vm::zeb_arq_kernel_dTrigReduceLarge(x);
     return u32(std::llrint(r.hi * vm::kInvCoarseStep)) + quadrant * vm::kCoarseNodes / 4;
   };
-  const std::pair<SweepCut, NodeRows> cuts[] = {{kSineRows, kSineNodes},
-                                                {kTangentRows, kTangentNodes},
-                                                {large_sine_rows(0x1.1p23), kSineAndCoarseNodes},
-                                                {kLargeTangentRows, kTangentNodes}};
-  for (const auto& [cut, rows] : cuts) {
+  for (const PeriodicRows& rows :
+       {kSineRows, kTangentRows, large_sine_rows(0x1.1p23), kLargeTangentRows}) {
+    SCOPED_TRACE(rows.least);
+    expect_rows_met(rows);
+    const SweepCut cut = rows.cut();
     const std::vector<double> edges = cut.edges();
+    const u32 nodes = rows.tables.front().rows;
     Random random(5);
     for (int i = 0; i < 3000; ++i) {
       const size_t piece = random() % (edges.size() - 1);
       const double lower = edges[piece], upper = edges[piece + 1];
-      const double middle = (lower + upper) / 2;
-      for (const double place : {lower, middle, std::nextafter(upper, 0.0)}) {
+      for (const double place : {lower, (lower + upper) / 2, std::nextafter(upper, 0.0)}) {
         Numbers element = {cut.regions[i % cut.regions.size()][0](random)};
         cut.give(element, place);
-        const double x = std::abs(element[0]), within = place - rows.nodes;
-        const u32 row = u32(within + 0.5) % rows.nodes;
-        if (place == middle) {
-          EXPECT_EQ(u32(std::llrint(cut.of(element) - rows.nodes)) % rows.nodes, row) << x;
-        }
-        EXPECT_EQ(node(x) % rows.nodes, row) << x << " given " << place;
-        if (rows.widths.size() > 1) {
+        const double x = std::abs(element[0]), within = (place - 1) * nodes;
+        EXPECT_EQ(node(x) % nodes, u32(within + 0.5) % nodes) << x << " given " << place;
+        if (rows.tables.size() > 1) {
           EXPECT_EQ(coarse_node(x) % 64, u32(within / 8 + 0.5) % 64) << x << " given " << place;
         }
       }
