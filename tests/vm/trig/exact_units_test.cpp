@@ -135,7 +135,14 @@ int tanpi_row(double x) {
 // holding the angles nearest a multiple of period / rows, by the magnitude or by the signed angle;
 // and the row that the kernel's own steps read for an angle. A table that folds its period reads
 // one row at several places; `row_at` names the row at each of the rows of places.
-struct PeriodicTable {
+//
+// These tables keep a cut of their own rather than the shared PeriodicRows, which counts a table's
+// steps through the periods and lands a number by that count. Here the kernels give only a row,
+// taken from what is left after whole turns, and some tables have 90 or 180 rows or read one row
+// at two places, so there is no count of steps to land by; the periods of degrees and half turns
+// start exactly at multiples that fmod finds, and up to 2^54, where neighbouring doubles lie two
+// or four apart, an angle is landed by searching its neighbours for the row.
+struct AngleTable {
   double period;
   int rows;
   bool by_magnitude;
@@ -145,13 +152,13 @@ struct PeriodicTable {
   int table_row(int place_row) const { return row_at ? row_at(place_row) : place_row; }
 };
 
-const PeriodicTable kHADegrees{360, 512, true, ha_degree_row};
-const PeriodicTable kTandTable{180, 256, false, tand_row};
-const PeriodicTable kEvenDegrees{180, 90, true, scalar_sind_row,
-                                 [](int row) { return std::min(row, 90 - row); }};
-const PeriodicTable kWholeDegrees{180, 180, true, scalar_cosd_row};
-const PeriodicTable kHAHalfTurns{2, 512, true, half_turn_row};
-const PeriodicTable kTanpiTable{1, 256, false, tanpi_row};
+const AngleTable kHADegrees{360, 512, true, ha_degree_row};
+const AngleTable kTandTable{180, 256, false, tand_row};
+const AngleTable kEvenDegrees{180, 90, true, scalar_sind_row,
+                              [](int row) { return std::min(row, 90 - row); }};
+const AngleTable kWholeDegrees{180, 180, true, scalar_cosd_row};
+const AngleTable kHAHalfTurns{2, 512, true, half_turn_row};
+const AngleTable kTanpiTable{1, 256, false, tanpi_row};
 
 // The sweep cuts an angle's place within its period, in rows from the multiple of the period below
 // it, at the edges of every row of the table, over the periods that `regions` draw. The places are
@@ -168,7 +175,7 @@ int row_of_place(double place, int rows) {
 }
 
 // The angle nearest `angle`, within a few ulps, that the kernel reads in the row of a place.
-double landed(const PeriodicTable& table, double angle, int place_row) {
+double landed(const AngleTable& table, double angle, int place_row) {
   const int row = table.table_row(place_row);
   double up = angle, down = angle;
   for (int ulps = 0; ulps < 8; ++ulps) {
@@ -179,7 +186,7 @@ double landed(const PeriodicTable& table, double angle, int place_row) {
   return angle;
 }
 
-SweepCut rows_of_period(const PeriodicTable& table, std::vector<Region> regions) {
+SweepCut rows_of_period(const AngleTable& table, std::vector<Region> regions) {
   const double period = table.period, lift = place_lift(table.rows), width = period / table.rows;
   const int rows = table.rows;
   const bool by_magnitude = table.by_magnitude;
@@ -322,7 +329,7 @@ TEST(ExactUnits, ArgumentsMeetTheRowsOfTheirTables) {
   const struct {
     const char* name;
     SweepCut cut;
-    PeriodicTable table;
+    AngleTable table;
     double least = 0;
   } cuts[] = {
       {"Sind HA", kSindRows, kHADegrees},
