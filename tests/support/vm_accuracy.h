@@ -194,7 +194,7 @@ PeriodicTable multiples_of_pi(int steps, double shifted_up_to = 0);
 // evenly over the range, and also evenly in the exponent of magnitudes from `exponent_from` where
 // that is set; an element's other numbers come from the same draws, or from regions that the
 // caller puts in place of the cut's. The place is found in long double, so that it still tells the
-// rows of magnitudes up to 2^40 apart.
+// rows of magnitudes up to 2^46 apart.
 struct PeriodicRows {
   std::vector<PeriodicTable> tables;
   long double periods_per_unit;
