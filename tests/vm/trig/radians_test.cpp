@@ -83,8 +83,16 @@ PeriodicRows large_sine_rows(double start) {
                    {either_sign(logarithmic(start, kLargestPlaced / 2))});
 }
 
-const PeriodicRows kLargeTangentRows = node_rows(
-    {kTangentTable}, 0x1p17, kLargestPlaced, {either_sign(logarithmic(0x1p17, kLargestPlaced))});
+// High accuracy's vector paths end at kNodeLimit, and beyond it the same reduction by the bits of
+// 1/2π reads the same nodes, up to where the rows for the large arguments take them (the tangent's
+// all the way, past where its other accuracies join it at 128000).
+PeriodicRows rows_past_node_limit(const PeriodicTable& table, double end) {
+  return node_rows({table}, kAboveNodeLimit, end, {either_sign(logarithmic(kAboveNodeLimit, end))});
+}
+
+const PeriodicRows kSineRowsPastNodeLimit = rows_past_node_limit(kSineTable, 0x1.1p24),
+                   kCosineRowsPastNodeLimit = rows_past_node_limit(kSineTable, 0x1.1p23),
+                   kLargeTangentRows = rows_past_node_limit(kTangentTable, kLargestPlaced);
 
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
@@ -95,12 +103,12 @@ const bool registered = register_accuracy({
      .reference = mpfr_sin,
      .regions = kDoubles,
      .bounds = {3.8, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut()}},
+     .sweep_cuts = {kSineRows.cut(), kSineRowsPastNodeLimit.cut()}},
     {.function = VM(dCos),
      .reference = mpfr_cos,
      .regions = kDoubles,
-     .bounds = {3.7, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut()}},
+     .bounds = {3.8, 0.51, relative(6.83e-9)},
+     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.5, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
     // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
@@ -113,7 +121,7 @@ const bool registered = register_accuracy({
      .reference = mpfr_sin_cos,
      .regions = kDoubles,
      .bounds = {3.8, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut()}},
+     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()}},
     // EP's scalar routines, which the bounds above would not test. Where the reduced argument r
     // lies just above a power of two and the result just below it, the routine's sums u + A and
     // lo - r round on the grid of r, two ulps of the result and one, and with its two last sums
@@ -150,7 +158,8 @@ TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
     return u32(std::llrint(r.hi * vm::kInvCoarseStep)) + quadrant * vm::kCoarseNodes / 4;
   };
   for (const PeriodicRows& rows :
-       {kSineRows, kTangentRows, large_sine_rows(0x1.1p23), kLargeTangentRows}) {
+       {kSineRows, kTangentRows, kSineRowsPastNodeLimit, kCosineRowsPastNodeLimit,
+        large_sine_rows(0x1.1p23), kLargeTangentRows}) {
     SCOPED_TRACE(rows.least);
     expect_rows_met(rows);
     const SweepCut cut = rows.cut();
@@ -410,10 +419,13 @@ TEST(Cos, Double) {
                 {DBL_MAX, -0.9999876894265599}},
                {.ep = false});
   expect_cases(VM(dCos), {{1, 0.5403023058681398}, {-2.5, -0.8011436155469337}}, kOnlyHA);
-  expect_cases(
-      VM(dCos),
-      {{-8388609.5707963277, -0.43224820147177384}, {8388609.5707963295, -0.43224819979212487}},
-      kOnlyLA);
+  // The worst that the sweep has found, 3.71 ulp from the exact -0.247934238920218966, on the
+  // table-free path.
+  expect_cases(VM(dCos),
+               {{-8388609.5707963277, -0.43224820147177384},
+                {8388609.5707963295, -0.43224819979212487},
+                {-1462177.0810460243, -0.24793423892021907}},
+               kOnlyLA);
   expect_cases(VM(dCos),
                {{0x1p-52, 0.99999999999999822},
                 {0.5, 0.87758255880213443},
