@@ -50,11 +50,14 @@ const PeriodicTable kCoarseSineTable = multiples_of_pi(32);
 // period holds one.
 constexpr double kLargestPlaced = 0x1p46;
 
-PeriodicRows node_rows(std::vector<PeriodicTable> tables, double least, double most,
-                       std::vector<Region> regions) {
-  const bool half_turns = tables.front().rows == 256;
+// The periods of the tables of sines and of tangents.
+constexpr long double kFullTurn = 2 * std::numbers::pi_v<long double>,
+                      kHalfTurn = std::numbers::pi_v<long double>;
+
+PeriodicRows node_rows(std::vector<PeriodicTable> tables, long double period, double least,
+                       double most, std::vector<Region> regions) {
   return {.tables = std::move(tables),
-          .periods_per_unit = 1 / ((half_turns ? 1 : 2) * std::numbers::pi_v<long double>),
+          .periods_per_unit = 1 / period,
           .least = least,
           .most = most,
           .by_magnitude = true,
@@ -62,37 +65,39 @@ PeriodicRows node_rows(std::vector<PeriodicTable> tables, double least, double m
 }
 
 // Every period of the vector paths' reduction to a node, evenly and by binades.
-PeriodicRows moderate_periods(const PeriodicTable& table, double low) {
+PeriodicRows moderate_periods(const PeriodicTable& table, long double period, double low) {
   return node_rows(
-      {table}, low, kNodeLimit,
+      {table}, period, low, kNodeLimit,
       {either_sign(linear(low, kNodeLimit)), either_sign(logarithmic(low, kNodeLimit))});
 }
 
 // High accuracy's reduction reads the table of sines for every x up to kNodeLimit, and its
 // tangent's the table of tangents, whose period is half a turn. The tangent's places are given from
 // 4π up, beyond the arguments up to 7 that its first row judges.
-const PeriodicRows kSineRows = moderate_periods(kSineTable, 1);
-const PeriodicRows kTangentRows = moderate_periods(kTangentTable, 4 * kPi);
+const PeriodicRows kSineRows = moderate_periods(kSineTable, kFullTurn, 1);
+const PeriodicRows kTangentRows = moderate_periods(kTangentTable, kHalfTurn, 4 * kPi);
 
 // Beyond the vector paths of every accuracy, each reduces by the bits of 1/2π to the same nodes,
 // or, in EP's special routines, to the coarse ones, from `start`, where the rows for the large
 // arguments take them. Where a coarse row ends, in the middle of a node's row, its halves hold an
 // argument of every period up to half as far.
 PeriodicRows large_sine_rows(double start) {
-  return node_rows({kSineTable, kCoarseSineTable}, start, kLargestPlaced / 2,
+  return node_rows({kSineTable, kCoarseSineTable}, kFullTurn, start, kLargestPlaced / 2,
                    {either_sign(logarithmic(start, kLargestPlaced / 2))});
 }
 
 // High accuracy's vector paths end at kNodeLimit, and beyond it the same reduction by the bits of
 // 1/2π reads the same nodes, up to where the rows for the large arguments take them (the tangent's
 // all the way, past where its other accuracies join it at 128000).
-PeriodicRows rows_past_node_limit(const PeriodicTable& table, double end) {
-  return node_rows({table}, kAboveNodeLimit, end, {either_sign(logarithmic(kAboveNodeLimit, end))});
+PeriodicRows rows_past_node_limit(const PeriodicTable& table, long double period, double end) {
+  return node_rows({table}, period, kAboveNodeLimit, end,
+                   {either_sign(logarithmic(kAboveNodeLimit, end))});
 }
 
-const PeriodicRows kSineRowsPastNodeLimit = rows_past_node_limit(kSineTable, 0x1.1p24),
-                   kCosineRowsPastNodeLimit = rows_past_node_limit(kSineTable, 0x1.1p23),
-                   kLargeTangentRows = rows_past_node_limit(kTangentTable, kLargestPlaced);
+const PeriodicRows kSineRowsPastNodeLimit = rows_past_node_limit(kSineTable, kFullTurn, 0x1.1p24),
+                   kCosineRowsPastNodeLimit = rows_past_node_limit(kSineTable, kFullTurn, 0x1.1p23),
+                   kLargeTangentRows =
+                       rows_past_node_limit(kTangentTable, kHalfTurn, kLargestPlaced);
 
 const bool registered = register_accuracy({
     {VM(sSin), mpfr_sin, kFloats, {2.6, 0.61, 2540}},
