@@ -228,17 +228,27 @@ std::vector<double> significands_where_estimates_change(double binade, double ta
   return joined_edges({edges});
 }
 
-long long nearest_multiple_of_pi(double x, int steps) {
+namespace {
+
+long long multiple_of_pi(double x, int steps, mpfr_rnd_t rounding) {
   mpfr_t t;
   mpfr_init2(t, 200);
   mpfr_const_pi(t, MPFR_RNDN);
   mpfr_ui_div(t, steps, t, MPFR_RNDN);
   mpfr_mul_d(t, t, std::abs(x), MPFR_RNDN);
-  mpfr_rint(t, t, MPFR_RNDN);
+  mpfr_rint(t, t, rounding);
   const double step = mpfr_get_d(t, MPFR_RNDN);  // exact below 2^53
   mpfr_clear(t);
   return static_cast<long long>(step);
 }
+
+}  // namespace
+
+long long nearest_multiple_of_pi(double x, int steps) {
+  return multiple_of_pi(x, steps, MPFR_RNDN);
+}
+
+long long multiple_of_pi_below(double x, int steps) { return multiple_of_pi(x, steps, MPFR_RNDD); }
 
 PeriodicTable multiples_of_pi(int steps, double shifted_up_to) {
   const double steps_per_unit = steps / std::numbers::pi;
@@ -277,7 +287,7 @@ double PeriodicRows::number_at(double period, double place) const {
   for (const PeriodicTable& table : tables) {
     const double steps = table.rows * (place - 1), whole = std::floor(steps);
     const long long n = table.rows * static_cast<long long>(period) +
-                        static_cast<long long>(whole) + (steps - whole >= 0.5);
+                        static_cast<long long>(whole) + (!table.truncated && steps - whole >= 0.5);
     while (table.step(v) < n) v = std::nextafter(v, kInf);
     while (table.step(v) > n) v = std::nextafter(v, -kInf);
   }
@@ -310,7 +320,9 @@ SweepCut PeriodicRows::cut() const {
               [tables = tables] {
                 std::vector<double> edges = {1, 2};
                 for (const PeriodicTable& table : tables) {
-                  for (int j = 0; j < table.rows; ++j) edges.push_back(1 + (j + 0.5) / table.rows);
+                  const double first = table.truncated ? 0 : 0.5;
+                  for (int j = 0; j < table.rows; ++j)
+                    edges.push_back(1 + (j + first) / table.rows);
                 }
                 return joined_edges({edges});
               },
@@ -333,7 +345,8 @@ void expect_rows_met(const PeriodicRows& rows) {
       Numbers element = draw(i);
       const double x = element[rows.k];
       const int row = random() % table.rows;
-      const double fraction = (row + within_a_row(random)) / table.rows;
+      const double middle = row + (table.truncated ? 0.5 : 0);
+      const double fraction = (middle + within_a_row(random)) / table.rows;
       const double place = 1 + (fraction < 0 ? fraction + 1 : fraction);
       cut.give(element, place);
       const double v = rows.reduced(element);

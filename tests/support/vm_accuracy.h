@@ -161,18 +161,22 @@ std::vector<double> significands_where_leading_bits_change(int bits);
 std::vector<double> significands_where_estimates_change(double binade, double target);
 
 // The integer nearest to |x| · steps / pi, found exactly, as the reductions of the trigonometric
-// functions by pi / steps round it; for |x| below 2^50.
+// functions by pi / steps round it, and the integer part of |x| · steps / pi; for |x| below 2^50.
 long long nearest_multiple_of_pi(double x, int steps);
+long long multiple_of_pi_below(double x, int steps);
 
 // The edges of several tables at once, in increasing order, each once.
 std::vector<double> joined_edges(std::initializer_list<std::vector<double>> tables);
 
 // A table read afresh every period of a reduced argument, such as one of 2^(j/rows) that an
 // exponential reads at row n mod rows: `step` is the kernel's own integer n for a number (or its
-// magnitude, where the cut takes that), which grows with it by `rows` each period.
+// magnitude, where the cut takes that), which grows with it by `rows` each period. A `truncated`
+// table is read at the integer part of its steps rather than the nearest integer, so that its N
+// rows meet where N (place - 1) is an integer (below).
 struct PeriodicTable {
   int rows;
   std::function<long long(double)> step;
+  bool truncated = false;
 
   int row(double number) const { return int(step(number) & (rows - 1)); }  // rows a power of two
 };

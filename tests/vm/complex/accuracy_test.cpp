@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
@@ -305,10 +306,10 @@ std::vector<AccuracyRow> vector_rows() {
 // part k read row j of 2^(j/256) for the integer j nearest to its magnitude·256/ln 2, from 0.5 up:
 // with two exponentials below 26.166015625 and with one above, up to where results overflow or,
 // for the tangents, are ±1. The dense sweep cuts the part's place within their period at every row
-// over each of the two ranges.
-std::vector<PeriodicRows> hyperbolic_rows(int k, double most) {
-  const auto rows = [k](double low, double high) {
-    Region region = {kDouble.small, kDouble.small};
+// over each of the two ranges, with the other part drawn from `other`.
+std::vector<PeriodicRows> hyperbolic_rows(int k, double most, Range other = kDouble.small) {
+  const auto rows = [k, other](double low, double high) {
+    Region region = {other, other};
     region[k] = either_sign(linear(low, high));
     return PeriodicRows{.tables = {kExtendedExpTable},
                         .periods_per_unit = kExpPeriods,
@@ -322,6 +323,155 @@ std::vector<PeriodicRows> hyperbolic_rows(int k, double most) {
 }
 
 constexpr double kCoshOverflows = 710.48, kTanhIsOne = 512;
+
+// Where one part is exactly ±0, the cores take an 80-bit function of the other part alone, which
+// nothing else reads: cosh z the hyperbolic cosine of x + 0i and the cosine of 0 + iy, sinh z the
+// hyperbolic sine and the sine, tanh z the tangent of 0 + iy, and cos z, sin z and tan z the same
+// of iz. (tanh z of x + 0i takes the path of every other finite x.) The dense sweep cuts the other
+// part where these functions change path or row, with a zero of either sign beside it.
+const Range kSignedZero = [](Random& random) { return random() % 2 ? -0.0 : 0.0; };
+
+Region beside_zero(int k, Range part) {
+  Region region = {kSignedZero, kSignedZero};
+  region[k] = std::move(part);
+  return region;
+}
+
+// Part k in binades from 2^-80 to 2^highest, where the 80-bit functions' paths meet, and in one
+// piece each for the subnormals, the normal numbers below and each span between `more` edges above.
+SweepCut binades_beside_zero(int k, int highest, const std::vector<double>& more = {}) {
+  std::vector<double> edges = {DBL_TRUE_MIN, DBL_MIN, kInf};
+  for (int e = -80; e <= highest; ++e) edges.push_back(std::ldexp(1, e));
+  edges.insert(edges.end(), more.begin(), more.end());
+  return {
+      .of = [k](const Numbers& z) { return z[k]; },
+      .give = [k](Numbers& z, double part) { z[k] = part; },
+      .edges = [edges] { return joined_edges({edges}); },
+      .regions = {beside_zero(k, magnitudes(DBL_TRUE_MIN, DBL_MIN)), beside_zero(k, kDouble.any)}};
+}
+
+// The 80-bit sine, cosine and tangent reduce a magnitude a from the least with a · (4/pi) >= 1 (the
+// double nearest 4/pi, the product in 80 bits): below 2^30 by the integer part j of that product,
+// by the nearest even multiple 2N of pi/4 with N = (j + 1)/2, in three pieces of pi/4 below 2^17
+// and five above; beyond, by a table of 4/pi whose eight columns move on at the exponents
+// 34 + 31i and 34 + 31i + 17. The binades meet these up to 2^64, and pieces between the columns'
+// edges beyond.
+constexpr long double kFourOverPi = 0x1.45F306DC9C883p0;
+
+double least_reduced() {
+  double a = std::numbers::pi / 4;
+  while (a * kFourOverPi >= 1) a = std::nextafter(a, 0.0);
+  while (a * kFourOverPi < 1) a = std::nextafter(a, 1.0);
+  return a;
+}
+
+std::vector<double> circular_paths_beyond_binades() {
+  std::vector<double> edges = {least_reduced()};
+  for (int e = 34; e < DBL_MAX_EXP; e += 31) {
+    for (const int column : {e, e + 17}) {
+      if (column > 64 && column < DBL_MAX_EXP) edges.push_back(std::ldexp(1, column));
+    }
+  }
+  return edges;
+}
+
+// The quadrant N decides the signs of the sine and the cosine and which polynomial gives each: rows
+// that repeat every 2 pi. Beyond 2^30 the table of 4/pi gives N exactly.
+long long extended_quadrant(double a) {
+  if (a >= 0x1p30) return nearest_multiple_of_pi(a, 2);
+  return (static_cast<long long>(a * kFourOverPi) + 1) / 2;
+}
+
+// The tangent takes the reduced r = a - 2N · pi/4 in its quadrant, as tan r or as -cot r where N is
+// odd, and reads row J of its three tables of 35 at the integer part J of 64 r/pi, taken toward
+// zero (none for J = 0). Counted as the integer part of 64 a/pi, a table of 64 steps of pi/64 in
+// each period pi: step m of a period is the tangent in rows 0 to 15 (m below 16) and -15 to 0 (m
+// from 48), and the cotangent in rows -15 to 0 (m from 16) and 0 to 15 (m from 32). Rows ±16 and
+// ±17 are read only at r = ±pi/4, within a rounding of the ends of the quadrants.
+struct TangentRow {
+  bool cotangent;
+  int j;
+  auto operator<=>(const TangentRow&) const = default;
+};
+
+TangentRow tangent_row_of_step(long long step) {
+  const int m = int(step & 63);
+  if (m < 16) return {false, m};
+  if (m < 32) return {true, m - 31};
+  if (m < 48) return {true, m - 32};
+  return {false, m - 63};
+}
+
+// The row as the tangent itself finds it, from its own quadrant and the exact r.
+TangentRow tangent_row(double a) {
+  const long long quadrant = extended_quadrant(a);
+  mpfr_t w;
+  mpfr_init2(w, 256);
+  mpfr_const_pi(w, MPFR_RNDN);
+  mpfr_ui_div(w, 64, w, MPFR_RNDN);
+  mpfr_mul_d(w, w, a, MPFR_RNDN);
+  mpfr_sub_si(w, w, 32 * quadrant, MPFR_RNDN);  // 64 r/pi
+  mpfr_trunc(w, w);
+  const int j = static_cast<int>(mpfr_get_si(w, MPFR_RNDN));
+  mpfr_clear(w);
+  return {quadrant % 2 == 1, j};
+}
+
+const PeriodicTable kExtendedQuadrants = {4, extended_quadrant},
+                    kExtendedTangentSteps = {
+                        64, [](double a) { return multiple_of_pi_below(a, 64); }, true};
+
+// The rows of part k from `from`, in ranges that end at 2^17 and 2^30, where the reduction changes,
+// and 2^46, beyond which neighbouring doubles lie too far apart in a period to meet every row.
+std::vector<PeriodicRows> rows_beside_zero(int k, const PeriodicTable& table, long double periods,
+                                           double from) {
+  std::vector<PeriodicRows> rows;
+  double least = from;
+  for (const double most : {0x1p17, 0x1p30, 0x1p46}) {
+    rows.push_back({.tables = {table},
+                    .periods_per_unit = periods,
+                    .least = least,
+                    .most = most,
+                    .k = k,
+                    .by_magnitude = true,
+                    .regions = {beside_zero(k, either_sign(linear(least, most)))}});
+    least = most;
+  }
+  return rows;
+}
+
+std::vector<PeriodicRows> quadrants_beside_zero(int k) {
+  return rows_beside_zero(k, kExtendedQuadrants, kSinePeriods, 0x1p-5);
+}
+
+std::vector<PeriodicRows> tangent_rows_beside_zero(int k) {
+  return rows_beside_zero(k, kExtendedTangentSteps, 1 / std::numbers::pi_v<long double>, 0x1p-10);
+}
+
+// Part k where the other is ±0, for the cosine or the sine of it, for its tangent, and for its
+// hyperbolic cosine or sine, whose rows are those of every other element's.
+std::vector<SweepCut> circular_beside_zero(int k) {
+  std::vector<SweepCut> cuts = cuts_of(quadrants_beside_zero(k));
+  cuts.push_back(binades_beside_zero(k, 64, circular_paths_beyond_binades()));
+  return cuts;
+}
+
+std::vector<SweepCut> tangent_beside_zero(int k) {
+  std::vector<SweepCut> cuts = cuts_of(tangent_rows_beside_zero(k));
+  cuts.push_back(binades_beside_zero(k, 64, circular_paths_beyond_binades()));
+  return cuts;
+}
+
+std::vector<SweepCut> hyperbolic_beside_zero(int k) {
+  std::vector<SweepCut> cuts = cuts_of(hyperbolic_rows(k, kCoshOverflows, kSignedZero));
+  cuts.push_back(binades_beside_zero(k, 10));
+  return cuts;
+}
+
+std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
+  cuts.insert(cuts.end(), more.begin(), more.end());
+  return cuts;
+}
 
 // The functions that go through one 80-bit core in both precisions, whose binades no table cuts.
 std::vector<AccuracyRow> core_rows() {
@@ -339,18 +489,23 @@ std::vector<AccuracyRow> core_rows() {
     }
   };
   add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
+  // cos z and sin z of x + 0i take the cosine and the sine of x, of 0 + iy the hyperbolic cosine
+  // and sine of y, and tan z of x + 0i the tangent of x; the hyperbolic functions the same of iz.
+  const auto with_a_zero_part = [](int circular) {
+    return circular_beside_zero(circular) + hyperbolic_beside_zero(1 - circular);
+  };
   add(VM(cCos), VM(zCos), mpc_cos, &Ranges::circular, 4,
-      cuts_of(hyperbolic_rows(1, kCoshOverflows)));
+      cuts_of(hyperbolic_rows(1, kCoshOverflows)) + with_a_zero_part(0));
   add(VM(cSin), VM(zSin), mpc_sin, &Ranges::circular, 4,
-      cuts_of(hyperbolic_rows(1, kCoshOverflows)));
+      cuts_of(hyperbolic_rows(1, kCoshOverflows)) + with_a_zero_part(0));
   add(VM(cTan), VM(zTan), {mpc_tan, Tangent::tan, kRoughPartsMargin}, &Ranges::circular, 8,
-      cuts_of(hyperbolic_rows(1, kTanhIsOne)));
+      cuts_of(hyperbolic_rows(1, kTanhIsOne)) + tangent_beside_zero(0));
   add(VM(cCosh), VM(zCosh), mpc_cosh, &Ranges::hyperbolic, 4,
-      cuts_of(hyperbolic_rows(0, kCoshOverflows)));
+      cuts_of(hyperbolic_rows(0, kCoshOverflows)) + with_a_zero_part(1));
   add(VM(cSinh), VM(zSinh), mpc_sinh, &Ranges::hyperbolic, 4,
-      cuts_of(hyperbolic_rows(0, kCoshOverflows)));
+      cuts_of(hyperbolic_rows(0, kCoshOverflows)) + with_a_zero_part(1));
   add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
-      cuts_of(hyperbolic_rows(0, kTanhIsOne)));
+      cuts_of(hyperbolic_rows(0, kTanhIsOne)) + tangent_beside_zero(1));
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
@@ -425,6 +580,36 @@ TEST(Sweep, PartsMeetTheRowsOfExpAndTheHyperbolicFunctions) {
   for (const PeriodicRows& rows : all) {
     SCOPED_TRACE(testing::Message() << "part " << rows.k << " from " << rows.least);
     expect_rows_met(rows);
+  }
+}
+
+// Elements beside a zero part meet the rows of the 80-bit real functions over each range, and the
+// tangent's steps give every row of its tables by the tangent's own rule.
+TEST(Sweep, PartsBesideAZeroMeetTheRowsOfTheRealFunctions) {
+  for (const int k : {0, 1}) {
+    std::vector<PeriodicRows> all = hyperbolic_rows(k, kCoshOverflows, kSignedZero);
+    for (const PeriodicRows& rows : quadrants_beside_zero(k)) all.push_back(rows);
+    for (const PeriodicRows& rows : tangent_rows_beside_zero(k)) all.push_back(rows);
+    for (const PeriodicRows& rows : all) {
+      SCOPED_TRACE(testing::Message() << "part " << k << " from " << rows.least);
+      expect_rows_met(rows);
+    }
+  }
+  Random random(7);
+  const Range within_a_step = linear(0.01, 0.99);
+  for (const PeriodicRows& rows : tangent_rows_beside_zero(1)) {
+    const SweepCut cut = rows.cut();
+    const Range part = either_sign(linear(rows.least, rows.most));
+    std::set<TangentRow> met;
+    for (int i = 0; i < 2000; ++i) {
+      const long long step = i % 64;
+      Numbers z = {0.0, part(random)};
+      cut.give(z, 1 + (step + within_a_step(random)) / 64);
+      const TangentRow row = tangent_row(std::abs(z[1]));
+      EXPECT_EQ(row, tangent_row_of_step(step)) << z[1] << " from " << rows.least;
+      met.insert(row);
+    }
+    EXPECT_EQ(met.size(), 62u) << "from " << rows.least;  // J from -15 to 15, in either quadrant
   }
 }
 
