@@ -358,15 +358,16 @@ SweepCut binades_beside_zero(int k, int highest, const std::vector<double>& more
 // edges beyond.
 constexpr long double kFourOverPi = 0x1.45F306DC9C883p0;
 
-double least_reduced() {
-  double a = std::numbers::pi / 4;
-  while (a * kFourOverPi >= 1) a = std::nextafter(a, 0.0);
-  while (a * kFourOverPi < 1) a = std::nextafter(a, 1.0);
+// The least magnitude whose octant is `octant`.
+double least_in_octant(long long octant) {
+  auto a = static_cast<double>(octant / kFourOverPi);
+  while (a * kFourOverPi >= octant) a = std::nextafter(a, 0.0);
+  while (a * kFourOverPi < octant) a = std::nextafter(a, kInf);
   return a;
 }
 
 std::vector<double> circular_paths_beyond_binades() {
-  std::vector<double> edges = {least_reduced()};
+  std::vector<double> edges = {least_in_octant(1)};
   for (int e = 34; e < DBL_MAX_EXP; e += 31) {
     for (const int column : {e, e + 17}) {
       if (column > 64 && column < DBL_MAX_EXP) edges.push_back(std::ldexp(1, column));
@@ -386,8 +387,10 @@ long long extended_quadrant(double a) {
 // odd, and reads row J of its three tables of 35 at the integer part J of 64 r/pi, taken toward
 // zero (none for J = 0). Counted as the integer part of 64 a/pi, a table of 64 steps of pi/64 in
 // each period pi: step m of a period is the tangent in rows 0 to 15 (m below 16) and -15 to 0 (m
-// from 48), and the cotangent in rows -15 to 0 (m from 16) and 0 to 15 (m from 32). Rows ±16 and
-// ±17 are read only at r = ±pi/4, within a rounding of the ends of the quadrants.
+// from 48), and the cotangent in rows -15 to 0 (m from 16) and 0 to 15 (m from 32). Row -16 is
+// read only at the ends of quadrants (below); row 16 would need r of pi/4 or more, which the
+// reduction gives, if ever, only within its last bits of an odd multiple of pi/4, and rows ±17
+// are never read.
 struct TangentRow {
   bool cotangent;
   int j;
@@ -415,6 +418,32 @@ TangentRow tangent_row(double a) {
   const int j = static_cast<int>(mpfr_get_si(w, MPFR_RNDN));
   mpfr_clear(w);
   return {quadrant % 2 == 1, j};
+}
+
+// The double nearest 4/pi exceeds it, so that below 2^30 the octant reaches an odd 2N + 1 a little
+// before a reaches (2N + 1) pi/4, and r there lies just below -pi/4, in row -16 of the tables. At
+// many of the ends the least double of the odd octant lies so; an element given a part takes the
+// first such end from there up, with the part's sign. Each binade from 2^14 holds thousands.
+double end_of_quadrant_from(double part) {
+  const long long first = static_cast<long long>(std::abs(part) * kFourOverPi) | 1;
+  for (long long octant = first, step = 2;; octant += step) {
+    const double a = least_in_octant(octant);
+    if (a >= 0x1p30) {  // the table of 4/pi takes over there: look below instead
+      octant = first;
+      step = -2;
+    } else if (tangent_row(a).j == -16) {
+      return std::copysign(a, part);
+    }
+  }
+}
+
+SweepCut ends_of_quadrants_beside_zero(int k) {
+  std::vector<double> edges;
+  for (int e = 14; e <= 30; ++e) edges.push_back(std::ldexp(1, e));
+  return {.of = [k](const Numbers& z) { return z[k]; },
+          .give = [k](Numbers& z, double part) { z[k] = end_of_quadrant_from(part); },
+          .edges = [edges] { return edges; },
+          .regions = {beside_zero(k, either_sign(logarithmic(0x1p14, 0x1p30)))}};
 }
 
 const PeriodicTable kExtendedQuadrants = {4, extended_quadrant},
@@ -458,6 +487,7 @@ std::vector<SweepCut> circular_beside_zero(int k) {
 
 std::vector<SweepCut> tangent_beside_zero(int k) {
   std::vector<SweepCut> cuts = cuts_of(tangent_rows_beside_zero(k));
+  cuts.push_back(ends_of_quadrants_beside_zero(k));
   cuts.push_back(binades_beside_zero(k, 64, circular_paths_beyond_binades()));
   return cuts;
 }
@@ -583,8 +613,9 @@ TEST(Sweep, PartsMeetTheRowsOfExpAndTheHyperbolicFunctions) {
   }
 }
 
-// Elements beside a zero part meet the rows of the 80-bit real functions over each range, and the
-// tangent's steps give every row of its tables by the tangent's own rule.
+// Elements beside a zero part meet the rows of the 80-bit real functions over each range, the
+// tangent's steps give every row of its tables by the tangent's own rule, and the ends of its
+// quadrants row -16 in either quadrant.
 TEST(Sweep, PartsBesideAZeroMeetTheRowsOfTheRealFunctions) {
   for (const int k : {0, 1}) {
     std::vector<PeriodicRows> all = hyperbolic_rows(k, kCoshOverflows, kSignedZero);
@@ -611,6 +642,20 @@ TEST(Sweep, PartsBesideAZeroMeetTheRowsOfTheRealFunctions) {
     }
     EXPECT_EQ(met.size(), 62u) << "from " << rows.least;  // J from -15 to 15, in either quadrant
   }
+  const SweepCut ends = ends_of_quadrants_beside_zero(1);
+  const Range part = either_sign(logarithmic(0x1p14, 0x1p30));
+  std::set<TangentRow> met;
+  for (int i = 0; i < 1000; ++i) {
+    Numbers z = {0.0, 0.0};
+    const double drawn = part(random);
+    ends.give(z, drawn);
+    EXPECT_EQ(tangent_row(std::abs(z[1])).j, -16) << drawn << " gives " << z[1];
+    EXPECT_EQ(std::signbit(z[1]), std::signbit(drawn)) << drawn;
+    EXPECT_LT(std::abs(std::abs(z[1]) - std::abs(drawn)), 100) << drawn;
+    EXPECT_LT(std::abs(z[1]), 0x1p30) << drawn;
+    met.insert(tangent_row(std::abs(z[1])));
+  }
+  EXPECT_EQ(met.size(), 2u);  // in either quadrant
 }
 
 // The rough forms at 64 bits lie within their margins of MPC's results at 93 over a few thousand
