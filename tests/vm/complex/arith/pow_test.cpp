@@ -1,4 +1,9 @@
 // Complex Pow and Powx.
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <set>
+
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 
@@ -12,6 +17,153 @@ Function double_powx() {
   return describe("zPowx", unit.data(), strided.data());
 }
 
+// The logarithm of the base takes its angle from a table of 513 rows, in the order of the angle
+// from 0 to pi: with the ratio q of the smaller part of the base to the larger in magnitude, within
+// 12 binades of each other, the arctangent reads the angle of the node j/128 nearest to q, row j
+// where |im| <= re, 256 - j where re < |im|, 256 + j where -re <= |im| and 512 - j where |im| <
+// -re. Its rows are a place in [1, 2) of the base's angle: 1 + t/512, for t = 128 q, 256 - 128 q,
+// 256 + 128 q and 512 - 128 q in the four sets of rows, so that row r meets the next where t is r +
+// 1/2. Few of the elements of the regions have parts of like size, and the dense sweep cuts this
+// place at every row, over bases of moduli from 3 to 9.9 and exponents of moderate size, which the
+// second double row owns. An element given a place keeps its modulus and the sign of its
+// imaginary part, and the smaller part moves an ulp at a time until the kernel's own rounding of
+// 128 q gives the place's row.
+constexpr int kNodes = 128, kAngleRows = 4 * kNodes + 1;
+
+struct Octant {
+  bool steep, left;
+
+  // The place of each row grows with q in the octants whose rows do.
+  int turn() const { return steep == left ? 1 : -1; }
+  int axis() const { return steep ? 2 * kNodes : left ? 4 * kNodes : 0; }
+};
+
+Octant octant_of(double re, double im) { return {std::abs(re) <= std::abs(im), std::signbit(re)}; }
+
+// The smaller part over the larger, in magnitude.
+long double ratio_of(double re, double im) {
+  const long double x = std::abs(re), y = std::abs(im);
+  return std::min(x, y) / std::max(x, y);
+}
+
+// The row that the arctangent reads for a base, by its own rounding, or -1 where it reads none.
+int angle_row(double re, double im) {
+  const long double x = std::abs(re), y = std::abs(im), num = std::min(x, y), den = std::max(x, y);
+  if (num == 0 || !std::isfinite(den) || std::ilogb(den) - std::ilogb(num) > 12) return -1;
+  const Octant octant = octant_of(re, im);
+  return octant.axis() + octant.turn() * static_cast<int>(std::nearbyint(kNodes * num / den));
+}
+
+double angle_place(const Numbers& e) {
+  if (!std::isfinite(e[0]) || !std::isfinite(e[1]) || (e[0] == 0 && e[1] == 0)) return kNan;
+  const Octant octant = octant_of(e[0], e[1]);
+  const long double t = octant.axis() + octant.turn() * kNodes * ratio_of(e[0], e[1]);
+  return static_cast<double>(1 + t / (kAngleRows - 1));
+}
+
+void give_angle_place(Numbers& e, double place) {
+  const long double modulus = std::hypot(static_cast<long double>(e[0]), e[1]);
+  if (!std::isfinite(modulus) || modulus == 0) return;
+  const long double t = (kAngleRows - 1) * static_cast<long double>(place - 1);
+  const int side = std::min(static_cast<int>(t / kNodes), 3);
+  const Octant octant = {side == 1 || side == 2, side >= 2};
+  const long double q = octant.turn() * (t - octant.axis()) / kNodes;
+  const double larger = static_cast<double>(modulus / std::sqrt(1 + q * q));
+  const double smaller = static_cast<double>(q * larger);
+  double& re = e[0];
+  double& im = e[1];
+  re = std::copysign(octant.steep ? smaller : larger, octant.left ? -1.0 : 1.0);
+  im = std::copysign(octant.steep ? larger : smaller, im);
+
+  const int row = static_cast<int>(std::floor(t + 0.5));  // a place at an edge starts the next row
+  for (int step = 0; step < 64; ++step) {
+    const int reached = angle_row(re, im);
+    if (reached == row || reached < 0) return;
+    double& part = octant_of(re, im).steep ? re : im;
+    const bool grow = (reached < row) == (octant_of(re, im).turn() > 0);
+    part = std::copysign(std::nextafter(std::abs(part), grow ? kInf : 0.0), part);
+  }
+}
+
+std::vector<double> places_where_angle_rows_meet() {
+  std::vector<double> edges = {1, 2};
+  for (int r = 0; r + 1 < kAngleRows; ++r) edges.push_back(1 + (r + 0.5) / (kAngleRows - 1));
+  return joined_edges({edges});
+}
+
+SweepCut angle_rows() {
+  const Range re = either_sign(linear(3, 7)), im = either_sign(linear(0, 7));
+  return {.of = angle_place,
+          .give = give_angle_place,
+          .edges = places_where_angle_rows_meet,
+          .regions = {{re, im, linear(-1, 1)}, {re, im, linear(-10, 10)}}};
+}
+
+// ln a as the logarithm core gives it, each part rounded once from a far more precise value (the
+// core's are within about 2^-64 of the truth), and w = b ln a as the power forms it.
+std::complex<double> logarithm_of_base(const Numbers& e) {
+  const long double x = e[0], y = e[1], s = x * x + y * y;
+  const long double modulus = std::abs(s - 1) > static_cast<long double>(0.03)
+                                  ? 0.5L * std::log(s)
+                                  : 0.5L * std::log1p(s - 1);
+  return {static_cast<double>(modulus), static_cast<double>(std::atan2(y, x))};
+}
+
+std::complex<double> exponent_of_power(const Numbers& e) {
+  const std::complex<double> l = logarithm_of_base(e);
+  return {e[2] * l.real() - e[3] * l.imag(), e[2] * l.imag() + e[3] * l.real()};
+}
+
+double part_of(std::complex<double> w, int part) { return part ? w.imag() : w.real(); }
+
+// Pow scales the exponent by a power of two, which scales w exactly. Powx, whose exponent is
+// shared, scales the base's logarithm instead, and lands in the binade of the size where the base
+// allows: a logarithm of an imaginary part within pi and of a real part within 700, and not below
+// about 2^-53 |b|, where the base would round to 1. Neither scales w beyond 1 in modulus, where the
+// first row's bound would no longer hold.
+void give_size(Numbers& e, int part, double size, bool exponent_is_scalar) {
+  const double w = part_of(exponent_of_power(e), part);
+  if (!std::isfinite(w) || w == 0) return;
+  if (!exponent_is_scalar) {
+    const int k = std::ilogb(size) - std::ilogb(w);
+    if (std::ldexp(std::abs(exponent_of_power(e)), k) > 1) return;
+    e[2] = std::ldexp(e[2], k);
+    e[3] = std::ldexp(e[3], k);
+    return;
+  }
+  const std::complex<long double> log = logarithm_of_base(e);
+  long double scale = std::abs(size / w);
+  if (scale * std::abs(exponent_of_power(e)) > 1) return;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::complex<long double> scaled = scale * log;
+    if (std::abs(scaled.imag()) >= std::numbers::pi || std::abs(scaled.real()) >= 700) return;
+    const std::complex<long double> a = std::exp(scaled);
+    e[0] = static_cast<double>(a.real());
+    e[1] = static_cast<double>(a.imag());
+    const double moved = part_of(exponent_of_power(e), part);
+    if (!std::isfinite(moved) || moved == 0 || std::ilogb(moved) == std::ilogb(size)) return;
+    scale = std::ldexp(scale, std::ilogb(size) - std::ilogb(moved));
+  }
+}
+
+// The 80-bit exponential takes e^x of the real part of w below 2^-5 by four polynomials, from
+// 2^-67, 2^-26, 2^-18 and 2^-11 up, and below 2^-67 as 1 + x, and the sine and cosine of the
+// imaginary part below 2^-5 by three, from 2^-75, 2^-19 and 2^-11. Few elements of the regions come
+// so small, and the dense sweep cuts each part of w at those sizes, over bases whose parts lie from
+// 1/2 to 2 in size and exponents with parts from 2^-110 to 1/8, which the first double row judges.
+std::vector<SweepCut> sizes_of_the_exponent(bool exponent_is_scalar) {
+  const Range base = either_sign(linear(0.5, 2)), tiny = either_sign(logarithmic(0x1p-110, 0x1p-3));
+  const auto cut = [=](int part, std::vector<double> sizes) {
+    return SweepCut{
+        .of = [=](const Numbers& e) { return part_of(exponent_of_power(e), part); },
+        .give = [=](Numbers& e, double size) { give_size(e, part, size, exponent_is_scalar); },
+        .edges = [=] { return sizes; },
+        .regions = {{base, base, tiny}}};
+  };
+  return {cut(0, {0x1p-100, 0x1p-67, 0x1p-26, 0x1p-18, 0x1p-11, 0x1p-5}),
+          cut(1, {0x1p-100, 0x1p-75, 0x1p-19, 0x1p-11, 0x1p-5})};
+}
+
 // No table cuts the binades of the parts. A double result is exp(w) for w = b ln a with each part
 // of ln a, each product and each sum rounded to double, which puts an absolute error of up to
 // 5.42 |b| |ln a| units of 2^-53 into w and a relative one as large into the result: at most
@@ -21,24 +173,96 @@ Function double_powx() {
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
-  const auto row = [](Function f, std::vector<Region> regions, double bound) {
+  const auto row = [](Function f, std::vector<Region> regions, double bound,
+                      std::vector<SweepCut> cuts = {}) {
     return AccuracyRow{.function = f,
                        .reference = mpc_pow,
                        .regions = std::move(regions),
                        .bounds = all_slots(bound),
                        .cost = 8,
-                       .sweep_sixteenths = false};
+                       .sweep_sixteenths = false,
+                       .sweep_cuts = std::move(cuts)};
   };
   return {
       row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71),
-      row(z, {{base, base, small}}, 8),
-      row(z, {moderate, {wide, wide, small}}, 150),
+      row(z, {{base, base, small}}, 8, sizes_of_the_exponent(z.second_argument_is_scalar)),
+      row(z, {moderate, {wide, wide, small}}, 150, {angle_rows()}),
       row(z, {{wide, wide, moderate}}, 1500),
   };
 }
 
 const bool registered = register_accuracy(rows(VM(cPow), VM(zPow))) &&
                         register_accuracy(rows(VM(cPowx), double_powx()));
+
+// An element given any place within a row, or at either end of its piece of the cut, reaches that
+// row of the arctangent, keeps its modulus and the sign of its imaginary part, and stays within the
+// second double row's region; and the pieces meet every row. Only a ratio below 2^-12, which takes
+// the angle without a node, reaches no row.
+TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
+  const SweepCut cut = angle_rows();
+  const std::vector<double> edges = cut.edges();
+  ASSERT_EQ(std::ssize(edges), kAngleRows + 1);
+  Random random(31);
+  const auto expect_row = [&](double place, int row) {
+    Numbers e(4);
+    const Region& region = cut.regions[random() % cut.regions.size()];
+    for (size_t n = 0; n < e.size(); ++n) e[n] = region[std::min(n, region.size() - 1)](random);
+    const Numbers drawn = e;
+    cut.give(e, place);
+    const int reached = angle_row(e[0], e[1]);
+    EXPECT_TRUE(reached == row || (reached < 0 && ratio_of(e[0], e[1]) < 0x1p-12))
+        << "place " << place << " reaches row " << reached << ", not " << row;
+    EXPECT_NEAR(std::hypot(e[0], e[1]), std::hypot(drawn[0], drawn[1]), 1e-14);
+    EXPECT_LT(std::max(std::abs(e[0]), std::abs(e[1])), 10);
+    EXPECT_EQ(std::signbit(e[1]), std::signbit(drawn[1]));
+    EXPECT_NEAR(cut.of(e), place, 1e-12);
+    return reached;
+  };
+  const Range within_a_row = linear(-0.5, 0.5);
+  for (int i = 0; i < 20000; ++i) {
+    const int row = random() % kAngleRows;
+    const double t = std::clamp(row + within_a_row(random), 0.0, kAngleRows - 1.0);
+    expect_row(1 + t / (kAngleRows - 1), row);
+  }
+  std::set<int> met;
+  for (int row = 0; row < kAngleRows; ++row) {
+    met.insert(expect_row(edges[row], row));
+    met.insert(expect_row(std::nextafter(edges[row + 1], 0.0), row));
+  }
+  met.erase(-1);
+  EXPECT_EQ(std::ssize(met), kAngleRows);
+}
+
+// An element given a size of a part of w lands in its binade wherever w, scaled, stays within 1/2
+// in modulus, and in Powx the base's logarithm too stays within reach: an imaginary part below 3
+// and a modulus above 2^-40, so that the base that it moves to is not rounded to 1. Nearly every
+// element of Pow lands, and more than half of those of Powx.
+TEST(Pow, ExponentsGivenASizeReachItsBinade) {
+  Random random(32);
+  for (const bool exponent_is_scalar : {false, true}) {
+    for (int part : {0, 1}) {
+      const SweepCut cut = sizes_of_the_exponent(exponent_is_scalar)[part];
+      const Region& region = cut.regions.front();
+      const Range size = logarithmic(0x1p-100, 0x1p-5);
+      int reached = 0;
+      for (int i = 0; i < 4000; ++i) {
+        Numbers e = {region[0](random), region[1](random), region[2](random), region[2](random)};
+        const double wanted = size(random);
+        const double ratio = std::abs(wanted / cut.of(e));
+        const std::complex<double> scaled = ratio * logarithm_of_base(e);
+        const bool within_reach =
+            ratio * std::abs(exponent_of_power(e)) <= 0.5 &&
+            (!exponent_is_scalar || (std::abs(scaled.imag()) < 3 && std::abs(scaled) > 0x1p-40));
+        cut.give(e, wanted);
+        reached += std::ilogb(cut.of(e)) == std::ilogb(wanted);
+        if (!within_reach) continue;
+        EXPECT_EQ(std::ilogb(cut.of(e)), std::ilogb(wanted))
+            << to_text(e) << (exponent_is_scalar ? " in Powx" : " in Pow");
+      }
+      EXPECT_GE(reached, exponent_is_scalar ? 2000 : 3960) << (exponent_is_scalar ? "Powx" : "Pow");
+    }
+  }
+}
 
 TEST(Pow, SpecialValuesAndOverflow) {
   for (const Function& f : {VM(cPow), VM(zPow), VM(cPowx), double_powx()}) {
