@@ -6,7 +6,10 @@
 // thousands of arguments in each piece, its ends among them. An element of several numbers, such as
 // the parts of complex ones, has each of its numbers cut so in turn, the others drawn from the
 // rows' regions, and then the quantities that the rows name, such as a ratio that indexes a table:
-// into binades, or at the edges of the table's rows where a row gives them.
+// into binades, or at the edges of the table's rows where a row gives them. Each piece should judge
+// 10^4 of its arguments, after those that a narrower row owns are left to it, unless it holds fewer
+// than that in all: the sweep prints the least piece of each function, and a full sweep fails at
+// any that fall short.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "simd/classify.h"
 #include "simd/convert.h"
@@ -297,11 +302,14 @@ class Owners {
   std::vector<Owned> regions_;
 };
 
-// Keeps the elements that row `row` judges.
-void keep_judged(const Owners& owners, size_t row, int width, Numbers& arguments) {
+// Keeps the elements that row `row` judges, and counts them in the pieces that drew them: `drawn`
+// elements each, the first piece's count at `judged`.
+void keep_judged(const Owners& owners, size_t row, int width, int drawn, Numbers& arguments,
+                 size_t* judged) {
   size_t kept = 0;
-  for (size_t i = 0; i < arguments.size(); i += width) {
+  for (size_t i = 0, element = 0; i < arguments.size(); i += width, ++element) {
     if (!owners.judged_by(row, &arguments[i])) continue;
+    ++judged[element / drawn];
     std::copy(&arguments[i], &arguments[i] + width, &arguments[kept]);
     kept += width;
   }
@@ -409,6 +417,7 @@ struct CutPiece {
   u64 sign;
   std::vector<const Region*> regions;
   int run = 1;
+  int quantity = 0;  // the number cut, or past the numbers, which of the row's own cuts
 };
 
 // The pieces of each number in turn, then those of the row's own quantities.
@@ -426,7 +435,8 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
     cuts.push_back({cut, 1, kPartsOfABinade, cut.regions.empty() ? &row.regions : &cut.regions});
 
   std::vector<CutPiece> all;
-  for (const auto& [cut, run, parts, regions] : cuts) {
+  for (int quantity = 0; quantity < std::ssize(cuts); ++quantity) {
+    const auto& [cut, run, parts, regions] = cuts[quantity];
     std::vector<std::array<Span, 2>> by_region;
     std::array<Span, 2> spans;
     for (const Region& region : *regions) {
@@ -438,7 +448,7 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
       for (const Piece piece :
            edges.empty() ? pieces_of(spans[sign], parts) : pieces_between(spans[sign], edges)) {
         CutPiece& next =
-            all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run);
+            all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run, quantity);
         for (size_t r = 0; r < by_region.size(); ++r) {
           if (overlap(by_region[r][sign], piece)) next.regions.push_back(&(*regions)[r]);
         }
@@ -491,9 +501,121 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
   }
 }
 
-// Judges every piece of the row at the elements that it owns, and shows its progress on the
-// standard error.
-Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) {
+// What a piece cuts, in words: a number of the element, or a quantity that the row cuts.
+std::string quantity_in_words(const Function& f, int quantity) {
+  if (quantity >= f.argument_numbers())
+    return "quantity " + std::to_string(quantity - f.argument_numbers() + 1) + " of its cuts";
+  const std::string argument =
+      f.arguments == 1
+          ? "the argument"
+          : (quantity / f.argument_parts ? "the second argument" : "the first argument");
+  if (f.argument_parts == 1) return argument;
+  return (quantity % 2 ? "the imaginary part of " : "the real part of ") + argument;
+}
+
+// The judged arguments of each piece of a function's rows, held against the count that a piece
+// should reach: their least, and the pieces short of it. Some pieces could not reach it: those with
+// fewer encodings of what they cut than that count, and pieces of a number that a narrower row owns
+// wholly, which that row cuts into pieces of its own.
+class PieceTally {
+ public:
+  PieceTally(const Function& function, size_t rows, int wanted)
+      : function_(function), rows_(rows), wanted_(wanted) {}
+
+  void add(size_t row, size_t index, const CutPiece& piece, size_t judged) {
+    const Counted counted{row, index, piece.quantity, piece.piece, piece.sign, judged};
+    if (piece.piece.last - piece.piece.first < u64(wanted_ - 1)) {
+      ++too_small_;
+    } else if (!judged && piece.quantity < function_.argument_numbers()) {
+      left_.push_back(counted);
+    } else {
+      if (least_ && judged == least_->judged) ++as_few_;
+      if (!least_ || judged < least_->judged) least_ = counted, as_few_ = 1;
+      if (judged < size_t(wanted_)) short_.push_back(counted);
+      ++pieces_;
+    }
+  }
+
+  bool empty() const { return !pieces_ && !too_small_ && left_.empty(); }
+  bool falls_short() const { return !short_.empty(); }
+
+  // Says how many judged arguments the least piece held, and where, and how many fell short.
+  std::string summary() const {
+    std::string text = function_.name + ": the least piece judged ";
+    if (least_) {
+      text += std::to_string(least_->judged) + " arguments, " + where(*least_, *least_);
+      if (as_few_ > 1) text += " (and " + std::to_string(as_few_ - 1) + " more as few)";
+    } else {
+      text += "nothing, as none could hold " + std::to_string(wanted_);
+    }
+    return text + "; " + std::to_string(short_.size()) + " of " + std::to_string(pieces_) +
+           " pieces judged fewer than " + std::to_string(wanted_) + "; " +
+           std::to_string(too_small_) + " more hold fewer than that in all, and " +
+           std::to_string(left_.size()) + " lie wholly in a narrower row\n";
+  }
+
+  // The pieces that fell short, and those left to a narrower row, by runs of neighbours.
+  std::string shortfall() const { return runs(short_, true); }
+  std::string left() const { return runs(left_, false); }
+
+ private:
+  struct Counted {
+    size_t row, index;
+    int quantity;
+    Piece piece;
+    u64 sign;
+    size_t judged;
+  };
+
+  // Each run of neighbouring pieces of a row and quantity on one side of zero, on a line.
+  std::string runs(const std::vector<Counted>& pieces, bool judged) const {
+    std::string text;
+    for (size_t first = 0, last; first < pieces.size(); first = last + 1) {
+      last = first;
+      size_t fewest = pieces[first].judged, most = fewest;
+      while (last + 1 < pieces.size() && neighbours(pieces[last], pieces[last + 1])) {
+        ++last;
+        fewest = std::min(fewest, pieces[last].judged);
+        most = std::max(most, pieces[last].judged);
+      }
+      const size_t run = last - first + 1;
+      text += function_.name + ": " + std::to_string(run) + (run > 1 ? " pieces " : " piece ");
+      if (judged) {
+        text += "judged " + std::to_string(fewest);
+        if (most > fewest) text += " to " + std::to_string(most);
+      } else {
+        text += "left to a narrower row";
+      }
+      text += ", " + where(pieces[first], pieces[last]) + "\n";
+    }
+    return text;
+  }
+
+  static bool neighbours(const Counted& a, const Counted& b) {
+    return a.row == b.row && a.quantity == b.quantity && a.sign == b.sign && b.index == a.index + 1;
+  }
+
+  // The row, the quantity, and the span from the first piece to the last.
+  std::string where(const Counted& first, const Counted& last) const {
+    char span[96];
+    std::snprintf(span, sizeof span, " from %.17g to %.17g",
+                  from_bits(first.sign | first.piece.first),
+                  from_bits(last.sign | last.piece.last));
+    return "row " + std::to_string(first.row + 1) + " of " + std::to_string(rows_) + ", " +
+           quantity_in_words(function_, first.quantity) + span;
+  }
+
+  const Function& function_;
+  size_t rows_;
+  int wanted_;
+  std::optional<Counted> least_;
+  std::vector<Counted> short_, left_;
+  size_t pieces_ = 0, too_small_ = 0, as_few_ = 0;
+};
+
+// Judges every piece of the row at the elements that it owns, counts them in the tally, and shows
+// its progress on the standard error.
+Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, PieceTally& tally) {
   const std::vector<CutPiece> pieces = pieces_of(row);
   const int per_piece = std::max<int>(requested_piece_samples(),
                                       kFunctionSamples / std::max<size_t>(pieces.size(), 1));
@@ -503,11 +625,14 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) 
   Random random(2);
   Errors errors;
   Numbers arguments;
-  size_t done = 0, shown = 0;
+  std::vector<size_t> judged(pieces.size());
+  size_t done = 0, shown = 0, batch_from = 0;
   for (const CutPiece& piece : pieces) {
     draw_elements(row.function, piece, per_piece, random, arguments);
     if (++done < pieces.size() && std::ssize(arguments) < kBatch) continue;
-    keep_judged(owners, index, row.function.argument_numbers(), arguments);
+    keep_judged(owners, index, row.function.argument_numbers(), per_piece, arguments,
+                &judged[batch_from]);
+    batch_from = done;
     measure(row, arguments, errors);
     arguments.clear();
     if (done * 10 / pieces.size() > shown) {
@@ -515,6 +640,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index) 
       std::fprintf(stderr, "%s: %zu%% of the pieces\n", name, shown * 10);
     }
   }
+  for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, i, pieces[i], judged[i]);
   return errors;
 }
 
@@ -550,10 +676,13 @@ void expect_sound_when_flushing(AccuracyRow row) {
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
   const Owners owners(rows);
+  const bool dense = requested_piece_samples() >= kPieceSamples;
+  PieceTally tally(rows.front().function, rows.size(),
+                   std::min(requested_piece_samples(), kPieceSamples));
   Errors largest;
   for (size_t i = 0; i < rows.size(); ++i) {
     const AccuracyRow& row = rows[i];
-    const Errors errors = is_swept_densely(row.function) ? dense_errors(row, owners, i)
+    const Errors errors = is_swept_densely(row.function) ? dense_errors(row, owners, i, tally)
                                                          : sample_errors(row, kSamples);
     if (rows.size() > 1)
       std::fprintf(stderr, "%s: a row gives LA %g, HA %g, EP %g\n", name.c_str(), errors[0].error,
@@ -576,8 +705,18 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   }
   const char* remark = "";
   if (takes_one_float && requested_step() == 1) remark = " every float";
-  if (is_swept_densely(function) && requested_piece_samples() >= kPieceSamples) remark = " dense";
+  if (is_swept_densely(function) && dense) remark = " dense";
   print_errors(function, largest, remark);
+  if (!tally.empty()) {
+    std::printf("%s%s", tally.summary().c_str(), tally.left().c_str());
+    // A quicker look only shows where its pieces fell short.
+    if (dense && tally.falls_short()) {
+      ADD_FAILURE() << "pieces that judged fewer arguments than they should:\n"
+                    << tally.shortfall();
+    } else {
+      std::printf("%s", tally.shortfall().c_str());
+    }
+  }
   // The processor time of the whole process, which is this function's alone; `./dev sweep` starts
   // the costliest first by it.
   std::printf("%s took %.0f core-seconds\n", name.c_str(), double(std::clock()) / CLOCKS_PER_SEC);
