@@ -522,8 +522,8 @@ class PieceTally {
   PieceTally(const Function& function, size_t rows, int wanted)
       : function_(function), rows_(rows), wanted_(wanted) {}
 
-  void add(size_t row, size_t index, const CutPiece& piece, size_t judged) {
-    const Counted counted{row, index, piece.quantity, piece.piece, piece.sign, judged};
+  void add(size_t row, const CutPiece& piece, size_t judged) {
+    const Counted counted{row, piece.quantity, piece.piece, piece.sign, judged};
     if (piece.piece.last - piece.piece.first < u64(wanted_ - 1)) {
       ++too_small_;
     } else if (!judged && piece.quantity < function_.argument_numbers()) {
@@ -554,55 +554,61 @@ class PieceTally {
            std::to_string(left_.size()) + " lie wholly in a narrower row\n";
   }
 
-  // The pieces that fell short, and those left to a narrower row, by runs of neighbours.
+  // The pieces that fell short, and those left to a narrower row.
   std::string shortfall() const { return runs(short_, true); }
   std::string left() const { return runs(left_, false); }
 
  private:
   struct Counted {
-    size_t row, index;
+    size_t row;
     int quantity;
     Piece piece;
     u64 sign;
     size_t judged;
   };
 
-  // Each run of neighbouring pieces of a row and quantity on one side of zero, on a line.
+  // The pieces of each row and quantity on one side of zero, on a line: how many, the span from
+  // the first to the last, their counts, and the span of the fewest.
   std::string runs(const std::vector<Counted>& pieces, bool judged) const {
     std::string text;
     for (size_t first = 0, last; first < pieces.size(); first = last + 1) {
-      last = first;
-      size_t fewest = pieces[first].judged, most = fewest;
-      while (last + 1 < pieces.size() && neighbours(pieces[last], pieces[last + 1])) {
+      size_t fewest = first, most = first;
+      for (last = first; last + 1 < pieces.size() && same_cut(pieces[last], pieces[last + 1]);) {
         ++last;
-        fewest = std::min(fewest, pieces[last].judged);
-        most = std::max(most, pieces[last].judged);
+        if (pieces[last].judged < pieces[fewest].judged) fewest = last;
+        if (pieces[last].judged > pieces[most].judged) most = last;
       }
-      const size_t run = last - first + 1;
-      text += function_.name + ": " + std::to_string(run) + (run > 1 ? " pieces " : " piece ");
+      const size_t count = last - first + 1;
+      text += function_.name + ": " + std::to_string(count) + (count > 1 ? " pieces" : " piece") +
+              (judged ? " judged " : " left to a narrower row, ");
       if (judged) {
-        text += "judged " + std::to_string(fewest);
-        if (most > fewest) text += " to " + std::to_string(most);
-      } else {
-        text += "left to a narrower row";
+        text += std::to_string(pieces[fewest].judged);
+        if (most != fewest) text += " to " + std::to_string(pieces[most].judged);
+        text += ", ";
       }
-      text += ", " + where(pieces[first], pieces[last]) + "\n";
+      text += where(pieces[first], pieces[last]);
+      if (judged && count > 1) text += " (the fewest" + span(pieces[fewest], pieces[fewest]) + ")";
+      text += "\n";
     }
     return text;
   }
 
-  static bool neighbours(const Counted& a, const Counted& b) {
-    return a.row == b.row && a.quantity == b.quantity && a.sign == b.sign && b.index == a.index + 1;
+  static bool same_cut(const Counted& a, const Counted& b) {
+    return a.row == b.row && a.quantity == b.quantity && a.sign == b.sign;
+  }
+
+  static std::string span(const Counted& first, const Counted& last) {
+    char text[96];
+    std::snprintf(text, sizeof text, " from %.17g to %.17g",
+                  from_bits(first.sign | first.piece.first),
+                  from_bits(last.sign | last.piece.last));
+    return text;
   }
 
   // The row, the quantity, and the span from the first piece to the last.
   std::string where(const Counted& first, const Counted& last) const {
-    char span[96];
-    std::snprintf(span, sizeof span, " from %.17g to %.17g",
-                  from_bits(first.sign | first.piece.first),
-                  from_bits(last.sign | last.piece.last));
     return "row " + std::to_string(first.row + 1) + " of " + std::to_string(rows_) + ", " +
-           quantity_in_words(function_, first.quantity) + span;
+           quantity_in_words(function_, first.quantity) + span(first, last);
   }
 
   const Function& function_;
@@ -640,7 +646,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
       std::fprintf(stderr, "%s: %zu%% of the pieces\n", name, shown * 10);
     }
   }
-  for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, i, pieces[i], judged[i]);
+  for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);
   return errors;
 }
 
