@@ -501,10 +501,11 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
   }
 }
 
-// What a piece cuts, in words: a number of the element, or a quantity that the row cuts.
+// What a piece cuts, in words: a number of the element, or a quantity that the row cuts, counted
+// from 1 in the order the row lists its cuts.
 std::string quantity_in_words(const Function& f, int quantity) {
   if (quantity >= f.argument_numbers())
-    return "quantity " + std::to_string(quantity - f.argument_numbers() + 1) + " of its cuts";
+    return "its own cut " + std::to_string(quantity - f.argument_numbers() + 1);
   const std::string argument =
       f.arguments == 1
           ? "the argument"
@@ -543,7 +544,8 @@ class PieceTally {
   std::string summary() const {
     std::string text = function_.name + ": the least piece judged ";
     if (least_) {
-      text += std::to_string(least_->judged) + " arguments, " + where(*least_, *least_);
+      text += std::to_string(least_->judged) + " arguments, " + cut_of(*least_) + " from " +
+              ends(*least_, *least_, " to ");
       if (as_few_ > 1) text += " (and " + std::to_string(as_few_ - 1) + " more as few)";
     } else {
       text += "nothing, as none could hold " + std::to_string(wanted_);
@@ -567,8 +569,8 @@ class PieceTally {
     size_t judged;
   };
 
-  // The pieces of each row and quantity on one side of zero, on a line: how many, the span from
-  // the first to the last, their counts, and the span of the fewest.
+  // The pieces of each row and quantity on one side of zero, on a line: how many, between which
+  // ends, their counts, and where the fewest lies.
   std::string runs(const std::vector<Counted>& pieces, bool judged) const {
     std::string text;
     for (size_t first = 0, last; first < pieces.size(); first = last + 1) {
@@ -578,16 +580,20 @@ class PieceTally {
         if (pieces[last].judged < pieces[fewest].judged) fewest = last;
         if (pieces[last].judged > pieces[most].judged) most = last;
       }
-      const size_t count = last - first + 1;
-      text += function_.name + ": " + std::to_string(count) + (count > 1 ? " pieces" : " piece") +
-              (judged ? " judged " : " left to a narrower row, ");
-      if (judged) {
-        text += std::to_string(pieces[fewest].judged);
-        if (most != fewest) text += " to " + std::to_string(pieces[most].judged);
-        text += ", ";
+      text += function_.name + ": " + cut_of(pieces[first]) + ": ";
+      if (last > first) {
+        text += std::to_string(last - first + 1) + " pieces between " +
+                ends(pieces[first], pieces[last], " and ");
+      } else {
+        text += "1 piece from " + ends(pieces[first], pieces[first], " to ");
       }
-      text += where(pieces[first], pieces[last]);
-      if (judged && count > 1) text += " (the fewest" + span(pieces[fewest], pieces[fewest]) + ")";
+      if (!judged) {
+        text += " lie wholly in a narrower row\n";
+        continue;
+      }
+      text += " judged " + std::to_string(pieces[fewest].judged);
+      if (most != fewest) text += " to " + std::to_string(pieces[most].judged);
+      if (last > first) text += ", the fewest from " + ends(pieces[fewest], pieces[fewest], " to ");
       text += "\n";
     }
     return text;
@@ -597,18 +603,17 @@ class PieceTally {
     return a.row == b.row && a.quantity == b.quantity && a.sign == b.sign;
   }
 
-  static std::string span(const Counted& first, const Counted& last) {
+  // The first argument of one piece and the last of another, as the quantity cut gives them.
+  static std::string ends(const Counted& first, const Counted& last, const char* between) {
     char text[96];
-    std::snprintf(text, sizeof text, " from %.17g to %.17g",
-                  from_bits(first.sign | first.piece.first),
-                  from_bits(last.sign | last.piece.last));
+    std::snprintf(text, sizeof text, "%.17g%s%.17g", from_bits(first.sign | first.piece.first),
+                  between, from_bits(last.sign | last.piece.last));
     return text;
   }
 
-  // The row, the quantity, and the span from the first piece to the last.
-  std::string where(const Counted& first, const Counted& last) const {
-    return "row " + std::to_string(first.row + 1) + " of " + std::to_string(rows_) + ", " +
-           quantity_in_words(function_, first.quantity) + span(first, last);
+  std::string cut_of(const Counted& counted) const {
+    return "row " + std::to_string(counted.row + 1) + " of " + std::to_string(rows_) + ", " +
+           quantity_in_words(function_, counted.quantity);
   }
 
   const Function& function_;
