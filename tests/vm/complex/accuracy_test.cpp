@@ -413,7 +413,8 @@ TangentRow tangent_row(double a) {
   mpfr_const_pi(w, MPFR_RNDN);
   mpfr_ui_div(w, 64, w, MPFR_RNDN);
   mpfr_mul_d(w, w, a, MPFR_RNDN);
-  mpfr_sub_si(w, w, 32 * quadrant, MPFR_RNDN);  // 64 r/pi
+  // 64 r/pi, as a double: 32 N is exact in one, and a long holds only 32 bits on Windows.
+  mpfr_sub_d(w, w, static_cast<double>(32 * quadrant), MPFR_RNDN);
   mpfr_trunc(w, w);
   const int j = static_cast<int>(mpfr_get_si(w, MPFR_RNDN));
   mpfr_clear(w);
