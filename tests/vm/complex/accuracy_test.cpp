@@ -1,7 +1,9 @@
 // The complex elementary functions against MPC.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "platform/types.h"
@@ -504,6 +506,277 @@ std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<Sw
   return cuts;
 }
 
+// The cores of Acos, Acosh, Asin and Asinh see x + iy (x and y the magnitudes of two parts) on the
+// ellipse with foci ±1 through it: A, the mean of its distances from the foci, and the angle t
+// whose cosine is x/A, so that x = A cos t and y = sqrt(A^2 - 1) sin t. Worked out in 80 bits as
+// the cores work them out, A - 1 without cancellation.
+class Ellipse {
+ public:
+  Ellipse(long double x, long double y)
+      : x_(x),
+        y_(y),
+        far_(std::sqrt((1 + x) * (1 + x) + y * y)),
+        near_(std::sqrt(y * y + (x - 1) * (x - 1))) {}
+
+  long double mean() const { return (far_ + near_) * 0.5L; }                       // A
+  long double semi_minor() const { return std::sqrt(excess() * (2 + excess())); }  // sqrt(A^2 - 1)
+
+  // The other leg sqrt(A^2 - x^2), as the cores form it where x/A is large.
+  long double other_leg() const {
+    const long double sum = x_ + mean();
+    if (x_ <= 1) return std::sqrt((sum * 0.5L) * (far_excess() + (near_ - (x_ - 1))));
+    return y_ * std::sqrt((sum / ((x_ - 1) + near_) + sum / ((1 + x_) + far_)) * 0.5L);
+  }
+
+  // The point of the same ellipse at angle t, or none where the ellipse has shrunk to the segment
+  // between the foci.
+  std::optional<std::array<double, 2>> at(long double t) const {
+    if (excess() == 0 || !std::isfinite(semi_minor())) return {};
+    return {{static_cast<double>(mean() * std::cos(t)),
+             static_cast<double>(semi_minor() * std::sin(t))}};
+  }
+
+ private:
+  long double far_excess() const {
+    return y_ * y_ / (far_ + (1 + x_));
+  }                             // the distance from -1, less 1 + x
+  long double excess() const {  // A - 1
+    return ((x_ < 1 ? y_ * y_ / (near_ - (x_ - 1)) : near_ + (x_ - 1)) + far_excess()) * 0.5L;
+  }
+
+  long double x_, y_;
+  long double far_, near_;  // the distances from -1 and 1
+};
+
+// Where x/A is at least a crossover (0.6417 in Acos and Acosh, 0.9 in Asin and Asinh), the cores
+// take t as the arctangent of the other leg over x, whose table of 513 angles they read at the
+// node j/128 nearest to tan t (row j), or above 1 to 1/tan t (row 256 - j), from 2^-12 (below, a
+// polynomial needs no node) to the crossover. Its rows meet where 128 tan t or 128 / tan t is half
+// an odd integer.
+struct LegRatioRows {
+  int along;         // the number of the element that is x; the other is y
+  double crossover;  // of x/A
+  bool leg_first;    // the leg is the arctangent's ordinate (Acos, Acosh), or x is (Asin, Asinh)
+
+  long double most() const { return std::sqrt(1 - crossover * crossover) / crossover; }
+
+  std::vector<double> edges() const {
+    std::vector<double> edges = {0x1p-12};
+    for (int j = 1; j <= 128 && (2 * j - 1) < 256 * most(); ++j)
+      edges.push_back((2 * j - 1) / 256.0);
+    for (int j = 128; (2 * j - 1) * most() > 256; --j) edges.push_back(256.0 / (2 * j - 1));
+    edges.push_back(static_cast<double>(most()));
+    return edges;
+  }
+
+  // The row of the arctangent's table that the element reaches, by the cores' own rounding, or -1
+  // where it takes no row.
+  int row(const Numbers& z) const {
+    const long double x = std::abs(z[along]);
+    const Ellipse ellipse(x, std::abs(z[1 - along]));
+    if (!(x >= crossover * ellipse.mean())) return -1;
+    const long double leg = ellipse.other_leg();
+    const long double num = std::min(x, leg), den = std::max(x, leg);
+    if (std::ilogb(den) - std::ilogb(num) > 12) return -1;
+    const int j = static_cast<int>(std::llrint(128 * num / den));
+    const bool steep = leg_first ? x <= leg : leg <= x;  // the abscissa at most the ordinate
+    return steep ? 256 - j : j;
+  }
+
+  // Turns the element along its ellipse to the angle of a ratio, keeping the signs of its parts.
+  SweepCut cut() const {
+    const int k = along;
+    return {.of =
+                [k](const Numbers& z) {
+                  const long double x = std::abs(z[k]);
+                  return static_cast<double>(Ellipse(x, std::abs(z[1 - k])).other_leg() / x);
+                },
+            .give =
+                [k](Numbers& z, double ratio) {
+                  const Ellipse ellipse(std::abs(z[k]), std::abs(z[1 - k]));
+                  const auto point = ellipse.at(std::atan(static_cast<long double>(ratio)));
+                  if (!point) return;
+                  z[k] = std::copysign((*point)[0], z[k]);
+                  z[1 - k] = std::copysign((*point)[1], z[1 - k]);
+                },
+            .edges = [rows = *this] { return rows.edges(); }};
+  }
+};
+
+const LegRatioRows kAcosLegRows = {0, 0.6417, true}, kAsinLegRows = {0, 0.9, false},
+                   kAsinhLegRows = {1, 0.9, false};
+
+// The core of Atanh sees a + ib through w = (1 + z)/(1 - z), whose modulus squared is the ratio
+// P/Q = |1 + z|^2 / |1 - z|^2 of its real part's logarithm and whose argument is atan2(2b, D),
+// D = 1 - a^2 - b^2, its imaginary part's arctangent (Atan's core sees -b + ia). Away from the
+// unit circle (|D| from 0.03) it reads the arctangent's 513 rows by the ratio of 2|b| and |D|, the
+// smaller over the larger, in the octant of w: row j in the first, 256 - j in the second, 256 + j
+// and 512 - j beyond, j the integer nearest to 128 times the ratio, from an argument of 2^-12 to
+// pi - 2^-12 (nearer the axis a polynomial needs no node). Away from 1 (|P/Q - 1| above 0.03) it
+// reads the logarithm's 256 rows by the leading eight bits of the fraction of P/Q. The dense sweep
+// cuts the magnitude of the argument of w at the arctangent's rows, keeping |w| and the sign of b
+// (the rows serve both), and the significand of |w|^2 at the logarithm's, keeping the argument.
+struct Bipolar {
+  bool rotated;  // the element is Atan's
+
+  long double excess, argument;  // |w|^2 - 1, and the argument of w
+
+  Bipolar(bool rotated, const Numbers& z) : rotated(rotated) {
+    const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
+    excess = 4 * a / (b * b + (a - 1) * (a - 1));  // P - Q = 4a, without cancellation
+    argument = std::atan2(2 * b, (1 - a * a) - b * b);
+  }
+
+  long double modulus_squared() const { return 1 + excess; }
+
+  // |w + 1|^2 = |2 / (1 - z)|^2.
+  long double across() const {
+    return modulus_squared() + 2 * std::sqrt(modulus_squared()) * std::cos(argument) + 1;
+  }
+
+  long double d() const { return 4 * std::sqrt(modulus_squared()) * std::cos(argument) / across(); }
+
+  // Makes z the element of this w.
+  void give(Numbers& z) const {
+    const double a = static_cast<double>(excess / across());
+    const double b =
+        static_cast<double>(2 * std::sqrt(modulus_squared()) * std::sin(argument) / across());
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
+    z = rotated ? Numbers{b, -a} : Numbers{a, b};
+  }
+
+  // The rows' regions but the one near ±1 (near ±i for Atan), where |w|^2 is so far from 1 that
+  // the nearest doubles to a z of a given |w|^2 lie rows apart.
+  static std::vector<Region> away_from_one(bool rotated) {
+    const Range one = around_one(kDouble.digits), small = kDouble.small;
+    return {kDouble.moderate, kDouble.wide, rotated ? Region{one, small} : Region{small, one},
+            near_unit_circle(kDouble.digits)};
+  }
+
+  static std::vector<double> argument_edges() {
+    std::vector<double> edges = {0x1p-12};
+    constexpr long double kPi = std::numbers::pi_v<long double>;
+    for (int j = 1; j <= 128; ++j)
+      edges.push_back(static_cast<double>(std::atan((2 * j - 1) / 256.0L)));
+    for (int j = 128; j >= 1; --j) {
+      edges.push_back(static_cast<double>(kPi / 2 - std::atan((2 * j - 1) / 256.0L)));
+    }
+    // Beyond a right angle the octants run the other way.
+    std::vector<double> right(edges.rbegin(), edges.rend());
+    for (double& edge : right) edge = static_cast<double>(kPi - edge);
+    edges.insert(edges.end(), right.begin(), right.end());
+    return edges;
+  }
+
+  // The row of atan2(y, x) by the arctangent's own rounding, or -1 where it takes none.
+  static int arctangent_row(long double y, long double x) {
+    const long double num = std::min(std::abs(y), std::abs(x)),
+                      den = std::max(std::abs(y), std::abs(x));
+    if (std::ilogb(den) - std::ilogb(num) > 12) return -1;
+    const int j = static_cast<int>(std::llrint(128 * num / den));
+    const bool steep = std::abs(x) <= std::abs(y);
+    return x > 0 ? (steep ? 256 - j : j) : (steep ? 256 + j : 512 - j);
+  }
+
+  // The row that the element reaches away from the unit circle, or -1 where it takes none.
+  static int argument_row(bool rotated, const Numbers& z) {
+    const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
+    const long double d = (1 - a * a) - b * b;
+    return std::abs(d) < 0.03L ? -1 : arctangent_row(2 * b, d);
+  }
+
+  // The row of the arctangent of b over 1 + a that the element reaches beside the unit circle.
+  static int right_angle_row(bool rotated, const Numbers& z) {
+    const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
+    return std::abs((1 - a * a) - b * b) < 0.03L ? arctangent_row(b, 1 + a) : -1;
+  }
+
+  // The logarithm's row that the element reaches, or -1 where it takes none.
+  static int ratio_row(bool rotated, const Numbers& z) {
+    const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
+    const long double p = (1 + a) * (1 + a) + b * b, q = b * b + (a - 1) * (a - 1), y = p / q;
+    if (!(0.03L * q < std::abs(p - q)) || (0.96875L <= y && y < 1.062530517578125L)) return -1;
+    return static_cast<int>(std::ldexp(y, -std::ilogb(y)) * 256) - 256;
+  }
+
+  static SweepCut argument_cut(bool rotated) {
+    return {.of =
+                [rotated](const Numbers& z) {
+                  return static_cast<double>(std::abs(Bipolar(rotated, z).argument));
+                },
+            .give =
+                [rotated](Numbers& z, double t) {
+                  Bipolar w(rotated, z);
+                  w.argument = std::copysign(static_cast<long double>(t), w.argument);
+                  // A w far from the unit circle (z near ±1) would make |D| too small for the
+                  // arctangent of w's argument: it takes |w|^2 = 4 or 1/4, on its side of 1.
+                  if (std::abs(w.d()) < 0.03L && std::abs(w.excess) > 3) w.excess = 3;
+                  if (std::abs(w.d()) < 0.03L && w.excess < -0.75L) w.excess = -0.75L;
+                  w.give(z);
+                },
+            .edges = argument_edges};
+  }
+
+  // Beside the unit circle the core takes the arctangents of b over 1 + a and of -b over 1 - a in
+  // place of w's argument, and there only elements near -1 and 1 meet rows 253 to 259, about a
+  // right angle. The dense sweep cuts the argument of 1 + z at rows 252 to 260 over elements near
+  // the unit circle, keeping their distance from it.
+  static SweepCut right_angle_cut(bool rotated) {
+    const auto core = [rotated](const Numbers& z) {
+      return std::array<long double, 2>{rotated ? -z[1] : z[0], rotated ? z[0] : z[1]};
+    };
+    return {
+        .of =
+            [core](const Numbers& z) {
+              const auto [a, b] = core(z);
+              return static_cast<double>(std::atan2(std::abs(b), 1 + a));
+            },
+        .give =
+            [core, rotated](Numbers& z, double t) {
+              const auto [a, b] = core(z);
+              const long double sine = std::sin(t), cosine = std::cos(t);
+              // 1 + z takes every angle at a distance |z| from -1 only outside the unit
+              // circle, and beyond a right angle lies within about |z| - 1 of 0, which a
+              // double beside -1 keeps only from some distance up: an element inside takes
+              // its reflection in the circle, and one nearer to it than 2^-21 that distance.
+              const long double r2 = std::max({a * a + b * b, 1 / (a * a + b * b), 1 + 0x1p-20L});
+              // 1 + z = s e^(it), at distance |z| from 1.
+              const long double s = cosine + std::sqrt(r2 - sine * sine);
+              const double re = static_cast<double>(s * cosine - 1),
+                           im = static_cast<double>(std::copysign(s * sine, b));
+              z = rotated ? Numbers{im, -re} : Numbers{re, im};
+            },
+        .edges =
+            [] {
+              const std::vector<double> edges = argument_edges();
+              return std::vector<double>(edges.begin() + 252, edges.begin() + 262);
+            },
+        .regions = {near_unit_circle(kDouble.digits)}};
+  }
+
+  static SweepCut ratio_cut(bool rotated) {
+    return {
+        .of =
+            [rotated](const Numbers& z) {
+              const double m = static_cast<double>(Bipolar(rotated, z).modulus_squared());
+              return has_binade(m) ? std::ldexp(m, -std::ilogb(m)) : kNan;
+            },
+        .give =
+            [rotated](Numbers& z, double significand) {
+              Bipolar w(rotated, z);
+              const double m = static_cast<double>(w.modulus_squared());
+              if (!has_binade(m)) return;
+              // Within a factor 2 of 1, |w|^2 takes the next binade out, on its side of 1,
+              // where every significand takes the table.
+              const int binade = std::ilogb(m), outward = binade == 0 ? 1 : binade == -1 ? -2 : 0;
+              w.excess = std::ldexp(static_cast<long double>(significand), binade + outward) - 1;
+              w.give(z);
+            },
+        .edges = [] { return significands_where_leading_bits_change(8); },
+        .regions = away_from_one(rotated)};
+  }
+};
+
 // The functions that go through one 80-bit core in both precisions, whose binades no table cuts.
 std::vector<AccuracyRow> core_rows() {
   std::vector<AccuracyRow> rows;
@@ -537,12 +810,14 @@ std::vector<AccuracyRow> core_rows() {
       cuts_of(hyperbolic_rows(0, kCoshOverflows)) + with_a_zero_part(1));
   add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
       cuts_of(hyperbolic_rows(0, kTanhIsOne)) + tangent_beside_zero(1));
-  add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16);
-  add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16);
-  add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16);
-  add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16);
-  add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16);
-  add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16);
+  add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16, {kAcosLegRows.cut()});
+  add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16, {kAsinLegRows.cut()});
+  add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16,
+      {Bipolar::argument_cut(true), Bipolar::right_angle_cut(true), Bipolar::ratio_cut(true)});
+  add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16, {kAcosLegRows.cut()});
+  add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16, {kAsinhLegRows.cut()});
+  add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16,
+      {Bipolar::argument_cut(false), Bipolar::right_angle_cut(false), Bipolar::ratio_cut(false)});
   return rows;
 }
 
@@ -657,6 +932,119 @@ TEST(Sweep, PartsBesideAZeroMeetTheRowsOfTheRealFunctions) {
     met.insert(tangent_row(std::abs(z[1])));
   }
   EXPECT_EQ(met.size(), 2u);  // in either quadrant
+}
+
+// Elements given a ratio within a row of the inverse cores' arctangent reach that row by the cores'
+// own rounding, from each region of the rows; only a ratio at an edge may take the row beside it.
+TEST(Sweep, InverseCoresMeetTheRowsOfTheirArctangent) {
+  Random random(7);
+  const std::vector<Region> regions = kDouble.inverse();
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  for (const LegRatioRows& rows : {kAcosLegRows, kAsinLegRows, kAsinhLegRows}) {
+    const SweepCut cut = rows.cut();
+    const std::vector<double> edges = rows.edges();
+    for (int piece = 0; piece + 1 < std::ssize(edges); ++piece) {
+      // Between edges i and i + 1 Acos and Acosh take row i, Asin and Asinh row 256 - i.
+      const int row = rows.leg_first ? piece : 256 - piece;
+      for (int n = 0; n < 50; ++n) {
+        const Region& region = regions[n % regions.size()];
+        Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers drawn = z;
+        const double ratio = edges[piece] + (edges[piece + 1] - edges[piece]) * within(random);
+        cut.give(z, ratio);
+        EXPECT_EQ(rows.row(z), row) << to_text(drawn) << " given " << ratio;
+        // Rounded to doubles, a point beside the foci turns by up to about 10^-10.
+        EXPECT_NEAR(cut.of(z) / ratio, 1, 1e-9) << to_text(drawn) << " given " << ratio;
+        for (const int k : {0, 1}) EXPECT_EQ(std::signbit(z[k]), std::signbit(drawn[k]));
+      }
+    }
+  }
+}
+
+// Elements given an argument of w within a row of the Atanh core's arctangent reach that row by
+// the core's own rounding where they take it, and most of them take it: all but a few beside the
+// unit circle, whose |D| is below 0.03. Within about 0.015 of a right angle every |D| is, so rows
+// 255 to 257 are met only beside the unit circle, where the core takes two arctangents instead.
+TEST(Sweep, AtanhCoresMeetTheRowsOfTheirArctangent) {
+  Random random(8);
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  constexpr int kDraws = 48;
+  for (const bool rotated : {false, true}) {
+    const SweepCut cut = Bipolar::argument_cut(rotated);
+    const std::vector<double> edges = cut.edges();
+    const std::vector<Region> regions = kDouble.inverse();
+    ASSERT_EQ(edges.size(), 514u);
+    for (int row = 0; row < 513; ++row) {
+      int taken = 0;
+      for (int n = 0; n < kDraws; ++n) {
+        const Region& region = regions[n % regions.size()];
+        Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers drawn = z;
+        const double t = edges[row] + (edges[row + 1] - edges[row]) * within(random);
+        cut.give(z, t);
+        EXPECT_NEAR(cut.of(z) / t, 1, 1e-9) << to_text(drawn) << " given " << t;
+        const int reached = Bipolar::argument_row(rotated, z);
+        if (reached < 0) continue;
+        ++taken;
+        EXPECT_EQ(reached, row) << to_text(drawn) << " given " << t;
+      }
+      if (std::abs(row - 256) > 2) {
+        EXPECT_GE(taken, kDraws * 3 / 4) << "row " << row;
+      }
+    }
+  }
+}
+
+// Elements near the unit circle given an argument of 1 + z within a row about a right angle reach
+// that row where they take it, as most do.
+TEST(Sweep, AtanhCoresMeetTheRowsAboutARightAngle) {
+  Random random(10);
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  for (const bool rotated : {false, true}) {
+    const SweepCut cut = Bipolar::right_angle_cut(rotated);
+    const std::vector<double> edges = cut.edges();
+    ASSERT_EQ(edges.size(), 10u);
+    for (int piece = 0; piece < 9; ++piece) {
+      int taken = 0;
+      for (int n = 0; n < 100; ++n) {
+        const Region& region = cut.regions.front();
+        Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers drawn = z;
+        const double t = edges[piece] + (edges[piece + 1] - edges[piece]) * within(random);
+        cut.give(z, t);
+        const int reached = Bipolar::right_angle_row(rotated, z);
+        if (reached < 0) continue;
+        ++taken;
+        EXPECT_EQ(reached, 252 + piece) << to_text(drawn) << " given " << t;
+      }
+      EXPECT_GE(taken, 40) << "row " << 252 + piece;
+    }
+  }
+}
+
+// Elements given a significand of |w|^2 within a row of the Atanh core's logarithm reach that row.
+TEST(Sweep, AtanhCoresMeetTheRowsOfTheirLogarithm) {
+  Random random(9);
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  for (const bool rotated : {false, true}) {
+    const SweepCut cut = Bipolar::ratio_cut(rotated);
+    const std::vector<Region>& regions = cut.regions;
+    for (int row = 0; row < 256; ++row) {
+      int taken = 0;
+      for (int n = 0; n < 50; ++n) {
+        const Region& region = regions[n % regions.size()];
+        Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers drawn = z;
+        const double m = 1 + (row + within(random)) / 256;
+        cut.give(z, m);
+        const int reached = Bipolar::ratio_row(rotated, z);
+        if (reached < 0) continue;
+        ++taken;
+        EXPECT_EQ(reached, row) << to_text(drawn) << " given " << m;
+      }
+      EXPECT_EQ(taken, 50) << "row " << row;
+    }
+  }
 }
 
 // The rough forms at 64 bits lie within their margins of MPC's results at 93 over a few thousand
