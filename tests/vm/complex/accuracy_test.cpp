@@ -616,6 +616,7 @@ const LegRatioRows kAcosLegRows = {0, 0.6417, true}, kAsinLegRows = {0, 0.9, fal
 // reads the logarithm's 256 rows by the leading eight bits of the fraction of P/Q. The dense sweep
 // cuts the magnitude of the argument of w at the arctangent's rows, keeping |w| and the sign of b
 // (the rows serve both), and the significand of |w|^2 at the logarithm's, keeping the argument.
+// Both move an element along a circle through ±1 or about one of them.
 struct Bipolar {
   bool rotated;  // the element is Atan's
 
@@ -735,10 +736,10 @@ struct Bipolar {
             [core, rotated](Numbers& z, double t) {
               const auto [a, b] = core(z);
               const long double sine = std::sin(t), cosine = std::cos(t);
-              // 1 + z takes every angle at a distance |z| from -1 only outside the unit
-              // circle, and beyond a right angle lies within about |z| - 1 of 0, which a
-              // double beside -1 keeps only from some distance up: an element inside takes
-              // its reflection in the circle, and one nearer to it than 2^-21 that distance.
+              // On the circle of radius |z| about 1, 1 + z takes every angle only where |z| is
+              // at least 1, and beyond a right angle it lies within about |z| - 1 of 0, which a
+              // z beside -1 keeps only from some distance up: an element inside the unit
+              // circle takes its reflection in it, and one nearer to it than 2^-21 that distance.
               const long double r2 = std::max({a * a + b * b, 1 / (a * a + b * b), 1 + 0x1p-20L});
               // 1 + z = s e^(it), at distance |z| from 1.
               const long double s = cosine + std::sqrt(r2 - sine * sine);
