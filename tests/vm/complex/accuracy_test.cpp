@@ -1,7 +1,9 @@
 // The complex elementary functions against MPC.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -180,6 +182,174 @@ const SweepCut kNormRows = {
         },
     .edges = significands_where_norm_rows_meet};
 
+// The 80-bit cores (of Log10, and of Ln's special elements) and the double one of Ln's strided
+// special routine read further tables by intermediates of an element: the logarithm's rows by
+// |z|^2, which kNormRows and the binades of the parts already reach, its paths and the pieces of
+// log1p by |z|^2 - 1, and the arctangents' rows by the ratio of the parts. Each cut lands an
+// element in the piece of the value it was given, moving a part an ulp at a time where rounding
+// took it over an edge.
+using Quad = __float128;
+
+// Where |v| lies among `edges`, with the sign of v: 2p well inside piece p (between edges p - 1
+// and p), and 2p - 1 within an ulp of edge p - 1, where the kernels' own rounding may take it to
+// either side.
+long position(const std::vector<double>& edges, long double v) {
+  const long double magnitude = std::abs(v);
+  const long p = std::ranges::upper_bound(edges, magnitude) - edges.begin();
+  long place = 2 * p;
+  if (p > 0 && magnitude <= std::nextafter(edges[p - 1], kInf)) place = 2 * p - 1;
+  if (p < std::ssize(edges) && magnitude >= std::nextafter(edges[p], 0.0)) place = 2 * p + 1;
+  return v < 0 ? -place : place;
+}
+
+// Moves part k of z away from zero or towards it, an ulp at a time, until position_of(z), which
+// grows with the part's magnitude, lies well inside the piece of `target`, a value on an edge
+// belonging to the piece above it.
+void land(Numbers& z, int k, const std::vector<double>& edges, double target,
+          const std::function<long(const Numbers&)>& position_of) {
+  const long p = std::ranges::upper_bound(edges, std::abs(target)) - edges.begin();
+  const long wanted = target < 0 ? -2 * p : 2 * p;
+  for (int step = 0; step < 64; ++step) {
+    const long reached = position_of(z);
+    if (reached == wanted) return;
+    z[k] = std::copysign(std::nextafter(std::abs(z[k]), reached < wanted ? kInf : 0.0), z[k]);
+  }
+}
+
+// |z|^2 - 1, exact enough for each of its binades that is cut: the larger square's excess is exact,
+// and keeps the smaller square whole when it is 1.
+double norm_excess(const Numbers& z) {
+  const Quad x = z[0], y = z[1];
+  return static_cast<double>(x * x > y * y ? (x * x - 1) + y * y : (y * y - 1) + x * x);
+}
+
+// Gives z the excess d, keeping the signs, which part is larger and, as far as d leaves it, the
+// smaller one. A smaller part below 2^-500 is kept, which keeps the element among the special ones
+// of the vector kernels; the larger is then nearest to the root of 1 + d, and d lands on the
+// nearest excess that such elements have. Otherwise the larger is the double just below that root,
+// and the smaller is made up again from what is left, which puts d within 2^-12 of itself,
+// relatively, down to 2^-94.
+void give_norm_excess(Numbers& z, double d) {
+  const int large = std::abs(z[1]) > std::abs(z[0]), small = 1 - large;
+  const bool keeps_small = std::abs(z[small]) < 0x1p-500;
+  const Quad target = 1 + Quad(d);
+  double m = keeps_small ? std::abs(z[small])
+                         : std::min({std::abs(z[small]), std::sqrt(std::abs(d)) * 0x1p20, 0.7});
+  double M = std::sqrt(static_cast<double>(target - Quad(m) * m));
+  if (!keeps_small) {
+    while (Quad(M) * M > target) M = std::nextafter(M, 0.0);
+    m = std::sqrt(static_cast<double>(target - Quad(M) * M));
+  }
+  z[large] = std::copysign(M, z[large]);
+  z[small] = std::copysign(m, z[small]);
+}
+
+SweepCut norm_excess_cut(std::vector<double> edges, std::vector<Region> regions) {
+  return {.of = norm_excess,
+          .give =
+              [edges](Numbers& z, double d) {
+                give_norm_excess(z, d);
+                const int large = std::abs(z[1]) > std::abs(z[0]);
+                const int moved = std::abs(z[1 - large]) < 0x1p-500 ? large : 1 - large;
+                land(z, moved, edges, d,
+                     [&](const Numbers& e) { return position(edges, norm_excess(e)); });
+              },
+          .edges = [edges] { return edges; },
+          .regions = std::move(regions)};
+}
+
+// The cores take ln|z|^2 as log1p(|z|^2 - 1) where that is at most 0.03, with log1p in pieces by
+// the binade of its argument, and their logarithm of |z|^2 by a series from 0.96875 to
+// 1.0625305, ln 0.96875 lying next to the rows where k ln 2 nearly cancels the table's values.
+std::vector<double> excesses_where_log1p_pieces_meet(double least) {
+  return {least, 0x1p-75, 0x1p-38, 0x1p-25, 0x1p-14, 0.03, 0x1p-5, 0x1.002p-4};
+}
+
+// Points whose |z|^2 - 1 is even in its exponent from 2^-100 to 0.066, the smaller part below 0.7.
+Region near_unit_norm() {
+  const auto im = std::make_shared<double>();
+  const Range re = [im, excess = magnitudes(0x1p-100, 0x1.1p-4),
+                    smaller = magnitudes(0x1p-30, 0.7)](Random& random) {
+    Numbers z = {1, smaller(random)};
+    give_norm_excess(z, excess(random));
+    *im = z[1];
+    return z[0];
+  };
+  return {re, [im](Random&) { return *im; }};
+}
+
+// Of Ln's special elements, only those with a part below 2^-500 reach log1p. The excess is then
+// that of the other part alone, k 2^-51 or -k 2^-52 give or take the square of the tiny part, or,
+// where the other part is 1, that square (a tiny part above 2^-537 keeps it above the least
+// double): below 2^-51 in magnitude only that square, which is positive, is met.
+SweepCut excess_beside_a_tiny_part() {
+  const Range tiny = magnitudes(0x1p-530, 0x1p-501), near_one = around_one(60);
+  std::vector<double> edges = excesses_where_log1p_pieces_meet(0x1p-1060);
+  edges[1] = 0x1p-51;
+  return norm_excess_cut(edges, {{near_one, tiny}, {tiny, near_one}});
+}
+
+// The 80-bit arctangent turns (x, y) to the nearest of the angles atan(j/128) from the nearer
+// axis: in q = |y/x| its 513 rows meet at (j + 1/2)/128 below 1 and at 128/(j + 1/2) above, while
+// the exponents of the parts lie within 12 of each other.
+std::vector<double> ratios_where_extended_atan_rows_meet() {
+  std::vector<double> edges = {0x1p-12, 1, 0x1p12};
+  for (int j = 0; j < 128; ++j) {
+    edges.push_back((j + 0.5) / 128);
+    edges.push_back(128 / (j + 0.5));
+  }
+  std::ranges::sort(edges);
+  return edges;
+}
+
+// The double arctangent of the strided special routine reads the row of the half binade of its
+// quotient q, from 1/8 up to where the parts' exponent fields lie 54 apart.
+std::vector<double> ratios_where_atan_half_binades_meet() {
+  std::vector<double> edges;
+  for (int e = -3; e < 54; ++e) {
+    for (const double m : {1.0, 1.5}) edges.push_back(std::ldexp(m, e));
+  }
+  edges.push_back(0x1p54);
+  return edges;
+}
+
+// q = |y/x| with the sign of x, which picks the table's half. An element is landed by q as the 80-
+// bit arctangent sees it, and by the double quotient. On an edge below 1 the nearest node is a tie,
+// which the kernel takes to the even one: the element is landed just above it.
+SweepCut ratio_of_parts(std::vector<double> edges, std::vector<Region> regions) {
+  const auto position_of = [edges](const Numbers& z) {
+    const long wide = position(edges, std::abs(static_cast<long double>(z[1]) / z[0]));
+    return wide % 2 ? wide : position(edges, std::abs(z[1] / z[0]));
+  };
+  return {.of = [](const Numbers& z) { return std::copysign(std::abs(z[1] / z[0]), z[0]); },
+          .give =
+              [edges, position_of](Numbers& z, double q) {
+                z[0] = std::copysign(z[0], q);
+                z[1] = std::copysign(std::abs(z[0] * q), z[1]);
+                land(z, 1, edges, std::abs(q), position_of);
+              },
+          .edges = [edges] { return edges; },
+          .regions = std::move(regions)};
+}
+
+// Ln's special elements with a large or a tiny part; and those whose real part is a power of two,
+// which put the whole last half binade of the double arctangent in its last row (beside other real
+// parts, about half its quotients come from parts whose exponents lie 54 apart, which read none).
+const std::vector<Region> kSpecialForLn = {{magnitudes(0x1p500, 0x1p960), kDouble.any},
+                                           {magnitudes(0x1p-1000, 0x1p-560), kDouble.any}};
+const Range kLargePowersOfTwo = either_sign(
+    [](Random& random) { return std::ldexp(1.0, 500 + static_cast<int>(random() % 460)); });
+const std::vector<SweepCut> kLnCuts = {
+    kNormRows, excess_beside_a_tiny_part(),
+    ratio_of_parts(joined_edges({ratios_where_extended_atan_rows_meet(),
+                                 ratios_where_atan_half_binades_meet()}),
+                   kSpecialForLn),
+    ratio_of_parts({0x1.8p53, 0x1p54}, {{kLargePowersOfTwo, kDouble.any}})};
+const std::vector<SweepCut> kLog10Cuts = {
+    norm_excess_cut(excesses_where_log1p_pieces_meet(0x1p-100), {near_unit_norm()}),
+    ratio_of_parts(ratios_where_extended_atan_rows_meet(),
+                   {kDouble.moderate, {magnitudes(0x1p-1000, 0x1p960), kDouble.any}})};
+
 // Exp's tables repeat every period of a part. Of the real part, every vector path reads row j of
 // 2^(j/64) for the integer nearest to x·64/ln 2, and the 80-bit exponentials of the special
 // elements (|x| from 512 in high accuracy, from 708.396 in the others, and every element of the
@@ -300,7 +470,7 @@ std::vector<AccuracyRow> vector_rows() {
        .bounds = {0.9, 0.9, 0x1p25},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = {kNormRows}},
+       .sweep_cuts = kLnCuts},
   };
 }
 
@@ -793,7 +963,7 @@ std::vector<AccuracyRow> core_rows() {
                       .sweep_cuts = function.is_float ? std::vector<SweepCut>{} : cuts});
     }
   };
-  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8);
+  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8, kLog10Cuts);
   // cos z and sin z of x + 0i take the cosine and the sine of x, of 0 + iy the hyperbolic cosine
   // and sine of y, and tan z of x + 0i the tangent of x; the hyperbolic functions the same of iz.
   const auto with_a_zero_part = [](int circular) {
@@ -1044,6 +1214,83 @@ TEST(Sweep, AtanhCoresMeetTheRowsOfTheirLogarithm) {
         EXPECT_EQ(reached, row) << to_text(drawn) << " given " << m;
       }
       EXPECT_EQ(taken, 50) << "row " << row;
+    }
+  }
+}
+
+// The row of the 80-bit arctangent's table that an element reaches, as the cores find it, and that
+// of the double arctangent's, or -1 where that takes no row.
+int extended_atan_row(const Numbers& z) {
+  const long double a = std::abs(z[1]), b = std::abs(z[0]);
+  const bool steep = b <= a, left = std::signbit(z[0]);
+  const long double num = steep ? b : a, den = steep ? a : b;
+  const int axis = steep ? 256 : left ? 512 : 0, turn = steep == left ? 1 : -1;
+  if (std::ilogb(den) - std::ilogb(num) > 12) return axis;
+  return axis + turn * static_cast<int>(std::nearbyint(128 * num / den));
+}
+
+int half_binade_row(const Numbers& z) {
+  const double y = std::abs(z[1]), x = std::abs(z[0]), q = y / x;
+  const auto field = [](double v) { return static_cast<int>(std::bit_cast<u64>(v) >> 52); };
+  if (std::abs(field(y) - field(x)) >= 54 || q < 0.125) return -1;
+  const auto half_binade = [](double v) { return std::bit_cast<u64>(v) >> 51; };
+  return static_cast<int>(std::min<u64>(half_binade(q) - half_binade(0.125), 113));
+}
+
+// Elements given a ratio of their parts between two edges all reach one row of each arctangent,
+// which differs from the next piece's in at least one; elements given |z|^2 - 1 land in its
+// piece, and those with a tiny part keep it.
+TEST(Sweep, PartsMeetTheRowsOfTheLogarithmsCores) {
+  Random random(7);
+  const auto draw = [&](const Region& region) {
+    return Numbers{region.front()(random), region.back()(random)};
+  };
+  // Ln's cuts meet the rows of both arctangents, Log10's those of the 80-bit one. From 2^53 up, the
+  // parts of Ln's special elements may lie 54 binades apart, which only its last cut rules out. The
+  // edge at 1, where the 80-bit arctangent turns to the other axis, has one row on either side.
+  for (const auto& [cut, both] :
+       {std::pair{kLnCuts[2], true}, {kLnCuts[3], true}, {kLog10Cuts[1], false}}) {
+    const std::vector<double> edges = cut.edges();
+    std::pair<int, int> previous = {-2, -2};
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      const double a = edges[i], b = edges[i + 1];
+      if (a >= 0x1p53 && edges.size() > 2) continue;
+      for (const double sign : {1, -1}) {
+        std::pair<int, int> rows = {-2, -2};
+        for (const double q : {a, std::sqrt(a * b), std::nextafter(b, 0.0)}) {
+          for (const Region& region : cut.regions) {
+            Numbers z = draw(region);
+            cut.give(z, sign * q);
+            const std::pair<int, int> reached = {extended_atan_row(z),
+                                                 both ? half_binade_row(z) : 0};
+            if (rows.first == -2) rows = reached;
+            EXPECT_EQ(reached, rows) << "ratio " << sign * q << to_text(z);
+          }
+        }
+        if (sign < 0) continue;
+        if (a != 1) {
+          EXPECT_NE(rows, previous) << "ratio " << a;
+        }
+        previous = rows;
+      }
+    }
+  }
+  for (const SweepCut& cut : {kLnCuts[1], kLog10Cuts[0]}) {
+    const std::vector<double> edges = cut.edges();
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      if (edges[i] < 0x1p-100 || (cut.regions.size() == 2 && edges[i] < 0x1p-53)) continue;
+      const double d = std::sqrt(edges[i] * edges[i + 1]);
+      for (const double sign : {1, -1}) {
+        for (const Region& region : cut.regions) {
+          Numbers z = draw(region);
+          const bool tiny = std::min(std::abs(z[0]), std::abs(z[1])) < 0x1p-500;
+          cut.give(z, sign * d);
+          const double landed = norm_excess(z);
+          EXPECT_TRUE(edges[i] <= sign * landed && sign * landed < edges[i + 1])
+              << sign * d << " landed at " << landed << to_text(z);
+          EXPECT_EQ(std::min(std::abs(z[0]), std::abs(z[1])) < 0x1p-500, tiny) << to_text(z);
+        }
+      }
     }
   }
 }
