@@ -383,14 +383,20 @@ std::vector<Piece> pieces_between(Span span, const std::vector<double>& edges) {
 }
 
 // The ends of the piece, its middle, and random arguments: a quarter of them near either end, at
-// distances even in their exponent, where errors often gather, and the rest anywhere.
-void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments) {
+// distances even in their exponent, where errors often gather, and the rest anywhere. More drawn
+// from a piece leave out the ends, which it took already.
+void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments,
+               bool with_ends) {
   const u64 width = piece.last - piece.first;
   const auto take = [&](u64 offset) {
     arguments.push_back(from_bits(sign | (piece.first + std::min(offset, width))));
   };
-  for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) take(offset);
-  for (int i = 5; i < count; ++i) {
+  int first = 0;
+  if (with_ends) {
+    for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) take(offset);
+    first = 5;
+  }
+  for (int i = first; i < count; ++i) {
     if (i % 4) {
       take(random() % (width + 1));
     } else {
@@ -478,9 +484,9 @@ std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
 // Elements whose piece's quantity comes from the piece, and the rest from its regions; a piece of a
 // number alone, which has no regions, gives the number itself.
 void draw_elements(const Function& f, const CutPiece& piece, int count, Random& random,
-                   Numbers& arguments) {
+                   Numbers& arguments, bool with_ends = true) {
   Numbers values;
-  draw_from(piece.piece, piece.sign, count, random, values);
+  draw_from(piece.piece, piece.sign, count, random, values, with_ends);
   if (piece.regions.empty()) {
     arguments.insert(arguments.end(), values.begin(), values.end());
     return;
@@ -523,9 +529,16 @@ class PieceTally {
   PieceTally(const Function& function, size_t rows, int wanted)
       : function_(function), rows_(rows), wanted_(wanted) {}
 
+  // How many more arguments a piece that judged `judged` should judge. One that judged none lies
+  // wholly in a narrower row, or is counted short as it is.
+  size_t wanting(const CutPiece& piece, size_t judged) const {
+    if (!judged || holds_too_few(piece) || judged >= size_t(wanted_)) return 0;
+    return wanted_ - judged;
+  }
+
   void add(size_t row, const CutPiece& piece, size_t judged) {
     const Counted counted{row, piece.quantity, piece.piece, piece.sign, judged};
-    if (piece.piece.last - piece.piece.first < u64(wanted_ - 1)) {
+    if (holds_too_few(piece)) {
       ++too_small_;
     } else if (!judged && piece.quantity < function_.argument_numbers()) {
       left_.push_back(counted);
@@ -599,6 +612,10 @@ class PieceTally {
     return text;
   }
 
+  bool holds_too_few(const CutPiece& piece) const {
+    return piece.piece.last - piece.piece.first < u64(wanted_ - 1);
+  }
+
   static bool same_cut(const Counted& a, const Counted& b) {
     return a.row == b.row && a.quantity == b.quantity && a.sign == b.sign;
   }
@@ -623,6 +640,32 @@ class PieceTally {
   std::vector<Counted> short_, left_;
   size_t pieces_ = 0, too_small_ = 0, as_few_ = 0;
 };
+
+// A piece that lost some of its elements to a narrower row draws more, from a stream of its own,
+// until its row judges `wanted` more of them or it has drawn its count this many times in all.
+constexpr int kMostDraws = 64;
+
+// Draws more elements of the piece until row `index` judges `wanted` of them, as far as the most
+// draws allow, and adds those it judges to `arguments`. It draws each time as many as the share
+// kept so far suggests, and a few more. Returns how many it added.
+size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const CutPiece& piece,
+              int drawn, size_t judged, size_t wanted, Random& random, Numbers& arguments) {
+  const int width = row.function.argument_numbers();
+  const size_t most = size_t{kMostDraws} * drawn;
+  size_t added = 0;
+  Numbers more;
+  for (size_t draws = drawn; added < wanted && draws < most;) {
+    const int count = int(std::min(most - draws, (wanted - added) * draws / (judged + added) + 64));
+    more.clear();
+    draw_elements(row.function, piece, count, random, more, false);
+    size_t kept = 0;
+    keep_judged(owners, index, width, count, more, &kept);
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    added += kept;
+    draws += count;
+  }
+  return added;
+}
 
 // Judges every piece of the row at the elements that it owns, counts them in the tally, and shows
 // its progress on the standard error.
@@ -651,6 +694,23 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
       std::fprintf(stderr, "%s: %zu%% of the pieces\n", name, shown * 10);
     }
   }
+
+  // The pieces that came short draw more from a stream of their own, so that every other piece,
+  // and every figure of a function whose pieces all reach their count, stays as it was.
+  Random more(3);
+  size_t topped_up = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t wanting = tally.wanting(pieces[i], judged[i]);
+    if (!wanting) continue;
+    judged[i] +=
+        top_up(row, owners, index, pieces[i], per_piece, judged[i], wanting, more, arguments);
+    ++topped_up;
+    if (std::ssize(arguments) < kBatch) continue;
+    measure(row, arguments, errors);
+    arguments.clear();
+  }
+  if (!arguments.empty()) measure(row, arguments, errors);
+  if (topped_up) std::fprintf(stderr, "%s: %zu pieces drew more\n", name, topped_up);
   for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);
   return errors;
 }
