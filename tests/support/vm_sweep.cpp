@@ -8,8 +8,8 @@
 // rows' regions, and then the quantities that the rows name, such as a ratio that indexes a table:
 // into binades, or at the edges of the table's rows where a row gives them. Each piece should judge
 // 10^4 of its arguments, after those that a narrower row owns are left to it, unless it holds fewer
-// than that in all: the sweep prints the least piece of each function, and a full sweep fails at
-// any that fall short.
+// than that in all; a piece that lost some so draws more until it does, as far as it may. The
+// sweep prints the least piece of each function, and a full sweep fails at any that fall short.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -641,8 +641,8 @@ class PieceTally {
   size_t pieces_ = 0, too_small_ = 0, as_few_ = 0;
 };
 
-// A piece that lost some of its elements to a narrower row draws more, from a stream of its own,
-// until its row judges `wanted` more of them or it has drawn its count this many times in all.
+// A piece that lost some of its elements to a narrower row draws more to make up for them, up to
+// this many times its count in all.
 constexpr int kMostDraws = 64;
 
 // Draws more elements of the piece until row `index` judges `wanted` of them, as far as the most
