@@ -511,13 +511,17 @@ Region beside_zero(int k, Range part) {
 
 // Part k in binades from 2^-80 to 2^highest, where the 80-bit functions' paths meet, and in one
 // piece each for the subnormals, the normal numbers below and each span between `more` edges above.
-SweepCut binades_beside_zero(int k, int highest, const std::vector<double>& more = {}) {
+// An odd function, whose paths serve both signs alike, may have the part's magnitude cut instead.
+SweepCut binades_beside_zero(int k, int highest, const std::vector<double>& more = {},
+                             bool by_magnitude = false) {
   std::vector<double> edges = {DBL_TRUE_MIN, DBL_MIN, kInf};
   for (int e = -80; e <= highest; ++e) edges.push_back(std::ldexp(1, e));
   edges.insert(edges.end(), more.begin(), more.end());
   return {
-      .of = [k](const Numbers& z) { return z[k]; },
-      .give = [k](Numbers& z, double part) { z[k] = part; },
+      .of = [k, by_magnitude](const Numbers& z) { return by_magnitude ? std::abs(z[k]) : z[k]; },
+      .give = [k, by_magnitude](
+                  Numbers& z,
+                  double part) { z[k] = by_magnitude ? std::copysign(part, z[k]) : part; },
       .edges = [edges] { return joined_edges({edges}); },
       .regions = {beside_zero(k, magnitudes(DBL_TRUE_MIN, DBL_MIN)), beside_zero(k, kDouble.any)}};
 }
@@ -674,6 +678,141 @@ std::vector<SweepCut> hyperbolic_beside_zero(int k) {
 std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
   cuts.insert(cuts.end(), more.begin(), more.end());
   return cuts;
+}
+
+// Where a part is exactly ±0 the inverse cores too take an 80-bit real function of the other part
+// alone. acos z and acosh z take the arccosine of x + 0i for |x| below 1 and the inverse hyperbolic
+// cosine of |x| from 1, and the inverse hyperbolic sine of 0 + iy; asinh z the arcsine of 0 + iy
+// for |y| below 1 and the inverse hyperbolic cosine of |y| from 1, and the inverse hyperbolic sine
+// of x + 0i; atanh z the arctangent of 0 + iy, and of x + 0i the inverse hyperbolic tangent for |x|
+// below 1 and, beyond, the real part's rule of every other element; asin z and atan z the same of
+// iz. The dense sweep cuts the other part where these change path, and the tables that they read
+// at their rows by their own rules, with a zero of either sign beside it.
+//
+// The inverse hyperbolic functions take the logarithm of an intermediate y and read the row of
+// their tables of 256 given by the leading eight bits of its fraction: y = x + sqrt(x^2 - 1) for
+// the cosine from 1.25 and |x| + sqrt(x^2 + 1) for the sine from 1/2, each seen as 2|x| from 2^34
+// and 2^38 (whose significand is that of |x|), and (1 + |x|)/(1 - |x|) for the tangent from 1/4.
+// The first two maps give y/2, which has the significand of y and stays finite.
+const MappedNumber kExtendedAcoshArgument = {
+    .to =
+        [](double x) { return static_cast<double>((x + std::sqrt((x + 1.0L) * (x - 1.0L))) / 2); },
+    .from = [](double half_y) { return half_y + 0.25 / half_y; },
+    .odd = true};
+
+const MappedNumber kExtendedAsinhArgument = {
+    .to =
+        [](double x) {
+          return static_cast<double>((x + std::sqrt(x * static_cast<long double>(x) + 1)) / 2);
+        },
+    .from = [](double half_y) { return half_y - 0.25 / half_y; },
+    .odd = true};
+
+const MappedNumber kExtendedAtanhArgument = {
+    .to = [](double x) { return static_cast<double>((1 + static_cast<long double>(x)) / (1 - x)); },
+    .from = [](double y) { return (y - 1) / (y + 1); },
+    .odd = true};
+
+// Beyond 1 the real part of atanh(x + 0i) is ln(P/Q)/4, P/Q = ((1 + x)/(x - 1))^2, while the
+// atanh threshold t times Q stays below |P - Q| = 4|x|: |x| below about 131.3 for a negative x and
+// 135.3 for a positive one. The natural logarithm reads its table by the leading eight bits of the
+// fraction of P/Q, except by a series from 0.96875 to 1.062530517578125 (|x| from 126 and from
+// 65.95); x = (r + 1)/(r - 1) of either sign, r the root of P/Q.
+const MappedNumber kRealPartRatio = {.to =
+                                         [](double x) {
+                                           const long double ratio =
+                                               (1 + static_cast<long double>(x)) / (x - 1);
+                                           return static_cast<double>(ratio * ratio);
+                                         },
+                                     .from =
+                                         [](double pq) {
+                                           const double r = std::sqrt(pq);
+                                           return (r + 1) / (r - 1);
+                                         }};
+
+constexpr long double kAtanhThreshold = 0x1.eb851eb851eb8p-6;  // the double nearest 0.03
+
+// The magnitudes where the real part's rule changes path: where t Q meets 4|x| on either side of
+// zero and P/Q leaves the logarithm's series, and, beyond, where the argument 2|x|/(1 + x^2) of the
+// inverse hyperbolic tangent crosses its thresholds 2^-7, 2^-12, 2^-18 and 2^-75.
+std::vector<double> real_part_rule_edges() {
+  constexpr long double t = kAtanhThreshold;
+  const auto root = [](long double b) { return (b + std::sqrt(b * b - 4 * t * t)) / (2 * t); };
+  std::vector<double> edges = {static_cast<double>(root(4 + 2 * t)),
+                               static_cast<double>(root(4 - 2 * t))};
+  for (const long double ratio : {1.062530517578125L, 0.96875L}) {
+    const long double r = std::sqrt(ratio);
+    edges.push_back(static_cast<double>(std::abs((r + 1) / (r - 1))));
+  }
+  for (const int e : {7, 12, 18, 75}) {
+    const long double s = std::ldexp(1.0L, -e);
+    edges.push_back(static_cast<double>((1 + std::sqrt(1 - s * s)) / s));
+  }
+  return edges;
+}
+
+// The arctangent reads row j of its table at j = round(128 |x|) from 2^-7 below 1, and row
+// 256 - j at j = round(128/|x|) from 1 to 2048.
+std::vector<double> extended_atan_rows_edges() {
+  std::vector<double> edges = {0x1p-7, 1, 2048};
+  for (int j = 1; j < 128; ++j) edges.push_back((j + 0.5) / 128);
+  for (int j = 0; j < 128; ++j) edges.push_back(128 / (j + 0.5));
+  return edges;
+}
+
+int one_argument_atan_row(long double magnitude) {
+  if (magnitude < 1) return static_cast<int>(std::nearbyint(128 * magnitude));
+  return 256 - static_cast<int>(std::nearbyint(128 * (1 / magnitude)));
+}
+
+// The row of a logarithm's table that an argument y reads, by the leading eight bits of its
+// fraction.
+int leading_bits_row(long double y) {
+  return static_cast<int>(std::ldexp(y, -std::ilogb(y)) * 256) - 256;
+}
+
+SweepCut logarithm_rows_beside_zero(int k, MappedNumber map, Range part) {
+  SweepCut cut =
+      significand_cut(k, std::move(map), [] { return significands_where_leading_bits_change(8); });
+  cut.regions = {beside_zero(k, std::move(part))};
+  return cut;
+}
+
+// 1 + side · d, d from `least` to `most` even in its exponent, or its negative.
+Range beside_one(double least, double most, double side) {
+  return either_sign([distance = logarithmic(least, most), side](Random& random) {
+    return 1 + side * distance(random);
+  });
+}
+
+// The region of each row cut draws intermediates from 2 up (P/Q of a negative x below 1/2), whose
+// every significand in their binade lands on the path that reads the rows; near the poles of the
+// tangent, where neighbouring doubles of x lie ever fewer to a row, only as far as 2^-30 and 2^-26
+// from ±1.
+const Range kFromAcoshRows = magnitudes(1.25, DBL_MAX), kFromAsinhRows = magnitudes(0.75, DBL_MAX),
+            kNearAtanhPole = beside_one(0x1p-30, 1.0 / 3, -1),
+            kBesideRealPartPole = beside_one(0x1p-26, 4.5, 1);
+
+// The arccosine of part k below 1 and the inverse hyperbolic cosine of its magnitude from 1, or
+// the arcsine, which is odd as the arccosine is not.
+std::vector<SweepCut> inverse_cosine_beside_zero(int k, bool arcsine) {
+  return {binades_beside_zero(k, 34, {0.875, 1 + 0x1p-9, 1.25}, arcsine),
+          logarithm_rows_beside_zero(k, kExtendedAcoshArgument, kFromAcoshRows)};
+}
+
+std::vector<SweepCut> inverse_sine_beside_zero(int k) {
+  return {binades_beside_zero(k, 38, {}, true),
+          logarithm_rows_beside_zero(k, kExtendedAsinhArgument, kFromAsinhRows)};
+}
+
+std::vector<SweepCut> arctangent_beside_zero(int k) {
+  return {binades_beside_zero(k, 65, extended_atan_rows_edges(), true)};
+}
+
+std::vector<SweepCut> inverse_tangent_beside_zero(int k) {
+  return {binades_beside_zero(k, 80, real_part_rule_edges()),
+          logarithm_rows_beside_zero(k, kExtendedAtanhArgument, kNearAtanhPole),
+          logarithm_rows_beside_zero(k, kRealPartRatio, kBesideRealPartPole)};
 }
 
 // The cores of Acos, Acosh, Asin and Asinh see x + iy (x and y the magnitudes of two parts) on the
@@ -981,14 +1120,27 @@ std::vector<AccuracyRow> core_rows() {
       cuts_of(hyperbolic_rows(0, kCoshOverflows)) + with_a_zero_part(1));
   add(VM(cTanh), VM(zTanh), {mpc_tanh, Tangent::tanh, kRoughPartsMargin}, &Ranges::hyperbolic, 8,
       cuts_of(hyperbolic_rows(0, kTanhIsOne)) + tangent_beside_zero(1));
-  add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16, {kAcosLegRows.cut()});
-  add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16, {kAsinLegRows.cut()});
+  // The inverse functions' functions of one part beside a zero one, as above.
+  const std::vector<SweepCut> acos_beside_zero =
+      inverse_cosine_beside_zero(0, false) + inverse_sine_beside_zero(1);
+  add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16,
+      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero);
+  add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16,
+      std::vector<SweepCut>{kAsinLegRows.cut()} + inverse_cosine_beside_zero(0, true) +
+          inverse_sine_beside_zero(1));
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16,
-      {Bipolar::argument_cut(true), Bipolar::right_angle_cut(true), Bipolar::ratio_cut(true)});
-  add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16, {kAcosLegRows.cut()});
-  add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16, {kAsinhLegRows.cut()});
+      std::vector<SweepCut>{Bipolar::argument_cut(true), Bipolar::right_angle_cut(true),
+                            Bipolar::ratio_cut(true)} +
+          arctangent_beside_zero(0) + inverse_tangent_beside_zero(1));
+  add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16,
+      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero);
+  add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16,
+      std::vector<SweepCut>{kAsinhLegRows.cut()} + inverse_sine_beside_zero(0) +
+          inverse_cosine_beside_zero(1, true));
   add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16,
-      {Bipolar::argument_cut(false), Bipolar::right_angle_cut(false), Bipolar::ratio_cut(false)});
+      std::vector<SweepCut>{Bipolar::argument_cut(false), Bipolar::right_angle_cut(false),
+                            Bipolar::ratio_cut(false)} +
+          arctangent_beside_zero(1) + inverse_tangent_beside_zero(0));
   return rows;
 }
 
@@ -1103,6 +1255,89 @@ TEST(Sweep, PartsBesideAZeroMeetTheRowsOfTheRealFunctions) {
     met.insert(tangent_row(std::abs(z[1])));
   }
   EXPECT_EQ(met.size(), 2u);  // in either quadrant
+}
+
+// Whether the real part of atanh(x + 0i), |x| above 1, takes ln(P/Q)/4.
+bool takes_the_ratios_logarithm(long double x) {
+  const long double p = (1 + x) * (1 + x), q = (x - 1) * (x - 1);
+  return !(kAtanhThreshold * q >= std::abs(p - q));
+}
+
+// Elements beside a zero part given a significand of a logarithm's argument within a row reach that
+// row of the inverse hyperbolic functions' tables, by the argument that each forms, on the path
+// that reads it; the pieces of the arctangent meet each of its rows 1 to 256 in turn; and the real
+// part's rule of atanh changes path at its edges.
+TEST(Sweep, InverseCoresBesideAZeroMeetTheRowsOfTheRealFunctions) {
+  struct LogarithmRows {
+    const char* name;
+    SweepCut cut;
+    std::function<long double(long double)> argument;  // of the magnitude, or NaN off the path
+  };
+  const auto beyond = [](long double least, long double from, auto y) {
+    return [=](long double x) { return x < least ? kNan : x >= from ? 2 * x : y(x); };
+  };
+  const std::vector<LogarithmRows> all = {
+      {"acosh", inverse_cosine_beside_zero(0, false)[1],
+       beyond(1.25, 0x1p34, [](long double x) { return x + std::sqrt(x * x - 1); })},
+      {"asinh", inverse_sine_beside_zero(1)[1],
+       beyond(0.5, 0x1p38, [](long double x) { return x + std::sqrt(x * x + 1); })},
+      {"atanh", inverse_tangent_beside_zero(0)[1],
+       [](long double x) { return x >= 0.25L && x < 1 ? (1 + x) / (1 - x) : kNan; }},
+  };
+  Random random(11);
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  for (const auto& [name, cut, argument] : all) {
+    const int k = name == std::string("asinh") ? 1 : 0;
+    for (int row = 0; row < 256; ++row) {
+      for (int n = 0; n < 40; ++n) {
+        const Region& region = cut.regions.front();
+        Numbers z = {region.front()(random), region.back()(random)};
+        const Numbers drawn = z;
+        cut.give(z, 1 + (row + within(random)) / 256);
+        const long double y = argument(std::abs(static_cast<long double>(z[k])));
+        EXPECT_EQ(leading_bits_row(y), row) << name << to_text(drawn) << " gives " << z[k];
+        EXPECT_EQ(std::signbit(z[k]), std::signbit(drawn[k])) << name << to_text(drawn);
+        EXPECT_EQ(std::bit_cast<u64>(z[1 - k]), std::bit_cast<u64>(drawn[1 - k])) << name;
+      }
+    }
+  }
+  // The real part's rule beyond 1, of either sign, reads ln's table where it takes the logarithm.
+  const SweepCut ratios = inverse_tangent_beside_zero(1)[2];
+  for (int row = 0; row < 256; ++row) {
+    for (int n = 0; n < 40; ++n) {
+      Numbers z = {ratios.regions.front().front()(random), ratios.regions.front().back()(random)};
+      const Numbers drawn = z;
+      ratios.give(z, 1 + (row + within(random)) / 256);
+      const long double x = z[1];
+      const long double pq = (1 + x) * (1 + x) / ((x - 1) * (x - 1));
+      EXPECT_TRUE(takes_the_ratios_logarithm(x)) << to_text(drawn) << " gives " << z[1];
+      EXPECT_FALSE(0.96875L <= pq && pq < 1.062530517578125L) << z[1];
+      EXPECT_EQ(leading_bits_row(pq), row) << to_text(drawn) << " gives " << z[1];
+      EXPECT_EQ(std::signbit(z[1]), std::signbit(drawn[1])) << to_text(drawn);
+    }
+  }
+  const std::vector<double> edges = arctangent_beside_zero(0).front().edges();
+  int last_row = 0;
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    if (edges[i] < 0x1p-7 || edges[i] >= 2048) continue;
+    const int row = one_argument_atan_row(edges[i] + (edges[i + 1] - edges[i]) * within(random));
+    for (int n = 0; n < 20; ++n) {
+      const double x = edges[i] + (edges[i + 1] - edges[i]) * within(random);
+      EXPECT_EQ(one_argument_atan_row(x), row) << x;
+    }
+    // Row 128 is read on either side of 1; a binade may split a row.
+    EXPECT_TRUE(row == last_row + 1 ||
+                (row == last_row && (row == 128 || edges[i] == std::exp2(std::ilogb(edges[i])))))
+        << "from " << edges[i] << " row " << row << " after " << last_row;
+    last_row = row;
+  }
+  EXPECT_EQ(last_row, 256);
+  const std::vector<double> rule = real_part_rule_edges();
+  for (const double sign : {1, -1}) {
+    const long double edge = sign > 0 ? rule[0] : rule[1];
+    EXPECT_TRUE(takes_the_ratios_logarithm(sign * edge * (1 - 1e-12L))) << edge;
+    EXPECT_FALSE(takes_the_ratios_logarithm(sign * edge * (1 + 1e-12L))) << edge;
+  }
 }
 
 // Elements given a ratio within a row of the inverse cores' arctangent reach that row by the cores'
