@@ -11,14 +11,13 @@
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
+#include "vm/complex/extended_tables.h"
 
 namespace zeb::test {
 namespace {
 
 // Two parts that are each rounded once are at most sqrt(1/2) ulp from the truth.
 constexpr double kPartsRounded = 0.72;
-
-Range magnitudes(double low, double high) { return either_sign(logarithmic(low, high)); }
 
 // 1 or -1, give or take a distance of any size.
 Range around_one(int digits) {
@@ -185,99 +184,7 @@ const SweepCut kNormRows = {
 // The 80-bit cores (of Log10, and of Ln's special elements) and the double one of Ln's strided
 // special routine read further tables by intermediates of an element: the logarithm's rows by
 // |z|^2, which kNormRows and the binades of the parts already reach, its paths and the pieces of
-// log1p by |z|^2 - 1, and the arctangents' rows by the ratio of the parts. Each cut lands an
-// element in the piece of the value it was given, moving a part an ulp at a time where rounding
-// took it over an edge.
-using Quad = __float128;
-
-// Where |v| lies among `edges`, with the sign of v: 2p well inside piece p (between edges p - 1
-// and p), and 2p - 1 within an ulp of edge p - 1, where the kernels' own rounding may take it to
-// either side.
-long position(const std::vector<double>& edges, long double v) {
-  const long double magnitude = std::abs(v);
-  const long p = std::ranges::upper_bound(edges, magnitude) - edges.begin();
-  long place = 2 * p;
-  if (p > 0 && magnitude <= std::nextafter(edges[p - 1], kInf)) place = 2 * p - 1;
-  if (p < std::ssize(edges) && magnitude >= std::nextafter(edges[p], 0.0)) place = 2 * p + 1;
-  return v < 0 ? -place : place;
-}
-
-// Moves part k of z away from zero or towards it, an ulp at a time, until position_of(z), which
-// grows with the part's magnitude, lies well inside the piece of `target`, a value on an edge
-// belonging to the piece above it.
-void land(Numbers& z, int k, const std::vector<double>& edges, double target,
-          const std::function<long(const Numbers&)>& position_of) {
-  const long p = std::ranges::upper_bound(edges, std::abs(target)) - edges.begin();
-  const long wanted = target < 0 ? -2 * p : 2 * p;
-  for (int step = 0; step < 64; ++step) {
-    const long reached = position_of(z);
-    if (reached == wanted) return;
-    z[k] = std::copysign(std::nextafter(std::abs(z[k]), reached < wanted ? kInf : 0.0), z[k]);
-  }
-}
-
-// |z|^2 - 1, exact enough for each of its binades that is cut: the larger square's excess is exact,
-// and keeps the smaller square whole when it is 1.
-double norm_excess(const Numbers& z) {
-  const Quad x = z[0], y = z[1];
-  return static_cast<double>(x * x > y * y ? (x * x - 1) + y * y : (y * y - 1) + x * x);
-}
-
-// Gives z the excess d, keeping the signs, which part is larger and, as far as d leaves it, the
-// smaller one. A smaller part below 2^-500 is kept, which keeps the element among the special ones
-// of the vector kernels; the larger is then nearest to the root of 1 + d, and d lands on the
-// nearest excess that such elements have. Otherwise the larger is the double just below that root,
-// and the smaller is made up again from what is left, which puts d within 2^-12 of itself,
-// relatively, down to 2^-94.
-void give_norm_excess(Numbers& z, double d) {
-  const int large = std::abs(z[1]) > std::abs(z[0]), small = 1 - large;
-  const bool keeps_small = std::abs(z[small]) < 0x1p-500;
-  const Quad target = 1 + Quad(d);
-  double m = keeps_small ? std::abs(z[small])
-                         : std::min({std::abs(z[small]), std::sqrt(std::abs(d)) * 0x1p20, 0.7});
-  double M = std::sqrt(static_cast<double>(target - Quad(m) * m));
-  if (!keeps_small) {
-    while (Quad(M) * M > target) M = std::nextafter(M, 0.0);
-    m = std::sqrt(static_cast<double>(target - Quad(M) * M));
-  }
-  z[large] = std::copysign(M, z[large]);
-  z[small] = std::copysign(m, z[small]);
-}
-
-SweepCut norm_excess_cut(std::vector<double> edges, std::vector<Region> regions) {
-  return {.of = norm_excess,
-          .give =
-              [edges](Numbers& z, double d) {
-                give_norm_excess(z, d);
-                const int large = std::abs(z[1]) > std::abs(z[0]);
-                const int moved = std::abs(z[1 - large]) < 0x1p-500 ? large : 1 - large;
-                land(z, moved, edges, d,
-                     [&](const Numbers& e) { return position(edges, norm_excess(e)); });
-              },
-          .edges = [edges] { return edges; },
-          .regions = std::move(regions)};
-}
-
-// The cores take ln|z|^2 as log1p(|z|^2 - 1) where that is at most 0.03, with log1p in pieces by
-// the binade of its argument, and their logarithm of |z|^2 by a series from 0.96875 to
-// 1.0625305, ln 0.96875 lying next to the rows where k ln 2 nearly cancels the table's values.
-std::vector<double> excesses_where_log1p_pieces_meet(double least) {
-  return {least, 0x1p-75, 0x1p-38, 0x1p-25, 0x1p-14, 0.03, 0x1p-5, 0x1.002p-4};
-}
-
-// Points whose |z|^2 - 1 is even in its exponent from 2^-100 to 0.066, the smaller part below 0.7.
-Region near_unit_norm() {
-  const auto im = std::make_shared<double>();
-  const Range re = [im, excess = magnitudes(0x1p-100, 0x1.1p-4),
-                    smaller = magnitudes(0x1p-30, 0.7)](Random& random) {
-    Numbers z = {1, smaller(random)};
-    give_norm_excess(z, excess(random));
-    *im = z[1];
-    return z[0];
-  };
-  return {re, [im](Random&) { return *im; }};
-}
-
+// log1p by |z|^2 - 1, and the arctangents' rows by the ratio of the parts.
 // Of Ln's special elements, only those with a part below 2^-500 reach log1p. The excess is then
 // that of the other part alone, k 2^-51 or -k 2^-52 give or take the square of the tiny part, or,
 // where the other part is 1, that square (a tiny part above 2^-537 keeps it above the least
@@ -289,14 +196,13 @@ SweepCut excess_beside_a_tiny_part() {
   return norm_excess_cut(edges, {{near_one, tiny}, {tiny, near_one}});
 }
 
-// The 80-bit arctangent turns (x, y) to the nearest of the angles atan(j/128) from the nearer
-// axis: in q = |y/x| its 513 rows meet at (j + 1/2)/128 below 1 and at 128/(j + 1/2) above, while
-// the exponents of the parts lie within 12 of each other.
+// In q = |y/x| the 80-bit arctangent's rows meet at (j + 1/2)/128 below 1 and at 128/(j + 1/2)
+// above, while the exponents of the parts lie within 12 of each other.
 std::vector<double> ratios_where_extended_atan_rows_meet() {
-  std::vector<double> edges = {0x1p-12, 1, 0x1p12};
-  for (int j = 0; j < 128; ++j) {
-    edges.push_back((j + 0.5) / 128);
-    edges.push_back(128 / (j + 0.5));
+  std::vector<double> edges = {extended_atan::kLeastRatio, 1, 1 / extended_atan::kLeastRatio};
+  for (const double ratio : extended_atan::ratios_where_rows_meet()) {
+    edges.push_back(ratio);
+    edges.push_back(1 / ratio);
   }
   std::ranges::sort(edges);
   return edges;
@@ -858,10 +764,8 @@ class Ellipse {
 };
 
 // Where x/A is at least a crossover (0.6417 in Acos and Acosh, 0.9 in Asin and Asinh), the cores
-// take t as the arctangent of the other leg over x, whose table of 513 angles they read at the
-// node j/128 nearest to tan t (row j), or above 1 to 1/tan t (row 256 - j), from 2^-12 (below, a
-// polynomial needs no node) to the crossover. Its rows meet where 128 tan t or 128 / tan t is half
-// an odd integer.
+// take t as the 80-bit arctangent of the other leg over x, which reads rows 0 to 256 of its table
+// by tan t from 2^-12 up to the crossover's, and cuts tan t where those rows meet.
 struct LegRatioRows {
   int along;         // the number of the element that is x; the other is y
   double crossover;  // of x/A
@@ -870,10 +774,14 @@ struct LegRatioRows {
   long double most() const { return std::sqrt(1 - crossover * crossover) / crossover; }
 
   std::vector<double> edges() const {
-    std::vector<double> edges = {0x1p-12};
-    for (int j = 1; j <= 128 && (2 * j - 1) < 256 * most(); ++j)
-      edges.push_back((2 * j - 1) / 256.0);
-    for (int j = 128; (2 * j - 1) * most() > 256; --j) edges.push_back(256.0 / (2 * j - 1));
+    const std::vector<double> ratios = extended_atan::ratios_where_rows_meet();
+    std::vector<double> edges = {extended_atan::kLeastRatio};
+    for (const double ratio : ratios) {
+      if (ratio < most()) edges.push_back(ratio);
+    }
+    for (auto ratio = ratios.rbegin(); ratio != ratios.rend() && *ratio * most() > 1; ++ratio) {
+      edges.push_back(1 / *ratio);
+    }
     edges.push_back(static_cast<double>(most()));
     return edges;
   }
@@ -885,11 +793,7 @@ struct LegRatioRows {
     const Ellipse ellipse(x, std::abs(z[1 - along]));
     if (!(x >= crossover * ellipse.mean())) return -1;
     const long double leg = ellipse.other_leg();
-    const long double num = std::min(x, leg), den = std::max(x, leg);
-    if (std::ilogb(den) - std::ilogb(num) > 12) return -1;
-    const int j = static_cast<int>(std::llrint(128 * num / den));
-    const bool steep = leg_first ? x <= leg : leg <= x;  // the abscissa at most the ordinate
-    return steep ? 256 - j : j;
+    return leg_first ? extended_atan::row_of(x, leg) : extended_atan::row_of(leg, x);
   }
 
   // Turns the element along its ellipse to the angle of a ratio, keeping the signs of its parts.
@@ -918,10 +822,8 @@ const LegRatioRows kAcosLegRows = {0, 0.6417, true}, kAsinLegRows = {0, 0.9, fal
 // The core of Atanh sees a + ib through w = (1 + z)/(1 - z), whose modulus squared is the ratio
 // P/Q = |1 + z|^2 / |1 - z|^2 of its real part's logarithm and whose argument is atan2(2b, D),
 // D = 1 - a^2 - b^2, its imaginary part's arctangent (Atan's core sees -b + ia). Away from the
-// unit circle (|D| from 0.03) it reads the arctangent's 513 rows by the ratio of 2|b| and |D|, the
-// smaller over the larger, in the octant of w: row j in the first, 256 - j in the second, 256 + j
-// and 512 - j beyond, j the integer nearest to 128 times the ratio, from an argument of 2^-12 to
-// pi - 2^-12 (nearer the axis a polynomial needs no node). Away from 1 (|P/Q - 1| above 0.03) it
+// unit circle (|D| from 0.03) it reads the 80-bit arctangent's 513 rows by (D, 2b), from an
+// argument of 2^-12 to pi - 2^-12. Away from 1 (|P/Q - 1| above 0.03) it
 // reads the logarithm's 256 rows by the leading eight bits of the fraction of P/Q. The dense sweep
 // cuts the magnitude of the argument of w at the arctangent's rows, keeping |w| and the sign of b
 // (the rows serve both), and the significand of |w|^2 at the logarithm's, keeping the argument.
@@ -964,12 +866,12 @@ struct Bipolar {
   }
 
   static std::vector<double> argument_edges() {
+    const std::vector<double> ratios = extended_atan::ratios_where_rows_meet();
     std::vector<double> edges = {0x1p-12};
     constexpr long double kPi = std::numbers::pi_v<long double>;
-    for (int j = 1; j <= 128; ++j)
-      edges.push_back(static_cast<double>(std::atan((2 * j - 1) / 256.0L)));
-    for (int j = 128; j >= 1; --j) {
-      edges.push_back(static_cast<double>(kPi / 2 - std::atan((2 * j - 1) / 256.0L)));
+    for (const long double ratio : ratios) edges.push_back(static_cast<double>(std::atan(ratio)));
+    for (auto ratio = ratios.rbegin(); ratio != ratios.rend(); ++ratio) {
+      edges.push_back(static_cast<double>(kPi / 2 - std::atan(static_cast<long double>(*ratio))));
     }
     // Beyond a right angle the octants run the other way.
     std::vector<double> right(edges.rbegin(), edges.rend());
@@ -978,27 +880,17 @@ struct Bipolar {
     return edges;
   }
 
-  // The row of atan2(y, x) by the arctangent's own rounding, or -1 where it takes none.
-  static int arctangent_row(long double y, long double x) {
-    const long double num = std::min(std::abs(y), std::abs(x)),
-                      den = std::max(std::abs(y), std::abs(x));
-    if (std::ilogb(den) - std::ilogb(num) > 12) return -1;
-    const int j = static_cast<int>(std::llrint(128 * num / den));
-    const bool steep = std::abs(x) <= std::abs(y);
-    return x > 0 ? (steep ? 256 - j : j) : (steep ? 256 + j : 512 - j);
-  }
-
   // The row that the element reaches away from the unit circle, or -1 where it takes none.
   static int argument_row(bool rotated, const Numbers& z) {
     const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
     const long double d = (1 - a * a) - b * b;
-    return std::abs(d) < 0.03L ? -1 : arctangent_row(2 * b, d);
+    return std::abs(d) < 0.03L ? -1 : extended_atan::row_of(d, 2 * b);
   }
 
   // The row of the arctangent of b over 1 + a that the element reaches beside the unit circle.
   static int right_angle_row(bool rotated, const Numbers& z) {
     const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
-    return std::abs((1 - a * a) - b * b) < 0.03L ? arctangent_row(b, 1 + a) : -1;
+    return std::abs((1 - a * a) - b * b) < 0.03L ? extended_atan::row_of(1 + a, b) : -1;
   }
 
   // The logarithm's row that the element reaches, or -1 where it takes none.
@@ -1453,15 +1345,12 @@ TEST(Sweep, AtanhCoresMeetTheRowsOfTheirLogarithm) {
   }
 }
 
-// The row of the 80-bit arctangent's table that an element reaches, as the cores find it, and that
-// of the double arctangent's, or -1 where that takes no row.
+// The row of the 80-bit arctangent's table that an element reaches, as the cores find it, or where
+// it takes none, the row of the axis beside it, whose node would be the nearest; and that of the
+// double arctangent's, or -1 where that takes no row.
 int extended_atan_row(const Numbers& z) {
-  const long double a = std::abs(z[1]), b = std::abs(z[0]);
-  const bool steep = b <= a, left = std::signbit(z[0]);
-  const long double num = steep ? b : a, den = steep ? a : b;
-  const int axis = steep ? 256 : left ? 512 : 0, turn = steep == left ? 1 : -1;
-  if (std::ilogb(den) - std::ilogb(num) > 12) return axis;
-  return axis + turn * static_cast<int>(std::nearbyint(128 * num / den));
+  const int row = extended_atan::row_of(z[0], z[1]);
+  return row < 0 ? extended_atan::octant_of(z[0], z[1]).axis() : row;
 }
 
 int half_binade_row(const Numbers& z) {

@@ -6,6 +6,7 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/complex/extended_tables.h"
 
 namespace zeb::test {
 namespace {
@@ -17,54 +18,28 @@ Function double_powx() {
   return describe("zPowx", unit.data(), strided.data());
 }
 
-// The logarithm of the base takes its angle from a table of 513 rows, in the order of the angle
-// from 0 to pi: with the ratio q of the smaller part of the base to the larger in magnitude, within
-// 12 binades of each other, the arctangent reads the angle of the node j/128 nearest to q, row j
-// where |im| <= re, 256 - j where re < |im|, 256 + j where -re <= |im| and 512 - j where |im| <
-// -re. Its rows are a place in [1, 2) of the base's angle: 1 + t/512, for t = 128 q, 256 - 128 q,
-// 256 + 128 q and 512 - 128 q in the four sets of rows, so that row r meets the next where t is r +
-// 1/2. Few of the elements of the regions have parts of like size, and the dense sweep cuts this
-// place at every row, over bases of moduli from 3 to 9.9 and exponents of moderate size, which the
-// second double row owns. An element given a place keeps its modulus and the sign of its
-// imaginary part, and the smaller part moves an ulp at a time until the kernel's own rounding of
-// 128 q gives the place's row.
-constexpr int kNodes = 128, kAngleRows = 4 * kNodes + 1;
-
-struct Octant {
-  bool steep, left;
-
-  // The place of each row grows with q in the octants whose rows do.
-  int turn() const { return steep == left ? 1 : -1; }
-  int axis() const { return steep ? 2 * kNodes : left ? 4 * kNodes : 0; }
-};
-
-Octant octant_of(double re, double im) { return {std::abs(re) <= std::abs(im), std::signbit(re)}; }
-
-// The smaller part over the larger, in magnitude.
-long double ratio_of(double re, double im) {
-  const long double x = std::abs(re), y = std::abs(im);
-  return std::min(x, y) / std::max(x, y);
-}
-
-// The row that the arctangent reads for a base, by its own rounding, or -1 where it reads none.
-int angle_row(double re, double im) {
-  const long double x = std::abs(re), y = std::abs(im), num = std::min(x, y), den = std::max(x, y);
-  if (num == 0 || !std::isfinite(den) || std::ilogb(den) - std::ilogb(num) > 12) return -1;
-  const Octant octant = octant_of(re, im);
-  return octant.axis() + octant.turn() * static_cast<int>(std::nearbyint(kNodes * num / den));
-}
+// The logarithm of the base takes its angle from the 80-bit arctangent's table of 513 rows, whose
+// rows are a place in [1, 2) of the base's angle: 1 + t/512, for t = 128 q, 256 - 128 q, 256 + 128
+// q and 512 - 128 q in the four octants, so that row r meets the next where t is r + 1/2. Few of
+// the elements of the regions have parts of like size, and the dense sweep cuts this place at every
+// row, over bases of moduli from 3 to 9.9 and exponents of moderate size, which the second double
+// row owns. An element given a place keeps its modulus and the sign of its imaginary part, and the
+// smaller part moves an ulp at a time until the kernel's own rounding of 128 q gives the place's
+// row.
+using extended_atan::kNodes, extended_atan::kRows, extended_atan::octant_of, extended_atan::Octant,
+    extended_atan::ratio_of, extended_atan::row_of;
 
 double angle_place(const Numbers& e) {
   if (!std::isfinite(e[0]) || !std::isfinite(e[1]) || (e[0] == 0 && e[1] == 0)) return kNan;
   const Octant octant = octant_of(e[0], e[1]);
   const long double t = octant.axis() + octant.turn() * kNodes * ratio_of(e[0], e[1]);
-  return static_cast<double>(1 + t / (kAngleRows - 1));
+  return static_cast<double>(1 + t / (kRows - 1));
 }
 
 void give_angle_place(Numbers& e, double place) {
   const long double modulus = std::hypot(static_cast<long double>(e[0]), e[1]);
   if (!std::isfinite(modulus) || modulus == 0) return;
-  const long double t = (kAngleRows - 1) * static_cast<long double>(place - 1);
+  const long double t = (kRows - 1) * static_cast<long double>(place - 1);
   const int side = std::min(static_cast<int>(t / kNodes), 3);
   const Octant octant = {side == 1 || side == 2, side >= 2};
   const long double q = octant.turn() * (t - octant.axis()) / kNodes;
@@ -77,7 +52,7 @@ void give_angle_place(Numbers& e, double place) {
 
   const int row = static_cast<int>(std::floor(t + 0.5));  // a place at an edge starts the next row
   for (int step = 0; step < 64; ++step) {
-    const int reached = angle_row(re, im);
+    const int reached = row_of(re, im);
     if (reached == row || reached < 0) return;
     double& part = octant_of(re, im).steep ? re : im;
     const bool grow = (reached < row) == (octant_of(re, im).turn() > 0);
@@ -87,7 +62,7 @@ void give_angle_place(Numbers& e, double place) {
 
 std::vector<double> places_where_angle_rows_meet() {
   std::vector<double> edges = {1, 2};
-  for (int r = 0; r + 1 < kAngleRows; ++r) edges.push_back(1 + (r + 0.5) / (kAngleRows - 1));
+  for (int r = 0; r + 1 < kRows; ++r) edges.push_back(1 + (r + 0.5) / (kRows - 1));
   return joined_edges({edges});
 }
 
@@ -201,7 +176,7 @@ const bool registered = register_accuracy(rows(VM(cPow), VM(zPow))) &&
 TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
   const SweepCut cut = angle_rows();
   const std::vector<double> edges = cut.edges();
-  ASSERT_EQ(std::ssize(edges), kAngleRows + 1);
+  ASSERT_EQ(std::ssize(edges), kRows + 1);
   Random random(31);
   const auto expect_row = [&](double place, int row) {
     Numbers e(4);
@@ -209,7 +184,7 @@ TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
     for (size_t n = 0; n < e.size(); ++n) e[n] = region[std::min(n, region.size() - 1)](random);
     const Numbers drawn = e;
     cut.give(e, place);
-    const int reached = angle_row(e[0], e[1]);
+    const int reached = row_of(e[0], e[1]);
     EXPECT_TRUE(reached == row || (reached < 0 && ratio_of(e[0], e[1]) < 0x1p-12))
         << "place " << place << " reaches row " << reached << ", not " << row;
     EXPECT_NEAR(std::hypot(e[0], e[1]), std::hypot(drawn[0], drawn[1]), 1e-14);
@@ -220,17 +195,17 @@ TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
   };
   const Range within_a_row = linear(-0.5, 0.5);
   for (int i = 0; i < 20000; ++i) {
-    const int row = random() % kAngleRows;
-    const double t = std::clamp(row + within_a_row(random), 0.0, kAngleRows - 1.0);
-    expect_row(1 + t / (kAngleRows - 1), row);
+    const int row = random() % kRows;
+    const double t = std::clamp(row + within_a_row(random), 0.0, kRows - 1.0);
+    expect_row(1 + t / (kRows - 1), row);
   }
   std::set<int> met;
-  for (int row = 0; row < kAngleRows; ++row) {
+  for (int row = 0; row < kRows; ++row) {
     met.insert(expect_row(edges[row], row));
     met.insert(expect_row(std::nextafter(edges[row + 1], 0.0), row));
   }
   met.erase(-1);
-  EXPECT_EQ(std::ssize(met), kAngleRows);
+  EXPECT_EQ(std::ssize(met), kRows);
 }
 
 // An element given a size of a part of w lands in its binade wherever w, scaled, stays within 1/2
