@@ -142,12 +142,14 @@ inline SweepCut norm_excess_cut(std::vector<double> edges, std::vector<Region> r
           .regions = std::move(regions)};
 }
 
-// Points whose |z|^2 - 1 is even in its exponent from 2^-100 to 0.066, the smaller part below 0.7,
-// and whose other numbers, if any, come from `rest`.
-inline Region near_unit_norm(std::vector<Range> rest = {}) {
+// Points whose |z|^2 - 1 is drawn from `excess` (by default even in its exponent from 2^-100 to
+// 0.066), the smaller part from `smaller` (at most 0.7), and whose other numbers, if any, come from
+// `rest`.
+inline Region near_unit_norm(Range excess = magnitudes(0x1p-100, 0x1.1p-4),
+                             Range smaller = magnitudes(0x1p-30, 0.7),
+                             std::vector<Range> rest = {}) {
   const auto im = std::make_shared<double>();
-  const Range re = [im, excess = magnitudes(0x1p-100, 0x1.1p-4),
-                    smaller = magnitudes(0x1p-30, 0.7)](Random& random) {
+  const Range re = [im, excess, smaller](Random& random) {
     Numbers z = {1, smaller(random)};
     give_norm_excess(z, excess(random));
     *im = z[1];

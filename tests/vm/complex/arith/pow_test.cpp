@@ -74,6 +74,24 @@ SweepCut angle_rows() {
           .regions = {{re, im, linear(-1, 1)}, {re, im, linear(-10, 10)}}};
 }
 
+// The logarithm core takes the real part of ln a as log1p(|a|^2 - 1) where that is at most 0.03, in
+// pieces by its binade, and by the series of its logarithm of |a|^2 from 0.96875 to 1.0625305:
+// pieces that few bases of the regions reach. The dense sweep cuts |a|^2 - 1 at their ends, as it
+// cuts Log10's, from 2^-54 up, over bases whose smaller part lies from 2^-7 to 0.45 and exponents
+// with parts from 1/4 to 1, which the second double row's region of moderate parts holds most
+// narrowly (the first row's holds only bases with both parts from 1/2; the exponents of Powx, which
+// a run of elements shares, are drawn fewer times, and that region's smallest is larger). Nearer to
+// 1 the smaller part would have to be smaller still, out of that region, where the regions of wide
+// bases of the second and the third row are about as narrow as each other and the third owns most
+// such bases.
+SweepCut excess_of_base() {
+  std::vector<double> edges = excesses_where_log1p_pieces_meet(0x1p-54);
+  edges.erase(edges.begin() + 1);  // the end at 2^-75 lies below the cut
+  const Range parts = either_sign(linear(0.25, 1));
+  return norm_excess_cut(
+      edges, {near_unit_norm(magnitudes(0x1p-54, 0x1.1p-4), magnitudes(0x1p-7, 0.45), {parts})});
+}
+
 // ln a as the logarithm core gives it, each part rounded once from a far more precise value (the
 // core's are within about 2^-64 of the truth), and w = b ln a as the power forms it.
 std::complex<double> logarithm_of_base(const Numbers& e) {
@@ -161,7 +179,7 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
   return {
       row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71),
       row(z, {{base, base, small}}, 8, sizes_of_the_exponent(z.second_argument_is_scalar)),
-      row(z, {moderate, {wide, wide, small}}, 150, {angle_rows()}),
+      row(z, {moderate, {wide, wide, small}}, 150, {angle_rows(), excess_of_base()}),
       row(z, {{wide, wide, moderate}}, 1500),
   };
 }
@@ -206,6 +224,33 @@ TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
   }
   met.erase(-1);
   EXPECT_EQ(std::ssize(met), kRows);
+}
+
+// A base given |a|^2 - 1 anywhere within a piece of the logarithm core, or at its lower end, lands
+// in that piece, keeps the exponent and keeps its smaller part from about 2^-8 to 1/2, within the
+// second double row's region of moderate parts and out of the first row's.
+TEST(Pow, BasesGivenAnExcessLandInItsPieceOfTheLogarithm) {
+  const SweepCut cut = excess_of_base();
+  const std::vector<double> edges = cut.edges();
+  const Region& region = cut.regions.front();
+  Random random(33);
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    for (const double sign : {1, -1}) {
+      for (int n = 0; n < 40; ++n) {
+        Numbers e(4);
+        for (size_t k = 0; k < e.size(); ++k) e[k] = region[std::min(k, region.size() - 1)](random);
+        const Numbers drawn = e;
+        const double d = sign * edges[i] * std::pow(edges[i + 1] / edges[i], n / 40.0);
+        cut.give(e, d);
+        const double landed = sign * norm_excess(e);
+        EXPECT_TRUE(edges[i] <= landed && landed < edges[i + 1]) << d << to_text(e);
+        const double smaller = std::min(std::abs(e[0]), std::abs(e[1]));
+        EXPECT_TRUE(0x1p-8 < smaller && smaller < 0.5) << d << to_text(e);
+        EXPECT_EQ(e[2], drawn[2]);
+        EXPECT_EQ(e[3], drawn[3]);
+      }
+    }
+  }
 }
 
 // An element given a size of a part of w lands in its binade wherever w, scaled, stays within 1/2
