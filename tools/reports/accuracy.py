@@ -98,33 +98,36 @@ and paths. In complex Pow and Powx the angle of the base was cut at each of the 
 logarithm's arctangent (the node j/128 nearest to the ratio of the smaller part to the larger, in
 each of four octants), and each part of b ln a at the sizes where the polynomials of the 80-bit
 exponential (2^-67, 2^-26, 2^-18, 2^-11, 2^-5) and of its sine and cosine (2^-75, 2^-19, 2^-11,
-2^-5) meet. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the pieces of their cores'
-log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside them (0.03, 0.03125 and
-0.0625305), for Ln among elements with a part below 2^-500, which its special routines take; and the
-ratio of the parts at each of the 513 rows of the 80-bit arctangent, and for Ln's strided special
-routine at each of the 114 half binades of its double arctangent from 1/8 to 2^54. In complex Acos,
-Acosh, Asin and Asinh the ratio of the other leg sqrt(A^2 - x^2) to x (A the mean distance of z from
-1 and -1, x/A the cosine of the angle part) was cut at the same 513 rows from 2^-12 up to the
-crossover where the cores take it, each element turned along its ellipse; in complex Atan and Atanh
-the argument of w = (1 + z)/(1 - z) at the 513 rows, that of 1 + z beside the unit circle at the 9
-rows about a right angle, and the significand of |w|^2 at the 256 rows of the 80-bit logarithm.
-Where one part is exactly 0 or -0, the complex trigonometric, hyperbolic and inverse functions take
-an 80-bit real function of the other part alone; that part, beside a zero of either sign, was cut
-into binades from 2^-80 and at those functions' thresholds and rows: the four quadrants of the sine
-and cosine, and the 64 steps of pi/64 in each period pi that pick the tangent's quadrant and row of
-its 35-row tables, up to 2^46, with the ends of the quadrants where it reads row -16; the 256 rows
-of the hyperbolic functions' table within ln 2; the 256 rows of the arctangent, by 128|x| or
-128/|x|; and the significand of the logarithm's argument in the inverse hyperbolic cosine, sine and
-tangent (x + sqrt(x^2 - 1), |x| + sqrt(x^2 + 1) and (1 + |x|)/(1 - |x|)) and of P/Q = ((1 + x)/(x -
-1))^2 beyond 1, at each of their tables' 256 rows. Each exponent that Powx takes by a shortcut (the
-integers from 2 to 9 and -1 to -4, and those that it hands to another function) had rows of its own,
-whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is against the power to
-the float or double given, not the true fraction that Powx's EP takes. Where the tests hold part of
-a domain to a bound of its own, as the subnormal results of Erfc, only that bound judges it. The
-other figures come from 200,000 random arguments in each of several regions, which the tests name.
-Each figure is the largest that a sweep of the same code found: where an earlier sweep found more,
-its figure stands. The 1.06 of Pow and Powr in double HA is that of an argument which the sweep of
-Powx found, near a base of 1 with a huge exponent, where all three give the same bits.
+2^-5) meet. So was |a|^2 - 1 of the base at the ends of its logarithm core's log1p and series from
+2^-54 up (2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle with
+exponents of moderate size. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the pieces of
+their cores' log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside them (0.03,
+0.03125 and 0.0625305), for Ln among elements with a part below 2^-500, which its special routines
+take; and the ratio of the parts at each of the 513 rows of the 80-bit arctangent, and for Ln's
+strided special routine at each of the 114 half binades of its double arctangent from 1/8 to 2^54.
+In complex Acos, Acosh, Asin and Asinh the ratio of the other leg sqrt(A^2 - x^2) to x (A the mean
+distance of z from 1 and -1, x/A the cosine of the angle part) was cut at the same 513 rows from
+2^-12 up to the crossover where the cores take it, each element turned along its ellipse; in complex
+Atan and Atanh the argument of w = (1 + z)/(1 - z) at the 513 rows, that of 1 + z beside the unit
+circle at the 9 rows about a right angle, and the significand of |w|^2 at the 256 rows of the 80-bit
+logarithm. Where one part is exactly 0 or -0, the complex trigonometric, hyperbolic and inverse
+functions take an 80-bit real function of the other part alone; that part, beside a zero of either
+sign, was cut into binades from 2^-80 and at those functions' thresholds and rows: the four
+quadrants of the sine and cosine, and the 64 steps of pi/64 in each period pi that pick the
+tangent's quadrant and row of its 35-row tables, up to 2^46, with the ends of the quadrants where it
+reads row -16; the 256 rows of the hyperbolic functions' table within ln 2; the 256 rows of the
+arctangent, by 128|x| or 128/|x|; and the significand of the logarithm's argument in the inverse
+hyperbolic cosine, sine and tangent (x + sqrt(x^2 - 1), |x| + sqrt(x^2 + 1) and (1 + |x|)/(1 - |x|))
+and of P/Q = ((1 + x)/(x - 1))^2 beyond 1, at each of their tables' 256 rows. Each exponent that
+Powx takes by a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another
+function) had rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP
+figure is against the power to the float or double given, not the true fraction that Powx's EP
+takes. Where the tests hold part of a domain to a bound of its own, as the subnormal results of
+Erfc, only that bound judges it. The other figures come from 200,000 random arguments in each of
+several regions, which the tests name. Each figure is the largest that a sweep of the same code
+found: where an earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA
+is that of an argument which the sweep of Powx found, near a base of 1 with a huge exponent, where
+all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
