@@ -214,22 +214,38 @@ Span reaching_a_near_power_of_two(Span span) {
   return span;
 }
 
-// The spans of a quantity of a region's elements, as far as it is cut. The region takes the pieces
-// near a power of two that its span reaches, and owns the elements drawn there.
-std::array<Span, 2> spans_of(const Function& f, const Region& region, const SweepCut& cut) {
-  Random random(1);
+// What a region draws of a quantity of its elements on each side of zero, as far as it is cut: the
+// span of the draws and how many fall in each binade. The region takes the pieces near a power of
+// two that its span reaches, and owns the elements drawn there.
+struct Drawn {
+  static constexpr int kBinades = 1023 + 1074 + 1;  // by the exponent of 2^-1074 to 2^1023
+
   std::array<Span, 2> spans;
+  std::array<std::vector<int>, 2> per_binade = {std::vector<int>(kBinades),
+                                                std::vector<int>(kBinades)};
+
+  static int binade(double magnitude) { return std::ilogb(magnitude) + 1074; }
+};
+
+Drawn drawn_of(const Function& f, const Region& region, const SweepCut& cut) {
+  Random random(1);
+  Drawn drawn;
   const Numbers elements = draw(f, region, kSpanSamples, random);
   const int width = f.argument_numbers();
   for (size_t i = 0; i < elements.size(); i += width) {
     const double x = cut.of(Numbers(&elements[i], &elements[i] + width));
     if (!std::isfinite(x) || x == 0 || std::abs(x) < cut.least || std::abs(x) > cut.most) continue;
-    Span& span = spans[std::signbit(x)];
+    Span& span = drawn.spans[std::signbit(x)];
     span.least = std::min(span.least, bits(std::abs(x)));
     span.most = std::max(span.most, bits(std::abs(x)));
+    ++drawn.per_binade[std::signbit(x)][Drawn::binade(std::abs(x))];
   }
-  for (Span& span : spans) span = reaching_a_near_power_of_two(span);
-  return spans;
+  for (Span& span : drawn.spans) span = reaching_a_near_power_of_two(span);
+  return drawn;
+}
+
+std::array<Span, 2> spans_of(const Function& f, const Region& region, const SweepCut& cut) {
+  return drawn_of(f, region, cut).spans;
 }
 
 SweepCut cut_of_number(int k) {
@@ -252,20 +268,23 @@ std::array<Span, 2> spans_of(const AccuracyRow& row) {
   return spans;
 }
 
-// Where the rows of a function overlap, an element belongs to the row whose region holds it most
-// narrowly, as the region of subnormal results of a function that is also drawn from everywhere.
-// A region holds an element when each of its numbers lies within what the region draws of that
-// number, and the narrowest is the one whose spans, in encodings, add up to the least. Only the
-// owner's bound judges the element.
+// Where the rows of a function overlap, an element belongs to the row whose region draws it most
+// densely, as the region of subnormal results of a function that is also drawn from everywhere, or
+// the region of small exponents beside that of moderate ones. A region holds an element when each
+// of its numbers lies within what the region draws of that number; its density there is, for each
+// number, the share of its draws in the number's binade over the encodings of that binade that it
+// spans, and the product of those. Widths of spans alone cannot tell linear(-1, 1) from
+// linear(-10, 10), which reach down about as many binades. Only the owner's bound judges the
+// element.
 class Owners {
  public:
   explicit Owners(const std::vector<AccuracyRow>& rows) {
     for (size_t row = 0; row < rows.size(); ++row) {
       const Function& f = rows[row].function;
       for (const Region& region : rows[row].regions) {
-        Owned& owned = regions_.emplace_back(std::vector<std::array<Span, 2>>{}, row);
+        Owned& owned = regions_.emplace_back(std::vector<Drawn>{}, row);
         for (int k = 0; k < f.argument_numbers(); ++k) {
-          owned.spans.push_back(spans_of(f, region, cut_of_number(k)));
+          owned.numbers.push_back(drawn_of(f, region, cut_of_number(k)));
         }
       }
     }
@@ -274,29 +293,38 @@ class Owners {
   // Whether row `row` judges the element: it owns the element, or no region holds it.
   bool judged_by(size_t row, const double* element) const {
     const Owned* owner = nullptr;
-    long double narrowest = 0;
+    double densest = 0;
     for (const Owned& region : regions_) {
-      long double width = 0;
-      if (!holds(region, element, width)) continue;
-      if (!owner || width < narrowest) owner = &region, narrowest = width;
+      const std::optional<double> density = log_density(region, element);
+      if (!density) continue;
+      if (!owner || *density > densest) owner = &region, densest = *density;
     }
     return !owner || owner->row == row;
   }
 
  private:
   struct Owned {
-    std::vector<std::array<Span, 2>> spans;  // of each number, on each side of zero
+    std::vector<Drawn> numbers;  // what the region draws of each number
     size_t row;
   };
 
-  // Whether the region holds the element, and the width of the spans that hold it.
-  static bool holds(const Owned& region, const double* element, long double& width) {
-    for (size_t k = 0; k < region.spans.size(); ++k) {
-      const Span span = region.spans[k][std::signbit(element[k])];
-      if (!span.holds(bits(std::abs(element[k])))) return false;
-      width += span.most - span.least;
+  // The logarithm of how densely the region draws about the element, or nothing where it does not
+  // hold the element. A binade that the span reaches but no draw fell in counts half a draw.
+  static std::optional<double> log_density(const Owned& region, const double* element) {
+    double sum = 0;
+    for (size_t k = 0; k < region.numbers.size(); ++k) {
+      const int side = std::signbit(element[k]);
+      const double magnitude = std::abs(element[k]);
+      const Span span = region.numbers[k].spans[side];
+      if (!span.holds(bits(magnitude))) return std::nullopt;
+      const int binade = Drawn::binade(magnitude);
+      const double low = std::ldexp(1.0, std::ilogb(magnitude));
+      const u64 first = std::max(span.least, bits(low));
+      const u64 last = std::min(span.most, bits(2 * low) - 1);
+      const int draws = region.numbers[k].per_binade[side][binade];
+      sum += std::log(draws ? draws : 0.5) - std::log(double(last - first + 1));
     }
-    return true;
+    return sum;
   }
 
   std::vector<Owned> regions_;
