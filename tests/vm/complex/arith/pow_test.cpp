@@ -77,19 +77,15 @@ SweepCut angle_rows() {
 // The logarithm core takes the real part of ln a as log1p(|a|^2 - 1) where that is at most 0.03, in
 // pieces by its binade, and by the series of its logarithm of |a|^2 from 0.96875 to 1.0625305:
 // pieces that few bases of the regions reach. The dense sweep cuts |a|^2 - 1 at their ends, as it
-// cuts Log10's, from 2^-54 up, over bases whose smaller part lies from 2^-7 to 0.45 and exponents
-// with parts from 1/4 to 1, which the second double row's region of moderate parts holds most
-// narrowly (the first row's holds only bases with both parts from 1/2; the exponents of Powx, which
-// a run of elements shares, are drawn fewer times, and that region's smallest is larger). Nearer to
-// 1 the smaller part would have to be smaller still, out of that region, where the regions of wide
-// bases of the second and the third row are about as narrow as each other and the third owns most
-// such bases.
+// cuts Log10's, from 2^-100 up, over bases whose smaller part lies from 2^-7 to 0.45 where that
+// leaves |a|^2 - 1 and from about its square root otherwise, and exponents with parts from 1/4 to
+// 1, which the second double row's regions draw most densely (the first row's holds only bases
+// with both parts from 1/2).
 SweepCut excess_of_base() {
-  std::vector<double> edges = excesses_where_log1p_pieces_meet(0x1p-54);
-  edges.erase(edges.begin() + 1);  // the end at 2^-75 lies below the cut
   const Range parts = either_sign(linear(0.25, 1));
   return norm_excess_cut(
-      edges, {near_unit_norm(magnitudes(0x1p-54, 0x1.1p-4), magnitudes(0x1p-7, 0.45), {parts})});
+      excesses_where_log1p_pieces_meet(0x1p-100),
+      {near_unit_norm(magnitudes(0x1p-100, 0x1.1p-4), magnitudes(0x1p-7, 0.45), {parts})});
 }
 
 // ln a as the logarithm core gives it, each part rounded once from a far more precise value (the
@@ -227,8 +223,8 @@ TEST(Pow, BasesGivenAnAnglesPlaceReachItsRowOfTheArctangent) {
 }
 
 // A base given |a|^2 - 1 anywhere within a piece of the logarithm core, or at its lower end, lands
-// in that piece, keeps the exponent and keeps its smaller part from about 2^-8 to 1/2, within the
-// second double row's region of moderate parts and out of the first row's.
+// in that piece, keeps the exponent and keeps its smaller part from about 2^-50 to 1/2, within the
+// second double row's regions and out of the first row's.
 TEST(Pow, BasesGivenAnExcessLandInItsPieceOfTheLogarithm) {
   const SweepCut cut = excess_of_base();
   const std::vector<double> edges = cut.edges();
@@ -245,7 +241,7 @@ TEST(Pow, BasesGivenAnExcessLandInItsPieceOfTheLogarithm) {
         const double landed = sign * norm_excess(e);
         EXPECT_TRUE(edges[i] <= landed && landed < edges[i + 1]) << d << to_text(e);
         const double smaller = std::min(std::abs(e[0]), std::abs(e[1]));
-        EXPECT_TRUE(0x1p-8 < smaller && smaller < 0.5) << d << to_text(e);
+        EXPECT_TRUE(0x1p-51 < smaller && smaller < 0.5) << d << to_text(e);
         EXPECT_EQ(e[2], drawn[2]);
         EXPECT_EQ(e[3], drawn[3]);
       }
