@@ -699,16 +699,86 @@ const Range kFromAcoshRows = magnitudes(1.25, DBL_MAX), kFromAsinhRows = magnitu
             kNearAtanhPole = beside_one(0x1p-30, 1.0 / 3, -1),
             kBesideRealPartPole = beside_one(0x1p-26, 4.5, 1);
 
+// The 80-bit square root reads row j + 256 p of its 513 at an argument v, p the parity of v's
+// exponent and j the leading eight bits of its fraction rounded by the next: the rows 0 to 256
+// meet in the binades of even exponent, 256 to 512 in those of odd. Beside a zero part the real
+// functions take it of v = (1 - |x|)/2 (the arccosine and arcsine from 1/2 to 1), 2(|x| - 1) (the
+// inverse hyperbolic cosine below 1 + 2^-9 and below 1.25), x^2 - 1 (below 32 and below 2048) and
+// x^2 + 1 (the inverse hyperbolic sine from 1/2, below 32 and below 2048); beyond 2048 both see
+// 2|x|.
+int extended_root_row(long double v) {
+  const int e = std::ilogb(v);
+  const long double fraction = std::ldexp(v, -e) - 1;
+  return static_cast<int>(std::nearbyint(256 * fraction)) + 256 * (e & 1);
+}
+
+// A form of v: the map from the magnitude of the part to v, and the binades of v, whole and all
+// within the paths that take that form, that the cut draws.
+struct RootPath {
+  MappedNumber map;
+  double least, most;
+};
+
+const std::vector<RootPath> kHalfAngleRoots = {{{.to = [](double x) { return (1 - x) / 2; },
+                                                 .from = [](double v) { return 1 - 2 * v; },
+                                                 .odd = true},
+                                                0x1p-32,
+                                                0x1p-2}};
+
+const MappedNumber kTwiceTheExcess = {.to = [](double x) { return 2 * (x - 1); },
+                                      .from = [](double v) { return 1 + v / 2; },
+                                      .odd = true};
+const MappedNumber kSquareLessOne = {
+    .to = [](double x) { return static_cast<double>(x * static_cast<long double>(x) - 1); },
+    .from = [](double v) { return static_cast<double>(std::sqrt(v + 1.0L)); },
+    .odd = true};
+const MappedNumber kSquarePlusOne = {
+    .to = [](double x) { return static_cast<double>(x * static_cast<long double>(x) + 1); },
+    .from = [](double v) { return static_cast<double>(std::sqrt(v - 1.0L)); },
+    .odd = true};
+
+// Each form of v is cut once over the paths that share it, from both sides of 1 + 2^-9 and 32.
+const std::vector<RootPath> kAcoshRoots = {{kTwiceTheExcess, 0x1p-32, 0x1p-1},
+                                           {kSquareLessOne, 1, 0x1p21}};
+const std::vector<RootPath> kAsinhRoots = {{kSquarePlusOne, 2, 0x1p22}};
+
+// Parts of either sign whose v lies in the form's binades of one parity, even in its logarithm.
+Range by_root_argument(const RootPath& path, int parity) {
+  return either_sign([path, parity, v = logarithmic(path.least, path.most)](Random& random) {
+    double drawn = v(random);
+    if ((std::ilogb(drawn) & 1) != parity) drawn *= drawn * 2 < path.most ? 2 : 0.5;
+    return path.map.from(drawn);
+  });
+}
+
+// Each form of v cut at the root's rows, once for its binades of each parity.
+std::vector<SweepCut> root_rows_beside_zero(int k, const std::vector<RootPath>& paths) {
+  std::vector<SweepCut> cuts;
+  for (const RootPath& path : paths) {
+    for (const int parity : {0, 1}) {
+      SweepCut cut =
+          significand_cut(k, path.map, [] { return significands_where_rounded_bits_change(8); });
+      cut.regions = {beside_zero(k, by_root_argument(path, parity))};
+      cuts.push_back(std::move(cut));
+    }
+  }
+  return cuts;
+}
+
 // The arccosine of part k below 1 and the inverse hyperbolic cosine of its magnitude from 1, or
 // the arcsine, which is odd as the arccosine is not.
 std::vector<SweepCut> inverse_cosine_beside_zero(int k, bool arcsine) {
-  return {binades_beside_zero(k, 34, {0.875, 1 + 0x1p-9, 1.25}, arcsine),
-          logarithm_rows_beside_zero(k, kExtendedAcoshArgument, kFromAcoshRows)};
+  return std::vector<SweepCut>{
+             binades_beside_zero(k, 34, {0.875, 1 + 0x1p-9, 1.25}, arcsine),
+             logarithm_rows_beside_zero(k, kExtendedAcoshArgument, kFromAcoshRows)} +
+         root_rows_beside_zero(k, kHalfAngleRoots) + root_rows_beside_zero(k, kAcoshRoots);
 }
 
 std::vector<SweepCut> inverse_sine_beside_zero(int k) {
-  return {binades_beside_zero(k, 38, {}, true),
-          logarithm_rows_beside_zero(k, kExtendedAsinhArgument, kFromAsinhRows)};
+  return std::vector<SweepCut>{
+             binades_beside_zero(k, 38, {}, true),
+             logarithm_rows_beside_zero(k, kExtendedAsinhArgument, kFromAsinhRows)} +
+         root_rows_beside_zero(k, kAsinhRoots);
 }
 
 std::vector<SweepCut> arctangent_beside_zero(int k) {
@@ -1229,6 +1299,61 @@ TEST(Sweep, InverseCoresBesideAZeroMeetTheRowsOfTheRealFunctions) {
     const long double edge = sign > 0 ? rule[0] : rule[1];
     EXPECT_TRUE(takes_the_ratios_logarithm(sign * edge * (1 - 1e-12L))) << edge;
     EXPECT_FALSE(takes_the_ratios_logarithm(sign * edge * (1 + 1e-12L))) << edge;
+  }
+}
+
+// The argument of the 80-bit square root that the real functions beside a zero part take of a
+// magnitude, as they form it, or NaN where they take none: the arccosine's (or arcsine's) and the
+// inverse hyperbolic cosine's, or the inverse hyperbolic sine's.
+long double root_argument(long double a, bool hyperbolic_sine) {
+  const auto square_and = [a](long double unit) {
+    const long double hi = std::nearbyint(a * 2048) / 2048, lo = a - hi;
+    return (a + hi) * lo + (hi * hi + unit);
+  };
+  if (hyperbolic_sine) return a < 0.5L || a >= 2048 ? kNan : a < 32 ? square_and(1) : a * a + 1;
+  if (a >= 0.5L && a < 1) return (1 - a) * 0.5L;
+  if (a > 1 && a < 1.25L) return 2 * (a - 1);
+  if (a >= 1.25L && a < 32) return square_and(-1);
+  return a >= 32 && a < 2048 ? (a + 1) * (a - 1) : kNan;
+}
+
+// Elements given a significand within a row of the square root reach that row by the root's own
+// rule, on the path whose binades of one parity drew them.
+TEST(Sweep, ZeroPartsMeetTheRowsOfTheSquareRoot) {
+  struct RootRows {
+    int k;
+    std::vector<RootPath> paths;
+    bool hyperbolic_sine;
+  };
+  const std::vector<RootRows> all = {
+      {0, kHalfAngleRoots, false}, {1, kAcoshRoots, false}, {0, kAsinhRoots, true}};
+  const std::vector<double> edges = significands_where_rounded_bits_change(8);
+  const Range within = linear(0x1p-10, 1 - 0x1p-10);
+  Random random(13);
+  for (const auto& [k, paths, hyperbolic_sine] : all) {
+    const std::vector<SweepCut> cuts = root_rows_beside_zero(k, paths);
+    ASSERT_EQ(cuts.size(), 2 * paths.size());
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      const int parity = static_cast<int>(i % 2);
+      const RootPath& path = paths[i / 2];
+      for (int piece = 0; piece + 1 < std::ssize(edges); ++piece) {
+        for (int n = 0; n < 10; ++n) {
+          const Region& region = cuts[i].regions.front();
+          Numbers z = {region.front()(random), region.back()(random)};
+          const Numbers drawn = z;
+          cuts[i].give(z, edges[piece] + (edges[piece + 1] - edges[piece]) * within(random));
+          const long double v =
+              root_argument(std::abs(static_cast<long double>(z[k])), hyperbolic_sine);
+          ASSERT_FALSE(std::isnan(v)) << to_text(drawn) << " gives " << z[k];
+          EXPECT_EQ(extended_root_row(v), piece + 256 * parity)
+              << to_text(drawn) << " gives " << z[k];
+          EXPECT_GE(v, path.least) << z[k];
+          EXPECT_LT(v, path.most) << z[k];
+          EXPECT_EQ(std::signbit(z[k]), std::signbit(drawn[k])) << to_text(drawn);
+          EXPECT_EQ(std::bit_cast<u64>(z[1 - k]), std::bit_cast<u64>(drawn[1 - k]));
+        }
+      }
+    }
   }
 }
 
