@@ -751,13 +751,21 @@ Range by_root_argument(const RootPath& path, int parity) {
   });
 }
 
+// Where the root's rows meet in the significand of v: halfway between multiples of 2^-8, where
+// an exact v rounds to the even multiple, so that an odd row starts just above its halfway point.
+std::vector<double> significands_where_root_rows_meet() {
+  std::vector<double> edges = significands_where_rounded_bits_change(8);
+  for (size_t row = 1; row + 1 < edges.size(); row += 2)
+    edges[row] = std::nextafter(edges[row], 2.0);
+  return edges;
+}
+
 // Each form of v cut at the root's rows, once for its binades of each parity.
 std::vector<SweepCut> root_rows_beside_zero(int k, const std::vector<RootPath>& paths) {
   std::vector<SweepCut> cuts;
   for (const RootPath& path : paths) {
     for (const int parity : {0, 1}) {
-      SweepCut cut =
-          significand_cut(k, path.map, [] { return significands_where_rounded_bits_change(8); });
+      SweepCut cut = significand_cut(k, path.map, significands_where_root_rows_meet);
       cut.regions = {beside_zero(k, by_root_argument(path, parity))};
       cuts.push_back(std::move(cut));
     }
@@ -1327,7 +1335,7 @@ TEST(Sweep, ZeroPartsMeetTheRowsOfTheSquareRoot) {
   };
   const std::vector<RootRows> all = {
       {0, kHalfAngleRoots, false}, {1, kAcoshRoots, false}, {0, kAsinhRoots, true}};
-  const std::vector<double> edges = significands_where_rounded_bits_change(8);
+  const std::vector<double> edges = significands_where_root_rows_meet();
   const Range within = linear(0x1p-10, 1 - 0x1p-10);
   Random random(13);
   for (const auto& [k, paths, hyperbolic_sine] : all) {
@@ -1351,6 +1359,16 @@ TEST(Sweep, ZeroPartsMeetTheRowsOfTheSquareRoot) {
           EXPECT_LT(v, path.most) << z[k];
           EXPECT_EQ(std::signbit(z[k]), std::signbit(drawn[k])) << to_text(drawn);
           EXPECT_EQ(std::bit_cast<u64>(z[1 - k]), std::bit_cast<u64>(drawn[1 - k]));
+        }
+        // A piece's ends, where the map keeps them exactly, lie in its row too.
+        for (const double end : {edges[piece], std::nextafter(edges[piece + 1], 1.0)}) {
+          Numbers z = {cuts[i].regions.front().front()(random),
+                       cuts[i].regions.front().back()(random)};
+          cuts[i].give(z, end);
+          const long double v =
+              root_argument(std::abs(static_cast<long double>(z[k])), hyperbolic_sine);
+          if (std::ldexp(v, -std::ilogb(v)) != end) continue;
+          EXPECT_EQ(extended_root_row(v), piece + 256 * parity) << "end " << end << " of " << z[k];
         }
       }
     }
