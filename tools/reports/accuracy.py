@@ -17,8 +17,8 @@ PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep took 52 minutes
-(24,800 core-seconds), the costliest functions first.
+Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep took 63 minutes
+(29,400 core-seconds), the costliest functions first.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits. For a complex result the
@@ -36,43 +36,44 @@ the distance to it instead. Each piece was tried at its ends, their neighbours a
 at 10,000 arguments in all (more where a function has fewer than 100 pieces, for at least 1,000,000
 in all): a quarter of them near either end, at distances even in their exponent, the others anywhere
 in the piece. Where the tests' regions overlap, an argument was judged only by the row whose region
-holds it most narrowly, against that row's bound; a piece that lost some of its arguments so drew
-more, from a random stream of its own, until 10,000 were judged by its own row or it had drawn 64
-times its count, and the sweep counted what each piece judged and fails at any that judged fewer. A
-function of several numbers, the parts of complex ones among them, had each of its numbers cut so in
-turn, and the others drawn from its tests' regions; where no table cuts a binade by its leading
-bits, the binades were not cut further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow,
-Powr, Powx and every complex function). Some quantities that pick a table's row or a path were cut
-so too, at the rows and thresholds of the kernels. The ratio of the two numbers of Atan2, Atan2pi
-and complex Arg was cut into sixteenths of its binades between 2^-30 and 2^30, halves of them on to
-2^54, and binades out to 2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the significand of
-the base was cut at each of the 1,537 places where a row of the logarithm's tables of some accuracy
-ends, in every binade, and among bases that reach their special routines (subnormal, negative or
-with |y log2 x| of 1,000 or more) at the ends of the 35,088 row triples of the three stages of those
-routines' logarithm (a subnormal base keeps only the leading bits of the significand it is given, so
-it lands near its triple rather than in it); and so was the base itself within 3% of 1; y log2 x at
-each row of each of the exponentials' tables, by its place within a period of 1, among the elements
-that reach that table (the vector paths' with positive normal bases, the special routines' with
-subnormal or negative bases or with |y log2 x| from 1,022 up): the 128 rows of 2^(j/128), which high
-and low accuracy and the special routines pick by rounding the product of the 26-bit heads of y and
-log2 x to the nearest 1/128, and the 2,048 rows that enhanced performance picks by rounding y log2 x
-down to a multiple of 1/2048; and the size of y log2 x into binades, sixteenths of them from 2^-30
-to 2^11, and at the thresholds of the paths up to 2^13. For complex Ln the significand of |z|^2 was
-cut at each of the 257 rows of the table of its enhanced performance. The significand of the
-argument of Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that the tests draw from,
-at each of the places where a row of their logarithms' tables of some accuracy ends (1,024, 815,
-694, 767 and 255); that of 1 + x in Log1p at the ends of its 513 rows and of its special routine's
-65, and that of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 - 1), |x| + sqrt(1
-+ x^2) and (1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade of that argument
-that the tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31 places where the 32
-cells of their tables meet. For negative arguments of LGamma the significand of the logarithm's
-other arguments was cut at the same 255 places: the product x(x + 1)... that takes x above 1 from
--17 up, on either side of its peak between two integers, and the distance from -x to the nearest
-integer that the reflection takes below -17, each in every binade of it that the tests draw from.
-Subnormal arguments, which the special routines normalise, had their significands cut again at the
-rows of those routines' own tables, in the subnormal binades that hold at least two numbers a row:
-the 65 and 512 rows of Ln, the 256 of Log2 and ExpInt1, the 65 of Log10, and the 512 seeds of Sqrt
-and InvSqrt (by the significand and the parity of the exponent); the lower binades, each with fewer
+draws the most arguments about it (by its draws in each number's binade over the encodings there),
+against that row's bound; a piece that lost some of its arguments so drew more, from a random stream
+of its own, until 10,000 were judged by its own row or it had drawn 64 times its count, and the
+sweep counted what each piece judged and fails at any that judged fewer. A function of several
+numbers, the parts of complex ones among them, had each of its numbers cut so in turn, and the
+others drawn from its tests' regions; where no table cuts a binade by its leading bits, the binades
+were not cut further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Powr, Powx and every
+complex function). Some quantities that pick a table's row or a path were cut so too, at the rows
+and thresholds of the kernels. The ratio of the two numbers of Atan2, Atan2pi and complex Arg was
+cut into sixteenths of its binades between 2^-30 and 2^30, halves of them on to 2^54, and binades
+out to 2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the significand of the base was cut
+at each of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every
+binade, and among bases that reach their special routines (subnormal, negative or with |y log2 x| of
+1,000 or more) at the ends of the 35,088 row triples of the three stages of those routines'
+logarithm (a subnormal base keeps only the leading bits of the significand it is given, so it lands
+near its triple rather than in it); and so was the base itself within 3% of 1; y log2 x at each row
+of each of the exponentials' tables, by its place within a period of 1, among the elements that
+reach that table (the vector paths' with positive normal bases, the special routines' with subnormal
+or negative bases or with |y log2 x| from 1,022 up): the 128 rows of 2^(j/128), which high and low
+accuracy and the special routines pick by rounding the product of the 26-bit heads of y and log2 x
+to the nearest 1/128, and the 2,048 rows that enhanced performance picks by rounding y log2 x down
+to a multiple of 1/2048; and the size of y log2 x into binades, sixteenths of them from 2^-30 to
+2^11, and at the thresholds of the paths up to 2^13. For complex Ln the significand of |z|^2 was cut
+at each of the 257 rows of the table of its enhanced performance. The significand of the argument of
+Ln, Log2, Log10, ExpInt1 and LGamma was cut, in every binade that the tests draw from, at each of
+the places where a row of their logarithms' tables of some accuracy ends (1,024, 815, 694, 767 and
+255); that of 1 + x in Log1p at the ends of its 513 rows and of its special routine's 65, and that
+of the logarithm's argument in Acosh, Asinh and Atanh (x + sqrt(x^2 - 1), |x| + sqrt(1 + x^2) and
+(1 + |x|)/(1 - |x|)) at the ends of its 513 rows, each in every binade of that argument that the
+tests draw from; and that of Cbrt, InvCbrt, Pow2o3 and Pow3o2 at the 31 places where the 32 cells of
+their tables meet. For negative arguments of LGamma the significand of the logarithm's other
+arguments was cut at the same 255 places: the product x(x + 1)... that takes x above 1 from -17 up,
+on either side of its peak between two integers, and the distance from -x to the nearest integer
+that the reflection takes below -17, each in every binade of it that the tests draw from. Subnormal
+arguments, which the special routines normalise, had their significands cut again at the rows of
+those routines' own tables, in the subnormal binades that hold at least two numbers a row: the 65
+and 512 rows of Ln, the 256 of Log2 and ExpInt1, the 65 of Log10, and the 512 seeds of Sqrt and
+InvSqrt (by the significand and the parity of the exponent); the lower binades, each with fewer
 numbers than its piece has arguments, are their own pieces. Tables that repeat every period of a
 reduced argument were cut at their rows by the argument's place within its period, over the
 arguments that read each table, each argument moved by an ulp or two where the kernel's own rounding
@@ -99,35 +100,39 @@ logarithm's arctangent (the node j/128 nearest to the ratio of the smaller part 
 each of four octants), and each part of b ln a at the sizes where the polynomials of the 80-bit
 exponential (2^-67, 2^-26, 2^-18, 2^-11, 2^-5) and of its sine and cosine (2^-75, 2^-19, 2^-11,
 2^-5) meet. So was |a|^2 - 1 of the base at the ends of its logarithm core's log1p and series from
-2^-54 up (2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle with
-exponents of moderate size. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the pieces of
-their cores' log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside them (0.03,
-0.03125 and 0.0625305), for Ln among elements with a part below 2^-500, which its special routines
-take; and the ratio of the parts at each of the 513 rows of the 80-bit arctangent, and for Ln's
-strided special routine at each of the 114 half binades of its double arctangent from 1/8 to 2^54.
-In complex Acos, Acosh, Asin and Asinh the ratio of the other leg sqrt(A^2 - x^2) to x (A the mean
-distance of z from 1 and -1, x/A the cosine of the angle part) was cut at the same 513 rows from
-2^-12 up to the crossover where the cores take it, each element turned along its ellipse; in complex
-Atan and Atanh the argument of w = (1 + z)/(1 - z) at the 513 rows, that of 1 + z beside the unit
-circle at the 9 rows about a right angle, and the significand of |w|^2 at the 256 rows of the 80-bit
-logarithm. Where one part is exactly 0 or -0, the complex trigonometric, hyperbolic and inverse
-functions take an 80-bit real function of the other part alone; that part, beside a zero of either
-sign, was cut into binades from 2^-80 and at those functions' thresholds and rows: the four
+2^-100 up (2^-75, 2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle
+with exponents of moderate size. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the
+pieces of their cores' log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside
+them (0.03, 0.03125 and 0.0625305), for Ln among elements with a part below 2^-500, which its
+special routines take; and the ratio of the parts at each of the 513 rows of the 80-bit arctangent,
+and for Ln's strided special routine at each of the 114 half binades of its double arctangent from
+1/8 to 2^54. In complex Acos, Acosh, Asin and Asinh the ratio of the other leg sqrt(A^2 - x^2) to x
+(A the mean distance of z from 1 and -1, x/A the cosine of the angle part) was cut at the same 513
+rows from 2^-12 up to the crossover where the cores take it, each element turned along its ellipse;
+in complex Atan and Atanh the argument of w = (1 + z)/(1 - z) at the 513 rows, that of 1 + z beside
+the unit circle at the 9 rows about a right angle, and the significand of |w|^2 at the 256 rows of
+the 80-bit logarithm. Where one part is exactly 0 or -0, the complex trigonometric, hyperbolic and
+inverse functions take an 80-bit real function of the other part alone; that part, beside a zero of
+either sign, was cut into binades from 2^-80 and at those functions' thresholds and rows: the four
 quadrants of the sine and cosine, and the 64 steps of pi/64 in each period pi that pick the
 tangent's quadrant and row of its 35-row tables, up to 2^46, with the ends of the quadrants where it
 reads row -16; the 256 rows of the hyperbolic functions' table within ln 2; the 256 rows of the
 arctangent, by 128|x| or 128/|x|; and the significand of the logarithm's argument in the inverse
 hyperbolic cosine, sine and tangent (x + sqrt(x^2 - 1), |x| + sqrt(x^2 + 1) and (1 + |x|)/(1 - |x|))
-and of P/Q = ((1 + x)/(x - 1))^2 beyond 1, at each of their tables' 256 rows. Each exponent that
-Powx takes by a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another
-function) had rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP
-figure is against the power to the float or double given, not the true fraction that Powx's EP
-takes. Where the tests hold part of a domain to a bound of its own, as the subnormal results of
-Erfc, only that bound judges it. The other figures come from 200,000 random arguments in each of
-several regions, which the tests name. Each figure is the largest that a sweep of the same code
-found: where an earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA
-is that of an argument which the sweep of Powx found, near a base of 1 with a huge exponent, where
-all three give the same bits.
+and of P/Q = ((1 + x)/(x - 1))^2 beyond 1, at each of their tables' 256 rows. So was the argument of
+the 80-bit square root that those of complex Acos, Acosh, Asin and Asinh take ((1 - |x|)/2 in the
+arccosine and arcsine from 1/2, 2(|x| - 1) and x^2 - 1 in the inverse hyperbolic cosine, x^2 + 1 in
+the inverse hyperbolic sine, up to 2048), at each of the root's 513 rows, by the parity of its
+exponent and its significand, over its binades from 2^-32 to 2^22. Each exponent that Powx takes by
+a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another function) had
+rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is
+against the power to the float or double given, not the true fraction that Powx's EP takes. Where
+the tests hold part of a domain to a bound of its own, as the subnormal results of Erfc, only that
+bound judges it. The other figures come from 200,000 random arguments in each of several regions,
+which the tests name. Each figure is the largest that a sweep of the same code found: where an
+earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA is that of an
+argument which the sweep of Powx found, near a base of 1 with a huge exponent, where all three give
+the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
