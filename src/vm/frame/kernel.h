@@ -37,6 +37,15 @@ enum class Tail {
   kSpecial,        // by the special routine
 };
 
+// How the unit form groups the elements after the last whole block. A group settles its special
+// lanes before it stores its other results, as a block does.
+enum class TailGroups {
+  kRegisters,  // a register at a time
+  kHalvings,   // in pieces of half a block, a quarter, and so on down to one element, each where
+               // the number of elements left has its bit
+  kSingles,    // one element at a time
+};
+
 // The base of every kernel, with the defaults that it may hide. A kernel adds
 //
 //   compute(x) or compute(x, y) on registers, which returns a register or a Pair of them, or that
@@ -85,6 +94,7 @@ struct Kernel {
   // in place of compute() on a register with spare lanes.
   static constexpr Tail kTail =
       ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
+  static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
   static constexpr Part<A> kFiller = 0.75;
 
   // The kernel that serves the strided form, if it is another one.

@@ -2,9 +2,12 @@
 //
 // The order of stores and reports is part of the contract, since an error callback sees r: while a
 // block has special lanes, only a reported element is stored before its report, and the rest of the
-// block after its last special lane. Strided calls take their own block size, gather each block
-// whole and scatter it after its reports, and finish one element at a time.
+// block after its last special lane. Unit calls finish in the tail groups that the kernel names.
+// Strided calls take their own block size, gather each block whole and scatter it after its
+// reports, and finish one element at a time.
 #pragma once
+
+#include <bit>
 
 #include "vm/frame/block.h"
 #include "vm/frame/errors.h"
@@ -41,11 +44,12 @@ class Walk {
       one_by_one(done, call_.n);
     } else if constexpr (kLayout == Layout::kStrided) {
       for (i64 i = done; i < call_.n; ++i) tail_group(i, 1, false, i);
+    } else if constexpr (K::kTailGroups == TailGroups::kHalvings) {
+      halvings<K::kBlock / 2>(done);
     } else {
-      const bool filler = K::kTail == Tail::kFiller;
-      for (i64 i = done; i < call_.n; i += kWidth) {
-        const int count = std::min<i64>(call_.n - i, kWidth);
-        tail_group(i, count, filler, K::kTail == Tail::kCopiesOfFirst ? done : i);
+      const int width = K::kTailGroups == TailGroups::kSingles ? 1 : kWidth;
+      for (i64 i = done; i < call_.n; i += width) {
+        padded_group(i, std::min<i64>(call_.n - i, width), done);
       }
     }
   }
@@ -107,6 +111,36 @@ class Walk {
     } else {
       return loaded;
     }
+  }
+
+  // Pieces of kCount elements and of each smaller power of two, each where the elements left from
+  // `first` on fill it.
+  template <int kCount>
+  void halvings(i64 first) const {
+    static_assert(std::has_single_bit(unsigned(K::kBlock)), "the block halves down to one element");
+    if (call_.n - first >= kCount) {
+      piece<kCount>(first);
+      first += kCount;
+    }
+    if constexpr (kCount > 1) halvings<kCount / 2>(first);
+  }
+
+  // kCount elements from `first` on, in whole registers where they fill them.
+  template <int kCount>
+  [[gnu::noinline, gnu::flatten]] void piece(i64 first) const {
+    if constexpr (kCount < kWidth) {
+      padded_group(first, kCount, first);
+    } else {
+      const auto block = compute_block<Layout::kUnit, kCount / kWidth>(kernel_, call_, first);
+      Buffer<kCount> buffer = buffered<kCount>(block);
+      finish(first, kCount, block.special(), buffer);
+    }
+  }
+
+  // A register of the unit form's tail, padded as the kernel says; `done` is where the tail began.
+  void padded_group(i64 first, int count, i64 done) const {
+    tail_group(first, count, K::kTail == Tail::kFiller,
+               K::kTail == Tail::kCopiesOfFirst ? done : first);
   }
 
   // One register of `count` elements from `first` on, with the filler or copies of element
