@@ -215,7 +215,7 @@ struct TGamma : BlockedScalarKernel<T> {
     } else if (x == 0) {
       result = raise_divide_by_zero(copy_sign(T{1}, x));
       return ARQ_SINGULARITY;
-    } else if (abs(x) <= Fits<T>::kTinyOverflowsUpTo || x >= Fits<T>::kOverflowsFrom) {
+    } else if (bits(abs(x)) <= bits(Fits<T>::kTinyOverflowsUpTo) || x >= Fits<T>::kOverflowsFrom) {
       result = copy_sign(raise_overflow<T>(), x);
       return ARQ_OVERFLOW;
     } else if (x < 0) {

@@ -324,6 +324,17 @@ TEST(TGamma, PolesAndExactValues) {
   }
 }
 
+// The test for the smallest arguments reads bits: a comparison with a subnormal bound would raise
+// the denormal flag for every argument.
+TEST(TGamma, OrdinaryArgumentsRaiseNoFlagButInexact) {
+  for (const Function& gamma : {VM(sTGamma), VM(dTGamma)}) {
+    for (const Form form : kAllForms) {
+      const unsigned flags = observe(gamma, {1, 2, 0.5, 3.5, -2.5, 20}, form).flags;
+      EXPECT_EQ(flags & ~kInexactFlag, 0u) << gamma.name << form.text();
+    }
+  }
+}
+
 TEST(TGamma, EndsOfTheRange) {
   expect_cases(VM(sTGamma), {{-0x1p-128, -kInf, ARQ_OVERFLOW, kOverflowFlag},
                              {f(0x00200001), 3.4028220e38},
