@@ -95,6 +95,7 @@ struct Kernel {
   static constexpr Tail kTail =
       ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
   static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
+  // A kernel without a vector path sends the filler to its special routine too, for the flags.
   static constexpr Part<A> kFiller = 0.75;
 
   // The kernel that serves the strided form, if it is another one.

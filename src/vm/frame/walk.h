@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "simd/flags.h"
 #include "vm/frame/block.h"
 #include "vm/frame/errors.h"
 
@@ -160,6 +161,20 @@ class Walk {
     const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
     Buffer<kWidth> buffer = buffered<kWidth>(block);
     finish(first, count, block.special(), buffer);
+    if constexpr (!K::kHasVectorPath) {
+      if (filler) compute_filler(kWidth - count);
+    }
+  }
+
+  // A kernel without a vector path computes its filler lanes by its special routine, as a vector
+  // kernel computes them by compute(). Only their flags are kept.
+  void compute_filler(int lanes) const {
+    for (int j = 0; j < lanes; ++j) {
+      R results[kResults];
+      const auto result = [&](int k) -> R& { return results[k]; };
+      call_special([](int) { return opaque(A(filler_element())); }, result);
+      for (const R& r : results) discard(r);
+    }
   }
 
   static constexpr A filler_element() {

@@ -356,5 +356,20 @@ TEST(TGamma, EndsOfTheRange) {
   expect_cases(VM(dTGamma), {{0x1p-1023, kInf, ARQ_SINGULARITY}}, kFlushing);
 }
 
+// A short unit tail fills its spare lanes with 0.75 and computes them as it computes the elements,
+// so a call raises the flags of its elements and those of 0.75. The strided form has no filler.
+TEST(Filler, AShortTailRaisesTheFlagsOfItsFiller) {
+  for (const Function& f :
+       {VM(sLGamma), VM(dLGamma), VM(sTGamma), VM(dTGamma), VM(sExpInt1), VM(dExpInt1)}) {
+    for (const Form form : kAllForms) {
+      const unsigned filler = form.strided ? 0 : observe(f, Numbers(32, 0.75), form).flags;
+      for (const double x : {1.0, 2.0, kInf, kNan, 0.0, -1.0}) {
+        EXPECT_EQ(observe(f, {x}, form).flags, observe(f, Numbers(32, x), form).flags | filler)
+            << f.name << form.text() << " of " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
