@@ -56,6 +56,7 @@ struct Double : Kernel<double> {
   using Strided = StridedDouble<kTable>;
   static constexpr Sse kSse = Sse::kMaskOnly;
   static constexpr Tail kTail = Tail::kCopies;
+  static constexpr TailGroups kTailGroups = TailGroups::kHalvings;
 
   static auto compute(f64x2 x) { return erfc_inv<kTable, Negated::kTable>(x, top_word(0x1p-53)); }
 

@@ -51,6 +51,7 @@ struct CdfNormInv : Kernel<T> {
   using Strided = StridedCdfNormInv<kTable, T>;
   static constexpr Sse kSse = Sse::kMaskOnly;
   static constexpr Tail kTail = Tail::kCopies;
+  static constexpr TailGroups kTailGroups = TailGroups::kHalvings;
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static auto compute(Vec<T> p) {

@@ -13,7 +13,8 @@ namespace {
 
 // How a kernel orders its stores around its reports.
 enum class Order {
-  kBlocks,    // blocks of the given size: a report finds the earlier blocks stored
+  kBlocks,    // blocks of the given size: a report finds the earlier blocks stored; then registers
+  kHalvings,  // the same, with a tail in pieces of half a block, a quarter and so on
   kPairs,     // pairs stored before the pair's reports
   kElements,  // each element stored as it is computed
 };
@@ -43,6 +44,8 @@ constexpr uint32_t kUnstoredFloat = 0x7FE5A5A5;
 struct Call {
   const Function& function;
   Form form;
+  int n = kCount;
+  std::vector<int> reported_at = kReportedAt;
 
   std::vector<std::vector<int>> stored_at_reports(const Row& row) const;
 };
@@ -50,7 +53,7 @@ struct Call {
 // The call being made, for the callback.
 struct Recording {
   const Function* function;
-  int result_increment;
+  int n, result_increment;
   std::vector<std::vector<char>>* results;
   std::vector<int> reported;
   std::vector<std::vector<int>> stored;
@@ -72,7 +75,7 @@ int32_t record_stores(ArqErrorRecord* record) {
   const int size = f.is_float ? 4 : 8;
   // The results of an element, first and second, must be there together.
   std::vector<int> stored;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < recording.n; ++i) {
     bool all = true, any = false;
     for (auto& result : *recording.results) {
       const bool here = is_stored(f, result.data() + i * recording.result_increment * size);
@@ -88,8 +91,8 @@ int32_t record_stores(ArqErrorRecord* record) {
 
 std::vector<char> filled_with(const Function& f, const Numbers& values, int increment) {
   const int size = f.is_float ? 4 : 8;
-  std::vector<char> array(size_t(kCount) * increment * size);
-  for (int i = 0; i < kCount; ++i) {
+  std::vector<char> array(values.size() * increment * size);
+  for (size_t i = 0; i < values.size(); ++i) {
     const double x = values[i];
     if (f.is_float) {
       const float narrow = float(x);
@@ -106,8 +109,8 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   const int inca = form.strided ? form.argument_increment : 1;
   const int incr = form.strided ? form.result_increment : 1;
   const auto argument = [&](int k) {
-    std::vector<double> values(kCount, row.ordinary.empty() ? 0.75 : row.ordinary[k]);
-    for (const int i : kReportedAt) values[i] = row.reported[k];
+    std::vector<double> values(n, row.ordinary.empty() ? 0.75 : row.ordinary[k]);
+    for (const int i : reported_at) values[i] = row.reported[k];
     return values;
   };
   std::vector<std::vector<char>> arguments, results;
@@ -115,34 +118,56 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
     arguments.push_back(filled_with(f, argument(k), f.second_argument_is_scalar && k ? 1 : inca));
   }
   const Numbers unstored(
-      kCount, f.is_float ? float_from_bits(kUnstoredFloat) : double_from_bits(kUnstoredDouble));
+      n, f.is_float ? float_from_bits(kUnstoredFloat) : double_from_bits(kUnstoredDouble));
   for (int k = 0; k < f.results; ++k) results.push_back(filled_with(f, unstored, incr));
 
-  Invocation invocation{form.slot, form.strided, kCount, {}, {}};
+  Invocation invocation{form.slot, form.strided, n, {}, {}};
   for (int k = 0; k < f.arguments; ++k) invocation.arguments[k] = {arguments[k].data(), inca};
   for (int k = 0; k < f.results; ++k) invocation.results[k] = {results[k].data(), incr};
 
-  recording = {&f, incr, &results, {}, {}};
+  recording = {&f, n, incr, &results, {}, {}};
   const ScopedMode restore(0);
   const ArqErrorCallback callback = _arqSetErrorCallBack(record_stores);
   f.invoke(invocation);
   _arqSetErrorCallBack(callback);
-  EXPECT_EQ(recording.reported, kReportedAt) << f.name;
+  EXPECT_EQ(recording.reported, reported_at) << f.name << " n = " << n;
   return recording.stored;
 }
 
-// What a report of element i should find stored. A strided call with increments of 1 is the unit
-// kernel's.
-std::vector<int> expected_stores(Blocks blocks, Form form, int i) {
-  const bool strided = form.strided && (form.argument_increment != 1 || form.result_increment != 1);
+bool is_strided(Form form) {
+  return form.strided && (form.argument_increment != 1 || form.result_increment != 1);
+}
+
+// The first element of the group that holds element i of n, in a whole block or in the tail. The
+// strided form takes its tail one element at a time.
+int group_start(Blocks blocks, bool strided, bool is_float, int n, int i) {
   const int block = strided ? blocks.strided : blocks.unit;
+  int start = n - n % block;
+  if (i < start) return i - i % block;
+  if (strided) return i;
+  if (blocks.order != Order::kHalvings) {
+    const int width = is_float ? 4 : 2;
+    return i - (i - start) % width;
+  }
+  for (int piece = block / 2;; piece /= 2) {
+    if (n - start < piece) continue;
+    if (i < start + piece) return start;
+    start += piece;
+  }
+}
+
+// What a report of element i of n should find stored, with reports at `reported`. A strided call
+// with increments of 1 is the unit kernel's.
+std::vector<int> expected_stores(Blocks blocks, Form form, bool is_float, int n, int i,
+                                 const std::vector<int>& reported = kReportedAt) {
+  const bool strided = is_strided(form);
   const Order order = strided ? Order::kBlocks : blocks.order;
-  int before = i - i % block;
-  if (order == Order::kPairs) before = i - i % 2 + 2;
+  int before = group_start(blocks, strided, is_float, n, i);
+  if (order == Order::kPairs) before = std::min(i - i % 2 + 2, n);
   if (order == Order::kElements) before = i + 1;
   std::vector<int> stored;
   for (int j = 0; j < before; ++j) stored.push_back(j);
-  for (const int j : kReportedAt) {
+  for (const int j : reported) {
     if (j >= before && j <= i) stored.push_back(j);
   }
   return stored;
@@ -172,7 +197,8 @@ void expect_blocks(const std::vector<Row>& rows, Form shape) {
         found += "[" + as_ranges(stored) + "] ";
       }
       for (const int i : kReportedAt) {
-        expected += "[" + as_ranges(expected_stores(blocks, form, i)) + "] ";
+        expected +=
+            "[" + as_ranges(expected_stores(blocks, form, row.function.is_float, kCount, i)) + "] ";
       }
       EXPECT_TRUE(found == expected)
           << row.function.name << form.text() << " stored at its reports " << found
@@ -181,7 +207,36 @@ void expect_blocks(const std::vector<Row>& rows, Form shape) {
   }
 }
 
+// Calls of n elements just below, at and above a block, and with every piece of a tail, each with
+// one element reported, wherever it lies.
+void expect_tails(const std::vector<Row>& rows, Form shape) {
+  for (const Row& row : rows) {
+    for (int slot = 0; slot < 3; ++slot) {
+      const Blocks blocks = row.blocks[slot];
+      Form form = shape;
+      form.slot = slot;
+      const int block = is_strided(form) ? blocks.strided : blocks.unit;
+      for (const int n : {block - 1, block, block + 1, 2 * block - 1}) {
+        std::string wrong;
+        for (int i = 0; i < n; ++i) {
+          const std::vector<std::vector<int>> stored =
+              Call{row.function, form, n, {i}}.stored_at_reports(row);
+          const std::vector<int> expected =
+              expected_stores(blocks, form, row.function.is_float, n, i, {i});
+          if (stored.size() == 1 && stored[0] == expected) continue;
+          wrong += " report of " + std::to_string(i) + " found [" +
+                   (stored.empty() ? "" : as_ranges(stored[0])) + "] in place of [" +
+                   as_ranges(expected) + "];";
+        }
+        EXPECT_TRUE(wrong.empty())
+            << row.function.name << form.text() << " n = " << n << ":" << wrong;
+      }
+    }
+  }
+}
+
 const std::vector<Row>& rows() {
+  constexpr Order kHalving = Order::kHalvings;
   static const std::vector<Row> kRows = {
       // Exponentials and logarithms
       {VM(sExp), {{32, 32}, {16, 16}, {16, 32}}, {100}},
@@ -232,8 +287,8 @@ const std::vector<Row>& rows() {
       // Normal distribution, gamma and exponential integral
       {VM(sCdfNorm), {{16, 16}, {16, 16}, {16, 16}}, {-40}},
       {VM(dCdfNorm), {{8, 8}, {4, 4}, {8, 8}}, {-40}},
-      {VM(sCdfNormInv), {{16, 8}, {16, 8}, {8, 8}}, {2}},
-      {VM(dCdfNormInv), {{8, 4}, {8, 4}, {8, 4}}, {2}},
+      {VM(sCdfNormInv), {{16, 8, kHalving}, {16, 8, kHalving}, {8, 8, kHalving}}, {2}},
+      {VM(dCdfNormInv), {{8, 4, kHalving}, {8, 4, kHalving}, {8, 4, kHalving}}, {2}},
       {VM(sLGamma), {{16, 8}, {16, 8}, {16, 8}}, {0}},
       {VM(dLGamma), {{8, 8}, {8, 8}, {8, 8}}, {0}},
       {VM(sTGamma), {{8, 4}, {8, 4}, {8, 4}}, {0}},
@@ -253,7 +308,7 @@ const std::vector<Row>& rows() {
       {VM(sErfInv), {{16, 16}, {16, 16}, {16, 16}}, {2}},
       {VM(dErfInv), {{8, 8}, {8, 8}, {8, 8}}, {2}},
       {VM(sErfcInv), {{16, 16}, {16, 16}, {16, 16}}, {3}},
-      {VM(dErfcInv), {{8, 8}, {8, 8}, {8, 8}}, {3}},
+      {VM(dErfcInv), {{8, 8, kHalving}, {8, 8, kHalving}, {8, 8, kHalving}}, {3}},
       // Trigonometric functions
       {VM(sSin), {{32, 32}, {16, 16}, {16, 32}}, {kInf}},
       {VM(sCos), {{32, 32}, {16, 16}, {32, 32}}, {kInf}},
@@ -290,6 +345,10 @@ TEST(Blocks, AStridedCallWithIncrementsOfOneIsTheUnitKernels) {
 
 TEST(Blocks, AStridedReportFindsOnlyTheEarlierStridedBlocksStored) {
   expect_blocks(rows(), kStrided);
+}
+
+TEST(Blocks, ATailReportFindsOnlyTheEarlierGroupsStored) {
+  for (const Form form : {kUnit, kStridedByOnes, kStrided}) expect_tails(rows(), form);
 }
 
 }  // namespace

@@ -128,6 +128,21 @@ TEST(Order, DivisionsReportAfterEachPair) {
   EXPECT_EQ(reports_of(7, 1, [&](double* r) { _arqdDiv(7, a.data(), b.data(), r); }), expected);
 }
 
+// The inverse error functions take their tails in pieces of 4, 2 and 1 elements, each of which
+// settles its reports before it stores its other results.
+TEST(Order, TailsInPiecesStoreAfterThePiecesReports) {
+  for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+    const std::vector<double> a = ones_with_zeros(15, 1, {2, 10});
+    EXPECT_EQ(
+        reports_of(15, 1, [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](15, a.data(), r); }),
+        (std::vector<Report>{{2, {2}}, {10, run(0, 7, {10})}}));
+    const std::vector<double> b = ones_with_zeros(7, 1, {0, 2});
+    EXPECT_EQ(
+        reports_of(7, 1, [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](7, b.data(), r); }),
+        (std::vector<Report>{{0, {0}}, {2, {0, 2}}}));
+  }
+}
+
 // A table's slot, replaced for a scope by a function that counts its calls.
 template <class Function>
 class ReplacedSlot;
