@@ -7,6 +7,8 @@ namespace {
 
 template <class T, class V = Vec<T>>
 struct NextAfter : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = 4;
+
   // Between encodings of one sign the difference cannot overflow, so its top bit is the comparison.
   static Lanes<V> compute(V x, V y) {
     const Mask<V> toward_zero = sign_mask(from_bits((bits(y) - bits(x)) | (bits(x) ^ bits(y))));

@@ -69,6 +69,8 @@ Division<T> long_division(T x, T y) {
 
 template <class T, class V = Vec<T>>
 struct Remainder : Kernel<T> {
+  static constexpr int kBlock = 4, kStridedBlock = by_precision<T>(8, 4);
+
   static Lanes<V> compute(V x, V y) {
     const V q = round_to_integer(x / y);
     const auto [y_hi, y_lo] = truncated_halves(y);
@@ -111,6 +113,8 @@ struct Remainder : Kernel<T> {
 
 template <class T, class V = Vec<T>>
 struct Fmod : Kernel<T> {
+  static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
+
   static Lanes<V> compute(V x, V y) {
     const V ratio = x / y;
     const V t = round_to_integer(abs(ratio));

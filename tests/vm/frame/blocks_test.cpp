@@ -238,6 +238,13 @@ void expect_tails(const std::vector<Row>& rows, Form shape) {
 const std::vector<Row>& rows() {
   constexpr Order kHalving = Order::kHalvings;
   static const std::vector<Row> kRows = {
+      // Elementwise basics
+      {VM(sNextAfter), {{8, 4}, {8, 4}, {8, 4}}, {0, 1}},
+      {VM(dNextAfter), {{4, 4}, {4, 4}, {4, 4}}, {0, 1}},
+      {VM(sRemainder), {{4, 8}, {4, 8}, {4, 8}}, {1, 0}},
+      {VM(dRemainder), {{4, 4}, {4, 4}, {4, 4}}, {1, 0}},
+      {VM(sFmod), {{16, 8}, {16, 8}, {16, 8}}, {1, 0}},
+      {VM(dFmod), {{8, 8}, {8, 8}, {8, 8}}, {1, 0}},
       // Exponentials and logarithms
       {VM(sExp), {{32, 32}, {16, 16}, {16, 32}}, {100}},
       {VM(sExp2), {{16, 16}, {16, 16}, {16, 16}}, {200}},
