@@ -84,11 +84,21 @@ void linear_frac(i32 n, const T* a, const T* b, T scale_a, T shift_a, T scale_b,
 }
 
 template <class T>
+auto unit_table() {
+  if constexpr (kIsFloat<T>) {
+    return zeb_arq_kernel_sLinearFrac_ttab;
+  } else {
+    return zeb_arq_kernel_dLinearFrac_ttab;
+  }
+}
+
+// Calls whose increments are all 1 go through the HA slot of the unit table, as any caller's would.
+template <class T>
 void linear_frac(i32 n, const T* a, i32 inca, const T* b, i32 incb, T scale_a, T shift_a, T scale_b,
                  T shift_b, T* r, i32 incr) {
   const BinaryCall<T> call{nullptr, n, {{a, inca}, {b, incb}}, {{r, incr}}};
   if (call.has_unit_increments())
-    return linear_frac(n, a, b, scale_a, shift_a, scale_b, shift_b, r);
+    return unit_table<T>()[ARQ_SLOT_HA](n, a, b, scale_a, shift_a, scale_b, shift_b, r);
   run<General<T>, Layout::kStrided>(call, Line<T>{scale_a, shift_a}, Line<T>{scale_b, shift_b});
 }
 

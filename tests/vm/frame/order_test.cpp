@@ -205,5 +205,26 @@ TEST(Order, StridedFormsHandOverThroughTheUnitSlot) {
   }
 }
 
+// LinearFrac's one kernel fills every slot, and its strided form hands over through HA.
+TEST(Order, LinearFracHandsOverThroughTheHaSlot) {
+  {
+    const double a[3] = {1, 2, 3}, b[5] = {1, 1, 1, 1, 1};
+    double r[3];
+    const ReplacedSlot replaced(&zeb_arq_kernel_dLinearFrac_ttab[ARQ_SLOT_HA]);
+    _arqdLinearFracI_26(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
+    _arqdLinearFracI_50(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
+    EXPECT_EQ(replaced.calls, 2);
+    _arqdLinearFracI(3, a, 1, b, 2, 1, 0, 1, 0, r, 1);
+    EXPECT_EQ(replaced.calls, 2) << "other increments stay in the strided form";
+  }
+  {
+    const float a[3] = {1, 2, 3}, b[3] = {1, 1, 1};
+    float r[3];
+    const ReplacedSlot replaced(&zeb_arq_kernel_sLinearFrac_ttab[ARQ_SLOT_HA]);
+    _arqsLinearFracI_11(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
