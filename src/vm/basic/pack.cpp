@@ -58,7 +58,7 @@ void PackM(i64 n, const T* a, const void* mask, T* y, i32 width) {
   by_mask(n, mask, width, packing<T>({a}, {y}));
 }
 
-// The elements of d and c are both eight bytes, so the mask form of both is one kernel.
+// The elements of d and c are both eight bytes, so the mask forms of both are one kernel each.
 void PackM(i64 n, const double* a, const void* mask, double* y, i32 width) asm("zeb_vm_pack_m8");
 void PackM(i64 n, const double* a, const void* mask, double* y, i32 width) {
   by_mask(n, mask, width, packing<double>({a}, {y}));
@@ -80,6 +80,14 @@ template <class T>
 void UnpackM(i64 n, const T* a, T* y, const void* mask, i32 width) {
   by_mask(n, mask, width, unpacking<T>({a}, {y}));
 }
+
+void UnpackM(i64 n, const double* a, double* y, const void* mask,
+             i32 width) asm("zeb_vm_unpack_m8");
+void UnpackM(i64 n, const double* a, double* y, const void* mask, i32 width) {
+  by_mask(n, mask, width, unpacking<double>({a}, {y}));
+}
+[[gnu::alias("zeb_vm_unpack_m8")]] void UnpackM(i64 n, const ComplexFloat* a, ComplexFloat* y,
+                                                const void* mask, i32 width);
 
 template <class T>
 void UnpackV(i64 n, const T* a, T* y, const void* indices, i32 width) {

@@ -52,16 +52,21 @@ TEST(Pack, KernelsTakeEitherIntegerWidth) {
   EXPECT_TRUE(y[0].im == 6 && y[1].im == 2 && y[2].im == 0);
 }
 
-TEST(Pack, TheMaskFormOfEightByteElementsIsOneKernel) {
+TEST(Pack, TheMaskFormsOfEightByteElementsAreOneKernelEach) {
   for (int slot = 0; slot < 3; ++slot) {
     EXPECT_EQ(reinterpret_cast<void*>(zeb_arq_kernel_cPackM_ttab[slot]),
               reinterpret_cast<void*>(zeb_arq_kernel_dPackM_ttab[slot]));
+    EXPECT_EQ(reinterpret_cast<void*>(zeb_arq_kernel_cUnpackM_ttab[slot]),
+              reinterpret_cast<void*>(zeb_arq_kernel_dUnpackM_ttab[slot]));
   }
   const ComplexFloat a[] = {{1, 2}, {3, 4}, {5, 6}};
   const int32_t mask[] = {1, 0, 1};
   ComplexFloat y[3] = {};
   _arqcPackM(3, a, mask, y);
   EXPECT_TRUE(y[0].re == 1 && y[0].im == 2 && y[1].re == 5 && y[1].im == 6 && y[2].re == 0);
+  ComplexFloat z[3] = {{7, 7}, {7, 7}, {7, 7}};
+  _arqcUnpackM(3, a, z, mask);
+  EXPECT_TRUE(z[0].re == 1 && z[0].im == 2 && z[1].re == 7 && z[2].re == 3 && z[2].im == 4);
 }
 
 }  // namespace
