@@ -205,11 +205,13 @@ TEST(Order, StridedFormsHandOverThroughTheUnitSlot) {
   }
 }
 
-// LinearFrac's one kernel fills every slot, and its strided form hands over through HA.
-TEST(Order, LinearFracHandsOverThroughTheHaSlot) {
+// The basics have one kernel in every slot, and their strided forms hand over through HA.
+TEST(Order, BasicsHandOverThroughTheHaSlot) {
+  const double a[3] = {1, 2, 3}, b[5] = {1, 1, 1, 1, 1};
+  const float af[3] = {1, 2, 3}, bf[3] = {1, 1, 1};
+  double r[3];
+  float rf[3];
   {
-    const double a[3] = {1, 2, 3}, b[5] = {1, 1, 1, 1, 1};
-    double r[3];
     const ReplacedSlot replaced(&zeb_arq_kernel_dLinearFrac_ttab[ARQ_SLOT_HA]);
     _arqdLinearFracI_26(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
     _arqdLinearFracI_50(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
@@ -218,10 +220,23 @@ TEST(Order, LinearFracHandsOverThroughTheHaSlot) {
     EXPECT_EQ(replaced.calls, 2) << "other increments stay in the strided form";
   }
   {
-    const float a[3] = {1, 2, 3}, b[3] = {1, 1, 1};
-    float r[3];
     const ReplacedSlot replaced(&zeb_arq_kernel_sLinearFrac_ttab[ARQ_SLOT_HA]);
-    _arqsLinearFracI_11(3, a, 1, b, 1, 1, 0, 1, 0, r, 1);
+    _arqsLinearFracI_11(3, af, 1, bf, 1, 1, 0, 1, 0, rf, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dNextAfter_ttab[ARQ_SLOT_HA]);
+    _arqdNextAfterI_26(3, a, 1, b, 1, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_dRemainder_ttab[ARQ_SLOT_HA]);
+    _arqdRemainderI_50(3, a, 1, b, 1, r, 1);
+    EXPECT_EQ(replaced.calls, 1);
+  }
+  {
+    const ReplacedSlot replaced(&zeb_arq_kernel_sFmod_ttab[ARQ_SLOT_HA]);
+    _arqsFmodI_11(3, af, 1, bf, 1, rf, 1);
     EXPECT_EQ(replaced.calls, 1);
   }
 }
