@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# installed.sh SOURCE BUILD WORK VERSION LIBDIR
-# Installs the build BUILD into a fresh prefix in WORK and uses it as an outside project would.
-# CMAKE, GENERATOR, CC and CXX name the tools of the build. Each check says what it found wrong,
-# and the others go on.
+# as_a_user.sh SOURCE BUILD WORK VERSION LIBDIR
+# Asks the checkout SOURCE's ./dev for help, installs the build BUILD into a fresh prefix in WORK,
+# and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
+# build. Each check says what it found wrong, and the others go on.
 set -uo pipefail
 source=$1 build=$2 work=$3 version=$4 libdir=$5
 prefix=$work/prefix
@@ -83,13 +83,46 @@ check_libraries() {
   ((count == 4)) || fail "$count libraries, built and installed, where there are two of each"
 }
 
+# The commands that ./dev's usage lists.
+listed_commands() { "$source/dev" --help | sed -n 's/^  \([a-z]\+\).*/\1/p' | sort -u; }
+
+# Every command answers --help and -h with its own usage, and starts nothing: the programs that a
+# command would start first only leave their names in a log. Each command that ./dev defines is
+# listed, and each that the guides name is defined.
+check_dev_help() {
+  local stubs=$work/stubs program command option
+  mkdir -p "$stubs"
+  for program in apt-get sudo dpkg-query cmake ctest ninja python3 clang-format git qemu-x86_64; do
+    printf '#!/bin/sh\necho %s >>"%s"\nexit 1\n' "$program" "$work/started" >"$stubs/$program"
+    chmod +x "$stubs/$program"
+  done
+  for command in $(listed_commands); do
+    for option in --help -h; do
+      PATH=$stubs:$PATH "$source/dev" "$command" $option >"$work/help" 2>&1 &&
+        grep -q "^usage: ./dev $command\b" "$work/help" ||
+        fail "./dev $command $option: $(head -c 300 "$work/help")"
+    done
+  done
+  [[ ! -s $work/started ]] || fail "./dev COMMAND --help started $(sort -u "$work/started" | xargs)"
+  "$source/dev" --help >/dev/null || fail "./dev --help exits $?"
+  ! "$source/dev" >/dev/null 2>&1 || fail "./dev without a command exits 0"
+  local defined named
+  defined=$(grep -o '^command_[a-z]*' "$source/dev" | sed 's/^command_//' | sort -u)
+  [[ $defined == "$(listed_commands)" ]] ||
+    fail "./dev defines $(xargs <<<"$defined") and lists $(listed_commands | xargs)"
+  named=$(cat "$source"/README.md "$source"/docs/*.md | grep -o '\./dev [a-z]\+' | cut -c7- | sort -u)
+  [[ -z $(comm -23 <(echo "$named") <(echo "$defined")) ]] ||
+    fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
+}
+
 rm -rf "$work" && mkdir -p "$work" || exit 1
 "$CMAKE" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || {
   cat "$work/log"
   fail "the install"
   exit 1
 }
-for check in check_cmake_package check_versions check_pkg_config check_headers check_libraries; do
+checks=(dev_help cmake_package versions pkg_config headers libraries)
+for check in "${checks[@]/#/check_}"; do
   before=$failures
   "$check"
   ((failures > before)) || echo "passed: ${check#check_}"
