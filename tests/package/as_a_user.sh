@@ -2,7 +2,8 @@
 # as_a_user.sh SOURCE BUILD WORK VERSION LIBDIR
 # Asks the checkout SOURCE's ./dev for help, installs the build BUILD into a fresh prefix in WORK,
 # and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
-# build. Each check says what it found wrong, and the others go on.
+# build; a build for Windows also gives its TOOLCHAIN file and its EMULATOR. Each check says what
+# it found wrong, and the others go on.
 set -uo pipefail
 source=$1 build=$2 work=$3 version=$4 libdir=$5
 prefix=$work/prefix
@@ -13,13 +14,32 @@ fail() {
   failures=$((failures + 1))
 }
 
-configure() { "$CMAKE" -G "$GENERATOR" -DCMAKE_C_COMPILER="$CC" "$@" >"$work/log" 2>&1; }
+for_windows() { [[ -n ${TOOLCHAIN:-} ]]; }
+program_suffix=
+! for_windows || program_suffix=.exe
+
+configure() { "$CMAKE" -G "$GENERATOR" "$@" >"$work/log" 2>&1; }
+
+# Runs a program built against the prefix, as its user would: the folder of the libraries is on
+# the search path, unless the program was built with it in its run path.
+run() {
+  if for_windows; then
+    local folder=$prefix/bin
+    WINEPATH="Z:${folder//\//\\}" "$EMULATOR" "$@"
+  else
+    LD_LIBRARY_PATH=$prefix/$libdir "$@"
+  fi
+}
 
 # An outside project asks for version 1.0 of the package, and builds and runs an example with it.
+# A toolchain for Windows searches only its own root for packages, so it is told where this one is.
 check_cmake_package() {
-  configure -S "$source/tests/package/outside" -B "$work/outside" -DCMAKE_PREFIX_PATH="$prefix" &&
-    "$CMAKE" --build "$work/outside" >"$work/log" 2>&1 &&
-    "$work/outside/outside" >"$work/log" 2>&1 || { cat "$work/log"; fail "the CMake package"; }
+  local where=(-DCMAKE_PREFIX_PATH="$prefix")
+  ! for_windows || where=(-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZeb_DIR="$prefix/$libdir/cmake/Zeb")
+  configure -S "$source/tests/package/outside" -B "$work/outside" -DCMAKE_C_COMPILER="$CC" \
+    "${where[@]}" && "$CMAKE" --build "$work/outside" >"$work/log" 2>&1 &&
+    run "$work/outside/outside$program_suffix" >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "the CMake package"; }
 }
 
 # Versions of the same major version and no later are found, and others are refused.
@@ -35,9 +55,8 @@ check_pkg_config() {
   local flags example program
   read -ra flags < <(pkg-config --cflags --libs zeb)
   for example in "$source"/examples/*.c; do
-    program=$work/$(basename "$example" .c)
-    "$CC" "$example" "${flags[@]}" -lm -o "$program" &&
-      LD_LIBRARY_PATH=$(pkg-config --variable=libdir zeb) "$program" >/dev/null ||
+    program=$work/$(basename "$example" .c)$program_suffix
+    "$CC" "$example" "${flags[@]}" -lm -o "$program" && run "$program" >/dev/null ||
       fail "$example with pkg-config's flags: ${flags[*]}"
   done
 }
@@ -110,9 +129,21 @@ check_dev_help() {
   defined=$(grep -o '^command_[a-z]*' "$source/dev" | sed 's/^command_//' | sort -u)
   [[ $defined == "$(listed_commands)" ]] ||
     fail "./dev defines $(xargs <<<"$defined") and lists $(listed_commands | xargs)"
-  named=$(cat "$source"/README.md "$source"/docs/*.md | grep -o '\./dev [a-z]\+' | cut -c7- | sort -u)
+  named=$(cat "$source"/README.md "$source"/docs/*.md | grep -o '\./dev [a-z]\+' | cut -c7- |
+    sort -u)
   [[ -z $(comm -23 <(echo "$named") <(echo "$defined")) ]] ||
     fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
+}
+
+# The DLLs have the names that their loaders look for, and say so in their exports.
+check_dlls() {
+  local dll
+  [[ $(cd "$prefix/bin" && echo *.dll) == "zeb_core.2.dll zeb_kernel.dll" ]] ||
+    fail "the prefix's DLLs are $(ls "$prefix/bin" | xargs)"
+  for dll in "$prefix"/bin/*.dll; do
+    grep -qE "^Name\s+[0-9a-f]+ $(basename "$dll")\$" <<<"$("$OBJDUMP" --private-headers "$dll")" ||
+      fail "$dll exports under another name"
+  done
 }
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -122,6 +153,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
   exit 1
 }
 checks=(dev_help cmake_package versions pkg_config headers libraries)
+! for_windows || checks=(cmake_package versions pkg_config headers dlls)
 for check in "${checks[@]/#/check_}"; do
   before=$failures
   "$check"
