@@ -10,6 +10,9 @@
 
 ZEB_BEGIN_DECLS
 
+/* What the random-number and statistics functions return: 0, or a negative status of their own. */
+typedef int32_t QlxStatus;
+
 /* ---- Elementary functions. They report no errors and ignore the vector mode. ---- */
 
 /* The largest integer not above x, in every rounding mode. */

@@ -9,12 +9,11 @@
 #include <stdint.h>
 
 #include "zeb/export.h"
+#include "zeb/numeric.h"
 
 ZEB_BEGIN_DECLS
 
-/* ---- Statuses ---- */
-
-typedef int32_t QlxStatus;
+/* ---- Statuses, of the type QlxStatus of zeb/numeric.h ---- */
 
 enum {
   QLX_OK = 0,

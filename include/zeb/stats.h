@@ -17,9 +17,8 @@
 
 ZEB_BEGIN_DECLS
 
-/* ---- Statuses. A NO_ status names a pointer that is needed and null. ---- */
-
-typedef int32_t QlxStatus;
+/* ---- Statuses, of the type QlxStatus of zeb/numeric.h. A NO_ status names a pointer that is
+ * needed and null. ---- */
 
 enum {
   QLX_SS_OK = 0,

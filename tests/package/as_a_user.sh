@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# as_a_user.sh SOURCE BUILD WORK VERSION LIBDIR
+# Asks the checkout SOURCE's ./dev for help, installs the build BUILD into a fresh prefix in WORK,
+# and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
+# build; a build for Windows also gives its TOOLCHAIN file and its EMULATOR. Each check says what
+# it found wrong, and the others go on.
+set -uo pipefail
+source=$1 build=$2 work=$3 version=$4 libdir=$5
+prefix=$work/prefix
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+for_windows() { [[ -n ${TOOLCHAIN:-} ]]; }
+program_suffix=
+! for_windows || program_suffix=.exe
+
+configure() { "$CMAKE" -G "$GENERATOR" "$@" >"$work/log" 2>&1; }
+
+# Runs a program built against the prefix, as its user would: the folder of the libraries is on
+# the search path, unless the program was built with it in its run path.
+run() {
+  if for_windows; then
+    local folder=$prefix/bin
+    WINEPATH="Z:${folder//\//\\}" "$EMULATOR" "$@"
+  else
+    LD_LIBRARY_PATH=$prefix/$libdir "$@"
+  fi
+}
+
+# An outside project asks for version 1.0 of the package, and builds and runs an example with it.
+# A toolchain for Windows searches only its own root for packages, so it is told where this one is.
+check_cmake_package() {
+  local where=(-DCMAKE_PREFIX_PATH="$prefix")
+  ! for_windows || where=(-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZeb_DIR="$prefix/$libdir/cmake/Zeb")
+  configure -S "$source/tests/package/outside" -B "$work/outside" -DCMAKE_C_COMPILER="$CC" \
+    "${where[@]}" && "$CMAKE" --build "$work/outside" >"$work/log" 2>&1 &&
+    run "$work/outside/outside$program_suffix" >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "the CMake package"; }
+}
+
+# Versions of the same major version and no later are found, and others are refused.
+check_versions() {
+  configure -S "$source/tests/package/versions" -B "$work/versions" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DINSTALLED="$version" || { cat "$work/log"; fail "the package's version"; }
+}
+
+# Each example, built with nothing but what pkg-config gives, runs from the prefix.
+check_pkg_config() {
+  export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+  [[ $(pkg-config --modversion zeb) == "$version" ]] || fail "zeb.pc has not version $version"
+  local flags example program
+  read -ra flags < <(pkg-config --cflags --libs zeb)
+  for example in "$source"/examples/*.c; do
+    program=$work/$(basename "$example" .c)$program_suffix
+    "$CC" "$example" "${flags[@]}" -lm -o "$program" && run "$program" >/dev/null ||
+      fail "$example with pkg-config's flags: ${flags[*]}"
+  done
+}
+
+# Every public header, alone and with all the others, is strict C99 and strict C++11.
+check_headers() {
+  local headers=("$prefix"/include/zeb/*.h) header
+  ((${#headers[@]} > 1)) || fail "no headers in $prefix/include/zeb"
+  for header in "${headers[@]}" all; do
+    if [[ $header == all ]]; then
+      printf '#include "%s"\n' "${headers[@]}"
+    else
+      printf '#include "%s"\n' "$header"
+    fi >"$work/header.c"
+    # A header of macros alone leaves nothing to compile, which strict C forbids.
+    echo 'typedef int declared_after_the_headers;' >>"$work/header.c"
+    "$CC" -x c -std=c99 -pedantic-errors -Wall -Wextra -Werror -fsyntax-only \
+      -I "$prefix/include" "$work/header.c" || fail "$header as C99"
+    "$CXX" -x c++ -std=c++11 -pedantic-errors -Wall -Wextra -Werror -fsyntax-only \
+      -I "$prefix/include" "$work/header.c" || fail "$header as C++11"
+  done
+}
+
+# Every library, built or installed, is named by its soname, beside a link for the linker, and
+# searches only whole folders: an empty or relative entry in a run path is the current folder.
+check_libraries() {
+  local library soname paths entry count=0
+  for library in "$build"/lib/lib*.so* "$prefix/$libdir"/lib*.so*; do
+    [[ ! -L $library ]] || continue
+    count=$((count + 1))
+    soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+    [[ $soname =~ ^lib.*\.so\.[0-9]+$ && $soname == "$(basename "$library")" ]] ||
+      fail "$library has the soname '$soname'"
+    [[ $(readlink "$(dirname "$library")/${soname%.so.*}.so") == "$soname" ]] ||
+      fail "no link ${soname%.so.*}.so to $library"
+    paths=$(readelf -d "$library" | sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]$/\2/p')
+    [[ -z $paths ]] && continue
+    while IFS= read -r entry; do
+      [[ $entry == /* || $entry == '$ORIGIN' || $entry == '$ORIGIN/'* ]] ||
+        fail "$library searches '$entry', in its run path '$paths'"
+    done < <(tr : '\n' <<<"$paths")
+  done
+  ((count == 4)) || fail "$count libraries, built and installed, where there are two of each"
+}
+
+# The commands that ./dev's usage lists.
+listed_commands() { "$source/dev" --help | sed -n 's/^  \([a-z]\+\).*/\1/p' | sort -u; }
+
+# Every command answers --help and -h with its own usage, and starts nothing: the programs that a
+# command would start first only leave their names in a log. Each command that ./dev defines is
+# listed, and each that the guides name is defined.
+check_dev_help() {
+  local stubs=$work/stubs program command option
+  mkdir -p "$stubs"
+  for program in apt-get sudo dpkg-query cmake ctest ninja python3 clang-format git qemu-x86_64; do
+    printf '#!/bin/sh\necho %s >>"%s"\nexit 1\n' "$program" "$work/started" >"$stubs/$program"
+    chmod +x "$stubs/$program"
+  done
+  for command in $(listed_commands); do
+    for option in --help -h; do
+      PATH=$stubs:$PATH "$source/dev" "$command" $option >"$work/help" 2>&1 &&
+        grep -q "^usage: ./dev $command\b" "$work/help" ||
+        fail "./dev $command $option: $(head -c 300 "$work/help")"
+    done
+  done
+  [[ ! -s $work/started ]] || fail "./dev COMMAND --help started $(sort -u "$work/started" | xargs)"
+  "$source/dev" --help >/dev/null || fail "./dev --help exits $?"
+  ! "$source/dev" >/dev/null 2>&1 || fail "./dev without a command exits 0"
+  local defined named
+  defined=$(grep -o '^command_[a-z]*' "$source/dev" | sed 's/^command_//' | sort -u)
+  [[ $defined == "$(listed_commands)" ]] ||
+    fail "./dev defines $(xargs <<<"$defined") and lists $(listed_commands | xargs)"
+  named=$(cat "$source"/README.md "$source"/docs/*.md | grep -o '\./dev [a-z]\+' | cut -c7- |
+    sort -u)
+  [[ -z $(comm -23 <(echo "$named") <(echo "$defined")) ]] ||
+    fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
+}
+
+# The DLLs have the names that their loaders look for, and say so in their exports.
+check_dlls() {
+  local dll
+  [[ $(cd "$prefix/bin" && echo *.dll) == "zeb_core.2.dll zeb_kernel.dll" ]] ||
+    fail "the prefix's DLLs are $(ls "$prefix/bin" | xargs)"
+  for dll in "$prefix"/bin/*.dll; do
+    grep -qE "^Name\s+[0-9a-f]+ $(basename "$dll")\$" <<<"$("$OBJDUMP" --private-headers "$dll")" ||
+      fail "$dll exports under another name"
+  done
+}
+
+rm -rf "$work" && mkdir -p "$work" || exit 1
+"$CMAKE" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || {
+  cat "$work/log"
+  fail "the install"
+  exit 1
+}
+checks=(dev_help cmake_package versions pkg_config headers libraries)
+! for_windows || checks=(cmake_package versions pkg_config headers dlls)
+for check in "${checks[@]/#/check_}"; do
+  before=$failures
+  "$check"
+  ((failures > before)) || echo "passed: ${check#check_}"
+done
+((failures == 0))
