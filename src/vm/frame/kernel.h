@@ -44,6 +44,7 @@ enum class TailGroups {
   kHalvings,   // in pieces of half a block, a quarter, and so on down to one element, each where
                // the number of elements left has its bit
   kSingles,    // one element at a time
+  kWhole,      // all in one group, a short block
 };
 
 // The base of every kernel, with the defaults that it may hide. A kernel adds
@@ -80,7 +81,7 @@ struct Kernel {
   // stored only after its last report.
   static constexpr int kBlock = 2 * kLanes<Part<A>>;
   // The same for the strided form, which gathers that many elements before it computes them, and
-  // scatters them after their reports; 0 for kBlock.
+  // scatters them after their reports; 0 for kBlock. Whole registers, or a part of one.
   static constexpr int kStridedBlock = 0;
   // Whether one special lane sends its whole block to the special routine, which then makes and
   // stores one element after the other.

@@ -4,7 +4,8 @@
 // block has special lanes, only a reported element is stored before its report, and the rest of the
 // block after its last special lane. Unit calls finish in the tail groups that the kernel names.
 // Strided calls take their own block size, gather each block whole and scatter it after its
-// reports, and finish one element at a time.
+// reports, and finish one element at a time. A strided block shorter than a register is computed in
+// one, with copies of its first element in the spare lanes.
 #pragma once
 
 #include <bit>
@@ -28,7 +29,8 @@ class Walk {
   static constexpr int kWidth = kLanes<Part<A>>;
   static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
   static constexpr int kStridedBlock = K::kStridedBlock ? K::kStridedBlock : K::kBlock;
-  static_assert(kStridedBlock % kWidth == 0 && kStridedBlock <= 32);
+  static_assert((kStridedBlock % kWidth == 0 || kWidth % kStridedBlock == 0) &&
+                kStridedBlock <= 32);
 
   // The results of `kCount` elements, while their special lanes are settled.
   template <std::size_t kCount>
@@ -40,13 +42,20 @@ class Walk {
 
   template <Layout kLayout>
   void run() const {
-    const i64 done = blocks<kLayout>();
+    i64 done;
+    if constexpr (kLayout == Layout::kStrided && kStridedBlock < kWidth) {
+      done = short_blocks();
+    } else {
+      done = blocks<kLayout>();
+    }
     if constexpr (K::kTail == Tail::kSpecial) {
       one_by_one(done, call_.n);
     } else if constexpr (kLayout == Layout::kStrided) {
       for (i64 i = done; i < call_.n; ++i) tail_group(i, 1, false, i);
     } else if constexpr (K::kTailGroups == TailGroups::kHalvings) {
       halvings<K::kBlock / 2>(done);
+    } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
+      if (done < call_.n) padded_group<K::kBlock / kWidth>(done, call_.n - done, done);
     } else {
       const int width = K::kTailGroups == TailGroups::kSingles ? 1 : kWidth;
       for (i64 i = done; i < call_.n; i += width) {
@@ -56,6 +65,15 @@ class Walk {
   }
 
  private:
+  // Strided blocks of part of a register. Returns the number of elements done.
+  i64 short_blocks() const {
+    i64 first = 0;
+    for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
+      tail_group(first, kStridedBlock, false, first);
+    }
+    return first;
+  }
+
   // The hot loop. Returns the number of elements done. It works on copies of the kernel and the
   // call, which no store can change, so that they stay in registers.
   template <Layout kLayout>
@@ -138,28 +156,34 @@ class Walk {
     }
   }
 
-  // A register of the unit form's tail, padded as the kernel says; `done` is where the tail began.
+  // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
+  template <int kRegisters = 1>
   void padded_group(i64 first, int count, i64 done) const {
-    tail_group(first, count, K::kTail == Tail::kFiller,
-               K::kTail == Tail::kCopiesOfFirst ? done : first);
+    tail_group<kRegisters>(first, count, K::kTail == Tail::kFiller,
+                           K::kTail == Tail::kCopiesOfFirst ? done : first);
   }
 
-  // One register of `count` elements from `first` on, with the filler or copies of element
-  // `copied` in its other lanes.
+  // `count` elements from `first` on in kRegisters registers, with the filler or copies of element
+  // `copied` in their other lanes.
+  template <int kRegisters = 1>
   [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
                                                   i64 copied) const {
-    const auto padded = [&](int, int k) {
+    constexpr int kCount = kRegisters * kWidth;
+    const auto padded = [&](int j, int k) {
       const Array<const A> array = call_.arguments[k];
       const A padding = filler ? A(filler_element()) : array.get(copied);
       A lanes[kWidth];
-      unrolled<kWidth>([&](int j) { lanes[j] = j < count ? array.get(first + j) : padding; });
+      unrolled<kWidth>([&](int lane) {
+        const int index = j * kWidth + lane;
+        lanes[lane] = index < count ? array.get(first + index) : padding;
+      });
       // Read lane by lane: a whole-register load of lanes just stored one by one would wait for
       // the stores to retire.
       Stepping<const A> elements(Array<const A>{lanes}, 0);
       return in_registers(load(elements));
     };
-    const auto block = Block<K, C, 1>::tail(kernel_, padded, count < kWidth);
-    Buffer<kWidth> buffer = buffered<kWidth>(block);
+    const auto block = Block<K, C, kRegisters>::tail(kernel_, padded, count < kCount);
+    Buffer<kCount> buffer = buffered<kCount>(block);
     finish(first, count, block.special(), buffer);
     if constexpr (!K::kHasVectorPath) {
       if (filler) compute_filler(kWidth - count);
