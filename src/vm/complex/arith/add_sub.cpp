@@ -13,6 +13,7 @@ constexpr auto kSub = [](auto a, auto b) { return opaque(a - b); };
 template <class T, auto kOperation, class V = Vec<Part<T>>>
 struct EP : Kernel<T> {
   static constexpr bool kInterleaved = true;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Interleaved<V> compute(Interleaved<V> a, Interleaved<V> b) {
     return {kOperation(a.low, b.low), kOperation(a.high, b.high)};
@@ -33,23 +34,24 @@ struct HA : EP<T, kOperation> {
   }
 };
 
-template <class T>
-using AddHA = HA<T, kAdd>;
-template <class T>
-using AddEP = EP<T, kAdd>;
-template <class T>
-using SubHA = HA<T, kSub>;
-template <class T>
-using SubEP = EP<T, kSub>;
-
 using C = ComplexFloat;
 using Z = ComplexDouble;
 
+// Elements in a block of the unit and of the strided form.
+using FloatAddHA = WithBlocks<HA<C, kAdd>, 8, 4>;
+using FloatAddEP = WithBlocks<EP<C, kAdd>, 16, 2>;
+using FloatSubHA = WithBlocks<HA<C, kSub>, 8, 4>;
+using FloatSubEP = WithBlocks<EP<C, kSub>, 32, 2>;
+using DoubleAddHA = WithBlocks<HA<Z, kAdd>, 4>;
+using DoubleAddEP = WithBlocks<EP<Z, kAdd>, 4>;
+using DoubleSubHA = WithBlocks<HA<Z, kSub>, 4>;
+using DoubleSubEP = WithBlocks<EP<Z, kSub>, 4>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(c, Add, AddHA<C>, AddHA<C>, AddEP<C>, 3.989f, 3.989f, 1.645f)
-ZEB_VM_FUNCTION(c, Sub, SubHA<C>, SubHA<C>, SubEP<C>, 3.995f, 3.995f, 1.633f)
-ZEB_VM_FUNCTION(z, Add, AddHA<Z>, AddHA<Z>, AddEP<Z>, 8.77f, 8.77f, 7.44f)
-ZEB_VM_FUNCTION(z, Sub, SubHA<Z>, SubHA<Z>, SubEP<Z>, 11.239f, 11.239f, 7.44f)
+ZEB_VM_FUNCTION(c, Add, FloatAddHA, FloatAddHA, FloatAddEP, 3.989f, 3.989f, 1.645f)
+ZEB_VM_FUNCTION(c, Sub, FloatSubHA, FloatSubHA, FloatSubEP, 3.995f, 3.995f, 1.633f)
+ZEB_VM_FUNCTION(z, Add, DoubleAddHA, DoubleAddHA, DoubleAddEP, 8.77f, 8.77f, 7.44f)
+ZEB_VM_FUNCTION(z, Sub, DoubleSubHA, DoubleSubHA, DoubleSubEP, 11.239f, 11.239f, 7.44f)
 
 }  // namespace zeb::vm

@@ -10,6 +10,9 @@ namespace {
 using Floats = Complex<f32x4>;
 
 struct HA : Kernel<ComplexFloat> {
+  static constexpr int kBlock = 4;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+
   static Lanes<Floats> compute(Floats a, Floats b) {
     return special_unless_finite(parts_in_double(a, b, [](auto x, auto y) {
       return times(plain_product(x, conjugate(y)), 1 / plain_norm(y));
@@ -35,11 +38,16 @@ constexpr auto kEstimate = [](auto a, auto b) {
 };
 
 struct StridedEP : Kernel<ComplexFloat> {
+  static constexpr int kBlock = 16;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+
   static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kEstimate); }
 };
 
 struct EP : Kernel<ComplexFloat> {
   using Strided = StridedEP;
+  static constexpr int kBlock = 16;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Floats compute(Floats a, Floats b) { return kEstimate(a, b); }
 };

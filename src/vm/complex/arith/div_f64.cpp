@@ -62,7 +62,8 @@ ComplexDouble regular_quotient(ComplexDouble a, ComplexDouble b) {
 }
 
 struct HA : Kernel<ComplexDouble> {
-  static constexpr int kBlock = 2;
+  static constexpr int kBlock = 4;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> a, Complex<f64x2> b) {
     constexpr double kLimit = 0x1.306fep+471;  // the quotient and all steps to it stay finite
@@ -86,6 +87,8 @@ struct HA : Kernel<ComplexDouble> {
 };
 
 struct EP : HA {
+  static constexpr int kBlock = 8;
+
   static void special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
     HA::special(a, b, result);
   }

@@ -13,6 +13,9 @@ ComplexFloat careful_product(ComplexFloat a, ComplexFloat b) {
 }
 
 struct HA : Kernel<ComplexFloat> {
+  static constexpr int kBlock = 4, kStridedBlock = 2;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> a, Complex<f32x4> b) {
     return special_unless_finite(
         parts_in_double(a, b, [](auto x, auto y) { return plain_product(x, y); }));
@@ -24,7 +27,7 @@ struct HA : Kernel<ComplexFloat> {
   }
 };
 
-using EP = MulEP<ComplexFloat, careful_product>;
+using EP = WithBlocks<MulEP<ComplexFloat, careful_product>, 4>;
 
 }  // namespace
 

@@ -43,7 +43,8 @@ ComplexDouble product_of_any(ComplexDouble a, ComplexDouble b) {
 }
 
 struct HA : Kernel<ComplexDouble> {
-  static constexpr int kBlock = 2;
+  static constexpr int kBlock = 4;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
     constexpr double kLimit = 0x1.6a09ep+510;  // products stay below 2^1021
@@ -65,7 +66,7 @@ ComplexDouble careful_product(ComplexDouble a, ComplexDouble b) {
   return moderate ? precise_product(a, b) : product_of_any(a, b);
 }
 
-using EP = MulEP<ComplexDouble, careful_product>;
+using EP = WithBlocks<MulEP<ComplexDouble, careful_product>, 4, 2>;
 
 // ---- MulByConj in HA ----
 
@@ -91,6 +92,7 @@ ComplexDouble conjugate_product_of_any(ComplexDouble a, ComplexDouble b) {
 
 struct StridedByConjHA : ByConj<HA> {
   static constexpr const char* kName = "vzMulByConjI";
+  static constexpr int kBlock = 2;
 
   static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
     result = conjugate_product_of_any<Layout::kStrided>(a, b);
@@ -98,14 +100,18 @@ struct StridedByConjHA : ByConj<HA> {
   }
 };
 
+// Elements that need more than the steps in double precision take them inside compute(), and its
+// lanes mark the overflows that the kernel reports once the whole block is stored.
 struct ByConjHA : Kernel<ComplexDouble> {
   using Strided = StridedByConjHA;
   static constexpr X87Setting kX87 = kX87Extended;
   static constexpr Sse kSse = Sse::kMaskOnly;
-  // Blocks of two pairs. The last element of a tail of three is paired with the first, whose parts
-  // count in its range test.
+  // Blocks of two pairs. The tail is one more block, in which the last element of three is paired
+  // with the first, whose parts count in its range test.
   static constexpr int kBlock = 4;
   static constexpr Tail kTail = Tail::kCopiesOfFirst;
+  static constexpr TailGroups kTailGroups = TailGroups::kWhole;
+  static constexpr ArqStatus kInlineReport = ARQ_OVERFLOW;
 
   // The terms are added in pairs, whose sums may round: the error is not always exact.
   static HiLo<f64x2> product_by_pairs(f64x2 first, f64x2 second) {
@@ -126,17 +132,32 @@ struct ByConjHA : Kernel<ComplexDouble> {
     return sum + (small.lo + (large.lo + (small.hi - (sum - large.hi))));
   }
 
+  static Doubles product_in_double(Doubles a, Doubles b) {
+    return {sum_in_double(a.re, b.re, a.im, b.im), sum_in_double(-a.re, b.im, a.im, b.re)};
+  }
+
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
     constexpr double kSmallest = 0x1p-484;
-    i64x2 special = any_part_outside(a, b, kSmallest, 0x1.00001p511);
-    if (any(special)) [[unlikely]] {
-      // An element is held to a rounder limit than a pair, and raises no flag here if it fails.
-      special = any_part_outside(a, b, kSmallest, 0x1p511);
-      a = {where(~special, a.re), where(~special, a.im)};
-      b = {where(~special, b.re), where(~special, b.im)};
+    if (any(any_part_outside(a, b, kSmallest, 0x1.00001p511))) [[unlikely]] {
+      return one_at_a_time(a, b, any_part_outside(a, b, kSmallest, 0x1p511));
     }
-    return {{sum_in_double(a.re, b.re, a.im, b.im), sum_in_double(-a.re, b.im, a.im, b.re)},
-            special};
+    return {product_in_double(a, b), i64x2{}};
+  }
+
+  // A pair that fails its test. Each element is held to a rounder limit, and raises no flag in the
+  // steps in double precision if it fails.
+  [[gnu::noinline]] static Lanes<Doubles> one_at_a_time(Doubles a, Doubles b, i64x2 apart) {
+    Doubles product = product_in_double({where(~apart, a.re), where(~apart, a.im)},
+                                        {where(~apart, b.re), where(~apart, b.im)});
+    i64x2 overflowed{};
+    for (int lane = 0; lane < 2; ++lane) {
+      if (!apart[lane]) continue;
+      const ComplexDouble x{a.re[lane], a.im[lane]}, y{b.re[lane], b.im[lane]};
+      const ComplexDouble result = product_apart(x, y);
+      product.re[lane] = result.re, product.im[lane] = result.im;
+      overflowed[lane] = status_of(x, y, result) == ARQ_OVERFLOW ? -1 : 0;
+    }
+    return {product, overflowed};
   }
 
   static HiLo<Float80> extended_product(Float80 first, Float80 second) {
@@ -152,12 +173,9 @@ struct ByConjHA : Kernel<ComplexDouble> {
     return static_cast<double>((heads.lo + (heads.hi + tails.hi)) + tails.lo);
   }
 
-  static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
-    result = is_ordinary(a) && is_ordinary(b)
-                 ? ComplexDouble{sum_in_extended(a.re, b.re, a.im, b.im),
-                                 sum_in_extended(a.im, b.re, -a.re, b.im)}
-                 : conjugate_product_of_any<Layout::kUnit>(a, b);
-    return status_of(a, b, result);
+  static ComplexDouble product_apart(ComplexDouble a, ComplexDouble b) {
+    if (!is_ordinary(a) || !is_ordinary(b)) return conjugate_product_of_any<Layout::kUnit>(a, b);
+    return {sum_in_extended(a.re, b.re, a.im, b.im), sum_in_extended(a.im, b.re, -a.re, b.im)};
   }
 };
 

@@ -10,6 +10,8 @@ namespace zeb::vm {
 // kCareful computes the element again.
 template <class T, T kCareful(T, T), class V = Vec<Part<T>>>
 struct MulEP : Kernel<T> {
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+
   static Lanes<Complex<V>> compute(Complex<V> a, Complex<V> b) {
     const auto survives = [](V part, V term) {
       return less(abs(term) * by_precision<V>(0x1p-10f, 0x1p-20), abs(part));
