@@ -10,7 +10,7 @@ namespace zeb::vm {
 namespace {
 
 struct ExpKernel : Kernel<ComplexFloat> {
-  static constexpr int kBlock = 4;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static i32x4 large_angle(f32x4 y) {
     return magnitude_above(y, top_word(kSinCosPolynomialLimit<float>));
@@ -24,6 +24,8 @@ struct ExpKernel : Kernel<ComplexFloat> {
 };
 
 struct ExpHA : ExpKernel {
+  static constexpr int kBlock = 8;
+
   // The cubic is monic: the table holds its leading coefficient.
   static f64x2 exp(f64x2 x) {
     const auto steps = natural_steps<1024>(x);
@@ -48,6 +50,8 @@ struct ExpHA : ExpKernel {
 };
 
 struct ExpLA : ExpKernel {
+  static constexpr int kBlock = 16;
+
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
     const f32x4 modulus = exp_by_table128(z.re);
     const auto [sin, cos] = sincos_in_double(z.im);

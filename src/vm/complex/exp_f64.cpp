@@ -17,7 +17,8 @@ ArqStatus zExp_LA_Special(ComplexDouble z, ComplexDouble& result) {
 }
 
 struct ExpLA : Kernel<ComplexDouble> {
-  static constexpr int kBlock = 2;
+  static constexpr int kBlock = 8;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   [[gnu::noinline]] static NodeAngle<f64x2> with_large_lanes(NodeAngle<f64x2> angle, f64x2 t,
                                                              i64x2 large) {
@@ -46,16 +47,20 @@ struct ExpLA : Kernel<ComplexDouble> {
   static constexpr auto& special = zExp_LA_Special;
 };
 
-struct StridedExpHA : ScalarKernel<ComplexDouble> {
+struct StridedExpHA : BlockedScalarKernel<ComplexDouble> {
   static constexpr const char* kName = "vzExpI";
+  static constexpr int kBlock = 4;
   static constexpr auto& special = zExp_LA_Special;
 };
 
+// A group with a special element is finished one element at a time, in index order, the others by
+// the vector arithmetic on copies of each.
 struct ExpHA : Kernel<ComplexDouble> {
   using Strided = StridedExpHA;
   static constexpr X87Setting kX87 = kX87Extended;
   static constexpr Sse kSse = Sse::kMaskOnly;
-  static constexpr int kBlock = 2;
+  static constexpr int kBlock = 4;
+  static constexpr bool kSpecialByBlock = true;
 
   static HiLo<f64x2> product(HiLo<f64x2> a, HiLo<f64x2> b) {
     return {a.hi * b.hi, a.hi * b.lo + (b.hi * a.lo + b.lo * a.lo)};
@@ -85,6 +90,11 @@ struct ExpHA : Kernel<ComplexDouble> {
   }
 
   static ArqStatus special(ComplexDouble z, ComplexDouble& result) {
+    if (const auto copies = compute({splat<f64x2>(z.re), splat<f64x2>(z.im)});
+        !any(copies.special)) {
+      result = {copies.value.re[0], copies.value.im[0]};
+      return ARQ_OK;
+    }
     result = zExpCore(z);
     return overflow_status(z, result);
   }
