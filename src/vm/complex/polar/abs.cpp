@@ -7,28 +7,32 @@ namespace {
 
 template <class T>
 struct Abs : Kernel<ComplexOf<T>, T> {
+  static constexpr int kBlock = 8 * kLanes<T>;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+
   static void special(ComplexOf<T> z, T& result) { result = hypot_scalar(z.re, z.im); }
 };
 
 template <class T>
 struct AbsHA : Abs<T> {
-  static constexpr int kBlock = 6 * kLanes<T>;
-
   static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_ha(z.im, z.re); }
 };
 
 template <class T>
 struct AbsLA : Abs<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kStridedBlock = kIsFloat<T> ? 32 : 8;
 
   static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_la(z.im, z.re); }
 };
 
 struct DoubleEP : Abs<double> {
+  static constexpr int kStridedBlock = 8;
+
   static Lanes<f64x2> compute(Complex<f64x2> z) { return hypot_ep(z.im, z.re); }
 };
 
 struct FloatEP : Abs<float> {
+  static constexpr int kStridedBlock = 16;
   u32 smallest;
 
   explicit FloatEP(Mode mode) : smallest(smallest_ep_sum(mode)) {}

@@ -16,6 +16,7 @@ struct DoubleHA {
 template <class T, class Method, class V = Vec<T>>
 struct Arg : Kernel<ComplexOf<T>, T> {
   static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<V> compute(Complex<V> z) { return Method::compute(z.im, z.re); }
 
@@ -32,10 +33,12 @@ template <class T>
 using HA = Arg<T, std::conditional_t<kIsFloat<T>, Atan2HA, DoubleHA>>;
 template <class T>
 using EP = Arg<T, Atan2EP>;
+// Half as many elements in a block as the others.
+using FloatHA = WithBlocks<HA<float>, 8>;
 
 }  // namespace
 
-ZEB_VM_FUNCTION(c, Arg, LA<float>, HA<float>, EP<float>, 12.31f, 33.7f, 10.99f)
+ZEB_VM_FUNCTION(c, Arg, LA<float>, FloatHA, EP<float>, 12.31f, 33.7f, 10.99f)
 ZEB_VM_FUNCTION(z, Arg, LA<double>, HA<double>, EP<double>, 38.101f, 79.901f, 34.706f)
 
 }  // namespace zeb::vm

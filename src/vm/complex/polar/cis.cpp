@@ -7,7 +7,8 @@ namespace {
 
 template <class SinCos, class T = typename SinCos::Argument, class V = Vec<T>>
 struct Cis : Kernel<T, ComplexOf<T>> {
-  static constexpr int kBlock = SinCos::kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<Complex<V>> as_complex(Lanes<Pair<V>> lanes) {
     const auto [sin, cos] = lanes.value;
