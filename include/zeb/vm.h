@@ -493,7 +493,9 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
  * the rounding errors of the products with roundings of their own: the error of a part is at most
  * half an ulp plus 2^-77 of the larger of its two products, so a part that nearly cancels may keep
  * few of its bits, such as 24 where it is 2^-55 of its products. They compute with the caller's
- * rounding and flush bits whatever the mode. With other increments it reports as "vzMulByConjI". */
+ * rounding and flush bits whatever the mode, and report an overflow only where no part of a or b
+ * is zero: (10^200 i) * conj(1 + 10^200 i) is Inf + 10^200 i without a report. With other
+ * increments it reports such an overflow, as "vzMulByConjI". */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
 
 /* a / b, each part within little more than half an ulp. A zero divisor gives an infinity, or NaNs

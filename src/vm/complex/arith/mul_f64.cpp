@@ -155,7 +155,7 @@ struct ByConjHA : Kernel<ComplexDouble> {
       const ComplexDouble x{a.re[lane], a.im[lane]}, y{b.re[lane], b.im[lane]};
       const ComplexDouble result = product_apart(x, y);
       product.re[lane] = result.re, product.im[lane] = result.im;
-      overflowed[lane] = status_of(x, y, result) == ARQ_OVERFLOW ? -1 : 0;
+      overflowed[lane] = is_ordinary(x) && is_ordinary(y) && has_infinite_part(result) ? -1 : 0;
     }
     return {product, overflowed};
   }
