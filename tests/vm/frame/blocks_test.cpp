@@ -2,6 +2,7 @@
 // block before it stores any other result of that block, so the stored elements tell its block.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@ namespace {
 enum class Order {
   kBlocks,    // blocks of the given size: a report finds the earlier blocks stored; then registers
   kHalvings,  // the same, with a tail in pieces of half a block, a quarter and so on
+  kSingles,   // the same, with a tail one element at a time
+  kWhole,     // blocks, and a tail taken as one more, each stored before its reports
   kPairs,     // pairs stored before the pair's reports
   kElements,  // each element stored as it is computed
+  kSilent,    // nothing reported in this accuracy
 };
 
 struct Blocks {
@@ -25,12 +29,12 @@ struct Blocks {
 };
 
 // The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3,
-// Hypot, Atan, Tanh and Asinh, leave a callback nothing to see.
+// Hypot, Atan, Tanh, Asinh and the complex Abs, Arg, CIS and Ln, leave a callback nothing to see.
 struct Row {
   Function function;
   Blocks blocks[3];
-  Numbers reported;       // the arguments of an element that is reported
-  Numbers ordinary = {};  // of one that is not; 0.75 in each argument if empty
+  Numbers reported;       // the arguments of an element that is reported, a part at a time
+  Numbers ordinary = {};  // of one that is not; 0.75 in each part if empty
 };
 
 constexpr int kCount = 64;
@@ -59,28 +63,31 @@ struct Recording {
   std::vector<std::vector<int>> stored;
 } recording;
 
-bool is_stored(const Function& f, const char* element) {
+bool is_stored(const Function& f, const char* part) {
   if (f.is_float) {
     uint32_t x;
-    std::memcpy(&x, element, 4);
+    std::memcpy(&x, part, 4);
     return x != kUnstoredFloat;
   }
   uint64_t x;
-  std::memcpy(&x, element, 8);
+  std::memcpy(&x, part, 8);
   return x != kUnstoredDouble;
 }
 
 int32_t record_stores(ArqErrorRecord* record) {
   const Function& f = *recording.function;
   const int size = f.is_float ? 4 : 8;
-  // The results of an element, first and second, must be there together.
+  // The results of an element, first and second and both parts, must be there together.
   std::vector<int> stored;
   for (int i = 0; i < recording.n; ++i) {
     bool all = true, any = false;
     for (auto& result : *recording.results) {
-      const bool here = is_stored(f, result.data() + i * recording.result_increment * size);
-      all = all && here;
-      any = any || here;
+      for (int part = 0; part < f.result_parts; ++part) {
+        const int place = (i * recording.result_increment * f.result_parts + part) * size;
+        const bool here = is_stored(f, result.data() + place);
+        all = all && here;
+        any = any || here;
+      }
     }
     if (any) stored.push_back(all ? i : -1 - i);
   }
@@ -89,16 +96,18 @@ int32_t record_stores(ArqErrorRecord* record) {
   return 1;
 }
 
-std::vector<char> filled_with(const Function& f, const Numbers& values, int increment) {
+// Elements of `parts` numbers each, one after the other in `values`.
+std::vector<char> filled_with(const Function& f, int parts, const Numbers& values, int increment) {
   const int size = f.is_float ? 4 : 8;
   std::vector<char> array(values.size() * increment * size);
-  for (size_t i = 0; i < values.size(); ++i) {
-    const double x = values[i];
+  for (size_t k = 0; k < values.size(); ++k) {
+    const double x = values[k];
+    char* const place = &array[((k / parts) * increment * parts + k % parts) * size];
     if (f.is_float) {
       const float narrow = float(x);
-      std::memcpy(&array[size_t(i) * increment * size], &narrow, 4);
+      std::memcpy(place, &narrow, 4);
     } else {
-      std::memcpy(&array[size_t(i) * increment * size], &x, 8);
+      std::memcpy(place, &x, 8);
     }
   }
   return array;
@@ -108,18 +117,29 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   const Function& f = function;
   const int inca = form.strided ? form.argument_increment : 1;
   const int incr = form.strided ? form.result_increment : 1;
+  const int parts = f.argument_parts;
   const auto argument = [&](int k) {
-    std::vector<double> values(n, row.ordinary.empty() ? 0.75 : row.ordinary[k]);
-    for (const int i : reported_at) values[i] = row.reported[k];
+    std::vector<double> values(n * parts);
+    for (int i = 0; i < n * parts; ++i) {
+      values[i] = row.ordinary.empty() ? 0.75 : row.ordinary[k * parts + i % parts];
+    }
+    for (const int i : reported_at) {
+      for (int part = 0; part < parts; ++part) {
+        values[i * parts + part] = row.reported[k * parts + part];
+      }
+    }
     return values;
   };
   std::vector<std::vector<char>> arguments, results;
   for (int k = 0; k < f.arguments; ++k) {
-    arguments.push_back(filled_with(f, argument(k), f.second_argument_is_scalar && k ? 1 : inca));
+    const int increment = f.second_argument_is_scalar && k ? 1 : inca;
+    arguments.push_back(filled_with(f, parts, argument(k), increment));
   }
-  const Numbers unstored(
-      n, f.is_float ? float_from_bits(kUnstoredFloat) : double_from_bits(kUnstoredDouble));
-  for (int k = 0; k < f.results; ++k) results.push_back(filled_with(f, unstored, incr));
+  const Numbers unstored(n * f.result_parts, f.is_float ? float_from_bits(kUnstoredFloat)
+                                                        : double_from_bits(kUnstoredDouble));
+  for (int k = 0; k < f.results; ++k) {
+    results.push_back(filled_with(f, f.result_parts, unstored, incr));
+  }
 
   Invocation invocation{form.slot, form.strided, n, {}, {}};
   for (int k = 0; k < f.arguments; ++k) invocation.arguments[k] = {arguments[k].data(), inca};
@@ -130,7 +150,9 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   const ArqErrorCallback callback = _arqSetErrorCallBack(record_stores);
   f.invoke(invocation);
   _arqSetErrorCallBack(callback);
-  EXPECT_EQ(recording.reported, reported_at) << f.name << " n = " << n;
+  const bool silent = row.blocks[form.slot].order == Order::kSilent;
+  EXPECT_EQ(recording.reported, silent ? std::vector<int>{} : reported_at)
+      << f.name << form.text() << " n = " << n;
   return recording.stored;
 }
 
@@ -144,7 +166,8 @@ int group_start(Blocks blocks, bool strided, bool is_float, int n, int i) {
   const int block = strided ? blocks.strided : blocks.unit;
   int start = n - n % block;
   if (i < start) return i - i % block;
-  if (strided) return i;
+  if (strided || blocks.order == Order::kSingles) return i;
+  if (blocks.order == Order::kWhole) return start;
   if (blocks.order != Order::kHalvings) {
     const int width = is_float ? 4 : 2;
     return i - (i - start) % width;
@@ -162,7 +185,9 @@ std::vector<int> expected_stores(Blocks blocks, Form form, bool is_float, int n,
                                  const std::vector<int>& reported = kReportedAt) {
   const bool strided = is_strided(form);
   const Order order = strided ? Order::kBlocks : blocks.order;
+  const int block = strided ? blocks.strided : blocks.unit;
   int before = group_start(blocks, strided, is_float, n, i);
+  if (order == Order::kWhole) before = std::min(i - i % block + block, n);
   if (order == Order::kPairs) before = std::min(i - i % 2 + 2, n);
   if (order == Order::kElements) before = i + 1;
   std::vector<int> stored;
@@ -197,6 +222,7 @@ void expect_blocks(const std::vector<Row>& rows, Form shape) {
         found += "[" + as_ranges(stored) + "] ";
       }
       for (const int i : kReportedAt) {
+        if (blocks.order == Order::kSilent) break;
         expected +=
             "[" + as_ranges(expected_stores(blocks, form, row.function.is_float, kCount, i)) + "] ";
       }
@@ -223,7 +249,10 @@ void expect_tails(const std::vector<Row>& rows, Form shape) {
               Call{row.function, form, n, {i}}.stored_at_reports(row);
           const std::vector<int> expected =
               expected_stores(blocks, form, row.function.is_float, n, i, {i});
-          if (stored.size() == 1 && stored[0] == expected) continue;
+          if (blocks.order == Order::kSilent ? stored.empty()
+                                             : stored.size() == 1 && stored[0] == expected) {
+            continue;
+          }
           wrong += " report of " + std::to_string(i) + " found [" +
                    (stored.empty() ? "" : as_ranges(stored[0])) + "] in place of [" +
                    as_ranges(expected) + "];";
@@ -233,6 +262,19 @@ void expect_tails(const std::vector<Row>& rows, Form shape) {
       }
     }
   }
+}
+
+// For the rows of the complex functions.
+constexpr Order kSingles = Order::kSingles, kSilent = Order::kSilent;
+// Element by element, in both forms.
+constexpr Blocks kEach = {1, 1, Order::kElements};
+constexpr Blocks kByConj = {4, 2, Order::kWhole};
+
+// The tables of zPowx take the exponent by address; its entries take it by value.
+Function double_powx() {
+  static const std::array unit{_arqzPowx_50, _arqzPowx_HA, _arqzPowx_26};
+  static const std::array strided{_arqzPowxI_50, _arqzPowxI_HA, _arqzPowxI_26};
+  return describe("zPowx", unit.data(), strided.data());
 }
 
 const std::vector<Row>& rows() {
@@ -337,6 +379,41 @@ const std::vector<Row>& rows() {
       {VM(dSinpi), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
       {VM(dCospi), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
       {VM(dTanpi), {{8, 8}, {4, 4}, {8, 8}}, {kInf}},
+      // Complex elementary functions
+      {VM(cExp), {{16, 16, kSingles}, {8, 8, kSingles}, {16, 16, kSingles}}, {100, 1}},
+      {VM(zExp), {{8, 8, kSingles}, {4, 4, Order::kElements}, {8, 8, kSingles}}, {800, 1}},
+      {VM(cCos), {kEach, kEach, kEach}, {1, 100}},
+      {VM(zCos), {kEach, kEach, kEach}, {1, 800}},
+      {VM(cSin), {kEach, kEach, kEach}, {1, 100}},
+      {VM(zSin), {kEach, kEach, kEach}, {1, 800}},
+      {VM(cCosh), {kEach, kEach, kEach}, {100, 1}},
+      {VM(zCosh), {kEach, kEach, kEach}, {800, 1}},
+      {VM(cSinh), {kEach, kEach, kEach}, {100, 1}},
+      {VM(zSinh), {kEach, kEach, kEach}, {800, 1}},
+      // Complex arithmetic and powers; EP reports nothing
+      {VM(cAdd), {{8, 4, kSingles}, {8, 4, kSingles}, {16, 2, kSilent}}, {3e38, 1, 3e38, 2}},
+      {VM(cSub), {{8, 4, kSingles}, {8, 4, kSingles}, {32, 2, kSilent}}, {3e38, 1, -3e38, 2}},
+      {VM(zAdd), {{4, 4, kSingles}, {4, 4, kSingles}, {4, 4, kSilent}}, {1e308, 1, 1e308, 2}},
+      {VM(zSub), {{4, 4, kSingles}, {4, 4, kSingles}, {4, 4, kSilent}}, {1e308, 1, -1e308, 2}},
+      {VM(cMul), {{4, 2, kSingles}, {4, 2, kSingles}, {4, 4, kSilent}}, {1e30, 1e30, 1e30, -1e30}},
+      {VM(cMulByConj),
+       {{4, 2, kSingles}, {4, 2, kSingles}, {4, 4, kSilent}},
+       {1e30, 1e30, 1e30, -1e30}},
+      {VM(zMul),
+       {{4, 4, kSingles}, {4, 4, kSingles}, {4, 2, kSilent}},
+       {1e200, 1e200, 1e200, -1e200}},
+      // Unit HA reports once the whole block is stored, and takes its tail as one more block.
+      {VM(zMulByConj), {kByConj, kByConj, {4, 2, kSilent}}, {1e200, 1e200, 1e200, -1e200}},
+      {VM(cDiv),
+       {{4, 4, kSingles}, {4, 4, kSingles}, {16, 16, kSilent}},
+       {1e30, 1e30, 1e-30, 1e-30}},
+      {VM(zDiv),
+       {{4, 4, kSingles}, {4, 4, kSingles}, {8, 8, kSilent}},
+       {1e300, 1e300, 1e-300, 1e-300}},
+      {VM(cPow), {kEach, kEach, kEach}, {1e30, 1e30, 3, 0.5}},
+      {VM(zPow), {kEach, kEach, kEach}, {1e200, 1e200, 3, 0.5}},
+      {VM(cPowx), {kEach, kEach, kEach}, {1e30, 1e30, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
+      {double_powx(), {kEach, kEach, kEach}, {1e200, 1e200, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
   };
   return kRows;
 }

@@ -241,5 +241,45 @@ TEST(Order, BasicsHandOverThroughTheHaSlot) {
   }
 }
 
+// The same for the complex functions. The kernels of the arithmetic that fill LA and HA hand over
+// to the slot of HA, and those of Exp that fill LA and EP to the slot of LA. Pow runs its own loop.
+TEST(Order, ComplexStridedFormsHandOverThroughTheUnitSlot) {
+  const ComplexFloat a[3] = {{1, 2}, {3, 4}, {5, 6}};
+  const ComplexDouble z[3] = {{1, 2}, {3, 4}, {5, 6}};
+  const double x[3] = {1, 2, 3};
+  ComplexFloat r[3];
+  ComplexDouble w[3];
+  float modulus[3];
+  const auto calls_of = [](auto const* slot, auto call) {
+    const ReplacedSlot replaced(slot);
+    call();
+    return replaced.calls;
+  };
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_cMul_ttab[ARQ_SLOT_HA],
+                     [&] { zeb_arq_kernel_cMulI_ttab[ARQ_SLOT_LA](3, a, 1, a, 1, r, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_zMulByConj_ttab[ARQ_SLOT_HA],
+                     [&] { zeb_arq_kernel_zMulByConjI_ttab[ARQ_SLOT_HA](3, z, 1, z, 1, w, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_cAdd_ttab[ARQ_SLOT_EP],
+                     [&] { zeb_arq_kernel_cAddI_ttab[ARQ_SLOT_EP](3, a, 1, a, 1, r, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_zExp_ttab[ARQ_SLOT_LA],
+                     [&] { zeb_arq_kernel_zExpI_ttab[ARQ_SLOT_EP](3, z, 1, w, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_cExp_ttab[ARQ_SLOT_LA],
+                     [&] { zeb_arq_kernel_cExpI_ttab[ARQ_SLOT_EP](3, a, 1, r, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_cAbs_ttab[ARQ_SLOT_EP],
+                     [&] { zeb_arq_kernel_cAbsI_ttab[ARQ_SLOT_EP](3, a, 1, modulus, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_zCIS_ttab[ARQ_SLOT_LA],
+                     [&] { zeb_arq_kernel_zCISI_ttab[ARQ_SLOT_LA](3, x, 1, w, 1); }),
+            1);
+  EXPECT_EQ(calls_of(&zeb_arq_kernel_zPow_ttab[ARQ_SLOT_HA],
+                     [&] { zeb_arq_kernel_zPowI_ttab[ARQ_SLOT_HA](3, z, 1, z, 1, w, 1); }),
+            0);
+}
+
 }  // namespace
 }  // namespace zeb::test
