@@ -61,6 +61,9 @@ struct ExpHA : Kernel<ComplexDouble> {
   static constexpr Sse kSse = Sse::kMaskOnly;
   static constexpr int kBlock = 4;
   static constexpr bool kSpecialByBlock = true;
+  // The lanes past the last element hold 0.5 + 0.5i, whose inexact flag reaches the caller.
+  static constexpr Tail kTail = Tail::kFiller;
+  static constexpr double kFiller = 0.5;
 
   static HiLo<f64x2> product(HiLo<f64x2> a, HiLo<f64x2> b) {
     return {a.hi * b.hi, a.hi * b.lo + (b.hi * a.lo + b.lo * a.lo)};

@@ -433,6 +433,15 @@ TEST(Exp, ElementsOfTheScalarPathAreNotFlushed) {
                {.ha = false, .mode = ARQ_FLUSH_ON});
 }
 
+// The unit HA form computes its last odd element beside the filler 0.5 + 0.5i, whose inexact flag
+// reaches the caller even when every result is exact; the strided form has no filler.
+TEST(Exp, TheHighAccuracyTailRaisesTheFlagOfItsFiller) {
+  EXPECT_EQ(observe(VM(zExp), {0, 0}).flags, kInexactFlag);
+  EXPECT_EQ(observe(VM(zExp), {0, 0, 0, 0}).flags, 0u);
+  EXPECT_EQ(observe(VM(zExp), {0, 0, 0, 0, 0, 0}).flags, kInexactFlag);
+  EXPECT_EQ(observe(VM(zExp), {0, 0}, {.strided = true}).flags, 0u);
+}
+
 // The exact imaginary part is almost halfway between two doubles.
 TEST(Exp, FormsOfHighAccuracyUseDifferentArithmetic) {
   EXPECT_EQ(evaluate(VM(zExp), {-300, 1e-20}, {.strided = false})[1], 5.148200222412013e-151);
