@@ -112,7 +112,8 @@ typedef struct StreamState {
 ZEB_API QlxStatus __qlxNewStreamEx(StreamState** stream, int32_t brng, uint32_t n,
                                    const uint32_t* seeds);
 
-/* Releases a stream and sets the handle to null. */
+/* Releases a stream and sets the handle to null; a null handle is left alone, so a second deletion
+ * does nothing. */
 ZEB_API QlxStatus __qlxDeleteStream(StreamState** stream);
 
 /* Makes a stream that continues as `source` would. After QLX_NO_MEMORY *copy is null, or a stream

@@ -42,7 +42,10 @@ QlxStatus __qlxNewStreamEx(StreamState** stream, i32 brng, u32 n, const u32* see
   return init_stream(QLX_INIT_SEED, *stream, n, seeds);
 }
 
+// A handle that an earlier deletion set to null is left alone, as free() leaves a null pointer, so
+// that deleting a stream twice is harmless.
 QlxStatus __qlxDeleteStream(StreamState** stream) {
+  if (!*stream) return QLX_OK;
   __qlxDeleteChunks(*stream);
   deallocate(*stream);
   *stream = nullptr;

@@ -88,6 +88,7 @@ TEST(Streams, CopiesContinueAndOutliveTheirSource) {
     const Words expected = source.integers(1000);
     EXPECT_EQ(__qlxDeleteStream(&source.handle), QLX_OK);
     EXPECT_EQ(source.handle, nullptr);
+    EXPECT_EQ(__qlxDeleteStream(&source.handle), QLX_OK) << "deleting a stream twice";
     EXPECT_EQ(copy.integers(1000), expected);
     EXPECT_EQ(overwritten.integers(1000), expected);
   }
