@@ -1,4 +1,8 @@
-/* What the module asks of the core library that loads it, and what our stand-in core adds. */
+/* What the module asks of the core library that loads it, and what our stand-in core adds.
+ *
+ * Pointers are not checked: a null one where a function needs one ends the process with a
+ * segmentation fault (SIGSEGV; an access violation under Windows). zeb_serv_deallocate takes null
+ * and does nothing, as free() does. */
 #ifndef ZEB_CORE_H
 #define ZEB_CORE_H
 

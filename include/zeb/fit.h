@@ -5,8 +5,13 @@
  * threads may search, interpolate or integrate one task at once; nothing may overlap an edit.
  *
  * Every function returns a DFStatus. A `d` in its name means double and an `s` float; use the
- * letter with which the task was made. Pointers that a function does not call optional must be
- * valid. docs/fitting.md is the guide. */
+ * letter with which the task was made. docs/fitting.md is the guide.
+ *
+ * Pointers that a function does not call optional must be valid. The editors, the queries and
+ * DeleteTask return FIT_NO_TASK for a null task, and the statuses name the null arrays that are
+ * looked for. Any other null pointer, such as a null task given to a construction, search,
+ * interpolation or integration, ends the process with a segmentation fault (SIGSEGV; an access
+ * violation under Windows). */
 #ifndef ZEB_FIT_H
 #define ZEB_FIT_H
 

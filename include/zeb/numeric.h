@@ -1,6 +1,8 @@
 /* Small numerical routines that the distributions and the statistics share.
  *
- * None checks its arguments, and any thread may call any of them at any time. */
+ * Any thread may call any of them at any time. None checks its arguments: a null array that one
+ * reads or writes ends the process with a segmentation fault (SIGSEGV; an access violation under
+ * Windows). */
 #ifndef ZEB_NUMERIC_H
 #define ZEB_NUMERIC_H
 

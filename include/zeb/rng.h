@@ -1,8 +1,12 @@
 /* Random numbers: streams, the basic generators behind them, and distributions.
  *
  * A stream is one generator's position in its sequence. It belongs to one thread at a time; other
- * streams, copies included, may be used by other threads meanwhile. Pointers must be valid and
- * counts not negative unless a function says otherwise. docs/random.md is the guide. */
+ * streams, copies included, may be used by other threads meanwhile. docs/random.md is the guide.
+ *
+ * Pointers must be valid and counts not negative unless a function says otherwise, and nothing
+ * checks them: a null stream or array ends the process with a segmentation fault (SIGSEGV; an
+ * access violation under Windows). Only __qlxDeleteStream takes a null stream, and does nothing,
+ * so that a stream deleted twice is harmless. */
 #ifndef ZEB_RNG_H
 #define ZEB_RNG_H
 

@@ -6,7 +6,13 @@
  *
  * Integers are passed by address, as `const void*`, and are read at each call. They are all int32_t
  * or all int64_t, as the task's `int64Flag` says. Calls on one task must not overlap; calls on
- * different tasks may. docs/statistics.md is the guide. */
+ * different tasks may. docs/statistics.md is the guide.
+ *
+ * The editors and __qlxSSDeleteTask return NO_TASK for a null task, and a compute routine names a
+ * needed field that is null by its NO_ status. Nothing else is checked: a null task or threading
+ * table given to a compute routine ends the process with a segmentation fault (SIGSEGV; an access
+ * violation under Windows), and a buffer smaller than the task's sizes is read or written beyond
+ * its end. */
 #ifndef ZEB_STATS_H
 #define ZEB_STATS_H
 

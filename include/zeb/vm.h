@@ -13,7 +13,11 @@
  * holds their relative costs per element.
  *
  * Arrays need no alignment. A result array may be an argument array, with the same increment, but
- * may not overlap one otherwise. Nothing is checked, and n <= 0 does nothing.
+ * may not overlap one otherwise.
+ *
+ * Nothing is checked, and n <= 0 does nothing. A null array with n > 0 ends the process with a
+ * segmentation fault (SIGSEGV; an access violation under Windows), and a short one is read or
+ * written beyond its end.
  *
  * Floating point. Unless its comment says otherwise, a function computes with rounding to nearest
  * and all exceptions masked. The caller gets its control bits back, with the flags that were raised
