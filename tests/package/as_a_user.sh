@@ -135,6 +135,45 @@ check_dev_help() {
     fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
 }
 
+# A build and a demo install none of the tests' packages, and configure a folder without the tests
+# where GoogleTest is absent; every command that builds the tests installs all of those packages,
+# and gives the tests to a folder that a demo made. A copy of ./dev runs with stubs that take every
+# package for missing and log what apt-get and cmake are asked, and cmake stops each command there.
+check_dev_packages() {
+  local checkout=$work/checkout stubs=$work/package-stubs log=$work/asked command package
+  mkdir -p "$checkout/build" "$stubs" && cp "$source/dev" "$checkout/"
+  printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
+  printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
+  for program in apt-get cmake; do
+    printf '#!/bin/sh\necho %s "$@" >>"%s"\n[ %s = apt-get ]\n' "$program" "$log" "$program" \
+      >"$stubs/$program"
+  done
+  chmod +x "$stubs"/*
+  asks() { : >"$log" && PATH=$stubs:$PATH "$checkout/dev" "$@" >/dev/null 2>&1 <&-; }
+  installs() { grep -qE "^apt-get install( .*)? $1( |\$)" "$log"; }
+  for command in build demo test sanitize races oldest sweep windows fuzz; do
+    asks "$command"
+    installs cmake || fail "./dev $command installs no cmake"
+    for package in libgtest-dev libmpfr-dev libmpc-dev libgsl-dev; do
+      case $command in
+        build | demo) ! installs "$package" || fail "./dev $command installs $package" ;;
+        *) installs "$package" || fail "./dev $command installs no $package" ;;
+      esac
+    done
+  done
+
+  configure -S "$source" -B "$work/without_tests" -DCMAKE_C_COMPILER="$CC" \
+    -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON ||
+    { cat "$work/log"; fail "the configure without GoogleTest"; }
+  local cache=$work/without_tests/CMakeCache.txt
+  grep -qx 'ZEB_BUILD_TESTS:BOOL=OFF' "$cache" ||
+    fail "without GoogleTest the cache has $(grep ZEB_BUILD_TESTS "$cache")"
+  cp "$cache" "$checkout/build/" && touch "$checkout/build/build.ninja"
+  asks test rng
+  grep -q '^cmake --preset default .*-DZEB_BUILD_TESTS=ON' "$log" ||
+    fail "./dev test in a folder without the tests asks $(grep ^cmake "$log")"
+}
+
 # The DLLs have the names that their loaders look for, and say so in their exports.
 check_dlls() {
   local dll
@@ -152,7 +191,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
   fail "the install"
   exit 1
 }
-checks=(dev_help cmake_package versions pkg_config headers libraries)
+checks=(dev_help dev_packages cmake_package versions pkg_config headers libraries)
 ! for_windows || checks=(cmake_package versions pkg_config headers dlls)
 for check in "${checks[@]/#/check_}"; do
   before=$failures
