@@ -186,38 +186,36 @@ TEST(Missing, TheChainFeedsEachPosteriorBack) {
 }
 
 // A scale of 2^80 swamps the data, so that the variance drawn is 2^80 / U², with U a chi variate
-// of the prior's degrees and the four observations': the root of that many squared normal variates,
-// after the one imputed, added in turn, or beyond 2^32 degrees a normal variate of variance 1/2.
-TYPED_TEST(Missing, AChiVariateAddsItsSquaresInTurnOrIsNormal) {
+// of the prior's degrees and the four observations': after the one imputed, the root of that many
+// squared normal variates added in turn, up to 2^20 of them, and beyond that the root of twice a
+// gamma variate, so that a prior of any degrees costs as little. Degrees of 2^31 took a minute.
+TYPED_TEST(Missing, AChiVariateAddsItsSquaresInTurnOrIsAGammaVariate) {
   using T = TypeParam;
-  for (const double prior_degrees : {2000.0, 0x1p33}) {
+  for (const double prior_degrees : {2000.0, 0x1p20 - 4, 0x1p20 - 3, 0x1p31, 0x1p62}) {
     Imputation<T> task(Sample<T>::of({1, kMark<T>, 2, 6}), 1, 1);
     task.set_prior({0, 0, T(prior_degrees), 0x1p80});
     ASSERT_EQ(task.run(), QLX_SS_OK);
 
+    const double degrees = prior_degrees + 4;
+    const bool by_squares = degrees <= 0x1p20;
     const u32 seed[] = {1, 0x40000};
     StreamState* stream;
     ASSERT_EQ(__qlxNewStreamEx(&stream, QLX_BRNG_MCG59, 2, seed), QLX_SS_OK);
-    std::vector<T> normals(1 + 2004);
-    const auto gaussian = [&] {
-      if constexpr (std::is_same_v<T, float>) {
-        return _qlxsRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(),
-                                0, 1);
-      } else {
-        return _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(),
-                                0, 1);
-      }
-    };
-    ASSERT_EQ(gaussian(), 0);
+    std::vector<T> normals(by_squares ? 1 + i64(degrees) : 1);
+    const auto gaussian = for_type<T>(_qlxsRngGaussian, _qlxdRngGaussian);
+    ASSERT_EQ(gaussian(QLX_GAUSSIAN_INVERSE, stream, i32(normals.size()), normals.data(), 0, 1), 0);
+    T squares = 0;
+    if (by_squares) {
+      for (auto z = normals.begin() + 1; z != normals.end(); ++z) squares += *z * *z;
+    } else {
+      const auto gamma = for_type<T>(_qlxsRngGamma, _qlxdRngGamma);
+      ASSERT_EQ(gamma(QLX_METHOD_DEFAULT, stream, 1, &squares, T(degrees / 2), 0, 2), 0);
+    }
     __qlxDeleteStream(&stream);
 
-    const double degrees = prior_degrees + 4;
-    T squares = 0;
-    for (auto z = normals.begin() + 1; z != normals.end(); ++z) squares += *z * *z;
-    const T chi = degrees > 0x1p32 ? T(std::sqrt(degrees - 0.5) + normals[1] * std::sqrt(0.5))
-                                   : std::sqrt(squares);
-    const T factor = T(0x1p40) * (1 / chi);
+    const T factor = T(0x1p40) * (1 / std::sqrt(squares));
     EXPECT_EQ(task.estimates()[1], factor * factor) << prior_degrees;
+    EXPECT_NEAR(squares / degrees, 1, 8 / std::sqrt(degrees)) << prior_degrees;
   }
 }
 

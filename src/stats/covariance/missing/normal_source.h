@@ -1,4 +1,4 @@
-// The imputation's private stream of normal variates. It starts from one seed in every call, so the
+// The imputation's private stream of normal and gamma variates. It starts from one seed in every call, so the
 // results depend on the input alone.
 #pragma once
 
@@ -24,6 +24,13 @@ class NormalSource : NonCopyable {
   bool draw(i64 count, T* variates) {
     const auto gaussian = for_type<T>(_qlxsRngGaussian, _qlxdRngGaussian);
     return gaussian(QLX_GAUSSIAN_INVERSE, stream_, i32(count), variates, 0, 1) >= 0;
+  }
+
+  // One gamma variate of that shape and scale. False if the generator fails.
+  template <class T>
+  bool draw_gamma(T shape, T scale, T& variate) {
+    const auto gamma = for_type<T>(_qlxsRngGamma, _qlxdRngGamma);
+    return gamma(QLX_METHOD_DEFAULT, stream_, 1, &variate, shape, 0, scale) >= 0;
   }
 
   // Vectors whose covariance has the Cholesky factor that potrf() leaves with 'U'.

@@ -51,8 +51,8 @@ class Posterior {
   static constexpr i64 kBatchLength = 1024;
 
   // A prior may claim more degrees of freedom than could ever be counted through. Beyond this many
-  // a chi variate is as good as normal, with variance 1/2, and is drawn as such.
-  static constexpr u64 kMostSquares = u64{1} << 32;
+  // squares a chi variate is the root of a gamma variate, which costs as little at any degrees.
+  static constexpr u64 kMostSquares = u64{1} << 20;
 
   void update(const Bordered<T>& sample, T n) {
     const SymmetricMatrix<T> lambda = {lambda_.get(), p_};
@@ -77,22 +77,15 @@ class Posterior {
     return true;
   }
 
-  // The root of a sum of squared normal variates, added in the order drawn. Beyond 2^24 squares a
-  // float sum would stop growing, and there each batch is added up before it joins the total.
+  // The root of a sum of squared normal variates, added in the order drawn, or of twice a gamma
+  // variate of shape degrees / 2: both are chi-square variates of those degrees.
   bool draw_chi(u64 degrees, T& chi) {
-    if (degrees > kMostSquares) {
-      T z = 0;
-      const bool drawn = source_.draw(1, &z);
-      chi = T(square_root(double(degrees) - 0.5) + z * square_root(0.5));
-      return drawn;
-    }
-    const bool by_batches = degrees > u64{1} << std::numeric_limits<T>::digits;
     T squares = 0;
-    const bool drawn = draw_in_batches(degrees, [&](const T* batch, i64 length) {
-      T sum = by_batches ? 0 : squares;
-      for (i64 i = 0; i < length; ++i) sum += batch[i] * batch[i];
-      squares = by_batches ? squares + sum : sum;
-    });
+    const bool drawn = degrees > kMostSquares
+                           ? source_.draw_gamma(T(double(degrees) / 2), T{2}, squares)
+                           : draw_in_batches(degrees, [&](const T* batch, i64 length) {
+                               for (i64 i = 0; i < length; ++i) squares += batch[i] * batch[i];
+                             });
     chi = square_root(squares);
     return drawn;
   }
