@@ -36,6 +36,9 @@ struct WeightRange {
   T least = std::numeric_limits<T>::infinity();  // of the positive weights
   T largest = 0;
   u64 count = 0;  // of the weights, which bounds the total
+  // Of positive weights too large or too small for T, known by their binary exponents alone.
+  int least_exponent = std::numeric_limits<int>::max();
+  int largest_exponent = std::numeric_limits<int>::min();
 
   void add(T weight) {
     if (weight > 0) {
@@ -45,13 +48,25 @@ struct WeightRange {
     ++count;
   }
 
+  // Adds 2^-scale times `weight`.
+  void add(T weight, int scale) {
+    if (scale == 0 || !(weight > 0 && std::isfinite(weight))) return add(weight);
+    least_exponent = std::min(least_exponent, std::ilogb(weight) - scale);
+    largest_exponent = std::max(largest_exponent, std::ilogb(weight) - scale);
+    ++count;
+  }
+
   // The binary exponent to add to each weight: 0 when they all lie in the band already, and when
   // there are none to move. It is even, so that square roots of sums move by a power of two too.
   // Weights too far apart to share the band are moved so that the total lies at its top: those
   // left below it are too small beside the largest to change any sum's bits.
   int shift() const {
-    if (!(least <= largest && std::isfinite(largest))) return 0;
-    const int low = std::ilogb(least), high = std::ilogb(largest) + std::bit_width(count);
+    const bool has_values = least <= largest;
+    if (has_values ? !std::isfinite(largest) : least_exponent > largest_exponent) return 0;
+    int low = least_exponent, high = largest_exponent;
+    if (has_values)
+      low = std::min(low, std::ilogb(least)), high = std::max(high, std::ilogb(largest));
+    high += std::bit_width(count);
     if (low >= -kBand && high <= kBand) return 0;
     const int centred = -(low + high) / 4 * 2, to_the_top = kBand - high;
     return std::min(centred, to_the_top - (to_the_top & 1));

@@ -17,6 +17,16 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
   if (buffer != source) request.for_each_selected([&](i64 j) { buffer[j] = source[j]; });
 }
 
+// The total of the weights of earlier calls, as the task keeps it.
+template <class T>
+void add_carried_total(const Request& request, WeightRange<T>& range) {
+  if (const auto kept = kept_total<T>(request)) {
+    range.add(kept->first, kept->second);
+  } else if (const T* pair = reals<T>(request.task.accumWeights)) {
+    range.add(pair[0]);
+  }
+}
+
 // The weights of the pass and those behind the task's weight sums. A pass without weights adds
 // ones, which cannot be moved.
 template <class T>
@@ -27,7 +37,7 @@ WeightRange<T> weights_in(const Request& request) {
     if (!weights) return range;
     range = range_of_weights(weights, observations<T>(request.task).n);
   }
-  if (const T* pair = reals<T>(request.task.accumWeights)) range.add(pair[0]);
+  add_carried_total(request, range);
   return range;
 }
 
@@ -144,32 +154,14 @@ EstimateSet weighted_sums(const Request& request) {
   return sums;
 }
 
-template <class T>
-void shift_sums(const Request& request, EstimateSet sums, int shift) {
-  const auto shifted = [&](T value) { return std::ldexp(value, shift); };
-  for (const Estimate moment : kMoments) {
-    if (!(sums & set_of(sum_of(moment)))) continue;
-    T* sum = request.buffer<T>(sum_of(moment));
-    request.for_each_selected([&](i64 j) { sum[j] = shifted(sum[j]); });
-  }
-  if (sums & set_of(kCrossProduct)) {
-    const SymmetricMatrix<T> products = request.matrix<T>(kCrossProduct);
-    request.for_each_selected([&](i64 i) {
-      for (i64 j = 0; j <= i; ++j) {
-        if (is_selected(request.task, j)) products.set(i, j, shifted(products(i, j)));
-      }
-    });
-  }
-  shift_saved_sums<T>(request, shift);
-}
-
 // Runs estimate() on the task with its weights multiplied by 2^shift, and with them the weight sums
 // and the sums of weighted values that it carries. What it leaves in the task is moved back.
 template <class T>
 QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   SSTask& task = request.task;
   SSTask shifted_task = task;
-  Request shifted = {shifted_task, request.p, request.method, request.from_sums, request.needed};
+  Request shifted = {shifted_task,      request.p,      request.method,
+                     request.from_sums, request.needed, shift};
   const EstimateSet sums = weighted_sums(request);
 
   Scratch<T> weights;
@@ -178,28 +170,18 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
     if (!weights) return QLX_SS_NO_MEMORY;
     shifted_task.weights = weights.get();
   }
-  T* pair = reals<T>(task.accumWeights);
   T shifted_pair[2];
-  if (pair) {
-    shifted_pair[0] = std::ldexp(pair[0], shift);
-    shifted_pair[1] = std::ldexp(pair[1], 2 * shift);
-    shifted_task.accumWeights = shifted_pair;
-  }
-
-  shift_sums<T>(request, sums, shift);
+  if (task.accumWeights) shifted_task.accumWeights = shifted_pair;
+  scale_carried_sums<T>(request, sums, shift, shifted_pair);
   const QlxStatus status = estimate(shifted);
   task.workBuffer = shifted_task.workBuffer;
-  shift_sums<T>(request, sums, -shift);
-  if (pair) {
-    pair[0] = std::ldexp(shifted_pair[0], -shift);
-    pair[1] = std::ldexp(shifted_pair[1], -2 * shift);
-  }
-  return status;
+  const QlxStatus kept = unscale_carried_sums<T>(request, sums, shift, shifted_pair);
+  return status ? status : kept;
 }
 
 // Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
 // from nothing goes out of range and they are the cause. Looking at every weight first would cost
-// a pass over them.
+// a pass over them. Sums that the task keeps exactly are read at a scale of their own.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads) {
   Request request = {task};
@@ -209,10 +191,12 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
                              : accumulate<T>(request, threads, false);
   };
   WeightRange<T> carried;
-  if (const T* pair = reals<T>(task.accumWeights)) carried.add(pair[0]);
-  if (request.from_sums || carried.shift() != 0) {
+  add_carried_total(request, carried);
+  const bool kept = kept_total<T>(request).has_value();
+  if (request.from_sums || kept || carried.shift() != 0) {
     const int shift = weights_in<T>(request).shift();
-    return shift == 0 ? estimate(request) : with_shifted_weights<T>(request, shift, estimate);
+    if (shift == 0 && !kept) return estimate(request);
+    return with_shifted_weights<T>(request, shift, estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true);
   if (status != kMoveWeights) return status;
@@ -221,8 +205,8 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
 
 }  // namespace
 
-// The mean is the only moment kept and has its buffer, so the task never gets a work buffer to be
-// released.
+// The mean is the only moment kept and has its buffer, so the task gets a work buffer only for
+// the exact sums of weights far from 1.
 template <class T>
 QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64 method,
                               Threads threads, T* mean, T* covariance, WeightSums<T>* sums) {
@@ -242,6 +226,7 @@ QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64
   task.accumWeights = accumulated;
   const QlxStatus status =
       basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads);
+  deallocate(task.workBuffer);  // the exact sums of weights, which no later call reads
   if (sums) *sums = {accumulated[0], accumulated[1]};
   return status;
 }

@@ -2,6 +2,7 @@
 #include "stats/basic/chunks.h"
 
 #include <bit>
+#include <cmath>
 #include <utility>
 
 #include "platform/memory.h"
@@ -10,16 +11,24 @@
 namespace zeb::stats {
 namespace {
 
-// The task's work buffer: this header, then a copy of the accumulators, p values for each moment
-// and perhaps the cross-products. Under a given mean, the saved mean is the last call's.
+// The task's work buffer: this header, then a copy of the accumulators, p values for each moment,
+// perhaps the cross-products, and perhaps the exact sums of weights and of weighted values. Under a
+// given mean, the saved mean is the last call's.
 template <class T>
 struct SavedState {
   i64 p;
-  bool has_cross;
+  bool has_cross, has_exact;
   bool mean_was_given = false;
+  int scale = 0;  // the saved sums are 2^scale times the caller's
+  bool exact_kept = false;
+  int exact_scale = 0;
+
+  static constexpr i64 kPair = 2;
 
   T* moment(int which) { return reinterpret_cast<T*>(this + 1) + which * p; }
   T* cross() { return moment(kMomentCount); }
+  // The pair, then the seven sums p values each, then the cross-products p × p.
+  T* exact() { return cross() + (has_cross ? p * p : 0); }
 
   // Null if there is none for this dimension.
   static SavedState* find(const Request& request) {
@@ -27,16 +36,69 @@ struct SavedState {
     return saved && saved->p == request.p ? saved : nullptr;
   }
 
-  // The task's buffer, renewed unless it has that shape. Null if memory is short.
-  static SavedState* provide(const Request& request, bool has_cross) {
-    if (SavedState* saved = find(request); saved && saved->has_cross == has_cross) return saved;
-    const i64 p = request.p, values = p * (kMomentCount + (has_cross ? p : 0));
-    void* block = allocate<std::byte>(sizeof(SavedState) + values * sizeof(T));
+  // The task's buffer, renewed unless it has that shape, with the saved accumulators that both
+  // shapes have. Null if memory is short.
+  static SavedState* provide(const Request& request, bool has_cross, bool has_exact) {
+    SavedState* old = find(request);
+    if (old && old->has_cross == has_cross && old->has_exact == has_exact) return old;
+    const i64 p = request.p;
+    const i64 values =
+        p * (kMomentCount + (has_cross ? p : 0)) + (has_exact ? kPair + p * (kMomentCount + p) : 0);
+    void* block = allocate_zeros<std::byte>(sizeof(SavedState) + values * sizeof(T));
     if (!block) return nullptr;
+    auto* saved = static_cast<SavedState*>(block);
+    *saved = {p, has_cross, has_exact};
+    if (old) {
+      saved->mean_was_given = old->mean_was_given;
+      saved->scale = old->scale;
+      std::copy_n(old->moment(0), p * kMomentCount, saved->moment(0));
+      if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
+    }
     deallocate(std::exchange(request.task.workBuffer, block));
-    return &(*static_cast<SavedState*>(block) = {p, has_cross});
+    return saved;
+  }
+
+  // The exact sums if the pair holds what the last call left, else null.
+  T* exact_sums(const T* pair) {
+    if (!exact_kept || !pair) return nullptr;
+    const T* kept = exact();
+    const bool as_left = std::ldexp(kept[0], -exact_scale) == pair[0] &&
+                         std::ldexp(kept[1], -2 * exact_scale) == pair[1];
+    return as_left ? exact() : nullptr;
+  }
+
+  // Moves the saved sums to 2^scale times the caller's.
+  void rescale(int to) {
+    const auto shift_all = [&](T* sums, i64 count) {
+      for (i64 i = 0; i < count; ++i) sums[i] = std::ldexp(sums[i], to - scale);
+    };
+    for (const Estimate central : kCentralMoments) shift_all(moment(central), p);
+    if (has_cross) shift_all(cross(), p * p);
+    scale = to;
   }
 };
+
+// Calls visit(sum, place in the exact copy) for every sum of weighted values that scales.
+template <class T>
+void for_each_carried_sum(const Request& request, EstimateSet sums, auto visit) {
+  const i64 p = request.p, cross_products = SavedState<T>::kPair + kMomentCount * p;
+  for (const Estimate moment : kMoments) {
+    if (!(sums & set_of(sum_of(moment)))) continue;
+    T* sum = request.buffer<T>(sum_of(moment));
+    const i64 first = SavedState<T>::kPair + moment * p;
+    request.for_each_selected([&](i64 j) { visit(sum[j], first + j); });
+  }
+  if (!(sums & set_of(kCrossProduct))) return;
+  const SymmetricMatrix<T> products = request.matrix<T>(kCrossProduct);
+  request.for_each_selected([&](i64 i) {
+    for (i64 j = 0; j <= i; ++j) {
+      if (!is_selected(request.task, j)) continue;
+      T product = products(i, j);
+      visit(product, cross_products + i * p + j);
+      products.set(i, j, product);
+    }
+  });
+}
 
 Estimate carrier_of(const Request& request, Estimate moment) {
   return request.field(sum_of(moment)) ? sum_of(moment) : moment;
@@ -132,11 +194,12 @@ Estimate carrying_matrix(const Request& request) {
 
 template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state) {
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (saved) saved->rescale(request.scale);
   if (const T* pair = reals<T>(request.task.accumWeights)) state.weights = {pair[0], pair[1]};
   if (state.cross) resume_cross_products(request, state);
   if (state.weights.total == 0) return state.moment[kMean];
 
-  SavedState<T>* saved = SavedState<T>::find(request);
   for (const Estimate moment : kMoments) {
     if (!(kept & set_of(moment))) continue;
     const Estimate carrier = carrier_of(request, moment);
@@ -155,6 +218,8 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state) {
+  SavedState<T>* found = SavedState<T>::find(request);
+  if (found) found->exact_kept = false;
   T* pair = reals<T>(request.task.accumWeights);
   if (pair) {
     pair[0] = state.weights.total;
@@ -167,9 +232,11 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
 
   const bool cross_may_be_lost =
       given_mean && pair && state.cross && carrying_matrix(request) != kCrossProduct;
-  SavedState<T>* saved = SavedState<T>::provide(request, cross_may_be_lost);
+  SavedState<T>* saved =
+      SavedState<T>::provide(request, cross_may_be_lost, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
   saved->mean_was_given = given_mean;
+  saved->scale = request.scale;
   for (const Estimate moment : kMoments) {
     std::copy_n(state.moment[moment], request.p, saved->moment(moment));
   }
@@ -178,14 +245,63 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
 }
 
 template <class T>
-void shift_saved_sums(const Request& request, int shift) {
+std::optional<std::pair<T, int>> kept_total(const Request& request) {
   SavedState<T>* saved = SavedState<T>::find(request);
-  if (!saved) return;
-  const auto shift_all = [&](T* sums, i64 count) {
-    for (i64 i = 0; i < count; ++i) sums[i] = std::ldexp(sums[i], shift);
+  const T* exact = saved ? saved->exact_sums(reals<T>(request.task.accumWeights)) : nullptr;
+  if (!exact) return std::nullopt;
+  return std::pair{exact[0], saved->exact_scale};
+}
+
+template <class T>
+void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]) {
+  const T* caller_pair = reals<T>(request.task.accumWeights);
+  SavedState<T>* saved = SavedState<T>::find(request);
+  const T* exact = saved ? saved->exact_sums(caller_pair) : nullptr;
+  // A sum that is still as the last call left it is taken exactly.
+  const auto scaled = [&](T sum, i64 place, int power) {
+    const int from = exact ? saved->exact_scale * power : 0;
+    if (exact && std::ldexp(exact[place], -from) == sum) {
+      return std::ldexp(exact[place], shift * power - from);
+    }
+    return std::ldexp(sum, shift * power);
   };
-  for (const Estimate central : kCentralMoments) shift_all(saved->moment(central), saved->p);
-  if (saved->has_cross) shift_all(saved->cross(), saved->p * saved->p);
+  if (caller_pair) {
+    pair[0] = scaled(caller_pair[0], 0, 1);
+    pair[1] = scaled(caller_pair[1], 1, 2);
+  }
+  for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
+}
+
+template <class T>
+QlxStatus unscale_carried_sums(const Request& request, EstimateSet sums, int shift,
+                               const T pair[2]) {
+  T* caller_pair = reals<T>(request.task.accumWeights);
+  T* exact = nullptr;
+  QlxStatus status = QLX_SS_OK;
+  if (caller_pair && shift != 0) {
+    const SavedState<T>* found = SavedState<T>::find(request);
+    SavedState<T>* saved = SavedState<T>::provide(request, found && found->has_cross, true);
+    if (saved) {
+      saved->exact_kept = true;
+      saved->exact_scale = shift;
+      exact = saved->exact();
+      // What this call does not carry is not taken from an earlier one.
+      std::fill_n(exact, SavedState<T>::kPair + request.p * (kMomentCount + request.p),
+                  std::numeric_limits<T>::quiet_NaN());
+    } else {
+      status = QLX_SS_NO_MEMORY;
+    }
+  }
+  const auto unscaled = [&](T sum, i64 place, int power) {
+    if (exact) exact[place] = sum;
+    return std::ldexp(sum, -shift * power);
+  };
+  if (caller_pair) {
+    caller_pair[0] = unscaled(pair[0], 0, 1);
+    caller_pair[1] = unscaled(pair[1], 1, 2);
+  }
+  for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = unscaled(sum, place, 1); });
+  return status;
 }
 
 template const float* resume(const Request&, EstimateSet, Accumulators<float>&);
@@ -193,7 +309,11 @@ template const double* resume(const Request&, EstimateSet, Accumulators<double>&
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<float>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<double>&);
 
-template void shift_saved_sums<float>(const Request&, int);
-template void shift_saved_sums<double>(const Request&, int);
+template std::optional<std::pair<float, int>> kept_total<float>(const Request&);
+template std::optional<std::pair<double, int>> kept_total<double>(const Request&);
+template void scale_carried_sums(const Request&, EstimateSet, int, float[2]);
+template void scale_carried_sums(const Request&, EstimateSet, int, double[2]);
+template QlxStatus unscale_carried_sums(const Request&, EstimateSet, int, const float[2]);
+template QlxStatus unscale_carried_sums(const Request&, EstimateSet, int, const double[2]);
 
 }  // namespace zeb::stats

@@ -4,6 +4,9 @@
 // result buffers, and what has no buffer there is in the task's work buffer.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "stats/basic/accumulators.h"
 
 namespace zeb::stats {
@@ -27,8 +30,23 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 
-// Multiplies by 2^shift the sums of weighted values that the task's work buffer keeps.
+// The sums that scale with the weights are those of the weights, in the task's pair, and those of
+// weighted values, in the buffers of `sums`. Between chunks the buffers hold them as T can at the
+// caller's scale, perhaps rounded, infinite or 0, and the task keeps them exactly at the scale at
+// which they were formed, for as long as the pair holds what the last call left.
+
+// The sum of weights that the task keeps, as 2^-scale times `total`. None if it keeps none.
 template <class T>
-void shift_saved_sums(const Request& request, int shift);
+std::optional<std::pair<T, int>> kept_total(const Request& request);
+
+// Moves the sums to 2^shift times the caller's scale: the pair into `pair`, the others in place.
+template <class T>
+void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]);
+
+// Moves them back from 2^shift times the caller's scale, keeping them exactly unless that is the
+// caller's.
+template <class T>
+QlxStatus unscale_carried_sums(const Request& request, EstimateSet sums, int shift,
+                               const T pair[2]);
 
 }  // namespace zeb::stats

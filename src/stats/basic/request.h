@@ -52,6 +52,7 @@ struct Request {
   Method method = Method::kRunning;
   bool from_sums = false;  // no pass over the data; `method` may still affect the last formulas
   EstimateSet needed = 0;  // those asked for and those they rest on
+  int scale = 0;           // the weights and the sums of weights are 2^scale times the caller's
 
   bool needs(auto... any_of) const { return needed & set_of(any_of...); }
   bool needs_matrix() const { return needs(kCovariance, kCorrelation, kCrossProduct); }

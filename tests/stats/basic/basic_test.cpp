@@ -269,8 +269,10 @@ TEST(Basic, CorrelationKeepsSubnormalSumsAndRestoresTheVectorMode) {
 // Weights of any size give the estimates of weights a power of two away, where sums of weights
 // would overflow, or their reciprocals, or else lose their last bits below the normal range: the
 // same bits, and sums of weighted values the same power of two away. Small integer weights keep
-// every bit at each of these scales. Between chunks the task holds the sums as they are, and
-// those of such weights are not all representable.
+// every bit at each of these scales, from the least subnormal to the largest power of two, in one
+// call or in chunks. Between chunks the buffers hold the sums as they are, rounded or infinite, and
+// the task their exact values: read back from the buffers, weights near the top gave a NaN mean,
+// and subnormal ones a mean that drifted from chunk to chunk.
 TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
@@ -286,6 +288,9 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
         true,
         true}},
       {Sample<T>::random(30, 1200), {kRunning, kEverything, kEverything, {}, kByObservation}},
+      {Sample<T>::random(4, 120),
+       {kRunning, kEverything, kEverything, {1, 50}, kByObservation, QLX_SS_MATRIX_UPPER_PACKED}},
+      {Sample<T>::random(3, 60), {kRunning, kEverything, kEverything, {20, 21, 40}}},
   };
   for (auto [sample, s] : cases) {
     for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(T(1 + i % 8));
@@ -295,8 +300,11 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
       Task<T> ordinary(sample);
       ordinary.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
       feed(ordinary, sample, s);
-      for (const int shift : {kFloat ? -140 : -1060, kFloat ? 100 : 1000}) {
-        SCOPED_TRACE(testing::Message() << "method " << method << ", weights times 2^" << shift);
+      for (const int shift : {kFloat ? -148 : -1074, kFloat ? -140 : -1060, kFloat ? 100 : 1000,
+                              kFloat ? 124 : 1020}) {
+        SCOPED_TRACE(testing::Message()
+                     << "method " << method << ", weights times 2^" << shift << ", " << sample.n
+                     << " observations in " << s.cuts.size() + 1 << " chunks");
         auto scaled = sample;
         for (T& w : scaled.weights) w = std::ldexp(w, shift);
         Task<T> task(scaled);
@@ -317,11 +325,18 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
     }
   }
 
-  // The second chunk starts from a subnormal total of weights, which is exact.
-  auto chunked = Sample<T>::random(3, 100);
-  for (i64 i = 0; i < chunked.n; ++i)
-    chunked.weights.push_back(std::ldexp(T(1 + i % 8), kFloat ? -146 : -1066));
-  for (const u64 method : kPassMethods) check(chunked, {method, QLX_SS_MEAN, QLX_SS_MEAN, {50}});
+  // Other weights at the ends of the range, with every buffer registered: chunks give what one call
+  // gives, though the buffers of sums cannot hold them.
+  constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
+  const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
+  for (const T weight : {kLeast, 3 * kLeast, kLargest, kLargest / 3}) {
+    auto chunked = Sample<T>::random(3, 100);
+    for (i64 i = 0; i < chunked.n; ++i) chunked.weights.push_back(i % 3 ? weight : weight / 2);
+    for (const u64 method : kPassMethods) {
+      SCOPED_TRACE(testing::Message() << "method " << method << ", weights of " << weight);
+      check(chunked, {method, ~kSums, kEverything, {1, 50}});
+    }
+  }
 }
 
 // Weights further apart than any scale holds: the least subnormal beside weights near the largest

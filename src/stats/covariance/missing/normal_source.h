@@ -1,5 +1,5 @@
-// The imputation's private stream of normal and gamma variates. It starts from one seed in every call, so the
-// results depend on the input alone.
+// The imputation's private stream of normal and gamma variates. It starts from one seed in every
+// call, so the results depend on the input alone.
 #pragma once
 
 #include "platform/blas.h"
