@@ -73,12 +73,24 @@ struct WeightRange {
   }
 };
 
+template <class T>
+constexpr T kBandBottom = std::ldexp(T{1}, -WeightRange<T>::kBand);
+
 // Whether sums of positive weights lie where the formulas keep their bits. Other sums do not ask.
 template <class T>
 bool in_range(WeightSums<T> sums) {
-  constexpr T kLow = std::ldexp(T{1}, -WeightRange<T>::kBand), kHigh = 1 / kLow;
-  return !(sums.total > 0) || (sums.total >= kLow && sums.total <= kHigh && sums.squares > 0 &&
-                               std::isfinite(sums.squares));
+  constexpr T kHigh = 1 / kBandBottom<T>;
+  return !(sums.total > 0) || (sums.total >= kBandBottom<T> && sums.total <= kHigh &&
+                               sums.squares > 0 && std::isfinite(sums.squares));
+}
+
+// A weight, or a sum of them, moved so that the total lies at the top of the band. One left below
+// the band is too small beside the largest to change any sum's bits, and counts as 0: before the
+// larger ones join it, its reciprocal would overflow.
+template <class T>
+T moved_weight(T weight, int shift) {
+  const T moved = std::ldexp(weight, shift);
+  return std::fabs(moved) < kBandBottom<T> ? 0 : moved;
 }
 
 // Two registers of each bound, so that no comparison waits for the one before.
@@ -113,7 +125,7 @@ WeightRange<T> range_of_weights(const T* weights, i64 n) {
 template <class T>
 Scratch<T> shifted_weights(const T* weights, i64 n, int shift) {
   Scratch<T> copy(n);
-  for (i64 i = 0; copy && i < n; ++i) copy[i] = std::ldexp(weights[i], shift);
+  for (i64 i = 0; copy && i < n; ++i) copy[i] = moved_weight(weights[i], shift);
   return copy;
 }
 

@@ -181,7 +181,9 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 
 // Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
 // from nothing goes out of range and they are the cause. Looking at every weight first would cost
-// a pass over them. Sums that the task keeps exactly are read at a scale of their own.
+// a pass over them, which only a call that goes on from earlier ones takes: its pass changes the
+// buffers that carry their state, and could not be run again. Sums that the task keeps exactly
+// are read at a scale of their own.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads) {
   Request request = {task};
@@ -193,7 +195,9 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   WeightRange<T> carried;
   add_carried_total(request, carried);
   const bool kept = kept_total<T>(request).has_value();
-  if (request.from_sums || kept || carried.shift() != 0) {
+  const T* pair = reals<T>(task.accumWeights);
+  const bool goes_on = task.weights && pair && pair[0] != 0;
+  if (request.from_sums || kept || goes_on || carried.shift() != 0) {
     const int shift = weights_in<T>(request).shift();
     if (shift == 0 && !kept) return estimate(request);
     return with_shifted_weights<T>(request, shift, estimate);

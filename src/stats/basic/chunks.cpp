@@ -268,6 +268,8 @@ void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T p
   if (caller_pair) {
     pair[0] = scaled(caller_pair[0], 0, 1);
     pair[1] = scaled(caller_pair[1], 1, 2);
+    // Weights of earlier calls that are now below the band count as none.
+    if (moved_weight(pair[0], 0) == 0) pair[0] = pair[1] = 0;
   }
   for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
 }

@@ -326,44 +326,73 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 
   // Other weights at the ends of the range, with every buffer registered: chunks give what one call
-  // gives, though the buffers of sums cannot hold them.
+  // gives, to its accuracy, though the buffers of sums cannot hold them. Where a later chunk's
+  // weights left the range of the earlier ones', its pass ran unmoved and gave an infinite mean.
   constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
   const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
-  for (const T weight : {kLeast, 3 * kLeast, kLargest, kLargest / 3}) {
+  const std::pair<T, T> weights[] = {{kLeast, kLeast},     {3 * kLeast, 3 * kLeast},
+                                     {kLargest, kLargest}, {kLargest / 3, kLargest / 3},
+                                     {1, kLargest / 3},    {1, 5 * kLeast}};
+  for (const auto& [first, later] : weights) {
     auto chunked = Sample<T>::random(3, 100);
-    for (i64 i = 0; i < chunked.n; ++i) chunked.weights.push_back(i % 3 ? weight : weight / 2);
+    for (i64 i = 0; i < chunked.n; ++i) {
+      const T weight = i < 50 ? first : later;
+      chunked.weights.push_back(i % 3 ? weight : weight / 2);
+    }
     for (const u64 method : kPassMethods) {
-      SCOPED_TRACE(testing::Message() << "method " << method << ", weights of " << weight);
-      check(chunked, {method, ~kSums, kEverything, {1, 50}});
+      SCOPED_TRACE(testing::Message()
+                   << "method " << method << ", weights of " << first << " and then " << later);
+      const Setting s = {method, ~kSums, kEverything, {1, 50}};
+      Setting at_once = s;
+      at_once.cuts = {};
+      Task<T> task(chunked), whole(chunked);
+      feed(task, chunked, s);
+      feed(whole, chunked, at_once);
+      const Reference reference(chunked);
+      for (const Estimate& e : kEstimates) {
+        if (!(s.requested & e.mask)) continue;
+        for (size_t at = 0; at < task[e.id].size(); ++at) {
+          const T want = whole[e.id][at];
+          ASSERT_TRUE(std::isfinite(want)) << "id " << e.id << " at " << at;
+          ASSERT_NEAR(task[e.id][at], want, reference.tolerance(e.id, want))
+              << "id " << e.id << " at " << at;
+        }
+      }
     }
   }
 }
 
 // Weights further apart than any scale holds: the least subnormal beside weights near the largest
-// double (float). Moved so that the total fits, the least becomes 0, and the estimates are those
-// of a weight of 0 to the bit; moved to the middle, as before, the largest overflowed and the mean
-// was NaN with success.
+// double (float), or beside ordinary ones. Moved so that the total fits, the least becomes 0, or
+// is left below the band and counts as 0, and the estimates are those of a weight of 0 to the bit.
+// Moved to the middle, as before, the largest overflowed and the mean was NaN with success; left
+// below the band as the first weight, its reciprocal overflowed, with the same result.
 TYPED_TEST(Basic, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
   using T = TypeParam;
-  const int top = std::is_same_v<T, float> ? 120 : 1015;
-  auto sample = Sample<T>::random(3, 40);
-  for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
+  constexpr bool kFloat = std::is_same_v<T, float>;
   const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
-  for (const u64 method : kPassMethods) {
-    SCOPED_TRACE(testing::Message() << "method " << method);
-    const Setting s = {method, kEverything};
-    auto with_zero = sample, with_least = sample;
-    with_zero.weights[5] = 0;
-    with_least.weights[5] = std::numeric_limits<T>::denorm_min();
-    Task<T> zero(with_zero), least(with_least);
-    feed(zero, with_zero, s);
-    feed(least, with_least, s);
-    for (const Estimate& e : kEstimates) {
-      for (size_t at = 0; at < zero[e.id].size(); ++at) {
-        ASSERT_PRED2(same, least[e.id][at], zero[e.id][at]) << "id " << e.id << " at " << at;
+  for (const int top : {kFloat ? 120 : 1015, kFloat ? 17 : 200}) {
+    auto sample = Sample<T>::random(3, 40);
+    for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
+    for (const u64 method : kPassMethods) {
+      for (const i64 place : {0, 5}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", weights of 2^" << top
+                                        << ", the least at " << place);
+        const Setting s = {method, kEverything};
+        auto with_zero = sample, with_least = sample;
+        with_zero.weights[place] = 0;
+        with_least.weights[place] = std::numeric_limits<T>::denorm_min();
+        Task<T> zero(with_zero), least(with_least);
+        feed(zero, with_zero, s);
+        feed(least, with_least, s);
+        for (const Estimate& e : kEstimates) {
+          for (size_t at = 0; at < zero[e.id].size(); ++at) {
+            ASSERT_PRED2(same, least[e.id][at], zero[e.id][at]) << "id " << e.id << " at " << at;
+          }
+        }
+        EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_MEAN][0]));
       }
     }
-    EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_MEAN][0]));
   }
 }
 
