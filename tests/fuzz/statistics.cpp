@@ -1,7 +1,9 @@
 // The statistics task: small data of any values, with every buffer that a routine may fill, through
-// each compute routine with any estimates and methods.
+// each compute routine with any estimates and methods; basic estimates of data in chunks, against
+// one call; and imputation with priors of any size.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "fuzz/input.h"
@@ -70,6 +72,21 @@ struct Buffers {
   std::vector<std::vector<double>> results;
 };
 
+// Weights of every size: small integers, any real, or small integers moved by a power of two as far
+// as the least subnormal or the largest power of two.
+template <class R>
+R any_weight(Input& in) {
+  using Limits = std::numeric_limits<R>;
+  constexpr int kLeast = Limits::min_exponent - Limits::digits, kTop = Limits::max_exponent - 4;
+  const int ends[] = {kLeast, kLeast + 1, kLeast + 10, Limits::min_exponent - 2, kTop - 6, kTop};
+  switch (in.pick(4)) {
+    case 0: return R(in.take<uint8_t>() % 4);
+    case 1: return std::fabs(R(in.real()));
+    case 2: return std::ldexp(R(1 + in.take<uint8_t>() % 8), ends[in.pick(std::size(ends))]);
+    default: return std::ldexp(R(1 + in.take<uint8_t>() % 8), int(in.within(kLeast, kTop)));
+  }
+}
+
 template <class I>
 void fill(Input& in, Buffers<I>& b) {
   b.p = in.within(1, kMostVariables);
@@ -78,7 +95,7 @@ void fill(Input& in, Buffers<I>& b) {
   b.x = in.array<double>(b.p * b.n);
   if (in.flag()) {
     b.weights.resize(b.n);
-    for (double& w : b.weights) w = in.flag() ? in.take<uint8_t>() % 4 : std::fabs(in.real());
+    for (double& w : b.weights) w = any_weight<double>(in);
   }
   if (in.flag()) {
     b.indices.resize(b.p);
@@ -203,16 +220,193 @@ void run(Input& in) {
   if (task) expect(__qlxSSDeleteTask(&task) == QLX_SS_OK && !task, "a task is deleted");
 }
 
+// The buffers of the basic estimates that a chunked call may carry its state in, beside the mean.
+constexpr struct {
+  int64_t id;
+  uint64_t estimate;
+} kCarriers[] = {{QLX_SS_ID_SUM, QLX_SS_SUM},
+                 {QLX_SS_ID_RAW2, QLX_SS_RAW2},
+                 {QLX_SS_ID_RAW2_SUM, QLX_SS_RAW2_SUM},
+                 {QLX_SS_ID_CENTRAL2, QLX_SS_CENTRAL2},
+                 {QLX_SS_ID_CENTRAL2_SUM, QLX_SS_CENTRAL2_SUM},
+                 {QLX_SS_ID_CENTRAL3_SUM, QLX_SS_CENTRAL3_SUM},
+                 {QLX_SS_ID_CP, QLX_SS_CP},
+                 {QLX_SS_ID_COV, QLX_SS_COV}};
+
+template <class R>
+struct BasicCall {
+  int64_t p, n, storage, full = QLX_SS_MATRIX_FULL;
+  uint64_t estimates, method;
+  std::vector<bool> carried;
+  std::vector<std::vector<R>> results;
+  std::vector<R> pair = {0, 0};
+  SSTask* task = nullptr;
+
+  BasicCall(int64_t dimension, int64_t layout, uint64_t asked, uint64_t how, std::vector<bool> with)
+      : p(dimension), n(0), storage(layout), estimates(asked), method(how), carried(with) {
+    results.assign(std::size(kCarriers) + 1, std::vector<R>(p * p, R(0.25)));
+  }
+  ~BasicCall() {
+    if (task) __qlxSSDeleteTask(&task);
+  }
+
+  // The observations from `first` to `end`, in the task's layout, with their weights.
+  QlxStatus add(const std::vector<R>& x, const std::vector<R>& w, int64_t count, int64_t first,
+                int64_t end) {
+    std::vector<R> part;
+    const auto at = [&](int64_t i, int64_t j) {
+      return storage == QLX_SS_STORAGE_BY_OBSERVATION ? x[i * p + j] : x[j * count + i];
+    };
+    if (storage == QLX_SS_STORAGE_BY_OBSERVATION) {
+      for (int64_t i = first; i < end; ++i)
+        for (int64_t j = 0; j < p; ++j) part.push_back(at(i, j));
+    } else {
+      for (int64_t j = 0; j < p; ++j)
+        for (int64_t i = first; i < end; ++i) part.push_back(at(i, j));
+    }
+    const std::vector<R> weights(w.begin() + first, w.begin() + end);
+    n = end - first;
+    const auto edit = [](SSTask* task, int64_t id, const R* value) {
+      if constexpr (sizeof(R) == 4)
+        return __qlxsSSEditTask(task, id, value);
+      else
+        return __qlxdSSEditTask(task, id, value);
+    };
+    if (!task) {
+      const auto make = [&](auto maker) {
+        return maker(&task, &p, &n, &storage, part.data(), weights.data(), nullptr, 1);
+      };
+      QlxStatus made;
+      if constexpr (sizeof(R) == 4)
+        made = make(__qlxsSSNewTask);
+      else
+        made = make(__qlxdSSNewTask);
+      if (made != QLX_SS_OK) return made;
+      edit(task, QLX_SS_ID_MEAN, results.back().data());
+      edit(task, QLX_SS_ID_ACCUM_WEIGHTS, pair.data());
+      for (size_t k = 0; k < std::size(kCarriers); ++k) {
+        if (carried[k]) edit(task, kCarriers[k].id, results[k].data());
+      }
+      __qlxiSSEditTask(task, QLX_SS_ID_CP_STORAGE, &full);
+      __qlxiSSEditTask(task, QLX_SS_ID_COV_STORAGE, &full);
+    }
+    edit(task, QLX_SS_ID_DATA, part.data());
+    edit(task, QLX_SS_ID_WEIGHTS, weights.data());
+    SSCompute* const basic = sizeof(R) == 4 ? _qlxsSSBasic : _qlxdSSBasic;
+    return basic(task, estimates, method, serial_threads());
+  }
+};
+
+// Data given in chunks has the mean of one call on them all, to the accuracy of a sum of that many
+// terms, whatever the size of the weights: the task carries its sums of weights from call to call.
+template <class R>
+void run_in_chunks(Input& in) {
+  const int64_t p = in.within(1, 3), n = in.within(1, kMostObservations);
+  const int64_t storage = in.flag() ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
+  std::vector<R> x(p * n), w(n);
+  for (R& v : x) v = R(in.real_within(-1e3, 1e3));
+  for (R& v : w) v = any_weight<R>(in);
+  std::vector<int64_t> cuts = {0, n};
+  for (int64_t k = in.within(0, 3); k > 0; --k) cuts.push_back(in.within(0, n));
+  std::sort(cuts.begin(), cuts.end());
+  uint64_t estimates = QLX_SS_MEAN;
+  std::vector<bool> carried;
+  for (const auto& carrier : kCarriers) {
+    carried.push_back(in.flag());
+    if (carried.back() && in.flag()) estimates |= carrier.estimate;
+  }
+  const uint64_t method = in.flag() ? QLX_SS_METHOD_RUNNING : QLX_SS_METHOD_POWER_SUMS;
+  show("%zu-byte reals, p %d, n %d, storage %d, estimates %#llx, method %#llx, cuts:", sizeof(R),
+       int(p), int(n), int(storage), (unsigned long long)estimates, (unsigned long long)method);
+  for (const int64_t cut : cuts) show(" %d", int(cut));
+  show("\nweights:");
+  for (const R v : w) show(" %a", double(v));
+  show("\nobservations:");
+  for (const R v : x) show(" %a", double(v));
+  show("\ncarried in:");
+  for (size_t k = 0; k < std::size(kCarriers); ++k)
+    show(carried[k] ? " %d" : "", int(kCarriers[k].id));
+  show("\n");
+
+  BasicCall<R> whole(p, storage, estimates, method, carried),
+      chunked(p, storage, estimates, method, carried);
+  const QlxStatus once = whole.add(x, w, n, 0, n);
+  QlxStatus status = QLX_SS_OK;
+  for (size_t c = 0; c + 1 < cuts.size() && status == QLX_SS_OK; ++c) {
+    if (cuts[c] < cuts[c + 1]) status = chunked.add(x, w, n, cuts[c], cuts[c + 1]);
+  }
+  show("one call: %d, in chunks: %d\n", once, status);
+  expect(once == status, "chunks give the status of one call");
+  const bool weighed = std::all_of(w.begin(), w.end(), [](R v) { return std::isfinite(v); }) &&
+                       std::any_of(w.begin(), w.end(), [](R v) { return v > 0; });
+  if (status != QLX_SS_OK || !weighed) return;
+  const R largest =
+      *std::max_element(x.begin(), x.end(), [](R a, R b) { return std::fabs(a) < std::fabs(b); });
+  const double bound = 64 * double(n) * std::numeric_limits<R>::epsilon() * std::fabs(largest);
+  for (int64_t j = 0; j < p; ++j) {
+    const double one = whole.results.back()[j], many = chunked.results.back()[j];
+    show("mean of variable %d: %a in one call, %a in chunks\n", int(j), one, many);
+    expect(std::fabs(one - many) <= bound, "chunks give the mean of one call");
+  }
+}
+
+// Imputation with a prior of any strength and degrees of freedom, and of any size.
+void impute(Input& in) {
+  int64_t p = in.within(1, 3), n = in.within(1, 12);
+  int64_t storage = in.flag() ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
+  std::vector<double> x = in.array<double>(p * n);
+  int64_t missing = 0;
+  for (double& v : x) {
+    if (in.pick(4) == 0) v = -NAN;
+    missing += std::signbit(v) && std::isnan(v);
+  }
+  if (missing == 0) x[0] = -NAN, missing = 1;
+  const int64_t imputations = in.within(1, 3), steps = in.within(1, 4), block = p * (p + 3) / 2;
+  std::vector<double> params = {double(in.within(-1, 5)), double(steps), in.real(),
+                                double(imputations), double(missing)};
+  int64_t param_count = 5, values_size = imputations * missing;
+  int64_t estimates_size = imputations * steps * block, start_size = block;
+  int64_t prior_size = in.within(0, (p * p + 3 * p + 4) / 2 + 2);
+  std::vector<double> values(values_size), estimates(estimates_size),
+      start = in.array<double>(block);
+  std::vector<double> prior = in.array<double>(prior_size);
+  const double degrees[] = {in.real(),
+                            std::ldexp(1.0, int(in.within(0, 70))),
+                            double(in.within(0, 1 << 21)),
+                            0x1p31,
+                            0x1p63,
+                            1e300};
+  if (prior_size > p + 1) prior[p + 1] = degrees[in.pick(std::size(degrees))];
+  const bool with_start = in.flag();
+  show("imputation: p %d, n %d, %d missing, %d imputations of %d steps, prior of %d:", int(p),
+       int(n), int(missing), int(imputations), int(steps), int(prior_size));
+  for (const double v : prior) show(" %a", v);
+  show("\n");
+
+  SSTask* task = nullptr;
+  if (__qlxdSSNewTask(&task, &p, &n, &storage, x.data(), nullptr, nullptr, 1) != QLX_SS_OK) return;
+  __qlxdSSEditMissingVals(task, &param_count, params.data(), with_start ? &start_size : nullptr,
+                          with_start ? start.data() : nullptr, &prior_size, prior.data(),
+                          &values_size, values.data(), &estimates_size, estimates.data());
+  const QlxStatus status =
+      _qlxdSSMissingValues(task, 0, QLX_SS_METHOD_IMPUTATION, serial_threads());
+  show("status %d\n", status);
+  expect(status <= 0, "imputation gives success or an error");
+  expect(__qlxSSDeleteTask(&task) == QLX_SS_OK, "a task is deleted");
+}
+
 }  // namespace
 
+// The first byte chooses: most inputs go to the routines one after another on one task.
 int statistics(const uint8_t* data, size_t size) {
   Input in(data, size);
-  if (in.flag()) {
-    run<int64_t>(in);
-  } else {
-    run<int32_t>(in);
+  const uint8_t choice = in.take<uint8_t>();
+  switch (choice >> 1 & 7) {
+    case 5: return run_in_chunks<float>(in), 0;
+    case 6: return run_in_chunks<double>(in), 0;
+    case 7: return impute(in), 0;
+    default: return choice & 1 ? run<int64_t>(in) : run<int32_t>(in), 0;
   }
-  return 0;
 }
 
 }  // namespace zeb::fuzz
