@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -56,20 +57,37 @@ struct WeightRange {
     ++count;
   }
 
-  // The binary exponent to add to each weight: 0 when they all lie in the band already, and when
-  // there are none to move. It is even, so that square roots of sums move by a power of two too.
-  // Weights too far apart to share the band are moved so that the total lies at its top: those
-  // left below it are too small beside the largest to change any sum's bits.
+  // Whether some weights lie out of the band, or their total may, and there are finite ones to
+  // move.
+  bool moves() const {
+    const auto [low, high] = exponents();
+    return low < -kBand || high > kBand;
+  }
+
+  // The binary exponent to add to each weight: 0 when they need not move, and sometimes when they
+  // do. It is even, so that square roots of sums move by a power of two too. Weights too far apart
+  // to share the band are moved so that the total lies at its top: those left below it are too
+  // small beside the largest to change any sum's bits.
   int shift() const {
-    const bool has_values = least <= largest;
-    if (has_values ? !std::isfinite(largest) : least_exponent > largest_exponent) return 0;
-    int low = least_exponent, high = largest_exponent;
-    if (has_values)
-      low = std::min(low, std::ilogb(least)), high = std::max(high, std::ilogb(largest));
-    high += std::bit_width(count);
-    if (low >= -kBand && high <= kBand) return 0;
+    if (!moves()) return 0;
+    const auto [low, high] = exponents();
     const int centred = -(low + high) / 4 * 2, to_the_top = kBand - high;
     return std::min(centred, to_the_top - (to_the_top & 1));
+  }
+
+ private:
+  // Of the least weight and of the total's bound; those of the band when there is nothing to move.
+  std::pair<int, int> exponents() const {
+    const bool has_values = least <= largest;
+    if (has_values ? !std::isfinite(largest) : least_exponent > largest_exponent) {
+      return {-kBand, kBand};
+    }
+    int low = least_exponent, high = largest_exponent;
+    if (has_values) {
+      low = std::min(low, std::ilogb(least));
+      high = std::max(high, std::ilogb(largest));
+    }
+    return {low, high + std::bit_width(count)};
   }
 };
 

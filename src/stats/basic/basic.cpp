@@ -85,7 +85,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
   const bool from_nothing = state.weights.total == 0;
   pass.run(previous_mean);
   if (may_move_weights && from_nothing && request.task.weights &&
-      left_the_range(state, pass.kept(), request.p) && weights_in<T>(request).shift() != 0) {
+      left_the_range(state, pass.kept(), request.p) && weights_in<T>(request).moves()) {
     return kMoveWeights;
   }
   const QlxStatus suspended = suspend(request, pass.kept(), state);
@@ -197,10 +197,10 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   const bool kept = kept_total<T>(request).has_value();
   const T* pair = reals<T>(task.accumWeights);
   const bool goes_on = task.weights && pair && pair[0] != 0;
-  if (request.from_sums || kept || goes_on || carried.shift() != 0) {
-    const int shift = weights_in<T>(request).shift();
-    if (shift == 0 && !kept) return estimate(request);
-    return with_shifted_weights<T>(request, shift, estimate);
+  if (request.from_sums || kept || goes_on || carried.moves()) {
+    const WeightRange<T> range = weights_in<T>(request);
+    if (!range.moves() && !kept) return estimate(request);
+    return with_shifted_weights<T>(request, range.shift(), estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true);
   if (status != kMoveWeights) return status;

@@ -44,9 +44,9 @@ class SSPooledCovContext {
     if (const QlxStatus status = run_once(largest_label)) return status;
     const T* weights = reals<T>(task_.weights);
     if (!weights || !out_of_range_) return QLX_SS_OK;
-    const int shift = range_of_weights(weights, data_.n).shift();
-    if (shift == 0) return QLX_SS_OK;
-    moved_weights_ = shifted_weights(weights, data_.n, shift);
+    const WeightRange<T> range = range_of_weights(weights, data_.n);
+    if (!range.moves()) return QLX_SS_OK;
+    moved_weights_ = shifted_weights(weights, data_.n, range.shift());
     return moved_weights_ ? run_once(largest_label) : QLX_SS_NO_MEMORY;
   }
 

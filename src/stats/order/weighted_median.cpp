@@ -57,8 +57,9 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
   Scratch<T> moved;
-  if (const int shift = weights ? range_of_weights(weights, n).shift() : 0) {
-    moved = shifted_weights(weights, n, shift);
+  if (const WeightRange<T> range = weights ? range_of_weights(weights, n) : WeightRange<T>{};
+      range.moves()) {
+    moved = shifted_weights(weights, n, range.shift());
     if (!(weights = moved.get())) return QLX_SS_NO_MEMORY;
   }
   const T total = weights ? std::accumulate(weights, weights + n, T{0}) : T(n);

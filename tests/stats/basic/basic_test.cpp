@@ -366,12 +366,13 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
 // double (float), or beside ordinary ones. Moved so that the total fits, the least becomes 0, or
 // is left below the band and counts as 0, and the estimates are those of a weight of 0 to the bit.
 // Moved to the middle, as before, the largest overflowed and the mean was NaN with success; left
-// below the band as the first weight, its reciprocal overflowed, with the same result.
+// below the band as the first weight, its reciprocal overflowed, with the same result, also where
+// the total already lay at the top and the weights did not move.
 TYPED_TEST(Basic, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
-  for (const int top : {kFloat ? 120 : 1015, kFloat ? 17 : 200}) {
+  for (const int top : {kFloat ? 120 : 1015, kFloat ? 17 : 200, kFloat ? 22 : 246}) {
     auto sample = Sample<T>::random(3, 40);
     for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
     for (const u64 method : kPassMethods) {
