@@ -299,6 +299,8 @@ struct BasicCall {
 
 // Data given in chunks has the mean of one call on them all, to the accuracy of a sum of that many
 // terms, whatever the size of the weights: the task carries its sums of weights from call to call.
+// As in check_means, data so small that a weighted value may fall below the normal range are not
+// checked.
 template <class R>
 void run_in_chunks(Input& in) {
   const int64_t p = in.within(1, 3), n = in.within(1, kMostObservations);
@@ -339,7 +341,10 @@ void run_in_chunks(Input& in) {
   expect(once == status, "chunks give the status of one call");
   const bool weighed = std::all_of(w.begin(), w.end(), [](R v) { return std::isfinite(v); }) &&
                        std::any_of(w.begin(), w.end(), [](R v) { return v > 0; });
-  if (status != QLX_SS_OK || !weighed) return;
+  const R kSmallest = std::ldexp(R(1), std::numeric_limits<R>::min_exponent * 2 / 3);
+  const bool checked =
+      std::all_of(x.begin(), x.end(), [&](R v) { return v == 0 || std::fabs(v) >= kSmallest; });
+  if (status != QLX_SS_OK || !weighed || !checked) return;
   const R largest =
       *std::max_element(x.begin(), x.end(), [](R a, R b) { return std::fabs(a) < std::fabs(b); });
   const double bound = 64 * double(n) * std::numeric_limits<R>::epsilon() * std::fabs(largest);
