@@ -691,17 +691,22 @@ TEST(Basic, FaultsOfTheTaskAndTheMethod) {
   EXPECT_EQ(task.compute(kBasic, QLX_SS_KURTOSIS, kFromSums), QLX_SS_NO_CENTRAL4_SUM);
 }
 
+// Weights near the top of the range are moved, and their sums kept exactly in the task.
 TEST(Basic, AllocationFailures) {
-  const auto sample = Sample<double>::random(8, 600, true);
-  for (const u64 method : {kPowerSums, kRunning, kGivenMean, kFromSums}) {
-    Task<double> task(sample);
-    register_buffers(task, 8, kEverything, QLX_SS_MATRIX_LOWER_PACKED);
-    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-    expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
-      const QlxStatus status = task.compute(kBasic, QLX_SS_COR, method, 4);
-      zeb_serv_deallocate(std::exchange(task->workBuffer, nullptr));
-      return status;
-    });
+  auto sample = Sample<double>::random(8, 600, true);
+  for (const int scale : {0, 1000}) {
+    for (double& w : sample.weights) w = std::ldexp(w, scale);
+    for (const u64 method : {kPowerSums, kRunning, kGivenMean, kFromSums}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << ", weights times 2^" << scale);
+      Task<double> task(sample);
+      register_buffers(task, 8, kEverything, QLX_SS_MATRIX_LOWER_PACKED);
+      task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
+        const QlxStatus status = task.compute(kBasic, QLX_SS_COR, method, 4);
+        zeb_serv_deallocate(std::exchange(task->workBuffer, nullptr));
+        return status;
+      });
+    }
   }
 }
 
