@@ -186,9 +186,14 @@ struct Cheng {
     kernel::ln.in_slot(kSlot, count, ln_sum, ln_sum);
     for (i32 i = 0; i < count; ++i) {
       const Work s = gamma * v[i] - alpha * ln_sum[i] - (2 * ln_u1[i] + ln_u2[i]) + delta;
-      verdicts.set(i, w[i] / (q + w[i]), s >= 0);
+      verdicts.set(i, odds_to_variate(w[i]), s >= 0);
     }
   }
+
+  // w / (q + w), whose limit 1 stands in for inf / inf. A uniform number u1 of 1 makes the odds
+  // infinite: a random stream's such candidate is rejected, but one that has stopped being random
+  // has its candidates taken as they are.
+  Work odds_to_variate(Work w) const { return w < kInfinity<Work> ? w / (q + w) : 1; }
 };
 
 // Cheng's test for large shapes. Its terms above grow as (p + q) ln(p + q) while their sum stays
@@ -228,9 +233,11 @@ struct ChengForLargeShapes {
   }
 
   // x from e^V - 1. A uniform number u1 of 0 makes e^V 0, and the quotient 0 / 0 where s rounds to
-  // 1: its limit, 0, stands in for it. A random stream's such candidate is rejected, but one that
-  // has stopped being random has its candidates taken as they are.
+  // 1, and one of 1 makes it infinite: the limits, 0 and 1, stand in for them. A random stream's
+  // such candidate is rejected, but one that has stopped being random has its candidates taken as
+  // they are.
   double candidate(double growth) const {
+    if (growth == kInfinity<double>) return 1;
     return growth == -1 ? 0 : share * (1 + growth) / (1 + share * growth);
   }
 };
@@ -249,11 +256,13 @@ QlxStatus cheng(StreamState* stream, i32 n, T* r, T p, T q) {
   return sample_by_rejection<T>(Cheng<T, kLoopSlot<T>>{p, q}, stream, n, r);
 }
 
-// If q is 1, the distribution function is x^p.
+// If q is 1, the distribution function is x^p. Where 1 / p overflows, a uniform number of 1 has
+// the logarithm 0 and the power 0 inf: its value is 1.
 template <class T>
 QlxStatus power_of_uniform(StreamState* stream, i32 n, T* r, T p) {
   if (const QlxStatus status = draw_uniform(stream, n, r)) return status;
   raise_to_power(n, r, 1 / p);
+  update(n, r, []<class V>(V x) { return select(x <= 1, x, splat<V>(1)); });
   return QLX_OK;
 }
 
