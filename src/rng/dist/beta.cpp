@@ -111,19 +111,31 @@ class Switching {
         left_{p, t * kernel::exp.of(-ln_rho_ / p), left_ln_peak},
         right_{q, (1 - t) * kernel::exp.of(-kernel::ln.of(1 - rho) / q), right_ln_peak} {}
 
-  // The candidates t (u1 / rho)^(1/p). For a tiny p the scale rho^(-1/p) can overflow, and the
-  // candidates then come from logarithms.
+  // The candidates t (u1 / rho)^(1/p). For a tiny p the power u1^(1/p) can underflow where the
+  // candidate need not, and the scale rho^(-1/p) can overflow: such candidates come from
+  // logarithms.
   void to_left_candidates(i32 count, T* u) const {
-    const T p = left_.shape;
-    if (left_.scale < kInfinity<T>) {
-      raise_to_power(count, u, 1 / p);
-      multiply(count, u, left_.scale);
-      return;
-    }
-    const T ln_t = right_.ln_peak;
-    kernel::ln(count, u, u);
-    update(count, u, [&](auto ln_u) { return (ln_u - ln_rho_) / p + ln_t; });
+    T ln_u[kPairs];
+    kernel::ln(count, u, ln_u);
+    if (!(left_.scale < kInfinity<T>)) return from_logarithms(count, ln_u, u);
+    elementwise(
+        count, u, [&](auto ln) { return ln * (1 / left_.shape); }, ln_u);
     kernel::exp(count, u, u);
+    Region<T> underflowed;
+    for (i32 i = 0; i < count; ++i) {
+      underflowed.append(i, ln_u[i], 0, !(u[i] >= std::numeric_limits<T>::min()));
+    }
+    multiply(count, u, left_.scale);
+    if (underflowed.count == 0) return;
+    from_logarithms(underflowed.count, underflowed.u, underflowed.v);
+    for (i32 i = 0; i < underflowed.count; ++i) u[underflowed.place[i]] = underflowed.v[i];
+  }
+
+  void from_logarithms(i32 count, const T* ln_u, T* x) const {
+    const T p = left_.shape, ln_t = right_.ln_peak;
+    elementwise(
+        count, x, [&](auto ln) { return (ln - ln_rho_) / p + ln_t; }, ln_u);
+    kernel::exp(count, x, x);
   }
 
   void judge_left(Region<T>& region, auto& verdicts) const {
