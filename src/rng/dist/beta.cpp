@@ -121,9 +121,10 @@ class Switching {
     elementwise(
         count, u, [&](auto ln) { return ln * (1 / left_.shape); }, ln_u);
     kernel::exp(count, u, u);
+    const auto is_exact = [](T power) { return power >= std::numeric_limits<T>::min(); };
     Region<T> underflowed;
-    for (i32 i = 0; i < count; ++i) {
-      underflowed.append(i, ln_u[i], 0, !(u[i] >= std::numeric_limits<T>::min()));
+    if (!std::all_of(u, u + count, is_exact)) {
+      for (i32 i = 0; i < count; ++i) underflowed.append(i, ln_u[i], 0, !is_exact(u[i]));
     }
     multiply(count, u, left_.scale);
     if (underflowed.count == 0) return;
