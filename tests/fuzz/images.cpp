@@ -9,7 +9,8 @@
 namespace zeb::fuzz {
 namespace {
 
-// A stream with some draws behind it, and with the chunks that some distributions keep.
+// A stream of any generator, the caller's own among them, with some draws behind it, and with the
+// chunks that distributions keep.
 std::vector<uint8_t> saved_image(Input& in) {
   const int32_t brng = pick_generator(in);
   const std::vector<uint32_t> seeds = pick_seeds(in);
@@ -17,10 +18,18 @@ std::vector<uint8_t> saved_image(Input& in) {
   Stream stream;
   if (__qlxNewStreamEx(&stream.state, brng, seeds.size(), seeds.data()) != QLX_OK) return {};
   double r[64];
+  float f[64];
   int32_t k[64];
   _qlxdRngUniform(QLX_METHOD_DEFAULT, stream.state, in.pick(64), r, 0, 1);
-  if (in.flag()) _qlxdRngGaussian(QLX_GAUSSIAN_BOX_MULLER_PAIRS, stream.state, 3, r, 0, 1);
-  if (in.flag()) _qlxiRngPoisson(QLX_POISSON_EXACT, stream.state, 3, k, 30);
+  const uint32_t chunks = in.take<uint8_t>();
+  if (chunks & 1) _qlxdRngGaussian(QLX_GAUSSIAN_BOX_MULLER_PAIRS, stream.state, 3, r, 0, 1);
+  if (chunks & 2) _qlxsRngGaussian(QLX_GAUSSIAN_BOX_MULLER_PAIRS, stream.state, 3, f, 0, 1);
+  if (chunks & 4) _qlxiRngPoisson(QLX_POISSON_EXACT, stream.state, 3, k, 30);
+  if (chunks & 8) _qlxdRngGamma(QLX_METHOD_DEFAULT, stream.state, 3, r, 2.5, 0, 1);
+  if (chunks & 16) _qlxsRngGamma(QLX_METHOD_DEFAULT, stream.state, 3, f, 2.5f, 0, 1);
+  if (chunks & 32) _qlxiRngBinomial(QLX_METHOD_DEFAULT, stream.state, 3, k, in.pick(1000), 0.4);
+  if (chunks & 64) _qlxiRngHypergeometric(QLX_METHOD_DEFAULT, stream.state, 3, k, 500, 200, 300);
+  if (chunks & 128) _qlxiRngNegbinomial(QLX_METHOD_DEFAULT, stream.state, 3, k, 40, 0.5);
   std::vector<uint8_t> image(__qlxGetStreamSize(stream.state));
   if (__qlxSaveStreamM(stream.state, image.data()) != QLX_OK) return {};
   return image;
@@ -49,8 +58,18 @@ void use(StreamState* stream, const std::vector<uint8_t>& image) {
   QlxStatus status;
   const std::vector<double> u = draw(stream, 50, status);
   show("status %d, uniforms %a %a %a\n", status, u[0], u[1], u[2]);
+  // Each of the chunks that an image may carry is read.
   int32_t k[16];
+  double r[16];
+  float f[16];
   _qlxiRngPoisson(QLX_POISSON_EXACT, stream, 16, k, 30);
+  _qlxdRngGaussian(QLX_GAUSSIAN_BOX_MULLER_PAIRS, stream, 3, r, 0, 1);
+  _qlxsRngGaussian(QLX_GAUSSIAN_BOX_MULLER_PAIRS, stream, 3, f, 0, 1);
+  _qlxdRngGamma(QLX_METHOD_DEFAULT, stream, 3, r, 2.5, 0, 1);
+  _qlxsRngGamma(QLX_METHOD_DEFAULT, stream, 3, f, 2.5f, 0, 1);
+  _qlxiRngBinomial(QLX_METHOD_DEFAULT, stream, 16, k, 100, 0.4);
+  _qlxiRngHypergeometric(QLX_METHOD_DEFAULT, stream, 16, k, 500, 200, 300);
+  _qlxiRngNegbinomial(QLX_METHOD_DEFAULT, stream, 16, k, 40, 0.5);
   Stream from_memory;
   expect(__qlxLoadStreamM(&from_memory.state, image.data()) == QLX_OK,
          "an image that loads from a file loads from memory");

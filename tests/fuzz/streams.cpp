@@ -1,4 +1,5 @@
-// Stream creation: any generator with any seeds, then the operations on a stream that was made.
+// Stream creation: any generator with any seeds, the caller's own among them, then the operations
+// on a stream that was made.
 #include "fuzz/generators.h"
 
 namespace zeb::fuzz {
@@ -17,10 +18,24 @@ void move_on(Input& in, StreamState* stream) {
   }
 }
 
+// Numbers of the other kinds, which continue the same sequence.
+void draw_other_kinds(Input& in, StreamState* stream) {
+  const int32_t n = in.within(0, 100);
+  std::vector<float> f(n);
+  _qlxsRngUniform(in.flag() ? QLX_METHOD_ACCURATE : QLX_METHOD_DEFAULT, stream, n, f.data(), 0, 1);
+  std::vector<uint32_t> words(4 * n);
+  _qlxiRngUniformBits(QLX_METHOD_DEFAULT, stream, n, words.data());
+}
+
 void check_copies(StreamState* stream, int32_t n) {
   Stream copy;
   if (__qlxCopyStream(&copy.state, stream) == QLX_OK) {
     expect_same_future(stream, copy.state, n, "a copy goes on as its source");
+    Stream other;
+    if (__qlxNewStreamEx(&other.state, __qlxGetStreamStateBrng(stream), 0, nullptr) == QLX_OK &&
+        __qlxCopyStreamState(other.state, stream) == QLX_OK) {
+      expect_same_future(stream, other.state, n, "a stream given another's state goes on as it");
+    }
   }
   const int32_t size = __qlxGetStreamSize(stream);
   expect(size > 0, "a stream has an image");
@@ -43,6 +58,7 @@ int streams(const uint8_t* data, size_t size) {
   QlxStatus status;
   draw(stream.state, in.within(1, 300), status);
   move_on(in, stream.state);
+  draw_other_kinds(in, stream.state);
   check_copies(stream.state, in.within(1, 100));
   return 0;
 }

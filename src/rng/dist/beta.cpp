@@ -111,19 +111,32 @@ class Switching {
         left_{p, t * kernel::exp.of(-ln_rho_ / p), left_ln_peak},
         right_{q, (1 - t) * kernel::exp.of(-kernel::ln.of(1 - rho) / q), right_ln_peak} {}
 
-  // The candidates t (u1 / rho)^(1/p). For a tiny p the scale rho^(-1/p) can overflow, and the
-  // candidates then come from logarithms.
+  // The candidates t (u1 / rho)^(1/p). For a tiny p the power u1^(1/p) can underflow where the
+  // candidate need not, and the scale rho^(-1/p) can overflow: such candidates come from
+  // logarithms.
   void to_left_candidates(i32 count, T* u) const {
-    const T p = left_.shape;
-    if (left_.scale < kInfinity<T>) {
-      raise_to_power(count, u, 1 / p);
-      multiply(count, u, left_.scale);
-      return;
-    }
-    const T ln_t = right_.ln_peak;
-    kernel::ln(count, u, u);
-    update(count, u, [&](auto ln_u) { return (ln_u - ln_rho_) / p + ln_t; });
+    T ln_u[kPairs];
+    kernel::ln(count, u, ln_u);
+    if (!(left_.scale < kInfinity<T>)) return from_logarithms(count, ln_u, u);
+    elementwise(
+        count, u, [&](auto ln) { return ln * (1 / left_.shape); }, ln_u);
     kernel::exp(count, u, u);
+    const auto is_exact = [](T power) { return power >= std::numeric_limits<T>::min(); };
+    Region<T> underflowed;
+    if (!std::all_of(u, u + count, is_exact)) {
+      for (i32 i = 0; i < count; ++i) underflowed.append(i, ln_u[i], 0, !is_exact(u[i]));
+    }
+    multiply(count, u, left_.scale);
+    if (underflowed.count == 0) return;
+    from_logarithms(underflowed.count, underflowed.u, underflowed.v);
+    for (i32 i = 0; i < underflowed.count; ++i) u[underflowed.place[i]] = underflowed.v[i];
+  }
+
+  void from_logarithms(i32 count, const T* ln_u, T* x) const {
+    const T p = left_.shape, ln_t = right_.ln_peak;
+    elementwise(
+        count, x, [&](auto ln) { return (ln - ln_rho_) / p + ln_t; }, ln_u);
+    kernel::exp(count, x, x);
   }
 
   void judge_left(Region<T>& region, auto& verdicts) const {
@@ -186,9 +199,14 @@ struct Cheng {
     kernel::ln.in_slot(kSlot, count, ln_sum, ln_sum);
     for (i32 i = 0; i < count; ++i) {
       const Work s = gamma * v[i] - alpha * ln_sum[i] - (2 * ln_u1[i] + ln_u2[i]) + delta;
-      verdicts.set(i, w[i] / (q + w[i]), s >= 0);
+      verdicts.set(i, odds_to_variate(w[i]), s >= 0);
     }
   }
+
+  // w / (q + w), whose limit 1 stands in for inf / inf. A uniform number u1 of 1 makes the odds
+  // infinite: a random stream's such candidate is rejected, but one that has stopped being random
+  // has its candidates taken as they are.
+  Work odds_to_variate(Work w) const { return w < kInfinity<Work> ? w / (q + w) : 1; }
 };
 
 // Cheng's test for large shapes. Its terms above grow as (p + q) ln(p + q) while their sum stays
@@ -228,9 +246,11 @@ struct ChengForLargeShapes {
   }
 
   // x from e^V - 1. A uniform number u1 of 0 makes e^V 0, and the quotient 0 / 0 where s rounds to
-  // 1: its limit, 0, stands in for it. A random stream's such candidate is rejected, but one that
-  // has stopped being random has its candidates taken as they are.
+  // 1, and one of 1 makes it infinite: the limits, 0 and 1, stand in for them. A random stream's
+  // such candidate is rejected, but one that has stopped being random has its candidates taken as
+  // they are.
   double candidate(double growth) const {
+    if (growth == kInfinity<double>) return 1;
     return growth == -1 ? 0 : share * (1 + growth) / (1 + share * growth);
   }
 };
@@ -249,11 +269,13 @@ QlxStatus cheng(StreamState* stream, i32 n, T* r, T p, T q) {
   return sample_by_rejection<T>(Cheng<T, kLoopSlot<T>>{p, q}, stream, n, r);
 }
 
-// If q is 1, the distribution function is x^p.
+// If q is 1, the distribution function is x^p. Where 1 / p overflows, a uniform number of 1 has
+// the logarithm 0 and the power 0 inf: its value is 1.
 template <class T>
 QlxStatus power_of_uniform(StreamState* stream, i32 n, T* r, T p) {
   if (const QlxStatus status = draw_uniform(stream, n, r)) return status;
   raise_to_power(n, r, 1 / p);
+  update(n, r, []<class V>(V x) { return select(x <= 1, x, splat<V>(1)); });
   return QLX_OK;
 }
 

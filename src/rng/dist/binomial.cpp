@@ -142,25 +142,32 @@ class Btpe : BtpeSetup {
                       [&](float u) { return (u > share1) + (u > share2) + (u > share3); });
 
     triangle.for_each([&](i32 place, float u, float v) {
-      verdicts.set(place, to_count(xm - p1 * v + u * p4), true);
+      verdicts.set(place, count_of(xm - p1 * v + u * p4), true);
     });
     parallelograms.for_each([&](i32 place, float u, float v) {
       const float x = xl + (u * p4 - p1) * inverse_c;
       const float height = v * c + 1 - abs(xm - x) * inverse_p1;
-      verdicts.set(place, to_count(x), height <= 1 && accepts(x, height));
+      verdicts.set(place, count_of(x), height <= 1 && is_possible(x) && accepts(x, height));
     });
     left.for_each_with_ln([&](i32 place, float u, float v, float ln_v) {
       const float x = xl + ln_v * inverse_xll;
-      verdicts.set(place, to_count(x), x > -1 && accepts(x, (u * p4 - p2) * v * xll));
+      verdicts.set(place, count_of(x), is_possible(x) && accepts(x, (u * p4 - p2) * v * xll));
     });
     right.for_each_with_ln([&](i32 place, float u, float v, float ln_v) {
       const float x = xr - ln_v * inverse_xlr;
-      const bool possible = x < trials_.ntrial + 1.0;
-      verdicts.set(place, to_count(x), possible && accepts(x, (u * p4 - p3) * v * xlr));
+      verdicts.set(place, count_of(x), is_possible(x) && accepts(x, (u * p4 - p3) * v * xlr));
     });
   }
 
  private:
+  // Whether x truncates to a count in [0, ntrial]. The triangle's always does, and so does each
+  // other region's candidate of a generator that keeps to [0, 1).
+  bool is_possible(float x) const { return x > -1 && x < trials_.ntrial + 1.0; }
+
+  // A candidate taken as it stands, from a stream that has stopped being random, is brought into
+  // the support as well.
+  i32 count_of(float x) const { return std::min(to_count(x), trials_.ntrial); }
+
   bool accepts(float x, float v) const {
     constexpr float kNearMode = 20;
     const float y = integer_part(x), k = abs(y - m);

@@ -41,7 +41,14 @@ struct TwoPieceHat {
     const auto to_y = [&](auto t) { return knee - alpha * t; };
     elementwise(count, x, to_y, ln_hat);
     raise_to_power(count, x, inverse);
-    for (i32 i = 0; i < count; ++i) verdicts.set(place[i], x[i], (x[i] + ln_hat[i]) + ln_v[i] <= 0);
+    // The tail reaches infinity where u is 1, and a candidate taken as it is without a test stops
+    // at the largest finite number, as does one that a shape below 1 / max leaves NaN there. The
+    // test accepts only finite ones.
+    constexpr T kLargest = std::numeric_limits<T>::max();
+    for (i32 i = 0; i < count; ++i) {
+      const bool accepted = (x[i] + ln_hat[i]) + ln_v[i] <= 0;
+      verdicts.set(place[i], x[i] < kLargest ? x[i] : kLargest, accepted);
+    }
   }
 };
 

@@ -36,7 +36,11 @@ QlxStatus __qlxGaussianBoxMuller(StreamState* stream, i32 n, T* r, T a, T sigma)
     multiply(count, x, kTwoPi<T>);
     kernel::sin(count, x, x);
     normal_radii(count, pairs, radii);
-    const auto result = [=](auto radius, auto sine) { return (radius * sigma) * sine + a; };
+    // A sine of 0, which a uniform number u2 of 0 gives, leaves a even where the radius times a
+    // huge sigma overflows.
+    const auto result = [=](auto radius, auto sine) {
+      return select(sine == 0, sine, (radius * sigma) * sine) + a;
+    };
     elementwise(count, x, result, radii, x);
     return QLX_OK;
   });

@@ -182,8 +182,10 @@ class H2pe : H2peSetup {
     auto& [rectangle, left, right] = regions;
     sort_into_regions(count, pairs, regions,
                       [&](float u) { return (u * p3 > p1) + (u * p3 > p2); });
+    // A candidate taken as it stands, from a stream that has stopped being random, is brought into
+    // the support as well.
     const auto test = [&](i32 place, double x, float v) {
-      const i32 y = to_count(x);
+      const i32 y = std::min<i64>(to_count(x), urn_.largest);
       verdicts.set(place, y, x >= 0 && x <= urn_.largest && accepts(y, v));
     };
 

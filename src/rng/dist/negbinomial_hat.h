@@ -201,8 +201,10 @@ class NegbinomialSampler {
   // float grid like every large candidate.
   static i32 variate(float x) { return std::min(to_count(x), kLargestFloatCount); }
 
+  // A candidate from 2^63 on cannot be truncated to 64 bits, and is rejected; every variate past
+  // 2^31 is cut to the largest count anyway.
   bool accepts(float x, float y) const {
-    if (!(x >= 0)) return false;
+    if (!(x >= 0 && x < 0x1p63f)) return false;
     const double k = integer_part(x);
     const i64 offset = k - hat_.mode;
     if (hat_.ratios.reaches(offset)) return y <= hat_.ratios.at(offset);

@@ -108,11 +108,14 @@ class Ptpe : PtpeSetup {
     });
 
     // The other regions' candidates k and heights v' await their test together. 0 is never
-    // delivered.
+    // delivered. Nor is a candidate from 2^63 on, which cannot be truncated to 64 bits: only a
+    // generator that breaks its contract gives one, and the law leaves it no chance.
+    constexpr float kTooLarge = 0x1p63f;
     Region<float> open;
     const auto propose = [&](i32 place, float x, float height, bool possible = true) {
       verdicts.reject(place);
-      open.append(place, integer_part(x), height, possible & (x >= 1));
+      const bool is_candidate = possible & (x >= 1) & (x < kTooLarge);
+      open.append(place, is_candidate ? integer_part(x) : 0, height, is_candidate);
     };
     parallelograms.for_each([&](i32 place, float u, float v) {
       const float x = (u * p4 - p1) * inverse_c + xl;

@@ -17,7 +17,8 @@ QlxStatus uniform_integers(StreamState* stream, i32 n, i32* r, double a, double 
     double x[kBlock];
     if (const QlxStatus status = draw_uniform(stream, count, x, a, b)) return status;
     for (i32 i = 0; i < count; ++i) {
-      const double value = std::min(x[i], b - 1);  // a draw can round to b
+      // A draw can round to b; one that is NaN or below a breaks its generator's contract.
+      const double value = x[i] >= a ? std::min(x[i], b - 1) : a;
       const i64 truncated = static_cast<i64>(value);
       r[first + i] = static_cast<i32>(truncated - (truncated > value));
     }

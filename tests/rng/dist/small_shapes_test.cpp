@@ -95,16 +95,28 @@ struct SmallShapes {
   std::function<double(double)> cdf;
   std::vector<double> ends;  // of the cells, before those too small are joined
   double upper;              // of the support, whose lower end is 0
+  double least_step;         // between the subnormal numbers of the variates' type
 };
 
-// 2^-k from the smallest normal number of T up to 1/2, in about 20 steps.
+// 0, for the variates that round to it, 2^-k from the least subnormal number of T to the smallest
+// normal one in about 8 steps, and from there up to 1/2 in about 20.
 template <class T>
 std::vector<double> powers_of_two_up_to_half() {
-  const int least = std::numeric_limits<T>::min_exponent - 1;
-  std::vector<double> ends;
-  for (int k = least; k <= -1; k += std::max(1, -least / 20)) ends.push_back(std::ldexp(1.0, k));
+  using Limits = std::numeric_limits<T>;
+  const int least_normal = Limits::min_exponent - 1, least = least_normal + 1 - Limits::digits;
+  std::vector<double> ends = {0};
+  for (int k = least; k < least_normal; k += (least_normal - least) / 8) {
+    ends.push_back(std::ldexp(1.0, k));
+  }
+  for (int k = least_normal; k <= -1; k += std::max(1, -least_normal / 20)) {
+    ends.push_back(std::ldexp(1.0, k));
+  }
   return ends;
 }
+
+// The largest real whose variate rounds to at most `end`: past it by half a step where the end is
+// subnormal, and by so little that it does not count where it is normal.
+double rounding_end(double end, double least_step) { return end + least_step / 2; }
 
 // The same and its mirror image towards 1, as near as the variates' own rounding allows.
 template <class T>
@@ -133,12 +145,13 @@ std::vector<SmallShapes> cases() {
   std::vector<SmallShapes> all;
   const auto add_beta = [&]<class T>(auto entry, T p, T q) {
     all.push_back({label(sizeof(T) == 4 ? "sBeta" : "dBeta", p, q), draw_with(entry, 0, p, q, 0, 1),
-                   [=](double x) { return beta_cdf(x, p, q); }, beta_ends<T>(), 1});
+                   [=](double x) { return beta_cdf(x, p, q); }, beta_ends<T>(), 1,
+                   std::numeric_limits<T>::denorm_min()});
   };
   const auto add_gamma = [&]<class T>(auto entry, T alpha) {
     all.push_back({label(sizeof(T) == 4 ? "sGamma" : "dGamma", alpha),
                    draw_with(entry, 0, alpha, 0, 1), [=](double x) { return gamma_cdf(x, alpha); },
-                   gamma_ends<T>(), kInf});
+                   gamma_ends<T>(), kInf, std::numeric_limits<T>::denorm_min()});
   };
   for (const auto& [p, q] : {std::pair{1e-3, 1e-3},
                              {1e-3, 0.5},
@@ -154,6 +167,7 @@ std::vector<SmallShapes> cases() {
                              {0.01f, 0.99f},
                              {0.01f, 3.0f},
                              {0.1f, 0.05f},
+                             {1e-3f, 0.99f},
                              {1e-9f, 0.99f}}) {
     add_beta(_qlxsRngBeta, p, q);
   }
@@ -167,7 +181,7 @@ double goodness_of_fit(const SmallShapes& law, StreamState* stream, size_t n) {
   constexpr double kLeastExpected = 20;
   std::vector<double> ends, through;
   for (const double end : law.ends) {
-    const double below = law.cdf(end);
+    const double below = law.cdf(rounding_end(end, law.least_step));
     const double last = through.empty() ? 0 : through.back();
     if (n * (below - last) >= kLeastExpected && n * (1 - below) >= kLeastExpected) {
       ends.push_back(end);
@@ -191,7 +205,7 @@ double goodness_of_fit(const SmallShapes& law, StreamState* stream, size_t n) {
 TEST(SmallShapes, BetaAndGammaFitTheirDistributionFunctions) {
   for (const SmallShapes& law : cases()) {
     const Stream stream(QLX_BRNG_MT19937, {2026});
-    EXPECT_GT(goodness_of_fit(law, stream, 200'000), 1e-4) << law.name;
+    EXPECT_GT(goodness_of_fit(law, stream, 1'000'000), 1e-4) << law.name;
   }
 }
 

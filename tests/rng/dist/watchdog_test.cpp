@@ -47,29 +47,66 @@ struct Case {
 };
 
 // The streams of each case, made in its child. On a stream that gives one number over and over,
-// a rejection method gives up after many rejections and takes its candidates as they are, so that
-// only the generators' variates must lie in the support.
+// a rejection method gives up after many rejections and takes its candidates as they are, and
+// they too must lie in the support. Only a stream that breaks its contract, with numbers outside
+// [0, 1], may get any variates.
 struct Source {
   std::string name;
   std::function<QlxStatus(const Draw&, Values&)> draw;
-  bool is_random;
+  bool keeps_contract;
 };
 
-Source generator(const char* name, i32 brng, Words seeds, bool is_random = true) {
+Source generator(const char* name, i32 brng, Words seeds) {
   return {name, [=](const Draw& draw, Values& values) { return draw(Stream(brng, seeds), values); },
-          is_random};
+          true};
+}
+
+std::string hex_list(const char* name, const Values& numbers) {
+  std::ostringstream text;
+  text << name << std::hexfloat;
+  for (const double u : numbers) text << " " << u;
+  return text.str();
 }
 
 // An abstract stream that gives these numbers in turn, over and over.
 Source script(const Values& numbers) {
-  std::ostringstream name;
-  name << "numbers" << std::hexfloat;
-  for (const double u : numbers) name << " " << u;
-  return {name.str(),
+  return {hex_list("numbers", numbers),
           [=](const Draw& draw, Values& values) {
             return draw_from_script(draw, numbers, values, SIZE_MAX);
           },
-          false};
+          true};
+}
+
+// The fractions that the caller's generator gives of its interval, and how many it has given.
+thread_local Values cycle_fractions;
+thread_local u64 cycle_position;
+
+template <class T>
+QlxStatus cycle_output(StreamState*, i32 n, T* r, T a, T b) {
+  for (i32 i = 0; i < n; ++i) {
+    r[i] = a + (b - a) * T(cycle_fractions[cycle_position++ % cycle_fractions.size()]);
+  }
+  return QLX_OK;
+}
+
+// A generator of the caller's own, in both precisions, that gives a + (b - a) f for these fractions
+// f of the interval [a, b) in turn, over and over: b itself where f is 1, as rounding can give it.
+Source cycle(const Values& fractions) {
+  static const i32 brng = [] {
+    BrngProperties row = Stream(QLX_BRNG_MCG31M1).row();
+    row.sBRng = cycle_output<float>;
+    row.dBRng = cycle_output<double>;
+    return __qlxRegisterBrng(&row);
+  }();
+  const bool keeps_contract =
+      std::ranges::all_of(fractions, [](double f) { return f >= 0 && f <= 1; });
+  return {hex_list("caller's generator of fractions", fractions),
+          [=](const Draw& draw, Values& values) {
+            cycle_fractions = fractions;
+            cycle_position = 0;
+            return draw(Stream(brng, {1}), values);
+          },
+          keeps_contract};
 }
 
 std::vector<Source> sources() {
@@ -89,6 +126,16 @@ std::vector<Source> sources() {
   for (const double u : {0.0, 0x1p-60, 0.5, 0x1.fffffep-1, 1 - 0x1p-53, 1.0}) {
     all.push_back(script({u}));
   }
+  for (const Values& fractions : {Values{0},
+                                  {1},
+                                  {1 - 0x1p-53, 0},
+                                  {0.9, 1e-300},
+                                  {kNaN},
+                                  {1e300},
+                                  {-1e300},
+                                  {0.5, -kInf, 2, kNaN}}) {
+    all.push_back(cycle(fractions));
+  }
   return all;
 }
 
@@ -100,11 +147,12 @@ int run(const Case& c) {
   int failures = 0;
   current_case = c.name.c_str();
   static const std::vector<Source> shared = sources();
-  for (const auto& [stream, draw_from, is_random] : c.streams.empty() ? shared : c.streams) {
+  for (const auto& [stream, draw_from, keeps_contract] : c.streams.empty() ? shared : c.streams) {
     current_stream = stream.c_str();
     Values values(1000, kNaN);
     const QlxStatus status = draw_from(c.draw, values);
-    if (!is_random || std::isnan(c.support.lower)) continue;
+    // An abstract stream has numbers of one type, and a law that needs both refuses it.
+    if (!keeps_contract || std::isnan(c.support.lower) || status == QLX_WRONG_NUMBER_TYPE) continue;
     const auto [lower, upper] = c.support;
     const auto stray =
         std::ranges::find_if_not(values, [=](double x) { return x >= lower && x <= upper; });
@@ -126,6 +174,7 @@ class Table {
     add_continuous<double>();
     add_discrete();
     add_found_by_fuzzing();
+    add_found_by_audit();
   }
 
  private:
@@ -204,9 +253,12 @@ class Table {
     const auto gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma);
     for (const T alpha : shapes<T>()) {
       const Support support = positive(alpha) ? Support{0, kInf} : kAnything;
+      // Unlike a Weibull variate, a gamma variate of a finite shape never overflows.
+      const Support finite =
+          positive(alpha) ? Support{0, std::numeric_limits<T>::max()} : kAnything;
       for (const i32 method : kPlainAndAccurate) {
         add(name("Weibull"), weibull, support, method, alpha, 0, 1);
-        add(name("Gamma"), gamma, support, method, alpha, 0, 1);
+        add(name("Gamma"), gamma, finite, method, alpha, 0, 1);
       }
     }
     const auto beta = by_precision<T>(_qlxsRngBeta, _qlxdRngBeta);
@@ -418,12 +470,37 @@ class Table {
     for (const i32 method : {0, 1}) {
       add("Poisson", _qlxiRngPoisson, kAnything, method, 30.0);
       cases.back().streams = {
-          generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}, false),
+          generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}),
           script({0x1.fffep-1, 0x1p-16}),
           script({0x1.fffep-1, 0, 0x1.fffep-1}),
           script({1 - 0x1p-24, 0x1p-24, 0.5}),
           script({1, 0}),
           script({0x1.fffep-1, 0x1.fffep-1, 0x1p-16})};
+    }
+  }
+
+  // Calls that gave variates outside their support on the caller's generators shown, once the
+  // stream was judged hopeless: counts beyond ntrial or below 0, gamma variates of inf and beta
+  // variates of NaN.
+  void add_found_by_audit() {
+    const std::vector<Source> cycles = {cycle({1 - 0x1p-53, 0}), cycle({0.9, 1e-300})};
+    add("Binomial", _qlxiRngBinomial, {0, 100}, 0, 100, 0.3);
+    cases.back().streams = cycles;
+    add("Binomial", _qlxiRngBinomial, {0, 1000}, 0, 1000, 0.5);
+    cases.back().streams = cycles;
+    add("Hypergeometric", _qlxiRngHypergeometric, {0, 200}, 0, 1000, 500, 200);
+    cases.back().streams = cycles;
+    add("Hypergeometric", _qlxiRngHypergeometric, {0, 1000}, 0, INT32_MAX, 1000, 1 << 30);
+    cases.back().streams = cycles;
+    add("dGamma", _qlxdRngGamma, {0, kMax}, 0, 1e-10, 0.0, 1.0);
+    cases.back().streams = {cycle({1})};
+    add("sGamma", _qlxsRngGamma, {0, FLT_MAX}, 0, 1e-5f, 0.0f, 1.0f);
+    cases.back().streams = {cycle({1})};
+    for (const i32 method : kPlainAndAccurate) {
+      add("dBeta", _qlxdRngBeta, {0, 1}, method, 30.0, 1.0000001, 0.0, 1.0);
+      cases.back().streams = {cycle({1})};
+      add("sBeta", _qlxsRngBeta, {0, 1}, method, 30.0f, 1.0000001f, 0.0f, 1.0f);
+      cases.back().streams = {cycle({1})};
     }
   }
 
