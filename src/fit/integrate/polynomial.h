@@ -62,7 +62,10 @@ class PolynomialKind : public Route {
 
   void use_function(i64 function) { row_ = task_.coefficients(function); }
 
-  T within(i64 j, T from, T to) const { return self().between(j, offset(j, from), offset(j, to)); }
+  // An empty part is 0 even where the powers of its offset overflow.
+  T within(i64 j, T from, T to) const {
+    return from == to ? T(0) : self().between(j, offset(j, from), offset(j, to));
+  }
   T within_signed(i64 j, T l, T r) const { return within(j, l, r); }
   T head(i64 j, T s) const { return self().between(j, offset(j, s), end_offset(j)); }
   T add_tail(T sum, i64 j, T s) const { return sum + self().antiderivative(j, offset(j, s)); }

@@ -359,6 +359,25 @@ TYPED_TEST(Integrate, EqualLimitsOnARoundedPointGiveZero) {
   }
 }
 
+// Far out, the powers of the offsets overflow, and at an infinite limit so do the steps.
+TYPED_TEST(Integrate, EqualLimitsFarOutGiveZero) {
+  using T = TypeParam;
+  const auto no_answer = +[](i64*, i64*, T*, i64*, T*, T*, void*, void*) { return 0; };
+  constexpr T kFar = std::numeric_limits<T>::max();
+  const std::vector<T> limits = {kFar, -kFar, kInfinity<T>, -kInfinity<T>};
+  for (Shape shape : kShapes) {
+    for (i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
+      const RandomSpline<T> spline(shape, 8, xhint);
+      for (auto i : {typename Call<T>::Callback(), no_answer}) {
+        Call<T> call{spline.task, limits, limits};
+        call.i = i;
+        EXPECT_EQ(call.results(), std::vector<T>(limits.size(), 0))
+            << shape.order << " " << shape.type << " " << xhint;
+      }
+    }
+  }
+}
+
 TYPED_TEST(Integrate, Refusals) {
   using T = TypeParam;
   T x[] = {0, 1}, c[8] = {};
