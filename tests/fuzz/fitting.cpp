@@ -590,7 +590,8 @@ void interpolate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>*
 
 // What the header promises of the integrals of pairs that it lets the caller see: equal limits
 // give 0, and the reversed pairs the negatives to the bit. A caller's search that guesses may give
-// a reversed pair other cells, and evenly spaced limits are the module's own.
+// a reversed pair other cells, as may the other side's search give a NaN, which then can fall to
+// another callback; evenly spaced limits are the module's own.
 template <class T>
 void expect_integrals(const Exact<T>& left, const Exact<T>& right, const Exact<T>& forward,
                       const Exact<T>& backward, int64_t ny, bool by_function, bool reversed) {
@@ -604,6 +605,7 @@ void expect_integrals(const Exact<T>& left, const Exact<T>& right, const Exact<T
         expect(forward[k] == 0 && (!reversed || backward[k] == 0), "equal limits give 0");
         continue;
       }
+      if (std::isnan(left[p]) || std::isnan(right[p])) continue;
       const T negated = -forward[k];
       // The sign of a zero difference of antiderivatives is that of neither limit.
       const bool same = std::memcmp(&negated, &backward[k], sizeof(T)) == 0 ||
@@ -636,7 +638,9 @@ void integrate(Input& in, const Data<T>& d, const DFTask* task, UserSearch<T>* u
   };
   Exact<T> forward(count * d.ny), backward(count * d.ny);
   const DFStatus status = run(left, lhint, ldata, right, rhint, rdata, forward);
-  show("integration of %lld pairs: %d\n", (long long)count, status);
+  show("integration of %lld pairs, hints %lld and %lld, callbacks %d, search %d: %d\n",
+       (long long)count, (long long)lhint, (long long)rhint, callbacks & 7, user ? user->mode : -1,
+       status);
   if (status < 0 || lhint == FIT_UNIFORM || rhint == FIT_UNIFORM) return;
   const bool reversible = !user || (user->mode & 1);
   const bool reversed = reversible && run(right, rhint, rdata, left, lhint, ldata, backward) >= 0;
