@@ -45,6 +45,9 @@ struct Construction : Data {
     if (spline.type == FIT_TYPE_KNOTS) {
       zeb_df_kernel_iEditVal(task, FIT_ATTR_IC_TYPE, FIT_IC_KNOTS);
     } else {
+      zeb_df_kernel_iEditVal(
+          task, FIT_ATTR_IC_TYPE,
+          spline.type == FIT_TYPE_DEFAULT ? FIT_IC_SECOND_DERIVATIVES : FIT_IC_FIRST_DERIVATIVES);
       zeb_df_kernel_dEditPtr(task, FIT_ATTR_IC_VALUES, y.data());
     }
   }

@@ -36,9 +36,9 @@ enum {
   FIT_BAD_FUNCTION_COUNT = -1007,
   FIT_NO_VALUES = -1008,
   FIT_BAD_VALUE_HINT = -1009,
-  FIT_BAD_ORDER = -1010,     /* also below the order of the pieces that a construction writes */
+  FIT_BAD_ORDER = -1010,     /* also other than the order of the pieces a construction writes */
   FIT_BAD_TYPE = -1011,      /* also an order and a type that do not go together */
-  FIT_BAD_IC_TYPE = -1012,   /* also evenly spaced knots where one value a point is needed */
+  FIT_BAD_IC_TYPE = -1012,   /* also one whose values are too few for a construction */
   FIT_BAD_IC_VALUES = -1013, /* missing, or knots that do not fit the partition */
   FIT_BAD_BC_TYPE = -1014,
   FIT_NO_BC_VALUES = -1015,
@@ -283,8 +283,9 @@ ZEB_FIT_SEARCHES(ZEB_FIT_DECLARE_SEARCH, s, float)
 /* ---- Construction ----
  *
  * Each function writes the coefficients of all the task's functions. `method` is not read and
- * `reserved` must be null. A task whose order is below the construction's (2 for linear, 3 for
- * quadratic and 4 for cubic splines) has too little room, and gets FIT_BAD_ORDER. */
+ * `reserved` must be null. A task whose order is not the construction's (2 for linear, 3 for
+ * quadratic and 4 for cubic splines) has rows of another size and stride, and gets FIT_BAD_ORDER.
+ */
 
 /* The chords between neighbouring points. FIT_BC_PERIODIC is checked; other ends are ignored. */
 ZEB_API DFStatus zeb_df_kernel_dDFLinearSpline1D(const DFTask* task, int64_t method,

@@ -86,14 +86,14 @@ class Task {
   const T* icvals() const { return static_cast<const T*>(task_->icvals); }
   const T* bcvals() const { return static_cast<const T*>(task_->bcvals); }
 
-  // A task without functions counts as having one, whose rows are missing.
-  i64 functions() const { return std::max<i64>(task_->ny, 1); }
+  // A task without functions has no results to write, and the rows of one to miss.
+  i64 functions() const { return task_->ny; }
   bool by_point() const { return task_->yhint == FIT_BY_POINT; }
-  bool has_values() const { return task_->yrows.has_first(by_point() ? 1 : functions()); }
-  bool has_coefficients() const { return task_->coeffrows.has_first(functions()); }
+  bool has_values() const { return task_->yrows.has_first(by_point() ? 1 : rows()); }
+  bool has_coefficients() const { return task_->coeffrows.has_first(rows()); }
 
   Values<T> values(i64 function) const {
-    if (by_point()) return {static_cast<const T*>(task_->yrows.row[0]) + function, functions()};
+    if (by_point()) return {static_cast<const T*>(task_->yrows.row[0]) + function, task_->ny};
     return {static_cast<const T*>(task_->yrows.row[function]), 1};
   }
 
@@ -106,6 +106,8 @@ class Task {
   }
 
  private:
+  i64 rows() const { return std::max<i64>(task_->ny, 1); }
+
   const DFTask* task_;
 };
 

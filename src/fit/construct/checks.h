@@ -6,10 +6,11 @@
 
 namespace zeb::fit {
 
-// A row has room for pieces of the task's order, so a construction whose pieces have more
-// coefficients than that would write past its end.
+// A row has room for pieces of the task's order, and interpolation reads them at that stride. A
+// construction whose pieces have more coefficients would write past the row's end, and one whose
+// pieces have fewer would leave them where they are not read.
 inline DFStatus check_order(i64 task_order, i64 construction_order) {
-  return task_order < construction_order ? FIT_BAD_ORDER : FIT_OK;
+  return task_order != construction_order ? FIT_BAD_ORDER : FIT_OK;
 }
 
 template <class T>
@@ -20,9 +21,12 @@ DFStatus check_rows(Task<T> task, i64 order) {
   return check_order(task->order, order);
 }
 
-// Evenly spaced knots come as two values, too few for one at each inner point.
-inline bool gives_two_knots(i64 ictype) {
-  return (ictype & FIT_IC_KNOTS) && (ictype & FIT_IC_EVEN_KNOTS);
+// Whether the internal condition in force, whatever it was when the values were given, makes them
+// one a point at least: derivatives are, and so are all the knots, but evenly spaced knots are two
+// values, and no condition, or one without a name, has none.
+inline bool gives_each_inner_point(i64 ictype) {
+  if (ictype & FIT_IC_KNOTS) return !(ictype & FIT_IC_EVEN_KNOTS);
+  return ictype == FIT_IC_FIRST_DERIVATIVES || ictype == FIT_IC_SECOND_DERIVATIVES;
 }
 
 struct CubicNeeds {
@@ -53,7 +57,7 @@ DFStatus check_cubic(Task<T> task, CubicNeeds needs) {
     return status;
   }
   if (needs.given_derivatives && !task->icvals) return FIT_BAD_IC_VALUES;
-  if (needs.given_derivatives && gives_two_knots(task->ictype)) return FIT_BAD_IC_TYPE;
+  if (needs.given_derivatives && !gives_each_inner_point(task->ictype)) return FIT_BAD_IC_TYPE;
   return check_rows(task, FIT_ORDER_CUBIC);
 }
 

@@ -18,6 +18,7 @@ struct Cubic : PolynomialKind<Cubic<Route>, Route> {
 
   T whole(i64 j) const {
     if constexpr (!Route::kPlainUniform) return Base::whole(j);
+    if (!weights.usable) return Base::whole(j);
     const T* c = row_ + 4 * j;
     return ((c[3] * weights.H4 + c[2] * weights.H3) + c[1] * weights.H2) + c[0] * x_.h;
   }
@@ -29,7 +30,7 @@ struct Cubic : PolynomialKind<Cubic<Route>, Route> {
     return add_grouped<2, 2>(sum, run, add_whole());
   }
 
-  const StepWeights<T> weights{x_.h};
+  const StepWeights<T> weights{x_.h, FIT_ORDER_CUBIC};
 };
 
 }  // namespace

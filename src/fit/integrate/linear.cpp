@@ -24,6 +24,7 @@ struct Linear : PolynomialKind<Linear<Route>, Route> {
 
   T whole(i64 j) const {
     if constexpr (!Route::kPlainUniform) return Base::whole(j);
+    if (!weights.usable) return Base::whole(j);
     const T* c = row_ + 2 * j;
     return c[1] * weights.H2 + c[0] * x_.h;
   }
@@ -50,7 +51,7 @@ struct Linear : PolynomialKind<Linear<Route>, Route> {
     }
   }
 
-  const StepWeights<T> weights{x_.h};
+  const StepWeights<T> weights{x_.h, FIT_ORDER_LINEAR};
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // and replaces those members of this class for which it has a form of its own.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 
 #include "fit/integrate/frame.h"
@@ -28,13 +29,21 @@ T quadratic_between(const T* c, T u, T v) {
   return (v - u) * (c[0] + c[1] * HALF<T> * s + c[2] * THIRD<T> * (s * s - u * v));
 }
 
-// The integrals of t, t² and t³ from 0 to h.
+// The integrals of t, t² and t³ from 0 to h, of which a kind of the given order uses the first
+// order - 1. Cells can be so wide or so narrow that one of those leaves the normal numbers while
+// every integral is in range: the weights are then unusable, and whole cells are integrated as
+// parts of cells are, in powers of the offset.
 template <class T>
 struct StepWeights {
-  explicit StepWeights(T h)
-      : H2((h * h) * HALF<T>), H3((h * (h * h)) * THIRD<T>), H4(((h * h) * (h * h)) * QUARTER<T>) {}
+  StepWeights(T h, i64 order)
+      : H2((h * h) * HALF<T>),
+        H3((h * (h * h)) * THIRD<T>),
+        H4(((h * h) * (h * h)) * QUARTER<T>),
+        usable(std::isnormal(H2) && (order < 3 || std::isnormal(H3)) &&
+               (order < 4 || std::isnormal(H4))) {}
 
   T H2, H3, H4;
+  bool usable;
 };
 
 template <class Derived, class Route>
@@ -53,7 +62,10 @@ class PolynomialKind : public Route {
 
   void use_function(i64 function) { row_ = task_.coefficients(function); }
 
-  T within(i64 j, T from, T to) const { return self().between(j, offset(j, from), offset(j, to)); }
+  // An empty part is 0 even where the powers of its offset overflow.
+  T within(i64 j, T from, T to) const {
+    return from == to ? T(0) : self().between(j, offset(j, from), offset(j, to));
+  }
   T within_signed(i64 j, T l, T r) const { return within(j, l, r); }
   T head(i64 j, T s) const { return self().between(j, offset(j, s), end_offset(j)); }
   T add_tail(T sum, i64 j, T s) const { return sum + self().antiderivative(j, offset(j, s)); }

@@ -23,6 +23,7 @@ struct Quadratic : PolynomialKind<Quadratic<Route>, Route> {
 
   T whole(i64 j) const {
     if constexpr (!Route::kPlainUniform) return Base::whole(j);
+    if (!weights.usable) return Base::whole(j);
     const T* c = row_ + 3 * j;
     return (c[2] * weights.H3 + c[1] * weights.H2) + c[0] * x_.h;
   }
@@ -70,7 +71,7 @@ struct Quadratic : PolynomialKind<Quadratic<Route>, Route> {
 
   T take_off_end(T sum, i64 j, T t) const { return sum - between(j, t, end_offset(j)); }
 
-  const StepWeights<T> weights{x_.h};
+  const StepWeights<T> weights{x_.h, FIT_ORDER_QUADRATIC};
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ class QuadraticKnots : public Route {
 
   void use_function(i64 function) { row_ = task_.coefficients(function); }
 
+  // An empty part is 0 even where the powers of its offset overflow.
   T within(i64 j, T from, T to) const {
-    return quadratic_between(row_ + 3 * j, offset(j, from), offset(j, to));
+    return from == to ? T(0) : quadratic_between(row_ + 3 * j, offset(j, from), offset(j, to));
   }
   T within_signed(i64 j, T l, T r) const { return within(j, l, r); }
   T head(i64 j, T s) const { return within(j, s, knots_.inner(j + 1)); }
@@ -38,7 +39,7 @@ class QuadraticKnots : public Route {
 
   T right_part(T from, T to) const {
     const i64 j = x_.nx - 1;
-    if constexpr (!Route::kUniform) return within(j, from, to);
+    if (!Route::kUniform || from == to) return within(j, from, to);
     const T steps = T(j) * x_.h;
     return quadratic_between(row_ + 3 * j, (from - steps) - x_.a, (to - steps) - x_.a);
   }

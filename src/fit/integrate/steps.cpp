@@ -28,7 +28,8 @@ class Steps : public Route {
 
   void use_function(i64 function) { y_ = task_.values(function); }
 
-  T within(i64 j, T from, T to) const { return (to - from) * y_[j]; }
+  // An empty part is 0 even at an infinite limit or value.
+  T within(i64 j, T from, T to) const { return from == to ? T(0) : (to - from) * y_[j]; }
   T within_signed(i64 j, T l, T r) const { return within(j, l - point(j), r - point(j)); }
   T right_part(T from, T to) const { return within(x_.nx - 1, from, to); }
 

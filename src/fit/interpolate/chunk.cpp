@@ -173,6 +173,8 @@ DFStatus serve(const ChunkWorker<T>& worker, const Chunk<T>& chunk, const Member
   if (callback && (call.kind != DFInterpolantKind::Lookup || group.region == Region::Interior)) {
     return call_back(worker, chunk, group, pieces, callback);
   }
+  // Even a task without functions needs its rows here.
+  if (call.row_status != FIT_OK) return call.row_status;
   for (i64 f = 0; f < call.task.functions(); ++f) {
     if (const DFStatus status = evaluate(call, group, pieces, f, results_of(worker, chunk, f)))
       return status;

@@ -47,9 +47,12 @@ TYPED_TEST(Linear, RefusalsWriteNothing) {
   EXPECT_EQ(build(task), FIT_NO_COEFFICIENTS);
   FIT(EditIdxPtr)(task, FIT_ATTR_COEFFICIENTS, 1, &c[2]);
   zeb_df_kernel_iEditVal(task, FIT_ATTR_BC_TYPE, FIT_BC_PERIODIC);
-  // Rows of order 1 would have room for half of each piece.
-  zeb_df_kernel_iEditVal(task, FIT_ATTR_ORDER, 1);
-  EXPECT_EQ(build(task), FIT_BAD_ORDER);
+  // Rows of order 1 would have room for half of each piece, and pieces of order 3 or 4 are read
+  // at another stride.
+  for (const i64 order : {1, 3, 4}) {
+    zeb_df_kernel_iEditVal(task, FIT_ATTR_ORDER, order);
+    EXPECT_EQ(build(task), FIT_BAD_ORDER) << order;
+  }
   zeb_df_kernel_iEditVal(task, FIT_ATTR_ORDER, FIT_ORDER_LINEAR);
   EXPECT_EQ(build(task), FIT_NOT_PERIODIC);
   EXPECT_EQ(c, std::vector<T>(4, 99));

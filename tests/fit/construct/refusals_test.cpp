@@ -70,13 +70,37 @@ TEST(Refusals, ComeInOrder) {
   }
 }
 
-// Rows with room only for pieces of a lower order than the construction's.
-TEST(Refusals, OrdersBelowTheConstructions) {
+// Rows with room only for pieces of a lower order than the construction's, or read at the stride
+// of a higher one.
+TEST(Refusals, OrdersOtherThanTheConstructions) {
   for (Problem problem : one_of_each(6, 2)) {
     const i64 order = problem.construction.order;
-    for (const i64 lower : {i64{1}, order - 1}) {
-      problem.construction.order = lower;
+    for (const i64 other : {i64{1}, order - 1, order + 1, i64{6}}) {
+      problem.construction.order = other;
       expect_refused(problem, FIT_BAD_ORDER);
+    }
+  }
+}
+
+// The values are read as the internal condition in force says, not as the one they were given
+// with: an edit to no condition, to evenly spaced knots or to a type without a name leaves fewer
+// than one a point.
+TEST(Refusals, InternalValuesAsTheConditionInForceHasThem) {
+  for (const Construction& cubic : {kDefaultCubic, kHermite}) {
+    for (const i64 nx : {3, 6}) {
+      Problem problem = random_problem(cubic, nx, 2, kFirstAndSecond);
+      for (const i64 ictype : std::initializer_list<i64>{
+               FIT_IC_NONE, FIT_IC_KNOTS | FIT_IC_EVEN_KNOTS, FIT_IC_EVEN_KNOTS,
+               FIT_IC_FIRST_DERIVATIVES | FIT_IC_SECOND_DERIVATIVES, -1}) {
+        problem.edit = [&](DFTask* task) { task->ictype = ictype; };
+        expect_refused(problem, FIT_BAD_IC_TYPE);
+      }
+      for (const i64 ictype :
+           std::initializer_list<i64>{FIT_IC_FIRST_DERIVATIVES, FIT_IC_SECOND_DERIVATIVES,
+                                      FIT_IC_KNOTS, FIT_IC_KNOTS | FIT_IC_FIRST_DERIVATIVES}) {
+        problem.edit = [&](DFTask* task) { task->ictype = ictype; };
+        EXPECT_EQ(build(problem).status, FIT_OK) << problem.description() << " " << ictype;
+      }
     }
   }
 }

@@ -1,4 +1,5 @@
 // Integrals of every kind, on every route, against sums in extended precision.
+#include <array>
 #include <numeric>
 #include <tuple>
 
@@ -111,6 +112,46 @@ TYPED_TEST(Integrate, ReversedLimitsGiveTheNegative) {
         const std::vector<T> backward = call.results();
         for (i64 p = 0; p < call.nlim; ++p) {
           ASSERT_EQ(backward[p], -forward[p]) << "order " << shape.order << ", type " << shape.type;
+        }
+      }
+    }
+  }
+}
+
+// The spline (s / w)^(order - 1) on four cells of width w, in powers of the offset in each. The
+// widths are such that w^order leaves the normal numbers, while the coefficients and the integrals
+// stay well inside them.
+TYPED_TEST(Integrate, UniformCellsOfAnyWidth) {
+  using T = TypeParam;
+  constexpr i64 kCells = 4;
+  for (i64 order : {FIT_ORDER_LINEAR, FIT_ORDER_QUADRATIC, FIT_ORDER_CUBIC}) {
+    const int exponent =
+        by_precision<T>(std::array{20, 13, 10}, std::array{160, 110, 80})[order - 2];
+    for (const int sign : {1, -1}) {
+      const Float80 w = std::pow(Float80(10), sign * exponent);
+      std::vector<T> x(kCells + 1), c(order * kCells);
+      for (i64 j = 0; j < kCells; ++j) {
+        x[j] = T(j * w);
+        Float80 binomial = 1;
+        for (i64 k = 0; k < order; ++k) {
+          c[order * j + k] = T(binomial * std::pow(Float80(j), order - 1 - k) / std::pow(w, k));
+          binomial = binomial * (order - 1 - k) / (k + 1);
+        }
+      }
+      x[kCells] = T(kCells * w);
+      const T ends[] = {x.front(), x.back()};
+      for (const i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
+        const OwnedTask<T> task(kCells + 1, xhint == FIT_UNIFORM ? ends : x.data(), xhint, 1,
+                                x.data());
+        task.describe(order, FIT_TYPE_DEFAULT, c.data());
+        Call<T> call{task, {0, T(0.5 * w), T(3 * w)}, {T(kCells * w), T(2.5 * w), T(1.25 * w)}};
+        const std::vector<T> found = call.results();
+        for (i64 p = 0; p < call.nlim; ++p) {
+          const Float80 lo = call.llim[p] / w, hi = call.rlim[p] / w;
+          const Float80 expected = w * (std::pow(hi, order) - std::pow(lo, order)) / order;
+          EXPECT_NEAR(found[p] / expected, 1, 64 * std::numeric_limits<T>::epsilon())
+              << "order " << order << ", width " << double(w) << ", hint " << xhint << ": "
+              << found[p] << " for " << double(expected);
         }
       }
     }
@@ -313,6 +354,25 @@ TYPED_TEST(Integrate, EqualLimitsOnARoundedPointGiveZero) {
         EXPECT_EQ(call.results()[0], 0) << "cached, " << shape.order << " at " << k;
         call.le = no_answer;
         EXPECT_EQ(call.results()[0], 0) << "by parts, " << shape.order << " at " << k;
+      }
+    }
+  }
+}
+
+// Far out, the powers of the offsets overflow, and at an infinite limit so do the steps.
+TYPED_TEST(Integrate, EqualLimitsFarOutGiveZero) {
+  using T = TypeParam;
+  const auto no_answer = +[](i64*, i64*, T*, i64*, T*, T*, void*, void*) { return 0; };
+  constexpr T kFar = std::numeric_limits<T>::max();
+  const std::vector<T> limits = {kFar, -kFar, kInfinity<T>, -kInfinity<T>};
+  for (Shape shape : kShapes) {
+    for (i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
+      const RandomSpline<T> spline(shape, 8, xhint);
+      for (auto i : {typename Call<T>::Callback(), no_answer}) {
+        Call<T> call{spline.task, limits, limits};
+        call.i = i;
+        EXPECT_EQ(call.results(), std::vector<T>(limits.size(), 0))
+            << shape.order << " " << shape.type << " " << xhint;
       }
     }
   }

@@ -385,8 +385,15 @@ TYPED_TEST(Interpolate, Refusals) {
   EXPECT_EQ(call.run(), FIT_BAD_DATA_HINT);
   call.datahint = nullptr;
   EXPECT_EQ(call.run(), FIT_BAD_RESULT_HINT);
-  call.rhint = FIT_NO_HINT, call.task = no_functions;
-  EXPECT_EQ(call.results(), (std::vector<T>{0, 1})) << "callbacks need no rows";
+  // Callbacks need no rows, and without functions there are no results to write.
+  call.task = no_functions;
+  for (i64 nsite : {2, 5, 700}) {
+    call.sites = grid_sites<T>(call.nsite = nsite, -1, 2), call.cells.assign(nsite, -1);
+    for (i64 rhint : {i64{FIT_NO_HINT}, i64{FIT_SITE_ORDER_FUNCTION}}) {
+      call.rhint = rhint;
+      EXPECT_EQ(call.results(), std::vector<T>(nsite, 99)) << nsite;
+    }
+  }
 
   no_functions.describe(FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT);
   call.i = nullptr;
