@@ -21,7 +21,7 @@ constexpr const char* kNextHeading = "## Beside numpy and scipy";
 // Each case is timed in turn in both modules, in this many rounds, each the best of a few calls
 // (of many, for short arrays) on the thread's own clock.
 constexpr int kRounds = 7, kBestOf = 3;
-constexpr double kLeastSeconds = 2e-4;
+constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
@@ -45,10 +45,10 @@ double thread_seconds() {
   return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-// Seconds for one call: the best of a few runs of `calls` calls.
-double seconds_of(const Work& work, int calls) {
+// Seconds for one call: the best of a few runs of `calls` calls, or one run of a long call.
+double seconds_of(const Work& work, int calls, int runs = kBestOf) {
   double best = INFINITY;
-  for (int run = 0; run < kBestOf; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const double start = thread_seconds();
     for (int call = 0; call < calls; ++call) work();
     best = std::min(best, (thread_seconds() - start) / calls);
@@ -67,13 +67,14 @@ struct Timing {
 };
 
 Timing time_both(const std::array<Work, 2>& works, int n) {
-  const double once = std::max(seconds_of(works[0], 1), seconds_of(works[1], 1));
+  const double once = std::max(seconds_of(works[0], 1, 1), seconds_of(works[1], 1, 1));
   const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
+  const int runs = once > kLongCall ? 1 : kBestOf;
   std::vector<double> ratios, ours, old;
   for (int round = 0; round < kRounds; ++round) {
     // Each module goes first in every other round.
-    const double first = seconds_of(works[round % 2], calls);
-    const double second = seconds_of(works[1 - round % 2], calls);
+    const double first = seconds_of(works[round % 2], calls, runs);
+    const double second = seconds_of(works[1 - round % 2], calls, runs);
     const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
     ratios.push_back(mine / theirs);
     ours.push_back(mine);
@@ -101,15 +102,17 @@ std::string processor() {
 std::string section(const std::vector<Form>& forms) {
   std::ostringstream text;
   char cell[64];
-  text << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
-       << ". Each form of the vector benchmarks above is timed in this module and in the one of "
-          "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built apart "
-          "and loaded into the same process. The two are timed in turn, each first in every other "
-          "round, in "
-       << kRounds
-       << " rounds that each keep the best of three runs on the thread's clock; a figure is the "
-          "median of the rounds' ratios of our time to the old one, lower being faster. Strided "
-          "calls take every second element of each array.\n\n";
+  text
+      << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
+      << ". Each form of the vector benchmarks above is timed in this module and in the one of "
+         "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built apart "
+         "and loaded into the same process. The two are timed in turn, each first in every other "
+         "round, in "
+      << kRounds
+      << " rounds that each keep the best of three runs (one for calls over 10 ms) on the thread's "
+         "clock; a figure is the "
+         "median of the rounds' ratios of our time to the old one, lower being faster. Strided "
+         "calls take every second element of each array.\n\n";
   text << "| |";
   for (const char* name : kShapeNames) text << " " << name << " |";
   text << "\n|---|";
