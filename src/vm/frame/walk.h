@@ -316,23 +316,9 @@ class Walk {
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     const bool together = kLanesApart && !results_meet_arguments(done);
-    i64 i = done;
-    if (together) {
-      for (; i + kWidth <= call_.n; i += kWidth) {
-        if (!tail_together(i, kWidth, [&](int k) {
-              Stepping<const A> elements(call_.arguments[k], i);
-              return in_registers(load(elements));
-            })) {
-          for (int j = 0; j < kWidth; ++j) tail_group(i + j, 1, false, i + j);
-        }
-      }
-    }
-    for (; i < call_.n; i += kWidth) {
+    for (i64 i = done; i < call_.n; i += kWidth) {
       const int count = std::min<i64>(call_.n - i, kWidth);
-      if (together &&
-          tail_together(i, count, [&](int k) { return padded(0, k, i, count, false, i); })) {
-        continue;
-      }
+      if (together && tail_together(i, count)) continue;
       for (int j = 0; j < count; ++j) tail_group(i + j, 1, false, i + j);
     }
   }
@@ -374,10 +360,9 @@ class Walk {
   // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
   // other; false, with nothing stored, if a lane is special. A short register is padded with copies
   // of its first element.
-  // argument(k) is its register of argument k.
-  bool tail_together(i64 first, int count, auto argument) const {
+  bool tail_together(i64 first, int count) const {
     const auto block = Block<K, C, 1>::tail(
-        kernel_, [&](int, int k) { return argument(k); }, true);
+        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); }, true);
     if (block.special()) return false;
     if constexpr (kResults == 1) {
       if (count == kWidth) {
