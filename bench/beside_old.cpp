@@ -113,6 +113,15 @@ std::string section(const std::vector<Form>& forms) {
          "clock; a figure is the "
          "median of the rounds' ratios of our time to the old one, lower being faster. Strided "
          "calls take every second element of each array.\n\n";
+  // Shapes 1 to 4 are the long calls, shape 0 the short strided ones.
+  const auto count = [&](auto slower) { return std::ranges::count_if(forms, slower); };
+  const auto long_slower = count([](const Form& f) {
+    return std::any_of(f.ratios + 1, std::end(f.ratios), [](double r) { return r > 1.05; });
+  });
+  const auto short_slower = count([](const Form& f) { return f.ratios[0] > 1.2; });
+  text << "Of the " << forms.size() << " forms, " << long_slower
+       << " take more than 1.05 times the old time in some call of 4096 or 10^6 elements, and "
+       << short_slower << " more than 1.2 times on strided calls of 63 elements.\n\n";
   text << "| |";
   for (const char* name : kShapeNames) text << " " << name << " |";
   text << "\n|---|";

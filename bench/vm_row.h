@@ -53,7 +53,8 @@ class VectorRow {
       comparison_.ours(labels[slot], on_arrays(table[slot]));
       slots.push_back(slot);
     }
-    time_beside_old(name, table, slots, calls_in_both<Kernel>());
+    // The tables of zPowx take the address of b, in the strided form too.
+    time_beside_old(name, table, slots, calls_in_both<Kernel>(name == "zPowx"));
   }
 
   // A baseline with the parameters of the function itself.
@@ -134,8 +135,9 @@ class VectorRow {
 
   // Both modules' form on the same arrays. A strided call's two results interleave.
   template <class Kernel>
-  MakeCalls calls_in_both() const {
-    return [a = a_, b = b_](std::array<Tables, 2> modules, int slot, Shape shape) {
+  MakeCalls calls_in_both(bool scalar_by_address) const {
+    return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot,
+                                               Shape shape) {
       const int count = shape.n * shape.increment;
       auto arrays = std::make_shared<Arrays>(
           Arrays{spread<A>(a, 1, count), spread<A>(b, 2, count), std::vector<R>(2 * count)});
@@ -144,10 +146,15 @@ class VectorRow {
         using Strided = StridedOf<Kernel*>;
         Kernel* const unit = static_cast<Kernel* const*>(modules[m].unit)[slot];
         const auto strided = static_cast<const typename Strided::Type*>(modules[m].strided)[slot];
-        works[m] = [arrays, unit, strided, shape] {
+        works[m] = [arrays, unit, strided, shape, scalar_by_address] {
           const A *x = arrays->a.data(), *y = arrays->b.data();
           R* r = arrays->r.data();
-          if (shape.increment != 1) {
+          if (shape.increment != 1 && scalar_by_address) {
+            using ByAddress = void (*)(int32_t, const A*, int32_t, const A*, R*, int32_t);
+            const auto by_address =
+                reinterpret_cast<ByAddress>(reinterpret_cast<void (*)()>(strided));
+            by_address(shape.n, x, shape.increment, y, r, shape.increment);
+          } else if (shape.increment != 1) {
             Strided::call(strided, shape, x, y, r);
           } else if constexpr (requires { unit(shape.n, x, r); }) {
             unit(shape.n, x, r);
