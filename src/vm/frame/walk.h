@@ -140,9 +140,26 @@ class Walk {
     const C call = call_;
     for (i64 first = 0; first < end; first += kCount) {
       if (unseen_block<kLayout, kCount>(kernel, call, first)) [[unlikely]] {
-        buffered_blocks<kLayout, kCount>(first + kCount, first);
+        if constexpr (Slice::kHasSecondPass) {
+          second_pass_only<kLayout, kCount>(first);
+        } else {
+          buffered_blocks<kLayout, kCount>(first + kCount, first);
+        }
       }
     }
+  }
+
+  // A block whose first pass has marked a lane, and gone to r, made again by the second pass
+  // alone, through the buffer.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void second_pass_only(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    alignas(16) Buffer<kCount> buffer;
+    const u32 special = in_slices<kLayout, kCount>(
+        call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); },
+        [&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
+    finish(first, kCount, special, buffer);
   }
 
   // Blocks from `first` to `end`.
