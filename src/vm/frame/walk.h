@@ -86,9 +86,22 @@ class Walk {
   }
 
  private:
-  // Strided blocks of part of a register. Returns the number of elements done.
+  // Strided blocks of part of a register. Returns the number of elements done. Where no result
+  // lies on an argument of another element, a register of blocks without a special lane is
+  // computed at once, and its elements are stored in order, as the blocks would have left them.
   i64 short_blocks() const {
+    // With two results, the blocks store the first of each of their elements before the second.
+    constexpr bool kLanesApart =
+        K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
     i64 first = 0;
+    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
+      for (; first + kWidth <= call_.n; first += kWidth) {
+        if (tail_together(first, kWidth)) continue;
+        for (int j = 0; j < kWidth; j += kStridedBlock) {
+          tail_group(first + j, kStridedBlock, false, first + j);
+        }
+      }
+    }
     for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
       tail_group(first, kStridedBlock, false, first);
     }
@@ -107,7 +120,7 @@ class Walk {
     static_assert(kCount % (kRegistersAtOnce * kWidth) == 0 || kCount < kRegistersAtOnce * kWidth);
     const i64 end = call_.n - call_.n % kCount;
     if constexpr (!K::kHasVectorPath) {
-      if (!callback_may_look() && !results_meet_arguments(0)) {
+      if (end > 0 && !callback_may_look() && !results_meet_arguments(0)) {
         one_by_one(0, end);
         return end;
       }
