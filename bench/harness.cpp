@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "beside_old.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,10 @@ Suite::Suite(void (*define)()) { suites().push_back(define); }
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--serve") return zeb::bench::serve();
+  if (argc >= 3 && std::string(argv[1]) == "--beside-old") {
+    for (const auto define : zeb::bench::suites()) define();
+    return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "");
+  }
   benchmark::Initialize(&argc, argv);
   for (const auto define : zeb::bench::suites()) define();
   zeb::bench::LineReporter reporter;

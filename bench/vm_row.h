@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "beside_old.h"
 #include "harness.h"
 #include "simd/lanes.h"
 #include "zeb/vm.h"
@@ -23,10 +25,10 @@ struct Interval {
 };
 
 template <class T>
-std::vector<T> spread(Interval interval, unsigned seed) {
+std::vector<T> spread(Interval interval, unsigned seed, int count = kElements) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> draw(interval.low, interval.high);
-  std::vector<T> elements(kElements);
+  std::vector<T> elements(count);
   for (T& element : elements) {
     if constexpr (std::is_floating_point_v<T>) {
       element = draw(random);
@@ -45,10 +47,14 @@ class VectorRow {
   VectorRow(const std::string& name, Kernel* const* table, Interval a, Interval b)
       : comparison_("vm/" + name, kElements), a_(a), b_(b) {
     const char* const labels[] = {"LA", "HA", "EP"};
+    std::vector<int> slots;
     for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
       if (slot != ARQ_SLOT_HA && table[slot] == table[ARQ_SLOT_HA]) continue;
       comparison_.ours(labels[slot], on_arrays(table[slot]));
+      slots.push_back(slot);
     }
+    // The tables of zPowx take the address of b, in the strided form too.
+    time_beside_old(name, table, slots, calls_in_both<Kernel>(name == "zPowx"));
   }
 
   // A baseline with the parameters of the function itself.
@@ -93,6 +99,77 @@ class VectorRow {
         kernel(kElements, a, b[0], r);
       }
     });
+  }
+
+  // The strided form of a unit kernel's parameters.
+  template <class Kernel>
+  struct StridedOf;
+  template <class X, class Y>
+  struct StridedOf<void (*)(int32_t, const X*, Y*)> {
+    using Type = void (*)(int32_t, const X*, int32_t, Y*, int32_t);
+    static void call(Type f, Shape s, const X* a, const X*, Y* r) {
+      f(s.n, a, s.increment, r, s.increment);
+    }
+  };
+  template <class T>
+  struct StridedOf<void (*)(int32_t, const T*, T*, T*)> {
+    using Type = void (*)(int32_t, const T*, int32_t, T*, int32_t, T*, int32_t);
+    static void call(Type f, Shape s, const T* a, const T*, T* r) {
+      f(s.n, a, s.increment, r, s.increment, r + 1, s.increment);
+    }
+  };
+  template <class T>
+  struct StridedOf<void (*)(int32_t, const T*, const T*, T*)> {
+    using Type = void (*)(int32_t, const T*, int32_t, const T*, int32_t, T*, int32_t);
+    static void call(Type f, Shape s, const T* a, const T* b, T* r) {
+      f(s.n, a, s.increment, b, s.increment, r, s.increment);
+    }
+  };
+  template <class T, class B>
+  struct StridedOf<void (*)(int32_t, const T*, B, T*)> {
+    using Type = void (*)(int32_t, const T*, int32_t, B, T*, int32_t);
+    static void call(Type f, Shape s, const T* a, const T* b, T* r) {
+      f(s.n, a, s.increment, b[0], r, s.increment);
+    }
+  };
+
+  // Both modules' form on the same arrays. A strided call's two results interleave.
+  template <class Kernel>
+  MakeCalls calls_in_both(bool scalar_by_address) const {
+    return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot,
+                                               Shape shape) {
+      const int count = shape.n * shape.increment;
+      auto arrays = std::make_shared<Arrays>(
+          Arrays{spread<A>(a, 1, count), spread<A>(b, 2, count), std::vector<R>(2 * count)});
+      std::array<Work, 2> works;
+      for (int m = 0; m < 2; ++m) {
+        using Strided = StridedOf<Kernel*>;
+        Kernel* const unit = static_cast<Kernel* const*>(modules[m].unit)[slot];
+        const auto strided = static_cast<const typename Strided::Type*>(modules[m].strided)[slot];
+        works[m] = [arrays, unit, strided, shape, scalar_by_address] {
+          const A *x = arrays->a.data(), *y = arrays->b.data();
+          R* r = arrays->r.data();
+          if (shape.increment != 1 && scalar_by_address) {
+            using ByAddress = void (*)(int32_t, const A*, int32_t, const A*, R*, int32_t);
+            const auto by_address =
+                reinterpret_cast<ByAddress>(reinterpret_cast<void (*)()>(strided));
+            by_address(shape.n, x, shape.increment, y, r, shape.increment);
+          } else if (shape.increment != 1) {
+            Strided::call(strided, shape, x, y, r);
+          } else if constexpr (requires { unit(shape.n, x, r); }) {
+            unit(shape.n, x, r);
+          } else if constexpr (kArguments == 1) {
+            unit(shape.n, x, r, r + shape.n);
+          } else if constexpr (requires { unit(shape.n, x, y, r); }) {
+            unit(shape.n, x, y, r);
+          } else {
+            unit(shape.n, x, y[0], r);
+          }
+          keep(*arrays);
+        };
+      }
+      return works;
+    };
   }
 
   template <class Step>

@@ -57,8 +57,32 @@ against_sleef = {line.name: line.ratios["SLEEF"] for line in lines
                  if "SLEEF" in line.ratios and not BASICS.match(line.name)}
 page = HEAD.format(processor=processor(), count=len(against_sleef),
                    mean=statistics.geometric_mean(against_sleef.values()))
+GAMMA = """
+sLGamma and dLGamma take {float:.1f} and {double:.1f} times the time of the C library's scalar lgammaf
+and lgamma. Both sides go one element at a time, but ours compute in the x87 unit's 80-bit format,
+as their routines are specified, carrying a 64-bit significand to the one rounding at the end:
+they take more instructions for each element than the C library's, and x87 instructions that
+are slower on average than its SSE arithmetic.
+"""
+
+
+def gamma_note(lines):
+    libm = {line.name: line.ratios.get("libm") for line in lines}
+    if not libm.get("sLGamma") or not libm.get("dLGamma"):
+        return ""
+    return GAMMA.format(float=1 / libm["sLGamma"], double=1 / libm["dLGamma"])
+
+
 for section, title in SECTIONS.items():
     page += f"\n## {title}\n\n{table(line for line in lines if line.section == section)}\n"
+    if section == "vm":
+        page += gamma_note(lines)
+# The comparison with an older build of the module is written by ./dev bench old, and kept.
+BESIDE_OLD = "\n## Beside the module of commit"
+previous = (DOCS / "performance.md").read_text()
+if BESIDE_OLD in previous:
+    kept = BESIDE_OLD + previous.split(BESIDE_OLD, 1)[1].split("\n## Beside numpy")[0]
+    page += kept.rstrip("\n") + "\n"
 (DOCS / "performance.md").write_text(page)
 chart = float_and_double(against_sleef, "Times faster than SLEEF:", 55, 10)
 (DOCS / "performance.svg").write_text(chart)

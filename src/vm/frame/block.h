@@ -18,19 +18,36 @@ template <class K, class C, int kRegisters>
 class Block {
   using Result = InRegisters<K, typename K::Result>;
   static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
-  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
   static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
 
  public:
+  // A kernel with compute_in_full() computes again every block in which compute() has marked a
+  // lane.
+  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
+
   static Block whole(const K& kernel, auto argument) {
+    const Block first = first_pass(kernel, argument);
+    if constexpr (kHasSecondPass) {
+      if (__builtin_expect(first.special_, 0)) return second_pass(kernel, argument);
+    }
+    return first;
+  }
+
+  // The two passes of whole(), for a walk that takes a block a few registers at a time: the second
+  // pass then covers every register of the block again.
+  static Block first_pass(const K& kernel, auto argument) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();
     } else {
-      const Block first_pass = of(argument, [&](auto... x) { return kernel.compute(x...); });
-      if constexpr (kHasSecondPass) {
-        if (__builtin_expect(first_pass.special_, 0)) return again(kernel, argument);
-      }
-      return first_pass;
+      return of(argument, [&](auto... x) { return kernel.compute(x...); });
+    }
+  }
+
+  static Block second_pass(const K& kernel, auto argument) {
+    if constexpr (kHasOwnRepeat) {
+      return of(argument, [&](auto... x) { return kernel.compute_again(x...); });
+    } else {
+      return in_full(kernel, argument);
     }
   }
 
@@ -74,23 +91,15 @@ class Block {
     });
   }
 
-  static Block again(const K& kernel, auto argument) {
-    if constexpr (kHasOwnRepeat) {
-      return of(argument, [&](auto... x) { return kernel.compute_again(x...); });
-    } else {
-      return in_full(kernel, argument);
-    }
-  }
-
   static Block of(auto argument, auto compute) {
     Block block;
-    const auto start = [&](int j) {
+    const auto start = [&](int j) [[gnu::always_inline]] {
       return with_arguments<C::kArguments>([&](int k) { return argument(j, k); }, compute);
     };
     if constexpr (requires { start(0).kSteps; }) {
       block.finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
     } else {
-      unrolled<kRegisters>([&](int j) { block.take(j, start(j)); });
+      unrolled<kRegisters>([&](int j) [[gnu::always_inline]] { block.take(j, start(j)); });
     }
     return block;
   }

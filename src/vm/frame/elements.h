@@ -142,13 +142,20 @@ inline Interleaved<f64x2> load(Stepping<const ComplexDouble>& a) {
   return z;
 }
 
-// In ascending order, so that with increment 0 the last lane stays.
+// In ascending order, so that with increment 0 the last lane stays. As in Stepping, the next
+// address is hidden from the compiler, which would otherwise keep one for every element of a long
+// block.
 template <class T>
 void store(Array<T> r, i64 i, auto value) {
   T elements[kLanes<Part<T>>];
   store(elements, value);
+  T* address = r.at(i);
 #pragma GCC unroll 4
-  for (const T& element : elements) r.set(i++, element);
+  for (const T& element : elements) {
+    std::memcpy(static_cast<void*>(address), &element, sizeof element);
+    address += r.increment;
+    asm("" : "+r"(address));
+  }
 }
 
 }  // namespace zeb::vm

@@ -4,11 +4,13 @@
 // block has special lanes, only a reported element is stored before its report, and the rest of the
 // block after its last special lane. Unit calls finish in the tail groups that the kernel names.
 // Strided calls take their own block size, gather each block whole and scatter it after its
-// reports, and finish one element at a time. A strided block shorter than a register is computed in
-// one, with copies of its first element in the spare lanes.
+// reports, and finish one element at a time, as far as anyone can see. A strided block shorter than
+// a register is computed in one, with copies of its first element in the spare lanes.
 #pragma once
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "simd/flags.h"
 #include "vm/frame/block.h"
@@ -19,6 +21,12 @@ namespace zeb::vm {
 template <class K, class... V>
 concept MarksLanes = requires(K kernel, V... x) {
   kernel.compute(x...).special;
+};
+
+// A kernel whose compute() returns its chain of steps unfinished, to be taken side by side.
+template <class K, class... V>
+concept Chained = requires(K kernel, V... x) {
+  kernel.compute(x...).kSteps;
 };
 
 template <class K, class C>
@@ -36,6 +44,19 @@ class Walk {
   template <std::size_t kCount>
   using Buffer = std::array<std::array<R, kCount>, kResults>;
 
+  // Whether the vector path may send a lane to the special routine, and whether a callback may
+  // then see r in the middle of the call.
+  static constexpr bool kMarksLanes =
+      MarksLanes<K, InRegisters<K, A>> || MarksLanes<K, InRegisters<K, A>, InRegisters<K, A>>;
+  static constexpr bool kMayReport = kMarksLanes || !K::kHasVectorPath;
+
+  // A block of more registers goes through the buffer, these at a time, unless the kernel has
+  // asked for its steps to be taken side by side.
+  static constexpr int kRegistersAtOnce = 2;
+  static constexpr bool kChained =
+      Chained<K, InRegisters<K, A>> || Chained<K, InRegisters<K, A>, InRegisters<K, A>>;
+  using Slice = Block<K, C, kRegistersAtOnce>;
+
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
       : kernel_(kernel), call_(call), environment_(environment) {}
@@ -51,7 +72,7 @@ class Walk {
     if constexpr (K::kTail == Tail::kSpecial) {
       one_by_one(done, call_.n);
     } else if constexpr (kLayout == Layout::kStrided) {
-      for (i64 i = done; i < call_.n; ++i) tail_group(i, 1, false, i);
+      strided_tail(done);
     } else if constexpr (K::kTailGroups == TailGroups::kHalvings) {
       halvings<K::kBlock / 2>(done);
     } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
@@ -65,46 +86,201 @@ class Walk {
   }
 
  private:
-  // Strided blocks of part of a register. Returns the number of elements done.
+  // Strided blocks of part of a register. Returns the number of elements done. Where no result
+  // lies on an argument of another element, a register of blocks without a special lane is
+  // computed at once, and its elements are stored in order, as the blocks would have left them.
   i64 short_blocks() const {
+    // With two results, the blocks store the first of each of their elements before the second.
+    constexpr bool kLanesApart =
+        K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
     i64 first = 0;
+    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
+      for (; first + kWidth <= call_.n; first += kWidth) {
+        if (tail_together(first, kWidth)) continue;
+        for (int j = 0; j < kWidth; j += kStridedBlock) {
+          tail_group(first + j, kStridedBlock, false, first + j);
+        }
+      }
+    }
     for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
       tail_group(first, kStridedBlock, false, first);
     }
     return first;
   }
 
-  // The hot loop. Returns the number of elements done. It works on copies of the kernel and the
-  // call, which no store can change, so that they stay in registers.
+  // The hot loop. Returns the number of elements done.
+  //
+  // Where no callback can look at r, and no result lies on an argument of another element, the
+  // order of stores within a block is not seen: a kernel without a vector path then stores each
+  // element as it is made, as the blocks would have left it, and a long block goes out a slice at
+  // a time. Each loop is a function of its own, in which everything is inlined.
   template <Layout kLayout>
-  [[gnu::flatten]] i64 blocks() const {
+  i64 blocks() const {
     constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
-    constexpr int kRegisters = kCount / kWidth;
-    const K kernel = kernel_;
-    const C call = call_;
-
-    i64 first = 0;
-    for (; first + kCount <= call.n; first += kCount) {
-      const auto block = compute_block<kLayout, kRegisters>(kernel, call, first);
-      if (block.special()) [[unlikely]] {
-        Buffer<kCount> buffer = buffered<kCount>(block);
-        finish(first, kCount, block.special(), buffer);
-      } else if constexpr (kLayout == Layout::kUnit) {
-        block.for_each_result(
-            [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
-      } else {
-        block.for_each_result(
-            [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
+    static_assert(kCount % (kRegistersAtOnce * kWidth) == 0 || kCount < kRegistersAtOnce * kWidth);
+    const i64 end = call_.n - call_.n % kCount;
+    if constexpr (!K::kHasVectorPath) {
+      if (end > 0 && !callback_may_look() && !results_meet_arguments(0)) {
+        one_by_one(0, end);
+        return end;
       }
     }
-    return first;
+    if constexpr (kCount <= kRegistersAtOnce * kWidth || kChained) {
+      side_by_side<kLayout, kCount>(end);
+    } else if (K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
+               !(kMayReport && callback_may_look())) {
+      unseen_blocks<kLayout, kCount>(end);
+    } else {
+      buffered_blocks<kLayout, kCount>(end);
+    }
+    return end;
   }
 
-  // A strided block is gathered whole, in registers, before it is computed.
+  // Each loop works on copies of the kernel and the call, which no store can change, so that they
+  // stay in registers.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void side_by_side(i64 end) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (i64 first = 0; first < end; first += kCount) {
+      short_block<kLayout, kCount>(kernel, call, first);
+    }
+  }
+
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void unseen_blocks(i64 end) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (i64 first = 0; first < end; first += kCount) {
+      if (unseen_block<kLayout, kCount>(kernel, call, first)) [[unlikely]] {
+        if constexpr (Slice::kHasSecondPass) {
+          second_pass_only<kLayout, kCount>(first);
+        } else {
+          buffered_blocks<kLayout, kCount>(first + kCount, first);
+        }
+      }
+    }
+  }
+
+  // A block whose first pass has marked a lane, and gone to r, made again by the second pass
+  // alone, through the buffer.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void second_pass_only(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    alignas(16) Buffer<kCount> buffer;
+    const u32 special = in_slices<kLayout, kCount>(
+        call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); },
+        [&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
+    finish(first, kCount, special, buffer);
+  }
+
+  // Blocks from `first` to `end`.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void buffered_blocks(i64 end, i64 first = 0) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first < end; first += kCount) long_block<kLayout, kCount>(kernel, call, first);
+  }
+
+  // A long block whose slices are stored as they are made, where no one can tell when: no
+  // callback can look at r during the call, and no result lies on an argument of another element.
+  // Returns the special lanes, for which the block is made again from its arguments through the
+  // buffer, stored results and all, so that it ends as the buffer would have left it; a kernel that
+  // can mark lanes therefore comes here only when its results lie on no argument at all.
+  template <Layout kLayout, int kCount>
+  u32 unseen_block(const K& kernel, const C& call, i64 first) const {
+    return in_slices<kLayout, kCount>(
+        call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); },
+        [&](int k, int offset, auto r) {
+          if constexpr (kLayout == Layout::kUnit) {
+            store(call.results[k].base + first + offset, r);
+          } else {
+            store(call.results[k], first + offset, r);
+          }
+        });
+  }
+
+  // Whether an error callback will be called for a report, and may read the results stored so
+  // far. Only the callback itself could change that during the call.
+  static bool callback_may_look() {
+    return (_arqGetMode() & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
+  }
+
+  // A block that the processor computes side by side in its registers.
+  template <Layout kLayout, int kCount>
+  void short_block(const K& kernel, const C& call, i64 first) const {
+    const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
+    if (block.special()) [[unlikely]] {
+      Buffer<kCount> buffer = buffered<kCount>(block);
+      finish(first, kCount, block.special(), buffer);
+    } else if constexpr (kLayout == Layout::kUnit) {
+      block.for_each_result(
+          [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
+    } else {
+      block.for_each_result(
+          [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
+    }
+  }
+
+  // A block of more registers than the processor can compute side by side without moving them
+  // through the stack goes a few registers at a time into a buffer, which is stored once the block
+  // is known to have no special lane. Nothing is stored before, so a second pass reads the
+  // arguments as the call gave them.
+  template <Layout kLayout, int kCount>
+  void long_block(const K& kernel, const C& call, i64 first) const {
+    alignas(16) Buffer<kCount> buffer;
+    const auto keep = [&](int k, int offset, auto r) { store(&buffer[k][offset], r); };
+    u32 special = in_slices<kLayout, kCount>(
+        call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); }, keep);
+    if (special) [[unlikely]] {
+      if constexpr (Slice::kHasSecondPass) {
+        special = in_slices<kLayout, kCount>(
+            call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); }, keep);
+      }
+      finish(first, kCount, special, buffer);
+    } else if constexpr (kLayout == Layout::kUnit) {
+      for (int k = 0; k < kResults; ++k) {
+        std::memcpy(call.results[k].base + first, buffer[k].data(), sizeof buffer[k]);
+      }
+    } else {
+      for (int k = 0; k < kResults; ++k) {
+#pragma GCC unroll 32
+        for (int j = 0; j < kCount; ++j) call.results[k].set(first + j, buffer[k][j]);
+      }
+    }
+  }
+
+  // One pass over a long block, a slice at a time: keep(k, offset in the block, register of result
+  // k) takes the results. Returns the special lanes.
+  template <Layout kLayout, int kCount>
+  static u32 in_slices(const C& call, i64 first, auto pass, auto keep) {
+    constexpr int kSliceCount = kRegistersAtOnce * kWidth;
+    u32 special = 0;
+    // A loop, not unrolled: the kernel's code once in it leaves the compiler room to inline it
+    // wherever else it is needed.
+#pragma GCC unroll 1
+    for (int offset = 0; offset < kCount; offset += kSliceCount) {
+      const Slice slice = on_registers<kLayout, kRegistersAtOnce>(call, first + offset, pass);
+      special |= slice.special() << offset;
+      slice.for_each_result([&](int k, int j, auto r) { keep(k, offset + j, r); });
+    }
+    return special;
+  }
+
   template <Layout kLayout, int kRegisters>
   static auto compute_block(const K& kernel, const C& call, i64 first) {
+    return on_registers<kLayout, kRegisters>(call, first, [&](auto argument) {
+      return Block<K, C, kRegisters>::whole(kernel, argument);
+    });
+  }
+
+  // pass(argument) on `kRegisters` registers from element `first` on, with argument(j, k) as
+  // register j of argument k. Strided registers are all gathered before they are computed.
+  template <Layout kLayout, int kRegisters>
+  static auto on_registers(const C& call, i64 first, auto pass) {
     if constexpr (kLayout == Layout::kUnit) {
-      return Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) {
+      return pass([&](int j, int k) {
         return in_registers(load(call.arguments[k].base + first + j * kWidth));
       });
     } else {
@@ -113,7 +289,7 @@ class Walk {
         Stepping<const A> elements(call.arguments[k], first);
         unrolled<kRegisters>([&](int j) { gathered[k][j] = in_registers(load(elements)); });
       });
-      return Block<K, C, kRegisters>::whole(kernel, [&](int j, int k) { return gathered[k][j]; });
+      return pass([&](int j, int k) { return gathered[k][j]; });
     }
   }
 
@@ -163,26 +339,83 @@ class Walk {
                            K::kTail == Tail::kCopiesOfFirst ? done : first);
   }
 
+  // The elements after the last strided block, each computed as if alone in a register of copies
+  // of itself, and stored before the next is computed. Where no one could tell, a register of them
+  // is computed at once: when no result lies on an argument of another element, and none of the
+  // register's lanes is special.
+  [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
+    constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
+    const bool together = kLanesApart && !results_meet_arguments(done);
+    for (i64 i = done; i < call_.n; i += kWidth) {
+      const int count = std::min<i64>(call_.n - i, kWidth);
+      if (together && tail_together(i, count)) continue;
+      for (int j = 0; j < count; ++j) tail_group(i + j, 1, false, i + j);
+    }
+  }
+
+  // Whether a result from element `first` on lies on an argument of another element, or with
+  // `own` on any argument. A result array that is an argument array, with its increment, meets
+  // only its own elements.
+  bool results_meet_arguments(i64 first, bool own = false) const {
+    for (int k = 0; k < kResults; ++k) {
+      for (int a = 0; a < kArguments; ++a) {
+        const Array<R> result = call_.results[k];
+        const Array<const A> argument = call_.arguments[a];
+        if constexpr (std::same_as<A, R>) {
+          if (result.base == argument.base && result.increment == argument.increment) {
+            if (own) return true;
+            continue;
+          }
+        }
+        if (span(result, first).meets(span(argument, first))) return true;
+      }
+    }
+    return false;
+  }
+
+  // The bytes from element `first` to the last.
+  struct Span {
+    std::uintptr_t low, high;
+
+    bool meets(Span other) const { return low < other.high && other.low < high; }
+  };
+
+  template <class T>
+  Span span(Array<T> array, i64 first) const {
+    const auto one = reinterpret_cast<std::uintptr_t>(array.at(first));
+    const auto other = reinterpret_cast<std::uintptr_t>(array.at(call_.n - 1));
+    return {std::min(one, other), std::max(one, other) + sizeof(T)};
+  }
+
+  // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
+  // other; false, with nothing stored, if a lane is special. A short register is padded with copies
+  // of its first element.
+  bool tail_together(i64 first, int count) const {
+    const auto block = Block<K, C, 1>::tail(
+        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); }, true);
+    if (block.special()) return false;
+    if constexpr (kResults == 1) {
+      if (count == kWidth) {
+        block.for_each_result([&](int, int, auto r) { store(call_.results[0], first, r); });
+        return true;
+      }
+    }
+    const Buffer<kWidth> buffer = buffered<kWidth>(block);
+    for (int j = 0; j < count; ++j) {
+      for (int k = 0; k < kResults; ++k) call_.results[k].set(first + j, buffer[k][j]);
+    }
+    return true;
+  }
+
   // `count` elements from `first` on in kRegisters registers, with the filler or copies of element
   // `copied` in their other lanes.
   template <int kRegisters = 1>
   [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
                                                   i64 copied) const {
     constexpr int kCount = kRegisters * kWidth;
-    const auto padded = [&](int j, int k) {
-      const Array<const A> array = call_.arguments[k];
-      const A padding = filler ? A(filler_element()) : array.get(copied);
-      A lanes[kWidth];
-      unrolled<kWidth>([&](int lane) {
-        const int index = j * kWidth + lane;
-        lanes[lane] = index < count ? array.get(first + index) : padding;
-      });
-      // Read lane by lane: a whole-register load of lanes just stored one by one would wait for
-      // the stores to retire.
-      Stepping<const A> elements(Array<const A>{lanes}, 0);
-      return in_registers(load(elements));
-    };
-    const auto block = Block<K, C, kRegisters>::tail(kernel_, padded, count < kCount);
+    const auto block = Block<K, C, kRegisters>::tail(
+        kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); },
+        count < kCount);
     Buffer<kCount> buffer = buffered<kCount>(block);
     finish(first, count, block.special(), buffer);
     if constexpr (!K::kHasVectorPath) {
@@ -199,6 +432,22 @@ class Walk {
       call_special([](int) { return opaque(A(filler_element())); }, result);
       for (const R& r : results) discard(r);
     }
+  }
+
+  // Register j of argument k of a tail group.
+  [[gnu::always_inline]] InRegisters<K, A> padded(int j, int k, i64 first, int count, bool filler,
+                                                  i64 copied) const {
+    const Array<const A> array = call_.arguments[k];
+    const A padding = filler ? A(filler_element()) : array.get(copied);
+    A lanes[kWidth];
+    unrolled<kWidth>([&](int lane) {
+      const int index = j * kWidth + lane;
+      lanes[lane] = index < count ? array.get(first + index) : padding;
+    });
+    // Read lane by lane: a whole-register load of lanes just stored one by one would wait for the
+    // stores to retire.
+    Stepping<const A> elements(Array<const A>{lanes}, 0);
+    return in_registers(load(elements));
   }
 
   static constexpr A filler_element() {

@@ -1,0 +1,214 @@
+#include "beside_old.h"
+
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace zeb::bench {
+
+namespace {
+
+constexpr const char* kHeading = "## Beside the module of commit 2d7d5d6";
+constexpr const char* kNextHeading = "## Beside numpy and scipy";
+
+// Each case is timed in turn in both modules, in this many rounds, each the best of a few calls
+// (of many, for short arrays) on the thread's own clock.
+constexpr int kRounds = 7, kBestOf = 3;
+constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
+
+const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
+const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
+const char* const kSlotNames[] = {"LA", "HA", "EP"};
+
+struct Recorded {
+  std::string name;
+  const void* unit_table;
+  std::vector<int> slots;
+  MakeCalls make;
+};
+
+std::vector<Recorded>& recorded() {
+  static std::vector<Recorded> all;
+  return all;
+}
+
+double thread_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Seconds for one call: the best of a few runs of `calls` calls, or one run of a long call.
+double seconds_of(const Work& work, int calls, int runs = kBestOf) {
+  double best = INFINITY;
+  for (int run = 0; run < runs; ++run) {
+    const double start = thread_seconds();
+    for (int call = 0; call < calls; ++call) work();
+    best = std::min(best, (thread_seconds() - start) / calls);
+  }
+  return best;
+}
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// Our time over the old one, and the two times in nanoseconds for each element.
+struct Timing {
+  double ratio, ours, old;
+};
+
+Timing time_both(const std::array<Work, 2>& works, int n) {
+  const double once = std::max(seconds_of(works[0], 1, 1), seconds_of(works[1], 1, 1));
+  const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
+  const int runs = once > kLongCall ? 1 : kBestOf;
+  std::vector<double> ratios, ours, old;
+  for (int round = 0; round < kRounds; ++round) {
+    // Each module goes first in every other round.
+    const double first = seconds_of(works[round % 2], calls, runs);
+    const double second = seconds_of(works[1 - round % 2], calls, runs);
+    const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
+    ratios.push_back(mine / theirs);
+    ours.push_back(mine);
+    old.push_back(theirs);
+  }
+  return {median(ratios), 1e9 * median(ours) / n, 1e9 * median(old) / n};
+}
+
+// A function form and its ratios in each shape.
+struct Form {
+  std::string name;
+  double ratios[std::size(kShapes)];
+
+  double worst() const { return *std::ranges::max_element(ratios); }
+};
+
+std::string processor() {
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; std::getline(info, line);) {
+    if (line.starts_with("model name")) return line.substr(line.find(':') + 2);
+  }
+  return "unknown processor";
+}
+
+std::string section(const std::vector<Form>& forms) {
+  std::ostringstream text;
+  char cell[64];
+  text
+      << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
+      << ". Each form of the vector benchmarks above is timed in this module and in the one of "
+         "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built apart "
+         "and loaded into the same process. The two are timed in turn, each first in every other "
+         "round, in "
+      << kRounds
+      << " rounds that each keep the best of three runs (one for calls over 10 ms) on the thread's "
+         "clock; a figure is the "
+         "median of the rounds' ratios of our time to the old one, lower being faster. Strided "
+         "calls take every second element of each array.\n\n";
+  // Shapes 1 to 4 are the long calls, shape 0 the short strided ones.
+  const auto count = [&](auto slower) { return std::ranges::count_if(forms, slower); };
+  const auto long_slower = count([](const Form& f) {
+    return std::any_of(f.ratios + 1, std::end(f.ratios), [](double r) { return r > 1.05; });
+  });
+  const auto short_slower = count([](const Form& f) { return f.ratios[0] > 1.2; });
+  text << "Of the " << forms.size() << " forms, " << long_slower
+       << " take more than 1.05 times the old time in some call of 4096 or 10^6 elements, and "
+       << short_slower << " more than 1.2 times on strided calls of 63 elements.\n\n";
+  text << "| |";
+  for (const char* name : kShapeNames) text << " " << name << " |";
+  text << "\n|---|";
+  for (size_t s = 0; s < std::size(kShapes); ++s) text << "---|";
+  text << "\n| geometric mean |";
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    double sum = 0;
+    for (const Form& form : forms) sum += std::log(form.ratios[s]);
+    std::snprintf(cell, sizeof cell, " %.3f |", std::exp(sum / double(forms.size())));
+    text << cell;
+  }
+  text << "\n";
+  for (const Form& form : forms) {
+    text << "| " << form.name << " |";
+    for (const double ratio : form.ratios) {
+      std::snprintf(cell, sizeof cell, " %.2f |", ratio);
+      text << cell;
+    }
+    text << "\n";
+  }
+  return text.str();
+}
+
+// Puts the section in place of the page's own, or before the comparison with numpy.
+void write_section(const std::string& path, const std::string& text) {
+  std::ifstream in(path);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  std::string page = whole.str();
+  const size_t next = page.find(kNextHeading);
+  size_t start = page.find(kHeading);
+  const size_t end = next == std::string::npos ? page.size() : next;
+  if (start == std::string::npos) start = end;
+  page = page.substr(0, start) + text + (end < page.size() ? "\n" : "") + page.substr(end);
+  std::ofstream(path) << page;
+}
+
+}  // namespace
+
+void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
+                     MakeCalls make) {
+  recorded().push_back({name, unit_table, std::move(slots), std::move(make)});
+}
+
+int beside_old(const std::string& old_module, const std::string& filter, const std::string& page) {
+  void* const old = dlmopen(LM_ID_NEWLM, old_module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!old) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  const std::regex selected(filter);
+  std::vector<Form> forms;
+  std::puts("Our time over the old one; then ours and the old in nanoseconds for each element.");
+  for (const Recorded& row : recorded()) {
+    Dl_info info;
+    if (!dladdr(row.unit_table, &info) || !info.dli_sname) continue;
+    if (!std::regex_search(row.name, selected)) continue;
+    // zeb_arq_kernel_dExp_ttab and zeb_arq_kernel_dExpI_ttab
+    const std::string unit_name = info.dli_sname;
+    const std::string strided_name = unit_name.substr(0, unit_name.size() - 5) + "I_ttab";
+    const std::array<Tables, 2> tables{
+        Tables{row.unit_table, dlsym(RTLD_DEFAULT, strided_name.c_str())},
+        Tables{dlsym(old, unit_name.c_str()), dlsym(old, strided_name.c_str())}};
+    if (!tables[0].strided || !tables[1].unit || !tables[1].strided) {
+      std::printf("%-16s not in both modules\n", row.name.c_str());
+      continue;
+    }
+    for (const int slot : row.slots) {
+      Form form{row.name + " " + kSlotNames[slot], {}};
+      std::printf("%-16s", form.name.c_str());
+      for (size_t s = 0; s < std::size(kShapes); ++s) {
+        const Timing timing = time_both(row.make(tables, slot, kShapes[s]), kShapes[s].n);
+        form.ratios[s] = timing.ratio;
+        std::printf("  %s %.3f (%.2f %.2f)", kShapeNames[s], timing.ratio, timing.ours, timing.old);
+        std::fflush(stdout);
+      }
+      std::puts("");
+      forms.push_back(form);
+    }
+  }
+  if (forms.empty()) return 1;
+  std::ranges::stable_sort(forms,
+                           [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
+  const std::string text = section(forms);
+  std::fputs(text.c_str(), stdout);
+  if (!page.empty()) write_section(page, text);
+  return 0;
+}
+
+}  // namespace zeb::bench

@@ -1,0 +1,56 @@
+// The elements after the last strided block may be computed a register at a time, but only where
+// that gives what one element after the other gives: each result is stored before the next element
+// is read, so a result that lies on a later argument is that element's argument.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zeb/vm.h"
+
+namespace zeb::test {
+namespace {
+
+// Each element of a strided call of n, made as a call of one element after the other.
+template <class T>
+std::vector<T> one_by_one(void (*f)(int32_t, const T*, int32_t, T*, int32_t), std::vector<T> x,
+                          int n, int a, int r, int increment) {
+  for (int i = 0; i < n; ++i) f(1, &x[a + i * increment], increment, &x[r + i * increment], 1);
+  return x;
+}
+
+template <class T>
+void expect_as_one_by_one(void (*f)(int32_t, const T*, int32_t, T*, int32_t), int a, int r) {
+  constexpr int kIncrement = 2;
+  for (const int n : {1, 3, 4, 5, 7}) {
+    std::vector<T> x(40);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = T(0.25) * T(i % 7) - T(0.5);
+    const std::vector<T> expected = one_by_one(f, x, n, a, r, kIncrement);
+    f(n, &x[a], kIncrement, &x[r], kIncrement);
+    EXPECT_EQ(std::memcmp(x.data(), expected.data(), x.size() * sizeof(T)), 0)
+        << "n = " << n << ", arguments from " << a << ", results from " << r;
+  }
+}
+
+TEST(StridedTail, GivesWhatOneElementAfterTheOtherGives) {
+  const struct {
+    const char* what;
+    int a, r;
+  } cases[] = {
+      {"apart", 0, 20},
+      {"in place", 0, 0},
+      {"each result on the next argument", 0, 2},
+      {"each result on the argument after next", 0, 4},
+      {"between the arguments", 0, 1},
+      {"each result on the last argument", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_as_one_by_one<double>(_arqdExpI, c.a, c.r);
+    expect_as_one_by_one<float>(_arqsExpI, c.a, c.r);
+    expect_as_one_by_one<float>(_arqsSinI_11, c.a, c.r);
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
