@@ -344,6 +344,8 @@ class Walk {
   // is computed at once: when no result lies on an argument of another element, and none of the
   // register's lanes is special.
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
+    // Without a tail there are no elements to look at, and the arrays may be null.
+    if (done >= call_.n) return;
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     const bool together = kLanesApart && !results_meet_arguments(done);
     for (i64 i = done; i < call_.n; i += kWidth) {
