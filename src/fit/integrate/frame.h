@@ -123,6 +123,8 @@ class RegionIntegrator {
 
   void integrate(const OrderedPair<T>& pair, T* row) {
     std::fill_n(row, ny_, T(0));
+    // Cells from the caller may put equal limits in any region, and so make parts of other lengths.
+    if (pair.lo == pair.hi) return;
     if (pair.lo_cell == 0) add_left(pair, row);
     if (status_ >= 0 && pair.hi_cell == integrand_.partition.nx) add_right(pair, row);
     if (status_ >= 0 && pair.lo_cell < integrand_.partition.nx && pair.hi_cell > 0)

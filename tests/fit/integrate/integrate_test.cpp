@@ -322,8 +322,8 @@ TYPED_TEST(Integrate, CellsFromTheCaller) {
             EXPECT_EQ(wild.run(), FIT_OK);
           }
         }
-        // Equal limits on a point, put in the cells on either side of it.
-        for (i64 left : {2, 3}) {
+        // Equal limits on a point, put in the cells on either side of it, or in any other.
+        for (i64 left : {0, 2, 3, 6}) {
           i64 cells[] = {left, 5 - left};
           Call<T> call{spline.task, {spline.x[2]}, {spline.x[2]}};
           call.le = le, call.search = cell_by_side<T>, call.params = cells;
