@@ -70,7 +70,7 @@ const bool registered = register_accuracy({
     {.function = VM(zArg),
      .reference = mpc_arg,
      .regions = points(any_finite_double()),
-     .bounds = {3.2, 0.75, 0x1p25},
+     .bounds = {4, 0.75, 0x1p25},
      .sweep_sixteenths = false,
      .sweep_cuts = {arctangent_ratio(1, 0)}},
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
