@@ -714,6 +714,8 @@ constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbou
 constexpr int kFirstReach = 52;     // as a power of two of encodings: a binade
 constexpr int kMostRounds = 200;
 constexpr int kClimbShare = 8;  // the climbs of a row try an eighth as many as it drew
+// A piece's worst is a summit where it reaches this share of the row's worst so far.
+constexpr double kSummitShare = 0.9;
 // Before the climb, the pieces of the worst summits of each accuracy draw again, from a stream of
 // their own: a 32nd as many as the row drew in all, between them, and at least four times a
 // piece's count each. A worst often lies in a wide stretch beside a table's edge, where only rare
@@ -737,6 +739,17 @@ double slot_error(const Errors& errors, int slot) {
 
 const Worst& slot_worst(const Errors& errors, int slot) {
   return errors[slot].error >= errors[slot + kSlots].error ? errors[slot] : errors[slot + kSlots];
+}
+
+// No elements, and a share of the errors found so far. Measured from there, a batch of elements
+// keeps only its errors above that share, and the judge takes exactly only those elements that its
+// rough look puts there: it need not judge exactly each element that comes to the worst of a fresh
+// batch, which costs much where errors crowd below their largest.
+Errors below(const Errors& errors, double share) {
+  Errors lower;
+  for (size_t form = 0; form < errors.size(); ++form)
+    lower[form].error = share * errors[form].error;
+  return lower;
 }
 
 void add_errors(const Errors& more, Errors& errors) {
@@ -830,7 +843,8 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot,
     }
     if (candidates.empty() || budget < candidates.size() / width) break;
     budget -= candidates.size() / width;
-    Errors found;
+    Errors found = errors;
+    found[slot].error = found[slot + kSlots].error = worst;
     measure(row, candidates, found);
     add_errors(found, errors);
     if (slot_error(found, slot) > worst) {
@@ -888,9 +902,9 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
   Random random(2);
   Errors errors;
   Summits summits;
-  // Each piece is judged alone, so that its worst is known.
+  // Each piece is judged alone, so that its worst is known as far as it may be a summit.
   const auto judge = [&](Numbers& arguments, size_t piece) {
-    Errors found;
+    Errors found = below(errors, kSummitShare);
     measure(row, arguments, found);
     arguments.clear();
     add_errors(found, errors);
