@@ -302,6 +302,11 @@ class Owners {
     return !owner || owner->row == row;
   }
 
+  // Whether row `row` owns the element: some region holds it, and the row's draws it most densely.
+  bool owned_by(size_t row, const double* element) const {
+    return held(element) && judged_by(row, element);
+  }
+
  private:
   struct Owned {
     std::vector<Drawn> numbers;  // what the region draws of each number
@@ -310,6 +315,11 @@ class Owners {
 
   // The logarithm of how densely the region draws about the element, or nothing where it does not
   // hold the element. A binade that the span reaches but no draw fell in counts half a draw.
+  bool held(const double* element) const {
+    return std::ranges::any_of(regions_,
+                               [&](const Owned& r) { return log_density(r, element).has_value(); });
+  }
+
   static std::optional<double> log_density(const Owned& region, const double* element) {
     double sum = 0;
     for (size_t k = 0; k < region.numbers.size(); ++k) {
@@ -704,10 +714,11 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
 // the pieces, for each accuracy, the sweep climbs: each round tries the neighbouring encodings of
 // each number, and random steps of every number by up to a reach, even in their exponent, that
 // halves after each round that finds nothing worse, and moves to the worst element that it finds,
-// until a round with a reach of one encoding finds nothing worse. Only elements that the row judges
-// are tried. The climbs of a row try as many elements as a share of its draws: once an accuracy has
-// climbed from each of its summits, it climbs again from its worst, whose neighbourhood holds more
-// of the rare elements where the largest roundings meet.
+// until a round with a reach of one encoding finds nothing worse. Only elements that the row owns
+// are tried, so that a climb stays within the regions of the tests. The climbs of a row try as many
+// elements as a share of its draws: once an accuracy has climbed from each of its summits, it
+// climbs again from its worst, whose neighbourhood holds more of the rare elements where the
+// largest roundings meet.
 
 constexpr int kClimbs = 32;         // the pieces of each accuracy that a row climbs from
 constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
@@ -819,7 +830,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot,
   for (int round = 0; round < kMostRounds; ++round) {
     candidates.clear();
     const auto offer = [&] {
-      if (candidate != element && owners.judged_by(index, candidate.data()))
+      if (candidate != element && owners.owned_by(index, candidate.data()))
         candidates.insert(candidates.end(), candidate.begin(), candidate.end());
     };
     for (int k = 0; k < width; ++k) {
