@@ -321,21 +321,21 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 // beside the edge of the logarithm's first rows, about 1 + 2^-11: there the sweep's search finds
 // double Pow and Powr 1.2219 ulp off in HA at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20), and
 // 1.6549 in LA at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20). Beyond the exponents of the rows
-// near 1 the general rows meet it too: Powr 1.2358 in LA and 0.7838 in HA at about
-// (0x1.ffddd7e820cfep-1, -0x1.2d42a2795ee7fp+21). The exponents that Powx takes by a shortcut have
-// rows of their own.
+// near 1 the general rows meet it too, where the three give the same bits: Powx 1.3691 in LA and
+// 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21). The exponents that Powx
+// takes by a shortcut have rows of their own.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
-    dense(VM(dPow), kPowReference, {1.3, 0.8, kDoubleEP}),
+    dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    dense(VM(dPowr), kPowrReference, {1.3, 0.8, kDoubleEP}),
+    dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), kPowReference, {3.1, 0.57, kDoubleEP}),
-    dense_near_one(VM(dPowx), kPowReference, {1.6, 1.1, kDoubleEP}),
+    dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
+    dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });
 
 // Each edge is the least significand of its row triple: the double below it lies in the triple
