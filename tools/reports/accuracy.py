@@ -156,7 +156,8 @@ for b = 9, not an error found.
 
 The other figures come from 200,000 random arguments in each of several regions, which the tests
 name. Each figure is the largest that a sweep of the same code found: where an earlier sweep found
-more, its figure stands.
+more, its figure stands. The HA figure of double Powx is that of an argument which the sweep of Pow
+found, near a base of 1 with a huge exponent, where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
@@ -165,8 +166,8 @@ Complex Pow and Powx in double round b ln a to double before the exponential, an
 there is a relative one in the result, so their error grows with |b| |ln a|: at most
 5.42 |b| |ln a| + 1 ulp. Their figures are for base parts from 2^-70 to 2^70 in magnitude and
 exponent parts below 10, where |b| |ln a| stays below 700. Where it stays below 70 (every part below
-10, or exponent parts below 1) the sweep finds 90 ulp (45.5 bits), and below 5 (base parts from 0.5
-to 2 in magnitude, exponent parts below 1) 8 ulp.
+10, or exponent parts below 1) the sweep finds 131.1 ulp (45.0 bits), and below 5 (base parts from
+0.5 to 2 in magnitude, exponent parts below 1) 9.14 ulp.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
