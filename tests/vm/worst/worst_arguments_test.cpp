@@ -1,7 +1,7 @@
-// The arguments at which the sweep found the largest errors that docs/accuracy.md publishes, for
-// the functions whose figures lie beside the rows of their tables, where a search aimed at those
-// rows finds them. None may come out worse than the page, and each reaches its figure, so that a
-// change to a kernel that moves its worst shows here and calls for a sweep of that function.
+// The arguments at which the sweep's aimed search found the largest errors that docs/accuracy.md
+// publishes, for the figures that it raised, most beside the edges of the rows of tables. None may
+// come out worse than the page, and each reaches its figure, so that a change to a kernel that
+// moves its worst shows here and calls for a sweep of that function.
 #include <mpc.h>
 
 #include <cmath>
@@ -34,15 +34,63 @@ double error_at(const WorstCase& worst) {
 // Pow, Powr and Powx give the same bits where Powx takes no shortcut, and each takes the others'
 // worst arguments too.
 const WorstCase kWorstCases[] = {
-    {VM(dLog10), mpfr_log10, ARQ_SLOT_LA, {0x1.001fff0484f9cp+0}, 2.09},
+    {VM(dAsinh), mpfr_asinh, ARQ_SLOT_HA, {-0x1.000000908bf9dp-9}, 0.86},
+    {VM(dAsinh), mpfr_asinh, ARQ_SLOT_LA, {0x1.fffec143494a3p-12}, 3.56},
+    {VM(dAsinh), mpfr_asinh, ARQ_SLOT_EP, {0x1.fffec143494a3p-12}, 3.56},
+    {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
     {VM(dAtanpi), mpfr_atanpi, ARQ_SLOT_LA, {0x1.fa4f86aa53af5p-1}, 3.40},
+    {VM(dCos), mpfr_cos, ARQ_SLOT_LA, {0x1.23fc95df41a21p+20}, 3.83},
+    {VM(dErf), mpfr_erf, ARQ_SLOT_LA, {-0x1.00000bc8304aep-8}, 2.55},
+    {VM(dLog10), mpfr_log10, ARQ_SLOT_HA, {0x1.ff6f880eb6ab1p-1}, 0.52},
+    {VM(dLog10), mpfr_log10, ARQ_SLOT_LA, {0x1.00201689ae42dp+0}, 2.10},
+    {VM(dLog10), mpfr_log10, ARQ_SLOT_EP, {0x1.00201689ae42dp+0}, 2.10},
+    {VM(dLog2), mpfr_log2, ARQ_SLOT_LA, {0x1.002102caec42cp+0}, 2.09},
     {VM(dPow), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
-    {VM(dPow), mpfr_pow, ARQ_SLOT_LA, {0x1.002022e306228p+0, -0x1.5721f16ab0f82p+20}, 1.66},
+    {VM(dPow), mpfr_pow, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
     {VM(dPowr), mpfr_powr, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
-    {VM(dPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.002022e306228p+0, -0x1.5721f16ab0f82p+20}, 1.66},
+    {VM(dPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     // The bound of the products for b = 9; the search finds less.
-    {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {-0x1.b39d556fc60dcp-88, 9}, 5.71, false},
+    {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {-0x1.b39d556fc60dcp-88, 0x1.2p+3}, 5.71, false},
+    {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {0x1.b6263cf5107acp+21}, 3.80},
+    {VM(dSinCos), mpfr_sin_cos, ARQ_SLOT_LA, {0x1.c5eb39588faa2p+19}, 3.83},
+    {VM(dTan), mpfr_tan, ARQ_SLOT_LA, {-0x1.9a19a6d4ab4c1p+13}, 3.73},
+    {VM(zAdd),
+     mpc_add,
+     ARQ_SLOT_HA,
+     {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
+     0.71},
+    {VM(zAdd),
+     mpc_add,
+     ARQ_SLOT_LA,
+     {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
+     0.71},
+    {VM(zAdd),
+     mpc_add,
+     ARQ_SLOT_EP,
+     {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
+     0.71},
+    {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
+    {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
+    {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d1d6383e89p-21, -0x1.8aab104de913ep+55}, 1.89},
+    {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d1d6383e89p-21, -0x1.8aab104de913ep+55}, 1.89},
+    {VM(zLn), mpc_log, ARQ_SLOT_HA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
+    {VM(zLn), mpc_log, ARQ_SLOT_LA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
+    {VM(zSub),
+     mpc_sub,
+     ARQ_SLOT_HA,
+     {-0x1.4acf7fe2fdd8ap+774, -0x1.d7fffffffff8fp+726, 0x1.43df6a9ep+752, -0x1.7dc8e47789cf4p+774},
+     0.71},
+    {VM(zSub),
+     mpc_sub,
+     ARQ_SLOT_LA,
+     {-0x1.4acf7fe2fdd8ap+774, -0x1.d7fffffffff8fp+726, 0x1.43df6a9ep+752, -0x1.7dc8e47789cf4p+774},
+     0.71},
+    {VM(zSub),
+     mpc_sub,
+     ARQ_SLOT_EP,
+     {-0x1.4acf7fe2fdd8ap+774, -0x1.d7fffffffff8fp+726, 0x1.43df6a9ep+752, -0x1.7dc8e47789cf4p+774},
+     0.71},
 };
 
 TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
