@@ -10,6 +10,11 @@
 // 10^4 of its arguments, after those that a narrower row owns are left to it, unless it holds fewer
 // than that in all; a piece that lost some so draws more until it does, as far as it may. The
 // sweep prints the least piece of each function, and a full sweep fails at any that fall short.
+//
+// Then the search is aimed at the worst that the pieces found: the pieces with the largest errors
+// draw again, and the sweep climbs from the worst elements (below), so that a figure is the highest
+// that any of them found. Where a row knows the worst error that its arithmetic allows in closed
+// form, and the search finds less, the function's figure is that bound.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -869,7 +874,8 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot,
   }
 }
 
-// Climbs from the summits of every accuracy, and says on the standard error what it raised.
+// Climbs from the summits of every accuracy, and shows on the standard error the worst of each,
+// where it lies, and what the row had found before the climbs.
 void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, const Summits& summits,
                 size_t budget, Errors& errors) {
   Random random(4);
