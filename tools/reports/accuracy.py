@@ -144,16 +144,19 @@ where only rare arguments meet the largest roundings. From the 32 worst argument
 each the worst of its piece, the sweep then climbed: each round tried the neighbouring doubles of
 each number and 1,024 random steps of the numbers by up to 2^r doubles, even in their exponent, and
 moved to the worst argument it found; r started at 52 and fell by one after each round that found
-nothing worse, until a round at r = 0 found nothing worse, or the climbs of the row had tried an
-eighth as many arguments as it drew. A figure is the highest that any of these found.
+nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
+so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. Only
+arguments that the row's own regions draw most densely were tried. A figure is the highest that any
+of these found.
 
 The products x · x · ... by which Powx takes the integer exponents from 2 to 9 in LA and EP have a
 worst error known in closed form: each product rounds by at most half an ulp, so that to first order
 the result is off by (m_k / 2)(1/m_2 + ... + 1/m_k) ulps, m_i the significand of x^i, the most just
 below a place where some x^i reaches a power of two: 0.5, 1.29, 2.05, 2.79, 3.52, 4.25, 4.98 and
 5.71 ulps for 2 to 9. A search meets that only where every rounding falls its farthest the same way,
-so the page gives the bound where the search finds less: the 5.71 of double Powx in LA is the bound
-for b = 9, not an error found.
+so the page gives the bound where the search finds less: the 5.71 of Powx in LA, in float and in
+double, is the bound for b = 9, not an error found (the search found 4.77 in double there, and
+1.29, 2.03 and 2.73 for b = 3, 4 and 5).
 
 The other figures come from 200,000 random arguments in each of several regions, which the tests
 name. Each figure is the largest that a sweep of the same code found: where an earlier sweep found

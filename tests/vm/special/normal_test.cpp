@@ -75,11 +75,12 @@ const bool registered = register_accuracy({
      kQuantileReference,
      {linear(0, 1), mapped(every_piece(24), half)},
      {3.5, 0.51, float_ulps(7e-5)}},
-    // The dense sweep finds LA at 2.68 near 0.0293, where the result is high in its binade.
+    // The dense sweep's aimed search finds LA at 2.71 near 0.0273, where the result is high in its
+    // binade.
     {VM(dCdfNormInv),
      kQuantileReference,
      {linear(0, 1), mapped(every_piece(53), half)},
-     {2.7, 0.51, double_ulps(7.4e-9)}},
+     {2.8, 0.51, double_ulps(7.4e-9)}},
     {VM(sCdfNormInv),
      kQuantileReference,
      {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},
