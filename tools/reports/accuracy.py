@@ -17,9 +17,8 @@ PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep took 59 minutes
-(28,200 core-seconds), the costliest functions first, before its search was aimed at the worst as
-below; aimed, a function's sweep takes about 1.45 times its core-seconds.
+Written by `./dev sweep` on an {processor}. On eight of its cores, shared with other work, a whole
+sweep took 94 minutes (37,550 core-seconds), the costliest functions first.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits. For a complex result the

@@ -41,7 +41,7 @@ struct DoubleHA : Exp<double> {
   static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
 };
 
-// Largest error 3.17 ulp.
+// Largest error 3.20 ulp.
 struct DoubleLA : Exp<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 

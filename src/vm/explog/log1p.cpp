@@ -56,7 +56,7 @@ struct DoubleHA : Log1p<double> {
   }
 };
 
-// Largest error 2.54 ulp, for results just below 2^-11. There the estimate may give c = 1023; the
+// Largest error 2.59 ulp, for results just below 2^-11. There the estimate may give c = 1023; the
 // entry ln(1024/1023) and r then nearly cancel, and half an ulp of the entry is two of the result.
 struct DoubleLA : Log1p<double> {
   static Lanes<f64x2> compute(f64x2 x) {

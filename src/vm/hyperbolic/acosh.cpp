@@ -53,7 +53,7 @@ struct HA : Acosh<T> {
   }
 };
 
-// Also serves EP. Largest error 2.95 ulp.
+// Also serves EP. Largest error 3.65 ulp.
 struct DoubleLA : Acosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const f64x2 y = square_root((x + 1) * (x - 1)) + (x - 1);

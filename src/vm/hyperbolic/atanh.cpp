@@ -1,7 +1,7 @@
 // atanh |x| = ln(1 + y) / 2 with y = 2|x| / (1 - |x|), and the sign of x.
 //
 // Largest errors in ulp: float HA 0.58, LA 2.10, EP 12.5 bits;
-// double HA 0.72, LA 3.52, EP 34.0 bits.
+// double HA 0.72, LA 3.58, EP 34.0 bits.
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -36,7 +36,7 @@ struct DoubleHA : Cosh<double> {
   }
 };
 
-// Also serves EP. Largest error 1.49 ulp.
+// Also serves EP. Largest error 1.52 ulp.
 struct DoubleLA : Cosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kShorterLn2{0x1.62e42fefcp-1, -0x1.c610ca86c3899p-37};

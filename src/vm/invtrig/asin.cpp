@@ -1,6 +1,6 @@
 // Asin, by the reduction of arcsine.h. HA carries the root and its distance from π/2 in two parts.
 // Largest errors in ulp: float HA 0.78, LA 3.07, EP 13.9 bits;
-// double HA 0.87, LA 2.87, EP 29.8 bits.
+// double HA 0.88, LA 3.03, EP 29.8 bits.
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

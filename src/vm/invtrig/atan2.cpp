@@ -1,6 +1,6 @@
 // Atan2, from the lane functions of atan2_lanes.h.
 // Largest errors in ulp: float HA 0.82, LA 3.50, EP 11.1 bits;
-// double HA 0.75, LA 2.94, EP 27.6 bits.
+// double HA 0.75, LA 3.80, EP 27.6 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"

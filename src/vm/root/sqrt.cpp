@@ -1,6 +1,6 @@
 // Sqrt, from the processor's estimate of 1/√x. No accuracy uses the square-root instruction.
 // Largest errors in ulp: float HA 0.75, LA 2.23, EP 11.0 bits;
-// double HA 0.53, LA 2.23, EP 33.9 bits.
+// double HA 0.53, LA 2.24, EP 33.9 bits.
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
 #include "vm/root/scalar_root.h"

@@ -2,7 +2,7 @@
 // scalar routine takes the large arguments. Double HA takes the nearest node of a table instead.
 //
 // Largest errors in ulp: float HA 0.50, LA 2.25, EP 11.6 bits;
-// double HA 0.51, LA 2.92, EP 26.1 bits.
+// double HA 0.51, LA 2.98, EP 26.1 bits.
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_sine.h"

@@ -2,7 +2,7 @@
 // takes the nearest node of a table instead.
 //
 // Largest errors in ulp: float HA 0.50, LA 2.14, EP 11.6 bits;
-// double HA 0.75, LA 3.39, EP 26.1 bits.
+// double HA 0.75, LA 3.42, EP 26.1 bits.
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"
 

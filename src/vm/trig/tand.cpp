@@ -2,7 +2,7 @@
 // differ in the low parts that they carry and in how they form the pole term 1/(p - r).
 //
 // Largest errors in ulp: float HA 0.52, LA 1.59, EP 5.66;
-// double HA 0.66, LA 3.34, EP 26.7 bits.
+// double HA 0.66, LA 3.41, EP 26.7 bits.
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_tan.h"
 

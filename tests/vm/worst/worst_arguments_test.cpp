@@ -16,7 +16,7 @@ struct WorstCase {
   Reference reference;
   int slot;
   Numbers arguments;
-  double figure;        // as the page gives it, rounded up to hundredths
+  double figure;        // as the page gives it, to hundredths
   bool reached = true;  // false where the figure is a bound in closed form, above what was found
 };
 
@@ -34,16 +34,40 @@ double error_at(const WorstCase& worst) {
 // Pow, Powr and Powx give the same bits where Powx takes no shortcut, and each takes the others'
 // worst arguments too.
 const WorstCase kWorstCases[] = {
+    {VM(dAcos), mpfr_acos, ARQ_SLOT_HA, {0x1.382843fcf0185p-1}, 0.85},
+    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f909fdb9p+0}, 3.65},
+    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f909fdb9p+0}, 3.65},
+    {VM(dAcospi), mpfr_acospi, ARQ_SLOT_LA, {0x1.ffd8d0e0677bfp-1}, 3.50},
+    {VM(dAsin), mpfr_asin, ARQ_SLOT_HA, {0x1.00093b3aeed6cp-1}, 0.88},
+    {VM(dAsin), mpfr_asin, ARQ_SLOT_LA, {0x1.02b7934563ce7p-1}, 3.03},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_HA, {-0x1.000000908bf9dp-9}, 0.86},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_LA, {0x1.fffec143494a3p-12}, 3.56},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_EP, {0x1.fffec143494a3p-12}, 3.56},
+    {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_HA, {-0x1.000040b9b6fdp-1}, 0.99},
+    {VM(dAtan), mpfr_atan, ARQ_SLOT_HA, {0x1.be3f34b750eb2p-2}, 0.69},
+    {VM(dAtan), mpfr_atan, ARQ_SLOT_LA, {0x1.00000a9dfe35p-3}, 2.63},
+    {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.91d822a9b1dc2p+2, 0x1.9180bf2fd21fep+2}, 3.80},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
+    {VM(dAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.fffeeec796f6p-13}, 3.58},
     {VM(dAtanpi), mpfr_atanpi, ARQ_SLOT_LA, {0x1.fa4f86aa53af5p-1}, 3.40},
     {VM(dCos), mpfr_cos, ARQ_SLOT_LA, {0x1.23fc95df41a21p+20}, 3.83},
+    {VM(dCosh), mpfr_cosh, ARQ_SLOT_LA, {0x1.1fb69803ea32bp+3}, 1.52},
+    {VM(dCosh), mpfr_cosh, ARQ_SLOT_EP, {0x1.1fb69803ea32bp+3}, 1.52},
+    {VM(dDiv), mpfr_div, ARQ_SLOT_LA, {-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020}, 2.99},
     {VM(dErf), mpfr_erf, ARQ_SLOT_LA, {-0x1.00000bc8304aep-8}, 2.55},
+    {VM(dErfc), mpfr_erfc, ARQ_SLOT_HA, {0x1.a8cffffff22dep+4}, 0.83},
+    {VM(dErfc), mpfr_erfc, ARQ_SLOT_LA, {0x1.a8cffffff22dep+4}, 0.83},
+    {VM(dErfc), mpfr_erfc, ARQ_SLOT_EP, {0x1.a8cffffff22dep+4}, 0.83},
+    {VM(dExp), mpfr_exp, ARQ_SLOT_LA, {0x1.a565f620d398fp+5}, 3.20},
+    {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x0.6fdb79ed3b6d8p-1022, 0x0.8e5a6da5f8da6p-1022}, 0.93},
+    {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
+    {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_LA, {0x1.000003a61fd82p+254}, 1.78},
+    {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_EP, {0x1.000003a61fd82p+254}, 1.78},
+    {VM(dLn), mpfr_log, ARQ_SLOT_HA, {0x1.ff8037e0cbd34p-1}, 0.75},
     {VM(dLog10), mpfr_log10, ARQ_SLOT_HA, {0x1.ff6f880eb6ab1p-1}, 0.52},
     {VM(dLog10), mpfr_log10, ARQ_SLOT_LA, {0x1.00201689ae42dp+0}, 2.10},
     {VM(dLog10), mpfr_log10, ARQ_SLOT_EP, {0x1.00201689ae42dp+0}, 2.10},
+    {VM(dLog1p), mpfr_log1p, ARQ_SLOT_LA, {0x1.fffff843c1cp-12}, 2.59},
     {VM(dLog2), mpfr_log2, ARQ_SLOT_LA, {0x1.002102caec42cp+0}, 2.09},
     {VM(dPow), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     {VM(dPow), mpfr_pow, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
@@ -54,7 +78,11 @@ const WorstCase kWorstCases[] = {
     {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {-0x1.b39d556fc60dcp-88, 0x1.2p+3}, 5.71, false},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {0x1.b6263cf5107acp+21}, 3.80},
     {VM(dSinCos), mpfr_sin_cos, ARQ_SLOT_LA, {0x1.c5eb39588faa2p+19}, 3.83},
+    {VM(dSinpi), mpfr_sinpi, ARQ_SLOT_LA, {0x1.92ae08bb37b9p+14}, 3.42},
+    {VM(dSqrt), mpfr_sqrt, ARQ_SLOT_LA, {0x1.fde1ff16a0cffp+789}, 2.24},
     {VM(dTan), mpfr_tan, ARQ_SLOT_LA, {-0x1.9a19a6d4ab4c1p+13}, 3.73},
+    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.6000001c887a5p+1}, 3.85},
+    {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
     {VM(zAdd),
      mpc_add,
      ARQ_SLOT_HA,
@@ -97,7 +125,7 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
   for (const WorstCase& worst : kWorstCases) {
     const double error = error_at(worst);
     SCOPED_TRACE(worst.function.name + Form{worst.slot}.text());
-    EXPECT_LE(error, worst.figure);
+    EXPECT_LE(error, worst.figure + 0.005);
     if (worst.reached) {
       EXPECT_GT(error, worst.figure - 0.01);
     }
