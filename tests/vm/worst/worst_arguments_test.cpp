@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "support/vm_errors.h"
+#include "vm/erf/references.h"
 
 namespace zeb::test {
 namespace {
@@ -19,6 +20,43 @@ struct WorstCase {
   double figure;        // as the page gives it, to hundredths
   bool reached = true;  // false where the figure is a bound in closed form, above what was found
 };
+
+// Exact references of the functions that MPFR has no single call for, at the result's precision
+// or, for the powers, from a square or cube at 112 bits.
+void reciprocal(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) { mpfr_ui_div(r, 1, x, rounding); }
+void cosine_in_degrees(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_cosu(r, x, 360, rounding);
+}
+void tangent_in_degrees(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_tanu(r, x, 360, rounding);
+}
+void two_thirds_power(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  Big square;
+  mpfr_sqr(square, x, rounding);
+  mpfr_cbrt(r, square, rounding);
+}
+void three_halves_power(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  Big cube;
+  mpfr_pow_ui(cube, x, 3, rounding);
+  mpfr_sqrt(r, cube, rounding);
+}
+// Φ(x) = erfc(-x / √2) / 2, and its inverse -√2 erfc⁻¹(2p).
+void normal_cdf(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  Big t;
+  mpfr_sqrt_ui(t, 2, rounding);
+  mpfr_div(t, x, t, rounding);
+  mpfr_neg(t, t, rounding);
+  mpfr_erfc(r, t, rounding);
+  mpfr_div_2ui(r, r, 1, rounding);
+}
+void normal_quantile(mpfr_ptr r, mpfr_srcptr p, mpfr_rnd_t rounding) {
+  Big twice, root;
+  mpfr_mul_2ui(twice, p, 1, rounding);
+  exact_erfc_inv(r, twice, rounding);
+  mpfr_sqrt_ui(root, 2, rounding);
+  mpfr_mul(r, r, root, rounding);
+  mpfr_neg(r, r, rounding);
+}
 
 // The largest error of the slot over its plain and strided forms.
 double error_at(const WorstCase& worst) {
@@ -50,7 +88,11 @@ const WorstCase kWorstCases[] = {
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.fffeeec796f6p-13}, 3.58},
     {VM(dAtanpi), mpfr_atanpi, ARQ_SLOT_LA, {0x1.fa4f86aa53af5p-1}, 3.40},
+    {VM(dCdfNorm), normal_cdf, ARQ_SLOT_HA, {-0x1.2c37ff2855a0cp+5}, 0.79},
+    {VM(dCdfNorm), normal_cdf, ARQ_SLOT_LA, {-0x1.0907fffea022bp+5}, 1.87},
+    {VM(dCdfNormInv), normal_quantile, ARQ_SLOT_LA, {0x1.c0000002bb1b8p-6}, 2.71},
     {VM(dCos), mpfr_cos, ARQ_SLOT_LA, {0x1.23fc95df41a21p+20}, 3.83},
+    {VM(dCosd), cosine_in_degrees, ARQ_SLOT_LA, {-0x1.364c5fc44d3f8p+2}, 2.98},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_LA, {0x1.1fb69803ea32bp+3}, 1.52},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_EP, {0x1.1fb69803ea32bp+3}, 1.52},
     {VM(dDiv), mpfr_div, ARQ_SLOT_LA, {-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020}, 2.99},
@@ -58,9 +100,12 @@ const WorstCase kWorstCases[] = {
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_HA, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_LA, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_EP, {0x1.a8cffffff22dep+4}, 0.83},
+    {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_LA, {0x1.c0e897c0c36cap-3}, 2.49},
+    {VM(dErfInv), kErfInvReference, ARQ_SLOT_LA, {-0x1.8fff2689d3474p-1}, 1.96},
     {VM(dExp), mpfr_exp, ARQ_SLOT_LA, {0x1.a565f620d398fp+5}, 3.20},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x0.6fdb79ed3b6d8p-1022, 0x0.8e5a6da5f8da6p-1022}, 0.93},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
+    {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.013ea2e7ce628p+1020}, 1.74},
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_LA, {0x1.000003a61fd82p+254}, 1.78},
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_EP, {0x1.000003a61fd82p+254}, 1.78},
     {VM(dLn), mpfr_log, ARQ_SLOT_HA, {0x1.ff8037e0cbd34p-1}, 0.75},
@@ -71,6 +116,9 @@ const WorstCase kWorstCases[] = {
     {VM(dLog2), mpfr_log2, ARQ_SLOT_LA, {0x1.002102caec42cp+0}, 2.09},
     {VM(dPow), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     {VM(dPow), mpfr_pow, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
+    {VM(dPow2o3), two_thirds_power, ARQ_SLOT_HA, {0x1.000125510873dp+955}, 0.54},
+    {VM(dPow2o3), two_thirds_power, ARQ_SLOT_LA, {-0x1.d80afefec8d29p+467}, 1.55},
+    {VM(dPow3o2), three_halves_power, ARQ_SLOT_LA, {0x1.8ffff03801b39p-54}, 2.70},
     {VM(dPowr), mpfr_powr, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     {VM(dPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
@@ -81,6 +129,7 @@ const WorstCase kWorstCases[] = {
     {VM(dSinpi), mpfr_sinpi, ARQ_SLOT_LA, {0x1.92ae08bb37b9p+14}, 3.42},
     {VM(dSqrt), mpfr_sqrt, ARQ_SLOT_LA, {0x1.fde1ff16a0cffp+789}, 2.24},
     {VM(dTan), mpfr_tan, ARQ_SLOT_LA, {-0x1.9a19a6d4ab4c1p+13}, 3.73},
+    {VM(dTand), tangent_in_degrees, ARQ_SLOT_LA, {-0x1.dbdc2657212e1p+6}, 3.41},
     {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.6000001c887a5p+1}, 3.85},
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
     {VM(zAdd),
