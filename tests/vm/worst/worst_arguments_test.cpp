@@ -40,24 +40,6 @@ void three_halves_power(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_pow_ui(cube, x, 3, rounding);
   mpfr_sqrt(r, cube, rounding);
 }
-// Φ(x) = erfc(-x / √2) / 2, and its inverse -√2 erfc⁻¹(2p).
-void normal_cdf(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  Big t;
-  mpfr_sqrt_ui(t, 2, rounding);
-  mpfr_div(t, x, t, rounding);
-  mpfr_neg(t, t, rounding);
-  mpfr_erfc(r, t, rounding);
-  mpfr_div_2ui(r, r, 1, rounding);
-}
-void normal_quantile(mpfr_ptr r, mpfr_srcptr p, mpfr_rnd_t rounding) {
-  Big twice, root;
-  mpfr_mul_2ui(twice, p, 1, rounding);
-  exact_erfc_inv(r, twice, rounding);
-  mpfr_sqrt_ui(root, 2, rounding);
-  mpfr_mul(r, r, root, rounding);
-  mpfr_neg(r, r, rounding);
-}
-
 // The largest error of the slot over its plain and strided forms.
 double error_at(const WorstCase& worst) {
   const AccuracyRow row{.function = worst.function,
@@ -88,9 +70,9 @@ const WorstCase kWorstCases[] = {
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.fffeeec796f6p-13}, 3.58},
     {VM(dAtanpi), mpfr_atanpi, ARQ_SLOT_LA, {0x1.fa4f86aa53af5p-1}, 3.40},
-    {VM(dCdfNorm), normal_cdf, ARQ_SLOT_HA, {-0x1.2c37ff2855a0cp+5}, 0.79},
-    {VM(dCdfNorm), normal_cdf, ARQ_SLOT_LA, {-0x1.0907fffea022bp+5}, 1.87},
-    {VM(dCdfNormInv), normal_quantile, ARQ_SLOT_LA, {0x1.c0000002bb1b8p-6}, 2.71},
+    {VM(dCdfNorm), exact_cdf, ARQ_SLOT_HA, {-0x1.2c37ff2855a0cp+5}, 0.79},
+    {VM(dCdfNorm), exact_cdf, ARQ_SLOT_LA, {-0x1.0907fffea022bp+5}, 1.87},
+    {VM(dCdfNormInv), quantile<exact_erfc_inv>, ARQ_SLOT_LA, {0x1.c0000002bb1b8p-6}, 2.71},
     {VM(dCos), mpfr_cos, ARQ_SLOT_LA, {0x1.23fc95df41a21p+20}, 3.83},
     {VM(dCosd), cosine_in_degrees, ARQ_SLOT_LA, {-0x1.364c5fc44d3f8p+2}, 2.98},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_LA, {0x1.1fb69803ea32bp+3}, 1.52},
