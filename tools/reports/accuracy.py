@@ -146,7 +146,10 @@ moved to the worst argument it found; r started at 52 and fell by one after each
 nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
 so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. Only
 arguments that the row's own regions draw most densely were tried. A figure is the highest that any
-of these found.
+of these found. (In the whole sweep that wrote this page the climbs could still try arguments that
+no region draws; where that took a figure beyond the tests' domains, the figures of complex Pow and
+Powx come from a sweep of theirs with the restriction, and the EP of double Powx, whose climbs met
+negative bases with b exactly 1/3, stays that of its other rows.)
 
 The products x · x · ... by which Powx takes the integer exponents from 2 to 9 in LA and EP have a
 worst error known in closed form: each product rounds by at most half an ulp, so that to first order
