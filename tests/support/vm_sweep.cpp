@@ -10,6 +10,11 @@
 // 10^4 of its arguments, after those that a narrower row owns are left to it, unless it holds fewer
 // than that in all; a piece that lost some so draws more until it does, as far as it may. The
 // sweep prints the least piece of each function, and a full sweep fails at any that fall short.
+//
+// Then the search is aimed at the worst that the pieces found: the pieces with the largest errors
+// draw again, and the sweep climbs from the worst elements (below), so that a figure is the highest
+// that any of them found. Where a row knows the worst error that its arithmetic allows in closed
+// form, and the search finds less, the function's figure is that bound.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -302,6 +307,11 @@ class Owners {
     return !owner || owner->row == row;
   }
 
+  // Whether row `row` owns the element: some region holds it, and the row's draws it most densely.
+  bool owned_by(size_t row, const double* element) const {
+    return held(element) && judged_by(row, element);
+  }
+
  private:
   struct Owned {
     std::vector<Drawn> numbers;  // what the region draws of each number
@@ -310,6 +320,11 @@ class Owners {
 
   // The logarithm of how densely the region draws about the element, or nothing where it does not
   // hold the element. A binade that the span reaches but no draw fell in counts half a draw.
+  bool held(const double* element) const {
+    return std::ranges::any_of(regions_,
+                               [&](const Owned& r) { return log_density(r, element).has_value(); });
+  }
+
   static std::optional<double> log_density(const Owned& region, const double* element) {
     double sum = 0;
     for (size_t k = 0; k < region.numbers.size(); ++k) {
@@ -410,9 +425,10 @@ std::vector<Piece> pieces_between(Span span, const std::vector<double>& edges) {
   return pieces;
 }
 
-// The ends of the piece, its middle, and random arguments: a quarter of them near either end, at
-// distances even in their exponent, where errors often gather, and the rest anywhere. More drawn
-// from a piece leave out the ends, which it took already.
+// The ends of the piece, its middle, and random arguments: a quarter of them beside each end, at
+// distances from it even in their exponent, up to the piece's width, as errors often gather beside
+// the edges of a table's rows, and the rest anywhere. More drawn from a piece leave out the ends,
+// which it took already.
 void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments,
                bool with_ends) {
   const u64 width = piece.last - piece.first;
@@ -424,12 +440,13 @@ void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& argume
     for (const u64 offset : {u64{0}, u64{1}, width / 2, width - 1, width}) take(offset);
     first = 5;
   }
+  const int octaves = std::bit_width(width) + 1;
   for (int i = first; i < count; ++i) {
-    if (i % 4) {
+    if (i % 2) {
       take(random() % (width + 1));
     } else {
-      const u64 distance = random() % ((u64{1} << random() % 64) | 1);
-      take(i % 8 ? distance : width - std::min(distance, width));
+      const u64 distance = random() % ((u64{1} << random() % octaves) | 1);
+      take(i % 4 ? distance : width - std::min(distance, width));
     }
   }
 }
@@ -695,8 +712,203 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
   return added;
 }
 
-// Judges every piece of the row at the elements that it owns, counts them in the tally, and shows
-// its progress on the standard error.
+// ---- The climb ----
+//
+// The worst element of a piece is seldom the worst near it: an error is a smooth envelope, the
+// arithmetic's, times roundings that vary from one encoding to the next. From the worst elements of
+// the pieces, for each accuracy, the sweep climbs: each round tries the neighbouring encodings of
+// each number, and random steps of every number by up to a reach, even in their exponent, that
+// halves after each round that finds nothing worse, and moves to the worst element that it finds,
+// until a round with a reach of one encoding finds nothing worse. Only elements that the row owns
+// are tried, so that a climb stays within the regions of the tests. The climbs of a row try as many
+// elements as a share of its draws: once an accuracy has climbed from each of its summits, it
+// climbs again from its worst, whose neighbourhood holds more of the rare elements where the
+// largest roundings meet.
+
+constexpr int kClimbs = 32;         // the pieces of each accuracy that a row climbs from
+constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
+constexpr int kFirstReach = 52;     // as a power of two of encodings: a binade
+constexpr int kMostRounds = 200;
+constexpr int kClimbShare = 8;  // the climbs of a row try an eighth as many as it drew
+// A piece's worst is a summit where it reaches this share of the row's worst so far.
+constexpr double kSummitShare = 0.9;
+// Before the climb, the pieces of the worst summits of each accuracy draw again, from a stream of
+// their own: a 32nd as many as the row drew in all, between them, and at least four times a
+// piece's count each. A worst often lies in a wide stretch beside a table's edge, where only rare
+// elements meet the largest roundings, and many draws there find more than a climb would.
+constexpr int kRedrawnPieces = 8, kRedrawShare = 32, kLeastRedraws = 40'000;
+
+// A double moved by `steps` encodings along the doubles, through zero to the other side, and no
+// farther than the largest finite ones. Infinities and NaNs stay.
+double moved(double x, i64 steps) {
+  if (!std::isfinite(x)) return x;
+  constexpr i64 kMost = i64(bits(DBL_MAX));
+  const i64 magnitude = i64(bits(std::abs(x)));
+  const i64 place = std::clamp((std::signbit(x) ? -magnitude : magnitude) + steps, -kMost, kMost);
+  return place < 0 ? -from_bits(u64(-place)) : from_bits(u64(place));
+}
+
+// The largest error of an accuracy over its plain and strided forms.
+double slot_error(const Errors& errors, int slot) {
+  return std::max(errors[slot].error, errors[slot + kSlots].error);
+}
+
+const Worst& slot_worst(const Errors& errors, int slot) {
+  return errors[slot].error >= errors[slot + kSlots].error ? errors[slot] : errors[slot + kSlots];
+}
+
+// No elements, and a share of the errors found so far. Measured from there, a batch of elements
+// keeps only its errors above that share, and the judge takes exactly only those elements that its
+// rough look puts there: it need not judge exactly each element that comes to the worst of a fresh
+// batch, which costs much where errors crowd below their largest.
+Errors below(const Errors& errors, double share) {
+  Errors lower;
+  for (size_t form = 0; form < errors.size(); ++form)
+    lower[form].error = share * errors[form].error;
+  return lower;
+}
+
+void add_errors(const Errors& more, Errors& errors) {
+  for (size_t form = 0; form < errors.size(); ++form) {
+    if (more[form].error > errors[form].error) errors[form] = more[form];
+  }
+}
+
+// The worst elements of the pieces, for each accuracy, the most kClimbs of them, each once, with
+// the pieces that drew them.
+class Summits {
+ public:
+  void add(const Errors& errors, size_t piece) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const Worst& worst = slot_worst(errors, slot);
+      if (worst.arguments.empty()) continue;
+      std::vector<Summit>& kept = kept_[slot];
+      if (std::ssize(kept) == kClimbs && !(worst.error > kept.back().worst.error)) continue;
+      if (std::ranges::any_of(
+              kept, [&](const Summit& s) { return s.worst.arguments == worst.arguments; }))
+        continue;
+      if (std::ssize(kept) == kClimbs) kept.pop_back();
+      const auto lower = [&](const Summit& s) { return s.worst.error < worst.error; };
+      kept.insert(std::ranges::find_if(kept, lower), {worst, piece});
+    }
+  }
+
+  std::vector<Worst> of(int slot) const {
+    std::vector<Worst> worst;
+    for (const Summit& summit : kept_[slot]) worst.push_back(summit.worst);
+    return worst;
+  }
+
+  // The pieces of the worst summits of any accuracy, the most `count` of each, each once.
+  std::vector<size_t> worst_pieces(int count) const {
+    std::vector<size_t> pieces;
+    for (const std::vector<Summit>& kept : kept_) {
+      int taken = 0;
+      for (const Summit& summit : kept) {
+        if (taken == count) break;
+        if (std::ranges::find(pieces, summit.piece) != pieces.end()) continue;
+        pieces.push_back(summit.piece);
+        ++taken;
+      }
+    }
+    return pieces;
+  }
+
+ private:
+  struct Summit {
+    Worst worst;
+    size_t piece;
+  };
+
+  std::array<std::vector<Summit>, kSlots> kept_;
+};
+
+// Climbs from an element for one accuracy, adding every error it meets to `errors`.
+void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot, Numbers element,
+           Random& random, Errors& errors, size_t& budget) {
+  const int width = row.function.argument_numbers();
+  Errors here;
+  measure(row, element, here);
+  double worst = slot_error(here, slot);
+  int reach = kFirstReach;
+  Numbers candidates, candidate(width);
+  for (int round = 0; round < kMostRounds; ++round) {
+    candidates.clear();
+    const auto offer = [&] {
+      if (candidate != element && owners.owned_by(index, candidate.data()))
+        candidates.insert(candidates.end(), candidate.begin(), candidate.end());
+    };
+    for (int k = 0; k < width; ++k) {
+      for (const i64 step : {-1, 1}) {
+        candidate = element;
+        candidate[k] = moved(candidate[k], step);
+        offer();
+      }
+    }
+    for (int i = 0; i < kRandomSteps; ++i) {
+      candidate = element;
+      // Each number moves with even odds, and one always does.
+      const u64 moving = random() % ((u64{1} << width) - 1) + 1;
+      for (int k = 0; k < width; ++k) {
+        if (!(moving >> k & 1)) continue;
+        const i64 span = i64{1} << (random() % (reach + 1));
+        const i64 step = i64(random() % u64(span)) + 1;
+        candidate[k] = moved(candidate[k], random() & 1 ? step : -step);
+      }
+      offer();
+    }
+    if (candidates.empty() || budget < candidates.size() / width) break;
+    budget -= candidates.size() / width;
+    Errors found = errors;
+    found[slot].error = found[slot + kSlots].error = worst;
+    measure(row, candidates, found);
+    add_errors(found, errors);
+    if (slot_error(found, slot) > worst) {
+      worst = slot_error(found, slot);
+      element = slot_worst(found, slot).arguments;
+    } else if (reach == 0) {
+      break;
+    } else {
+      --reach;
+    }
+  }
+}
+
+// Climbs from the summits of every accuracy, and shows on the standard error the worst of each,
+// where it lies, and what the row had found before the climbs.
+void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, const Summits& summits,
+                size_t budget, Errors& errors) {
+  Random random(4);
+  const Errors before = errors;
+  // Each accuracy has a third of the budget. It climbs from its summits, the worst first, and then
+  // again from the worst found so far, with fresh steps, until its budget is spent.
+  for (int slot = 0; slot < kSlots; ++slot) {
+    size_t left = budget / kSlots;
+    for (const Worst& summit : summits.of(slot))
+      climb(row, owners, index, slot, summit.arguments, random, errors, left);
+    while (left > 0 && !slot_worst(errors, slot).arguments.empty()) {
+      const size_t was = left;
+      climb(row, owners, index, slot, slot_worst(errors, slot).arguments, random, errors, left);
+      if (left == was) break;
+    }
+  }
+  const char* name = row.function.name.c_str();
+  for (int slot = 0; slot < kSlots; ++slot) {
+    std::string at;
+    for (const double x : slot_worst(errors, slot).arguments) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%s%a", at.empty() ? "" : ", ", x);
+      at += number;
+    }
+    std::fprintf(stderr, "%s:%s %.5g at (%s), %.5g before climbing\n", name,
+                 Form{slot}.text().c_str(), slot_error(errors, slot), at.c_str(),
+                 slot_error(before, slot));
+  }
+}
+
+// Judges every piece of the row at the elements that it owns, counts them in the tally, draws again
+// in the worst pieces and climbs from the worst elements, and shows its progress on the standard
+// error.
 Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, PieceTally& tally) {
   const std::vector<CutPiece> pieces = pieces_of(row);
   const int per_piece = std::max<int>(requested_piece_samples(),
@@ -706,25 +918,30 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
 
   Random random(2);
   Errors errors;
+  Summits summits;
+  // Each piece is judged alone, so that its worst is known as far as it may be a summit.
+  const auto judge = [&](Numbers& arguments, size_t piece) {
+    Errors found = below(errors, kSummitShare);
+    measure(row, arguments, found);
+    arguments.clear();
+    add_errors(found, errors);
+    summits.add(found, piece);
+  };
   Numbers arguments;
   std::vector<size_t> judged(pieces.size());
-  size_t done = 0, shown = 0, batch_from = 0;
-  for (const CutPiece& piece : pieces) {
-    draw_elements(row.function, piece, per_piece, random, arguments);
-    if (++done < pieces.size() && std::ssize(arguments) < kBatch) continue;
-    keep_judged(owners, index, row.function.argument_numbers(), per_piece, arguments,
-                &judged[batch_from]);
-    batch_from = done;
-    measure(row, arguments, errors);
-    arguments.clear();
-    if (done * 10 / pieces.size() > shown) {
-      shown = done * 10 / pieces.size();
+  size_t shown = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    draw_elements(row.function, pieces[i], per_piece, random, arguments);
+    keep_judged(owners, index, row.function.argument_numbers(), per_piece, arguments, &judged[i]);
+    judge(arguments, i);
+    if ((i + 1) * 10 / pieces.size() > shown) {
+      shown = (i + 1) * 10 / pieces.size();
       std::fprintf(stderr, "%s: %zu%% of the pieces\n", name, shown * 10);
     }
   }
 
-  // The pieces that came short draw more from a stream of their own, so that every other piece,
-  // and every figure of a function whose pieces all reach their count, stays as it was.
+  // The pieces that came short draw more from a stream of their own, so that every other piece
+  // stays as it was.
   Random more(3);
   size_t topped_up = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -733,12 +950,24 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
     judged[i] +=
         top_up(row, owners, index, pieces[i], per_piece, judged[i], wanting, more, arguments);
     ++topped_up;
-    if (std::ssize(arguments) < kBatch) continue;
-    measure(row, arguments, errors);
-    arguments.clear();
+    judge(arguments, i);
   }
-  if (!arguments.empty()) measure(row, arguments, errors);
   if (topped_up) std::fprintf(stderr, "%s: %zu pieces drew more\n", name, topped_up);
+  Random again(5);
+  const std::vector<size_t> worst_pieces = summits.worst_pieces(kRedrawnPieces);
+  const size_t redraws =
+      std::max(size_t{kLeastRedraws},
+               pieces.size() * per_piece / kRedrawShare / std::max<size_t>(worst_pieces.size(), 1));
+  for (const size_t i : worst_pieces) {
+    for (size_t drawn = 0; drawn < redraws; drawn += kBatch) {
+      const int count = int(std::min<size_t>(kBatch, redraws - drawn));
+      draw_elements(row.function, pieces[i], count, again, arguments, false);
+      size_t kept = 0;
+      keep_judged(owners, index, row.function.argument_numbers(), count, arguments, &kept);
+      judge(arguments, i);
+    }
+  }
+  climb_from(row, owners, index, summits, pieces.size() * per_piece / kClimbShare, errors);
   for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);
   return errors;
 }
@@ -768,6 +997,22 @@ void expect_sound_when_flushing(AccuracyRow row) {
   row.bounds = loosened(row.bounds);
   SCOPED_TRACE("in flush mode");
   expect_within_bounds(row, sample_errors(row, kFlushSamples, true));
+}
+
+// Where a row's arithmetic has a worst error known in closed form above what the search found, the
+// function's figure is that bound, and the sweep says so.
+void raise_to_worst_possible(const std::vector<AccuracyRow>& rows, Errors& largest) {
+  for (const AccuracyRow& row : rows) {
+    const Bounds& worst = row.worst_possible;
+    const double bounds[kSlots] = {worst.la, worst.ha, worst.ep};
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const double found = slot_error(largest, slot);
+      if (!(bounds[slot] > found)) continue;
+      std::printf("%s:%s at most %.4g by a row's arithmetic in closed form, above the %.4g found\n",
+                  row.function.name.c_str(), Form{slot}.text().c_str(), bounds[slot], found);
+      largest[slot].error = largest[slot + kSlots].error = bounds[slot];
+    }
+  }
 }
 
 }  // namespace
@@ -802,6 +1047,7 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
     measure(whole, hardest_floats(function, twin, requested_step()), largest);
     expect_within_bounds(whole, largest);
   }
+  raise_to_worst_possible(rows, largest);
   const char* remark = "";
   if (takes_one_float && requested_step() == 1) remark = " every float";
   if (is_swept_densely(function) && dense) remark = " dense";

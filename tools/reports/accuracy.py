@@ -17,8 +17,8 @@ PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep took 59 minutes
-(28,200 core-seconds), the costliest functions first.
+Written by `./dev sweep` on an {processor}. On eight of its cores, shared with other work, a whole
+sweep took 94 minutes (37,550 core-seconds), the costliest functions first.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits. For a complex result the
@@ -34,7 +34,8 @@ argument takes the row of its magnitude, and only the positive side was cut so).
 just below a power of two, as (0, 2) and (-1, 1) do, the binade below that end was cut by binades of
 the distance to it instead. Each piece was tried at its ends, their neighbours and its middle, and
 at 10,000 arguments in all (more where a function has fewer than 100 pieces, for at least 1,000,000
-in all): a quarter of them near either end, at distances even in their exponent, the others anywhere
+in all): a quarter of them beside either end, at distances from it even in their exponent up to
+the piece's width, since errors gather beside the edges of a table's rows, and the others anywhere
 in the piece. Where the tests' regions overlap, an argument was judged only by the row whose region
 draws the most arguments about it (by its draws in each number's binade over the encodings there),
 against that row's bound; a piece that lost some of its arguments so drew more, from a random stream
@@ -125,14 +126,44 @@ arccosine and arcsine from 1/2, 2(|x| - 1) and x^2 - 1 in the inverse hyperbolic
 the inverse hyperbolic sine, up to 2048), at each of the root's 513 rows, by the parity of its
 exponent and its significand, over its binades from 2^-32 to 2^22. Each exponent that Powx takes by
 a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to another function) had
-rows of its own, whose double bases were cut into binades; at 1/3, -1/3 and 2/3 the EP figure is
-against the power to the float or double given, not the true fraction that Powx's EP takes. Where
-the tests hold part of a domain to a bound of its own, as the subnormal results of Erfc, only that
-bound judges it. The other figures come from 200,000 random arguments in each of several regions,
-which the tests name. Each figure is the largest that a sweep of the same code found: where an
-earlier sweep found more, its figure stands. The 1.06 of Pow and Powr in double HA is that of an
-argument which the sweep of Powx found, near a base of 1 with a huge exponent, where all three give
-the same bits.
+rows of its own, whose double bases were cut into binades, and those in [1, 2) of the positive
+integers also at the places 2^(j/i) (i up to the exponent) where a power x^i of the chain of
+products reaches a power of two; at 1/3, -1/3 and 2/3 the EP figure is against the power to the
+float or double given, not the true fraction that Powx's EP takes. Near 1, where y magnifies the
+error of the logarithm, the bases of Pow, Powr and Powx within 0.1% of 1 were cut at the rows of
+the logarithm again, each with the exponent that takes |y log2 x| to a size drawn from 500 to the end
+of the vector paths (999.9995, or 1021.9995 for Powx). Where the tests hold part of a domain to a
+bound of its own, as the subnormal results of Erfc, only that bound judges it.
+
+The search was then aimed at the worst that the pieces found, in each row of each double function.
+The eight pieces with the largest errors of each accuracy drew again, a 32nd as many arguments as
+the row had drawn, between them (at least 40,000 each): a worst often lies in a wide stretch beside a
+table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
+where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
+each the worst of its piece, the sweep then climbed: each round tried the neighbouring doubles of
+each number and 1,024 random steps of the numbers by up to 2^r doubles, even in their exponent, and
+moved to the worst argument it found; r started at 52 and fell by one after each round that found
+nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
+so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. Only
+arguments that the row's own regions draw most densely were tried. A figure is the highest that any
+of these found. (In the whole sweep that wrote this page the climbs could still try arguments that
+no region draws; where that took a figure beyond the tests' domains, the figures of complex Pow and
+Powx come from a sweep of theirs with the restriction, and the EP of double Powx, whose climbs met
+negative bases with b exactly 1/3, stays that of its other rows.)
+
+The products x · x · ... by which Powx takes the integer exponents from 2 to 9 in LA and EP have a
+worst error known in closed form: each product rounds by at most half an ulp, so that to first order
+the result is off by (m_k / 2)(1/m_2 + ... + 1/m_k) ulps, m_i the significand of x^i, the most just
+below a place where some x^i reaches a power of two: 0.5, 1.29, 2.05, 2.79, 3.52, 4.25, 4.98 and
+5.71 ulps for 2 to 9. A search meets that only where every rounding falls its farthest the same way,
+so the page gives the bound where the search finds less: the 5.71 of Powx in LA, in float and in
+double, is the bound for b = 9, not an error found (the search found 4.77 in double there, and
+1.29, 2.03 and 2.73 for b = 3, 4 and 5).
+
+The other figures come from 200,000 random arguments in each of several regions, which the tests
+name. Each figure is the largest that a sweep of the same code found: where an earlier sweep found
+more, its figure stands. The HA figure of double Powx is that of an argument which the sweep of Pow
+found, near a base of 1 with a huge exponent, where all three give the same bits.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
@@ -141,8 +172,8 @@ Complex Pow and Powx in double round b ln a to double before the exponential, an
 there is a relative one in the result, so their error grows with |b| |ln a|: at most
 5.42 |b| |ln a| + 1 ulp. Their figures are for base parts from 2^-70 to 2^70 in magnitude and
 exponent parts below 10, where |b| |ln a| stays below 700. Where it stays below 70 (every part below
-10, or exponent parts below 1) the sweep finds 90 ulp (45.5 bits), and below 5 (base parts from 0.5
-to 2 in magnitude, exponent parts below 1) 8 ulp.
+10, or exponent parts below 1) the sweep finds 131.1 ulp (45.0 bits), and below 5 (base parts from
+0.5 to 2 in magnitude, exponent parts below 1) 9.14 ulp.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))

@@ -49,7 +49,7 @@ struct FloatEP : Kernel<float> {
   }
 };
 
-// Largest error 2 ulp.
+// Largest error 1.93 ulp.
 struct FloatLA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
@@ -62,7 +62,7 @@ struct FloatLA : Kernel<float> {
 };
 
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
-// by 64 until the end. Largest error 0.8 ulp.
+// by 64 until the end. Largest error 0.79 ulp.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
@@ -117,7 +117,7 @@ struct DoubleFast : Kernel<double> {
 using DoubleEP = DoubleFast<short_series, 8>;
 using DoubleLA = DoubleFast<long_series, 4>;
 
-// As for floats, with the correction scaled by 2^32. Largest error 0.75 ulp.
+// As for floats, with the correction scaled by 2^32. Largest error 0.78 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 

@@ -41,7 +41,7 @@ struct DoubleHA : Exp<double> {
   static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
 };
 
-// Largest error 3.1 ulp.
+// Largest error 3.20 ulp.
 struct DoubleLA : Exp<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
@@ -81,7 +81,7 @@ struct FloatHA : Exp<float> {
   static Lanes<f32x4> compute(f32x4 x) { return {exp_by_table128(x), exp_out_of_range(x)}; }
 };
 
-// No table. Largest error 2.9 ulp.
+// No table. Largest error 2.94 ulp.
 struct FloatLA : Exp<float, rough_scalar_exp> {
   static constexpr int kBlock = 32, kStridedBlock = kBlock;
 

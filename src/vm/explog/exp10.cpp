@@ -30,7 +30,7 @@ T exp10_in_range(T x) {
   return static_cast<T>(x < kRange<double>.lowest_normal ? parts.subnormal() : parts.normal());
 }
 
-// Largest error 0.52 ulp.
+// Largest error 0.53 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 

@@ -32,7 +32,7 @@ T exp2_in_range(T x) {
   return static_cast<T>(lifted * power_of_two<double>(-kLift));
 }
 
-// Largest error 0.75 ulp.
+// Largest error 0.76 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 

@@ -63,7 +63,7 @@ struct Expm1 : Kernel<T> {
 };
 
 // The leading terms are exact, and the errors of their sums are kept.
-// Largest error 0.56 ulp in float and 0.61 in double.
+// Largest error 0.57 ulp in float and 0.61 in double.
 template <class T, class V = Vec<T>>
 struct HA : Expm1<T, scalar_exp<T>> {
   static constexpr int kBlock = by_precision<T>(16, 4), kStridedBlock = by_precision<T>(8, 4);
@@ -87,7 +87,7 @@ struct HA : Expm1<T, scalar_exp<T>> {
   }
 };
 
-// Largest error 2.7 ulp in float and 2.9 in double.
+// Largest error 2.62 ulp in float and 2.96 in double.
 template <class T, ArqStatus (&kScalarExp)(T, T&), class V = Vec<T>>
 struct LA : Expm1<T, kScalarExp> {
   static Lanes<V> compute(V x) {

@@ -34,14 +34,14 @@ struct Ln : Kernel<float> {
   }
 };
 
-// Largest error 0.97 ulp, just above 4/3, where f + p is rounded in a binade above the result's.
+// Largest error 0.98 ulp, near 4/3, where f + p is rounded in a binade above the result's.
 struct HA : Ln {
   static Lanes<f32x4> compute(f32x4 x) {
     return {CentredReduction(x).careful_ln(kCentredLnHA), is_special(x)};
   }
 };
 
-// Largest error 4.0 ulp in LA; about 12 correct bits in EP.
+// Largest error 3.97 ulp in LA; 12.4 bits correct in EP.
 template <auto& kSeries, int kStrided = 32>
 struct Fast : Ln {
   static constexpr int kStridedBlock = kStrided;

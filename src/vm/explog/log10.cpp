@@ -69,7 +69,7 @@ struct DoubleHA : Log10<double> {
   }
 };
 
-// Also serves EP. Largest error 2.1 ulp.
+// Also serves EP. Largest error 2.10 ulp.
 struct DoubleLA : Log10<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr double kLog10E = 0x1.bcb7b1526e50ep-2;
@@ -86,7 +86,7 @@ struct DoubleLA : Log10<double> {
 
 // ---- Single precision ----
 
-// Largest error 0.78 ulp.
+// Largest error 0.77 ulp.
 struct FloatHA : Log10<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const ReciprocalReduction reduced(x, 0x1p-9f, kTarget);
@@ -98,7 +98,7 @@ struct FloatHA : Log10<float> {
   }
 };
 
-// Largest error 2.6 ulp.
+// Largest error 2.63 ulp.
 struct FloatLA : Log10<float> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
 

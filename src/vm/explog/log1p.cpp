@@ -56,7 +56,7 @@ struct DoubleHA : Log1p<double> {
   }
 };
 
-// Largest error 2.6 ulp, for results just below 2^-11. There the estimate may give c = 1023; the
+// Largest error 2.59 ulp, for results just below 2^-11. There the estimate may give c = 1023; the
 // entry ln(1024/1023) and r then nearly cancel, and half an ulp of the entry is two of the result.
 struct DoubleLA : Log1p<double> {
   static Lanes<f64x2> compute(f64x2 x) {
@@ -71,14 +71,14 @@ struct DoubleEP : Log1p<double> {
 
 // ---- Single precision ----
 
-// Largest error 0.62 ulp.
+// Largest error 0.63 ulp.
 struct FloatHA : Log1p<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     return finish(x, SumReduction(short_one_plus_unless_tiny(x)).ln_ha());
   }
 };
 
-// Largest error 2.1 ulp in LA; about 12 correct bits in EP.
+// Largest error 2.11 ulp in LA; 12.4 bits correct in EP.
 template <auto& kSeries, int kUnit>
 struct FloatFast : Log1p<float> {
   static constexpr int kBlock = kUnit, kStridedBlock = 32;

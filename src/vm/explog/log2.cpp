@@ -75,7 +75,7 @@ f64x2 folded_log2(const ReciprocalReduction<f64x2>& reduced, f64x2 r, f64x2 seri
          (reduced.look_up(log2_table) + (r * kLog2E<double> + series * (r * r)));
 }
 
-// Largest error 2.1 ulp.
+// Largest error 2.09 ulp.
 struct DoubleLA : Log2<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const ReciprocalReduction reduced(x);
@@ -107,7 +107,7 @@ struct FloatHA : Log2<float> {
   }
 };
 
-// Largest error 2.6 ulp.
+// Largest error 2.62 ulp.
 struct FloatLA : Log2<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kSeries[] = {0x1.aa8024p-3f, -0x1.c71c28p-3f, 0x1.9acc16p-3f, -0x1.e4f048p-3f,

@@ -42,7 +42,7 @@ HiLo<V> square_minus_one(V x) {
                       (x - 1) * (above_error + above_lo) + above_hi * below_lo);
 }
 
-// Largest error 0.90 ulp in either precision.
+// Largest error 0.91 ulp in float and 0.90 in double.
 template <class T, class V = Vec<T>>
 struct HA : Acosh<T> {
   static Lanes<V> compute(V x) {
@@ -53,7 +53,7 @@ struct HA : Acosh<T> {
   }
 };
 
-// Also serves EP. Largest error 3.7 ulp.
+// Also serves EP. Largest error 3.65 ulp.
 struct DoubleLA : Acosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const f64x2 y = square_root((x + 1) * (x - 1)) + (x - 1);
@@ -63,7 +63,7 @@ struct DoubleLA : Acosh<double> {
   }
 };
 
-// Largest error 3.2 ulp in LA; about 12 correct bits in EP.
+// Largest error 3.21 ulp in LA; 11.8 bits correct in EP.
 template <int kAccuracy, auto& kRootSeries>
 struct FloatFast : Acosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

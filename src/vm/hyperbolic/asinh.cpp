@@ -1,7 +1,7 @@
 // asinh |x| = ln(1 + y) with y = |x| + (√(1 + x²) - 1), and the sign of x. Nothing is reported.
 //
-// Largest errors: in float 0.74 ulp (HA) and 2.2 (LA), with about 12 correct bits in EP; in
-// double 0.72 ulp (HA) and 3.6 (LA, which also serves EP).
+// Largest errors in ulp: float HA 0.75, LA 2.16, EP 12.5 bits;
+// double HA 0.86, LA 3.56, EP 3.56.
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

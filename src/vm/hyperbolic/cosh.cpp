@@ -20,7 +20,7 @@ struct Cosh : Kernel<T> {
   }
 };
 
-// Largest error 0.76 ulp.
+// Largest error 0.75 ulp.
 struct DoubleHA : Cosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [steps, r] = Split<f64x2, 128>(x);
@@ -36,7 +36,7 @@ struct DoubleHA : Cosh<double> {
   }
 };
 
-// Also serves EP. Largest error 1.5 ulp.
+// Also serves EP. Largest error 1.52 ulp.
 struct DoubleLA : Cosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kShorterLn2{0x1.62e42fefcp-1, -0x1.c610ca86c3899p-37};
@@ -54,14 +54,14 @@ struct DoubleLA : Cosh<double> {
   }
 };
 
-// Largest error 0.57 ulp.
+// Largest error 0.58 ulp.
 struct FloatHA : Cosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     return {Cubics(x, sCoshHATable).sum(), magnitude_above(x, kLargestWithCubics)};
   }
 };
 
-// Largest error 1.8 ulp in LA; about 14 correct bits in EP.
+// Largest error 1.85 ulp in LA; 14.4 bits correct in EP.
 template <auto& kAdvance>
 struct FloatFast : Cosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

@@ -24,7 +24,7 @@ struct Sinh : Kernel<T> {
   }
 };
 
-// Both exponentials come in two parts, since they cancel for small a. Largest error 0.87 ulp.
+// Both exponentials come in two parts, since they cancel for small a. Largest error 0.88 ulp.
 struct DoubleHA : Sinh<double> {
   static constexpr int kBlock = 4, kStridedBlock = kBlock;
 
@@ -56,7 +56,7 @@ struct DoubleHA : Sinh<double> {
 };
 
 // The table splits e^a / 2 into a hyperbolic sine and the rest, so that nothing cancels for m = 0.
-// Also serves EP. Largest error 2.2 ulp.
+// Also serves EP. Largest error 2.14 ulp.
 struct DoubleLA : Sinh<double> {
   static constexpr int kBlock = 8, kStridedBlock = 4;
 
@@ -74,7 +74,7 @@ struct DoubleLA : Sinh<double> {
   }
 };
 
-// Largest error 0.72 ulp.
+// Largest error 0.73 ulp.
 struct FloatHA : Sinh<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr i32 kRowsLedByX = 32;
@@ -85,7 +85,7 @@ struct FloatHA : Sinh<float> {
   }
 };
 
-// Largest error 2.1 ulp in LA; about 13 correct bits in EP, also for the tiniest x.
+// Largest error 2.03 ulp in LA; 12.9 bits correct in EP, also for the tiniest x.
 template <auto& kAdvance>
 struct FloatFast : Sinh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

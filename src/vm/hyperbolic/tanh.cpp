@@ -41,7 +41,7 @@ struct Tanh : Kernel<T> {
   }
 };
 
-// Largest error 0.52 ulp in HA, and 1.1 in LA, which also serves EP.
+// Largest error 0.52 ulp in HA, and 1.03 in LA, which also serves EP.
 template <auto& kTable, float kFirst, int kBits>
 struct Float : Tanh<float> {
   using Rows = Intervals<kTable, kFirst, kBits>;
@@ -75,7 +75,7 @@ struct Expansion {
   }
 };
 
-// The constant and linear terms are summed in two parts. Largest error 0.75 ulp.
+// The constant and linear terms are summed in two parts. Largest error 0.76 ulp.
 struct DoubleHA : Tanh<double> {
   static constexpr int kBlock = 4, kStridedBlock = kBlock;
 
@@ -93,7 +93,7 @@ struct DoubleHA : Tanh<double> {
   }
 };
 
-// Also serves EP. Largest error 2.2 ulp.
+// Also serves EP. Largest error 2.17 ulp.
 struct DoubleLA : Tanh<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 

@@ -1,6 +1,7 @@
 // Acos, as π/2 - asin x by the reduction of arcsine.h. The two right angles are combined first, so
 // nothing cancels near 1.
-// Largest errors: float HA 0.8 ulp, LA 2.5 ulp, EP 14 bits; double HA 0.9, LA 2.0, EP 30 bits.
+// Largest errors in ulp: float HA 0.80, LA 2.51, EP 13.9 bits;
+// double HA 0.85, LA 2.20, EP 29.8 bits.
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

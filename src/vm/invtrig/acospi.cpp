@@ -1,6 +1,7 @@
 // Acospi, as 1/2 - asin(x) / π by the reduction of arcsine.h. HA multiplies the leading term by the
 // head of 1/π exactly.
-// Largest errors: float HA 0.8 ulp, LA 3.3 ulp, EP 14 bits; double HA 0.9, LA 3.1, EP 30 bits.
+// Largest errors in ulp: float HA 0.79, LA 3.36, EP 13.9 bits;
+// double HA 0.82, LA 3.50, EP 29.9 bits.
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

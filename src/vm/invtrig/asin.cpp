@@ -1,5 +1,6 @@
 // Asin, by the reduction of arcsine.h. HA carries the root and its distance from π/2 in two parts.
-// Largest errors: float HA 0.8 ulp, LA 3.0 ulp, EP 14 bits; double HA 0.9, LA 2.9, EP 30 bits.
+// Largest errors in ulp: float HA 0.78, LA 3.07, EP 13.9 bits;
+// double HA 0.88, LA 3.03, EP 29.8 bits.
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

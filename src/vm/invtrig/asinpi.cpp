@@ -1,6 +1,7 @@
 // Asinpi, by the reduction of arcsine.h. HA multiplies the leading term by the head of 1/π exactly,
 // and keeps the rounding error of its sum with 1/2.
-// Largest errors: float HA 0.8 ulp, LA 3.8 ulp, EP 14 bits; double HA 1.0, LA 3.7, EP 30 bits.
+// Largest errors in ulp: float HA 0.79, LA 3.98, EP 13.6 bits;
+// double HA 0.99, LA 3.86, EP 29.5 bits.
 #include "vm/invtrig/arcsine.h"
 #include "vm/invtrig/atan2_scalar.h"
 

@@ -1,6 +1,7 @@
 // Atan. HA is Atan2 with x = 1. The others take atan a = π/2 + atan(-1/a) for a large a = |x|, and
 // double LA reduces the rest around the nearest multiple of 1/4.
-// Largest errors: float HA 0.9 ulp, LA 2.7 ulp, EP 12 bits; double HA 0.7, LA 2.4, EP 28 bits.
+// Largest errors in ulp: float HA 0.83, LA 2.82, EP 11.1 bits;
+// double HA 0.69, LA 2.63, EP 27.6 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"

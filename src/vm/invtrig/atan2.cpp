@@ -1,5 +1,6 @@
 // Atan2, from the lane functions of atan2_lanes.h.
-// Largest errors: float HA 0.9 ulp, LA 3.5 ulp, EP 12 bits; double HA 0.8, LA 3.0, EP 28 bits.
+// Largest errors in ulp: float HA 0.82, LA 3.50, EP 11.1 bits;
+// double HA 0.75, LA 3.80, EP 27.6 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"

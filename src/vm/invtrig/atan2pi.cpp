@@ -1,5 +1,6 @@
 // Atan2pi: the angle of the point (x, y) in half turns. Unlike Atan2 it reports the origin.
-// Largest errors: float HA 0.9 ulp, LA 3.0 ulp, EP 12 bits; double HA 0.8, LA 3.7, EP 28 bits.
+// Largest errors in ulp: float HA 0.81, LA 2.72, EP 11.1 bits;
+// double HA 0.75, LA 4.09, EP 27.6 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"
 #include "vm/invtrig/atan_half_turns.h"

@@ -1,5 +1,6 @@
 // Atanpi: the angle of the point (1, |x|) in half turns, with the sign of x. No accuracy divides.
-// Largest errors: float HA 1.0 ulp, LA 3.4 ulp, EP 12 bits; double HA 0.8, LA 3.4, EP 28 bits.
+// Largest errors in ulp: float HA 1.00, LA 3.61, EP 11.1 bits;
+// double HA 0.75, LA 3.40, EP 27.6 bits.
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"
 #include "vm/invtrig/atan_half_turns.h"

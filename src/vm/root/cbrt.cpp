@@ -1,5 +1,6 @@
 // Cbrt, by the table method of cell_power.h. Nothing is reported.
-// Largest errors: float HA 0.51 ulp, LA 2.9 ulp, EP 14 bits; double HA 0.51 ulp, LA and EP 1.5 ulp.
+// Largest errors in ulp: float HA 0.52, LA 2.86, EP 14.5 bits;
+// double HA 0.52, LA 1.50, EP 1.50.
 #include "vm/root/cell_power.h"
 #include "vm/root/inverse_root.h"
 #include "vm/tables/cube_root_seeds.h"

@@ -1,5 +1,6 @@
 // Hypot. Nothing is reported, not even an overflow.
-// Largest errors: float HA 0.59 ulp, LA 1.3 ulp, EP 11 bits; double HA 0.9, LA 1.9, EP 33 bits.
+// Largest errors in ulp: float HA 0.59, LA 1.30, EP 11.0 bits;
+// double HA 0.93, LA 2.11, EP 33.5 bits.
 #include "vm/root/hypot.h"
 
 #include "vm/frame/frame.h"

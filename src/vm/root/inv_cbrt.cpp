@@ -1,6 +1,6 @@
 // InvCbrt, by the table method of cell_power.h. A zero is a singularity.
-// Largest errors: float HA 0.52 ulp, LA 1.7 ulp, EP 14 bits; double HA 0.53 ulp, LA and EP 3.4 ulp,
-// and 1 ulp for subnormal arguments.
+// Largest errors in ulp: float HA 0.52, LA 1.61, EP 13.2 bits;
+// double HA 1.00, LA 3.51, EP 3.51.
 #include "vm/root/cell_power.h"
 #include "vm/tables/cube_root_seeds.h"
 

@@ -1,5 +1,6 @@
 // InvSqrt: the processor's estimate y of 1/√x, times a series for (1 - e)^(-1/2) with e = 1 - x·y².
-// Largest errors: float HA 0.98 ulp, LA and EP 2.63 ulp; double HA 0.53 ulp, LA and EP 1.7 ulp.
+// Largest errors in ulp: float HA 0.98, LA 2.63, EP 2.63;
+// double HA 0.53, LA 1.78, EP 1.78.
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
 #include "vm/tables/inverse_root_nodes.h"

@@ -1,6 +1,7 @@
 // Pow2o3: the cube root of x², so even and defined everywhere. The method is that of cell_power.h;
 // float LA and EP take a polynomial in the whole significand instead. Nothing is reported.
-// Largest errors: float HA 0.53 ulp, LA 2.12 ulp, EP 14 bits; double HA 0.52, LA 1.6, EP 29 bits.
+// Largest errors in ulp: float HA 0.53, LA 2.12, EP 13.3 bits;
+// double HA 0.54, LA 1.55, EP 28.5 bits.
 #include "vm/root/cell_power.h"
 
 namespace zeb::vm {

@@ -1,7 +1,8 @@
 // Pow3o2: x·√x from the processor's estimate of 1/√x; double HA and the special routines use the
 // table method of cell_power.h. Only a negative argument is reported.
-// Largest errors: float HA 0.53 ulp, LA 2.93 ulp, EP 11 bits; double HA 0.55, LA 2.4, EP 33 bits. A
-// subnormal result is rounded twice: 0.77 ulp in float, 1 in double.
+// Largest errors in ulp: float HA 0.77, LA 2.93, EP 11.0 bits;
+// double HA 1.00, LA 2.70, EP 33.5 bits.
+// A subnormal result is rounded twice.
 #include "vm/root/cell_power.h"
 #include "vm/root/inverse_root.h"
 

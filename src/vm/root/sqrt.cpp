@@ -1,5 +1,6 @@
 // Sqrt, from the processor's estimate of 1/√x. No accuracy uses the square-root instruction.
-// Largest errors: float HA 0.75 ulp, LA 2.23 ulp, EP 11 bits; double HA 0.53, LA 2.1, EP 34 bits.
+// Largest errors in ulp: float HA 0.75, LA 2.23, EP 11.0 bits;
+// double HA 0.53, LA 2.24, EP 33.9 bits.
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
 #include "vm/root/scalar_root.h"

@@ -2,8 +2,8 @@
 // HA takes the nearest node of a table instead. Large arguments are reduced with the bits of 1/2π,
 // and get HA's result in every kernel but double EP.
 //
-// Largest errors in ulp: float HA 0.61, LA 2.6, EP 2540; double HA 0.51, LA 3.7, and 6.83e-9
-// relative in EP.
+// Largest errors in ulp: float HA 0.61, LA 2.52, EP 11.7 bits;
+// double HA 0.51, LA 3.83, EP 26.1 bits.
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sincos_scalar.h"
 #include "vm/trig/sine_polynomial.h"

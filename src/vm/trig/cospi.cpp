@@ -1,8 +1,8 @@
 // Cospi. With |x| = (n - 1/2) + r, cos πx = (-1)^n·sin πr, which one odd polynomial gives; double
 // HA takes the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51, LA 3.1, and 6.83e-9
-// relative in EP.
+// Largest errors in ulp: float HA 0.50, LA 2.13, EP 11.6 bits;
+// double HA 0.51, LA 3.12, EP 26.1 bits.
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"
 

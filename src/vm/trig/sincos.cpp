@@ -1,7 +1,7 @@
 // SinCos, by the methods of sincos_lanes.h. Its last bits need not be those of Sin and Cos.
 //
-// Largest errors in ulp: float HA 0.61, LA 2.9, EP 2525; double HA 0.51, LA 3.8, and 6.83e-9
-// relative in EP.
+// Largest errors in ulp: float HA 0.61, LA 2.87, EP 11.7 bits;
+// double HA 0.51, LA 3.83, EP 26.1 bits.
 #include "vm/trig/sincos_kernels.h"
 
 namespace zeb::vm {

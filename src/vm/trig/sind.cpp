@@ -1,8 +1,8 @@
 // Sind. With |x| = 180 n + r, sin |x| = (-1)^n·sin r, which one odd polynomial gives; a scalar
 // routine takes the large arguments. Double HA takes the nearest node of a table, at any size.
 //
-// Largest errors in ulp: float HA 0.501, LA 2.3, EP 2700; double HA 0.51, LA 3, and 6.83e-9
-// relative in EP.
+// Largest errors in ulp: float HA 0.50, LA 2.11, EP 11.6 bits;
+// double HA 0.51, LA 2.84, EP 26.1 bits.
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_sine.h"

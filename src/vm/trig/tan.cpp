@@ -1,9 +1,8 @@
 // Tan. With |x| = n·π/2 + r and a fraction p/q ≈ tan r, tan |x| is p/q for an even n and -q/p for
 // an odd one. Double HA, and every kernel for large arguments, takes the nearest node of a table.
 //
-// Largest errors in ulp: float HA 0.94, LA and EP 3.95; double HA 0.53, or 0.5414 next to a pole,
-// where the three parts of π/256 run out; LA 3.4; and 2.21e-11 relative in EP, or 8e-11 next to a
-// multiple of π/2, where its three parts of π/2 run out.
+// Largest errors in ulp: float HA 0.94, LA 3.95, EP 3.95;
+// double HA 0.55, LA 3.73, EP 34.4 bits.
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sine_polynomial.h"
 #include "vm/trig/tan_fraction.h"

@@ -1,8 +1,8 @@
 // Tand. Every accuracy reduces x, with its sign, to the nearest node of the tangent table. They
 // differ in the low parts that they carry and in how they form the pole term 1/(p - r).
 //
-// Largest errors in ulp: float HA 0.52, LA 1.6, EP 6.5; double HA 0.52 (0.66 below 2^-964), LA 3.5,
-// and 4.8e-9 relative in EP.
+// Largest errors in ulp: float HA 0.52, LA 1.59, EP 5.66;
+// double HA 0.66, LA 3.41, EP 26.7 bits.
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_tan.h"
 

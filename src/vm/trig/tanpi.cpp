@@ -1,8 +1,8 @@
 // Tanpi. With |x| = n/2 + r and a fraction p/q ≈ tan πr, tan π|x| is p/q for an even n and -q/p for
 // an odd one. HA reduces x, with its sign, to the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.52 (0.97 below 2^-103), LA 3.5, EP 650; double HA 0.52 (0.76
-// for a subnormal result), LA 3.5, and 1.51e-10 relative in EP.
+// Largest errors in ulp: float HA 0.97, LA 3.48, EP 13.7 bits;
+// double HA 0.75, LA 3.85, EP 31.6 bits.
 #include "vm/trig/exact_tan.h"
 #include "vm/trig/half_turn_kernel.h"
 #include "vm/trig/tan_fraction.h"

@@ -361,7 +361,7 @@ std::vector<AccuracyRow> vector_rows() {
       {.function = VM(zExp),
        .reference = {mpc_exp, exp_by_parts, kRoughPartsMargin},
        .regions = kDouble.exp(),
-       .bounds = {2, kPartsRounded, 2},
+       .bounds = {2, 0.73, 2},  // parts within about 0.51 ulp each
        .cost = 2,
        .sweep_sixteenths = false,
        .sweep_cuts = cuts_of(kExpRows)},

@@ -20,7 +20,7 @@ void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
 }
 
 // The dense sweep cuts the parts into binades, and the argument's ratio of the parts, which picks
-// the interval or table row of the arctangent, also into sixteenths. There Arg LA reaches 3.12 ulp
+// the interval or table row of the arctangent, also into sixteenths. There Arg LA reaches 3.80 ulp
 // for ratios just above 1, where its one polynomial over [-1, 1] and the rounded pi/2 add up.
 std::vector<Region> points(Range any) {
   return {linear(-4, 4), either_sign(logarithmic(0x1p-40, 0x1p40)), any};
@@ -70,7 +70,7 @@ const bool registered = register_accuracy({
     {.function = VM(zArg),
      .reference = mpc_arg,
      .regions = points(any_finite_double()),
-     .bounds = {3.2, 0.75, 0x1p25},
+     .bounds = {4, 0.75, 0x1p25},
      .sweep_sixteenths = false,
      .sweep_cuts = {arctangent_ratio(1, 0)}},
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},

@@ -243,6 +243,27 @@ inline constexpr double kRoughErfInvMargin = 0x1p-7;
 inline const Reference kErfInvReference{exact_erf_inv, rough_erf_inv, kRoughErfInvMargin};
 inline const Reference kErfcInvReference{exact_erfc_inv, rough_erfc_inv, kRoughErfInvMargin};
 
+// The normal distribution's Φ(x) = erfc(-x / √2) / 2.
+inline void exact_cdf(mpfr_ptr p, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  Big z;
+  mpfr_sqrt_ui(z, 2, rounding);
+  mpfr_div(z, x, z, rounding);
+  mpfr_neg(z, z, rounding);
+  mpfr_erfc(p, z, rounding);
+  mpfr_div_ui(p, p, 2, rounding);
+}
+
+// Its inverse -√2 erfc⁻¹(2p), by either form of the inverse.
+template <void (*erfc_inv)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
+  Big scratch;
+  mpfr_mul_ui(scratch, p, 2, rounding);
+  erfc_inv(x, scratch, rounding);
+  mpfr_sqrt_ui(scratch, 2, rounding);
+  mpfr_mul(x, x, scratch, rounding);
+  mpfr_neg(x, x, rounding);
+}
+
 // Only unit increments keep the caller's rounding. `x` is a float with an inexact result.
 inline void expect_callers_rounding_in_unit_form(const Function& function, double x) {
   const auto rounded = [&](u32 direction, bool strided) {

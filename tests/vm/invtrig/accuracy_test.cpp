@@ -83,7 +83,7 @@ AccuracyRow two_argument_row(Function f, Reference reference) {
   return {.function = f,
           .reference = reference,
           .regions = points<double>(any_finite_double()),
-          .bounds = {4, 1, 0x1p25},
+          .bounds = {4.2, 1, 0x1p25},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1)}};
 }

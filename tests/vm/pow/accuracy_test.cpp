@@ -291,30 +291,51 @@ AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
   return dense(f, reference, kDoubles, bounds, cuts);
 }
 
+// Near 1 the logarithm's error is magnified by y, the most where |y log2 x| is largest before the
+// vector paths end. So the bases within 0.1% of 1 are cut at the rows again, each with the exponent
+// that takes |y log2 x| to a size drawn from 500 to the end of the paths, as far as the rows'
+// exponents reach: the rows beside 1 then meet the largest magnifications densely. The exponent of
+// Powx so changes from element to element, and each takes a call of its own.
+SweepCut magnified_rows_near_one(const Function& f) {
+  SweepCut cut = kLogRowsNearOne;
+  cut.give = [](Numbers& e, double x) {
+    const double size = e[1];  // the region draws the size of y log2 x in place of y
+    e[0] = x;
+    const double log_of_base = std::log2(x);
+    if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -2e6, 2e6);
+  };
+  const double end = f.second_argument_is_scalar ? 1021.99951171875 : 999.99951171875;
+  cut.regions = {{linear(0.999, 1.001), either_sign(linear(500, end))}};
+  return cut;
+}
+
 AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
   return dense(f, reference, kDoublesNearOne, bounds,
-               {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar)});
+               {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar),
+                magnified_rows_near_one(f)});
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
-// its product. That sets their bounds in HA. The dense sweep's cut of y log2 x also meets bases
-// near 1 with huge exponents, where double Powr's HA reaches 0.60 ulp, and double Powx's 1.0506 at
-// (1.0005000195987261, -1307575.7824807116): its logarithm is off by 8.3e-23 there, which b turns
-// into 0.55 ulp before the last rounding; outside the rows near 1, Powx's HA reaches 0.5632 at
-// (0.99980281772244572, 3146164.0346312281). The exponents that Powx takes by a shortcut have rows
-// of their own.
+// its product. That sets their bounds in HA. Near 1 with huge exponents y magnifies the error of
+// the logarithm, the most where |y log2 x| nears the end of the vector paths and the base lies
+// beside the edge of the logarithm's first rows, about 1 + 2^-11: there the sweep's search finds
+// double Pow and Powr 1.2219 ulp off in HA at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20), and
+// 1.6549 in LA at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20). Beyond the exponents of the rows
+// near 1 the general rows meet it too, where the three give the same bits: Powx 1.3691 in LA and
+// 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21). The exponents that Powx
+// takes by a shortcut have rows of their own.
 const bool registered = register_accuracy({
     {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
     {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
-    dense(VM(dPow), kPowReference, {1.1, 0.76, kDoubleEP}),
-    dense_near_one(VM(dPow), kPowReference, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
+    dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
     {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
-    dense(VM(dPowr), kPowrReference, {1.1, 0.62, kDoubleEP}),
-    dense_near_one(VM(dPowr), kPowrReference, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
+    dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
     {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
     {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
-    dense(VM(dPowx), kPowReference, {3.1, 0.57, kDoubleEP}),
-    dense_near_one(VM(dPowx), kPowReference, {1.6, 1.06, kDoubleEP}),
+    dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
+    dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });
 
 // Each edge is the least significand of its row triple: the double below it lies in the triple

@@ -1,6 +1,7 @@
 // The exponents that Powx takes by a shortcut, each against MPFR on its own rows: the products, the
 // products then inverted, and the exponents handed whole to another function. Each row holds one b,
 // so that its bases are swept densely, as a function of one number.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -47,17 +48,61 @@ Range normal_powers(int k, bool is_float) {
                                  std::pow(most, 1.0 / k) * (1 - 0x1p-40)));
 }
 
-// x · x · ... rounds k - 1 times, each time by up to an ulp of the result, at its worst just above
-// a power of two; HA takes its general path from 3 on. The negative powers then add the error of
-// Inv, half an ulp in float and up to 1.76 in double LA, which HA does not call.
+// x · x · ... from left to right rounds each product x^i by at most half its ulp, a relative
+// 2^-p / m_i where m_i in [1, 2) is the significand of x^i and p the type's digits, and the
+// result's ulp is a relative 2^(1-p) / m_k of it. To first order in 2^-p the result is off by at
+// most (m_k / 2) (1/m_2 + ... + 1/m_k) ulps; the next order adds less than 10^-12. On a stretch of
+// significands s of x between two places 2^(j/i) where some s^i reaches a power of two, each m_i is
+// s^i over a fixed power of two, so every term m_k / m_i = c s^(k - i) grows with s, and the worst
+// lies at the upper end of a stretch, as s reaches some 2^(j/i) from below: there m_l is 2^(lj/i)
+// over a power of two, or 2 where lj/i is an integer. That is 0.5, 1.29, 2.05, 2.79, 3.52, 4.25,
+// 4.98 and 5.71 ulps for k from 2 to 9, in float as in double; a search meets it only where every
+// rounding falls its farthest the same way, and the sweep publishes it where it finds less.
+double worst_chain_error(int k) {
+  double worst = 0;
+  for (int i = 1; i <= k; ++i) {
+    for (int j = 1; j <= i; ++j) {
+      const auto significand = [&](int l) {
+        return l * j % i ? std::exp2(double(l * j % i) / i) : 2;
+      };
+      double sum = 0;
+      for (int l = 2; l <= k; ++l) sum += 1 / significand(l);
+      worst = std::max(worst, significand(k) / 2 * sum);
+    }
+  }
+  return worst + 1e-12;
+}
+
+// The chains' worst lies just below the places 2^(j/i), where the row's bases in [1, 2) are cut, so
+// that the search draws beside them too.
+SweepCut chain_places(int k) {
+  return significand_cut(0, [k] {
+    std::vector<double> places = {1, 2};
+    for (int i = 2; i <= k; ++i) {
+      for (int j = 1; j < i; ++j) places.push_back(std::exp2(double(j) / i));
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+  });
+}
+
+// HA takes its general path from 3 on. The negative powers then add the error of Inv, half an ulp
+// in float and up to 1.76 in double LA, which HA does not call.
 std::vector<AccuracyRow> integer_powers() {
   std::vector<AccuracyRow> rows;
   for (int k = 2; k <= 9; ++k) {
-    const double products = k - 1;
+    const double products = worst_chain_error(k);
+    const Bounds worst_possible = {products, k == 2 ? 0.5 : 0, products};
     rows.push_back(
         row(VM(sPowx), k, {any_finite_float()}, {products, k == 2 ? 0.5 : kFloatHA, products}));
+    rows.back().worst_possible = worst_possible;
     rows.push_back(
         row(VM(dPowx), k, {any_finite_double()}, {products, k == 2 ? 0.5 : kDoubleHA, products}));
+    rows.back().worst_possible = worst_possible;
+    SweepCut places = chain_places(k);
+    places.regions = {{linear(1, 2), just(k)}};
+    rows.back().sweep_cuts = {places};
   }
   for (int k = 2; k <= 4; ++k) {
     rows.push_back(

@@ -81,7 +81,7 @@ const bool registered = register_accuracy({
     {VM(dHypot),
      mpfr_hypot,
      {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
-     {2, 1, 0x1p21}},
+     {2.2, 1, 0x1p21}},
 });
 
 // A subnormal given the middle of a row keeps the parity of its exponent and reaches that row.

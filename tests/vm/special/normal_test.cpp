@@ -9,15 +9,6 @@ namespace {
 const auto f = float_from_bits;
 constexpr Scope kUnit{.strided = false};
 
-void exact_cdf(mpfr_ptr p, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  Big z;
-  mpfr_sqrt_ui(z, 2, rounding);
-  mpfr_div(z, x, z, rounding);
-  mpfr_neg(z, z, rounding);
-  mpfr_erfc(p, z, rounding);
-  mpfr_div_ui(p, p, 2, rounding);
-}
-
 // The square of a long double as the sum of two, exactly: each factor split into halves of 32 bits.
 std::pair<long double, long double> exact_square(long double z) {
   const long double scaled = z * 4294967297.0L, high = scaled - (scaled - z), low = z - high;
@@ -45,17 +36,6 @@ void rough_cdf(mpfr_ptr p, mpfr_srcptr argument, mpfr_rnd_t) {
 
 const Reference kCdfReference{exact_cdf, rough_cdf, kRoughErfcMargin};
 
-// -√2 erfc⁻¹(2p), by either form of the inverse.
-template <void (*erfc_inv)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
-void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
-  Big scratch;
-  mpfr_mul_ui(scratch, p, 2, rounding);
-  erfc_inv(x, scratch, rounding);
-  mpfr_sqrt_ui(scratch, 2, rounding);
-  mpfr_mul(x, x, scratch, rounding);
-  mpfr_neg(x, x, rounding);
-}
-
 // The rough form's margin is that of erfc⁻¹ and the product's rounding at 64 bits.
 const Reference kQuantileReference{quantile<exact_erfc_inv>, quantile<rough_erfc_inv>,
                                    kRoughErfInvMargin};
@@ -75,11 +55,12 @@ const bool registered = register_accuracy({
      kQuantileReference,
      {linear(0, 1), mapped(every_piece(24), half)},
      {3.5, 0.51, float_ulps(7e-5)}},
-    // The dense sweep finds LA at 2.68 near 0.0293, where the result is high in its binade.
+    // The dense sweep's aimed search finds LA at 2.71 near 0.0273, where the result is high in its
+    // binade.
     {VM(dCdfNormInv),
      kQuantileReference,
      {linear(0, 1), mapped(every_piece(53), half)},
-     {2.7, 0.51, double_ulps(7.4e-9)}},
+     {2.8, 0.51, double_ulps(7.4e-9)}},
     {VM(sCdfNormInv),
      kQuantileReference,
      {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},

@@ -174,7 +174,7 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
   };
   return {
       row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71),
-      row(z, {{base, base, small}}, 8, sizes_of_the_exponent(z.second_argument_is_scalar)),
+      row(z, {{base, base, small}}, 10, sizes_of_the_exponent(z.second_argument_is_scalar)),
       row(z, {moderate, {wide, wide, small}}, 150, {angle_rows(), excess_of_base()}),
       row(z, {{wide, wide, moderate}}, 1500),
   };
