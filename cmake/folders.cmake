@@ -3,9 +3,10 @@
 # Compiles this folder's sources into the module.
 #
 # A folder of kernels says INLINED, so that all of a kernel goes into its loop; `flatten` alone does
-# not achieve that. If they are long chains of dependent operations it says INTERLEAVED, and the
-# compiler also mixes the instructions of a block's registers. No result changes, and the longest
-# kernels take half the time.
+# not achieve that, nor the compiler's default growth of a file, which the walks of a file's kernels
+# use up: a kernel's helpers would stay calls inside its loops. If they are long chains of dependent
+# operations it says INTERLEAVED, and the compiler also mixes the instructions of a block's
+# registers. No result changes, and the longest kernels take half the time.
 function(zeb_module_folder)
   cmake_parse_arguments(PARSE_ARGV 0 arg "INLINED;INTERLEAVED" "" "")
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
@@ -14,7 +15,7 @@ function(zeb_module_folder)
     return()
   endif()
   if(arg_INLINED OR arg_INTERLEAVED)
-    set(options -finline-limit=2000)
+    set(options -finline-limit=2000 --param=inline-unit-growth=1000)
   endif()
   if(arg_INTERLEAVED)
     list(APPEND options -fschedule-insns -fsched-pressure)

@@ -485,7 +485,13 @@ class Walk {
   template <std::size_t kCount>
   void store_all(i64 first, int count, const Buffer<kCount>& buffer) const {
     for (int k = 0; k < kResults; ++k) {
-      for (int j = 0; j < count; ++j) call_.results[k].set(first + j, buffer[k][j]);
+      const Array<R> results = call_.results[k];
+      // A whole buffer for adjacent elements goes out in a few wide moves.
+      if (count == int(kCount) && results.increment == 1) {
+        std::memcpy(results.base + first, buffer[k].data(), sizeof buffer[k]);
+        continue;
+      }
+      for (int j = 0; j < count; ++j) results.set(first + j, buffer[k][j]);
     }
   }
 
