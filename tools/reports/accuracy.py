@@ -144,8 +144,11 @@ each the worst of its piece, the sweep then climbed: each round tried the neighb
 each number and 1,024 random steps of the numbers by up to 2^r doubles, even in their exponent, and
 moved to the worst argument it found; r started at 52 and fell by one after each round that found
 nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
-so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. Only
-arguments that the row's own regions draw most densely were tried. A figure is the highest that any
+so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. A
+strided form whose worst differed from the plain one's, as where a strided kernel computes by a
+method of its own (the EP of Ln, and ErfcInv and CdfNormInv in their far tails), drew again and
+climbed on its own, from its own worst arguments, with half of its accuracy's share. Only
+ that the row's own regions draw most densely were tried. A figure is the highest that any
 of these found. (In the whole sweep that wrote this page the climbs could still try arguments that
 no region draws; where that took a figure beyond the tests' domains, the figures of complex Pow and
 Powx come from a sweep of theirs with the restriction, and the EP of double Powx, whose climbs met
