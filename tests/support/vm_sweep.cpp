@@ -716,23 +716,23 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
 //
 // The worst element of a piece is seldom the worst near it: an error is a smooth envelope, the
 // arithmetic's, times roundings that vary from one encoding to the next. From the worst elements of
-// the pieces, for each accuracy, the sweep climbs: each round tries the neighbouring encodings of
-// each number, and random steps of every number by up to a reach, even in their exponent, that
-// halves after each round that finds nothing worse, and moves to the worst element that it finds,
-// until a round with a reach of one encoding finds nothing worse. Only elements that the row owns
-// are tried, so that a climb stays within the regions of the tests. The climbs of a row try as many
-// elements as a share of its draws: once an accuracy has climbed from each of its summits, it
-// climbs again from its worst, whose neighbourhood holds more of the rare elements where the
-// largest roundings meet.
+// the pieces, for each accuracy, and for its strided form apart where that errs otherwise, the
+// sweep climbs: each round tries the neighbouring encodings of each number, and random steps of
+// every number by up to a reach, even in their exponent, that halves after each round that finds
+// nothing worse, and moves to the worst element that it finds, until a round with a reach of one
+// encoding finds nothing worse. Only elements that the row owns are tried, so that a climb stays
+// within the regions of the tests. The climbs of a row try as many elements as a share of its
+// draws: once a form has climbed from each of its summits, it climbs again from its worst, whose
+// neighbourhood holds more of the rare elements where the largest roundings meet.
 
-constexpr int kClimbs = 32;         // the pieces of each accuracy that a row climbs from
+constexpr int kClimbs = 32;         // the pieces of each form that a row climbs from
 constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
 constexpr int kFirstReach = 52;     // as a power of two of encodings: a binade
 constexpr int kMostRounds = 200;
 constexpr int kClimbShare = 8;  // the climbs of a row try an eighth as many as it drew
 // A piece's worst is a summit where it reaches this share of the row's worst so far.
 constexpr double kSummitShare = 0.9;
-// Before the climb, the pieces of the worst summits of each accuracy draw again, from a stream of
+// Before the climb, the pieces of the worst summits of each form draw again, from a stream of
 // their own: a 32nd as many as the row drew in all, between them, and at least four times a
 // piece's count each. A worst often lies in a wide stretch beside a table's edge, where only rare
 // elements meet the largest roundings, and many draws there find more than a climb would.
@@ -753,10 +753,6 @@ double slot_error(const Errors& errors, int slot) {
   return std::max(errors[slot].error, errors[slot + kSlots].error);
 }
 
-const Worst& slot_worst(const Errors& errors, int slot) {
-  return errors[slot].error >= errors[slot + kSlots].error ? errors[slot] : errors[slot + kSlots];
-}
-
 // No elements, and a share of the errors found so far. Measured from there, a batch of elements
 // keeps only its errors above that share, and the judge takes exactly only those elements that its
 // rough look puts there: it need not judge exactly each element that comes to the worst of a fresh
@@ -774,15 +770,15 @@ void add_errors(const Errors& more, Errors& errors) {
   }
 }
 
-// The worst elements of the pieces, for each accuracy, the most kClimbs of them, each once, with
-// the pieces that drew them.
+// The worst elements of the pieces, for each form, the most kClimbs of them, each once, with the
+// pieces that drew them.
 class Summits {
  public:
   void add(const Errors& errors, size_t piece) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-      const Worst& worst = slot_worst(errors, slot);
+    for (size_t form = 0; form < errors.size(); ++form) {
+      const Worst& worst = errors[form];
       if (worst.arguments.empty()) continue;
-      std::vector<Summit>& kept = kept_[slot];
+      std::vector<Summit>& kept = kept_[form];
       if (std::ssize(kept) == kClimbs && !(worst.error > kept.back().worst.error)) continue;
       if (std::ranges::any_of(
               kept, [&](const Summit& s) { return s.worst.arguments == worst.arguments; }))
@@ -793,13 +789,13 @@ class Summits {
     }
   }
 
-  std::vector<Worst> of(int slot) const {
+  std::vector<Worst> of(size_t form) const {
     std::vector<Worst> worst;
-    for (const Summit& summit : kept_[slot]) worst.push_back(summit.worst);
+    for (const Summit& summit : kept_[form]) worst.push_back(summit.worst);
     return worst;
   }
 
-  // The pieces of the worst summits of any accuracy, the most `count` of each, each once.
+  // The pieces of the worst summits of any form, the most `count` of each, each once.
   std::vector<size_t> worst_pieces(int count) const {
     std::vector<size_t> pieces;
     for (const std::vector<Summit>& kept : kept_) {
@@ -820,16 +816,19 @@ class Summits {
     size_t piece;
   };
 
-  std::array<std::vector<Summit>, kSlots> kept_;
+  std::array<std::vector<Summit>, std::tuple_size_v<Errors>> kept_;
 };
 
-// Climbs from an element for one accuracy, adding every error it meets to `errors`.
-void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot, Numbers element,
+// Climbs from an element for one form, adding every error it meets to `errors`. Each form keeps its
+// own worst, with the element and the results that gave it: a strided kernel that computes by a
+// method of its own has errors of another size than the plain one's, and the climb of one form
+// must neither follow nor take the figures of the other.
+void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t form, Numbers element,
            Random& random, Errors& errors, size_t& budget) {
   const int width = row.function.argument_numbers();
   Errors here;
   measure(row, element, here);
-  double worst = slot_error(here, slot);
+  Worst worst = here[form];
   int reach = kFirstReach;
   Numbers candidates, candidate(width);
   for (int round = 0; round < kMostRounds; ++round) {
@@ -859,13 +858,14 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot,
     }
     if (candidates.empty() || budget < candidates.size() / width) break;
     budget -= candidates.size() / width;
+    // Only a candidate worse than the climb's own worst takes its form's place.
     Errors found = errors;
-    found[slot].error = found[slot + kSlots].error = worst;
+    found[form] = worst;
     measure(row, candidates, found);
     add_errors(found, errors);
-    if (slot_error(found, slot) > worst) {
-      worst = slot_error(found, slot);
-      element = slot_worst(found, slot).arguments;
+    if (found[form].error > worst.error) {
+      worst = found[form];
+      element = worst.arguments;
     } else if (reach == 0) {
       break;
     } else {
@@ -874,35 +874,49 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, int slot,
   }
 }
 
-// Climbs from the summits of every accuracy, and shows on the standard error the worst of each,
-// where it lies, and what the row had found before the climbs.
+// The forms that climb: the plain one of each accuracy, and the strided one where its worst differs
+// from the plain one's, as where the strided kernel computes by a method of its own. Elsewhere the
+// two give the same results, and one climb serves both.
+std::vector<size_t> climbing_forms(const Errors& errors, int slot) {
+  if (errors[slot].error == errors[slot + kSlots].error) return {size_t(slot)};
+  return {size_t(slot), size_t(slot + kSlots)};
+}
+
+// Climbs from the summits of every form that climbs, and shows on the standard error the worst of
+// each, where it lies, and what the row had found before the climbs.
 void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, const Summits& summits,
                 size_t budget, Errors& errors) {
   Random random(4);
   const Errors before = errors;
-  // Each accuracy has a third of the budget. It climbs from its summits, the worst first, and then
-  // again from the worst found so far, with fresh steps, until its budget is spent.
+  // Each accuracy has a third of the budget, shared by its forms that climb. A form climbs from its
+  // summits, the worst first, and then again from the worst found so far, with fresh steps, until
+  // its budget is spent.
+  std::vector<size_t> forms;
   for (int slot = 0; slot < kSlots; ++slot) {
-    size_t left = budget / kSlots;
-    for (const Worst& summit : summits.of(slot))
-      climb(row, owners, index, slot, summit.arguments, random, errors, left);
-    while (left > 0 && !slot_worst(errors, slot).arguments.empty()) {
-      const size_t was = left;
-      climb(row, owners, index, slot, slot_worst(errors, slot).arguments, random, errors, left);
-      if (left == was) break;
+    const std::vector<size_t> climbing = climbing_forms(before, slot);
+    for (const size_t form : climbing) {
+      size_t left = budget / kSlots / climbing.size();
+      for (const Worst& summit : summits.of(form))
+        climb(row, owners, index, form, summit.arguments, random, errors, left);
+      while (left > 0 && !errors[form].arguments.empty()) {
+        const size_t was = left;
+        climb(row, owners, index, form, errors[form].arguments, random, errors, left);
+        if (left == was) break;
+      }
     }
+    forms.insert(forms.end(), climbing.begin(), climbing.end());
   }
   const char* name = row.function.name.c_str();
-  for (int slot = 0; slot < kSlots; ++slot) {
+  for (const size_t form : forms) {
     std::string at;
-    for (const double x : slot_worst(errors, slot).arguments) {
+    for (const double x : errors[form].arguments) {
       char number[32];
       std::snprintf(number, sizeof number, "%s%a", at.empty() ? "" : ", ", x);
       at += number;
     }
     std::fprintf(stderr, "%s:%s %.5g at (%s), %.5g before climbing\n", name,
-                 Form{slot}.text().c_str(), slot_error(errors, slot), at.c_str(),
-                 slot_error(before, slot));
+                 kAllForms[form].text().c_str(), errors[form].error, at.c_str(),
+                 before[form].error);
   }
 }
 

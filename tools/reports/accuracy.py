@@ -1,10 +1,10 @@
 """Turns the output of a sweep into docs/accuracy.md.
 
-The functions that the sweep measured take its figures; the others keep those of the page as it
-stands, so that a sweep of some functions updates their rows alone. A figure on the page that is
-higher than the sweep's stays, since it was found on the same code by an earlier sweep, whose
-samples may have reached an argument that this one missed. After a change to a function's code,
---lower lets the sweep's figures replace the page's.
+The functions that the sweep measured take its figures; the others, and those whose sweeps failed,
+keep those of the page as it stands, so that a sweep of some functions updates their rows alone. A
+figure on the page that is higher than the sweep's stays, since it was found on the same code by an
+earlier sweep, whose samples may have reached an argument that this one missed. After a change to
+a function's code, --lower lets the sweep's figures replace the page's.
 """
 
 import argparse
@@ -144,7 +144,10 @@ each the worst of its piece, the sweep then climbed: each round tried the neighb
 each number and 1,024 random steps of the numbers by up to 2^r doubles, even in their exponent, and
 moved to the worst argument it found; r started at 52 and fell by one after each round that found
 nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
-so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. Only
+so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. A
+strided form whose worst differed from the plain one's, as where a strided kernel computes by a
+method of its own (the EP of Ln, and ErfcInv and CdfNormInv in their far tails), drew again and
+climbed on its own, from its own worst arguments, with half of its accuracy's share. Only
 arguments that the row's own regions draw most densely were tried. A figure is the highest that any
 of these found. (In the whole sweep that wrote this page the climbs could still try arguments that
 no region draws; where that took a figure beyond the tests' domains, the figures of complex Pow and
@@ -222,14 +225,24 @@ def rows_of_page():
     return rows
 
 
+def failed(lines):
+    """The names of the functions whose sweeps failed."""
+    pattern = re.compile(r"\[  FAILED  \] DISABLED_Sweep\.(\S+) ")
+    return {m[1] for m in map(pattern.match, lines) if m}
+
+
 def measured(lines):
-    """{name: (cells, mark)} from the lines of the sweep."""
+    """{name: (cells, mark)} from the lines of the sweep, for the functions whose sweeps passed."""
+    lines = list(lines)
+    failures = failed(lines)
     found = {}
     for line in lines:
         if " ulp: " in line:
             errors = [float(x) for x in re.findall(r"(?:LA|HA|EP) (\S+)", line)]
             la, ha, ep = map(max, errors[:3], errors[3:])
             name = line.split()[0]
+            if name in failures:
+                continue
             mark = "●" if "every float" in line else "◆" if "dense" in line else ""
             found[name] = [cell(e, 24 if name[0] in "sc" else 53) for e in (ha, la, ep)], mark
     return found

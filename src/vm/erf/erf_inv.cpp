@@ -1,5 +1,5 @@
 // erfinv x = x · F(1 - |x|), with F from the tables of inverse_pieces.h.
-// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.4e-9 relative.
+// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.5e-9 relative.
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

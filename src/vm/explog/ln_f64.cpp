@@ -33,7 +33,7 @@ struct LA : Ln {
   }
 };
 
-// About 30 correct bits.
+// 31 correct bits: beside 1 the cubic leaves out r^4/4, at most 2^21 ulp, just inside 1 - 2^-10.
 struct StridedEP : Ln {
   static constexpr const char* kName = "vdLnI";
 

@@ -1,6 +1,6 @@
 // The quantile of the standard normal distribution, (2p - 1) · √2 F(2 min(p, 1 - p)), with the
 // scheme of inverse_pieces.h and scalar routines for the tail beyond its tables.
-// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.4e-9 relative.
+// HA is within 0.51 ulp, LA within 3.5 (float) or 2.71 (double), EP within 7e-5 or 7.5e-9 relative.
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

@@ -149,6 +149,12 @@ const bool registered = register_accuracy({
      .bounds = {3.5, 0.65, 0x1p23},
      .sweep_cuts = {kExpm1Rows.cut(), kLargeExpm1Rows.cut()}},
     {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
+    // The strided EP's cubic leaves out r^4/4 of ln(1 + r), which beside 1 comes to 2^21 ulp at
+    // most, just inside 1 - 2^-10, where r = x - 1 and the result falls below 2^-10 (the sweep
+    // finds 2.09e6 there). That holds where the estimate of 1/m takes c to 1024 up to 1 + 2^-11
+    // and to 512 down to 1 - 1.1e-3, as on the processor that swept docs/accuracy.md. An estimate
+    // off by the most that the processor's bound allows, 1.5·2^-12, could give 1023 from 1 + 1.2e-4
+    // and 513 from 1 - 6.1e-4, where the table's entry and r cancel, and come to about 7.5e6.
     {.function = VM(dLn),
      .reference = mpfr_log,
      .regions = positives<double>(),
