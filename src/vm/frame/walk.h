@@ -347,11 +347,43 @@ class Walk {
     // Without a tail there are no elements to look at, and the arrays may be null.
     if (done >= call_.n) return;
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
-    const bool together = kLanesApart && !results_meet_arguments(done);
-    for (i64 i = done; i < call_.n; i += kWidth) {
-      const int count = std::min<i64>(call_.n - i, kWidth);
-      if (together && tail_together(i, count)) continue;
-      for (int j = 0; j < count; ++j) tail_group(i + j, 1, false, i + j);
+    i64 first = done;
+    if (kLanesApart && !results_meet_arguments(done)) {
+      first = tail_registers(done);
+      if (first < call_.n && tail_together(first, call_.n - first)) return;
+    }
+    for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // The whole registers of such a tail from `first` on, a register at once where none of its lanes
+  // is special, and one element after the other where one is. Returns where they end. A loop of
+  // its own, in which everything is inlined.
+  [[gnu::noinline, gnu::flatten]] i64 tail_registers(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto block = on_registers<Layout::kStrided, 1>(
+          call, first, [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, true); });
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+      } else {
+        store_in_order(call, first, kWidth, block);
+      }
+    }
+    return first;
+  }
+
+  // The results of `count` elements from `first` on, one element after the other.
+  static void store_in_order(const C& call, i64 first, int count, const auto& block) {
+    if constexpr (kResults == 1) {
+      if (count == kWidth) {
+        block.for_each_result([&](int, int, auto r) { store(call.results[0], first, r); });
+        return;
+      }
+    }
+    const Buffer<kWidth> buffer = buffered<kWidth>(block);
+    for (int j = 0; j < count; ++j) {
+      for (int k = 0; k < kResults; ++k) call.results[k].set(first + j, buffer[k][j]);
     }
   }
 
@@ -396,16 +428,7 @@ class Walk {
     const auto block = Block<K, C, 1>::tail(
         kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); }, true);
     if (block.special()) return false;
-    if constexpr (kResults == 1) {
-      if (count == kWidth) {
-        block.for_each_result([&](int, int, auto r) { store(call_.results[0], first, r); });
-        return true;
-      }
-    }
-    const Buffer<kWidth> buffer = buffered<kWidth>(block);
-    for (int j = 0; j < count; ++j) {
-      for (int k = 0; k < kResults; ++k) call_.results[k].set(first + j, buffer[k][j]);
-    }
+    store_in_order(call_, first, count, block);
     return true;
   }
 
