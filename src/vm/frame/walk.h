@@ -202,9 +202,11 @@ class Walk {
   }
 
   // Whether an error callback will be called for a report, and may read the results stored so
-  // far. Only the callback itself could change that during the call.
-  static bool callback_may_look() {
-    return (_arqGetMode() & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
+  // far. Only the callback itself could change that during the call; so the mode that the
+  // environment read at the start of the call still holds.
+  bool callback_may_look() const {
+    const ArqMode mode = K::kSse == Sse::kByMode ? environment_.mode().word : _arqGetMode();
+    return (mode & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
   }
 
   // A block that the processor computes side by side in its registers.
