@@ -360,12 +360,24 @@ class Walk {
   // The whole registers of such a tail from `first` on, a register at once where none of its lanes
   // is special, and one element after the other where one is. Returns where they end. A loop of
   // its own, in which everything is inlined.
+  //
+  // A kernel with compute_again() makes such a register as its blocks make one, by compute() and,
+  // where that has marked a lane, compute_again(): its compute_in_full() is the same computation,
+  // which goes beyond compute() only on a marked register.
+  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
+  static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
+
   [[gnu::noinline, gnu::flatten]] i64 tail_registers(i64 first) const {
     const K kernel = kernel_;
     const C call = call_;
     for (; first + kWidth <= call.n; first += kWidth) {
-      const auto block = on_registers<Layout::kStrided, 1>(
-          call, first, [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, true); });
+      const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
+        if constexpr (kRepeatsWhereMarked) {
+          return Block<K, C, 1>::whole(kernel, argument);
+        } else {
+          return Block<K, C, 1>::tail(kernel, argument, true);
+        }
+      });
       if (block.special()) [[unlikely]] {
         for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
       } else {
