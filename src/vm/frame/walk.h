@@ -348,6 +348,8 @@ class Walk {
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     // Without a tail there are no elements to look at, and the arrays may be null.
     if (done >= call_.n) return;
+    // Without a vector path, an element alone is made and stored by its special routine.
+    if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
     if (kLanesApart && !results_meet_arguments(done)) {
