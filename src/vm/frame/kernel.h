@@ -57,7 +57,8 @@ enum class TailGroups {
 //
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
 // has marked a lane. Only the lanes that it marks are special. For such a block it may add
-// compute_again() in its place, which can count on compute() having run on every lane already.
+// compute_again() in its place, which can count on compute() having run on every lane already; the
+// two together then make what compute_in_full() makes, and serve the registers of a strided tail.
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The

@@ -202,9 +202,11 @@ class Walk {
   }
 
   // Whether an error callback will be called for a report, and may read the results stored so
-  // far. Only the callback itself could change that during the call.
-  static bool callback_may_look() {
-    return (_arqGetMode() & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
+  // far. Only the callback itself could change that during the call; so the mode that the
+  // environment read at the start of the call still holds.
+  bool callback_may_look() const {
+    const ArqMode mode = K::kSse == Sse::kByMode ? environment_.mode().word : _arqGetMode();
+    return (mode & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
   }
 
   // A block that the processor computes side by side in its registers.
@@ -346,12 +348,58 @@ class Walk {
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     // Without a tail there are no elements to look at, and the arrays may be null.
     if (done >= call_.n) return;
+    // Without a vector path, an element alone is made and stored by its special routine.
+    if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
-    const bool together = kLanesApart && !results_meet_arguments(done);
-    for (i64 i = done; i < call_.n; i += kWidth) {
-      const int count = std::min<i64>(call_.n - i, kWidth);
-      if (together && tail_together(i, count)) continue;
-      for (int j = 0; j < count; ++j) tail_group(i + j, 1, false, i + j);
+    i64 first = done;
+    if (kLanesApart && !results_meet_arguments(done)) {
+      first = tail_registers(done);
+      if (first < call_.n && tail_together(first, call_.n - first)) return;
+    }
+    for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // The whole registers of such a tail from `first` on, a register at once where none of its lanes
+  // is special, and one element after the other where one is. Returns where they end. A loop of
+  // its own, in which everything is inlined.
+  //
+  // A kernel with compute_again() makes such a register as its blocks make one, by compute() and,
+  // where that has marked a lane, compute_again(): its compute_in_full() is the same computation,
+  // which goes beyond compute() only on a marked register.
+  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
+  static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
+
+  [[gnu::noinline, gnu::flatten]] i64 tail_registers(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
+        if constexpr (kRepeatsWhereMarked) {
+          return Block<K, C, 1>::whole(kernel, argument);
+        } else {
+          return Block<K, C, 1>::tail(kernel, argument, true);
+        }
+      });
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+      } else {
+        store_in_order(call, first, kWidth, block);
+      }
+    }
+    return first;
+  }
+
+  // The results of `count` elements from `first` on, one element after the other.
+  static void store_in_order(const C& call, i64 first, int count, const auto& block) {
+    if constexpr (kResults == 1) {
+      if (count == kWidth) {
+        block.for_each_result([&](int, int, auto r) { store(call.results[0], first, r); });
+        return;
+      }
+    }
+    const Buffer<kWidth> buffer = buffered<kWidth>(block);
+    for (int j = 0; j < count; ++j) {
+      for (int k = 0; k < kResults; ++k) call.results[k].set(first + j, buffer[k][j]);
     }
   }
 
@@ -396,16 +444,7 @@ class Walk {
     const auto block = Block<K, C, 1>::tail(
         kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); }, true);
     if (block.special()) return false;
-    if constexpr (kResults == 1) {
-      if (count == kWidth) {
-        block.for_each_result([&](int, int, auto r) { store(call_.results[0], first, r); });
-        return true;
-      }
-    }
-    const Buffer<kWidth> buffer = buffered<kWidth>(block);
-    for (int j = 0; j < count; ++j) {
-      for (int k = 0; k < kResults; ++k) call_.results[k].set(first + j, buffer[k][j]);
-    }
+    store_in_order(call_, first, count, block);
     return true;
   }
 

@@ -49,6 +49,8 @@ TEST(StridedTail, GivesWhatOneElementAfterTheOtherGives) {
     expect_as_one_by_one<double>(_arqdExpI, c.a, c.r);
     expect_as_one_by_one<float>(_arqsExpI, c.a, c.r);
     expect_as_one_by_one<float>(_arqsSinI_11, c.a, c.r);
+    // Without a vector path, with reports of the negative arguments.
+    expect_as_one_by_one<float>(_arqsExpInt1I, c.a, c.r);
   }
 }
 
