@@ -93,19 +93,35 @@ class Walk {
     // With two results, the blocks store the first of each of their elements before the second.
     constexpr bool kLanesApart =
         K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
-    i64 first = 0;
-    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
-      for (; first + kWidth <= call_.n; first += kWidth) {
-        if (tail_together(first, kWidth)) continue;
-        for (int j = 0; j < kWidth; j += kStridedBlock) {
-          tail_group(first + j, kStridedBlock, false, first + j);
-        }
-      }
-    }
+    const bool together = kLanesApart && call_.n > 0 && !results_meet_arguments(0);
+    i64 first = together ? registers_of_short_blocks() : 0;
     for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
+      if (together && tail_together(first, kStridedBlock)) continue;
       tail_group(first, kStridedBlock, false, first);
     }
     return first;
+  }
+
+  // The whole registers of short blocks, each gathered and computed at once as a block of part of
+  // a register is; a register with a special lane goes a block at a time. Returns the number of
+  // elements done.
+  [[gnu::noinline, gnu::flatten]] i64 registers_of_short_blocks() const {
+    const K kernel = kernel_;
+    const C call = call_;
+    const i64 end = call.n - call.n % kWidth;
+    for (i64 first = 0; first < end; first += kWidth) {
+      const auto block = on_registers<Layout::kStrided, 1>(
+          call, first, [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, true); });
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; j += kStridedBlock) {
+          tail_group(first + j, kStridedBlock, false, first + j);
+        }
+      } else {
+        block.for_each_result(
+            [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
+      }
+    }
+    return end;
   }
 
   // The hot loop. Returns the number of elements done.
