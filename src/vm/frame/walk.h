@@ -88,15 +88,19 @@ class Walk {
  private:
   // Strided blocks of part of a register. Returns the number of elements done. Where no result
   // lies on an argument of another element, a register of blocks without a special lane is
-  // computed at once, and its elements are stored in order, as the blocks would have left them.
+  // computed at once, and its elements are stored in order, as the blocks would have left them;
+  // so are the last blocks with the tail, in one register padded with copies of their first
+  // element.
   i64 short_blocks() const {
     // With two results, the blocks store the first of each of their elements before the second.
     constexpr bool kLanesApart =
         K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
-    const bool together = kLanesApart && call_.n > 0 && !results_meet_arguments(0);
-    i64 first = together ? registers_of_short_blocks() : 0;
+    i64 first = 0;
+    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
+      first = registers_of_short_blocks();
+      if (first == call_.n || tail_together(first, call_.n - first)) return call_.n;
+    }
     for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
-      if (together && tail_together(first, kStridedBlock)) continue;
       tail_group(first, kStridedBlock, false, first);
     }
     return first;
