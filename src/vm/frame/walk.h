@@ -234,8 +234,7 @@ class Walk {
   void short_block(const K& kernel, const C& call, i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
     if (block.special()) [[unlikely]] {
-      Buffer<kCount> buffer = buffered<kCount>(block);
-      finish(first, kCount, block.special(), buffer);
+      remade_block<kLayout, kCount>(first);
     } else if constexpr (kLayout == Layout::kUnit) {
       block.for_each_result(
           [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
@@ -243,6 +242,15 @@ class Walk {
       block.for_each_result(
           [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
     }
+  }
+
+  // A block with a special lane, made again out of the loop through the buffer, which otherwise
+  // takes the results of every block on their way to r.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline]] void remade_block(i64 first) const {
+    const auto block = compute_block<kLayout, kCount / kWidth>(kernel_, call_, first);
+    Buffer<kCount> buffer = buffered<kCount>(block);
+    finish(first, kCount, block.special(), buffer);
   }
 
   // A block of more registers than the processor can compute side by side without moving them
