@@ -107,11 +107,8 @@ class Stepping {
   // Element j of the register.
   std::remove_const_t<T> get(int j) const { return array_.get(j); }
 
-  void next_register() { step(kLanes<Part<T>>); }
-
-  // Past the next `elements` elements.
-  void step(int elements) {
-    array_.base += elements * array_.increment;
+  void next_register() {
+    array_.base += kLanes<Part<T>> * array_.increment;
     asm("" : "+r"(array_.base));
   }
 
@@ -132,14 +129,10 @@ inline f64x2 load(Stepping<const double>& a) {
   return f64x2(x);
 }
 
-// Each half from an address of its own, so that the loop keeps one multiple of the increment fewer
-// for each array, and spills nothing.
 inline Interleaved<f32x4> load(Stepping<const ComplexFloat>& a) {
   const auto pair = [&](int j) { return _mm_set_sd(std::bit_cast<double>(a.get(j))); };
-  const __m128d low = _mm_unpacklo_pd(pair(0), pair(1));
-  a.step(2);
-  const __m128d high = _mm_unpacklo_pd(pair(0), pair(1));
-  a.step(2);
+  const __m128d low = _mm_unpacklo_pd(pair(0), pair(1)), high = _mm_unpacklo_pd(pair(2), pair(3));
+  a.next_register();
   return {f32x4(low), f32x4(high)};
 }
 

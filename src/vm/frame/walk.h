@@ -114,8 +114,9 @@ class Walk {
     const C call = call_;
     const i64 end = call.n - call.n % kWidth;
     for (i64 first = 0; first < end; first += kWidth) {
-      const auto block = on_registers<Layout::kStrided, 1>(
-          call, first, [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, true); });
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return short_blocks_register(call.arguments[k], first); },
+          true);
       if (block.special()) [[unlikely]] {
         for (int j = 0; j < kWidth; j += kStridedBlock) {
           tail_group(first + j, kStridedBlock, false, first + j);
@@ -126,6 +127,22 @@ class Walk {
       }
     }
     return end;
+  }
+
+  // A register of short blocks from element `first` on, each block read from an address of its
+  // own: the compiler would otherwise keep a multiple of the increment for every lane of every
+  // array, more than there are registers.
+  static InRegisters<K, A> short_blocks_register(Array<const A> array, i64 first) {
+    A lanes[kWidth];
+    for (int block = 0; block < kWidth; block += kStridedBlock) {
+      const A* start = array.at(first + block);
+      asm("" : "+r"(start));
+      for (int j = 0; j < kStridedBlock; ++j) {
+        lanes[block + j] = Array<const A>{start, array.increment}.get(j);
+      }
+    }
+    Stepping<const A> elements(Array<const A>{lanes}, 0);
+    return in_registers(load(elements));
   }
 
   // The hot loop. Returns the number of elements done.
@@ -234,7 +251,12 @@ class Walk {
   void short_block(const K& kernel, const C& call, i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
     if (block.special()) [[unlikely]] {
-      remade_block<kLayout, kCount>(first);
+      if constexpr (Block<K, C, kCount / kWidth>::kHasSecondPass) {
+        Buffer<kCount> buffer = buffered<kCount>(block);
+        finish(first, kCount, block.special(), buffer);
+      } else {
+        remade_block<kLayout, kCount>(first);
+      }
     } else if constexpr (kLayout == Layout::kUnit) {
       block.for_each_result(
           [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
@@ -245,7 +267,8 @@ class Walk {
   }
 
   // A block with a special lane, made again out of the loop through the buffer, which otherwise
-  // takes the results of every block on their way to r.
+  // takes the results of every block on their way to r. A block that has taken a second pass keeps
+  // what it made, since both passes would be taken again.
   template <Layout kLayout, int kCount>
   [[gnu::noinline]] void remade_block(i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel_, call_, first);
