@@ -114,9 +114,11 @@ class Walk {
     const C call = call_;
     const i64 end = call.n - call.n % kWidth;
     for (i64 first = 0; first < end; first += kWidth) {
+      InRegisters<K, A> gathered[kArguments];
+      unrolled<kArguments>(
+          [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
       const auto block = Block<K, C, 1>::tail(
-          kernel, [&](int, int k) { return short_blocks_register(call.arguments[k], first); },
-          true);
+          kernel, [&](int, int k) { return gathered[k]; }, true);
       if (block.special()) [[unlikely]] {
         for (int j = 0; j < kWidth; j += kStridedBlock) {
           tail_group(first + j, kStridedBlock, false, first + j);
