@@ -88,24 +88,63 @@ class Walk {
  private:
   // Strided blocks of part of a register. Returns the number of elements done. Where no result
   // lies on an argument of another element, a register of blocks without a special lane is
-  // computed at once, and its elements are stored in order, as the blocks would have left them.
+  // computed at once, and its elements are stored in order, as the blocks would have left them;
+  // so are the last blocks with the tail, in one register padded with copies of their first
+  // element.
   i64 short_blocks() const {
     // With two results, the blocks store the first of each of their elements before the second.
     constexpr bool kLanesApart =
         K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
     i64 first = 0;
     if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
-      for (; first + kWidth <= call_.n; first += kWidth) {
-        if (tail_together(first, kWidth)) continue;
-        for (int j = 0; j < kWidth; j += kStridedBlock) {
-          tail_group(first + j, kStridedBlock, false, first + j);
-        }
-      }
+      first = registers_of_short_blocks();
+      if (first == call_.n || tail_together(first, call_.n - first)) return call_.n;
     }
     for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
       tail_group(first, kStridedBlock, false, first);
     }
     return first;
+  }
+
+  // The whole registers of short blocks, each gathered and computed at once as a block of part of
+  // a register is; a register with a special lane goes a block at a time. Returns the number of
+  // elements done.
+  [[gnu::noinline, gnu::flatten]] i64 registers_of_short_blocks() const {
+    const K kernel = kernel_;
+    const C call = call_;
+    const i64 end = call.n - call.n % kWidth;
+    for (i64 first = 0; first < end; first += kWidth) {
+      InRegisters<K, A> gathered[kArguments];
+      unrolled<kArguments>(
+          [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return gathered[k]; }, true);
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; j += kStridedBlock) {
+          tail_group(first + j, kStridedBlock, false, first + j);
+        }
+      } else {
+        block.for_each_result(
+            [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
+      }
+    }
+    return end;
+  }
+
+  // A register of short blocks from element `first` on, each block read from an address of its
+  // own: the compiler would otherwise keep a multiple of the increment for every lane of every
+  // array, more than there are registers.
+  static InRegisters<K, A> short_blocks_register(Array<const A> array, i64 first) {
+    A lanes[kWidth];
+    for (int block = 0; block < kWidth; block += kStridedBlock) {
+      const A* start = array.at(first + block);
+      asm("" : "+r"(start));
+      for (int j = 0; j < kStridedBlock; ++j) {
+        lanes[block + j] = Array<const A>{start, array.increment}.get(j);
+      }
+    }
+    Stepping<const A> elements(Array<const A>{lanes}, 0);
+    return in_registers(load(elements));
   }
 
   // The hot loop. Returns the number of elements done.
@@ -214,8 +253,12 @@ class Walk {
   void short_block(const K& kernel, const C& call, i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
     if (block.special()) [[unlikely]] {
-      Buffer<kCount> buffer = buffered<kCount>(block);
-      finish(first, kCount, block.special(), buffer);
+      if constexpr (Block<K, C, kCount / kWidth>::kHasSecondPass) {
+        Buffer<kCount> buffer = buffered<kCount>(block);
+        finish(first, kCount, block.special(), buffer);
+      } else {
+        remade_block<kLayout, kCount>(first);
+      }
     } else if constexpr (kLayout == Layout::kUnit) {
       block.for_each_result(
           [&](int k, int offset, auto r) { store(call.results[k].base + first + offset, r); });
@@ -223,6 +266,16 @@ class Walk {
       block.for_each_result(
           [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
     }
+  }
+
+  // A block with a special lane, made again out of the loop through the buffer, which otherwise
+  // takes the results of every block on their way to r. A block that has taken a second pass keeps
+  // what it made, since both passes would be taken again.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline]] void remade_block(i64 first) const {
+    const auto block = compute_block<kLayout, kCount / kWidth>(kernel_, call_, first);
+    Buffer<kCount> buffer = buffered<kCount>(block);
+    finish(first, kCount, block.special(), buffer);
   }
 
   // A block of more registers than the processor can compute side by side without moving them

@@ -5,10 +5,9 @@
 namespace zeb::vm {
 namespace {
 
-// Of two NaNs, that of a is passed on. Without opaque() the compiler stores the differences by way
-// of the stack and the integer registers.
+// Of two NaNs, that of a is passed on.
 constexpr auto kAdd = [](auto a, auto b) { return ordered_add(a, b); };
-constexpr auto kSub = [](auto a, auto b) { return opaque(a - b); };
+constexpr auto kSub = [](auto a, auto b) { return a - b; };
 
 template <class T, auto kOperation, class V = Vec<Part<T>>>
 struct EP : Kernel<T> {
