@@ -1,7 +1,7 @@
 // Acospi, as 1/2 - asin(x) / π by the reduction of arcsine.h. HA multiplies the leading term by the
 // head of 1/π exactly.
 // Largest errors in ulp: float HA 0.79, LA 3.36, EP 13.9 bits;
-// double HA 0.82, LA 3.50, EP 29.9 bits.
+// double HA 0.83, LA 3.50, EP 29.9 bits.
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

@@ -58,6 +58,7 @@ const WorstCase kWorstCases[] = {
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f909fdb9p+0}, 3.65},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f909fdb9p+0}, 3.65},
     {VM(dAcospi), mpfr_acospi, ARQ_SLOT_LA, {0x1.ffd8d0e0677bfp-1}, 3.50},
+    {VM(dAcospi), mpfr_acospi, ARQ_SLOT_HA, {-0x1.000000636e5ebp-1}, 0.83},
     {VM(dAsin), mpfr_asin, ARQ_SLOT_HA, {0x1.00093b3aeed6cp-1}, 0.88},
     {VM(dAsin), mpfr_asin, ARQ_SLOT_LA, {0x1.02b7934563ce7p-1}, 3.03},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_HA, {-0x1.000000908bf9dp-9}, 0.86},
