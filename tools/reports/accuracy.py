@@ -18,7 +18,7 @@ PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
 HEAD = """# Accuracy
 
 Written by `./dev sweep` on an {processor}. On eight of its cores, shared with other work, a whole
-sweep took 94 minutes (37,550 core-seconds), the costliest functions first.
+sweep took 91 minutes (40,557 core-seconds), the costliest functions first.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits. For a complex result the
@@ -149,10 +149,7 @@ strided form whose worst differed from the plain one's, as where a strided kerne
 method of its own (the EP of Ln, and ErfcInv and CdfNormInv in their far tails), drew again and
 climbed on its own, from its own worst arguments, with half of its accuracy's share. Only
 arguments that the row's own regions draw most densely were tried. A figure is the highest that any
-of these found. (In the whole sweep that wrote this page the climbs could still try arguments that
-no region draws; where that took a figure beyond the tests' domains, the figures of complex Pow and
-Powx come from a sweep of theirs with the restriction, and the EP of double Powx, whose climbs met
-negative bases with b exactly 1/3, stays that of its other rows.)
+of these found.
 
 The products x · x · ... by which Powx takes the integer exponents from 2 to 9 in LA and EP have a
 worst error known in closed form: each product rounds by at most half an ulp, so that to first order

@@ -2,7 +2,7 @@
 // an odd one. HA reduces x, with its sign, to the nearest node of a table instead.
 //
 // Largest errors in ulp: float HA 0.97, LA 3.48, EP 13.7 bits;
-// double HA 0.75, LA 3.85, EP 31.6 bits.
+// double HA 0.75, LA 3.95, EP 31.6 bits.
 #include "vm/trig/exact_tan.h"
 #include "vm/trig/half_turn_kernel.h"
 #include "vm/trig/tan_fraction.h"

@@ -278,11 +278,11 @@ const bool registered = register_accuracy({
      .sweep_cuts = {kHalfTurnRows}},
     // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
     // lies just below 1, and at every argument that leaves that remainder; the sweep's search finds
-    // 3.849 beside it at 0x1.6000001c887a5p+1, and HA 0.524 at 0x1.effffff541bb5p+29.
+    // 3.9502 beside 11/4 at 0x1.60000f2408274p+1, and HA 0.5272 at -0x1.88c9db5f226ecp+21.
     {.function = VM(dTanpi),
      .reference = kTanpi,
      .regions = double_half_turns(DBL_MIN),
-     .bounds = {3.85, 0.53, kDoubleTanpiEP},
+     .bounds = {3.96, 0.53, kDoubleTanpiEP},
      .sweep_cuts = {kTanpiRows}},
     // Tiny arguments, which HA multiplies by a rounded constant.
     {VM(dTand), kTand, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},

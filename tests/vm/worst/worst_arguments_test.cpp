@@ -113,7 +113,7 @@ const WorstCase kWorstCases[] = {
     {VM(dSqrt), mpfr_sqrt, ARQ_SLOT_LA, {0x1.fde1ff16a0cffp+789}, 2.24},
     {VM(dTan), mpfr_tan, ARQ_SLOT_LA, {-0x1.9a19a6d4ab4c1p+13}, 3.73},
     {VM(dTand), tangent_in_degrees, ARQ_SLOT_LA, {-0x1.dbdc2657212e1p+6}, 3.41},
-    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.6000001c887a5p+1}, 3.85},
+    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.60000f2408274p+1}, 3.95},
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
     {VM(zAdd),
      mpc_add,
