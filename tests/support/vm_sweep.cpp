@@ -537,15 +537,17 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
     return;
   }
   const int width = f.argument_numbers(), run = f.second_argument_is_scalar ? kScalarRun : 1;
-  const size_t first = arguments.size();
-  Numbers element(width);
+  Numbers element(width), lead(width);
   for (int i = 0; i < count; ++i) {
-    // The elements of a run share their region, as their exponent came from it.
+    // The elements of a run share their region, as their exponent came from it, and the exponent
+    // as the region drew it, before the cut gave the lead one: a cut that makes each element's
+    // exponent from the drawn one so makes it from the draw, not from the lead's.
     const Region& region = *piece.regions[i / run % piece.regions.size()];
     draw_one(f, region, random, element);
     if (i % run) {
-      const double* lead = &arguments[first + (i - i % run) * width];
-      std::copy(lead + f.argument_parts, lead + width, element.begin() + f.argument_parts);
+      std::copy(lead.begin() + f.argument_parts, lead.end(), element.begin() + f.argument_parts);
+    } else {
+      lead = element;
     }
     piece.cut.give(element, values[i / piece.run]);
     arguments.insert(arguments.end(), element.begin(), element.end());

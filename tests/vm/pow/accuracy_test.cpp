@@ -294,8 +294,9 @@ AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
 // Near 1 the logarithm's error is magnified by y, the most where |y log2 x| is largest before the
 // vector paths end. So the bases within 0.1% of 1 are cut at the rows again, each with the exponent
 // that takes |y log2 x| to a size drawn from 500 to the end of the paths, as far as the rows'
-// exponents reach: the rows beside 1 then meet the largest magnifications densely. The exponent of
-// Powx so changes from element to element, and each takes a call of its own.
+// exponents reach: the rows beside 1 then meet the largest magnifications densely. The elements of
+// a run of Powx share the size, not the exponent, which so changes from element to element, and
+// each takes a call of its own.
 SweepCut magnified_rows_near_one(const Function& f) {
   SweepCut cut = kLogRowsNearOne;
   cut.give = [](Numbers& e, double x) {
