@@ -51,11 +51,9 @@ class Walk {
   static constexpr bool kMayReport = kMarksLanes || !K::kHasVectorPath;
 
   // A block of more registers goes through the buffer, these at a time, unless the kernel has
-  // asked for its steps to be taken side by side. Four chains of a long kernel (divisions, roots,
-  // polynomials) keep the processor busy where two left it waiting on their latency, and most
-  // kernels hold four registers' values in the sixteen xmm registers; a whole block of eight
-  // would move them through the stack.
-  static constexpr int kRegistersAtOnce = 4;
+  // asked for its steps to be taken side by side.
+  static constexpr int kRegistersAtOnce = K::kRegistersAtOnce;
+  static_assert(std::has_single_bit(unsigned(kRegistersAtOnce)));
   static constexpr bool kChained =
       Chained<K, InRegisters<K, A>> || Chained<K, InRegisters<K, A>, InRegisters<K, A>>;
   using Slice = Block<K, C, kRegistersAtOnce>;
