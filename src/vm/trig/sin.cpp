@@ -39,7 +39,7 @@ using FloatEP = WithBlocks<
 
 using DoubleLA =
     WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>, 16>;
-// Four registers at once spill, and take huge arguments 1.15 times as long.
+// Four registers at once would spill, and take longer over huge arguments.
 using DoubleHA =
     WithRegistersAtOnce<WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>,
                         2>;
