@@ -171,8 +171,7 @@ class Walk {
       return K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
              !(kMayReport && callback_may_look());
     };
-    if constexpr (kChained || kCount == kSliceCount ||
-                  (kCount < kSliceCount && kSliceCount % kCount != 0)) {
+    if constexpr (kChained || (kCount < kSliceCount && kSliceCount % kCount != 0)) {
       side_by_side<kLayout, kCount>(end);
     } else if constexpr (kCount < kSliceCount) {
       if constexpr (kLayout == Layout::kUnit && kMarksLanes) {
@@ -182,8 +181,12 @@ class Walk {
         }
       }
       side_by_side<kLayout, kCount>(end);
-    } else if (unseen()) {
+    } else if ((kLayout == Layout::kUnit || kCount > kSliceCount) && unseen()) {
+      // A unit block of one slice too: side by side, the loop would keep the block's results in
+      // general registers, through the stack, to have them ready for the buffer.
       unseen_blocks<kLayout, kCount>(end);
+    } else if constexpr (kCount == kSliceCount) {
+      side_by_side<kLayout, kCount>(end);
     } else {
       buffered_blocks<kLayout, kCount>(end);
     }
