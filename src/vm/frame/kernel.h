@@ -84,6 +84,12 @@ struct Kernel {
   // The same for the strided form, which gathers that many elements before it computes them, and
   // scatters them after their reports; 0 for kBlock. Whole registers, or a part of one.
   static constexpr int kStridedBlock = 0;
+  // Registers computed side by side, a slice at a time, where nothing can tell the slices apart: a
+  // long block in slices, and short blocks with a lane test a slice of them at once. Four chains of
+  // a long kernel (divisions, roots, polynomials) keep the processor busy where two leave it
+  // waiting on their latency. A kernel whose block loop then moves its values through the stack, as
+  // `objdump -d` shows, and that measures faster with two, takes two.
+  static constexpr int kRegistersAtOnce = 4;
   // Whether one special lane sends its whole block to the special routine, which then makes and
   // stores one element after the other.
   static constexpr bool kSpecialByBlock = false;
@@ -131,6 +137,13 @@ template <class K, int kUnit, int kStrided = kUnit>
 struct WithBlocks : K {
   using K::K;
   static constexpr int kBlock = kUnit, kStridedBlock = kStrided;
+};
+
+// Kernel K with slices of its own number of registers.
+template <class K, int kRegisters>
+struct WithRegistersAtOnce : K {
+  using K::K;
+  static constexpr int kRegistersAtOnce = kRegisters;
 };
 
 }  // namespace zeb::vm

@@ -52,10 +52,12 @@ class Walk {
 
   // A block of more registers goes through the buffer, these at a time, unless the kernel has
   // asked for its steps to be taken side by side.
-  static constexpr int kRegistersAtOnce = 2;
+  static constexpr int kRegistersAtOnce = K::kRegistersAtOnce;
+  static_assert(std::has_single_bit(unsigned(kRegistersAtOnce)));
   static constexpr bool kChained =
       Chained<K, InRegisters<K, A>> || Chained<K, InRegisters<K, A>, InRegisters<K, A>>;
   using Slice = Block<K, C, kRegistersAtOnce>;
+  static constexpr int kSliceCount = kRegistersAtOnce * kWidth;
 
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
@@ -150,13 +152,14 @@ class Walk {
   // The hot loop. Returns the number of elements done.
   //
   // Where no callback can look at r, and no result lies on an argument of another element, the
-  // order of stores within a block is not seen: a kernel without a vector path then stores each
-  // element as it is made, as the blocks would have left it, and a long block goes out a slice at
-  // a time. Each loop is a function of its own, in which everything is inlined.
+  // order of stores within a block, and from one block to the next, is not seen: a kernel without a
+  // vector path then stores each element as it is made, as the blocks would have left it, a long
+  // block goes out a slice at a time, and short blocks a slice of them at a time. Each loop is a
+  // function of its own, in which everything is inlined.
   template <Layout kLayout>
   i64 blocks() const {
     constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
-    static_assert(kCount % (kRegistersAtOnce * kWidth) == 0 || kCount < kRegistersAtOnce * kWidth);
+    static_assert(kCount % kSliceCount == 0 || kCount < kSliceCount);
     const i64 end = call_.n - call_.n % kCount;
     if constexpr (!K::kHasVectorPath) {
       if (end > 0 && !callback_may_look() && !results_meet_arguments(0)) {
@@ -164,11 +167,26 @@ class Walk {
         return end;
       }
     }
-    if constexpr (kCount <= kRegistersAtOnce * kWidth || kChained) {
+    const auto unseen = [&] {
+      return K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
+             !(kMayReport && callback_may_look());
+    };
+    if constexpr (kChained || (kCount < kSliceCount && kSliceCount % kCount != 0)) {
       side_by_side<kLayout, kCount>(end);
-    } else if (K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
-               !(kMayReport && callback_may_look())) {
+    } else if constexpr (kCount < kSliceCount) {
+      if constexpr (kLayout == Layout::kUnit && kMarksLanes) {
+        if (unseen()) {
+          grouped_blocks<kCount>(end);
+          return end;
+        }
+      }
+      side_by_side<kLayout, kCount>(end);
+    } else if ((kLayout == Layout::kUnit || kCount > kSliceCount) && unseen()) {
+      // A unit block of one slice too: side by side, the loop would keep the block's results in
+      // general registers, through the stack, to have them ready for the buffer.
       unseen_blocks<kLayout, kCount>(end);
+    } else if constexpr (kCount == kSliceCount) {
+      side_by_side<kLayout, kCount>(end);
     } else {
       buffered_blocks<kLayout, kCount>(end);
     }
@@ -199,6 +217,43 @@ class Walk {
         }
       }
     }
+  }
+
+  // Unit blocks shorter than a slice, a slice of them at a time and stored as they are made, where
+  // no one can tell when. The slice tests its lanes once, and the chains of a long kernel overlap;
+  // a kernel without a lane test gains nothing, and its loop only grows. Each block with a special
+  // lane is then made again by the second pass, through the buffer, as the block alone would have
+  // been; the last blocks, too few for a slice, go one by one.
+  template <int kCount>
+  [[gnu::noinline, gnu::flatten]] void grouped_blocks(i64 end) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    const i64 grouped = end - end % kSliceCount;
+    i64 first = 0;
+    for (; first < grouped; first += kSliceCount) {
+      const u32 special = unseen_block<Layout::kUnit, kSliceCount>(kernel, call, first);
+      if (special) [[unlikely]] {
+        for (int j = 0; j < kSliceCount; j += kCount) {
+          if (special >> j & ~(~0u << kCount)) second_pass_of<kCount>(first + j);
+        }
+      }
+    }
+    for (; first < end; first += kCount) short_block<Layout::kUnit, kCount>(kernel, call, first);
+  }
+
+  template <int kCount>
+  void second_pass_of(i64 first) const {
+    using Short = Block<K, C, kCount / kWidth>;
+    const auto block =
+        on_registers<Layout::kUnit, kCount / kWidth>(call_, first, [&](auto argument) {
+          if constexpr (Short::kHasSecondPass) {
+            return Short::second_pass(kernel_, argument);
+          } else {
+            return Short::whole(kernel_, argument);
+          }
+        });
+    Buffer<kCount> buffer = buffered<kCount>(block);
+    finish(first, kCount, block.special(), buffer);
   }
 
   // A block whose first pass has marked a lane, and gone to r, made again by the second pass
@@ -310,7 +365,6 @@ class Walk {
   // k) takes the results. Returns the special lanes.
   template <Layout kLayout, int kCount>
   static u32 in_slices(const C& call, i64 first, auto pass, auto keep) {
-    constexpr int kSliceCount = kRegistersAtOnce * kWidth;
     u32 special = 0;
     // A loop, not unrolled: the kernel's code once in it leaves the compiler room to inline it
     // wherever else it is needed.

@@ -78,6 +78,7 @@ struct Expansion {
 // The constant and linear terms are summed in two parts. Largest error 0.76 ulp.
 struct DoubleHA : Tanh<double> {
   static constexpr int kBlock = 4, kStridedBlock = kBlock;
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr u64 kHighWord = 0xFFFFFFFF00000000;

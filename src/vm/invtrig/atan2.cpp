@@ -21,12 +21,13 @@ struct Atan2 : Kernel<T> {
   static void special(T y, T x, T& result) { result = scalar_atan2(y, x); }
 };
 
+// Four float registers of LA or EP would move their values through the stack.
 template <class T>
-using LA = Atan2<T, Atan2LA>;
+using LA = WithRegistersAtOnce<Atan2<T, Atan2LA>, by_precision<T>(2, 4)>;
 template <class T>
 using HA = WithBlocks<Atan2<T, Atan2HA>, 8>;
 template <class T>
-using EP = Atan2<T, Atan2EP>;
+using EP = WithRegistersAtOnce<Atan2<T, Atan2EP>, by_precision<T>(2, 4)>;
 
 }  // namespace
 

@@ -35,9 +35,10 @@ f32x4 float_la(f32x4 y, f32x4 x) {
 
 f32x4 float_ha(f32x4 y, f32x4 x) { return half_turns_ha(y, x, round_to_floats); }
 
-using FloatLA = Unfolded<float, float_la>;
+// Four registers of float LA or EP would move their values through the stack.
+using FloatLA = WithRegistersAtOnce<Unfolded<float, float_la>, 2>;
 using FloatHA = Unfolded<float, float_ha, kNarrowAtanWindow<float>>;
-using FloatEP = Unfolded<float, half_turns_ep>;
+using FloatEP = WithRegistersAtOnce<Unfolded<float, half_turns_ep>, 2>;
 using DoubleEP = Unfolded<double, half_turns_ep>;
 
 struct DoubleLA : Atan2pi<double> {

@@ -86,8 +86,9 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
 
 using FloatHA = ByTable<float, kFloatHA, true>;
 using DoubleEP = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
-using DoubleLA = ByTable<double, kDoubleLA, false>;
-using DoubleHA = ByTable<double, kDoubleHA, true>;
+// Four registers of double LA or HA would move their values through the stack.
+using DoubleLA = WithRegistersAtOnce<ByTable<double, kDoubleLA, false>, 2>;
+using DoubleHA = WithRegistersAtOnce<ByTable<double, kDoubleHA, true>, 2>;
 
 }  // namespace
 

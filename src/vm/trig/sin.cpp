@@ -39,7 +39,10 @@ using FloatEP = WithBlocks<
 
 using DoubleLA =
     WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>, 16>;
-using DoubleHA = WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>;
+// Four registers at once would spill, and take longer over huge arguments.
+using DoubleHA =
+    WithRegistersAtOnce<WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>,
+                        2>;
 using DoubleEP = WithBlocks<
     TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_sin>, 16, 8>;
 

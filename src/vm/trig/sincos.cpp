@@ -11,7 +11,7 @@ using FloatLA = WithBlocks<FloatSinCosLA, 16>;
 using FloatHA = WithBlocks<FloatSinCosHA, 16>;
 using FloatEP = WithBlocks<FloatSinCosEP, 16>;
 using DoubleLA = WithBlocks<DoubleSinCosLA, 8>;
-using DoubleHA = WithBlocks<DoubleSinCosHA, 8>;
+using DoubleHA = WithRegistersAtOnce<WithBlocks<DoubleSinCosHA, 8>, 2>;  // four would spill
 using DoubleEP = WithBlocks<DoubleSinCosEP, 8>;
 
 }  // namespace

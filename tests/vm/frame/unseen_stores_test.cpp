@@ -59,10 +59,10 @@ TEST(UnseenStores, EndAsWatchedCallsEnd) {
   } cases[] = {
       {"dExp HA, a long block that reports overflow", _arqdExp_HA, 1000},
       {"dExp LA", _arqdExp_50, 1000},
-      {"dCos HA, a second pass for huge arguments", _arqdCos_HA, 1e300},
+      {"dCos HA, short blocks a slice at a time, a second pass for huge ones", _arqdCos_HA, 1e300},
       {"dTanh LA, which never reports", _arqdTanh_50, 30},
       {"dLGamma, without a vector path", _arqdLGamma_HA, -2},
-      {"dLn EP", _arqdLn_26, -1},
+      {"dLn EP, short blocks that report", _arqdLn_26, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

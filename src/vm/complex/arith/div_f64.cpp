@@ -63,6 +63,7 @@ ComplexDouble regular_quotient(ComplexDouble a, ComplexDouble b) {
 
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
+  static constexpr int kRegistersAtOnce = 2;  // four would move many more values through the stack
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> a, Complex<f64x2> b) {
