@@ -179,9 +179,12 @@ struct ByConjHA : Kernel<ComplexDouble> {
   }
 };
 
+// The exact products of one register of elements fill the xmm registers: more at once spill.
+using OneAtOnceHA = WithRegistersAtOnce<HA, 1>;
+
 }  // namespace
 
-ZEB_VM_FUNCTION(z, Mul, HA, HA, EP, 82.8f, 82.8f, 15.254f)
+ZEB_VM_FUNCTION(z, Mul, OneAtOnceHA, OneAtOnceHA, EP, 82.8f, 82.8f, 15.254f)
 ZEB_VM_FUNCTION(z, MulByConj, ByConjHA, ByConjHA, ByConj<EP>, 76.5f, 76.5f, 15.258f)
 
 }  // namespace zeb::vm
