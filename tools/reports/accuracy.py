@@ -157,7 +157,7 @@ the result is off by (m_k / 2)(1/m_2 + ... + 1/m_k) ulps, m_i the significand of
 below a place where some x^i reaches a power of two: 0.5, 1.29, 2.05, 2.79, 3.52, 4.25, 4.98 and
 5.71 ulps for 2 to 9. A search meets that only where every rounding falls its farthest the same way,
 so the page gives the bound where the search finds less: the 5.71 of Powx in LA, in float and in
-double, is the bound for b = 9, not an error found (the search found 4.77 in double there, and
+double, is the bound for b = 9, not an error found (the search found 4.86 in double there, and
 1.29, 2.03 and 2.73 for b = 3, 4 and 5).
 
 The other figures come from 200,000 random arguments in each of several regions, which the tests
