@@ -162,8 +162,9 @@ double, is the bound for b = 9, not an error found (the search found 4.86 in dou
 
 The other figures come from 200,000 random arguments in each of several regions, which the tests
 name. Each figure is the largest that a sweep of the same code found: where an earlier sweep found
-more, its figure stands. The HA figure of double Powx is that of an argument which the sweep of Pow
-found, near a base of 1 with a huge exponent, where all three give the same bits.
+more, its figure stands. The HA figure of double Powx is that of an argument which a quicker look of
+its sweep found, (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20), 1.2368 ulp off: there |y log2 x| is
+about 1021.95, beyond the end of Pow's vector path and within that of Powx.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
