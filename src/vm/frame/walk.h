@@ -167,6 +167,15 @@ class Walk {
         return end;
       }
     }
+    // Which loop takes the blocks, where "unseen" means that no one can tell the order of stores:
+    // - a chained kernel, or a block that a slice does not divide: side by side;
+    // - a block shorter than a slice: in unit calls of a kernel with a lane test, unseen, a slice
+    // of
+    //   blocks at once; otherwise side by side;
+    // - a unit block of one slice or more, or a strided one of more, unseen: a slice at a time,
+    //   stored as it is made;
+    // - otherwise a block of one slice side by side, and a longer one a slice at a time through
+    //   its buffer.
     const auto unseen = [&] {
       return K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
              !(kMayReport && callback_may_look());
