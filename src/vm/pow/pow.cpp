@@ -45,9 +45,10 @@ using DoublePow = Power<double, kVectorPath, pow_special<double>>;
 template <auto& kVectorPath>
 using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
 
-// EP takes blocks twice as long.
+// EP takes blocks twice as long, whose eight registers are computed side by side: their chains
+// overlap where two slices of four, or four of two, leave the processor waiting on them.
 template <class Kernel>
-using Longer = WithBlocks<Kernel, 2 * Kernel::kBlock>;
+using Longer = WithRegistersAtOnce<WithBlocks<Kernel, 2 * Kernel::kBlock>, 8>;
 
 using FloatPowEP = Longer<FloatPow<float_ep>>;
 using FloatPowrEP = Longer<FloatPowr<float_ep>>;

@@ -119,6 +119,7 @@ struct DoubleLA : Pow3o2<double> {
 
 struct DoubleHA : Pow3o2<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kRegistersAtOnce = 2;  // measures faster than four
 
   static Lanes<f64x2> compute(f64x2 x) {
     const Cell<f64x2, 2> cell(x);
