@@ -63,7 +63,8 @@ ComplexDouble regular_quotient(ComplexDouble a, ComplexDouble b) {
 
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
-  static constexpr int kRegistersAtOnce = 2;  // four would move many more values through the stack
+  // One register at a time: two move their values through the stack, and take longer in every form.
+  static constexpr int kRegistersAtOnce = 1;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> a, Complex<f64x2> b) {
