@@ -28,11 +28,14 @@ struct CisInTwoPasses : Cis<SinCos> {
   }
 };
 
+// Two registers at a time, as double SinCos in high accuracy takes them: four spill.
+using DoubleHAInPairs = WithRegistersAtOnce<CisInTwoPasses<DoubleSinCosHA>, 2>;
+
 }  // namespace
 
 ZEB_VM_FUNCTION(c, CIS, CisInTwoPasses<FloatSinCosLA>, CisInTwoPasses<FloatSinCosHA>,
                 CisInTwoPasses<FloatSinCosEP>, 14.19f, 21.182f, 12.74f)
-ZEB_VM_FUNCTION(z, CIS, CisInTwoPasses<DoubleSinCosLA>, CisInTwoPasses<DoubleSinCosHA>,
-                Cis<DoubleSinCosEP>, 41.046f, 46.213f, 30.808f)
+ZEB_VM_FUNCTION(z, CIS, CisInTwoPasses<DoubleSinCosLA>, DoubleHAInPairs, Cis<DoubleSinCosEP>,
+                41.046f, 46.213f, 30.808f)
 
 }  // namespace zeb::vm
