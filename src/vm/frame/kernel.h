@@ -90,6 +90,11 @@ struct Kernel {
   // waiting on their latency. A kernel whose block loop then moves its values through the stack, as
   // `objdump -d` shows, and that measures faster with two, takes two.
   static constexpr int kRegistersAtOnce = 4;
+  // Whether a unit block of one slice, where no one could tell the order of its stores, is stored
+  // register by register as it is made. Otherwise it is computed side by side and stored after its
+  // lane test, as a strided block of one slice is; a few long kernels overlap their registers
+  // better so, though the loop moves more values through the stack.
+  static constexpr bool kStoresAsMade = true;
   // Whether one special lane sends its whole block to the special routine, which then makes and
   // stores one element after the other.
   static constexpr bool kSpecialByBlock = false;

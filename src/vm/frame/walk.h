@@ -173,7 +173,8 @@ class Walk {
     // of
     //   blocks at once; otherwise side by side;
     // - a unit block of one slice or more, or a strided one of more, unseen: a slice at a time,
-    //   stored as it is made;
+    //   stored as it is made, unless the kernel keeps its unit blocks of one slice side by side
+    //   (kStoresAsMade);
     // - otherwise a block of one slice side by side, and a longer one a slice at a time through
     //   its buffer.
     const auto unseen = [&] {
@@ -190,7 +191,8 @@ class Walk {
         }
       }
       side_by_side<kLayout, kCount>(end);
-    } else if ((kLayout == Layout::kUnit || kCount > kSliceCount) && unseen()) {
+    } else if (((kLayout == Layout::kUnit && K::kStoresAsMade) || kCount > kSliceCount) &&
+               unseen()) {
       // A unit block of one slice too: side by side, the loop would keep the block's results in
       // general registers, through the stack, to have them ready for the buffer.
       unseen_blocks<kLayout, kCount>(end);

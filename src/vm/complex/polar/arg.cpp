@@ -36,9 +36,14 @@ using EP = Arg<T, Atan2EP>;
 // Half as many elements in a block as the others.
 using FloatHA = WithBlocks<HA<float>, 8>;
 
+// Its four registers overlap better when the block is stored after its lane test.
+struct DoubleHAAfterTest : HA<double> {
+  static constexpr bool kStoresAsMade = false;
+};
+
 }  // namespace
 
 ZEB_VM_FUNCTION(c, Arg, LA<float>, FloatHA, EP<float>, 12.31f, 33.7f, 10.99f)
-ZEB_VM_FUNCTION(z, Arg, LA<double>, HA<double>, EP<double>, 38.101f, 79.901f, 34.706f)
+ZEB_VM_FUNCTION(z, Arg, LA<double>, DoubleHAAfterTest, EP<double>, 38.101f, 79.901f, 34.706f)
 
 }  // namespace zeb::vm

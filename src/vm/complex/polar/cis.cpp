@@ -28,7 +28,8 @@ struct CisInTwoPasses : Cis<SinCos> {
   }
 };
 
-// Two registers at a time, as double SinCos in high accuracy takes them: four spill.
+// Two registers at a time, as double SinCos in high accuracy takes them: four move many more values
+// through the stack.
 using DoubleHAInPairs = WithRegistersAtOnce<CisInTwoPasses<DoubleSinCosHA>, 2>;
 
 }  // namespace
