@@ -378,9 +378,14 @@ class Walk {
   static u32 in_slices(const C& call, i64 first, auto pass, auto keep) {
     u32 special = 0;
     // A loop, not unrolled: the kernel's code once in it leaves the compiler room to inline it
-    // wherever else it is needed.
+    // wherever else it is needed. The compiler still unrolls a loop of two slices; where a slice
+    // is one register of complex elements, gathered from strided arrays, the copies only crowd the
+    // loop, and an offset hidden from the compiler keeps it a loop.
 #pragma GCC unroll 1
     for (int offset = 0; offset < kCount; offset += kSliceCount) {
+      if constexpr (kLayout == Layout::kStrided && ComplexElement<A> && kRegistersAtOnce == 1) {
+        asm("" : "+r"(offset));
+      }
       const Slice slice = on_registers<kLayout, kRegistersAtOnce>(call, first + offset, pass);
       special |= slice.special() << offset;
       slice.for_each_result([&](int k, int j, auto r) { keep(k, offset + j, r); });
