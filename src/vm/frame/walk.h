@@ -215,19 +215,41 @@ class Walk {
     }
   }
 
+  // Each slice is tested as soon as it is stored, and one with a special lane leaves the loop for
+  // the block to be made again. The branch also keeps the compiler from mixing the instructions of
+  // two slices, which costs a long kernel a tenth of its time.
   template <Layout kLayout, int kCount>
   [[gnu::noinline, gnu::flatten]] void unseen_blocks(i64 end) const {
     const K kernel = kernel_;
     const C call = call_;
     for (i64 first = 0; first < end; first += kCount) {
-      if (unseen_block<kLayout, kCount>(kernel, call, first)) [[unlikely]] {
-        if constexpr (Slice::kHasSecondPass) {
-          second_pass_only<kLayout, kCount>(first);
-        } else {
-          buffered_blocks<kLayout, kCount>(first + kCount, first);
+#pragma GCC unroll 8
+      for (int made = 0; made < kCount; made += kSliceCount) {
+        const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
+        store_slice<kLayout>(call, first + made, slice);
+        if (slice.special()) [[unlikely]] {
+          if constexpr (Slice::kHasSecondPass) {
+            second_pass_after<kLayout, kCount>(first, made + kSliceCount);
+          } else {
+            buffered_blocks<kLayout, kCount>(first + kCount, first);
+          }
+          break;
         }
       }
     }
+  }
+
+  // A block whose slices before `made` have gone to r, the last of them with a special lane,
+  // made again by the second pass, through the buffer: that counts on the first pass having run on
+  // every lane, which it does on the rest of the block first. Other kernels make the whole block
+  // again through the buffer, as the block alone would have been.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void second_pass_after(i64 first, int made) const {
+    for (; made < kCount; made += kSliceCount) {
+      store_slice<kLayout>(call_, first + made,
+                           first_pass_of_slice<kLayout>(kernel_, call_, first + made));
+    }
+    second_pass_only<kLayout, kCount>(first);
   }
 
   // Unit blocks shorter than a slice, a slice of them at a time and stored as they are made, where
@@ -242,7 +264,9 @@ class Walk {
     const i64 grouped = end - end % kSliceCount;
     i64 first = 0;
     for (; first < grouped; first += kSliceCount) {
-      const u32 special = unseen_block<Layout::kUnit, kSliceCount>(kernel, call, first);
+      const Slice slice = first_pass_of_slice<Layout::kUnit>(kernel, call, first);
+      store_slice<Layout::kUnit>(call, first, slice);
+      const u32 special = slice.special();
       if (special) [[unlikely]] {
         for (int j = 0; j < kSliceCount; j += kCount) {
           if (special >> j & ~(~0u << kCount)) second_pass_of<kCount>(first + j);
@@ -288,22 +312,27 @@ class Walk {
     for (; first < end; first += kCount) long_block<kLayout, kCount>(kernel, call, first);
   }
 
-  // A long block whose slices are stored as they are made, where no one can tell when: no
-  // callback can look at r during the call, and no result lies on an argument of another element.
-  // Returns the special lanes, for which the block is made again from its arguments through the
-  // buffer, stored results and all, so that it ends as the buffer would have left it; a kernel that
-  // can mark lanes therefore comes here only when its results lie on no argument at all.
-  template <Layout kLayout, int kCount>
-  u32 unseen_block(const K& kernel, const C& call, i64 first) const {
-    return in_slices<kLayout, kCount>(
-        call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); },
-        [&](int k, int offset, auto r) {
-          if constexpr (kLayout == Layout::kUnit) {
-            store(call.results[k].base + first + offset, r);
-          } else {
-            store(call.results[k], first + offset, r);
-          }
-        });
+  // The first pass over a slice of registers from element `first` on.
+  template <Layout kLayout>
+  static Slice first_pass_of_slice(const K& kernel, const C& call, i64 first) {
+    return on_registers<kLayout, kRegistersAtOnce>(
+        call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); });
+  }
+
+  // A slice stored as it is made, where no one can tell when: no callback can look at r during the
+  // call, and no result lies on an argument of another element. A block with a special lane is
+  // then made again from its arguments through the buffer, stored results and all, so that it ends
+  // as the buffer would have left it; a kernel that can mark lanes therefore comes here only when
+  // its results lie on no argument at all.
+  template <Layout kLayout>
+  static void store_slice(const C& call, i64 first, const Slice& slice) {
+    slice.for_each_result([&](int k, int offset, auto r) {
+      if constexpr (kLayout == Layout::kUnit) {
+        store(call.results[k].base + first + offset, r);
+      } else {
+        store(call.results[k], first + offset, r);
+      }
+    });
   }
 
   // Whether an error callback will be called for a report, and may read the results stored so

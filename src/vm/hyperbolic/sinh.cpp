@@ -26,8 +26,9 @@ struct Sinh : Kernel<T> {
 
 // Both exponentials come in two parts, since they cancel for small a. Largest error 0.88 ulp.
 struct DoubleHA : Sinh<double> {
+  // Its blocks go two to a slice of four registers, which moves a few values through the stack and
+  // still takes less time than a slice of two.
   static constexpr int kBlock = 4, kStridedBlock = kBlock;
-  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow

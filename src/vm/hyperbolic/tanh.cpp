@@ -97,6 +97,7 @@ struct DoubleHA : Tanh<double> {
 // Also serves EP. Largest error 2.17 ulp.
 struct DoubleLA : Tanh<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [t, curvature, c1, c0] = Expansion(x);
