@@ -26,16 +26,20 @@ int32_t record(ArqErrorRecord* record) {
   return 0;  // the mode's other actions follow
 }
 
+// The sines and cosines of dSinCos HA, whose blocks are two slices, and take a second pass for
+// huge arguments: the sines where f puts its results, the cosines after them.
+void sines_and_cosines(int32_t n, const double* a, double* r) { _arqdSinCos_HA(n, a, r, r + n); }
+
 // f on 64 arguments with special ones among them, under the default mode with or without a
-// callback, into other memory or in place.
+// callback, into other memory or in place. The arrays have room for a second result.
 Outcome outcome(void (*f)(int32_t, const double*, double*), double special, bool watched,
                 bool in_place) {
   Outcome outcome;
   on_new_thread([&] {
-    std::vector<double> a(64, 0.75);
+    std::vector<double> a(128, 0.75);
     for (const int i : {3, 17, 18, 40, 63}) a[i] = special;
     a[50] = kNan;
-    std::vector<double> r(64, -1.0);
+    std::vector<double> r(128, -1.0);
     reported = &outcome.reported;
     _arqSetMode(ARQ_ERRMODE_DEFAULT);
     _arqSetErrorCallBack(watched ? record : nullptr);
@@ -63,6 +67,7 @@ TEST(UnseenStores, EndAsWatchedCallsEnd) {
       {"dTanh LA, which never reports", _arqdTanh_50, 30},
       {"dLGamma, without a vector path", _arqdLGamma_HA, -2},
       {"dLn EP, short blocks that report", _arqdLn_26, -1},
+      {"dSinCos HA, long blocks with a second pass for huge ones", sines_and_cosines, 1e300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +75,7 @@ TEST(UnseenStores, EndAsWatchedCallsEnd) {
       SCOPED_TRACE(in_place ? "in place" : "apart");
       const Outcome watched = outcome(c.f, c.special, true, in_place);
       const Outcome unwatched = outcome(c.f, c.special, false, in_place);
-      EXPECT_EQ(std::memcmp(watched.results.data(), unwatched.results.data(), 64 * sizeof(double)),
+      EXPECT_EQ(std::memcmp(watched.results.data(), unwatched.results.data(), 128 * sizeof(double)),
                 0);
       EXPECT_EQ(watched.status, unwatched.status);
     }
