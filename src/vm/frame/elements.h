@@ -142,20 +142,18 @@ inline Interleaved<f64x2> load(Stepping<const ComplexDouble>& a) {
   return z;
 }
 
-// In ascending order, so that with increment 0 the last lane stays. As in Stepping, the next
+// In ascending order, so that with increment 0 the last lane stays. As in Stepping, the register's
 // address is hidden from the compiler, which would otherwise keep one for every element of a long
-// block.
+// block, and its elements are found from it and the increment.
 template <class T>
 void store(Array<T> r, i64 i, auto value) {
   T elements[kLanes<Part<T>>];
   store(elements, value);
   T* address = r.at(i);
-#pragma GCC unroll 4
-  for (const T& element : elements) {
-    std::memcpy(static_cast<void*>(address), &element, sizeof element);
-    address += r.increment;
-    asm("" : "+r"(address));
-  }
+  asm("" : "+r"(address));
+  unrolled<kLanes<Part<T>>>([&](int j) {
+    std::memcpy(static_cast<void*>(address + j * r.increment), &elements[j], sizeof elements[j]);
+  });
 }
 
 }  // namespace zeb::vm
