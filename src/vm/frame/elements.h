@@ -142,18 +142,32 @@ inline Interleaved<f64x2> load(Stepping<const ComplexDouble>& a) {
   return z;
 }
 
-// In ascending order, so that with increment 0 the last lane stays. As in Stepping, the register's
-// address is hidden from the compiler, which would otherwise keep one for every element of a long
-// block, and its elements are found from it and the increment.
+// The lanes of a register for which wanted(lane) holds, in ascending order, so that with increment
+// 0 the last one stays. As in Stepping, the register's address is hidden from the compiler, which
+// would otherwise keep one for every element of a long block, and its elements are found from it
+// and the increment.
 template <class T>
-void store(Array<T> r, i64 i, auto value) {
+void store_lanes(Array<T> r, i64 i, auto value, auto wanted) {
   T elements[kLanes<Part<T>>];
   store(elements, value);
   T* address = r.at(i);
   asm("" : "+r"(address));
   unrolled<kLanes<Part<T>>>([&](int j) {
-    std::memcpy(static_cast<void*>(address + j * r.increment), &elements[j], sizeof elements[j]);
+    if (wanted(j)) {
+      std::memcpy(static_cast<void*>(address + j * r.increment), &elements[j], sizeof elements[j]);
+    }
   });
+}
+
+template <class T>
+void store(Array<T> r, i64 i, auto value) {
+  store_lanes(r, i, value, [](int) { return true; });
+}
+
+// The first `count` elements of a register.
+template <class T>
+void store_first(Array<T> r, i64 i, int count, auto value) {
+  store_lanes(r, i, value, [&](int j) { return j < count; });
 }
 
 }  // namespace zeb::vm

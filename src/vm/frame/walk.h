@@ -496,7 +496,16 @@ class Walk {
   // The elements after the last strided block, each computed as if alone in a register of copies
   // of itself, and stored before the next is computed. Where no one could tell, a register of them
   // is computed at once: when no result lies on an argument of another element, and none of the
-  // register's lanes is special.
+  // register's lanes is special. A register with a special lane goes one element after the other.
+  // One function, in which everything is inlined: in a short call the tail's calls and their
+  // copies of the kernel and the call would cost as much as its registers.
+  //
+  // A kernel with compute_again() makes such a register as its blocks make one, by compute() and,
+  // where that has marked a lane, compute_again(): its compute_in_full() is the same computation,
+  // which goes beyond compute() only on a marked register.
+  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
+  static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
+
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     // Without a tail there are no elements to look at, and the arrays may be null.
     if (done >= call_.n) return;
@@ -505,53 +514,37 @@ class Walk {
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
     if (kLanesApart && !results_meet_arguments(done)) {
-      first = tail_registers(done);
-      if (first < call_.n && tail_together(first, call_.n - first)) return;
+      const K kernel = kernel_;
+      const C call = call_;
+      for (; first + kWidth <= call.n; first += kWidth) {
+        const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
+          if constexpr (kRepeatsWhereMarked) {
+            return Block<K, C, 1>::whole(kernel, argument);
+          } else {
+            return Block<K, C, 1>::tail(kernel, argument, true);
+          }
+        });
+        if (block.special()) [[unlikely]] {
+          for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+        } else {
+          store_in_order(call, first, kWidth, block);
+        }
+      }
+      if (first < call.n && tail_together(first, call.n - first)) return;
     }
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
-  }
-
-  // The whole registers of such a tail from `first` on, a register at once where none of its lanes
-  // is special, and one element after the other where one is. Returns where they end. A loop of
-  // its own, in which everything is inlined.
-  //
-  // A kernel with compute_again() makes such a register as its blocks make one, by compute() and,
-  // where that has marked a lane, compute_again(): its compute_in_full() is the same computation,
-  // which goes beyond compute() only on a marked register.
-  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
-  static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
-
-  [[gnu::noinline, gnu::flatten]] i64 tail_registers(i64 first) const {
-    const K kernel = kernel_;
-    const C call = call_;
-    for (; first + kWidth <= call.n; first += kWidth) {
-      const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
-        if constexpr (kRepeatsWhereMarked) {
-          return Block<K, C, 1>::whole(kernel, argument);
-        } else {
-          return Block<K, C, 1>::tail(kernel, argument, true);
-        }
-      });
-      if (block.special()) [[unlikely]] {
-        for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
-      } else {
-        store_in_order(call, first, kWidth, block);
-      }
-    }
-    return first;
   }
 
   // The results of `count` elements from `first` on, one element after the other.
   static void store_in_order(const C& call, i64 first, int count, const auto& block) {
     if constexpr (kResults == 1) {
-      if (count == kWidth) {
-        block.for_each_result([&](int, int, auto r) { store(call.results[0], first, r); });
-        return;
+      block.for_each_result(
+          [&](int, int, auto r) { store_first(call.results[0], first, count, r); });
+    } else {
+      const Buffer<kWidth> buffer = buffered<kWidth>(block);
+      for (int j = 0; j < count; ++j) {
+        for (int k = 0; k < kResults; ++k) call.results[k].set(first + j, buffer[k][j]);
       }
-    }
-    const Buffer<kWidth> buffer = buffered<kWidth>(block);
-    for (int j = 0; j < count; ++j) {
-      for (int k = 0; k < kResults; ++k) call.results[k].set(first + j, buffer[k][j]);
     }
   }
 
