@@ -552,34 +552,38 @@ class Walk {
   // `own` on any argument. A result array that is an argument array, with its increment, meets
   // only its own elements.
   bool results_meet_arguments(i64 first, bool own = false) const {
-    for (int k = 0; k < kResults; ++k) {
-      for (int a = 0; a < kArguments; ++a) {
-        const Array<R> result = call_.results[k];
+    bool meet = false;
+    unrolled<kResults>([&](int k) {
+      const Array<R> result = call_.results[k];
+      const Span results = span(result, first);
+      unrolled<kArguments>([&](int a) {
         const Array<const A> argument = call_.arguments[a];
         if constexpr (std::same_as<A, R>) {
           if (result.base == argument.base && result.increment == argument.increment) {
-            if (own) return true;
-            continue;
+            meet |= own;
+            return;
           }
         }
-        if (span(result, first).meets(span(argument, first))) return true;
-      }
-    }
-    return false;
+        meet |= results.meets(span(argument, first));
+      });
+    });
+    return meet;
   }
 
   // The bytes from element `first` to the last.
   struct Span {
     std::uintptr_t low, high;
 
-    bool meets(Span other) const { return low < other.high && other.low < high; }
+    bool meets(Span other) const { return (low < other.high) & (other.low < high); }
   };
 
   template <class T>
   Span span(Array<T> array, i64 first) const {
-    const auto one = reinterpret_cast<std::uintptr_t>(array.at(first));
-    const auto other = reinterpret_cast<std::uintptr_t>(array.at(call_.n - 1));
-    return {std::min(one, other), std::max(one, other) + sizeof(T)};
+    // In elements from the base, which the increment may make negative.
+    const i64 one = first * array.increment, other = (call_.n - 1) * array.increment;
+    const auto base = reinterpret_cast<std::uintptr_t>(array.base);
+    return {base + std::min(one, other) * sizeof(T),
+            base + std::max(one, other) * sizeof(T) + sizeof(T)};
   }
 
   // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
