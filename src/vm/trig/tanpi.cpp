@@ -65,6 +65,10 @@ struct TanpiHA : Kernel<T> {
   static constexpr auto& special = half_turn_special<T>;
 };
 
+// Four registers of double HA's short blocks at once move them through the stack some 300 times
+// in the loop. The float ones do so too, but measure faster all the same.
+using DoubleHA = WithRegistersAtOnce<TanpiHA<double>, 2>;
+
 using FloatLA =
     WithBlocks<HalfTurnKernel<tanpi_by_fraction<float_la_fraction, f32x4>, 0x1p20f>, 16>;
 using FloatEP =
@@ -78,6 +82,6 @@ using DoubleEP =
 }  // namespace
 
 ZEB_VM_FUNCTION(s, Tanpi, FloatLA, TanpiHA<float>, FloatEP, 8.597f, 37.649f, 8.166f)
-ZEB_VM_FUNCTION(d, Tanpi, DoubleLA, TanpiHA<double>, DoubleEP, 23.137f, 69.756f, 19.623f)
+ZEB_VM_FUNCTION(d, Tanpi, DoubleLA, DoubleHA, DoubleEP, 23.137f, 69.756f, 19.623f)
 
 }  // namespace zeb::vm
