@@ -24,8 +24,12 @@ struct Atan2 : Kernel<T> {
 // Four float registers of LA or EP would move their values through the stack.
 template <class T>
 using LA = WithRegistersAtOnce<Atan2<T, Atan2LA>, by_precision<T>(2, 4)>;
+// HA reads both coordinates again in its last steps: stored as made, its registers would keep them
+// in the stack.
 template <class T>
-using HA = WithBlocks<Atan2<T, Atan2HA>, 8>;
+struct HA : WithBlocks<Atan2<T, Atan2HA>, 8> {
+  static constexpr bool kStoresAsMade = false;
+};
 template <class T>
 using EP = WithRegistersAtOnce<Atan2<T, Atan2EP>, by_precision<T>(2, 4)>;
 

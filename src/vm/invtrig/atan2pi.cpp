@@ -51,6 +51,7 @@ struct DoubleLA : Atan2pi<double> {
 
 // The window applies to the reduced tangent too, so the slopes 1/2, 1 and 3/2 are special.
 struct DoubleHA : Atan2pi<double> {
+  static constexpr bool kStoresAsMade = false;  // it reads both coordinates in its last steps
   static constexpr AtanWindow<double> kWindow{0x1p-906, 0x1p961};
 
   static Lanes<f64x2> compute(f64x2 y, f64x2 x) {
