@@ -60,6 +60,8 @@ struct ExpHA : Kernel<ComplexDouble> {
   static constexpr X87Setting kX87 = kX87Extended;
   static constexpr Sse kSse = Sse::kMaskOnly;
   static constexpr int kBlock = 4;
+  // Four registers at once move some 370 values a loop through the stack.
+  static constexpr int kRegistersAtOnce = 2;
   static constexpr bool kSpecialByBlock = true;
   // The lanes past the last element hold 0.5 + 0.5i, whose inexact flag reaches the caller.
   static constexpr Tail kTail = Tail::kFiller;
