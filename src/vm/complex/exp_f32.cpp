@@ -11,6 +11,8 @@ namespace {
 
 struct ExpKernel : Kernel<ComplexFloat> {
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  // Four registers at once move some 300 values a loop through the stack.
+  static constexpr int kRegistersAtOnce = 2;
 
   static i32x4 large_angle(f32x4 y) {
     return magnitude_above(y, top_word(kSinCosPolynomialLimit<float>));
