@@ -169,9 +169,8 @@ class Walk {
     }
     // Which loop takes the blocks, where "unseen" means that no one can tell the order of stores:
     // - a chained kernel, or a block that a slice does not divide: side by side;
-    // - a block shorter than a slice: in unit calls of a kernel with a lane test, unseen, a slice
-    // of
-    //   blocks at once; otherwise side by side;
+    // - a block shorter than a slice: in unit calls of a kernel with a lane test, unseen, a
+    //   slice of blocks at once; otherwise side by side;
     // - a unit block of one slice or more, or a strided one of more, unseen: a slice at a time,
     //   stored as it is made, unless the kernel keeps its unit blocks of one slice side by side
     //   (kStoresAsMade);
@@ -193,8 +192,8 @@ class Walk {
       side_by_side<kLayout, kCount>(end);
     } else if (((kLayout == Layout::kUnit && K::kStoresAsMade) || kCount > kSliceCount) &&
                unseen()) {
-      // A unit block of one slice too: side by side, the loop would keep the block's results in
-      // general registers, through the stack, to have them ready for the buffer.
+      // A unit block of one slice too: side by side, most loops would keep the block's results
+      // in general registers, through the stack, to have them ready for the buffer.
       unseen_blocks<kLayout, kCount>(end);
     } else if constexpr (kCount == kSliceCount) {
       side_by_side<kLayout, kCount>(end);
