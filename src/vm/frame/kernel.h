@@ -90,6 +90,10 @@ struct Kernel {
   // waiting on their latency. A kernel whose block loop then moves its values through the stack, as
   // `objdump -d` shows, and that measures faster with two, takes two.
   static constexpr int kRegistersAtOnce = 4;
+  // Whether the slices of a long block are taken in a loop, the kernel's code once in it, rather
+  // than copied one after the other, as the compiler otherwise does. A long kernel whose copies
+  // crowd the loop, and that measures faster in it, takes it.
+  static constexpr bool kSlicesInALoop = false;
   // Whether a unit block of one slice, where no one could tell the order of its stores, is stored
   // register by register as it is made. Otherwise it is computed side by side and stored after its
   // lane test, as a strided block of one slice is; a few long kernels overlap their registers

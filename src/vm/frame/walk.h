@@ -58,6 +58,14 @@ class Walk {
       Chained<K, InRegisters<K, A>> || Chained<K, InRegisters<K, A>, InRegisters<K, A>>;
   using Slice = Block<K, C, kRegistersAtOnce>;
   static constexpr int kSliceCount = kRegistersAtOnce * kWidth;
+  // Whether the slices of a block are taken in a loop, kept so by an offset hidden from the
+  // compiler, which would otherwise copy them one after the other: where the kernel asks, and in
+  // the buffer where a slice is one register of complex elements, gathered from strided arrays,
+  // whose copies only crowd the loop.
+  template <Layout kLayout, bool kBuffered = false>
+  static constexpr bool kSlicesInALoop = K::kSlicesInALoop ||
+                                         (kBuffered && kLayout == Layout::kStrided &&
+                                          ComplexElement<A> && kRegistersAtOnce == 1);
 
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
@@ -222,17 +230,29 @@ class Walk {
     const K kernel = kernel_;
     const C call = call_;
     for (i64 first = 0; first < end; first += kCount) {
-#pragma GCC unroll 8
-      for (int made = 0; made < kCount; made += kSliceCount) {
+      // Whether the slice from `made` on had a special lane, and the block has been made again.
+      const auto remade = [&](int made) [[gnu::always_inline]] {
         const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
         store_slice<kLayout>(call, first + made, slice);
-        if (slice.special()) [[unlikely]] {
-          if constexpr (Slice::kHasSecondPass) {
-            second_pass_after<kLayout, kCount>(first, made + kSliceCount);
-          } else {
-            buffered_blocks<kLayout, kCount>(first + kCount, first);
-          }
-          break;
+        if (!slice.special()) [[likely]]
+          return false;
+        if constexpr (Slice::kHasSecondPass) {
+          second_pass_after<kLayout, kCount>(first, made + kSliceCount);
+        } else {
+          buffered_blocks<kLayout, kCount>(first + kCount, first);
+        }
+        return true;
+      };
+      if constexpr (kSlicesInALoop<kLayout>) {
+#pragma GCC unroll 1
+        for (int made = 0; made < kCount; made += kSliceCount) {
+          asm("" : "+r"(made));
+          if (remade(made)) break;
+        }
+      } else {
+#pragma GCC unroll 8
+        for (int made = 0; made < kCount; made += kSliceCount) {
+          if (remade(made)) break;
         }
       }
     }
@@ -406,14 +426,11 @@ class Walk {
   static u32 in_slices(const C& call, i64 first, auto pass, auto keep) {
     u32 special = 0;
     // A loop, not unrolled: the kernel's code once in it leaves the compiler room to inline it
-    // wherever else it is needed. The compiler still unrolls a loop of two slices; where a slice
-    // is one register of complex elements, gathered from strided arrays, the copies only crowd the
-    // loop, and an offset hidden from the compiler keeps it a loop.
+    // wherever else it is needed. The compiler still unrolls a loop of two slices, unless it is
+    // kept a loop.
 #pragma GCC unroll 1
     for (int offset = 0; offset < kCount; offset += kSliceCount) {
-      if constexpr (kLayout == Layout::kStrided && ComplexElement<A> && kRegistersAtOnce == 1) {
-        asm("" : "+r"(offset));
-      }
+      if constexpr (kSlicesInALoop<kLayout, true>) asm("" : "+r"(offset));
       const Slice slice = on_registers<kLayout, kRegistersAtOnce>(call, first + offset, pass);
       special |= slice.special() << offset;
       slice.for_each_result([&](int k, int j, auto r) { keep(k, offset + j, r); });

@@ -90,6 +90,8 @@ struct HA : Kernel<ComplexDouble> {
 
 struct EP : HA {
   static constexpr int kBlock = 8;
+  // Four copies of a slice one after the other take a fifth longer in strided calls.
+  static constexpr bool kSlicesInALoop = true;
 
   static void special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
     HA::special(a, b, result);
