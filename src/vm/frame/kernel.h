@@ -148,6 +148,14 @@ struct WithBlocks : K {
   static constexpr int kBlock = kUnit, kStridedBlock = kStrided;
 };
 
+// Kernel K whose unit blocks of one slice are computed side by side and stored after their lane
+// test.
+template <class K>
+struct StoredAfterTest : K {
+  using K::K;
+  static constexpr bool kStoresAsMade = false;
+};
+
 // Kernel K with slices of its own number of registers.
 template <class K, int kRegisters>
 struct WithRegistersAtOnce : K {

@@ -7,10 +7,11 @@
 namespace zeb::vm {
 namespace {
 
-using FloatLA = WithBlocks<FloatSinCosLA, 16>;
+// Both LA kernels overlap their registers better when a block is stored after its lane test.
+using FloatLA = StoredAfterTest<WithBlocks<FloatSinCosLA, 16>>;
 using FloatHA = WithBlocks<FloatSinCosHA, 16>;
 using FloatEP = WithBlocks<FloatSinCosEP, 16>;
-using DoubleLA = WithBlocks<DoubleSinCosLA, 8>;
+using DoubleLA = StoredAfterTest<WithBlocks<DoubleSinCosLA, 8>>;
 using DoubleHA = WithRegistersAtOnce<WithBlocks<DoubleSinCosHA, 8>, 2>;  // four would spill
 using DoubleEP = WithBlocks<DoubleSinCosEP, 8>;
 

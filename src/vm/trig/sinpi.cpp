@@ -22,8 +22,10 @@ using FloatEP = WithBlocks<FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSi
 
 using DoubleLA =
     WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleSineLA>, 0x1p51>, 16>;
-using DoubleHA =
-    WithBlocks<HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>, 8>;
+// Two registers of the table's path at a time, each with its branch for large arguments, overlap
+// better than four.
+using DoubleHA = WithRegistersAtOnce<
+    WithBlocks<HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>, 8>, 2>;
 using DoubleEP =
     WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleExactSineEP>, 0x1p51>, 16>;
 
