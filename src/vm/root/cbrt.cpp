@@ -72,6 +72,7 @@ double cbrt_of_subnormal(double x) {
 template <class T>
 struct Cbrt : Kernel<T> {
   static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static void special(T x, T& result) {
     x = times_one(x);

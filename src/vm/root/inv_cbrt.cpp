@@ -32,6 +32,7 @@ double inverse_cbrt_of_positive(double x) {
 template <class T>
 struct InvCbrt : Kernel<T> {
   static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static ArqStatus special(T x, T& result) {
     if (!is_finite(x)) {
