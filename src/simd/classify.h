@@ -63,6 +63,19 @@ Mask<V> not_normal(V x) {
   return magnitude_outside(x, top_word(std::numeric_limits<T>::min()), top_word(kInfinity<T>) - 1);
 }
 
+// The lanes of not_normal(x) in their top bits only, which is all that a kernel's lane test reads,
+// in fewer instructions. The exponent field, shifted to the top and raised by one, is below 2 just
+// where it was zero or all ones; the sign bit, added as well, makes that one signed comparison of
+// the top words.
+template <RealVector V>
+Mask<V> not_normal_in_top_bits(V x) {
+  using Format = Ieee<Scalar<V>>;
+  constexpr Bits<Scalar<V>> kFieldOne = Format::kHiddenBit << 1;
+  const Bits<V> raised = (bits(x) << 1) + (kFieldOne + Format::kSignBit);
+  constexpr i32 kLimit = top_word(from_bits((2 * kFieldOne) ^ Format::kSignBit));
+  return Mask<V>(i32x4(raised) < kLimit);
+}
+
 inline i32x4 same_bits(f32x4 x, f32x4 y) { return bits(x) == bits(y); }
 inline i64x2 same_bits(f64x2 x, f64x2 y) {
   const i32x4 words = i32x4(x) == i32x4(y);

@@ -72,6 +72,7 @@ double cbrt_of_subnormal(double x) {
 template <class T>
 struct Cbrt : Kernel<T> {
   static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static void special(T x, T& result) {
     x = times_one(x);
@@ -82,32 +83,33 @@ struct Cbrt : Kernel<T> {
 struct FloatEP : Cbrt<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [t, z] = odd_third<1>(x, sCbrt_HiLo);
-    return {correct_head(t, z, splat<f32x4>(1 / 3.f)), not_normal(x)};
+    return {correct_head(t, z, splat<f32x4>(1 / 3.f)), not_normal_in_top_bits(x)};
   }
 };
 
 struct FloatLA : Cbrt<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [t, z] = odd_third<1>(x, sCbrt_HiLo);
-    return {correct_head(t, z, horner(z, -0x1.c752c4p-4f, 0x1.555922p-2f)), not_normal(x)};
+    return {correct_head(t, z, horner(z, -0x1.c752c4p-4f, 0x1.555922p-2f)),
+            not_normal_in_top_bits(x)};
   }
 };
 
 struct FloatHA : Cbrt<float> {
-  static Lanes<f32x4> compute(f32x4 x) { return {accurate_cbrt(x), not_normal(x)}; }
+  static Lanes<f32x4> compute(f32x4 x) { return {accurate_cbrt(x), not_normal_in_top_bits(x)}; }
 };
 
 struct DoubleLA : Cbrt<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [t, z] = odd_third<1>(x, dCbrt_HiLo);
-    return {correct_head(t, z, series(z)), not_normal(x)};
+    return {correct_head(t, z, series(z)), not_normal_in_top_bits(x)};
   }
 };
 
 struct DoubleHA : Cbrt<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [t, z] = odd_third<1>(x, dCbrt_HiLo);
-    return {correct_both(t, z, series(z, -935 / 59049.)), not_normal(x)};
+    return {correct_both(t, z, series(z, -935 / 59049.)), not_normal_in_top_bits(x)};
   }
 };
 

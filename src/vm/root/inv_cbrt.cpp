@@ -32,6 +32,7 @@ double inverse_cbrt_of_positive(double x) {
 template <class T>
 struct InvCbrt : Kernel<T> {
   static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static ArqStatus special(T x, T& result) {
     if (!is_finite(x)) {
@@ -64,7 +65,7 @@ OddThird<V> reduce(V x) {
 struct FloatEP : InvCbrt<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [t, z] = reduce(x);
-    return {correct_head(t, z, splat<f32x4>(-1 / 3.f)), not_normal(x)};
+    return {correct_head(t, z, splat<f32x4>(-1 / 3.f)), not_normal_in_top_bits(x)};
   }
 };
 
@@ -72,7 +73,7 @@ template <class T>
 struct InvCbrtLA : InvCbrt<T> {
   static Lanes<Vec<T>> compute(Vec<T> x) {
     const auto [t, z] = reduce(x);
-    return {correct_head(t, z, series(z)), not_normal(x)};
+    return {correct_head(t, z, series(z)), not_normal_in_top_bits(x)};
   }
 };
 
@@ -81,7 +82,7 @@ struct InvCbrtHA : InvCbrt<T> {
   static Lanes<Vec<T>> compute(Vec<T> x) {
     constexpr T kNextTerm = by_precision<T>(35 / 243.f, 0x1.791d4f50a7b47p-4);
     const auto [t, z] = reduce(x);
-    return {correct_both(t, z, series(z, kNextTerm)), not_normal(x)};
+    return {correct_both(t, z, series(z, kNextTerm)), not_normal_in_top_bits(x)};
   }
 };
 
