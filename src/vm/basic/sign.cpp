@@ -15,6 +15,8 @@ struct AbsStrided : Kernel<T> {
 template <class T>
 struct Abs : Kernel<T> {
   static constexpr Sse kSse = Sse::kMaskOnly;
+  // With so little work in a register, a longer block hides the loop's own instructions.
+  static constexpr int kBlock = 4 * kLanes<T>;
   static constexpr Tail kTail = Tail::kCopies;
   using Strided = AbsStrided<T>;
 

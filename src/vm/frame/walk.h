@@ -87,6 +87,8 @@ class Walk {
       halvings<K::kBlock / 2>(done);
     } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
       if (done < call_.n) padded_group<K::kBlock / kWidth>(done, call_.n - done, done);
+    } else if constexpr (K::kTailGroups == TailGroups::kRegisters && K::kHasVectorPath) {
+      if (done < call_.n) unit_tail(done);
     } else {
       const int width = K::kTailGroups == TailGroups::kSingles ? 1 : kWidth;
       for (i64 i = done; i < call_.n; i += width) {
@@ -500,6 +502,28 @@ class Walk {
       Buffer<kCount> buffer = buffered<kCount>(block);
       finish(first, kCount, block.special(), buffer);
     }
+  }
+
+  // The unit form's tail a register at a time from `done` on. A whole register needs no padding,
+  // and one without a special lane goes straight to r from the register it was made in; one with a
+  // special lane is made again through the buffer, and the last, short register is padded. One
+  // function, in which everything is inlined: a call for each register, with its copies of the
+  // kernel and the call, would cost a short call as much as its blocks.
+  [[gnu::noinline, gnu::flatten]] void unit_tail(i64 done) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    i64 first = done;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto group = on_registers<Layout::kUnit, 1>(call, first, [&](auto argument) {
+        return Block<K, C, 1>::tail(kernel, argument, false);
+      });
+      if (group.special()) [[unlikely]] {
+        tail_group(first, kWidth, false, first);
+      } else {
+        group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
+      }
+    }
+    if (first < call.n) padded_group(first, call.n - first, done);
   }
 
   // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
