@@ -551,6 +551,7 @@ class Walk {
     if (done >= call_.n) return;
     // Without a vector path, an element alone is made and stored by its special routine.
     if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
+    if constexpr (K::kTailAlone) return elements_alone(done);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
     if (kLanesApart && !results_meet_arguments(done)) {
@@ -573,6 +574,25 @@ class Walk {
       if (first < call.n && tail_together(first, call.n - first)) return;
     }
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // Elements `first` to the last, each in a register of copies of itself, made and stored before
+  // the next is read, so that no overlap of the arrays needs looking for; an element with a special
+  // lane goes through the buffer.
+  void elements_alone(i64 first) const {
+    static_assert(!ComplexElement<A>, "a complex element fills no register alone");
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first < call.n; ++first) {
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return splat<Vec<A>>(call.arguments[k].get(first)); }, true);
+      if (block.special() & 1) [[unlikely]] {
+        tail_group(first, 1, false, first);
+      } else {
+        block.for_each_result(
+            [&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
+      }
+    }
   }
 
   // The results of `count` elements from `first` on, one element after the other.
