@@ -5,10 +5,12 @@ namespace zeb::vm {
 
 namespace {
 
-// With so little work in a register, a longer block hides the loop's own instructions.
+// With so little work in a register, a longer block hides the loop's own instructions, and a
+// strided tail is cheapest an element at a time.
 template <class T>
 struct OneOperation : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr bool kTailAlone = true;
 };
 
 template <class T>

@@ -14,6 +14,8 @@ Lanes<V> unless_not_finite(V x, V y, V result) {
 // One NaN gives the other argument; two give the second.
 template <class T>
 struct Selection : Kernel<T> {
+  static constexpr bool kTailAlone = true;
+
   static void special(T x, T y, T& result) {
     if (is_nan(y)) result = times_one(x);
     if (is_nan(x)) result = times_one(y);
@@ -48,6 +50,8 @@ struct MinMag : Selection<T> {
 
 template <class T, class V = Vec<T>>
 struct Fdim : Kernel<T> {
+  static constexpr bool kTailAlone = true;
+
   static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, where(less(y, x), x - y)); }
 
   static void special(T x, T y, T& result) {

@@ -8,6 +8,8 @@ namespace {
 // Both forms of Abs pass through arithmetic, which quiets a NaN and may flush a subnormal.
 template <class T>
 struct AbsStrided : Kernel<T> {
+  static constexpr bool kTailAlone = true;
+
   static Vec<T> compute(Vec<T> x) { return abs(x) + T{0}; }
 };
 
@@ -15,6 +17,8 @@ struct AbsStrided : Kernel<T> {
 template <class T>
 struct Abs : Kernel<T> {
   static constexpr Sse kSse = Sse::kMaskOnly;
+  // With so little work in a register, a longer block hides the loop's own instructions.
+  static constexpr int kBlock = 4 * kLanes<T>;
   static constexpr Tail kTail = Tail::kCopies;
   using Strided = AbsStrided<T>;
 
@@ -23,6 +27,8 @@ struct Abs : Kernel<T> {
 
 template <class T>
 struct CopySign : Kernel<T> {
+  static constexpr bool kTailAlone = true;
+
   static Vec<T> compute(Vec<T> a, Vec<T> b) { return copy_sign(a, b); }
 };
 

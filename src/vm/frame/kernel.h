@@ -112,6 +112,11 @@ struct Kernel {
   static constexpr Tail kTail =
       ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
   static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
+  // Whether the strided form makes the elements after its last block one at a time, each alone in
+  // a register, even where a register of them made at once would look the same: for a kernel of an
+  // operation or two, looking for an overlap of the arrays and filling the registers cost more than
+  // they save. Real elements only.
+  static constexpr bool kTailAlone = false;
   // A kernel without a vector path sends the filler to its special routine too, for the flags.
   static constexpr Part<A> kFiller = 0.75;
 

@@ -87,6 +87,8 @@ class Walk {
       halvings<K::kBlock / 2>(done);
     } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
       if (done < call_.n) padded_group<K::kBlock / kWidth>(done, call_.n - done, done);
+    } else if constexpr (K::kTailGroups == TailGroups::kRegisters && K::kHasVectorPath) {
+      if (done < call_.n) unit_tail(done);
     } else {
       const int width = K::kTailGroups == TailGroups::kSingles ? 1 : kWidth;
       for (i64 i = done; i < call_.n; i += width) {
@@ -502,6 +504,28 @@ class Walk {
     }
   }
 
+  // The unit form's tail a register at a time from `done` on. A whole register needs no padding,
+  // and one without a special lane goes straight to r from the register it was made in; one with a
+  // special lane is made again through the buffer, and the last, short register is padded. One
+  // function, in which everything is inlined: a call for each register, with its copies of the
+  // kernel and the call, would cost a short call as much as its blocks.
+  [[gnu::noinline, gnu::flatten]] void unit_tail(i64 done) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    i64 first = done;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto group = on_registers<Layout::kUnit, 1>(call, first, [&](auto argument) {
+        return Block<K, C, 1>::tail(kernel, argument, false);
+      });
+      if (group.special()) [[unlikely]] {
+        tail_group(first, kWidth, false, first);
+      } else {
+        group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
+      }
+    }
+    if (first < call.n) padded_group(first, call.n - first, done);
+  }
+
   // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
   template <int kRegisters = 1>
   void padded_group(i64 first, int count, i64 done) const {
@@ -527,6 +551,7 @@ class Walk {
     if (done >= call_.n) return;
     // Without a vector path, an element alone is made and stored by its special routine.
     if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
+    if constexpr (K::kTailAlone) return elements_alone(done);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
     if (kLanesApart && !results_meet_arguments(done)) {
@@ -549,6 +574,25 @@ class Walk {
       if (first < call.n && tail_together(first, call.n - first)) return;
     }
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // Elements `first` to the last, each in a register of copies of itself, made and stored before
+  // the next is read, so that no overlap of the arrays needs looking for; an element with a special
+  // lane goes through the buffer.
+  void elements_alone(i64 first) const {
+    static_assert(!ComplexElement<A>, "a complex element fills no register alone");
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first < call.n; ++first) {
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return splat<Vec<A>>(call.arguments[k].get(first)); }, true);
+      if (block.special() & 1) [[unlikely]] {
+        tail_group(first, 1, false, first);
+      } else {
+        block.for_each_result(
+            [&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
+      }
+    }
   }
 
   // The results of `count` elements from `first` on, one element after the other.
