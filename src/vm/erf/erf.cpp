@@ -41,6 +41,8 @@ V or_nan(V value, V x) {
 // Linear interpolation. About 15 correct bits.
 struct FloatEP : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  // Four registers at once would reload two constants for each and move values through the stack.
+  static constexpr int kRegistersAtOnce = 2;
 
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0);
