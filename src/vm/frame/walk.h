@@ -227,10 +227,29 @@ class Walk {
   // Each slice is tested as soon as it is stored, and one with a special lane leaves the loop for
   // the block to be made again. The branch also keeps the compiler from mixing the instructions of
   // two slices, which costs a long kernel a tenth of its time.
+  //
+  // Slices in a loop go one a turn of a loop over the whole call, as blocks of one slice would: in
+  // a loop over the slices of each block, double Pow3o2 in HA took a twentieth longer.
   template <Layout kLayout, int kCount>
   [[gnu::noinline, gnu::flatten]] void unseen_blocks(i64 end) const {
     const K kernel = kernel_;
     const C call = call_;
+    if constexpr (kSlicesInALoop<kLayout>) {
+      for (i64 made = 0; made < end; made += kSliceCount) {
+        const Slice slice = first_pass_of_slice<kLayout>(kernel, call, made);
+        store_slice<kLayout>(call, made, slice);
+        if (slice.special()) [[unlikely]] {
+          const i64 first = made - made % kCount;
+          if constexpr (Slice::kHasSecondPass) {
+            second_pass_after<kLayout, kCount>(first, int(made - first) + kSliceCount);
+          } else {
+            buffered_blocks<kLayout, kCount>(first + kCount, first);
+          }
+          made = first + kCount - kSliceCount;
+        }
+      }
+      return;
+    }
     for (i64 first = 0; first < end; first += kCount) {
       // Whether the slice from `made` on had a special lane, and the block has been made again.
       const auto remade = [&](int made) [[gnu::always_inline]] {
@@ -245,17 +264,9 @@ class Walk {
         }
         return true;
       };
-      if constexpr (kSlicesInALoop<kLayout>) {
-#pragma GCC unroll 1
-        for (int made = 0; made < kCount; made += kSliceCount) {
-          asm("" : "+r"(made));
-          if (remade(made)) break;
-        }
-      } else {
 #pragma GCC unroll 8
-        for (int made = 0; made < kCount; made += kSliceCount) {
-          if (remade(made)) break;
-        }
+      for (int made = 0; made < kCount; made += kSliceCount) {
+        if (remade(made)) break;
       }
     }
   }

@@ -119,7 +119,10 @@ struct DoubleLA : Pow3o2<double> {
 
 struct DoubleHA : Pow3o2<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
-  static constexpr int kRegistersAtOnce = 2;  // measures faster than four
+  // Two registers a slice, one slice a turn of the loop: four, or two slices copied one after the
+  // other, move values through the stack.
+  static constexpr int kRegistersAtOnce = 2;
+  static constexpr bool kSlicesInALoop = true;
 
   static Lanes<f64x2> compute(f64x2 x) {
     const Cell<f64x2, 2> cell(x);

@@ -132,5 +132,23 @@ TEST(Pow3o2, ReportsNeitherOverflowNorUnderflow) {
                              {std::nextafter(0x1.ffp-717, 0), 0.0, ARQ_OK, kUnderflowFlag}});
 }
 
+// Where no callback looks, a long call stores each slice of a block as it is made; special lanes in
+// any slice, and in neighbouring blocks, still end as each element alone would.
+TEST(Pow3o2, SpecialLanesAmongOthers) {
+  Numbers arguments;
+  for (int i = 0; i < 64; ++i) arguments.push_back(1 + i / 8.0);
+  for (const int i : {0, 5, 6, 13, 30, 31, 32, 47, 63}) arguments[i] = -2;
+  arguments[21] = kNan, arguments[22] = 1e300, arguments[40] = 1e-320;
+  for (const Function& f : {VM(sPow3o2), VM(dPow3o2)}) {
+    for (const Form form : kAllForms) {
+      SCOPED_TRACE(f.name + form.text());
+      const Numbers together = evaluate(f, arguments, form);
+      for (size_t i = 0; i < arguments.size(); ++i) {
+        EXPECT_TRUE(same_number(together[i], evaluate(f, {arguments[i]}, form)[0])) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
