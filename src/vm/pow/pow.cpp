@@ -45,10 +45,12 @@ using DoublePow = Power<double, kVectorPath, pow_special<double>>;
 template <auto& kVectorPath>
 using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
 
-// EP takes blocks twice as long, whose eight registers are computed side by side: their chains
-// overlap where two slices of four, or four of two, leave the processor waiting on them.
+// EP takes blocks twice as long. Float computes their eight registers side by side, which overlaps
+// their chains; double four at a time, since eight move their values through the stack and lose a
+// tenth of their speed whenever the machine's cores are busy.
 template <class Kernel>
-using Longer = WithRegistersAtOnce<WithBlocks<Kernel, 2 * Kernel::kBlock>, 8>;
+using Longer = WithRegistersAtOnce<WithBlocks<Kernel, 2 * Kernel::kBlock>,
+                                   by_precision<typename Kernel::Argument>(8, 4)>;
 
 using FloatPowEP = Longer<FloatPow<float_ep>>;
 using FloatPowrEP = Longer<FloatPowr<float_ep>>;
