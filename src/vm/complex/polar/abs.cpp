@@ -32,6 +32,9 @@ struct DoubleEP : Abs<double> {
 };
 
 struct FloatEP : Abs<float> {
+  // Strided blocks two registers at a time: four, stored after their lane test, move their results
+  // through the stack on their way out.
+  using Strided = WithRegistersAtOnce<FloatEP, 2>;
   static constexpr int kStridedBlock = 16;
   u32 smallest;
 
