@@ -221,6 +221,9 @@ class Logarithm {
 template <class Method, Layout kLayout>
 struct LnLanes : Kernel<ComplexDouble> {
   static constexpr int kBlock = 16;
+  // In high accuracy the eight chains of a block at once move twice the values through the stack
+  // that four do, and take a tenth more instructions.
+  static constexpr bool kChainsInSlices = std::same_as<Method, HA>;
 
   u32 smallest;
 

@@ -62,7 +62,8 @@ enum class TailGroups {
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The
-// frame then takes each step for all registers of a block in turn, and the processor overlaps them.
+// frame then takes each step for all registers of a block in turn, and the processor overlaps them;
+// or, with kChainsInSlices, for the registers of one slice of the block at a time.
 //
 // All are static, unless the kernel has a constructor. That is called in the kernel's environment
 // with the function's scalar parameters, after the Mode if it asks for one.
@@ -94,6 +95,11 @@ struct Kernel {
   // than copied one after the other, as the compiler otherwise does. A long kernel whose copies
   // crowd the loop, and that measures faster in it, takes it.
   static constexpr bool kSlicesInALoop = false;
+  // Whether a kernel whose compute() returns its chain unfinished takes a long block a slice at a
+  // time, as other kernels do, with the chains of a slice side by side. All the chains of a block
+  // at once overlap best, but a kernel whose chains then move many of their values through the
+  // stack may measure faster in slices.
+  static constexpr bool kChainsInSlices = false;
   // Whether a unit block of one slice, where no one could tell the order of its stores, is stored
   // register by register as it is made. Otherwise it is computed side by side and stored after its
   // lane test, as a strided block of one slice is; a few long kernels overlap their registers

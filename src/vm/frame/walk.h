@@ -51,11 +51,12 @@ class Walk {
   static constexpr bool kMayReport = kMarksLanes || !K::kHasVectorPath;
 
   // A block of more registers goes through the buffer, these at a time, unless the kernel has
-  // asked for its steps to be taken side by side.
+  // asked for its steps to be taken side by side, all its chains at once.
   static constexpr int kRegistersAtOnce = K::kRegistersAtOnce;
   static_assert(std::has_single_bit(unsigned(kRegistersAtOnce)));
-  static constexpr bool kChained =
+  static constexpr bool kReturnsChains =
       Chained<K, InRegisters<K, A>> || Chained<K, InRegisters<K, A>, InRegisters<K, A>>;
+  static constexpr bool kChained = kReturnsChains && !K::kChainsInSlices;
   using Slice = Block<K, C, kRegistersAtOnce>;
   static constexpr int kSliceCount = kRegistersAtOnce * kWidth;
   // Whether the slices of a block are taken in a loop, kept so by an offset hidden from the
