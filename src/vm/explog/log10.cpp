@@ -115,8 +115,10 @@ struct FloatLA : Log10<float> {
   }
 };
 
-// About 13 correct bits.
+// About 13 correct bits. Its strided blocks two registers at a time, as in Ln.
 struct FloatEP : Log10<float> {
+  using Strided = WithRegistersAtOnce<FloatEP, 2>;
+
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kSeries[] = {0x1.9b824ep-4f, -0x1.e9dae2p-4f, 0x1.26fb7cp-3f, -0x1.bc1244p-3f,
                                  0x1.bcb95cp-2f};

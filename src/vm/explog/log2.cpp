@@ -119,8 +119,10 @@ struct FloatLA : Log2<float> {
   }
 };
 
-// About 13 correct bits.
+// About 13 correct bits. Its strided blocks two registers at a time, as in Ln.
 struct FloatEP : Log2<float> {
+  using Strided = WithRegistersAtOnce<FloatEP, 2>;
+
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kSeries[] = {0x1.55c036p-2f, -0x1.96d0d8p-2f, 0x1.e9f482p-2f, -0x1.70cb14p-1f,
                                  0x1.7155dap+0f};
