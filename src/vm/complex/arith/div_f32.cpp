@@ -39,6 +39,10 @@ constexpr auto kEstimate = [](auto a, auto b) {
 
 struct StridedEP : Kernel<ComplexFloat> {
   static constexpr int kBlock = 16;
+  // Each register takes four in double: four at a time move their values through the stack, and
+  // two, copied one after the other, lose in calls that stay in the cache what they gain.
+  static constexpr int kRegistersAtOnce = 2;
+  static constexpr bool kSlicesInALoop = true;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
   static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kEstimate); }
