@@ -83,7 +83,8 @@ class Walk {
     if constexpr (K::kTail == Tail::kSpecial) {
       one_by_one(done, call_.n);
     } else if constexpr (kLayout == Layout::kStrided) {
-      strided_tail(done);
+      // Without a tail there are no elements to look at, and the arrays may be null.
+      if (done < call_.n) strided_tail(done);
     } else if constexpr (K::kTailGroups == TailGroups::kHalvings) {
       halvings<K::kBlock / 2>(done);
     } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
@@ -172,8 +173,9 @@ class Walk {
     constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
     static_assert(kCount % kSliceCount == 0 || kCount < kSliceCount);
     const i64 end = call_.n - call_.n % kCount;
+    if (end == 0) return 0;
     if constexpr (!K::kHasVectorPath) {
-      if (end > 0 && !callback_may_look() && !results_meet_arguments(0)) {
+      if (!callback_may_look() && !results_meet_arguments(0)) {
         one_by_one(0, end);
         return end;
       }
@@ -188,7 +190,7 @@ class Walk {
     // - otherwise a block of one slice side by side, and a longer one a slice at a time through
     //   its buffer.
     const auto unseen = [&] {
-      return K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
+      return K::kHasVectorPath && !results_meet_arguments(0, kMarksLanes) &&
              !(kMayReport && callback_may_look());
     };
     if constexpr (kChained || (kCount < kSliceCount && kSliceCount % kCount != 0)) {
@@ -369,11 +371,10 @@ class Walk {
   }
 
   // Whether an error callback will be called for a report, and may read the results stored so
-  // far. Only the callback itself could change that during the call; so the mode that the
-  // environment read at the start of the call still holds.
+  // far. Only the callback itself could change that during the call; so the mode and callback
+  // that the environment read at the start of the call still hold.
   bool callback_may_look() const {
-    const ArqMode mode = K::kSse == Sse::kByMode ? environment_.mode().word : _arqGetMode();
-    return (mode & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
+    return (K::kSse == Sse::kByMode ? environment_.thread() : thread_settings()).calls_back();
   }
 
   // A block that the processor computes side by side in its registers.
@@ -559,8 +560,6 @@ class Walk {
   static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
 
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
-    // Without a tail there are no elements to look at, and the arrays may be null.
-    if (done >= call_.n) return;
     // Without a vector path, an element alone is made and stored by its special routine.
     if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
     if constexpr (K::kTailAlone) return elements_alone(done);
@@ -622,8 +621,10 @@ class Walk {
 
   // Whether a result from element `first` on lies on an argument of another element, or with
   // `own` on any argument. A result array that is an argument array, with its increment, meets
-  // only its own elements.
+  // only its own elements. Once the results from element 0 on are found apart from the arguments,
+  // so are those from any later element, and the test is not made again.
   bool results_meet_arguments(i64 first, bool own = false) const {
+    if (apart_ && !own) return false;
     bool meet = false;
     unrolled<kResults>([&](int k) {
       const Array<R> result = call_.results[k];
@@ -639,6 +640,7 @@ class Walk {
         meet |= results.meets(span(argument, first));
       });
     });
+    if (first == 0) apart_ = !meet;
     return meet;
   }
 
@@ -816,6 +818,8 @@ class Walk {
   const K kernel_;
   const C& call_;
   Environment& environment_;
+  // Whether no result from element 0 on lies on an argument of another element.
+  mutable bool apart_ = false;
 };
 
 }  // namespace zeb::vm
