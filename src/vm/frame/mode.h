@@ -23,7 +23,12 @@ struct ThreadSettings {
   bool calls_back() const { return (mode.word & ARQ_ERRMODE_CALLBACK) && callback; }
 };
 
+#ifdef ZEB_BUILDING_KERNEL
 ThreadSettings thread_settings();
+#else
+// A program that runs a kernel of its own reaches the record through the exported services.
+inline ThreadSettings thread_settings() { return {{_arqGetMode()}, _arqGetErrorCallBack()}; }
+#endif
 
 // Replaces groups of the thread's mode for a scope, around the module's own calls of kernels.
 class ScopedMode : NonCopyable {
