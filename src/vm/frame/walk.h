@@ -110,7 +110,7 @@ class Walk {
     constexpr bool kLanesApart =
         K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
     i64 first = 0;
-    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
+    if (kLanesApart && call_.n > 0 && !results_meet_arguments()) {
       first = registers_of_short_blocks();
       if (first == call_.n || tail_together(first, call_.n - first)) return call_.n;
     }
@@ -175,7 +175,7 @@ class Walk {
     const i64 end = call_.n - call_.n % kCount;
     if (end == 0) return 0;
     if constexpr (!K::kHasVectorPath) {
-      if (!callback_may_look() && !results_meet_arguments(0)) {
+      if (!callback_may_look() && !results_meet_arguments()) {
         one_by_one(0, end);
         return end;
       }
@@ -190,7 +190,7 @@ class Walk {
     // - otherwise a block of one slice side by side, and a longer one a slice at a time through
     //   its buffer.
     const auto unseen = [&] {
-      return K::kHasVectorPath && !results_meet_arguments(0, kMarksLanes) &&
+      return K::kHasVectorPath && !results_meet_arguments(kMarksLanes) &&
              !(kMayReport && callback_may_look());
     };
     if constexpr (kChained || (kCount < kSliceCount && kSliceCount % kCount != 0)) {
@@ -565,7 +565,7 @@ class Walk {
     if constexpr (K::kTailAlone) return elements_alone(done);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
-    if (kLanesApart && !results_meet_arguments(done)) {
+    if (kLanesApart && (apart_ || !results_meet_arguments_from(done))) {
       const K kernel = kernel_;
       const C call = call_;
       for (; first + kWidth <= call.n; first += kWidth) {
@@ -619,12 +619,17 @@ class Walk {
     }
   }
 
-  // Whether a result from element `first` on lies on an argument of another element, or with
-  // `own` on any argument. A result array that is an argument array, with its increment, meets
-  // only its own elements. Once the results from element 0 on are found apart from the arguments,
-  // so are those from any later element, and the test is not made again.
-  bool results_meet_arguments(i64 first, bool own = false) const {
-    if (apart_ && !own) return false;
+  // Whether a result lies on an argument of another element, or with `own` on any argument. Found
+  // apart from the arguments, the results are so from any element on, and the tail need not look
+  // again (apart_).
+  bool results_meet_arguments(bool own = false) const {
+    apart_ = !results_meet_arguments_from(0, own);
+    return !apart_;
+  }
+
+  // The same for the results from element `first` on. A result array that is an argument array,
+  // with its increment, meets only its own elements.
+  bool results_meet_arguments_from(i64 first, bool own = false) const {
     bool meet = false;
     unrolled<kResults>([&](int k) {
       const Array<R> result = call_.results[k];
@@ -640,7 +645,6 @@ class Walk {
         meet |= results.meets(span(argument, first));
       });
     });
-    if (first == 0) apart_ = !meet;
     return meet;
   }
 
@@ -818,7 +822,7 @@ class Walk {
   const K kernel_;
   const C& call_;
   Environment& environment_;
-  // Whether no result from element 0 on lies on an argument of another element.
+  // Whether the results are known to lie on no argument of another element.
   mutable bool apart_ = false;
 };
 
