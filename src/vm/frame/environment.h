@@ -17,10 +17,16 @@ enum class Sse {
 class Environment {
  public:
   Environment(X87Setting x87, Sse sse)
-      : x87_(x87), mode_{sse == Sse::kByMode ? _arqGetMode() : 0}, sse_(setting(sse, mode_)) {}
+      : x87_(x87),
+        thread_(sse == Sse::kByMode ? thread_settings() : ThreadSettings{}),
+        sse_(setting(sse, thread_.mode)) {}
 
   // Zero unless the environment follows the mode.
-  Mode mode() const { return mode_; }
+  Mode mode() const { return thread_.mode; }
+
+  // The thread's mode and callback at the start of the call; empty unless the environment follows
+  // the mode.
+  ThreadSettings thread() const { return thread_; }
 
   void keep_x87_flags(u16 flags) { x87_.keep_flags(flags); }
 
@@ -32,7 +38,7 @@ class Environment {
   }
 
   X87Guard x87_;
-  Mode mode_;
+  ThreadSettings thread_;
   SseGuard sse_;
 };
 

@@ -14,6 +14,22 @@ struct Mode {
   bool only_stores_status() const { return (word & ARQ_ERRMODE_MASK) == ARQ_ERRMODE_IGNORE; }
 };
 
+// The calling thread's mode, made at its first use, and its error callback, read in one look-up.
+struct ThreadSettings {
+  Mode mode;
+  ArqErrorCallback callback = nullptr;
+
+  // Whether a report goes to the callback, which may read the results stored so far.
+  bool calls_back() const { return (mode.word & ARQ_ERRMODE_CALLBACK) && callback; }
+};
+
+#ifdef ZEB_BUILDING_KERNEL
+ThreadSettings thread_settings();
+#else
+// A program that runs a kernel of its own reaches the record through the exported services.
+inline ThreadSettings thread_settings() { return {{_arqGetMode()}, _arqGetErrorCallBack()}; }
+#endif
+
 // Replaces groups of the thread's mode for a scope, around the module's own calls of kernels.
 class ScopedMode : NonCopyable {
  public:

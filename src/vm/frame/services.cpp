@@ -18,10 +18,9 @@ zeb::vm::ArqThreadState& state() { return zeb::vm::zeb_arq_kernel_GetThreadState
   return mode;
 }
 
-ArqMode& thread_mode() {
-  ArqMode& mode = state().mode;
-  if (mode == 0) mode = default_mode();
-  return mode;
+ArqMode& thread_mode(zeb::vm::ArqThreadState& record = state()) {
+  if (record.mode == 0) record.mode = default_mode();
+  return record.mode;
 }
 
 }  // namespace
@@ -45,6 +44,11 @@ ArqStatus _arqSetErrStatus(ArqStatus status) { return std::exchange(state().stat
 ArqStatus _arqClearErrStatus() { return _arqSetErrStatus(ARQ_OK); }
 
 ArqErrorCallback _arqGetErrorCallBack() { return state().callback; }
+
+zeb::vm::ThreadSettings zeb::vm::thread_settings() {
+  ArqThreadState& record = state();
+  return {{thread_mode(record)}, record.callback};
+}
 
 ArqErrorCallback _arqSetErrorCallBack(ArqErrorCallback callback) {
   const ArqMode mode = _arqGetMode();

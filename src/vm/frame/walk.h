@@ -83,7 +83,8 @@ class Walk {
     if constexpr (K::kTail == Tail::kSpecial) {
       one_by_one(done, call_.n);
     } else if constexpr (kLayout == Layout::kStrided) {
-      strided_tail(done);
+      // Without a tail there are no elements to look at, and the arrays may be null.
+      if (done < call_.n) strided_tail(done);
     } else if constexpr (K::kTailGroups == TailGroups::kHalvings) {
       halvings<K::kBlock / 2>(done);
     } else if constexpr (K::kTailGroups == TailGroups::kWhole) {
@@ -109,7 +110,7 @@ class Walk {
     constexpr bool kLanesApart =
         K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1;
     i64 first = 0;
-    if (kLanesApart && call_.n > 0 && !results_meet_arguments(0)) {
+    if (kLanesApart && call_.n > 0 && !results_meet_arguments()) {
       first = registers_of_short_blocks();
       if (first == call_.n || tail_together(first, call_.n - first)) return call_.n;
     }
@@ -172,8 +173,9 @@ class Walk {
     constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
     static_assert(kCount % kSliceCount == 0 || kCount < kSliceCount);
     const i64 end = call_.n - call_.n % kCount;
+    if (end == 0) return 0;
     if constexpr (!K::kHasVectorPath) {
-      if (end > 0 && !callback_may_look() && !results_meet_arguments(0)) {
+      if (!callback_may_look() && !results_meet_arguments()) {
         one_by_one(0, end);
         return end;
       }
@@ -188,7 +190,7 @@ class Walk {
     // - otherwise a block of one slice side by side, and a longer one a slice at a time through
     //   its buffer.
     const auto unseen = [&] {
-      return K::kHasVectorPath && end > 0 && !results_meet_arguments(0, kMarksLanes) &&
+      return K::kHasVectorPath && !results_meet_arguments(kMarksLanes) &&
              !(kMayReport && callback_may_look());
     };
     if constexpr (kChained || (kCount < kSliceCount && kSliceCount % kCount != 0)) {
@@ -369,11 +371,10 @@ class Walk {
   }
 
   // Whether an error callback will be called for a report, and may read the results stored so
-  // far. Only the callback itself could change that during the call; so the mode that the
-  // environment read at the start of the call still holds.
+  // far. Only the callback itself could change that during the call; so the mode and callback
+  // that the environment read at the start of the call still hold.
   bool callback_may_look() const {
-    const ArqMode mode = K::kSse == Sse::kByMode ? environment_.mode().word : _arqGetMode();
-    return (mode & ARQ_ERRMODE_CALLBACK) && _arqGetErrorCallBack();
+    return (K::kSse == Sse::kByMode ? environment_.thread() : thread_settings()).calls_back();
   }
 
   // A block that the processor computes side by side in its registers.
@@ -559,14 +560,12 @@ class Walk {
   static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
 
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
-    // Without a tail there are no elements to look at, and the arrays may be null.
-    if (done >= call_.n) return;
     // Without a vector path, an element alone is made and stored by its special routine.
     if constexpr (!K::kHasVectorPath) return one_by_one(done, call_.n);
     if constexpr (K::kTailAlone) return elements_alone(done);
     constexpr bool kLanesApart = K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst;
     i64 first = done;
-    if (kLanesApart && !results_meet_arguments(done)) {
+    if (kLanesApart && (apart_ || !results_meet_arguments_from(done))) {
       const K kernel = kernel_;
       const C call = call_;
       for (; first + kWidth <= call.n; first += kWidth) {
@@ -620,10 +619,17 @@ class Walk {
     }
   }
 
-  // Whether a result from element `first` on lies on an argument of another element, or with
-  // `own` on any argument. A result array that is an argument array, with its increment, meets
-  // only its own elements.
-  bool results_meet_arguments(i64 first, bool own = false) const {
+  // Whether a result lies on an argument of another element, or with `own` on any argument. Found
+  // apart from the arguments, the results are so from any element on, and the tail need not look
+  // again (apart_).
+  bool results_meet_arguments(bool own = false) const {
+    apart_ = !results_meet_arguments_from(0, own);
+    return !apart_;
+  }
+
+  // The same for the results from element `first` on. A result array that is an argument array,
+  // with its increment, meets only its own elements.
+  bool results_meet_arguments_from(i64 first, bool own = false) const {
     bool meet = false;
     unrolled<kResults>([&](int k) {
       const Array<R> result = call_.results[k];
@@ -816,6 +822,8 @@ class Walk {
   const K kernel_;
   const C& call_;
   Environment& environment_;
+  // Whether the results are known to lie on no argument of another element.
+  mutable bool apart_ = false;
 };
 
 }  // namespace zeb::vm
