@@ -68,8 +68,12 @@ struct Round : Kernel<T> {
   }
 };
 
+// Two registers at once, a block at a time: four, two blocks side by side, moved values through the
+// stack, with a fourteenth more instructions.
 template <class T, class V = Vec<T>>
 struct Modf : Kernel<T> {
+  static constexpr int kRegistersAtOnce = 2;
+
   static Lanes<Pair<V>> compute(V x) {
     const V integer = integer_part(x);
     return {{integer, or_sign(x - integer, x)}, not_finite(x)};

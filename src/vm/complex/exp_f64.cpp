@@ -16,7 +16,10 @@ ArqStatus zExp_LA_Special(ComplexDouble z, ComplexDouble& result) {
   return overflow_status(z, result);
 }
 
+// Its strided blocks a register at a time, which gathers and scatters them with a twentieth fewer
+// instructions than four at once.
 struct ExpLA : Kernel<ComplexDouble> {
+  using Strided = WithRegistersAtOnce<ExpLA, 1>;
   static constexpr int kBlock = 8;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 

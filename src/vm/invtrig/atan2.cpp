@@ -21,9 +21,13 @@ struct Atan2 : Kernel<T> {
   static void special(T y, T x, T& result) { result = scalar_atan2(y, x); }
 };
 
-// Four float registers of LA or EP would move their values through the stack.
+// Float LA takes its unit blocks four registers at a time, which overlap better than two though
+// they move some values through the stack, and its strided blocks two at a time.
 template <class T>
-using LA = WithRegistersAtOnce<Atan2<T, Atan2LA>, by_precision<T>(2, 4)>;
+struct LA : Atan2<T, Atan2LA> {
+  using Strided = WithRegistersAtOnce<Atan2<T, Atan2LA>, by_precision<T>(2, 4)>;
+};
+// Four float registers of EP would move their values through the stack.
 // HA reads both coordinates again in its last steps: stored as made, its registers would keep them
 // in the stack.
 template <class T>
