@@ -64,9 +64,11 @@ Mask<V> not_normal(V x) {
 }
 
 // The lanes of not_normal(x) in their top bits only, which is all that a kernel's lane test reads,
-// in fewer instructions. The exponent field, shifted to the top and raised by one, is below 2 just
-// where it was zero or all ones; the sign bit, added as well, makes that one signed comparison of
-// the top words.
+// in fewer instructions; the other bits of a double lane are left as they fall. Shifted left by
+// one, the sign drops out and the exponent field e reaches the top. Adding one to the field maps
+// e = 0 to 1 and the all-ones field to 0, past the top, and every normal field to 2 or more, so
+// that the lane is special just where the field is now below 2. Adding the sign bit too turns that
+// unsigned comparison into the signed one that the top words allow.
 template <RealVector V>
 Mask<V> not_normal_in_top_bits(V x) {
   using Format = Ieee<Scalar<V>>;
