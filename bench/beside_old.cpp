@@ -20,7 +20,7 @@ constexpr const char* kNextHeading = "## Beside numpy and scipy";
 
 // Each case is timed in turn in both modules, in this many rounds, each the best of a few calls
 // (of many, for short arrays) on the thread's own clock.
-constexpr int kRounds = 7, kBestOf = 3;
+constexpr int kRounds = 10, kBestOf = 3;
 constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
@@ -66,21 +66,57 @@ struct Timing {
   double ratio, ours, old;
 };
 
-Timing time_both(const std::array<Work, 2>& works, int n) {
+// One shape of a form: its calls in both modules, how many calls a run takes and how many runs
+// a round keeps the best of, and each round's times.
+struct Case {
+  std::array<Work, 2> works;
+  int n, calls, runs;
+  std::vector<double> ratios, ours, old;
+};
+
+Case case_of(std::array<Work, 2> works, int n) {
   const double once = std::max(seconds_of(works[0], 1, 1), seconds_of(works[1], 1, 1));
   const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
-  const int runs = once > kLongCall ? 1 : kBestOf;
-  std::vector<double> ratios, ours, old;
-  for (int round = 0; round < kRounds; ++round) {
-    // Each module goes first in every other round.
-    const double first = seconds_of(works[round % 2], calls, runs);
-    const double second = seconds_of(works[1 - round % 2], calls, runs);
-    const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
-    ratios.push_back(mine / theirs);
-    ours.push_back(mine);
-    old.push_back(theirs);
+  return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, {}, {}, {}};
+}
+
+void time_round(Case& c, int round) {
+  // The other shapes have run since this one last did: unless its calls are long, a call in each
+  // module first brings its arrays and code back. Each module goes first in every other round,
+  // and there are as many rounds of each.
+  if (c.runs > 1) {
+    for (const Work& work : c.works) work();
   }
-  return {median(ratios), 1e9 * median(ours) / n, 1e9 * median(old) / n};
+  const double first = seconds_of(c.works[round % 2], c.calls, c.runs);
+  const double second = seconds_of(c.works[1 - round % 2], c.calls, c.runs);
+  const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
+  c.ratios.push_back(mine / theirs);
+  c.ours.push_back(mine);
+  c.old.push_back(theirs);
+}
+
+// The geometric mean of the ratios of each two rounds, ours first in one and the old in the other:
+// whatever the first of the two gains or loses by going first cancels.
+std::vector<double> paired(const std::vector<double>& ratios) {
+  std::vector<double> pairs;
+  for (size_t round = 0; round + 1 < ratios.size(); round += 2) {
+    pairs.push_back(std::sqrt(ratios[round] * ratios[round + 1]));
+  }
+  return pairs;
+}
+
+// Every round times each shape in turn, so that a spell of other work on the machine falls on
+// one round of every shape rather than on all the rounds of one.
+std::vector<Timing> time_shapes(std::vector<Case> cases) {
+  for (int round = 0; round < kRounds; ++round) {
+    for (Case& c : cases) time_round(c, round);
+  }
+  std::vector<Timing> timings;
+  for (const Case& c : cases) {
+    timings.push_back(
+        {median(paired(c.ratios)), 1e9 * median(c.ours) / c.n, 1e9 * median(c.old) / c.n});
+  }
+  return timings;
 }
 
 // A function form and its ratios in each shape.
@@ -110,9 +146,10 @@ std::string section(const std::vector<Form>& forms) {
          "round, in "
       << kRounds
       << " rounds that each keep the best of three runs (one for calls over 10 ms) on the thread's "
-         "clock; a figure is the "
-         "median of the rounds' ratios of our time to the old one, lower being faster. Strided "
-         "calls take every second element of each array.\n\n";
+         "clock, and each round times every shape of a form once, after a call in each module "
+         "unless the calls are long; a figure is the median, over each two rounds in which the "
+         "modules went first in turn, of the geometric mean of their ratios of our time to the old "
+         "one, lower being faster. Strided calls take every second element of each array.\n\n";
   // Shapes 1 to 4 are the long calls, shape 0 the short strided ones.
   const auto count = [&](auto slower) { return std::ranges::count_if(forms, slower); };
   const auto long_slower = count([](const Form& f) {
@@ -192,8 +229,13 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
     for (const int slot : row.slots) {
       Form form{row.name + " " + kSlotNames[slot], {}};
       std::printf("%-16s", form.name.c_str());
+      std::vector<Case> cases;
+      for (const Shape& shape : kShapes) {
+        cases.push_back(case_of(row.make(tables, slot, shape), shape.n));
+      }
+      const std::vector<Timing> timings = time_shapes(std::move(cases));
       for (size_t s = 0; s < std::size(kShapes); ++s) {
-        const Timing timing = time_both(row.make(tables, slot, kShapes[s]), kShapes[s].n);
+        const Timing& timing = timings[s];
         form.ratios[s] = timing.ratio;
         std::printf("  %s %.3f (%.2f %.2f)", kShapeNames[s], timing.ratio, timing.ours, timing.old);
         std::fflush(stdout);
