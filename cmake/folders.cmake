@@ -33,3 +33,14 @@ function(zeb_test_folder name)
     add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   endif()
 endfunction()
+
+# Starts every loop of the given sources of this folder on a line of 64 bytes. The block loop of a
+# kernel of an operation or two is 70 to 120 bytes long; where it crosses one line more than it must,
+# as the compiler's own alignment leaves it as often as not, the processor runs it up to a fifth
+# slower from the first-level cache.
+function(zeb_aligned_loops)
+  if(NOT ZEB_SANITIZE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
+                                                                  -falign-loops=64)
+  endif()
+endfunction()
