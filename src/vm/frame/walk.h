@@ -186,7 +186,8 @@ class Walk {
     //   slice of blocks at once; otherwise side by side;
     // - a unit block of one slice or more, or a strided one of more, unseen: a slice at a time,
     //   stored as it is made, unless the kernel keeps its unit blocks of one slice side by side
-    //   (kStoresAsMade);
+    //   (kStoresAsMade); a unit block of one slice without a lane test needs no looking, since
+    //   side by side it is stored as it is made too;
     // - otherwise a block of one slice side by side, and a longer one a slice at a time through
     //   its buffer.
     const auto unseen = [&] {
@@ -203,7 +204,8 @@ class Walk {
         }
       }
       side_by_side<kLayout, kCount>(end);
-    } else if (((kLayout == Layout::kUnit && K::kStoresAsMade) || kCount > kSliceCount) &&
+    } else if (((kLayout == Layout::kUnit && K::kStoresAsMade && kMarksLanes) ||
+                kCount > kSliceCount) &&
                unseen()) {
       // A unit block of one slice too: side by side, most loops would keep the block's results
       // in general registers, through the stack, to have them ready for the buffer.
