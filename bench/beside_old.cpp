@@ -19,8 +19,11 @@ constexpr const char* kHeading = "## Beside the module of commit 2d7d5d6";
 constexpr const char* kNextHeading = "## Beside numpy and scipy";
 
 // Each case is timed in turn in both modules, in this many rounds, each the best of a few calls
-// (of many, for short arrays) on the thread's own clock.
+// (of many, for short arrays) on the thread's own clock. A form whose round takes less than
+// kQuickRound seconds, whose long calls go at the speed of memory and so move with whatever else
+// the machine does, takes twice as many.
 constexpr int kRounds = 10, kBestOf = 3;
+constexpr double kQuickRound = 0.03;
 constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
@@ -71,13 +74,16 @@ struct Timing {
 struct Case {
   std::array<Work, 2> works;
   int n, calls, runs;
+  double once;
   std::vector<double> ratios, ours, old;
+
+  double seconds_a_round() const { return 2 * once * (calls * runs + (runs > 1 ? 1 : 0)); }
 };
 
 Case case_of(std::array<Work, 2> works, int n) {
   const double once = std::max(seconds_of(works[0], 1, 1), seconds_of(works[1], 1, 1));
   const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
-  return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, {}, {}, {}};
+  return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, once, {}, {}, {}};
 }
 
 void time_round(Case& c, int round) {
@@ -108,7 +114,10 @@ std::vector<double> paired(const std::vector<double>& ratios) {
 // Every round times each shape in turn, so that a spell of other work on the machine falls on
 // one round of every shape rather than on all the rounds of one.
 std::vector<Timing> time_shapes(std::vector<Case> cases) {
-  for (int round = 0; round < kRounds; ++round) {
+  double round_seconds = 0;
+  for (const Case& c : cases) round_seconds += c.seconds_a_round();
+  const int rounds = round_seconds < kQuickRound ? 2 * kRounds : kRounds;
+  for (int round = 0; round < rounds; ++round) {
     for (Case& c : cases) time_round(c, round);
   }
   std::vector<Timing> timings;
@@ -144,8 +153,10 @@ std::string section(const std::vector<Form>& forms) {
          "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built apart "
          "and loaded into the same process. The two are timed in turn, each first in every other "
          "round, in "
-      << kRounds
-      << " rounds that each keep the best of three runs (one for calls over 10 ms) on the thread's "
+      << kRounds << " rounds (twice as many for a form whose shapes together take under "
+      << int(1000 * kQuickRound)
+      << " ms a round: the cheapest kernels, whose long calls go at the speed of memory)"
+      << " that each keep the best of three runs (one for calls over 10 ms) on the thread's "
          "clock, and each round times every shape of a form once, after a call in each module "
          "unless the calls are long; a figure is the median, over each two rounds in which the "
          "modules went first in turn, of the geometric mean of their ratios of our time to the old "
