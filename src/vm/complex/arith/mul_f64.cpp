@@ -45,9 +45,9 @@ ComplexDouble product_of_any(ComplexDouble a, ComplexDouble b) {
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr double kLimit = 0x1.6a09ep+510;  // products stay below 2^1021
 
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
-    constexpr double kLimit = 0x1.6a09ep+510;  // products stay below 2^1021
     return {precise_product(a, b), any_part_outside(a, b, kSmallestExactFactor, kLimit)};
   }
 
@@ -93,6 +93,12 @@ ComplexDouble conjugate_product_of_any(ComplexDouble a, ComplexDouble b) {
 struct StridedByConjHA : ByConj<HA> {
   static constexpr const char* kName = "vzMulByConjI";
   static constexpr int kBlock = 2;
+
+  // The range test reads the parts of b, whose magnitudes are those of its conjugate's: tested as
+  // loaded, they take the loop three instructions fewer an element.
+  static Lanes<Doubles> compute(Doubles a, Doubles b) {
+    return {precise_product(a, conjugate(b)), any_part_outside(a, b, kSmallestExactFactor, kLimit)};
+  }
 
   static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
     result = conjugate_product_of_any<Layout::kStrided>(a, b);
