@@ -593,7 +593,7 @@ class Walk {
         if (block.special()) [[unlikely]] {
           for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
         } else {
-          store_in_order(call, first, kWidth, block);
+          store_element_by_element(call, first, block);
         }
       }
       if (first < call.n && tail_together(first, call.n - first)) return;
@@ -618,6 +618,17 @@ class Walk {
             [&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
       }
     }
+  }
+
+  // The results of a register of elements from `first` on, one element after the other. Each
+  // element's address is found by its own index: in the tail's loop of one register a turn, the
+  // compiler steps them from one turn to the next in fewer instructions than it finds them from a
+  // hidden address, and the processor runs the loop sooner.
+  static void store_element_by_element(const C& call, i64 first, const auto& block) {
+    const Buffer<kWidth> buffer = buffered<kWidth>(block);
+    unrolled<kWidth>([&](int j) {
+      unrolled<kResults>([&](int k) { call.results[k].set(first + j, buffer[k][j]); });
+    });
   }
 
   // The results of `count` elements from `first` on, one element after the other.
