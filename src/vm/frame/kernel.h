@@ -56,7 +56,9 @@ enum class TailGroups {
 //   references and returns an ArqStatus, or nothing if it never reports.
 //
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
-// has marked a lane. Only the lanes that it marks are special. For such a block it may add
+// has marked a lane, and which makes what compute() makes on a register where that has marked
+// none: the whole registers of a strided tail take it only where compute() has marked a lane.
+// Only the lanes that it marks are special. For such a block it may add
 // compute_again() in its place, which can count on compute() having run on every lane already; the
 // two together then make what compute_in_full() makes, and serve the registers of a strided tail.
 //

@@ -567,11 +567,12 @@ class Walk {
   // One function, in which everything is inlined: in a short call the tail's calls and their
   // copies of the kernel and the call would cost as much as its registers.
   //
-  // A kernel with compute_again() makes such a register as its blocks make one, by compute() and,
-  // where that has marked a lane, compute_again(): its compute_in_full() is the same computation,
-  // which goes beyond compute() only on a marked register.
-  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
-  static constexpr bool kRepeatsWhereMarked = kHasOwnRepeat && !requires { &K::compute_partial; };
+  // Such a register is made as a block's register is, by compute() and, where that has marked a
+  // lane, by the second pass: on a register without a marked lane compute_in_full() makes what
+  // compute() makes, and where a kernel has compute_again(), the two together make what
+  // compute_in_full() makes. Only a kernel with compute_partial() makes its registers as the last
+  // one is made.
+  static constexpr bool kRepeatsWhereMarked = !requires { &K::compute_partial; };
 
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     // Without a vector path, an element alone is made and stored by its special routine.

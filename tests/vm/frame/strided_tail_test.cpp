@@ -3,7 +3,9 @@
 // is read, so a result that lies on a later argument is that element's argument.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "zeb/vm.h"
@@ -51,6 +53,49 @@ TEST(StridedTail, GivesWhatOneElementAfterTheOtherGives) {
     expect_as_one_by_one<float>(_arqsSinI_11, c.a, c.r);
     // Without a vector path, with reports of the negative arguments.
     expect_as_one_by_one<float>(_arqsExpInt1I, c.a, c.r);
+  }
+}
+
+// The whole registers of a strided tail are made as a block's are, by the first pass, and by the
+// second only where that marks a lane: which must still give what each element alone gives, on the
+// axes, at the edges of the lanes that the first pass serves, and beyond them.
+template <class T>
+void expect_atan2_tail_as_elements_alone(void (*f)(int32_t, const T*, int32_t, const T*, int32_t,
+                                                   T*, int32_t)) {
+  constexpr int kIncrement = 3;
+  const T ordinary[] = {T(1.5), T(-0.75), T(3), T(-2), T(0.5), T(7), T(-4.25), T(2.5), T(-9)};
+  const T rare[] = {T(0),
+                    T(-0.0),
+                    T(INFINITY),
+                    T(NAN),
+                    T(1e-38),
+                    T(3e-38),
+                    T(1e38),
+                    -std::numeric_limits<T>::min(),
+                    std::numeric_limits<T>::denorm_min()};
+  for (const int n : {5, 13, 31, 47, 63}) {
+    std::vector<T> y(n * kIncrement), x(n * kIncrement);
+    for (int i = 0; i < n; ++i) {
+      y[i * kIncrement] = i % 10 == 7 ? rare[i % 9] : ordinary[i % 9];
+      x[i * kIncrement] = i % 13 == 11 ? rare[(i + 4) % 9] : ordinary[(i + 5) % 9];
+    }
+    std::vector<T> r(n * kIncrement), alone(n * kIncrement);
+    f(n, y.data(), kIncrement, x.data(), kIncrement, r.data(), kIncrement);
+    for (int i = 0; i < n; ++i) {
+      const int at = i * kIncrement;
+      f(1, &y[at], kIncrement, &x[at], kIncrement, &alone[at], kIncrement);
+      EXPECT_EQ(std::memcmp(&r[at], &alone[at], sizeof(T)), 0)
+          << "n = " << n << ", element " << i << ": atan2(" << y[at] << ", " << x[at] << ")";
+    }
+  }
+}
+
+TEST(StridedTail, RegistersMadeAsBlocksGiveWhatElementsAloneGive) {
+  for (const auto f : {_arqsAtan2I_11, _arqsAtan2I_21, _arqsAtan2I_HA}) {
+    expect_atan2_tail_as_elements_alone<float>(f);
+  }
+  for (const auto f : {_arqdAtan2I_26, _arqdAtan2I_50, _arqdAtan2I_HA}) {
+    expect_atan2_tail_as_elements_alone<double>(f);
   }
 }
 
