@@ -11,9 +11,12 @@ Lanes<V> unless_not_finite(V x, V y, V result) {
   return {result, not_finite(x) | not_finite(y)};
 }
 
-// One NaN gives the other argument; two give the second.
-template <class T>
+// One NaN gives the other argument; two give the second. A unit block is `kRegisters` registers,
+// a strided one four elements. Only a call whose results lie on its arguments a few elements on
+// could tell them from other sizes: each block is read whole before any of its results is stored.
+template <class T, int kRegisters>
 struct Selection : Kernel<T> {
+  static constexpr int kBlock = kRegisters * kLanes<T>, kStridedBlock = 4;
   static constexpr bool kTailAlone = true;
 
   static void special(T x, T y, T& result) {
@@ -23,17 +26,17 @@ struct Selection : Kernel<T> {
 };
 
 template <class T, class V = Vec<T>>
-struct Fmax : Selection<T> {
+struct Fmax : Selection<T, 4> {
   static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, max(x, y)); }
 };
 
 template <class T, class V = Vec<T>>
-struct Fmin : Selection<T> {
+struct Fmin : Selection<T, 4> {
   static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, min(x, y)); }
 };
 
 template <class T, class V = Vec<T>>
-struct MaxMag : Selection<T> {
+struct MaxMag : Selection<T, 2> {
   static Lanes<V> compute(V x, V y) {
     const V larger = select(less(abs(y), abs(x)), x, y);
     return unless_not_finite(x, y, select(equal(abs(x), abs(y)), max(y, x), larger));
@@ -41,7 +44,7 @@ struct MaxMag : Selection<T> {
 };
 
 template <class T, class V = Vec<T>>
-struct MinMag : Selection<T> {
+struct MinMag : Selection<T, 2> {
   static Lanes<V> compute(V x, V y) {
     const V smaller = select(less(abs(x), abs(y)), x, y);
     return unless_not_finite(x, y, select(equal(abs(x), abs(y)), min(y, x), smaller));
