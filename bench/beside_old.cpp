@@ -18,13 +18,19 @@ namespace {
 constexpr const char* kHeading = "## Beside the module of commit 2d7d5d6";
 constexpr const char* kNextHeading = "## Beside numpy and scipy";
 
-// Each case is timed in turn in both modules, in this many rounds, each the best of a few calls
-// (of many, for short arrays) on the thread's own clock. A form whose round takes less than
+// Each case is timed in turn in both modules, in at least this many rounds, each the best of a few
+// calls (of many, for short arrays) on the thread's own clock. A form whose round takes less than
 // kQuickRound seconds, whose long calls go at the speed of memory and so move with whatever else
 // the machine does, takes twice as many.
 constexpr int kRounds = 10, kBestOf = 3;
 constexpr double kQuickRound = 0.03;
 constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
+
+// A shape whose median is not yet known to within kSettled either way, with 95 % confidence, takes
+// two rounds more at a time, up to kMostRounds in all and kMoreSeconds for the form's extra rounds.
+// Whether a shape goes on depends only on how far its rounds scatter, never on its ratio.
+constexpr double kSettled = 0.015, kMoreSeconds = 3;
+constexpr int kMostRounds = 200;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
@@ -48,15 +54,11 @@ double thread_seconds() {
   return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-// Seconds for one call: the best of a few runs of `calls` calls, or one run of a long call.
-double seconds_of(const Work& work, int calls, int runs = kBestOf) {
-  double best = INFINITY;
-  for (int run = 0; run < runs; ++run) {
-    const double start = thread_seconds();
-    for (int call = 0; call < calls; ++call) work();
-    best = std::min(best, (thread_seconds() - start) / calls);
-  }
-  return best;
+// Seconds for one call, from a run of `calls` calls.
+double seconds_of(const Work& work, int calls) {
+  const double start = thread_seconds();
+  for (int call = 0; call < calls; ++call) work();
+  return (thread_seconds() - start) / calls;
 }
 
 double median(std::vector<double> values) {
@@ -64,9 +66,10 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Our time over the old one, and the two times in nanoseconds for each element.
+// Our time over the old one, the two times in nanoseconds for each element, and the rounds taken.
 struct Timing {
   double ratio, ours, old;
+  size_t rounds;
 };
 
 // One shape of a form: its calls in both modules, how many calls a run takes and how many runs
@@ -81,20 +84,24 @@ struct Case {
 };
 
 Case case_of(std::array<Work, 2> works, int n) {
-  const double once = std::max(seconds_of(works[0], 1, 1), seconds_of(works[1], 1, 1));
+  const double once = std::max(seconds_of(works[0], 1), seconds_of(works[1], 1));
   const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
   return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, once, {}, {}, {}};
 }
 
-void time_round(Case& c, int round) {
+void time_round(Case& c) {
   // The other shapes have run since this one last did: unless its calls are long, a call in each
-  // module first brings its arrays and code back. Each module goes first in every other round,
-  // and there are as many rounds of each.
-  if (c.runs > 1) {
-    for (const Work& work : c.works) work();
+  // module first brings its arrays and code back. The two modules' runs then take turns, since
+  // calls that stream their arrays from memory go faster the more of them have just run. Each
+  // module goes first in every other round, with as many rounds of each.
+  const int round = int(c.ratios.size());
+  const Work &leading = c.works[round % 2], &following = c.works[1 - round % 2];
+  if (c.runs > 1) leading(), following();
+  double first = INFINITY, second = INFINITY;
+  for (int run = 0; run < c.runs; ++run) {
+    first = std::min(first, seconds_of(leading, c.calls));
+    second = std::min(second, seconds_of(following, c.calls));
   }
-  const double first = seconds_of(c.works[round % 2], c.calls, c.runs);
-  const double second = seconds_of(c.works[1 - round % 2], c.calls, c.runs);
   const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
   c.ratios.push_back(mine / theirs);
   c.ours.push_back(mine);
@@ -111,19 +118,39 @@ std::vector<double> paired(const std::vector<double>& ratios) {
   return pairs;
 }
 
+// Whether the median of these values is known to within kSettled either way: the values at the
+// ranks that bound it with 95 % confidence, whatever their distribution, lie that close.
+bool settled(std::vector<double> values) {
+  std::ranges::sort(values);
+  const double k = double(values.size());
+  const size_t low = size_t(std::max(0.0, std::floor((k - 1.96 * std::sqrt(k)) / 2)));
+  return values[values.size() - 1 - low] <= values[low] * (1 + 2 * kSettled);
+}
+
 // Every round times each shape in turn, so that a spell of other work on the machine falls on
-// one round of every shape rather than on all the rounds of one.
+// one round of every shape rather than on all the rounds of one. Then the shapes that scatter
+// most take more rounds, two at a time.
 std::vector<Timing> time_shapes(std::vector<Case> cases) {
   double round_seconds = 0;
   for (const Case& c : cases) round_seconds += c.seconds_a_round();
   const int rounds = round_seconds < kQuickRound ? 2 * kRounds : kRounds;
   for (int round = 0; round < rounds; ++round) {
-    for (Case& c : cases) time_round(c, round);
+    for (Case& c : cases) time_round(c);
+  }
+  const double stop = thread_seconds() + kMoreSeconds;
+  for (bool more = true; more && thread_seconds() < stop;) {
+    more = false;
+    for (Case& c : cases) {
+      if (c.ratios.size() >= kMostRounds || settled(paired(c.ratios))) continue;
+      time_round(c);
+      time_round(c);
+      more = true;
+    }
   }
   std::vector<Timing> timings;
   for (const Case& c : cases) {
-    timings.push_back(
-        {median(paired(c.ratios)), 1e9 * median(c.ours) / c.n, 1e9 * median(c.old) / c.n});
+    timings.push_back({median(paired(c.ratios)), 1e9 * median(c.ours) / c.n,
+                       1e9 * median(c.old) / c.n, c.ratios.size()});
   }
   return timings;
 }
@@ -147,20 +174,29 @@ std::string processor() {
 std::string section(const std::vector<Form>& forms) {
   std::ostringstream text;
   char cell[64];
-  text
-      << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
-      << ". Each form of the vector benchmarks above is timed in this module and in the one of "
-         "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built apart "
-         "and loaded into the same process. The two are timed in turn, each first in every other "
-         "round, in "
-      << kRounds << " rounds (twice as many for a form whose shapes together take under "
-      << int(1000 * kQuickRound)
-      << " ms a round: the cheapest kernels, whose long calls go at the speed of memory)"
-      << " that each keep the best of three runs (one for calls over 10 ms) on the thread's "
-         "clock, and each round times every shape of a form once, after a call in each module "
-         "unless the calls are long; a figure is the median, over each two rounds in which the "
-         "modules went first in turn, of the geometric mean of their ratios of our time to the old "
-         "one, lower being faster. Strided calls take every second element of each array.\n\n";
+  text << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
+       << ". Each form of the vector benchmarks above is timed in this module and in the one of "
+          "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built "
+          "apart and loaded into the same process. A round times every shape of a form once: "
+          "after a call in each module, the two modules' runs take turns, and the round keeps the "
+          "best of three runs of each on the thread's clock (one run, and no call before, for "
+          "calls over "
+       << int(1000 * kLongCall)
+       << " ms). The runs take turns because calls that stream their arrays from memory went "
+          "30 to 50 % slower in the module timed first when each module's runs came together. "
+          "Each module goes first in every other round, and a figure is the median, over each "
+          "two rounds in which the modules went first in turn, of the geometric mean of their "
+          "ratios of our time to the old one, lower being faster. A form takes "
+       << kRounds << " rounds, or " << 2 * kRounds << " if its shapes together take under "
+       << int(1000 * kQuickRound)
+       << " ms a round (the cheapest kernels, whose long calls go at the speed of memory); then "
+          "a shape whose median is not yet known to within "
+       << 100 * kSettled
+       << " % either way, with 95 % confidence, takes two rounds more at a "
+          "time, up to "
+       << kMostRounds << " rounds and " << kMoreSeconds
+       << " seconds more for the form. Strided calls take every second element of each "
+          "array.\n\n";
   // Shapes 1 to 4 are the long calls, shape 0 the short strided ones.
   const auto count = [&](auto slower) { return std::ranges::count_if(forms, slower); };
   const auto long_slower = count([](const Form& f) {
@@ -222,7 +258,9 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
   }
   const std::regex selected(filter);
   std::vector<Form> forms;
-  std::puts("Our time over the old one; then ours and the old in nanoseconds for each element.");
+  std::puts(
+      "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
+      "rounds taken.");
   for (const Recorded& row : recorded()) {
     Dl_info info;
     if (!dladdr(row.unit_table, &info) || !info.dli_sname) continue;
@@ -248,7 +286,8 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
       for (size_t s = 0; s < std::size(kShapes); ++s) {
         const Timing& timing = timings[s];
         form.ratios[s] = timing.ratio;
-        std::printf("  %s %.3f (%.2f %.2f)", kShapeNames[s], timing.ratio, timing.ours, timing.old);
+        std::printf("  %s %.3f (%.2f %.2f, %zu)", kShapeNames[s], timing.ratio, timing.ours,
+                    timing.old, timing.rounds);
         std::fflush(stdout);
       }
       std::puts("");
