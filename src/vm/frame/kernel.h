@@ -123,7 +123,7 @@ struct Kernel {
   // Whether the strided form makes the elements after its last block one at a time, each alone in
   // a register, even where a register of them made at once would look the same: for a kernel of an
   // operation or two, looking for an overlap of the arrays and filling the registers cost more than
-  // they save. Real elements only.
+  // they save.
   static constexpr bool kTailAlone = false;
   // A kernel without a vector path sends the filler to its special routine too, for the flags.
   static constexpr Part<A> kFiller = 0.75;

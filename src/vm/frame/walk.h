@@ -606,18 +606,30 @@ class Walk {
   // the next is read, so that no overlap of the arrays needs looking for; an element with a special
   // lane goes through the buffer.
   void elements_alone(i64 first) const {
-    static_assert(!ComplexElement<A>, "a complex element fills no register alone");
     const K kernel = kernel_;
     const C call = call_;
     for (; first < call.n; ++first) {
       const auto block = Block<K, C, 1>::tail(
-          kernel, [&](int, int k) { return splat<Vec<A>>(call.arguments[k].get(first)); }, true);
+          kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); }, true);
       if (block.special() & 1) [[unlikely]] {
         tail_group(first, 1, false, first);
       } else {
         block.for_each_result(
             [&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
       }
+    }
+  }
+
+  // A register of copies of element x.
+  static InRegisters<K, A> copies(A x) {
+    if constexpr (std::same_as<A, ComplexFloat>) {
+      const auto pair = std::bit_cast<f32x4>(splat<f64x2>(std::bit_cast<double>(x)));
+      return in_registers(Interleaved<f32x4>{pair, pair});
+    } else if constexpr (std::same_as<A, ComplexDouble>) {
+      const auto z = std::bit_cast<f64x2>(x);
+      return in_registers(Interleaved<f64x2>{z, z});
+    } else {
+      return splat<Vec<A>>(x);
     }
   }
 

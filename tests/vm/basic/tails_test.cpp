@@ -14,6 +14,18 @@ namespace {
 template <class T>
 using Binary = void (*)(int32_t, const T*, int32_t, const T*, int32_t, T*, int32_t);
 
+// Numbers of a few kinds, every fifth a NaN; a complex element takes two in turn.
+template <class T>
+T element(size_t i) {
+  const auto number = [](size_t j) { return j % 5 == 3 ? kNan : 0.75 * double(j % 7) - 2; };
+  if constexpr (std::is_floating_point_v<T>) {
+    return T(number(i));
+  } else {
+    using Part = decltype(T::re);
+    return {Part(number(2 * i)), Part(number(2 * i + 1))};
+  }
+}
+
 // Calls of fewer elements than any of these kernels' strided blocks, all in the tail, on one array
 // that holds both arguments and the results, against as many calls of one element.
 template <class T>
@@ -21,7 +33,7 @@ void expect_one_after_the_other(Binary<T> f, int a, int b, int r) {
   constexpr int kIncrement = 2;
   for (const int n : {1, 2, 3}) {
     std::vector<T> x(24);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = i % 5 == 3 ? T(kNan) : T(0.75) * T(i % 7) - T(2);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = element<T>(i);
     std::vector<T> expected = x;
     for (int i = 0; i < n; ++i) {
       const int step = i * kIncrement;
@@ -48,6 +60,9 @@ TEST(StridedTail, OfOneOperationStoresEachResultBeforeTheNextElementIsRead) {
     expect_one_after_the_other<float>(_arqsMulI, c.a, c.b, c.r);
     expect_one_after_the_other<double>(_arqdFmaxI, c.a, c.b, c.r);
     expect_one_after_the_other<float>(_arqsFdimI, c.a, c.b, c.r);
+    expect_one_after_the_other<ComplexDouble>(_arqzAddI_26, c.a, c.b, c.r);
+    expect_one_after_the_other<ComplexDouble>(_arqzSubI, c.a, c.b, c.r);
+    expect_one_after_the_other<ComplexFloat>(_arqcSubI, c.a, c.b, c.r);
   }
 }
 

@@ -13,6 +13,7 @@ template <class T, auto kOperation, class V = Vec<Part<T>>>
 struct EP : Kernel<T> {
   static constexpr bool kInterleaved = true;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr bool kTailAlone = true;
 
   static Interleaved<V> compute(Interleaved<V> a, Interleaved<V> b) {
     return {kOperation(a.low, b.low), kOperation(a.high, b.high)};
