@@ -36,10 +36,11 @@ endfunction()
 
 # Starts every loop of the given sources of this folder on a line of 64 bytes. A block loop that
 # crosses one line more than it must, as the compiler's own alignment leaves it as often as not, runs
-# up to a fifth slower from the first-level cache: the 94-byte loop of double Add, and the 5 KB one
-# of double Atan2 in high accuracy, whose start decides how its hot branches fall on lines. Only for
-# the files where it measures faster: a loop whose hot part lies past its start may cross more lines
-# aligned than not.
+# up to a fifth slower from the first-level cache: the 94-byte loop of double Add, the 5 KB one of
+# double Atan2 in high accuracy, whose start decides how its hot branches fall on lines, and the
+# strided tail's loop of float Exp in EP, which makes most of a short call. Only for the files where
+# it measures faster: a loop whose hot part lies past its start may cross more lines aligned than
+# not.
 function(zeb_aligned_loops)
   if(NOT ZEB_SANITIZE)
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
