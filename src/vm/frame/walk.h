@@ -586,13 +586,17 @@ class Walk {
       for (; first + kWidth <= call.n; first += kWidth) {
         const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
           if constexpr (kRepeatsWhereMarked) {
-            return Block<K, C, 1>::whole(kernel, argument);
+            return Block<K, C, 1>::first_pass(kernel, argument);
           } else {
             return Block<K, C, 1>::tail(kernel, argument, true);
           }
         });
         if (block.special()) [[unlikely]] {
-          for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+          if constexpr (kRepeatsWhereMarked && Block<K, C, 1>::kHasSecondPass) {
+            tail_register_again(first);
+          } else {
+            for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+          }
         } else {
           store_element_by_element(call, first, block);
         }
@@ -600,6 +604,18 @@ class Walk {
       if (first < call.n && tail_together(first, call.n - first)) return;
     }
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // A whole register of a strided tail in which the first pass has marked a lane: made by the
+  // second pass, and one element after the other where that leaves a lane special. Apart from the
+  // tail's loop, in which the two ways to a register's results would have them meet in memory, a
+  // copy that the processor cannot pass on from the stores that made it.
+  [[gnu::noinline]] void tail_register_again(i64 first) const {
+    const auto block = on_registers<Layout::kStrided, 1>(call_, first, [&](auto argument) {
+      return Block<K, C, 1>::second_pass(kernel_, argument);
+    });
+    if (!block.special()) return store_element_by_element(call_, first, block);
+    for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
   }
 
   // Elements `first` to the last, each in a register of copies of itself, made and stored before
