@@ -51,6 +51,13 @@ class Block {
     }
   }
 
+  // Whether the kernel gives its repeat in line too, for a walk that takes it out of its loop.
+  static constexpr bool kRepeatsInLine = requires { &K::compute_again_in_line; };
+
+  static Block second_pass_in_line(const K& kernel, auto argument) {
+    return of(argument, [&](auto... x) { return kernel.compute_again_in_line(x...); });
+  }
+
   static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();

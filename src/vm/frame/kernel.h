@@ -61,6 +61,10 @@ enum class TailGroups {
 // Only the lanes that it marks are special. For such a block it may add
 // compute_again() in its place, which can count on compute() having run on every lane already; the
 // two together then make what compute_in_full() makes, and serve the registers of a strided tail.
+// A kernel that keeps compute_again() out of line, so that the loops hold only a call to it, may
+// give the same in line as compute_again_in_line(). Where no one can tell the order of stores, the
+// frame then makes a slice of a block with a marked lane again in a function of its own, out of
+// the loop, with compute_again_in_line(), and tests a strided slice before it stores it.
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The

@@ -231,7 +231,10 @@ class Walk {
 
   // Each slice is tested as soon as it is stored, and one with a special lane leaves the loop for
   // the block to be made again. The branch also keeps the compiler from mixing the instructions of
-  // two slices, which costs a long kernel a tenth of its time.
+  // two slices, which costs a long kernel a tenth of its time. For a kernel that gives its second
+  // pass in line, a slice with a special lane leaves the loop to be made again alone; a strided
+  // slice is tested before it is stored, since its first pass, scattered element by element, would
+  // only be stored over.
   //
   // Slices in a loop go one a turn of a loop over the whole call, as blocks of one slice would: in
   // a loop over the slices of each block, double Pow3o2 in HA took a twentieth longer.
@@ -271,21 +274,50 @@ class Walk {
       // Whether the slice from `made` on had a special lane, and the block has been made again.
       const auto remade = [&](int made) [[gnu::always_inline]] {
         const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
-        store_slice<kLayout>(call, first + made, slice);
-        if (!slice.special()) [[likely]]
+        if constexpr (Slice::kRepeatsInLine && kLayout == Layout::kStrided) {
+          if (slice.special()) [[unlikely]]
+            return slice_made_again<kLayout, kCount>(first, made);
+          store_slice<kLayout>(call, first + made, slice);
           return false;
-        if constexpr (Slice::kHasSecondPass) {
-          second_pass_after<kLayout, kCount>(first, made + kSliceCount);
         } else {
-          buffered_blocks<kLayout, kCount>(first + kCount, first);
+          // Tested before it was stored, a unit slice of float Sin in EP took a fortieth longer.
+          store_slice<kLayout>(call, first + made, slice);
+          if (!slice.special()) [[likely]]
+            return false;
+          if constexpr (Slice::kRepeatsInLine) {
+            return slice_made_again<kLayout, kCount>(first, made);
+          } else if constexpr (Slice::kHasSecondPass) {
+            second_pass_after<kLayout, kCount>(first, made + kSliceCount);
+          } else {
+            buffered_blocks<kLayout, kCount>(first + kCount, first);
+          }
+          return true;
         }
-        return true;
       };
 #pragma GCC unroll 8
       for (int made = 0; made < kCount; made += kSliceCount) {
         if (remade(made)) break;
       }
     }
+  }
+
+  // The slice at `made` in the block from `first` on, whose first pass has marked a lane, made
+  // again by the second pass in its registers and stored, where that leaves no lane special: the
+  // other slices of the block need no second pass, which would make what their first made.
+  // Otherwise the whole block is made again through the buffer; returns whether it was. Out of the
+  // loop, which then holds nothing for it. Where every block has a special lane, a block then goes
+  // through the buffer no more, nor a strided slice's first pass to r.
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] bool slice_made_again(i64 first, int made) const {
+    const Slice slice = on_registers<kLayout, kRegistersAtOnce>(
+        call_, first + made,
+        [&](auto argument) { return Slice::second_pass_in_line(kernel_, argument); });
+    if (!slice.special()) [[likely]] {
+      store_slice<kLayout>(call_, first + made, slice);
+      return false;
+    }
+    second_pass_after<kLayout, kCount>(first, made + kSliceCount);
+    return true;
   }
 
   // A block whose slices before `made` have gone to r, the last of them with a special lane,

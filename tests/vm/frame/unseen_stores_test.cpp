@@ -30,6 +30,14 @@ int32_t record(ArqErrorRecord* record) {
 // huge arguments: the sines where f puts its results, the cosines after them.
 void sines_and_cosines(int32_t n, const double* a, double* r) { _arqdSinCos_HA(n, a, r, r + n); }
 
+// Strided over every second element, in blocks of two slices: dSin LA, and dSinCos HA with the
+// cosines between the sines. A slice whose second pass leaves no lane special is stored alone;
+// the NaN's leaves its lane special, and its block is made again through the buffer.
+void strided_sines(int32_t n, const double* a, double* r) { _arqdSinI_50(n / 2, a, 2, r, 2); }
+void strided_sines_and_cosines(int32_t n, const double* a, double* r) {
+  _arqdSinCosI_HA(n / 2, a, 2, r, 2, r + 1, 2);
+}
+
 // f on 64 arguments with special ones among them, under the default mode with or without a
 // callback, into other memory or in place. The arrays have room for a second result.
 Outcome outcome(void (*f)(int32_t, const double*, double*), double special, bool watched,
@@ -68,6 +76,8 @@ TEST(UnseenStores, EndAsWatchedCallsEnd) {
       {"dLGamma, without a vector path", _arqdLGamma_HA, -2},
       {"dLn EP, short blocks that report", _arqdLn_26, -1},
       {"dSinCos HA, long blocks with a second pass for huge ones", sines_and_cosines, 1e300},
+      {"dSin LA strided", strided_sines, 1e300},
+      {"dSinCos HA strided", strided_sines_and_cosines, 1e300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
