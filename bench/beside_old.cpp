@@ -22,7 +22,7 @@ constexpr const char* kNextHeading = "## Beside numpy and scipy";
 // calls (of many, for short arrays) on the thread's own clock. A form whose round takes less than
 // kQuickRound seconds, whose long calls go at the speed of memory and so move with whatever else
 // the machine does, takes twice as many.
-constexpr int kRounds = 10, kBestOf = 3;
+constexpr int kRounds = 8, kBestOf = 3;
 constexpr double kQuickRound = 0.03;
 constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 
@@ -31,6 +31,9 @@ constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 // Whether a shape goes on depends only on how far its rounds scatter, never on its ratio.
 constexpr double kSettled = 0.015, kMoreSeconds = 3;
 constexpr int kMostRounds = 200;
+
+// Each two rounds put the results in the next of this many places, kPlaceBytes apart.
+constexpr int kPlaces = 4;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
@@ -72,10 +75,10 @@ struct Timing {
   size_t rounds;
 };
 
-// One shape of a form: its calls in both modules, how many calls a run takes and how many runs
-// a round keeps the best of, and each round's times.
+// One shape of a form: its calls in both modules for each place of the results, how many calls a
+// run takes and how many runs a round keeps the best of, and each round's times.
 struct Case {
-  std::array<Work, 2> works;
+  std::vector<Work> works;
   int n, calls, runs;
   double once;
   std::vector<double> ratios, ours, old;
@@ -83,7 +86,7 @@ struct Case {
   double seconds_a_round() const { return 2 * once * (calls * runs + (runs > 1 ? 1 : 0)); }
 };
 
-Case case_of(std::array<Work, 2> works, int n) {
+Case case_of(std::vector<Work> works, int n) {
   const double once = std::max(seconds_of(works[0], 1), seconds_of(works[1], 1));
   const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
   return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, once, {}, {}, {}};
@@ -95,7 +98,8 @@ void time_round(Case& c) {
   // calls that stream their arrays from memory go faster the more of them have just run. Each
   // module goes first in every other round, with as many rounds of each.
   const int round = int(c.ratios.size());
-  const Work &leading = c.works[round % 2], &following = c.works[1 - round % 2];
+  const Work* const placed = &c.works[2 * (round / 2 % kPlaces)];
+  const Work &leading = placed[round % 2], &following = placed[1 - round % 2];
   if (c.runs > 1) leading(), following();
   double first = INFINITY, second = INFINITY;
   for (int run = 0; run < c.runs; ++run) {
@@ -184,7 +188,12 @@ std::string section(const std::vector<Form>& forms) {
        << int(1000 * kLongCall)
        << " ms). The runs take turns because calls that stream their arrays from memory went "
           "30 to 50 % slower in the module timed first when each module's runs came together. "
-          "Each module goes first in every other round, and a figure is the median, over each "
+          "Each two rounds put the results in the next of "
+       << kPlaces << " places, " << kPlaceBytes
+       << " bytes apart, beside the same arguments: a load waits for an earlier store whose "
+          "address has the same low bits, so one placement of the arrays could favour either "
+          "module. Each module goes first in every other round, and a figure is the median, over "
+          "each "
           "two rounds in which the modules went first in turn, of the geometric mean of their "
           "ratios of our time to the old one, lower being faster. A form takes "
        << kRounds << " rounds, or " << 2 * kRounds << " if its shapes together take under "
@@ -280,7 +289,7 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
       std::printf("%-16s", form.name.c_str());
       std::vector<Case> cases;
       for (const Shape& shape : kShapes) {
-        cases.push_back(case_of(row.make(tables, slot, shape), shape.n));
+        cases.push_back(case_of(row.make(tables, slot, shape, kPlaces), shape.n));
       }
       const std::vector<Timing> timings = time_shapes(std::move(cases));
       for (size_t s = 0; s < std::size(kShapes); ++s) {

@@ -22,9 +22,16 @@ struct Shape {
   int n, increment;
 };
 
-// One call of the function's form in `slot`, in our module and then in the older one, on the same
-// arrays.
-using MakeCalls = std::function<std::array<Work, 2>(std::array<Tables, 2>, int slot, Shape)>;
+// Each place of a case's results lies this many bytes past the one before. Whether a store and a
+// later load share the low bits of their addresses decides whether the load waits for the store,
+// and so a form's time can hang on where the allocator happened to put its arrays.
+inline constexpr int kPlaceBytes = 1040;
+
+// Calls of the function's form in `slot`, in our module and then in the older one, for each of
+// `places` places of the results: all on the same arguments, the results kPlaceBytes further on
+// each time.
+using MakeCalls =
+    std::function<std::vector<Work>(std::array<Tables, 2>, int slot, Shape, int places)>;
 
 // Each row of the vector benchmarks gives its name, its unit table, by which the older module's
 // tables are found, and the slots that it times.

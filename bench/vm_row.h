@@ -133,42 +133,53 @@ class VectorRow {
     }
   };
 
-  // Both modules' form on the same arrays. A strided call's two results interleave.
+  // Both modules' form on the same arguments, for each place of the results. A strided call's two
+  // results interleave.
   template <class Kernel>
   MakeCalls calls_in_both(bool scalar_by_address) const {
-    return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot,
-                                               Shape shape) {
-      const int count = shape.n * shape.increment;
-      auto arrays = std::make_shared<Arrays>(
-          Arrays{spread<A>(a, 1, count), spread<A>(b, 2, count), std::vector<R>(2 * count)});
-      std::array<Work, 2> works;
-      for (int m = 0; m < 2; ++m) {
-        using Strided = StridedOf<Kernel*>;
-        Kernel* const unit = static_cast<Kernel* const*>(modules[m].unit)[slot];
-        const auto strided = static_cast<const typename Strided::Type*>(modules[m].strided)[slot];
-        works[m] = [arrays, unit, strided, shape, scalar_by_address] {
-          const A *x = arrays->a.data(), *y = arrays->b.data();
-          R* r = arrays->r.data();
-          if (shape.increment != 1 && scalar_by_address) {
-            using ByAddress = void (*)(int32_t, const A*, int32_t, const A*, R*, int32_t);
-            const auto by_address =
-                reinterpret_cast<ByAddress>(reinterpret_cast<void (*)()>(strided));
-            by_address(shape.n, x, shape.increment, y, r, shape.increment);
-          } else if (shape.increment != 1) {
-            Strided::call(strided, shape, x, y, r);
-          } else if constexpr (requires { unit(shape.n, x, r); }) {
-            unit(shape.n, x, r);
-          } else if constexpr (kArguments == 1) {
-            unit(shape.n, x, r, r + shape.n);
-          } else if constexpr (requires { unit(shape.n, x, y, r); }) {
-            unit(shape.n, x, y, r);
-          } else {
-            unit(shape.n, x, y[0], r);
-          }
-          keep(*arrays);
-        };
+    return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot, Shape shape,
+                                               int places) {
+      static_assert(kPlaceBytes % sizeof(R) == 0);
+      const int count = shape.n * shape.increment, step = kPlaceBytes / sizeof(R);
+      auto arrays = std::make_shared<Arrays>(Arrays{spread<A>(a, 1, count), spread<A>(b, 2, count),
+                                                    std::vector<R>(2 * count + places * step)});
+      std::vector<Work> works;
+      for (int place = 0; place < places; ++place) {
+        for (int m = 0; m < 2; ++m) {
+          works.push_back(
+              one_call<Kernel>(modules[m], slot, shape, arrays, place * step, scalar_by_address));
+        }
       }
       return works;
+    };
+  }
+
+  // One call of the form in these tables, its results `offset` elements into arrays->r.
+  template <class Kernel>
+  static Work one_call(Tables tables, int slot, Shape shape, std::shared_ptr<Arrays> arrays,
+                       int offset, bool scalar_by_address) {
+    using Strided = StridedOf<Kernel*>;
+    Kernel* const unit = static_cast<Kernel* const*>(tables.unit)[slot];
+    const auto strided = static_cast<const typename Strided::Type*>(tables.strided)[slot];
+    return [arrays, unit, strided, shape, offset, scalar_by_address] {
+      const A *x = arrays->a.data(), *y = arrays->b.data();
+      R* r = arrays->r.data() + offset;
+      if (shape.increment != 1 && scalar_by_address) {
+        using ByAddress = void (*)(int32_t, const A*, int32_t, const A*, R*, int32_t);
+        const auto by_address = reinterpret_cast<ByAddress>(reinterpret_cast<void (*)()>(strided));
+        by_address(shape.n, x, shape.increment, y, r, shape.increment);
+      } else if (shape.increment != 1) {
+        Strided::call(strided, shape, x, y, r);
+      } else if constexpr (requires { unit(shape.n, x, r); }) {
+        unit(shape.n, x, r);
+      } else if constexpr (kArguments == 1) {
+        unit(shape.n, x, r, r + shape.n);
+      } else if constexpr (requires { unit(shape.n, x, y, r); }) {
+        unit(shape.n, x, y, r);
+      } else {
+        unit(shape.n, x, y[0], r);
+      }
+      keep(*arrays);
     };
   }
 
