@@ -301,12 +301,12 @@ class Walk {
     }
   }
 
-  // The slice at `made` in the block from `first` on, whose first pass has marked a lane, made
-  // again by the second pass in its registers and stored, where that leaves no lane special: the
-  // other slices of the block need no second pass, which would make what their first made.
-  // Otherwise the whole block is made again through the buffer; returns whether it was. Out of the
-  // loop, which then holds nothing for it. Where every block has a special lane, a block then goes
-  // through the buffer no more, nor a strided slice's first pass to r.
+  // Makes the slice at `made` of the block from `first` on again, with the kernel's second pass in
+  // line, after its first pass marked a lane. If that leaves no lane special, the slice is stored
+  // and the loop goes on: the block's other slices need no second pass, which would only make what
+  // their first pass made. Otherwise the whole block is made again through the buffer, and this
+  // returns true. It stays out of the loop, so the loop carries nothing for the rare case; in a
+  // call where every block holds a huge argument, no block then goes through the buffer.
   template <Layout kLayout, int kCount>
   [[gnu::noinline, gnu::flatten]] bool slice_made_again(i64 first, int made) const {
     const Slice slice = on_registers<kLayout, kRegistersAtOnce>(
