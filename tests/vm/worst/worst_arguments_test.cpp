@@ -2,9 +2,11 @@
 // publishes, for the figures that it raised, most beside the edges of the rows of tables. None may
 // come out worse than the page, and each reaches its figure, so that a change to a kernel that
 // moves its worst shows here and calls for a sweep of that function.
+#include <cpuid.h>
 #include <mpc.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
@@ -155,12 +157,23 @@ const WorstCase kWorstCases[] = {
      0.71},
 };
 
+// The searches that found these arguments ran on AMD processors. Many kernels start from the
+// processor's estimates of reciprocals and inverse square roots, which other makers compute
+// otherwise, so that elsewhere their arguments give other errors: none may pass its figure, but
+// they need not reach it.
+bool has_the_searches_estimates() {
+  unsigned level, vendor[3];
+  __cpuid(0, level, vendor[0], vendor[2], vendor[1]);
+  return std::memcmp(vendor, "AuthenticAMD", sizeof vendor) == 0;
+}
+
 TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
+  const bool to_be_reached = has_the_searches_estimates();
   for (const WorstCase& worst : kWorstCases) {
     const double error = error_at(worst);
     SCOPED_TRACE(worst.function.name + Form{worst.slot}.text());
     EXPECT_LE(error, worst.figure + 0.005);
-    if (worst.reached) {
+    if (worst.reached && to_be_reached) {
       EXPECT_GT(error, worst.figure - 0.01);
     }
   }
