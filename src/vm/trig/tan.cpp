@@ -118,7 +118,10 @@ using FloatHA = WithBlocks<TrigKernel<tan_in_double, kFloatReductionLimit, large
 
 using DoubleLA = WithBlocks<
     TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
-using DoubleHA = WithBlocks<TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>, 4>;
+// Four registers at once, two of its short blocks, moved 206 values through the stack in the loop,
+// and took 1.01-1.11 of the old time in unit calls; two take 0.97-0.99 of it.
+using DoubleHA = WithRegistersAtOnce<
+    WithBlocks<TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>, 4>, 2>;
 using DoubleEP = WithBlocks<
     TrigKernel<tan_by_fraction<double_ep_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
 
