@@ -113,10 +113,6 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
 
 // About 30 correct bits.
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
-  // Four registers at once moved a value through the stack, and took a tenth longer in unit calls
-  // and a twentieth in strided ones.
-  static constexpr int kRegistersAtOnce = 2;
-
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = natural_steps<128>(x);
     const f64x2 r = steps.remainder(x, kLn2<double> / 128);
