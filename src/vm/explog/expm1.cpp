@@ -99,7 +99,9 @@ struct LA : Expm1<T, kScalarExp> {
 };
 
 using FloatLA = LA<float, rough_scalar_exp>;
-using DoubleLA = LA<double, scalar_exp<double>>;
+// Its block of one slice overlaps better stored after its lane test: stored as made, its loop moved
+// more values through the stack, and its unit calls took 1.04-1.07 of the time they take so.
+using DoubleLA = StoredAfterTest<LA<double, scalar_exp<double>>>;
 
 // About 15 correct bits.
 struct FloatEP : Expm1<float, rough_scalar_exp> {
@@ -113,6 +115,9 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
 
 // About 30 correct bits.
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
+  // Stored as made, its unit calls took 1.01-1.05 of the time they take stored after the lane test.
+  static constexpr bool kStoresAsMade = false;
+
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = natural_steps<128>(x);
     const f64x2 r = steps.remainder(x, kLn2<double> / 128);
