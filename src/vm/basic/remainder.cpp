@@ -145,6 +145,8 @@ struct Fmod : Kernel<T> {
 ZEB_VM_ONE_KERNEL(s, Remainder, Remainder<float>, 7.87f)
 ZEB_VM_ONE_KERNEL(d, Remainder, Remainder<double>, 15.948f)
 ZEB_VM_ONE_KERNEL(s, Fmod, Fmod<float>, 8.321f)
-ZEB_VM_ONE_KERNEL(d, Fmod, Fmod<double>, 16.7f)
+// Its unit block of one slice stored as made took 1.05-1.07 of the time it takes stored after its
+// lane test.
+ZEB_VM_ONE_KERNEL(d, Fmod, StoredAfterTest<Fmod<double>>, 16.7f)
 
 }  // namespace zeb::vm
