@@ -38,11 +38,12 @@ struct Pow2o3 : Kernel<T> {
   }
 };
 
-// 2^(2/3) to the power of the exponent of x.
+// 2^(2/3) to the power of the exponent of x. The three factors are picked from a register, in
+// fewer instructions than a gather from memory takes.
 f32x4 power_of_binade(f32x4 x) {
-  static constexpr float sPow2o3_RemFactor[] = {1, 0x1.965feap0f, 0x1.428a3p1f};
+  const f32x4 sPow2o3_RemFactor{1, 0x1.965feap0f, 0x1.428a3p1f, 0};
   const Cell<f32x4, 3> cell(x);
-  return cell.scale<2>() * gather(sPow2o3_RemFactor, cell.k);
+  return cell.scale<2>() * pick_or_zero(sPow2o3_RemFactor, i32x4(cell.k));
 }
 
 struct FloatEP : Pow2o3<float> {
