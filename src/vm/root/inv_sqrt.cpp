@@ -65,6 +65,8 @@ struct FloatEP : FloatLA {};
 // In flush mode the square of a huge argument's estimate would be lost.
 struct FloatHA : InvSqrt<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  // Strided blocks two registers at a time: four side by side took a twentieth longer.
+  using Strided = WithRegistersAtOnce<FloatHA, 2>;
 
   u32 limit;
 

@@ -85,7 +85,10 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
                                 -0x1.c71c71c71cd7p-4,
                                 2 / 3.};
 
-using FloatHA = ByTable<float, kFloatHA, true>;
+// Strided blocks two registers at a time, which measured a little faster than four.
+struct FloatHA : ByTable<float, kFloatHA, true> {
+  using Strided = WithRegistersAtOnce<FloatHA, 2>;
+};
 using DoubleEP = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
 // Four registers of double LA or HA would move their values through the stack.
 using DoubleLA = WithRegistersAtOnce<ByTable<double, kDoubleLA, false>, 2>;
