@@ -80,8 +80,8 @@ struct FloatLA : Pow3o2<float> {
 // The product of 12-bit heads is exact and comes last.
 struct FloatHA : Pow3o2<float> {
   static constexpr int kBlock = 32, kStridedBlock = 16;
-  // Strided blocks two registers at a time: four side by side moved values through the stack.
-  using Strided = WithRegistersAtOnce<FloatHA, 2>;
+  // Two registers at a time: four side by side move values through the stack.
+  static constexpr int kRegistersAtOnce = 2;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto [g, h] = estimated_root(x).improved();
