@@ -85,9 +85,9 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
                                 -0x1.c71c71c71cd7p-4,
                                 2 / 3.};
 
-// Strided blocks two registers at a time, which measured a little faster than four.
+// Two registers at a time: four side by side took more instructions and a little longer.
 struct FloatHA : ByTable<float, kFloatHA, true> {
-  using Strided = WithRegistersAtOnce<FloatHA, 2>;
+  static constexpr int kRegistersAtOnce = 2;
 };
 using DoubleEP = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
 // Four registers of double LA or HA would move their values through the stack.
