@@ -32,7 +32,7 @@ struct Acos : Kernel<T> {
 template <class T>
 using LA = WithBlocks<Acos<T, ARQ_SLOT_LA>, by_precision<T>(16, 8)>;
 template <class T>
-using HA = WithBlocks<Acos<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
+using HA = WithRegistersAtOnce<WithBlocks<Acos<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>, by_precision<T>(2, 4)>;
 template <class T>
 using EP = WithBlocks<Acos<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 

@@ -40,9 +40,9 @@ struct Acospi : Kernel<T> {
 };
 
 template <class T>
-using LA = Acospi<T, ARQ_SLOT_LA>;
+using LA = WithRegistersAtOnce<Acospi<T, ARQ_SLOT_LA>, by_precision<T>(2, 4)>;
 template <class T>
-using HA = Acospi<T, ARQ_SLOT_HA>;
+using HA = WithRegistersAtOnce<Acospi<T, ARQ_SLOT_HA>, by_precision<T>(2, 4)>;
 template <class T>
 using EP = Acospi<T, ARQ_SLOT_EP>;
 

@@ -30,9 +30,9 @@ struct Asin : Kernel<T> {
 };
 
 template <class T>
-using LA = WithBlocks<Asin<T, ARQ_SLOT_LA>, 8>;
+using LA = WithRegistersAtOnce<WithBlocks<Asin<T, ARQ_SLOT_LA>, 8>, by_precision<T>(2, 4)>;
 template <class T>
-using HA = WithBlocks<Asin<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
+using HA = WithRegistersAtOnce<WithBlocks<Asin<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>, by_precision<T>(2, 4)>;
 template <class T>
 using EP = WithBlocks<Asin<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 
