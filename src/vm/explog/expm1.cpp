@@ -98,7 +98,8 @@ struct LA : Expm1<T, kScalarExp> {
   }
 };
 
-using FloatLA = LA<float, rough_scalar_exp>;
+// Four float registers at once moved values through the stack.
+using FloatLA = WithRegistersAtOnce<LA<float, rough_scalar_exp>, 2>;
 // Its block of one slice overlaps better stored after its lane test: stored as made, its loop moved
 // more values through the stack, and its unit calls took 1.04-1.07 of the time they take so.
 using DoubleLA = StoredAfterTest<LA<double, scalar_exp<double>>>;

@@ -9,6 +9,9 @@ namespace {
 
 template <class T, int kSlot, class V = Vec<T>>
 struct Acos : Kernel<T> {
+  // Four float registers at once moved their values through the stack.
+  static constexpr int kRegistersAtOnce = by_precision<T>(2, 4);
+
   // What is taken from the constant term for x > 0, and added to it for x < 0.
   static V rest(const ArcsineReduction<V>& reduced, V x) {
     if constexpr (kSlot == ARQ_SLOT_HA) {
@@ -32,7 +35,7 @@ struct Acos : Kernel<T> {
 template <class T>
 using LA = WithBlocks<Acos<T, ARQ_SLOT_LA>, by_precision<T>(16, 8)>;
 template <class T>
-using HA = WithRegistersAtOnce<WithBlocks<Acos<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>, by_precision<T>(2, 4)>;
+using HA = WithBlocks<Acos<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
 template <class T>
 using EP = WithBlocks<Acos<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 

@@ -9,6 +9,9 @@ namespace {
 
 template <class T, int kSlot, class V = Vec<T>>
 struct Acospi : Kernel<T> {
+  // Four float registers at once moved their values through the stack.
+  static constexpr int kRegistersAtOnce = by_precision<T>(2, 4);
+
   // The low part is fitted with the series, and so is not quite the rest of 1/π.
   static constexpr HiLo<T> kConstant =
       by_precision<T>(kInvPiFloatParts, HiLo{kInvPiParts.hi, -0x1.1b1bbea2aaee4p-29});
@@ -40,9 +43,9 @@ struct Acospi : Kernel<T> {
 };
 
 template <class T>
-using LA = WithRegistersAtOnce<Acospi<T, ARQ_SLOT_LA>, by_precision<T>(2, 4)>;
+using LA = Acospi<T, ARQ_SLOT_LA>;
 template <class T>
-using HA = WithRegistersAtOnce<Acospi<T, ARQ_SLOT_HA>, by_precision<T>(2, 4)>;
+using HA = Acospi<T, ARQ_SLOT_HA>;
 template <class T>
 using EP = Acospi<T, ARQ_SLOT_EP>;
 

@@ -8,6 +8,9 @@ namespace {
 
 template <class T, int kSlot, class V = Vec<T>>
 struct Asin : Kernel<T> {
+  // Four float registers at once moved their values through the stack.
+  static constexpr int kRegistersAtOnce = by_precision<T>(2, 4);
+
   static V magnitude(const ArcsineReduction<V>& reduced) {
     const V base = reduced.arcsine_base(kHalfPi<T>);
     if constexpr (kSlot == ARQ_SLOT_HA) {
@@ -30,9 +33,9 @@ struct Asin : Kernel<T> {
 };
 
 template <class T>
-using LA = WithRegistersAtOnce<WithBlocks<Asin<T, ARQ_SLOT_LA>, 8>, by_precision<T>(2, 4)>;
+using LA = WithBlocks<Asin<T, ARQ_SLOT_LA>, 8>;
 template <class T>
-using HA = WithRegistersAtOnce<WithBlocks<Asin<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>, by_precision<T>(2, 4)>;
+using HA = WithBlocks<Asin<T, ARQ_SLOT_HA>, 8, by_precision<T>(16, 8)>;
 template <class T>
 using EP = WithBlocks<Asin<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 

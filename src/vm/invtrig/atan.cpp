@@ -51,7 +51,7 @@ struct DoubleEP : Atan<double> {
 
 struct FloatLA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
-  static constexpr int kRegistersAtOnce = 2;
+  static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static f32x4 compute(f32x4 x) {
     return atan_by_reciprocal(x, 1 / abs(x), [](f32x4 s) {
