@@ -73,10 +73,21 @@ struct DoubleEP : ErfInv<dErfInv_EP_Coeffs> {
   }
 };
 
+// Float EP takes its strided blocks two chains at a time: all four of a block at once moved values
+// through the stack, and took a twentieth longer on strided calls of 10^6 elements.
+struct FloatEPInPairs : ErfInv<sErfInv_EP_Coeffs> {
+  static constexpr bool kChainsInSlices = true;
+  static constexpr int kRegistersAtOnce = 2;
+};
+
+struct FloatEP : ErfInv<sErfInv_EP_Coeffs> {
+  using Strided = FloatEPInPairs;
+};
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, ErfInv, ErfInv<sErfInv_LA_Coeffs>, ErfInv<sErfInv_HA_Coeffs>,
-                ErfInv<sErfInv_EP_Coeffs>, 8.601f, 20.335f, 5.851f)
+ZEB_VM_FUNCTION(s, ErfInv, ErfInv<sErfInv_LA_Coeffs>, ErfInv<sErfInv_HA_Coeffs>, FloatEP, 8.601f,
+                20.335f, 5.851f)
 ZEB_VM_FUNCTION(d, ErfInv, ErfInv<dErfInv_LA_Coeffs>, ErfInv<dErfInv_HA_Coeffs>, DoubleEP, 27.379f,
                 44.288f, 13.977f)
 
