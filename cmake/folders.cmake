@@ -47,3 +47,18 @@ function(zeb_aligned_loops)
                                                                   -falign-loops=64)
   endif()
 endfunction()
+
+# Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
+# the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
+# and a register stored before the one below it in memory, on another line of 64 bytes, holds up
+# those after it. The unit loop of float complex Sub in EP, its 32 elements stored so, took 1.3 of
+# the old time at 4096 elements on an Intel Xeon wherever the results did not start a line, and
+# 0.9 of it with its stores in the order of their addresses. Only for loops of a few operations,
+# which gain nothing from the scheduling that overlaps a long kernel's chains.
+function(zeb_stores_in_order)
+  if(NOT ZEB_SANITIZE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
+                                                                  -fno-schedule-insns
+                                                                  -fno-schedule-insns2)
+  endif()
+endfunction()
