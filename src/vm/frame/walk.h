@@ -138,25 +138,21 @@ class Walk {
           tail_group(first + j, kStridedBlock, false, first + j);
         }
       } else {
-        block.for_each_result(
-            [&](int k, int offset, auto r) { store(call.results[k], first + offset, r); });
+        store_element_by_element(call, first, block);
       }
     }
     return end;
   }
 
-  // A register of short blocks from element `first` on, each block read from an address of its
-  // own: the compiler would otherwise keep a multiple of the increment for every lane of every
-  // array, more than there are registers.
+  // A register of short blocks from element `first` on, each element found by its own index, as
+  // its result is stored: the compiler then steps an address for each block of each array from one
+  // register to the next. From an address of each block hidden from it, it copied every address
+  // before it took it, and the loop of float complex Add and Sub in EP, five instructions longer,
+  // took a twentieth longer; the loops of a longer kernel keep a few addresses in the stack
+  // instead.
   static InRegisters<K, A> short_blocks_register(Array<const A> array, i64 first) {
     A lanes[kWidth];
-    for (int block = 0; block < kWidth; block += kStridedBlock) {
-      const A* start = array.at(first + block);
-      asm("" : "+r"(start));
-      for (int j = 0; j < kStridedBlock; ++j) {
-        lanes[block + j] = Array<const A>{start, array.increment}.get(j);
-      }
-    }
+    unrolled<kWidth>([&](int j) { lanes[j] = array.get(first + j); });
     Stepping<const A> elements(Array<const A>{lanes}, 0);
     return in_registers(load(elements));
   }
