@@ -1,7 +1,12 @@
 #include "beside_old.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +69,12 @@ double seconds_of(const Work& work, int calls) {
   return (thread_seconds() - start) / calls;
 }
 
+// Of an even count, the geometric mean of the middle two: the upper of them alone would lean
+// against our module.
 double median(std::vector<double> values) {
   std::ranges::sort(values);
-  return values[values.size() / 2];
+  const size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : std::sqrt(values[half - 1] * values[half]);
 }
 
 // Our time over the old one, the two times in nanoseconds for each element, and the rounds taken.
@@ -175,16 +183,25 @@ std::string processor() {
   return "unknown processor";
 }
 
-std::string section(const std::vector<Form>& forms) {
+std::string section(const std::vector<Form>& forms, int processes) {
   std::ostringstream text;
   char cell[64];
   text << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
        << ". Each form of the vector benchmarks above is timed in this module and in the one of "
           "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built "
-          "apart and loaded into the same process. A round times every shape of a form once: "
-          "after a call in each module, the two modules' runs take turns, and the round keeps the "
-          "best of three runs of each on the thread's clock (one run, and no call before, for "
-          "calls over "
+          "apart and loaded into the same process. The list runs in "
+       << processes
+       << " processes at once, each from a different point of it, so that they time a form at "
+          "different moments; a figure is the median of the processes' figures for it, each a "
+          "ratio measured within one process. Timed four times straight after itself, in one "
+          "process on the same arrays, a form read up to 15 % apart (float TGamma HA at 4096: "
+          "1.18, 1.06, 1.05, 1.02), though nothing in the process had moved, while a module "
+          "beside a copy of itself read 0.98 to 1.04: the rest of the machine's work, which "
+          "changes from moment to moment, slows the two modules' code unequally. The log shows "
+          "each process's figures, and the lowest and highest of them. In each process, a round "
+          "times every shape of a form once: after a call in each module, the two modules' runs "
+          "take turns, and the round keeps the best of three runs of each on the thread's clock "
+          "(one run, and no call before, for calls over "
        << int(1000 * kLongCall)
        << " ms). The runs take turns because calls that stream their arrays from memory went "
           "30 to 50 % slower in the module timed first when each module's runs came together. "
@@ -192,9 +209,9 @@ std::string section(const std::vector<Form>& forms) {
        << kPlaces << " places, " << kPlaceBytes
        << " bytes apart, beside the same arguments: a load waits for an earlier store whose "
           "address has the same low bits, so one placement of the arrays could favour either "
-          "module. Each module goes first in every other round, and a figure is the median, over "
-          "each "
-          "two rounds in which the modules went first in turn, of the geometric mean of their "
+          "module. Each module goes first in every other round, and a process's figure is the "
+          "median, over each two rounds in which the modules went first in turn, of the geometric "
+          "mean of their "
           "ratios of our time to the old one, lower being faster. A form takes "
        << kRounds << " rounds, or " << 2 * kRounds << " if its shapes together take under "
        << int(1000 * kQuickRound)
@@ -252,24 +269,28 @@ void write_section(const std::string& path, const std::string& text) {
   std::ofstream(path) << page;
 }
 
-}  // namespace
+// A form of a row in one slot, with both modules' tables of the row.
+struct Selected {
+  std::string name;
+  const Recorded* row;
+  int slot;
+  std::array<Tables, 2> tables;
+};
 
-void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
-                     MakeCalls make) {
-  recorded().push_back({name, unit_table, std::move(slots), std::move(make)});
+// One process's figures for a form in each shape.
+using Reading = std::array<Timing, std::size(kShapes)>;
+
+void* open_old(const std::string& old_module) {
+  void* const old = dlmopen(LM_ID_NEWLM, old_module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!old) std::fprintf(stderr, "%s\n", dlerror());
+  return old;
 }
 
-int beside_old(const std::string& old_module, const std::string& filter, const std::string& page) {
-  void* const old = dlmopen(LM_ID_NEWLM, old_module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!old) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
-  }
+// The forms of the rows that match, in the order of the list. Says which rows lack a table in
+// either module if `say_missing`.
+std::vector<Selected> selected_forms(void* old, const std::string& filter, bool say_missing) {
   const std::regex selected(filter);
-  std::vector<Form> forms;
-  std::puts(
-      "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
-      "rounds taken.");
+  std::vector<Selected> forms;
   for (const Recorded& row : recorded()) {
     Dl_info info;
     if (!dladdr(row.unit_table, &info) || !info.dli_sname) continue;
@@ -281,32 +302,189 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
         Tables{row.unit_table, dlsym(RTLD_DEFAULT, strided_name.c_str())},
         Tables{dlsym(old, unit_name.c_str()), dlsym(old, strided_name.c_str())}};
     if (!tables[0].strided || !tables[1].unit || !tables[1].strided) {
-      std::printf("%-16s not in both modules\n", row.name.c_str());
+      if (say_missing) std::printf("%-16s not in both modules\n", row.name.c_str());
       continue;
     }
     for (const int slot : row.slots) {
-      Form form{row.name + " " + kSlotNames[slot], {}};
-      std::printf("%-16s", form.name.c_str());
-      std::vector<Case> cases;
-      for (const Shape& shape : kShapes) {
-        cases.push_back(case_of(row.make(tables, slot, shape, kPlaces), shape.n));
-      }
-      const std::vector<Timing> timings = time_shapes(std::move(cases));
-      for (size_t s = 0; s < std::size(kShapes); ++s) {
-        const Timing& timing = timings[s];
-        form.ratios[s] = timing.ratio;
-        std::printf("  %s %.3f (%.2f %.2f, %zu)", kShapeNames[s], timing.ratio, timing.ours,
-                    timing.old, timing.rounds);
-        std::fflush(stdout);
-      }
-      std::puts("");
-      forms.push_back(form);
+      forms.push_back({row.name + " " + kSlotNames[slot], &row, slot, tables});
     }
   }
-  if (forms.empty()) return 1;
+  return forms;
+}
+
+Reading time_form(const Selected& form) {
+  std::vector<Case> cases;
+  for (const Shape& shape : kShapes) {
+    cases.push_back(case_of(form.row->make(form.tables, form.slot, shape, kPlaces), shape.n));
+  }
+  const std::vector<Timing> timings = time_shapes(std::move(cases));
+  Reading reading;
+  std::ranges::copy(timings, reading.begin());
+  return reading;
+}
+
+void print_reading(const std::string& label, const Reading& reading) {
+  std::printf("%-20s", label.c_str());
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    std::printf("  %s %.3f (%.2f %.2f, %zu)", kShapeNames[s], reading[s].ratio, reading[s].ours,
+                reading[s].old, reading[s].rounds);
+  }
+  std::puts("");
+  std::fflush(stdout);
+}
+
+// A process that times part of the list, and the line of its output not yet ended.
+struct Part {
+  pid_t pid;
+  int output;
+  std::string pending;
+};
+
+// Starts this program again on the list from its `part`-th of `parts` on, its output to a pipe.
+Part start_part(const std::string& old_module, const std::string& filter, int part, int parts) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {-1, -1, {}};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  const std::string first = std::to_string(part), count = std::to_string(parts);
+  const char* const arguments[] = {"zeb_bench",    "--beside-old-part", old_module.c_str(),
+                                   filter.c_str(), first.c_str(),       count.c_str(),
+                                   nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(arguments),
+                  environ) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  return {pid, pipe_ends[0], {}};
+}
+
+// A line of a part: the form's index in the list, then each shape's ratio, times and rounds.
+bool parse_line(const std::string& line, size_t& index, Reading& reading) {
+  std::istringstream in(line);
+  in >> index;
+  for (Timing& timing : reading) in >> timing.ratio >> timing.ours >> timing.old >> timing.rounds;
+  return bool(in);
+}
+
+// Reads the parts' lines as they come, and prints each one's figures for a form. Returns whether
+// every part ran to its end.
+bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms,
+             std::vector<std::vector<Reading>>& readings) {
+  bool whole = true;
+  for (size_t open = parts.size(); open > 0;) {
+    std::vector<pollfd> waiting;
+    for (const Part& part : parts) waiting.push_back({part.output, POLLIN, 0});
+    if (poll(waiting.data(), waiting.size(), -1) < 0) return false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (parts[k].output < 0 || !waiting[k].revents) continue;
+      char chunk[4096];
+      const ssize_t got = read(parts[k].output, chunk, sizeof chunk);
+      if (got <= 0) {
+        close(parts[k].output);
+        parts[k].output = -1;
+        --open;
+        continue;
+      }
+      parts[k].pending.append(chunk, size_t(got));
+      for (size_t end; (end = parts[k].pending.find('\n')) != std::string::npos;) {
+        size_t index;
+        Reading reading;
+        const bool read_well = parse_line(parts[k].pending.substr(0, end), index, reading);
+        parts[k].pending.erase(0, end + 1);
+        if (!read_well || index >= forms.size()) {
+          whole = false;
+          continue;
+        }
+        readings[index].push_back(reading);
+        print_reading(forms[index].name + " [" + std::to_string(k + 1) + "]", reading);
+      }
+    }
+  }
+  for (const Part& part : parts) {
+    int status = 0;
+    if (waitpid(part.pid, &status, 0) != part.pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+// The median of the parts' ratios in each shape, printed with the lowest and highest of them.
+Form summed_up(const std::string& name, const std::vector<Reading>& readings) {
+  Form form{name, {}};
+  std::printf("%-20s", name.c_str());
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    std::vector<double> ratios;
+    for (const Reading& reading : readings) ratios.push_back(reading[s].ratio);
+    form.ratios[s] = median(ratios);
+    std::printf("  %s %.3f (%.3f-%.3f)", kShapeNames[s], form.ratios[s],
+                *std::ranges::min_element(ratios), *std::ranges::max_element(ratios));
+  }
+  std::puts("");
+  return form;
+}
+
+}  // namespace
+
+void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
+                     MakeCalls make) {
+  recorded().push_back({name, unit_table, std::move(slots), std::move(make)});
+}
+
+int beside_old_part(const std::string& old_module, const std::string& filter, int part, int parts) {
+  void* const old = open_old(old_module);
+  if (!old) return 1;
+  const std::vector<Selected> forms = selected_forms(old, filter, false);
+  const size_t first = forms.size() * size_t(part) / size_t(parts);
+  for (size_t j = 0; j < forms.size(); ++j) {
+    const size_t index = (first + j) % forms.size();
+    const Reading reading = time_form(forms[index]);
+    std::printf("%zu", index);
+    for (const Timing& t : reading) {
+      std::printf(" %.9g %.9g %.9g %zu", t.ratio, t.ours, t.old, t.rounds);
+    }
+    std::puts("");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
+               int processes) {
+  void* const old = open_old(old_module);
+  if (!old) return 1;
+  const std::vector<Selected> selected = selected_forms(old, filter, true);
+  if (selected.empty()) return 1;
+  std::printf(
+      "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
+      "rounds taken, in each of %d processes [1] to [%d]; at the end the median of the "
+      "processes' ratios, and the lowest and highest of them.\n",
+      processes, processes);
+  std::fflush(stdout);
+  std::vector<Part> parts;
+  for (int k = 0; k < processes; ++k) {
+    parts.push_back(start_part(old_module, filter, k, processes));
+    if (parts.back().pid < 0) {
+      std::perror("starting a process");
+      return 1;
+    }
+  }
+  std::vector<std::vector<Reading>> readings(selected.size());
+  if (!collect(parts, selected, readings)) {
+    std::fputs("A process of the comparison failed.\n", stderr);
+    return 1;
+  }
+  std::vector<Form> forms;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    forms.push_back(summed_up(selected[i].name, readings[i]));
+  }
   std::ranges::stable_sort(forms,
                            [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
-  const std::string text = section(forms);
+  const std::string text = section(forms, processes);
   std::fputs(text.c_str(), stdout);
   if (!page.empty()) write_section(page, text);
   return 0;

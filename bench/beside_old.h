@@ -38,8 +38,14 @@ using MakeCalls =
 void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
                      MakeCalls make);
 
-// Times every recorded form in both modules and prints the ratios. Writes the section of
+// Times every recorded form that `filter` selects in both modules, in `processes` processes at
+// once, and prints each process's ratios and their medians. Writes the section of
 // docs/performance.md to `page` if it is not empty. Returns the exit status.
-int beside_old(const std::string& old_module, const std::string& filter, const std::string& page);
+int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
+               int processes);
+
+// The work of one of those processes: times the forms from its `part`-th of `parts` of the list
+// on, round to the start, and prints a line for each form to be read by the first.
+int beside_old_part(const std::string& old_module, const std::string& filter, int part, int parts);
 
 }  // namespace zeb::bench

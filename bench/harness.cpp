@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <vector>
@@ -127,7 +128,13 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--serve") return zeb::bench::serve();
   if (argc >= 3 && std::string(argv[1]) == "--beside-old") {
     for (const auto define : zeb::bench::suites()) define();
-    return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "");
+    const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
+    return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
+                                  std::max(1, processes));
+  }
+  if (argc == 6 && std::string(argv[1]) == "--beside-old-part") {
+    for (const auto define : zeb::bench::suites()) define();
+    return zeb::bench::beside_old_part(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   }
   benchmark::Initialize(&argc, argv);
   for (const auto define : zeb::bench::suites()) define();
