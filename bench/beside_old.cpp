@@ -37,7 +37,7 @@ constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
 constexpr double kSettled = 0.015, kMoreSeconds = 3;
 constexpr int kMostRounds = 200;
 
-// Each two rounds put the results in the next of this many places, kPlaceBytes apart.
+// Each two rounds put the arguments and the results in the next of this many places.
 constexpr int kPlaces = 4;
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
@@ -195,24 +195,26 @@ std::string section(const std::vector<Form>& forms, int processes) {
           "different moments; a figure is the median of the processes' figures for it, each a "
           "ratio measured within one process. Timed four times straight after itself, in one "
           "process on the same arrays, a form read up to 15 % apart (float TGamma HA at 4096: "
-          "1.18, 1.06, 1.05, 1.02), though nothing in the process had moved, while a module "
-          "beside a copy of itself read 0.98 to 1.04: the rest of the machine's work, which "
-          "changes from moment to moment, slows the two modules' code unequally. The log shows "
-          "each process's figures, and the lowest and highest of them. In each process, a round "
-          "times every shape of a form once: after a call in each module, the two modules' runs "
-          "take turns, and the round keeps the best of three runs of each on the thread's clock "
-          "(one run, and no call before, for calls over "
+          "1.18, 1.06, 1.05, 1.02), while a module beside a copy of itself read 0.98 to 1.04. "
+          "Held to each processor in turn, double Atan2 HA on 4096 elements strided took 11.4 to "
+          "12.0 ns an element here and 19.0 to 19.3 in the old module on some of them (0.60 to "
+          "0.62), 17.7 to 25.0 and 24.3 to 29.0 on others (0.74 to 0.94), and which were the slow "
+          "ones changed within minutes: on a virtual machine a processor may share its core with "
+          "work that cannot be seen from within, and that work slows the two modules' code "
+          "unequally. The log shows each process's figures, and the lowest and highest of them. "
+          "In each process, a round times every shape of a form once: after a call in each "
+          "module, the two modules' runs take turns, and the round keeps the best of three runs "
+          "of each on the thread's clock (one run, and no call before, for calls over "
        << int(1000 * kLongCall)
        << " ms). The runs take turns because calls that stream their arrays from memory went "
           "30 to 50 % slower in the module timed first when each module's runs came together. "
-          "Each two rounds put the results in the next of "
-       << kPlaces << " places, " << kPlaceBytes
-       << " bytes apart, beside the same arguments: a load waits for an earlier store whose "
-          "address has the same low bits, so one placement of the arrays could favour either "
-          "module. Each module goes first in every other round, and a process's figure is the "
-          "median, over each two rounds in which the modules went first in turn, of the geometric "
-          "mean of their "
-          "ratios of our time to the old one, lower being faster. A form takes "
+          "Each two rounds put the arguments and the results in the next of "
+       << kPlaces << " places, " << kArgumentBytes << " and " << kPlaceBytes
+       << " bytes apart: a load waits for an earlier store whose address has the same low bits, so "
+          "one placement of the arrays could favour either module. Each module goes first in "
+          "every other round, and a process's figure is the median, over each two rounds in which "
+          "the modules went first in turn, of the geometric mean of their ratios of our time to "
+          "the old one, lower being faster. A form takes "
        << kRounds << " rounds, or " << 2 * kRounds << " if its shapes together take under "
        << int(1000 * kQuickRound)
        << " ms a round (the cheapest kernels, whose long calls go at the speed of memory); then "

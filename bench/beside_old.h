@@ -27,9 +27,13 @@ struct Shape {
 // and so a form's time can hang on where the allocator happened to put its arrays.
 inline constexpr int kPlaceBytes = 1040;
 
+// And each place of its arguments this many: the results move against the arguments by 1024 bytes
+// from one place to the next, and both against the stack.
+inline constexpr int kArgumentBytes = 2064;
+
 // Calls of the function's form in `slot`, in our module and then in the older one, for each of
-// `places` places of the results: all on the same arguments, the results kPlaceBytes further on
-// each time.
+// `places` places of the arrays: all on arguments of the same spread, the arguments kArgumentBytes
+// and the results kPlaceBytes further on each time.
 using MakeCalls =
     std::function<std::vector<Work>(std::array<Tables, 2>, int slot, Shape, int places)>;
 

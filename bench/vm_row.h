@@ -133,37 +133,45 @@ class VectorRow {
     }
   };
 
-  // Both modules' form on the same arguments, for each place of the results. A strided call's two
+  // Both modules' form on the same arguments, for each place of the arrays. A strided call's two
   // results interleave.
   template <class Kernel>
   MakeCalls calls_in_both(bool scalar_by_address) const {
     return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot, Shape shape,
                                                int places) {
-      static_assert(kPlaceBytes % sizeof(R) == 0);
+      static_assert(kPlaceBytes % sizeof(R) == 0 && kArgumentBytes % sizeof(A) == 0);
       const int count = shape.n * shape.increment, step = kPlaceBytes / sizeof(R);
-      auto arrays = std::make_shared<Arrays>(Arrays{spread<A>(a, 1, count), spread<A>(b, 2, count),
-                                                    std::vector<R>(2 * count + places * step)});
+      const int arguments = count + places * (kArgumentBytes / sizeof(A));
+      auto arrays =
+          std::make_shared<Arrays>(Arrays{spread<A>(a, 1, arguments), spread<A>(b, 2, arguments),
+                                          std::vector<R>(2 * count + places * step)});
       std::vector<Work> works;
       for (int place = 0; place < places; ++place) {
+        const Offsets offsets{place * int(kArgumentBytes / sizeof(A)), place * step};
         for (int m = 0; m < 2; ++m) {
           works.push_back(
-              one_call<Kernel>(modules[m], slot, shape, arrays, place * step, scalar_by_address));
+              one_call<Kernel>(modules[m], slot, shape, arrays, offsets, scalar_by_address));
         }
       }
       return works;
     };
   }
 
-  // One call of the form in these tables, its results `offset` elements into arrays->r.
+  // Where a call's arguments and results start in their arrays, in elements.
+  struct Offsets {
+    int arguments, results;
+  };
+
+  // One call of the form in these tables, on its place in the arrays.
   template <class Kernel>
   static Work one_call(Tables tables, int slot, Shape shape, std::shared_ptr<Arrays> arrays,
-                       int offset, bool scalar_by_address) {
+                       Offsets offsets, bool scalar_by_address) {
     using Strided = StridedOf<Kernel*>;
     Kernel* const unit = static_cast<Kernel* const*>(tables.unit)[slot];
     const auto strided = static_cast<const typename Strided::Type*>(tables.strided)[slot];
-    return [arrays, unit, strided, shape, offset, scalar_by_address] {
-      const A *x = arrays->a.data(), *y = arrays->b.data();
-      R* r = arrays->r.data() + offset;
+    return [arrays, unit, strided, shape, offsets, scalar_by_address] {
+      const A *x = arrays->a.data() + offsets.arguments, *y = arrays->b.data() + offsets.arguments;
+      R* r = arrays->r.data() + offsets.results;
       if (shape.increment != 1 && scalar_by_address) {
         using ByAddress = void (*)(int32_t, const A*, int32_t, const A*, R*, int32_t);
         const auto by_address = reinterpret_cast<ByAddress>(reinterpret_cast<void (*)()>(strided));
