@@ -152,14 +152,35 @@ struct Factors {
   Wide<T> at_base, climb;
 };
 
+// The climb from the base to y: the product of the factors (y - 1) ... (y - steps), steps being
+// under kBaseStep.
+template <class T>
+Wide<T> climb(T y, int steps) {
+  Wide<T> product = 1;
+  if constexpr (kIsFloat<T>) {
+    // The factors past the last are ones, which leave the product as it is: a loop of as many
+    // turns as steps ends on a branch that arguments at random mispredict about once an element.
+    // The differences are exact, so they are the same in doubles, and those taken are at least 2.
+    static_assert(Fits<T>::kBaseStep == 8);
+    const f64x2 wide_y = splat<f64x2>(y), last = splat<f64x2>(steps);
+    unrolled<4>([&](int i) {
+      const f64x2 j = {2.0 * i + 1, 2.0 * i + 2};
+      const f64x2 factors = max(where(less_equal(j, last), wide_y - j), splat<f64x2>(1));
+      product *= factors[0];
+      if (i < 3) product *= factors[1];
+    });
+  } else {
+    for (int j = 1; j <= steps; ++j) product *= y - j;
+  }
+  return product;
+}
+
 template <class T>
 Factors<T> from_two_on(T y) {
   const int whole = static_cast<int>(y);
   const int row = whole / Fits<T>::kBaseStep;
   const int base = row == 0 ? 2 : row * Fits<T>::kBaseStep;
-  Wide<T> climb = 1;
-  for (int j = 1; j <= whole - base; ++j) climb *= y - j;
-  return {evaluate(Fits<T>::kBases[row], Wide<T>{y - whole}), climb};
+  return {evaluate(Fits<T>::kBases[row], Wide<T>{y - whole}), climb(y, whole - base)};
 }
 
 template <class T>
