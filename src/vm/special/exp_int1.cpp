@@ -113,6 +113,9 @@ constexpr float kVectorLimit = 10, kCentre = 5;
 
 struct FloatEP : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
+  // Each register is computed in two halves of doubles: a strided block of two side by side moved
+  // its values through the stack, and took 1.04-1.07 of the time of a register at a time.
+  using Strided = WithRegistersAtOnce<FloatEP, 1>;
 
   static f64x2 smooth_part(f64x2 d) {
     return horner(d, 0x1.ad42f391a33d6p-24, -0x1.7ccfd0bb6dddp-17, 0x1.76fedc75e80adp-12,
