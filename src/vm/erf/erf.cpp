@@ -67,6 +67,8 @@ struct FloatLA : Kernel<float> {
 // by 64 until the end. Largest error 0.79 ulp.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  // Four registers at once move values through the stack, and took 1.03-1.12 of the old time.
+  static constexpr int kRegistersAtOnce = 2;
 
   static f32x4 compute(f32x4 x) {
     constexpr int kHeadBits = 26;
