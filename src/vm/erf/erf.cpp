@@ -124,6 +124,8 @@ using DoubleLA = DoubleFast<long_series, 4>;
 // As for floats, with the correction scaled by 2^32. Largest error 0.78 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  // Four registers at once move values through the stack.
+  static constexpr int kRegistersAtOnce = 2;
 
   static f64x2 polynomial(f64x2 u, f64x2 v) {
     const f64x2 in_u = horner(u, -0x1.9ad4ac8de7654p-5, 0x1.341f806247cecp-3, -0x1.812746b036adp-2,
