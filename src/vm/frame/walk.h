@@ -860,13 +860,18 @@ class Walk {
     }
   }
 
-  // Elements `first` to `end`, each stored as soon as the special routine has made it.
+  // Elements `first` to `end`, each stored as soon as the special routine has made it. The loop
+  // reads the arrays through a copy of the call, which no store can change, so that their
+  // addresses stay in registers.
   [[gnu::noinline]] void one_by_one(i64 first, i64 end) const {
+    const C call = call_;
     for (i64 i = first; i < end; ++i) {
       R results[kResults] = {};
       const auto result = [&](int k) -> R& { return results[k]; };
-      const auto argument = [&](int k) { return call_.arguments[k].get(i); };
-      store_and_report(call_special(argument, result), i, result);
+      const auto argument = [&](int k) { return call.arguments[k].get(i); };
+      const ArqStatus status = call_special(argument, result);
+      for (int k = 0; k < kResults; ++k) call.results[k].set(i, result(k));
+      if (status != ARQ_OK) report(status, i);
     }
   }
 
