@@ -3,6 +3,8 @@
 // Polynomials cover [1, 2), and Γ(y) = Γ(y + 1) / y what lies below. From 2 on, Γ(base + z) for the
 // fraction z of y is a product of quadratics, and the recurrence climbs from the base to y. For
 // x = -y the reflection formula gives |Γ(x)| = 1 / (y Γ(y) |sin(π y)| / π).
+#include <array>
+
 #include "simd/environment.h"
 #include "vm/frame/frame.h"
 #include "vm/special/gamma_forms.h"
@@ -152,20 +154,33 @@ struct Factors {
   Wide<T> at_base, climb;
 };
 
+// The climb of floats takes eight factors max(y - s, 1), the subtrahends s being 1 ... steps and
+// then infinities: those past the last are ones, which leave the product as it is. A loop of as
+// many turns as steps would end on a branch that arguments at random mispredict about once an
+// element. The differences are exact, so they are the same in doubles, and those taken are at
+// least 2.
+constexpr auto kSubtrahends = [] {
+  std::array<std::array<f64x2, 4>, 8> rows{};
+  for (int steps = 0; steps < 8; ++steps) {
+    for (int i = 0; i < 4; ++i) {
+      const auto subtrahend = [&](int j) { return j <= steps ? j : kInfinity<double>; };
+      rows[steps][i] = f64x2{subtrahend(2 * i + 1), subtrahend(2 * i + 2)};
+    }
+  }
+  return rows;
+}();
+
 // The climb from the base to y: the product of the factors (y - 1) ... (y - steps), steps being
 // under kBaseStep.
 template <class T>
 Wide<T> climb(T y, int steps) {
   Wide<T> product = 1;
   if constexpr (kIsFloat<T>) {
-    // The factors past the last are ones, which leave the product as it is: a loop of as many
-    // turns as steps ends on a branch that arguments at random mispredict about once an element.
-    // The differences are exact, so they are the same in doubles, and those taken are at least 2.
-    static_assert(Fits<T>::kBaseStep == 8);
-    const f64x2 wide_y = splat<f64x2>(y), last = splat<f64x2>(steps);
+    static_assert(Fits<T>::kBaseStep == std::size(kSubtrahends));
+    const f64x2 wide_y = splat<f64x2>(y);
+    const auto& subtrahends = kSubtrahends[steps];
     unrolled<4>([&](int i) {
-      const f64x2 j = {2.0 * i + 1, 2.0 * i + 2};
-      const f64x2 factors = max(where(less_equal(j, last), wide_y - j), splat<f64x2>(1));
+      const f64x2 factors = max(wide_y - subtrahends[i], splat<f64x2>(1));
       product *= factors[0];
       if (i < 3) product *= factors[1];
     });
