@@ -67,7 +67,8 @@ struct FloatLA : Kernel<float> {
 // by 64 until the end. Largest error 0.79 ulp.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
-  // Four registers at once move values through the stack, and took 1.03-1.12 of the old time.
+  // Four registers at once move values through the stack: from run to run they took 0.87 to 1.12
+  // of the old module's time, and two take 1.00-1.02 of it.
   static constexpr int kRegistersAtOnce = 2;
 
   static f32x4 compute(f32x4 x) {
@@ -124,7 +125,8 @@ using DoubleLA = DoubleFast<long_series, 4>;
 // As for floats, with the correction scaled by 2^32. Largest error 0.78 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
-  // Four registers at once move values through the stack.
+  // Four registers at once move values through the stack: from run to run they took 0.93 to 1.05
+  // of the old module's time in unit calls, and two take 1.00-1.02 of it.
   static constexpr int kRegistersAtOnce = 2;
 
   static f64x2 polynomial(f64x2 u, f64x2 v) {
