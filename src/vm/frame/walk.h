@@ -855,7 +855,7 @@ class Walk {
       const auto result = [&](int k) -> R& { return buffer[k][j]; };
       const ArqStatus status = call_special([&](int k) { return arguments[k][j]; }, result);
       if (status == ARQ_OK) continue;
-      store_and_report(status, first + j, result);
+      store_and_report(call_, status, first + j, result);
       for (int k = 0; k < kResults; ++k) result(k) = call_.results[k].get(first + j);
     }
   }
@@ -869,9 +869,7 @@ class Walk {
       R results[kResults] = {};
       const auto result = [&](int k) -> R& { return results[k]; };
       const auto argument = [&](int k) { return call.arguments[k].get(i); };
-      const ArqStatus status = call_special(argument, result);
-      for (int k = 0; k < kResults; ++k) call.results[k].set(i, result(k));
-      if (status != ARQ_OK) report(status, i);
+      store_and_report(call, call_special(argument, result), i, result);
     }
   }
 
@@ -892,8 +890,8 @@ class Walk {
     }
   }
 
-  void store_and_report(ArqStatus status, i64 i, auto result) const {
-    for (int k = 0; k < kResults; ++k) call_.results[k].set(i, result(k));
+  void store_and_report(const C& call, ArqStatus status, i64 i, auto result) const {
+    for (int k = 0; k < kResults; ++k) call.results[k].set(i, result(k));
     if (status != ARQ_OK) report(status, i);
   }
 
