@@ -15,9 +15,19 @@ using DoubleLA = StoredAfterTest<WithBlocks<DoubleSinCosLA, 8>>;
 using DoubleHA = WithRegistersAtOnce<WithBlocks<DoubleSinCosHA, 8>, 2>;  // four would spill
 using DoubleEP = WithBlocks<DoubleSinCosEP, 8>;
 
+// The strided blocks of float LA and EP take two registers at a time: four moved 76 and 90 values
+// through the stack in the loop, and took 1.03-1.05 of the old time at 10^6 elements. HA keeps
+// four: two took 1.07-1.15 of the time of four.
+struct FloatLAInPairs : FloatLA {
+  using Strided = WithRegistersAtOnce<FloatLA, 2>;
+};
+struct FloatEPInPairs : FloatEP {
+  using Strided = WithRegistersAtOnce<FloatEP, 2>;
+};
+
 }  // namespace
 
-ZEB_VM_FUNCTION(s, SinCos, FloatLA, FloatHA, FloatEP, 13.854f, 21.091f, 12.386f)
+ZEB_VM_FUNCTION(s, SinCos, FloatLAInPairs, FloatHA, FloatEPInPairs, 13.854f, 21.091f, 12.386f)
 ZEB_VM_FUNCTION(d, SinCos, DoubleLA, DoubleHA, DoubleEP, 38.884f, 44.539f, 29.299f)
 
 }  // namespace zeb::vm
