@@ -89,7 +89,12 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
 struct FloatHA : ByTable<float, kFloatHA, true> {
   static constexpr int kRegistersAtOnce = 2;
 };
-using DoubleEP = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
+using DoubleEPFourAtOnce = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
+// Double EP takes its strided blocks two registers at a time: four moved values through the stack,
+// and took longer. Its unit blocks keep four, which took less time than two.
+struct DoubleEP : DoubleEPFourAtOnce {
+  using Strided = WithRegistersAtOnce<DoubleEPFourAtOnce, 2>;
+};
 // Four registers of double LA or HA would move their values through the stack.
 using DoubleLA = WithRegistersAtOnce<ByTable<double, kDoubleLA, false>, 2>;
 using DoubleHA = WithRegistersAtOnce<ByTable<double, kDoubleHA, true>, 2>;
