@@ -53,7 +53,9 @@ endfunction()
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up
 # those after it. The unit loop of float complex Sub in EP, its 32 elements stored so, took 1.3 of
 # the old time at 4096 elements on an Intel Xeon wherever the results did not start a line, and
-# 0.9 of it with its stores in the order of their addresses. Only for loops of a few operations:
+# 0.9 of it with its stores in the order of their addresses; the unit loops of float and double
+# Add, which stored the first of their four registers last, took 0.65-0.9 of their scheduled time
+# at 4096 elements without it, their strided loops the same time. Only for loops of a few operations:
 # the strided loops of float complex Add and Sub in HA, whose loads of the two arguments the
 # scheduling had mixed, took 1.01-1.1 of their scheduled time without it (still 0.91 of the old),
 # and a long kernel needs the scheduling to overlap its chains.
