@@ -154,9 +154,10 @@ struct Factors {
   Wide<T> at_base, climb;
 };
 
-// The climb of floats takes eight factors max(y - s, 1), the subtrahends s being 1 ... steps and
-// then infinities: those past the last are ones, which leave the product as it is. A loop of as
-// many turns as steps would end on a branch that arguments at random mispredict about once an
+// The climb of floats multiplies seven factors max(y - s, 1), steps being at most 7: the
+// subtrahends s are 1 ... steps and then infinities, so that those past the last are ones, which
+// leave the product as it is. A row holds eight, in four pairs; the last is never taken. A loop of
+// as many turns as steps would end on a branch that arguments at random mispredict about once an
 // element. The differences are exact, so they are the same in doubles, and those taken are at
 // least 2.
 constexpr auto kSubtrahends = [] {
