@@ -1,4 +1,6 @@
 // ln |Γ(x)|, one element at a time and the same in every accuracy.
+#include <concepts>
+
 #include "vm/frame/frame.h"
 #include "vm/special/log_gamma.h"
 
@@ -6,12 +8,31 @@ namespace zeb::vm {
 namespace {
 
 template <class T>
+ArqStatus log_gamma_in_extended_precision(T x, T& result) {
+  const X87Precision guard(kX87Extended);
+  return log_gamma(x, result);
+}
+
+// The float loop calls this and nothing else for each element. With the precision's guard and
+// its two calls of log_gamma laid out in the loop, calls of 4096 elements took 1.24-1.27 of the
+// old time on an AMD EPYC whenever the old module ran at its best (25 ns an element, ours 31-33),
+// and a shift of the loop's code by a byte or two moved ours between the two; out of line, ours
+// runs at 1.00-1.04 of the old time whichever state the processor is in. The double loop is
+// faster as it is.
+[[gnu::noinline]] ArqStatus log_gamma_out_of_line(float x, float& result) {
+  return log_gamma_in_extended_precision(x, result);
+}
+
+template <class T>
 struct LGamma : BlockedScalarKernel<T> {
   static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
 
   static ArqStatus special(T x, T& result) {
-    const X87Precision guard(kX87Extended);
-    return log_gamma(x, result);
+    if constexpr (std::same_as<T, float>) {
+      return log_gamma_out_of_line(x, result);
+    } else {
+      return log_gamma_in_extended_precision(x, result);
+    }
   }
 };
 
