@@ -116,6 +116,9 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
 
 // About 30 correct bits.
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
+  // Its strided blocks two registers at a time: four at once took 1.05-1.07 of the old time at
+  // 4096 and 10^6 elements on an AMD EPYC, and two take 0.97 of it, 0.92-0.93 of the time of four.
+  using Strided = WithRegistersAtOnce<DoubleEP, 2>;
   // Stored as made, its unit calls took 1.01-1.05 of the time they take stored after the lane test.
   static constexpr bool kStoresAsMade = false;
 
