@@ -710,7 +710,8 @@ class Walk {
   }
 
   // The same for the results from element `first` on. A result array that is an argument array,
-  // with its increment, meets only its own elements.
+  // with its increment, meets only its own elements, unless the increment is 0 and every element
+  // lies on the one place.
   bool results_meet_arguments_from(i64 first, bool own = false) const {
     bool meet = false;
     unrolled<kResults>([&](int k) {
@@ -719,7 +720,8 @@ class Walk {
       unrolled<kArguments>([&](int a) {
         const Array<const A> argument = call_.arguments[a];
         if constexpr (std::same_as<A, R>) {
-          if (result.base == argument.base && result.increment == argument.increment) {
+          if (result.base == argument.base && result.increment == argument.increment &&
+              result.increment != 0) {
             meet |= own;
             return;
           }
