@@ -38,7 +38,7 @@ enum {
   QLX_NO_FULL_WORDS = -1014, /* the generator cannot fill words with random bits */
   QLX_CLOSE_FAILED = -1100,
   QLX_OPEN_FAILED = -1101,
-  QLX_WRITE_FAILED = -1102, /* also an image that would need more than 65535 chunks */
+  QLX_WRITE_FAILED = -1102, /* also an image of more than 65535 chunks or 2^31 - 1 bytes */
   QLX_READ_FAILED = -1103,  /* also chunk records of an unknown version */
   QLX_BAD_FILE_IMAGE = -1110,
   QLX_BAD_REFILL = -1120,   /* a refill callback's result or sizes are out of range */
@@ -141,7 +141,8 @@ ZEB_API uint32_t __qlxGetStreamStateBrng(const StreamState* stream);
 
 /* ---- Images: a stream as bytes, from which it can be loaded in any process ---- */
 
-/* The size of the image in bytes. */
+/* The size of the image in bytes, or QLX_WRITE_FAILED for a stream whose image would be larger than
+ * 2^31 - 1 bytes: no image is, and the stream cannot be saved. */
 ZEB_API int32_t __qlxGetStreamSize(const StreamState* stream);
 
 /* `name` has `length` characters, or ends with a zero if `length` is negative. */
@@ -357,9 +358,12 @@ ZEB_API QlxStatus __qlxsNewAbstractStream(StreamState** stream, int32_t n, float
 
 /* ---- Basic generators ---- */
 
-/* The methods of InitStream. A generator that refuses one leaves the stream as it was. */
+/* The methods of InitStream. A generator that refuses one leaves the stream as it was. An abstract
+ * generator is seeded with addresses in place of seeds, n counting their 32-bit words: that of the
+ * buffer's size, the buffer's, those of the two ends if its numbers are real, and the callback's.
+ */
 enum {
-  QLX_INIT_SEED = 0,            /* params holds n seeds */
+  QLX_INIT_SEED = 0,            /* params holds n seed words */
   QLX_INIT_LEAPFROG = 1,        /* n streams, of which this is number params[0] */
   QLX_INIT_SKIP_AHEAD = 2,      /* n is 2, and params holds a 64-bit count */
   QLX_INIT_LONG_SKIP_AHEAD = 3, /* params holds a count of n 64-bit words */

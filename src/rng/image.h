@@ -36,6 +36,10 @@ struct ChunkRecord {
 // The size of the image of a stream, chunks included.
 i64 image_size(const StreamState* stream);
 
+// Whether the image of a stream, with `added` bytes more, still has a size that an i32 can report.
+// No image is larger: sizes are reported as i32.
+bool image_has_room(const StreamState* stream, u64 added = 0);
+
 // Opens the file with a name as the exports take it, runs work(file) and closes it again.
 template <class Work>
 QlxStatus with_file(const char* name, i32 length, const char* mode, Work work) {

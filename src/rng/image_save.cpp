@@ -8,8 +8,9 @@
 namespace zeb::rng {
 namespace {
 
-bool chunk_count_fits(const StreamState* stream) {
-  return __qlxGetNumChunks(stream) <= std::numeric_limits<u16>::max();
+// The header counts the chunks in 16 bits, and the image's size is reported as an i32.
+bool can_be_saved(const StreamState* stream) {
+  return __qlxGetNumChunks(stream) <= std::numeric_limits<u16>::max() && image_has_room(stream);
 }
 
 // write(bytes, count) tells whether it succeeded.
@@ -37,15 +38,21 @@ i64 image_size(const StreamState* stream) {
   return size;
 }
 
+bool image_has_room(const StreamState* stream, u64 added) {
+  return u64(image_size(stream)) + added <= u64(std::numeric_limits<i32>::max());
+}
+
 }  // namespace zeb::rng
 
 using namespace zeb;
 using namespace zeb::rng;
 
-i32 __qlxGetStreamSize(const StreamState* stream) { return static_cast<i32>(image_size(stream)); }
+i32 __qlxGetStreamSize(const StreamState* stream) {
+  return image_has_room(stream) ? static_cast<i32>(image_size(stream)) : QLX_WRITE_FAILED;
+}
 
 QlxStatus __qlxSaveStreamF(const StreamState* stream, const char* name, i32 length) {
-  if (!chunk_count_fits(stream)) return QLX_WRITE_FAILED;
+  if (!can_be_saved(stream)) return QLX_WRITE_FAILED;
   return with_file(name, length, "wb", [&](std::FILE* file) {
     return write_image(stream, [&](const void* bytes, size_t count) {
       return count == 0 || std::fwrite(bytes, count, 1, file) == 1;
@@ -54,7 +61,7 @@ QlxStatus __qlxSaveStreamF(const StreamState* stream, const char* name, i32 leng
 }
 
 QlxStatus __qlxSaveStreamM(const StreamState* stream, u8* image) {
-  if (!chunk_count_fits(stream)) return QLX_WRITE_FAILED;
+  if (!can_be_saved(stream)) return QLX_WRITE_FAILED;
   return write_image(stream, [&](const void* bytes, size_t count) {
     image = std::copy_n(static_cast<const u8*>(bytes), count, image);
     return true;

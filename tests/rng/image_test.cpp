@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "support/address_space.h"
 #include "support/allocations.h"
 #include "support/streams.h"
 
@@ -378,6 +379,36 @@ TEST_F(Images, TooManyChunksAreNotSaved) {
   __qlxAddChunk(stream, 77, nullptr, nullptr, 0);
   EXPECT_EQ(__qlxSaveStreamM(stream, image.data()), QLX_WRITE_FAILED);
   EXPECT_EQ(__qlxSaveStreamF(stream, path.c_str(), -1), QLX_WRITE_FAILED);
+}
+
+// The chunks' data lie in a range that no access may touch, and are never the stream's to free.
+TEST_F(Images, ImagesPastTwoGigabytesAreNotSaved) {
+  constexpr u64 kRange = u64{1} << 32;
+  constexpr u32 kLargest = 0x7FFFFFFF - 32 - 24;  // the one chunk of an image of 2^31 - 1 bytes
+  void* const data = reserve_range(kRange);
+  ASSERT_NE(data, nullptr);
+  const auto untouched = [&](Stream& stream, u32 size) {
+    EXPECT_EQ(__qlxAddChunk(stream, 77, nullptr, data, size), QLX_OK);
+    return __qlxGetStreamSize(stream);
+  };
+  const auto disown = [](Stream& stream) {
+    for (StreamChunk* chunk = stream.handle->chunks; chunk; chunk = chunk->next) {
+      chunk->data = nullptr;
+    }
+  };
+
+  Stream largest(QLX_BRNG_MCG31M1), larger(QLX_BRNG_MCG31M1), quarters(QLX_BRNG_MCG31M1);
+  EXPECT_EQ(untouched(largest, kLargest), 0x7FFFFFFF);
+  EXPECT_EQ(untouched(larger, kLargest + 1), QLX_WRITE_FAILED);
+  EXPECT_EQ(untouched(quarters, 1 << 30), 32 + 24 + (1 << 30));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(untouched(quarters, 1 << 30), QLX_WRITE_FAILED);
+  for (Stream* refused : {&larger, &quarters}) {
+    EXPECT_EQ(__qlxSaveStreamM(*refused, static_cast<u8*>(data)), QLX_WRITE_FAILED);
+    EXPECT_EQ(__qlxSaveStreamF(*refused, path.c_str(), -1), QLX_WRITE_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  for (Stream* stream : {&largest, &larger, &quarters}) disown(*stream);
+  release_range(data, kRange);
 }
 
 void exercise(const Stream& stream) {

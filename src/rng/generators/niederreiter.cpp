@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rng/generators/quasi.h"
+#include "rng/image.h"
 
 namespace zeb::rng {
 namespace {
@@ -113,7 +114,9 @@ struct NiederrState : QuasiState {
     QuasiTables tables = own_tables();
     const bool in_chunk = dimension > kMaxDimension;
     if (in_chunk) {
-      if (!image_has_room(this, {kNiederrTables}, dimension)) return QLX_NO_MEMORY;
+      if (!image_has_room(this, quasi_records_size({kNiederrTables}, dimension))) {
+        return QLX_NO_MEMORY;
+      }
       void* words =
           add_zeroed_chunk(this, kNiederrTables, quasi_chunk_size(kNiederrTables, dimension));
       if (!words) return QLX_NO_MEMORY;

@@ -202,10 +202,10 @@ u64 quasi_chunk_size(ChunkId id, u64 dimension) {
   return 2 * kDirections * point + sizeof(u32) * kDirections * (64 - point % 64);
 }
 
-bool image_has_room(const StreamState* stream, std::initializer_list<ChunkId> ids, u32 dimension) {
-  u64 size = image_size(stream);
+u64 quasi_records_size(std::initializer_list<ChunkId> ids, u32 dimension) {
+  u64 size = 0;
   for (const ChunkId id : ids) size += ChunkRecord::kStoredSize + quasi_chunk_size(id, dimension);
-  return size <= std::numeric_limits<i32>::max();
+  return size;
 }
 
 void transpose_directions(QuasiTables tables, u32 dimension, u32* by_bit, i64 row_length) {

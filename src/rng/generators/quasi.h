@@ -49,8 +49,8 @@ struct QuasiState : StreamState {
 // The bytes of a chunk of tables.
 u64 quasi_chunk_size(ChunkId id, u64 dimension);
 
-// Whether a stream's image stays within 2^31 - 1 bytes with these further chunks.
-bool image_has_room(const StreamState* stream, std::initializer_list<ChunkId> ids, u32 dimension);
+// The bytes that these chunks take in an image, their records included.
+u64 quasi_records_size(std::initializer_list<ChunkId> ids, u32 dimension);
 
 // Writes V[j][c] to by_bit[c · row_length + j]. Nothing reads this copy, but images carry it.
 void transpose_directions(QuasiTables tables, u32 dimension, u32* by_bit, i64 row_length);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "rng/generators/quasi.h"
+#include "rng/image.h"
 
 namespace zeb::rng {
 namespace {
@@ -209,7 +210,9 @@ struct SobolState : QuasiState {
 
   // Copies of the stream share the direction numbers, which are complete before they are attached.
   QlxStatus __qlxBRngSobolInitChunkTables(u32 dimension, auto fill) {
-    if (!image_has_room(this, {kSobolDirections, kSobolPoint}, dimension)) return QLX_NO_MEMORY;
+    if (!image_has_room(this, quasi_records_size({kSobolDirections, kSobolPoint}, dimension))) {
+      return QLX_NO_MEMORY;
+    }
     const u32 size = quasi_chunk_size(kSobolDirections, dimension);
     Scratch<u8> block = chunk_block(size);
     if (!block) return QLX_NO_MEMORY;
