@@ -53,7 +53,8 @@ enum {
   FIT_BAD_DATA_HINT = -1026,
   FIT_BAD_RESULT_HINT = -1028,
   FIT_BAD_INTEGRAL_HINT = -1034,
-  FIT_BAD_CHECK_FLAG = -1036, /* also flags of NewTask1D other than FIT_INT32 and FIT_INT64 */
+  FIT_BAD_CHECK_FLAG = -1036, /* also flags of NewTask1D other than FIT_INT32 and FIT_INT64, and
+                               * an nx past 2^31 - 1, more than the cells of FIT_INT32 can count */
   FIT_NO_OUTPUT = -1037,
   FIT_SOLVER_FAILED = -1500
 };
@@ -134,8 +135,8 @@ enum {
 typedef struct DFTask DFTask;
 
 /* Makes a task for nx >= 2 points and ny >= 0 functions; y is null exactly when ny is 0. `flags` is
- * FIT_INT32 or FIT_INT64, else FIT_BAD_CHECK_FLAG. After FIT_NO_MEMORY *task may still hold a
- * record, fit only to delete. */
+ * FIT_INT32 or FIT_INT64, else FIT_BAD_CHECK_FLAG, as is FIT_INT32 with nx past 2^31 - 1. After
+ * FIT_NO_MEMORY *task may still hold a record, fit only to delete. */
 ZEB_API DFStatus zeb_df_kernel_dNewTask1D(DFTask** task, int64_t nx, const double* x, int64_t xhint,
                                           int64_t ny, const double* y, int64_t yhint,
                                           uint32_t flags);

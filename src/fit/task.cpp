@@ -1,6 +1,7 @@
 // Making, editing, querying and deleting a task.
 #include "fit/task.h"
 
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -19,6 +20,11 @@ bool is_partition_hint(i64 hint) {
 bool is_ic_type(i64 type) {
   return type == FIT_IC_NONE || type == FIT_IC_FIRST_DERIVATIVES ||
          type == FIT_IC_SECOND_DERIVATIVES || (type & FIT_IC_KNOTS);
+}
+
+// A cell can be nx, which 32-bit cells must therefore hold.
+bool cells_can_count(u32 flags, i64 nx) {
+  return flags != FIT_INT32 || nx <= std::numeric_limits<i32>::max();
 }
 
 bool needs_bc_values(i64 type) {
@@ -65,6 +71,7 @@ DFStatus new_task(DFTask** handle, i64 nx, const T* x, i64 xhint, i64 ny, const 
   if (!is_storage_hint(yhint)) return FIT_BAD_VALUE_HINT;
   // Every other word would be read as 64-bit, and the caller's integers misread.
   if (flags != FIT_INT32 && flags != FIT_INT64) return FIT_BAD_CHECK_FLAG;
+  if (!cells_can_count(flags, nx)) return FIT_BAD_CHECK_FLAG;
 
   *handle = allocate<DFTask>();
   if (!*handle) return FIT_NO_MEMORY;
@@ -199,8 +206,11 @@ DFStatus query_row(const DFTask* task, i64 id, i64 index, T** out) {
 DFStatus edit_integer(DFTask& task, i64 id, i64 value) {
   switch (id) {
     case FIT_ATTR_NX:
-      if (value >= 2) task.cell_bins.current = false;
-      return store_if(value >= 2, task.nx, value, FIT_TOO_FEW_POINTS);
+      if (value < 2) return FIT_TOO_FEW_POINTS;
+      if (!cells_can_count(task.flags, value)) return FIT_BAD_CHECK_FLAG;
+      task.cell_bins.current = false;
+      task.nx = value;
+      return FIT_OK;
     case FIT_ATTR_X_HINT:
       if (!is_partition_hint(value)) return FIT_BAD_PARTITION_HINT;
       task.xhint = value;

@@ -98,6 +98,36 @@ TEST(Task, IntegerAttributes) {
   EXPECT_EQ(narrow[1], -1);
 }
 
+// Cells of a uniform partition are computed: its two ends make a task of any nx.
+TEST(Task, ThirtyTwoBitCellsCountAtMost2To31Minus1Points) {
+  constexpr i64 kLargest = 0x7FFFFFFF;
+  const double ends[] = {0, 1}, sites[] = {1, 2};
+  const auto cells = [&](const DFTask* task, auto none) {
+    decltype(none) found[] = {none, none};
+    EXPECT_EQ(zeb_df_kernel_dDFSearch1D(task, 0, 2, sites, FIT_NO_HINT, nullptr, found, nullptr,
+                                        nullptr, threads(1)),
+              FIT_OK);
+    return std::pair<i64, i64>(found[0], found[1]);
+  };
+  const OwnedTask<double> narrow(kLargest, ends, FIT_UNIFORM);
+  EXPECT_EQ(cells(narrow, i32{-1}), std::pair(kLargest - 1, kLargest));
+  for (const i64 nx : {kLargest + 1, kLargest + 11, (i64{1} << 32) + 10}) {
+    DFTask* task = nullptr;
+    EXPECT_EQ(zeb_df_kernel_dNewTask1D(&task, nx, ends, FIT_UNIFORM, 0, nullptr, 0, FIT_INT32),
+              FIT_BAD_CHECK_FLAG);
+    EXPECT_EQ(task, nullptr);
+    EXPECT_EQ(zeb_df_kernel_iEditVal(narrow, FIT_ATTR_NX, nx), FIT_BAD_CHECK_FLAG);
+    i32 answer = -1;
+    EXPECT_EQ(zeb_df_kernel_iQueryVal(narrow, FIT_ATTR_NX, &answer), FIT_OK);
+    EXPECT_EQ(answer, kLargest);
+
+    const OwnedTask<double> wide(nx, ends, FIT_UNIFORM, 0, nullptr, FIT_NO_HINT, FIT_INT64);
+    EXPECT_EQ(cells(wide, i64{-1}), std::pair(nx - 1, nx));
+    EXPECT_EQ(zeb_df_kernel_iEditVal(wide, FIT_ATTR_NX, nx + 1), FIT_OK);
+    EXPECT_EQ(query(wide, FIT_ATTR_NX), nx + 1);
+  }
+}
+
 TEST(Task, ArrayAttributes) {
   const OwnedTask<double> task(4, kX, FIT_NO_HINT, 2, storage);
   const std::pair<DFAttribute, DFStatus> cases[] = {{FIT_ATTR_X, FIT_NO_PARTITION},
