@@ -1,7 +1,8 @@
 // MPFR is too slow for 2^32 arguments. The function's double-precision twin, whose own rows vouch
 // for it, finds the worst argument of each binade instead, and MPFR judges those.
 //
-// A double function is swept densely instead: each side of zero that its rows draw from is cut into
+// A double function, and a float function of several numbers, whose elements are too many to try
+// them all, is swept densely instead: each side of zero that its rows draw from is cut into
 // binades, a binade into sixteenths by its leading bits, where tables cut it, and MPFR judges
 // thousands of arguments in each piece, its ends among them. An element of several numbers, such as
 // the parts of complex ones, has each of its numbers cut so in turn, the others drawn from the
@@ -9,7 +10,8 @@
 // into binades, or at the edges of the table's rows where a row gives them. Each piece should judge
 // 10^4 of its arguments, after those that a narrower row owns are left to it, unless it holds fewer
 // than that in all; a piece that lost some so draws more until it does, as far as it may. The
-// sweep prints the least piece of each function, and a full sweep fails at any that fall short.
+// sweep prints the least piece of each function, and a full sweep fails at any that fall short. A
+// float function's pieces of its numbers are drawn, and its climbs step, along the floats.
 //
 // Then the search is aimed at the worst that the pieces found: the pieces with the largest errors
 // draw again, and the sweep climbs from the worst elements (below), so that a figure is the highest
@@ -198,6 +200,22 @@ constexpr int kSpanSamples = 1 << 14, kBatch = 1 << 16;
 struct Piece {
   u64 first, last;
 };
+
+// The float encodings of the floats within a piece of double magnitudes, which are its numbers
+// where a float function takes them; first above last where it holds none.
+Piece floats_of(Piece piece) {
+  const double low = from_bits(piece.first), high = from_bits(piece.last);
+  float first = static_cast<float>(low), last = static_cast<float>(high);
+  if (first < low) first = std::nextafter(first, HUGE_VALF);
+  if (last > high) last = std::nextafter(last, 0.0f);
+  return {std::bit_cast<u32>(first), std::bit_cast<u32>(last)};
+}
+
+// The encodings that a piece holds of the numbers that it gives: floats, or doubles.
+u64 encodings_in(Piece piece, bool along_floats) {
+  if (along_floats) piece = floats_of(piece);
+  return piece.first <= piece.last ? piece.last - piece.first + 1 : 0;
+}
 
 // The least and the largest magnitude that a region or a row draws on one side of zero, as
 // encodings.
@@ -428,12 +446,15 @@ std::vector<Piece> pieces_between(Span span, const std::vector<double>& edges) {
 // The ends of the piece, its middle, and random arguments: a quarter of them beside each end, at
 // distances from it even in their exponent, up to the piece's width, as errors often gather beside
 // the edges of a table's rows, and the rest anywhere. More drawn from a piece leave out the ends,
-// which it took already.
-void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments,
-               bool with_ends) {
-  const u64 width = piece.last - piece.first;
+// which it took already. A piece of a float's number is drawn along the floats.
+void draw_from(Piece piece, u64 sign, int count, Random& random, Numbers& arguments, bool with_ends,
+               bool along_floats) {
+  const Piece own = along_floats ? floats_of(piece) : piece;
+  const u64 width = own.last - own.first;
   const auto take = [&](u64 offset) {
-    arguments.push_back(from_bits(sign | (piece.first + std::min(offset, width))));
+    const u64 magnitude = own.first + std::min(offset, width);
+    const double x = along_floats ? float_from_bits(u32(magnitude)) : from_bits(magnitude);
+    arguments.push_back(sign ? -x : x);
   };
   int first = 0;
   if (with_ends) {
@@ -471,6 +492,13 @@ struct CutPiece {
   int quantity = 0;  // the number cut, or past the numbers, which of the row's own cuts
 };
 
+// Whether a piece gives a number of a float function, which it draws along the floats. A piece of
+// a quantity is drawn along the doubles, as the quantity of floats may lie beyond their range, and
+// gives the element's numbers that the element then rounds to floats.
+bool along_floats(const Function& f, const CutPiece& piece) {
+  return f.is_float && piece.quantity < f.argument_numbers();
+}
+
 // The pieces of each number in turn, then those of the row's own quantities.
 std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
   const Function& f = row.function;
@@ -498,6 +526,7 @@ std::vector<CutPiece> cut_pieces(const AccuracyRow& row) {
     for (const u64 sign : {0, 1}) {
       for (const Piece piece :
            edges.empty() ? pieces_of(spans[sign], parts) : pieces_between(spans[sign], edges)) {
+        if (!encodings_in(piece, f.is_float && quantity < f.argument_numbers())) continue;
         CutPiece& next =
             all.emplace_back(cut, piece, sign << 63, std::vector<const Region*>{}, run, quantity);
         for (size_t r = 0; r < by_region.size(); ++r) {
@@ -520,18 +549,22 @@ std::vector<CutPiece> pieces_of(const AccuracyRow& row) {
   const std::array<Span, 2> spans = spans_of(row);
   for (const u64 sign : {0, 1}) {
     for (const Piece piece : pieces_of(spans[sign], parts_of_a_binade(row), row.sweep_nodes.spacing,
-                                       row.sweep_nodes.last[sign]))
-      pieces.push_back({cut_of_number(0), piece, sign << 63, {}});
+                                       row.sweep_nodes.last[sign])) {
+      if (encodings_in(piece, row.function.is_float)) {
+        pieces.push_back({cut_of_number(0), piece, sign << 63, {}});
+      }
+    }
   }
   return pieces;
 }
 
 // Elements whose piece's quantity comes from the piece, and the rest from its regions; a piece of a
-// number alone, which has no regions, gives the number itself.
+// number alone, which has no regions, gives the number itself. The numbers of a float function are
+// floats, as the quantity gave them rounded.
 void draw_elements(const Function& f, const CutPiece& piece, int count, Random& random,
                    Numbers& arguments, bool with_ends = true) {
   Numbers values;
-  draw_from(piece.piece, piece.sign, count, random, values, with_ends);
+  draw_from(piece.piece, piece.sign, count, random, values, with_ends, along_floats(f, piece));
   if (piece.regions.empty()) {
     arguments.insert(arguments.end(), values.begin(), values.end());
     return;
@@ -550,6 +583,9 @@ void draw_elements(const Function& f, const CutPiece& piece, int count, Random& 
       lead = element;
     }
     piece.cut.give(element, values[i / piece.run]);
+    if (f.is_float) {
+      for (double& x : element) x = std::isnan(x) ? x : static_cast<float>(x);
+    }
     arguments.insert(arguments.end(), element.begin(), element.end());
   }
 }
@@ -660,7 +696,7 @@ class PieceTally {
   }
 
   bool holds_too_few(const CutPiece& piece) const {
-    return piece.piece.last - piece.piece.first < u64(wanted_ - 1);
+    return encodings_in(piece.piece, along_floats(function_, piece)) < u64(wanted_);
   }
 
   static bool same_cut(const Counted& a, const Counted& b) {
@@ -729,7 +765,8 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
 
 constexpr int kClimbs = 32;         // the pieces of each form that a row climbs from
 constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
-constexpr int kFirstReach = 52;     // as a power of two of encodings: a binade
+// The first reach, as a power of two of encodings: a binade.
+int first_reach(const Function& f) { return f.is_float ? FLT_MANT_DIG - 1 : DBL_MANT_DIG - 1; }
 constexpr int kMostRounds = 200;
 constexpr int kClimbShare = 8;  // the climbs of a row try an eighth as many as it drew
 // A piece's worst is a summit where it reaches this share of the row's worst so far.
@@ -740,14 +777,17 @@ constexpr double kSummitShare = 0.9;
 // elements meet the largest roundings, and many draws there find more than a climb would.
 constexpr int kRedrawnPieces = 8, kRedrawShare = 32, kLeastRedraws = 40'000;
 
-// A double moved by `steps` encodings along the doubles, through zero to the other side, and no
-// farther than the largest finite ones. Infinities and NaNs stay.
-double moved(double x, i64 steps) {
+// A number moved by `steps` encodings along the doubles, or the floats, through zero to the other
+// side, and no farther than the largest finite ones. Infinities and NaNs stay.
+double moved(double x, i64 steps, bool along_floats) {
   if (!std::isfinite(x)) return x;
-  constexpr i64 kMost = i64(bits(DBL_MAX));
-  const i64 magnitude = i64(bits(std::abs(x)));
-  const i64 place = std::clamp((std::signbit(x) ? -magnitude : magnitude) + steps, -kMost, kMost);
-  return place < 0 ? -from_bits(u64(-place)) : from_bits(u64(place));
+  const i64 most = along_floats ? std::bit_cast<u32>(FLT_MAX) : i64(bits(DBL_MAX));
+  const double size = std::abs(x);
+  const i64 magnitude = along_floats ? std::bit_cast<u32>(float(size)) : i64(bits(size));
+  const i64 place = std::clamp((std::signbit(x) ? -magnitude : magnitude) + steps, -most, most);
+  const u64 encoding = u64(std::abs(place));
+  const double moved = along_floats ? float_from_bits(u32(encoding)) : from_bits(encoding);
+  return place < 0 ? -moved : moved;
 }
 
 // The largest error of an accuracy over its plain and strided forms.
@@ -831,7 +871,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
   Errors here;
   measure(row, element, here);
   Worst worst = here[form];
-  int reach = kFirstReach;
+  int reach = first_reach(row.function);
   Numbers candidates, candidate(width);
   for (int round = 0; round < kMostRounds; ++round) {
     candidates.clear();
@@ -842,7 +882,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
     for (int k = 0; k < width; ++k) {
       for (const i64 step : {-1, 1}) {
         candidate = element;
-        candidate[k] = moved(candidate[k], step);
+        candidate[k] = moved(candidate[k], step, row.function.is_float);
         offer();
       }
     }
@@ -854,7 +894,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
         if (!(moving >> k & 1)) continue;
         const i64 span = i64{1} << (random() % (reach + 1));
         const i64 step = i64(random() % u64(span)) + 1;
-        candidate[k] = moved(candidate[k], random() & 1 ? step : -step);
+        candidate[k] = moved(candidate[k], random() & 1 ? step : -step, row.function.is_float);
       }
       offer();
     }
@@ -988,7 +1028,10 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
   return errors;
 }
 
-bool is_swept_densely(const Function& function) { return !function.is_float; }
+// A function of one float is tried on every float instead.
+bool is_swept_densely(const Function& function) {
+  return !function.is_float || function.argument_numbers() > 1;
+}
 
 // The first row, with the widest of all bounds.
 AccuracyRow merged(const std::vector<AccuracyRow>& rows) {

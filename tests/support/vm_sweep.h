@@ -9,8 +9,8 @@ namespace zeb::test {
 
 using RowsByName = std::map<std::string, std::vector<AccuracyRow>>;
 
-// Holds a function to its rows on large samples, also in flush mode, and, if it takes one float, on
-// every float. Prints its largest errors.
+// Holds a function to its rows, also in flush mode: one of a single float on large samples and on
+// every float, any other densely. Prints its largest errors.
 void sweep(const RowsByName& all_rows, const std::string& name);
 
 }  // namespace zeb::test
