@@ -123,16 +123,62 @@ Range either_sign(Range magnitude) {
 Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)); }
 Range any_finite_double() { return either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)); }
 
-SweepCut arctangent_ratio(int numerator, int denominator) {
+SweepCut ratio_cut(int numerator, int denominator) {
   return {
       .of = [=](const Numbers& element) { return element[numerator] / element[denominator]; },
-      .give = [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; },
-      .edges = ratios_where_arctangent_paths_meet};
+      .give = [=](Numbers& element, double q) { element[numerator] = element[denominator] * q; }};
+}
+
+SweepCut arctangent_ratio(int numerator, int denominator, std::vector<double> slopes) {
+  SweepCut cut = ratio_cut(numerator, denominator);
+  cut.edges = [slopes] { return joined_edges({ratios_where_arctangent_paths_meet(), slopes}); };
+  return cut;
 }
 
 namespace {
 bool has_binade(double x) { return std::isfinite(x) && x != 0; }
+
+std::vector<double> powers_of_two() {
+  std::vector<double> edges;
+  for (int e = DBL_MIN_EXP - DBL_MANT_DIG; e < DBL_MAX_EXP; ++e) edges.push_back(std::ldexp(1, e));
+  edges.push_back(kInf);
+  return edges;
+}
 }  // namespace
+
+SweepCut result_cut(int k, std::function<double(const Numbers&)> value) {
+  return {.of = value,
+          .give =
+              [=](Numbers& e, double result) {
+                if (std::isnan(e[k])) return;
+                Numbers trial = e;
+                const auto at = [&](double x) {
+                  trial[k] = x;
+                  return value(trial);
+                };
+                const double sign = std::signbit(e[k]) ? -1 : 1;
+                e[k] = bisect_doubles(at, sign * 0.0, sign * DBL_MAX, result);
+              },
+          .edges = powers_of_two};
+}
+
+SweepCut distance_cut(int k, double point, double least, double most) {
+  return {.of = [=](const Numbers& e) { return e[k] - point; },
+          .give = [=](Numbers& e, double d) { e[k] = point + d; },
+          .least = least,
+          .most = most};
+}
+
+Range beside_powers_of_two(double least, double most) {
+  const int lowest = std::ilogb(least), highest = std::ilogb(most);
+  return [=](Random& random) {
+    const double power =
+        std::copysign(std::ldexp(1, lowest + int(random() % (highest - lowest + 1))), least);
+    if (random() % 16 == 0) return power;
+    const double d = std::ldexp(1 + unit_interval(random), -2 - int(random() % 59));
+    return power * (random() % 2 ? 1 + d : 1 - d);
+  };
+}
 
 SweepCut significand_cut(int k, std::function<std::vector<double>()> edges) {
   return {.of =
@@ -226,6 +272,16 @@ std::vector<double> significands_where_estimates_change(double binade, double ta
     edges.push_back(static_cast<float>(halfway) == m ? halfway : std::nextafter(halfway, 2.0));
   }
   return joined_edges({edges});
+}
+
+std::vector<double> significands_where_float_estimates_change() {
+  std::vector<double> edges = {1};
+  const auto estimate = [](float m) { return reciprocal_estimate(splat<f32x4>(m))[0]; };
+  for (float m = std::nextafter(1.0f, 2.0f); m < 2; m = std::nextafter(m, 2.0f)) {
+    if (estimate(m) != estimate(std::nextafter(m, 0.0f))) edges.push_back(m);
+  }
+  edges.push_back(2);
+  return edges;
 }
 
 namespace {

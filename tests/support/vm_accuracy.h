@@ -100,11 +100,33 @@ struct SweepCut {
   std::vector<Region> regions = {};
 };
 
-// The ratio of two numbers of an element, by which the arctangents of two numbers pick their path
-// and row: sixteenths of its binades from 2^-30 to 2^30, then the half binades of the special
-// routine's table up to 2^54, binades out to its thresholds (2^-60 and 2^80) and around high
-// accuracy's hand-over of a tiny ratio (2^-959), and one piece beyond each end.
-SweepCut arctangent_ratio(int numerator, int denominator);
+// A result of the function, as `value` gives it near enough to tell its binade, cut into binades
+// of both signs from 2^-1074 up: the draws beside each end of a piece meet the results beside each
+// power of two, where the ulp halves, on both sides. An element given a result takes, within the
+// sign of its number k, the k-th number at which `value` is nearest to it, by bisection; `value`
+// must be monotone in that number, within its sign, over the elements of the cut's regions (or of
+// the row's).
+SweepCut result_cut(int k, std::function<double(const Numbers&)> value);
+
+// The signed distance of number k of an element from a point, such as a base from 1, cut into
+// binades on both sides from `least` to `most`: an element given a distance d takes point + d.
+SweepCut distance_cut(int k, double point, double least, double most);
+
+// Numbers beside the powers of two from `least` to `most` in magnitude, of the sign of `least`:
+// 2^j (1 + d) with j even over the range and d of either sign, even in its exponent from 2^-60 up
+// to 2^-2, and 2^j itself one time in sixteen.
+Range beside_powers_of_two(double least, double most);
+
+// The ratio of two numbers of an element, so that parts of equal size and of very different size
+// meet: into binades, and sixteenths of those from 2^-64 to 2^64. An element given a ratio moves
+// its numerator.
+SweepCut ratio_cut(int numerator, int denominator);
+
+// The ratio by which the arctangents of two numbers pick their path and row: sixteenths of its
+// binades from 2^-30 to 2^30, then the half binades of the special routine's table up to 2^54,
+// binades out to its thresholds (2^-60 and 2^80) and around high accuracy's hand-over of a tiny
+// ratio (2^-959), one piece beyond each end, and at `slopes`, where a kernel picks a sector.
+SweepCut arctangent_ratio(int numerator, int denominator, std::vector<double> slopes = {});
 
 // The significand in [1, 2) of number k of an element, cut at `edges`: the significands in
 // increasing order from 1 to 2 at which a table's rows meet. An element given a significand keeps
@@ -159,6 +181,9 @@ double bisect_doubles(const std::function<double(double)>& f, double a, double b
 std::vector<double> significands_where_rounded_bits_change(int bits);
 std::vector<double> significands_where_leading_bits_change(int bits);
 std::vector<double> significands_where_estimates_change(double binade, double target);
+// Where the processor's estimate of 1/m itself changes, m a float: at the least float of each run
+// of floats that share an estimate. A kernel that multiplies by it errs the most at a run's ends.
+std::vector<double> significands_where_float_estimates_change();
 
 // The integer nearest to |x| · steps / pi, found exactly, as the reductions of the trigonometric
 // functions by pi / steps round it, and the integer part of |x| · steps / pi; for |x| below 2^50.
