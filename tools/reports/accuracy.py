@@ -1,10 +1,23 @@
-"""Turns the output of a sweep into docs/accuracy.md.
+"""Turns the output of a sweep into docs/accuracy.md, and holds the kernels' files to the page.
 
 The functions that the sweep measured take its figures; the others, and those whose sweeps failed,
 keep those of the page as it stands, so that a sweep of some functions updates their rows alone. A
 figure on the page that is higher than the sweep's stays, since it was found on the same code by an
 earlier sweep, whose samples may have reached an argument that this one missed. After a change to
 a function's code, --lower lets the sweep's figures replace the page's.
+
+Each inexact function's kernel file states, for every accuracy, the figure that the page gives and
+the argument where the sweep found it, in lines of its comments of the form
+
+    //   cExp HA 0.79 at (0x1.4cb592p+3, 0x1.15f574p+1)
+    //   zSqrt HA, LA, EP 0.71 at (-0x1.8p-3, 0x1.2p+4)
+
+(the function, its accuracies, the figure as the page writes it, and between " at (" and the next
+")" the numbers of the element, which may go on over further lines; text may stand between the
+figure and " at"). Having written the page, and with --check alone, this holds each statement to the
+page and to the worst arguments of tests/vm/worst, where those name the function and accuracy, and
+every figure of the page to a statement, and names what disagrees. Where the sweep printed the worst
+element of a figure that disagrees, it shows that too.
 """
 
 import argparse
@@ -13,7 +26,34 @@ import re
 import sys
 from pathlib import Path
 
-PAGE = Path(__file__).resolve().parents[2] / "docs/accuracy.md"
+ROOT = Path(__file__).resolve().parents[2]
+PAGE = ROOT / "docs/accuracy.md"
+KERNELS = ROOT / "src/vm"
+WORST = ROOT / "tests/vm/worst/worst_arguments_test.cpp"
+ACCURACIES = ("HA", "LA", "EP")
+
+# The functions whose kernel files give their figures in other words, or none, without the
+# arguments where they were found: none of their figures is held to a file yet.
+NOT_YET_STATED = {
+    "cAbs", "zAbs", "cAcos", "dAcos", "sAcos", "zAcos", "cAcosh", "dAcosh", "sAcosh", "zAcosh",
+    "dAcospi", "sAcospi", "cAdd", "dAdd", "sAdd", "zAdd", "cArg", "zArg", "cAsin", "dAsin",
+    "sAsin", "zAsin", "cAsinh", "dAsinh", "sAsinh", "zAsinh", "dAsinpi", "sAsinpi", "cAtan",
+    "dAtan", "sAtan", "zAtan", "dAtan2", "sAtan2", "dAtan2pi", "sAtan2pi", "cAtanh", "dAtanh",
+    "sAtanh", "zAtanh", "dAtanpi", "sAtanpi", "dCbrt", "sCbrt", "dCdfNorm", "sCdfNorm",
+    "dCdfNormInv", "sCdfNormInv", "cCIS", "zCIS", "cCos", "dCos", "sCos", "zCos", "dCosd", "sCosd",
+    "cCosh", "dCosh", "sCosh", "zCosh", "dCospi", "sCospi", "cDiv", "dDiv", "sDiv", "zDiv", "dErf",
+    "sErf", "dErfc", "sErfc", "dErfcInv", "sErfcInv", "dErfInv", "sErfInv", "cExp", "dExp", "sExp",
+    "zExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1", "sExpInt1", "dExpm1", "sExpm1",
+    "dFdim", "sFdim", "dHypot", "sHypot", "dInv", "sInv", "dInvCbrt", "sInvCbrt", "dInvSqrt",
+    "sInvSqrt", "dLGamma", "sLGamma", "cLn", "dLn", "sLn", "zLn", "cLog10", "dLog10", "sLog10",
+    "zLog10", "dLog1p", "sLog1p", "dLog2", "sLog2", "cMul", "dMul", "sMul", "zMul", "cMulByConj",
+    "zMulByConj", "cPow", "dPow", "sPow", "zPow", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
+    "dPowr", "sPowr", "cPowx", "dPowx", "sPowx", "zPowx", "cSin", "dSin", "sSin", "zSin",
+    "dSinCos", "sSinCos", "dSind", "sSind", "cSinh", "dSinh", "sSinh", "zSinh", "dSinpi", "sSinpi",
+    "dSqr", "sSqr", "cSqrt", "dSqrt", "sSqrt", "zSqrt", "cSub", "dSub", "sSub", "zSub", "cTan",
+    "dTan", "sTan", "zTan", "dTand", "sTand", "cTanh", "dTanh", "sTanh", "zTanh", "dTanpi",
+    "sTanpi", "dTGamma", "sTGamma",
+}
 
 HEAD = """# Accuracy
 
@@ -21,8 +61,10 @@ Written by `./dev sweep` on an {processor}. On eight of its cores, shared with o
 sweep took 91 minutes (40,557 core-seconds), the costliest functions first.
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
-the last place of the exact result. Large errors are given as correct bits. For a complex result the
-error is the distance, in ulps of the modulus.
+the last place of the exact result. Large errors are given as correct bits, and "no bits" says that
+some result was wrong in its leading bit or not a number at all, as where enhanced performance lets
+an intermediate product overflow. For a complex result the error is the distance, in ulps of the
+modulus.
 
 A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function
 was swept densely. Each side of zero that its tests draw from was cut into binades, and the binades
@@ -189,6 +231,8 @@ def cell(ulps, digits):
         return "exact"
     if ulps < 100:
         return f"{math.ceil(round(ulps * 100, 1)) / 100:.2f}"
+    if ulps >= 2 ** (digits - 1):
+        return "no bits"
     return f"{digits - 1 - math.log2(ulps):.1f} bits"
 
 
@@ -198,6 +242,8 @@ def ulps(text, digits):
         return None
     if text == "exact":
         return 0.0
+    if text == "no bits":
+        return math.inf
     if text.endswith(" bits"):
         return 2 ** (digits - 1 - float(text.removesuffix(" bits")))
     return float(text)
@@ -246,6 +292,122 @@ def measured(lines):
     return found
 
 
+STATEMENT = re.compile(
+    r"\s*//\s+([scdz][A-Z]\w*) ((?:HA|LA|EP)(?:, (?:HA|LA|EP))*) (\d+\.\d\d|\d+\.\d bits|no bits)"
+    r"(?=[ ,;.]|$)(.*)")
+
+
+def numbers(text):
+    """The numbers of an element, written as hexadecimal or decimal floating-point numbers."""
+    return tuple(float.fromhex(n) if "0x" in n else float(n) for n in text.split(","))
+
+
+def element_text(element):
+    return ", ".join(x.hex() for x in element)
+
+
+def digits_of(name):
+    return 24 if name[0] in "sc" else 53
+
+
+def statements():
+    """{(function, accuracy): (figure, numbers, place)} of the kernels' files, and what is amiss."""
+    found, complaints = {}, []
+    for path in sorted(KERNELS.rglob("*.[ch]*")):
+        lines = path.read_text().splitlines()
+        for i, line in enumerate(lines):
+            match = STATEMENT.fullmatch(line)
+            if not match:
+                continue
+            name, accuracies, figure, rest = match.groups()
+            place = f"{path.relative_to(ROOT)}:{i + 1}"
+            # The element may go on over the comment lines that follow.
+            for more in lines[i + 1 :]:
+                if ")" in rest or " at (" not in rest or not more.lstrip().startswith("//"):
+                    break
+                rest += " " + more.lstrip().removeprefix("//").strip()
+            element = re.search(r" at \(([^)]*)\)", rest)
+            try:
+                at = numbers(element[1]) if element else None
+            except ValueError:
+                at = None
+            if at is None:
+                complaints.append(f"{place}: {name} {accuracies} {figure} names no argument")
+            for accuracy in accuracies.split(", "):
+                if (name, accuracy) in found:
+                    complaints.append(f"{place}: {name} {accuracy} is stated at "
+                                      f"{found[name, accuracy][2]} too")
+                found[name, accuracy] = figure, at, place
+    return found, complaints
+
+
+def published(rows):
+    """{(function, accuracy): cell} of the page's inexact figures."""
+    figures = {}
+    for title, single, double in TABLES:
+        for (t, name), cells in rows.items():
+            if t != title:
+                continue
+            for prefix, first in ((single, 0), (double, 4)):
+                for accuracy, text in zip(ACCURACIES, cells[first : first + 3]):
+                    if text not in ("", "exact"):
+                        figures[prefix + name, accuracy] = text
+    return figures
+
+
+def worst_cases():
+    """{(function, accuracy): (figure, numbers)} of the highest worst case of each in the test."""
+    case = re.compile(r"\{VM\((\w+)\),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*\{([^{}]*)\},"
+                      r"\s*([\d.]+)(?:,\s*false)?\s*\}")
+    highest = {}
+    for name, accuracy, element, figure in case.findall(WORST.read_text()):
+        if float(figure) > highest.get((name, accuracy), (-1,))[0]:
+            highest[name, accuracy] = float(figure), numbers(element)
+    return highest
+
+
+def sweep_worst(lines):
+    """{(function, accuracy): (error, element)} from the sweep's lines of its worst elements, the
+    worse of the plain and the strided form's."""
+    worst = {}
+    pattern = re.compile(r"(\S+) worst (HA|LA|EP)(?: strided)? (\S+) at \((.*)\)")
+    for match in map(pattern.match, lines):
+        if match and float(match[3]) > worst.get((match[1], match[2]), (-1,))[0]:
+            worst[match[1], match[2]] = float(match[3]), numbers(match[4])
+    return worst
+
+
+def drift(rows, found_by_sweep):
+    """What keeps the kernels' statements, the page and the worst cases from agreeing."""
+    stated, complaints = statements()
+    figures = published(rows)
+
+    def found(key):
+        if key not in found_by_sweep:
+            return ""
+        error, element = found_by_sweep[key]
+        return f"; the sweep found {error:.4g} at ({element_text(element)})"
+
+    for key, (figure, _, place) in sorted(stated.items()):
+        if key[0] in NOT_YET_STATED:
+            complaints.append(f"{place}: {key[0]} is stated; take it off NOT_YET_STATED")
+        elif figures.get(key) != figure:
+            complaints.append(f"{place}: {' '.join(key)} {figure}, where the page gives "
+                              f"{figures.get(key, 'none')}{found(key)}")
+    for key, text in sorted(figures.items()):
+        if key not in stated and key[0] not in NOT_YET_STATED:
+            complaints.append(f"{' '.join(key)} {text} on the page is stated in no kernel's file"
+                              f"{found(key)}")
+    for key, (figure, element) in sorted(worst_cases().items()):
+        if key in stated and key[0] not in NOT_YET_STATED:
+            text, at, place = stated[key]
+            if ulps(text, digits_of(key[0])) != figure or at != element:
+                complaints.append(
+                    f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
+                    f"worst case of {WORST.name} is {figure:.2f} at ({element_text(element)})")
+    return complaints
+
+
 def table(title, single, double, page, found, lower):
     lines = [f"\n## {title}\n", "| | float HA | LA | EP | | double HA | LA | EP | |",
              "|---" * 9 + "|"]
@@ -269,12 +431,26 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lower", action="store_true",
                         help="let the sweep's figures replace higher ones on the page")
-    lower = parser.parse_args().lower
-    page, found = rows_of_page(), measured(sys.stdin)
-    text = HEAD.format(processor=processor())
-    text += "".join(table(title, s, d, page, found, lower) + "\n" for title, s, d in TABLES)
-    PAGE.write_text(text)
+    parser.add_argument("--check", action="store_true",
+                        help="only hold the kernels' files to the page as it stands")
+    arguments = parser.parse_args()
+    found_by_sweep = {}
+    if not arguments.check:
+        lines = sys.stdin.readlines()
+        page, found = rows_of_page(), measured(lines)
+        text = HEAD.format(processor=processor())
+        text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
+                        for title, s, d in TABLES)
+        PAGE.write_text(text)
+        found_by_sweep = sweep_worst(lines)
+    complaints = drift(rows_of_page(), found_by_sweep)
+    for complaint in complaints:
+        print(complaint, file=sys.stderr)
+    if complaints:
+        print(f"The kernels' files, the page and the worst cases disagree in {len(complaints)} "
+              "places", file=sys.stderr)
+    return 1 if complaints else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

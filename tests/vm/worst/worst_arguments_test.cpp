@@ -6,7 +6,9 @@
 #include <mpc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
@@ -178,6 +180,16 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
     }
   }
 }
+
+// The page writer holds every kernel's file to the page: each inexact figure stated once, with the
+// argument where it was found, which is the one above where this file names the function and
+// accuracy. It names what disagrees on the standard error.
+#ifndef _WIN32
+TEST(WorstArguments, KernelFilesStateThePagesFiguresAndTheseArguments) {
+  const std::string check = "python3 -B '" ZEB_SOURCE_DIR "/tools/reports/accuracy.py' --check";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace zeb::test
