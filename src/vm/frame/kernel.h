@@ -57,10 +57,11 @@ enum class TailGroups {
 //
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
 // has marked a lane, and which makes what compute() makes on a register where that has marked
-// none: the whole registers of a strided tail take it only where compute() has marked a lane.
-// Only the lanes that it marks are special. For such a block it may add
-// compute_again() in its place, which can count on compute() having run on every lane already; the
-// two together then make what compute_in_full() makes, and serve the registers of a strided tail.
+// none: a register of strided tail elements made at once takes compute() alone, and goes one
+// element after the other where that has marked a lane. Only the lanes that compute_in_full()
+// marks are special. For such a block it may add compute_again() in its place, which can count on
+// compute() having run on every lane already; the two together then make what compute_in_full()
+// makes.
 // A kernel that keeps compute_again() out of line, so that the loops hold only a call to it, may
 // give the same in line as compute_again_in_line(). Where no one can tell the order of stores, the
 // frame then makes a slice of a block with a marked lane again in a function of its own, out of

@@ -595,12 +595,21 @@ class Walk {
   // One function, in which everything is inlined: in a short call the tail's calls and their
   // copies of the kernel and the call would cost as much as its registers.
   //
-  // Such a register is made as a block's register is, by compute() and, where that has marked a
-  // lane, by the second pass: on a register without a marked lane compute_in_full() makes what
-  // compute() makes, and where a kernel has compute_again(), the two together make what
-  // compute_in_full() makes. Only a kernel with compute_partial() makes its registers as the last
-  // one is made.
+  // Such a register is made by compute() alone, and goes one element after the other where that
+  // has marked a lane: a second pass over the register would take every lane down the path of its
+  // marked ones, raising flags that the others alone would not. On a register without a marked lane
+  // compute_in_full() makes what compute() makes. Only a kernel with compute_partial() makes its
+  // registers as the last one is made.
   static constexpr bool kRepeatsWhereMarked = !requires { &K::compute_partial; };
+
+  // A register of a strided tail, made at once.
+  static auto tail_register(const K& kernel, auto argument) {
+    if constexpr (kRepeatsWhereMarked) {
+      return Block<K, C, 1>::first_pass(kernel, argument);
+    } else {
+      return Block<K, C, 1>::tail(kernel, argument, true);
+    }
+  }
 
   [[gnu::noinline, gnu::flatten]] void strided_tail(i64 done) const {
     // Without a vector path, an element alone is made and stored by its special routine.
@@ -612,19 +621,10 @@ class Walk {
       const K kernel = kernel_;
       const C call = call_;
       for (; first + kWidth <= call.n; first += kWidth) {
-        const auto block = on_registers<Layout::kStrided, 1>(call, first, [&](auto argument) {
-          if constexpr (kRepeatsWhereMarked) {
-            return Block<K, C, 1>::first_pass(kernel, argument);
-          } else {
-            return Block<K, C, 1>::tail(kernel, argument, true);
-          }
-        });
+        const auto block = on_registers<Layout::kStrided, 1>(
+            call, first, [&](auto argument) { return tail_register(kernel, argument); });
         if (block.special()) [[unlikely]] {
-          if constexpr (kRepeatsWhereMarked && Block<K, C, 1>::kHasSecondPass) {
-            tail_register_again(first);
-          } else {
-            for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
-          }
+          for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
         } else {
           store_element_by_element(call, first, block);
         }
@@ -632,18 +632,6 @@ class Walk {
       if (first < call.n && tail_together(first, call.n - first)) return;
     }
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
-  }
-
-  // A whole register of a strided tail in which the first pass has marked a lane: made by the
-  // second pass, and one element after the other where that leaves a lane special. Apart from the
-  // tail's loop, in which the two ways to a register's results would have them meet in memory, a
-  // copy that the processor cannot pass on from the stores that made it.
-  [[gnu::noinline]] void tail_register_again(i64 first) const {
-    const auto block = on_registers<Layout::kStrided, 1>(call_, first, [&](auto argument) {
-      return Block<K, C, 1>::second_pass(kernel_, argument);
-    });
-    if (!block.special()) return store_element_by_element(call_, first, block);
-    for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
   }
 
   // Elements `first` to the last, each in a register of copies of itself, made and stored before
@@ -752,8 +740,8 @@ class Walk {
   // other; false, with nothing stored, if a lane is special. A short register is padded with copies
   // of its first element.
   bool tail_together(i64 first, int count) const {
-    const auto block = Block<K, C, 1>::tail(
-        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); }, true);
+    const auto block = tail_register(
+        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); });
     if (block.special()) return false;
     store_in_order(call_, first, count, block);
     return true;
