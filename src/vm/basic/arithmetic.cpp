@@ -5,11 +5,12 @@ namespace zeb::vm {
 
 namespace {
 
-// With so little work in a register, a longer block hides the loop's own instructions, and a
-// strided tail is cheapest an element at a time.
+// With so little work in a register, a longer unit block hides the loop's own instructions, and a
+// strided tail is cheapest an element at a time. Strided blocks are of two registers, 8 floats or
+// 4 doubles, which a call in place with increment 0 can tell from any other size.
 template <class T>
 struct OneOperation : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>;
+  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = 2 * kLanes<T>;
   static constexpr bool kTailAlone = true;
 };
 
