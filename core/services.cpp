@@ -18,7 +18,7 @@
 namespace {
 
 std::atomic<int64_t> live_blocks, live_bytes, peak_bytes;
-std::atomic<int64_t> allocations_until_failure;
+std::atomic<int64_t> allocations_until_failure, largest_allocation;
 
 void count_bytes(int64_t change) {
   const int64_t live = live_bytes += change;
@@ -136,7 +136,9 @@ BlockCache cache;
 
 void* zeb_serv_allocate(size_t size, int32_t alignment) {
   const size_t header = std::max<size_t>(std::max(alignment, 0), kLeastHeader);
-  if (failure_is_due() || size > PTRDIFF_MAX - header) return nullptr;
+  const int64_t largest = largest_allocation;
+  if (failure_is_due() || size > PTRDIFF_MAX - header || (largest && size > size_t(largest)))
+    return nullptr;
   void* block = cache.take(size, header);
   if (!block) block = new_block(BlockCache::room_for(size), header);
   if (!block) return nullptr;
@@ -184,6 +186,8 @@ int zeb_serv_cpuisoxq() {
 }
 
 int64_t zeb_core_fail_allocation(int64_t n) { return allocations_until_failure.exchange(n); }
+
+int64_t zeb_core_limit_allocation(int64_t bytes) { return largest_allocation.exchange(bytes); }
 
 int64_t zeb_core_live_blocks() { return live_blocks; }
 

@@ -180,6 +180,10 @@ ZEB_CORE_API const ThreadingTable* zeb_core_threading_table(void);
  * allocations the previous request was still waiting for, so 0 if its failure took place. */
 ZEB_CORE_API int64_t zeb_core_fail_allocation(int64_t n);
 
+/* Makes every allocation of more than `bytes` fail, for tests of sizes whose memory cannot be
+ * given; 0 lifts the limit. Returns the limit that it replaces. */
+ZEB_CORE_API int64_t zeb_core_limit_allocation(int64_t bytes);
+
 /* The number of blocks allocated and not yet released, and the bytes asked for in them. */
 ZEB_CORE_API int64_t zeb_core_live_blocks(void);
 ZEB_CORE_API int64_t zeb_core_live_bytes(void);

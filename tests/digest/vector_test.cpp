@@ -86,7 +86,7 @@ Function complex_power() {
 
 TEST(Digest, VectorFunctions) {
 #define X(name) print_digest(VM(name));
-#include "functions.h"
+#include "support/vm_functions.h"
 #undef X
   print_digest(linear_fraction<float>("sLinearFrac", zeb_arq_kernel_sLinearFrac_ttab,
                                       zeb_arq_kernel_sLinearFracI_ttab));

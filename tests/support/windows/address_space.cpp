@@ -17,4 +17,12 @@ bool set_writable(void* start, size_t size, bool writable) {
   return VirtualProtect(start, size, writable ? PAGE_READWRITE : PAGE_READONLY, &old);
 }
 
+bool repeat_block(void*, size_t, size_t) { return false; }
+
+size_t page_size() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwPageSize;
+}
+
 }  // namespace zeb::test
