@@ -115,8 +115,8 @@ Work vector_function(std::istream& in) {
   return is_float ? vector_function<float>(symbol, n, in) : vector_function<double>(symbol, n, in);
 }
 
-// JOB rng: uniform|gaussian COUNT, doubles from MT19937, or multinomial COUNT, vectors of the
-// counts of 10 trials in 5 equally likely categories.
+// JOB rng: uniform|box-muller|inverse COUNT, doubles from MT19937, the last two Gaussian by those
+// methods, or multinomial COUNT, vectors of the counts of 10 trials in 5 equally likely categories.
 Work draws(std::istream& in) {
   std::string law;
   int32_t n;
@@ -134,7 +134,9 @@ Work draws(std::istream& in) {
   auto r = std::make_shared<Array<double>>(n);
   auto stream = new_stream(QLX_BRNG_MT19937, 1);
   if (law == "uniform") return [=] { _qlxdRngUniform(0, stream.get(), n, r->data(), 0, 1); };
-  return [=] { _qlxdRngGaussian(QLX_GAUSSIAN_INVERSE, stream.get(), n, r->data(), 0, 1); };
+  if (law != "box-muller" && law != "inverse") return nullptr;
+  const int32_t method = law == "inverse" ? QLX_GAUSSIAN_INVERSE : QLX_GAUSSIAN_BOX_MULLER;
+  return [=] { _qlxdRngGaussian(method, stream.get(), n, r->data(), 0, 1); };
 }
 
 // A branch that follows the data is learnt by the processor when the same few thousand values come
@@ -210,30 +212,40 @@ Work statistics(std::istream& in) {
   return routine == _qlxdSSBasic ? one_set(1) : in_turn(n, one_set);
 }
 
-// A cubic spline of random values on a general partition with steps between 0.5 and 1.5.
+// A spline of random values on a general partition with steps between 0.5 and 1.5: linear, or a
+// natural or Akima cubic.
 struct Spline : NonCopyable {
-  Spline(int64_t nx, int64_t type, unsigned seed = 1)
+  enum Kind { kLinear, kNatural, kAkima };
+
+  Spline(int64_t nx, Kind kind, unsigned seed = 1)
       : x(uniform<double>(nx, 0.5, 1.5, 2 * seed + 1)),
         y(uniform<double>(nx, 0.5, 1.5, 2 * seed + 2)),
-        coefficients(4 * nx),
-        spline_type(type) {
+        coefficients((kind == kLinear ? 2 : 4) * nx),
+        kind(kind) {
     x[0] = 0;
     std::partial_sum(x.begin(), x.end(), x.begin());
     zeb_df_kernel_dNewTask1D(&task, nx, x.data(), FIT_GENERAL, 1, y.data(), FIT_BY_FUNCTION,
                              FIT_INT64);
-    zeb_df_kernel_dEditPPSpline1D(task, FIT_ORDER_CUBIC, type, FIT_BC_FREE_ENDS, nullptr,
-                                  FIT_IC_NONE, nullptr, coefficients.data(), FIT_BY_FUNCTION);
+    const int64_t order = kind == kLinear ? FIT_ORDER_LINEAR : FIT_ORDER_CUBIC;
+    const int64_t type = kind == kAkima     ? FIT_TYPE_AKIMA
+                         : kind == kNatural ? FIT_TYPE_NATURAL
+                                            : FIT_TYPE_DEFAULT;
+    zeb_df_kernel_dEditPPSpline1D(task, order, type, FIT_BC_FREE_ENDS, nullptr, FIT_IC_NONE,
+                                  nullptr, coefficients.data(), FIT_BY_FUNCTION);
   }
   ~Spline() { zeb_df_kernel_DeleteTask(&task); }
 
   DFStatus construct() const {
-    return spline_type == FIT_TYPE_AKIMA
-               ? zeb_df_kernel_dDFAkimaCubicSpline1D(task, 0, nullptr, threading())
-               : zeb_df_kernel_dDFNaturalCubicSpline1D(task, 0, nullptr, threading());
+    switch (kind) {
+      case kLinear: return zeb_df_kernel_dDFLinearSpline1D(task, 0, nullptr, threading());
+      case kNatural: return zeb_df_kernel_dDFNaturalCubicSpline1D(task, 0, nullptr, threading());
+      case kAkima: return zeb_df_kernel_dDFAkimaCubicSpline1D(task, 0, nullptr, threading());
+    }
+    return FIT_OK;
   }
 
   Array<double> x, y, coefficients;
-  int64_t spline_type;
+  Kind kind;
   DFTask* task = nullptr;
 };
 
@@ -261,22 +273,29 @@ Work evaluation(const std::string& what, int64_t n, std::shared_ptr<Spline> spli
   };
 }
 
-// JOB fit: natural|akima POINTS, or interpolate|integrate COUNT of sites or of pairs of limits on
-// a natural spline of 10,000 points.
+// JOB fit: the construction of a spline of POINTS points,
+//   linear|natural|akima POINTS,
+// or interpolation at COUNT sites, or integration over COUNT pairs of limits, on a spline of POINTS
+// points built once, a natural cubic or a linear one,
+//   interpolate|integrate|interpolate-linear COUNT POINTS.
 Work fitting(std::istream& in) {
   std::string what;
-  int64_t n;
+  int64_t n, points;
   in >> what >> n;
-  if (what == "natural" || what == "akima") {
-    const int64_t type = what == "akima" ? FIT_TYPE_AKIMA : FIT_TYPE_NATURAL;
+  const Spline::Kind kind = what == "akima"                                    ? Spline::kAkima
+                            : what == "linear" || what == "interpolate-linear" ? Spline::kLinear
+                                                                               : Spline::kNatural;
+  if (what == "linear" || what == "natural" || what == "akima") {
     return in_turn(n, [=](unsigned seed) -> Work {
-      auto spline = std::make_shared<Spline>(n, type, seed);
+      auto spline = std::make_shared<Spline>(n, kind, seed);
       return [=] { check(spline->construct() == FIT_OK); };
     });
   }
-  auto spline = std::make_shared<Spline>(10'000, FIT_TYPE_NATURAL);
+  if (!(in >> points)) return nullptr;
+  auto spline = std::make_shared<Spline>(points, kind);
   check(spline->construct() == FIT_OK);
-  return in_turn(n, [=](unsigned seed) { return evaluation(what, n, spline, seed); });
+  const std::string job = what == "integrate" ? "integrate" : "interpolate";
+  return in_turn(n, [=](unsigned seed) { return evaluation(job, n, spline, seed); });
 }
 
 Work prepare(const std::string& request) {

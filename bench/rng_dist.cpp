@@ -1,4 +1,6 @@
-// The distributions on MT19937 against GSL's, in each range of parameters with a method of its own.
+// The distributions on MT19937 against GSL's on its MT19937, in each range of parameters with a
+// method of its own: the time of each of 4096 variates drawn in one call, or for GSL in a loop of
+// 4096 calls.
 #include <gsl/gsl_randist.h>
 
 #include <sstream>
@@ -48,8 +50,13 @@ Comparison twins(Comparison comparison, auto for_double, auto for_float, auto...
 void compare_continuous() {
   twins(row("Uniform"), _qlxdRngUniform, _qlxsRngUniform, 0, 0, 1)
       .baseline("GSL", gsl_draws(gsl_ran_flat, 0, 1));
-  twins(row("Gaussian"), _qlxdRngGaussian, _qlxsRngGaussian, QLX_GAUSSIAN_INVERSE, 0, 1)
-      .baseline("GSL ziggurat", gsl_draws(gsl_ran_gaussian_ziggurat, 1));
+  // Each of the Gaussian's methods beside GSL's fastest, its ziggurat.
+  for (const auto& [method, name] : {std::pair{QLX_GAUSSIAN_BOX_MULLER, "Box-Muller"},
+                                     {QLX_GAUSSIAN_BOX_MULLER_PAIRS, "Box-Muller pairs"},
+                                     {QLX_GAUSSIAN_INVERSE, "inverse"}}) {
+    twins(row("Gaussian", name), _qlxdRngGaussian, _qlxsRngGaussian, method, 0, 1)
+        .baseline("GSL ziggurat", gsl_draws(gsl_ran_gaussian_ziggurat, 1));
+  }
   twins(row("Exponential"), _qlxdRngExponential, _qlxsRngExponential, 0, 0, 1)
       .baseline("GSL", gsl_draws(gsl_ran_exponential, 1));
   for (const double alpha : {0.3, 0.8, 2.5}) {

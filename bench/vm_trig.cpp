@@ -19,20 +19,22 @@ void moderate() {
   row(VM(dSinCos), kModerate).sleef(Sleef_sincosd2_u10sse2);
 }
 
-// The baselines take the same numbers as radians, so a wider range would slow only them.
+// SLEEF has sinpi and cospi, of 0.506 ulp, but no tanpi and nothing in degrees: the degree forms
+// and Tanpi are set beside its functions of radians on the same numbers, named in their labels. A
+// wider range of arguments would slow only those.
 void in_other_units() {
-  row(VM(sSind), kModerate).sleef(Sleef_sinf4_u10sse2);
-  row(VM(dSind), kModerate).sleef(Sleef_sind2_u10sse2);
-  row(VM(sCosd), kModerate).sleef(Sleef_cosf4_u10sse2);
-  row(VM(dCosd), kModerate).sleef(Sleef_cosd2_u10sse2);
-  row(VM(sTand), kModerate).sleef(Sleef_tanf4_u10sse2);
-  row(VM(dTand), kModerate).sleef(Sleef_tand2_u10sse2);
-  row(VM(sSinpi), kModerate).sleef(Sleef_sinf4_u10sse2);
-  row(VM(dSinpi), kModerate).sleef(Sleef_sind2_u10sse2);
-  row(VM(sCospi), kModerate).sleef(Sleef_cosf4_u10sse2);
-  row(VM(dCospi), kModerate).sleef(Sleef_cosd2_u10sse2);
-  row(VM(sTanpi), kModerate).sleef(Sleef_tanf4_u10sse2);
-  row(VM(dTanpi), kModerate).sleef(Sleef_tand2_u10sse2);
+  row(VM(sSind), kModerate).lanes("SLEEF sin", Sleef_sinf4_u10sse2);
+  row(VM(dSind), kModerate).lanes("SLEEF sin", Sleef_sind2_u10sse2);
+  row(VM(sCosd), kModerate).lanes("SLEEF cos", Sleef_cosf4_u10sse2);
+  row(VM(dCosd), kModerate).lanes("SLEEF cos", Sleef_cosd2_u10sse2);
+  row(VM(sTand), kModerate).lanes("SLEEF tan", Sleef_tanf4_u10sse2);
+  row(VM(dTand), kModerate).lanes("SLEEF tan", Sleef_tand2_u10sse2);
+  row(VM(sSinpi), kModerate).sleef(Sleef_sinpif4_u05sse2);
+  row(VM(dSinpi), kModerate).sleef(Sleef_sinpid2_u05sse2);
+  row(VM(sCospi), kModerate).sleef(Sleef_cospif4_u05sse2);
+  row(VM(dCospi), kModerate).sleef(Sleef_cospid2_u05sse2);
+  row(VM(sTanpi), kModerate).lanes("SLEEF tan", Sleef_tanf4_u10sse2);
+  row(VM(dTanpi), kModerate).lanes("SLEEF tan", Sleef_tand2_u10sse2);
 }
 
 void huge() {

@@ -47,7 +47,7 @@ FUNCTIONS = [
     ("Hypot", np.hypot, [(-1e3, 1e3), (-1e3, 1e3)], mpmath.hypot),
     ("Sqrt", np.sqrt, [(0, 1e3)], mpmath.sqrt),
 ]
-SIZES = [10**3, 10**5, 10**7]
+SIZES = [10**3, 10**5, 10**6, 10**7]
 ACCURACIES = ["HA", "LA", "EP"]
 SUFFIXES = {"HA": ("_HA", "_HA"), "LA": ("_21", "_50"), "EP": ("_11", "_26")}
 TYPES = {"s": np.float32, "d": np.float64}
@@ -140,6 +140,11 @@ def vector_cases():
     return cases
 
 
+# Our laws, and the names of their lines. numpy draws its Gaussian variates by a ziggurat.
+LAWS = {"uniform": "uniform", "box-muller": "gaussian, Box-Muller", "inverse": "gaussian, inverse",
+        "multinomial": "multinomial"}
+
+
 def draws(law, n):
     def prepare():
         generator = np.random.Generator(np.random.MT19937(1))
@@ -149,7 +154,7 @@ def draws(law, n):
         result = np.empty(n)
         draw = generator.random if law == "uniform" else generator.standard_normal
         return lambda: draw(out=result)
-    return Case("rng", f"MT19937 {law} {n:.0e}", n, prepare, {"ours": f"rng {law} {n}"})
+    return Case("rng", f"MT19937 {LAWS[law]} {n:.0e}", n, prepare, {"ours": f"rng {law} {n}"})
 
 
 def normal(shape, seed=7):
@@ -198,8 +203,12 @@ def partition(n, seed=0):
 
 
 def construction(spline, n):
+    """interp1d is told that its points are sorted, and so only checks and keeps its arrays, where
+    our linear spline computes the line of each cell."""
     def one_set(seed):
         x, y = partition(n, seed)
+        if spline == "linear":
+            return lambda: scipy.interpolate.interp1d(x, y, assume_sorted=True)
         if spline == "natural":
             return lambda: scipy.interpolate.CubicSpline(x, y, bc_type="natural")
         return lambda: scipy.interpolate.Akima1DInterpolator(x, y)
@@ -210,9 +219,17 @@ def construction(spline, n):
                 {"ours": f"fit {spline} {n}"}, threaded=True)
 
 
-def evaluation(what, n):
-    def one_set(spline, end, seed):
-        sites = np.random.default_rng(2 * seed + 5).uniform(0, end, n)
+EVALUATIONS = {"interpolate": "interpolate", "integrate": "integrate",
+               "interpolate-linear": "linear interpolation, np.interp"}
+
+
+def evaluation(what, n, points):
+    """At n random sites, or over n pairs of limits some ten points apart, on a spline of the given
+    points, a natural cubic or for np.interp a linear one."""
+    def one_set(x, y, spline, seed):
+        sites = np.random.default_rng(2 * seed + 5).uniform(0, x[-1], n)
+        if what == "interpolate-linear":
+            return lambda: np.interp(sites, x, y)
         if what == "interpolate":
             return lambda: spline(sites)
         ends = sites + np.random.default_rng(2 * seed + 6).uniform(0, 10, n)
@@ -223,22 +240,26 @@ def evaluation(what, n):
         return integrate
 
     def prepare():
-        x, y = partition(10_000)
-        spline = scipy.interpolate.CubicSpline(x, y, bc_type="natural")
-        return in_turn(n, lambda seed: one_set(spline, x[-1], seed))
-    return Case("fit", f"{what} {n:.0e} on 1e4 points", n, prepare, {"ours": f"fit {what} {n}"},
-                threaded=True)
+        x, y = partition(points)
+        spline = None if what == "interpolate-linear" else \
+            scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+        return in_turn(n, lambda seed: one_set(x, y, spline, seed))
+    return Case("fit", f"{EVALUATIONS[what]} {n:.0e} on {points:.0e} points", n, prepare,
+                {"ours": f"fit {what} {n} {points}"}, threaded=True)
+
+
+SITES = 10**5
 
 
 def other_cases():
-    cases = [draws(law, 10**6) for law in ("uniform", "gaussian")]
+    cases = [draws(law, 10**6) for law in ("uniform", "box-muller", "inverse")]
     cases += [moments(what, 16, 10**6, "var") for what in ("mean", "meanvar")]
     cases += [moments(what, 64, 10**5, "obs") for what in ("mean", "meanvar")]
     for n in (10**4, 10**5, 10**6, 10**7):
         cases.append(draws("multinomial", n))
         cases += [order_statistic(what, n) for what in ("quartiles", "wmedian")]
-        cases += [construction(spline, n) for spline in ("natural", "akima")]
-        cases += [evaluation(what, n) for what in ("interpolate", "integrate")]
+        cases += [construction(spline, n) for spline in ("linear", "natural", "akima")]
+        cases += [evaluation(what, SITES, n) for what in EVALUATIONS]
     return cases
 
 
@@ -290,6 +311,15 @@ def largest_errors(exact, arguments, results, dtype):
     return worst
 
 
+SUPERSCRIPTS = str.maketrans("0123456789", "⁰¹²³⁴⁵⁶⁷⁸⁹")
+
+
+def listed(figures):
+    """Figures in the order of their sizes: "0.12, 0.17, 0.30 and 0.54"."""
+    texts = [figure if isinstance(figure, str) else f"{figure:.2f}" for figure in figures]
+    return ", ".join(texts[:-1]) + " and " + texts[-1]
+
+
 def cell(nanoseconds):
     return f"{nanoseconds:.2f}" if nanoseconds < 100 else f"{nanoseconds:.0f}"
 
@@ -316,14 +346,25 @@ def other_table(cases):
     return "\n".join(rows)
 
 
+def sized(name):
+    """A line's name without its size, its last power of ten from 1e4 to 1e7, and that size."""
+    sizes = list(re.finditer(r"1e\+0[4-7]", name))
+    if not sizes:
+        return None, None
+    size = sizes[-1]
+    label = re.sub(r", np\.\w+", "", name[:size.start()].rstrip() + name[size.end():])
+    return re.sub(r" (1e\+0\d) on points$", r" at \1 sites", label), size[0]
+
+
 def flatness_table(cases):
     """ns per item at each size, and the largest size's over the smallest's."""
     grouped = {}
     for case in cases:
-        if size := re.search(r" 1e\+0[4-7]\b", case.name):
-            label = case.name.replace(size[0], "").replace(", np.quantile", "").replace(", np.median", "")
-            grouped.setdefault(label, {})[size[0].strip()] = case.ours["ours", 1]
-    rows = ["| ours, 1 thread | 1e4 | 1e5 | 1e6 | 1e7 | 1e7 over 1e4 |", "|---|---|---|---|---|---|"]
+        label, size = sized(case.name)
+        if size:
+            grouped.setdefault(label, {})[size] = case.ours["ours", 1]
+    rows = ["| ours, 1 thread, by values, draws or points | 1e4 | 1e5 | 1e6 | 1e7 | 1e7 over 1e4 |",
+            "|---|---|---|---|---|---|"]
     for name, sizes in grouped.items():
         if len(sizes) == 4:
             ratio = sizes["1e+07"] / sizes["1e+04"]
@@ -350,6 +391,23 @@ def chart(cases):
     return float_and_double(ordered, "Times faster than numpy, 100,000 elements:", 40, 15)
 
 
+def measure_only(pattern):
+    """The cases whose names match, in every round, printed as the page's rows; nothing is written."""
+    cases = [case for case in vector_cases() + other_cases() if re.search(pattern, case.name)]
+    if not cases:
+        sys.exit(f"no case matches {pattern}")
+    ours = Ours()
+    for _ in range(ROUNDS):
+        for case in cases:
+            case.run(ours)
+    ours.process.stdin.close()
+    ours.process.wait()
+    vector = [case for case in cases if case.section == "vm"]
+    other = [case for case in cases if case.section != "vm"]
+    print("\n\n".join(table(group) for group, table in ((vector, vector_table), (other, other_table))
+                       if group))
+
+
 def measure():
     """Every case in every round, then the processors kept busy and the errors."""
     load_before = os.getloadavg()[0]
@@ -371,11 +429,22 @@ def write_page(results):
     other = [case for case in cases if case.section != "vm"]
     (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
     by_name = {case.name: case for case in cases}
-    sqrt = [by_name[f"{t}Sqrt 1e+05"].ratio() for t in "sd"]
     sizes = ("1e+04", "1e+05", "1e+06", "1e+07")
-    median = sorted(1 / by_name[f"weighted median, np.median {n}"].ratio("ours") for n in sizes)
-    quartiles = sorted(1 / by_name[f"quartiles, np.quantile {n}"].ratio("ours") for n in sizes)
-    multinomial = sorted(1 / by_name[f"MT19937 multinomial {n}"].ratio("ours") for n in sizes)
+
+    def their_time(name, label="ours"):
+        """Our time over numpy's or scipy's, on one thread, at each size."""
+        return [1 / by_name[name.format(n)].ratio(label) for n in sizes]
+    sqrt = {t: [1 / by_name[f"{t}Sqrt {n:.0e}"].ratio() for n in SIZES] for t in "sd"}
+    median = sorted(their_time("weighted median, np.median {}"))
+    quartiles = sorted(their_time("quartiles, np.quantile {}"))
+    multinomial = sorted(their_time("MT19937 multinomial {}"))
+    gaussian = {law: 1 / by_name[f"MT19937 gaussian, {law} 1e+06"].ratio("ours")
+                for law in ("Box-Muller", "inverse")}
+    interpolate, integrate, natural, akima, linear, np_interp = (
+        their_time(name) for name in (
+            "interpolate 1e+05 on {} points", "integrate 1e+05 on {} points",
+            "natural construction {}", "akima construction {}", "linear construction {}",
+            "linear interpolation, np.interp 1e+05 on {} points"))
     section = f"""{HEADING}
 
 Written by `./dev bench numpy` on an {processor()}, with numpy {np.__version__} and scipy
@@ -393,14 +462,28 @@ points: the processor learns the branches of one set that comes again and again,
 
 ![Times faster than numpy](performance-numpy.svg)
 
+Below, a figure is our time on one thread over numpy's or scipy's, lower being faster, and a list of
+four gives it at 10,000, 100,000, 1,000,000 and 10,000,000 values, draws or points.
+
+Gaussian variates, a million at a time from MT19937, take {gaussian["Box-Muller"]:.2f} of the time of
+numpy's ziggurat by Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, the default, and {gaussian["inverse"]:.2f}
+by inversion, `QLX_GAUSSIAN_INVERSE`. A natural cubic spline takes {listed(natural)} of the time of
+scipy's CubicSpline to build, and Akima's {listed(akima)} of Akima1DInterpolator's. On a natural cubic
+spline, 100,000 random sites take {listed(interpolate)} of scipy's time to interpolate as the spline has
+more points, and 100,000 integrals {listed(integrate)}. A linear spline takes {listed(linear)} times the
+time of interp1d to build, which is told that the points are sorted and so only checks and keeps the
+arrays, where ours computes the line of each cell; 100,000 random sites then take {listed(np_interp)} of
+the time of np.interp on the same points.
+
 Three of the slower cases are kept as they are. Sqrt computes without a square-root instruction, and
-takes {1 / sqrt[0]:.1f} (float) and {1 / sqrt[1]:.1f} (double) times the time of numpy's, which uses the
-instruction. The weighted median sorts its pairs of values and weights, and with equal weights takes
-{median[0]:.1f} to {median[-1]:.1f} times the time of np.median: the plain median is cheaper from
-Quantiles. Those take two selections for each order, {quartiles[0]:.1f} to {quartiles[-1]:.1f} times
-the time of np.quantile for the three quartiles, from 10,000 to 10,000,000 values. Multinomial draws of
-10 trials in 5 equally likely categories take {multinomial[0]:.1f} to {multinomial[-1]:.1f} times the
-time of numpy's.
+takes {listed(sqrt["s"])} (float) and {listed(sqrt["d"])} (double) times the time of numpy's, which uses
+the instruction, at {listed([f"10{str(len(str(n)) - 1).translate(SUPERSCRIPTS)}" for n in SIZES])}
+elements. The weighted median sorts its pairs
+of values and weights, and with equal weights takes {median[0]:.1f} to {median[-1]:.1f} times the time
+of np.median: the plain median is cheaper from Quantiles. Those take two selections for each order,
+{quartiles[0]:.1f} to {quartiles[-1]:.1f} times the time of np.quantile for the three quartiles, from
+10,000 to 10,000,000 values. Multinomial draws of 10 trials in 5 equally likely categories take
+{multinomial[0]:.1f} to {multinomial[-1]:.1f} times the time of numpy's.
 
 ### Vector functions
 
@@ -437,9 +520,15 @@ high accuracy by more than 0.05.
     (DOCS / "performance-numpy.svg").write_text(chart(vector))
 
 
-# With --page, only the page is written again, from the results of the last run.
+# With --page, only the page is written again, from the results of the last run; with --only REGEX,
+# the cases whose names match are measured and printed, and the page is left as it is.
 if __name__ == "__main__":
     saved = BUILD / "numpy.json"
+    if sys.argv[1:2] == ["--only"] and len(sys.argv) == 3:
+        measure_only(sys.argv[2])
+        sys.exit()
+    if sys.argv[1:] not in ([], ["--page"]):
+        sys.exit("usage: beside_numpy.py [--page | --only REGEX]")
     if sys.argv[1:] != ["--page"]:
         saved.write_text(json.dumps(measure(), indent=1))
     write_page(json.loads(saved.read_text()))

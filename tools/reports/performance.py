@@ -10,20 +10,32 @@ from accuracy import processor
 from chart import float_and_double
 
 DOCS = Path(__file__).resolve().parents[2] / "docs"
+# Each section's title, and what its benchmarks time.
 SECTIONS = {
-    "vm": "Vector mathematics, on 4096 elements",
-    "frame": "The vector frame",
-    "rng": "Random numbers",
-    "stats": "Summary statistics",
-    "fit": "Data fitting",
+    "vm": ("Vector mathematics, on 4096 elements", """Arguments are spread evenly over an interval of
+each function's own, in `bench/vm_*.cpp`. SLEEF has sinpi and cospi, of 0.506 ulp, but no tanpi and no
+functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its functions of radians on the same
+numbers, as the label of each says, and are left out of the chart."""),
+    "frame": ("The vector frame", """Double Exp on 4096 elements, or on one, in
+`bench/vm_frame.cpp`."""),
+    "rng": ("Random numbers, 4096 in each call", """Variates of MT19937, and numbers of each generator,
+in `bench/rng_dist.cpp` and `bench/rng_generators.cpp`; GSL draws them one call at a time. The Gaussian
+lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default."""),
+    "stats": ("Summary statistics", """On normal values of the number of variables and of
+observations in the name, 1,000,000 for the sorts, quartiles and quantiles, and 4 variables of 100,000
+for the pooled covariance, in `bench/stats.cpp` and `bench/stats_growth.cpp`."""),
+    "fit": ("Data fitting", """Constructions take 100,000 points, or the `nx` of the name, for `ny`
+functions; searches and interpolations take 1,000,000 random sites, and integrations 10,240 random
+pairs of limits, on a natural cubic of 4096 points, or of the points in the name, in `bench/fit_*.cpp`."""),
 }
 HEAD = """# Performance
 
 Written by `./dev bench` on an {processor}.
 
-Times are nanoseconds for each element, value or site: the best of five short runs in each of three
-rounds through the whole list. A ratio says how many times faster we are than a baseline in the same run;
-for a vector function, in high accuracy. SLEEF runs its SSE2 forms, of 1 ulp where it has a choice. The C
+Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock for
+work on several threads: the best of five short runs, of at least 4 ms each, in each of three rounds
+through the whole list. A ratio says how many times faster we are than a baseline in the same run; for a
+vector function, in high accuracy. SLEEF runs its SSE2 forms, of 1 ulp where it has a choice. The C
 library is free to use this processor's fused multiply-add, which the module never does.
 
 ![High accuracy against SLEEF](performance.svg)
@@ -73,8 +85,9 @@ def gamma_note(lines):
     return GAMMA.format(float=1 / libm["sLGamma"], double=1 / libm["dLGamma"])
 
 
-for section, title in SECTIONS.items():
-    page += f"\n## {title}\n\n{table(line for line in lines if line.section == section)}\n"
+for section, (title, timed) in SECTIONS.items():
+    rows = table(line for line in lines if line.section == section)
+    page += f"\n## {title}\n\n{timed}\n\n{rows}\n"
     if section == "vm":
         page += gamma_note(lines)
 # The comparison with an older build of the module is written by ./dev bench old, and kept.
