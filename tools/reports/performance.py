@@ -3,6 +3,7 @@
 import re
 import statistics
 import sys
+import textwrap
 from collections import namedtuple
 from pathlib import Path
 
@@ -16,11 +17,13 @@ SECTIONS = {
 each function's own, in `bench/vm_*.cpp`. SLEEF has sinpi and cospi, of 0.506 ulp, but no tanpi and no
 functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its functions of radians on the same
 numbers, as the label of each says, and are left out of the chart."""),
-    "frame": ("The vector frame", """Double Exp on 4096 elements, or on one, in
-`bench/vm_frame.cpp`."""),
+    "frame": ("The vector frame", """A polynomial of degree 8 on 4096 doubles, in the frame and in
+a bare loop; double Exp of one element beside the C library's exp; and double Ln of 4096 zeros under
+two error modes; in `bench/vm_frame.cpp`."""),
     "rng": ("Random numbers, 4096 in each call", """Variates of MT19937, and numbers of each generator,
 in `bench/rng_dist.cpp` and `bench/rng_generators.cpp`; GSL draws them one call at a time. The Gaussian
-lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default."""),
+lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default. A skip is one jump of
+2^60 places, beside drawing 10^8 numbers."""),
     "stats": ("Summary statistics", """On normal values of the number of variables and of
 observations in the name, 1,000,000 for the sorts, quartiles and quantiles, and 4 variables of 100,000
 for the pooled covariance, in `bench/stats.cpp` and `bench/stats_growth.cpp`."""),
@@ -87,6 +90,7 @@ def gamma_note(lines):
 
 for section, (title, timed) in SECTIONS.items():
     rows = table(line for line in lines if line.section == section)
+    timed = textwrap.fill(" ".join(timed.split()), 105)
     page += f"\n## {title}\n\n{timed}\n\n{rows}\n"
     if section == "vm":
         page += gamma_note(lines)
