@@ -32,6 +32,9 @@ ROUNDS = 3
 SAMPLE_SECONDS, LONG = 0.004, 0.05
 HEADING = "## Beside numpy and scipy"
 DATA_SETS, LONGEST_LEARNT = 4, 10**6
+# Four threads are timed beside one, unless --one-thread says that the run is held to processors that
+# other work shares, on which a team of threads would wait for its slowest member.
+FOUR_THREADS = "--one-thread" not in sys.argv[1:]
 
 # name, numpy's function, intervals of the arguments, and mpmath's, for the errors.
 FUNCTIONS = [
@@ -90,7 +93,7 @@ class Case:
 
     def __init__(self, section, name, items, prepare, requests, threaded=False):
         self.section, self.name, self.items, self.prepare = section, name, items, prepare
-        self.requests, self.threaded = requests, threaded
+        self.requests, self.threaded = requests, threaded and FOUR_THREADS
         self.theirs = math.inf
         self.ours = {(label, threads): math.inf for label in requests
                      for threads in ((1, 4) if threaded else (1,))}
@@ -336,6 +339,11 @@ def vector_table(cases):
 
 
 def other_table(cases):
+    if not any(case.threaded for case in cases):
+        rows = ["| | numpy or scipy ns | ours ns | times faster |", "|---|---|---|---|"]
+        rows += [f"| {case.name} | {cell(case.theirs)} | {cell(case.ours['ours', 1])} "
+                 f"| {case.ratio('ours'):.2f} |" for case in cases]
+        return "\n".join(rows)
     rows = ["| | numpy or scipy ns | ours ns, 1 thread | 4 threads | times faster: 1 thread | 4 |",
             "|---|---|---|---|---|---|"]
     for case in cases:
@@ -420,7 +428,8 @@ def measure():
     ours.process.stdin.close()
     ours.process.wait()
     return {"cases": [case.results() for case in cases], "busy": processors_busy(),
-            "load": [load_before, os.getloadavg()[0]], "errors": errors()}
+            "load": [load_before, os.getloadavg()[0]], "errors": errors(),
+            "processors": len(os.sched_getaffinity(0))}
 
 
 def write_page(results):
@@ -428,6 +437,13 @@ def write_page(results):
     vector = [case for case in cases if case.section == "vm"]
     other = [case for case in cases if case.section != "vm"]
     (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
+    held = results.get("processors", os.cpu_count())
+    threads = "numpy and scipy run these routines on one thread, so its time stands beside both of ours."
+    if held < os.cpu_count():
+        threads = f"The run was held to {held} of them by `taskset`. " + (
+            threads if any(case.threaded for case in other) else
+            "Each side ran on one thread: on processors that other work shares, a team of threads "
+            "waits for its slowest member.")
     by_name = {case.name: case for case in cases}
     sizes = ("1e+04", "1e+05", "1e+06", "1e+07")
 
@@ -452,8 +468,8 @@ Written by `./dev bench numpy` on an {processor()}, with numpy {np.__version__} 
 through the whole list, and keeps the best of five short runs (of two past 50 ms); times are wall-clock nanoseconds for each
 element, value, point or site, and a ratio says how many times faster we are. The machine was shared:
 its load average was {load_before:.1f} when the run began and {load_after:.1f} when it ended, on
-{os.cpu_count()} processors. numpy and scipy run these routines on one thread, so its time stands beside
-both of ours. A program that calls only vector functions kept {busy:.2f} processors busy.
+{os.cpu_count()} processors. {threads} A program that calls only vector functions kept {busy:.2f}
+processors busy.
 
 Both sides read the same kind of memory: numpy's arrays of 4 MiB or more lie on huge pages where the
 system grants them on request, as this one does, and `zeb_bench` places ours alike. Work whose branches
@@ -521,14 +537,16 @@ high accuracy by more than 0.05.
 
 
 # With --page, only the page is written again, from the results of the last run; with --only REGEX,
-# the cases whose names match are measured and printed, and the page is left as it is.
+# the cases whose names match are measured and printed, and the page is left as it is. --one-thread
+# times our side on one thread alone.
 if __name__ == "__main__":
     saved = BUILD / "numpy.json"
-    if sys.argv[1:2] == ["--only"] and len(sys.argv) == 3:
-        measure_only(sys.argv[2])
+    arguments = [argument for argument in sys.argv[1:] if argument != "--one-thread"]
+    if arguments[:1] == ["--only"] and len(arguments) == 2:
+        measure_only(arguments[1])
         sys.exit()
-    if sys.argv[1:] not in ([], ["--page"]):
-        sys.exit("usage: beside_numpy.py [--page | --only REGEX]")
-    if sys.argv[1:] != ["--page"]:
+    if arguments not in ([], ["--page"]):
+        sys.exit("usage: beside_numpy.py [--one-thread] [--page | --only REGEX]")
+    if arguments != ["--page"]:
         saved.write_text(json.dumps(measure(), indent=1))
     write_page(json.loads(saved.read_text()))
