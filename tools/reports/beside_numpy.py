@@ -96,7 +96,7 @@ class Case:
         self.requests, self.threaded = requests, threaded and FOUR_THREADS
         self.theirs = math.inf
         self.ours = {(label, threads): math.inf for label in requests
-                     for threads in ((1, 4) if threaded else (1,))}
+                     for threads in ((1, 4) if self.threaded else (1,))}
 
     def run(self, ours):
         work = self.prepare()
@@ -438,6 +438,8 @@ def write_page(results):
     other = [case for case in cases if case.section != "vm"]
     (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
     held = results.get("processors", os.cpu_count())
+    runner = "`./dev bench numpy`" if any(case.threaded for case in other) else \
+        "`tools/reports/beside_numpy.py --one-thread`, which `./dev bench numpy` runs without the flag,"
     threads = "numpy and scipy run these routines on one thread, so its time stands beside both of ours."
     if held < os.cpu_count():
         threads = f"The run was held to {held} of them by `taskset`. " + (
@@ -463,7 +465,7 @@ def write_page(results):
             "linear interpolation, np.interp 1e+05 on {} points"))
     section = f"""{HEADING}
 
-Written by `./dev bench numpy` on an {processor()}, with numpy {np.__version__} and scipy
+Written by {runner} on an {processor()}, with numpy {np.__version__} and scipy
 {scipy.__version__} from Debian: each case is timed for numpy or scipy and then for us, in {ROUNDS} rounds
 through the whole list, and keeps the best of five short runs (of two past 50 ms); times are wall-clock nanoseconds for each
 element, value, point or site, and a ratio says how many times faster we are. The machine was shared:
