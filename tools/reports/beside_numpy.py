@@ -361,7 +361,7 @@ def sized(name):
         return None, None
     size = sizes[-1]
     label = re.sub(r", np\.\w+", "", name[:size.start()].rstrip() + name[size.end():])
-    return re.sub(r" (1e\+0\d) on points$", r" at \1 sites", label), size[0]
+    return label.removesuffix(" on points"), size[0]
 
 
 def flatness_table(cases):
@@ -519,7 +519,8 @@ each value grows with the logarithm of their count, which is 1.75 times as large
 10,000. The rest is the caches': 10,000 values fit in the second level, 100,000 do not. Quartiles
 copy the values once and select in the copy; at 10,000,000 values the copy costs about 1 ns a value.
 On a single set of 10,000 values timed again and again they took 10 ns a value, since the processor had
-learnt the branches of their selections.
+learnt the branches of their selections. Interpolation and integration take 100,000 sites or pairs of
+limits on a spline of the column's points, whose pieces leave the caches as it grows.
 
 {flatness_table(other)}
 
