@@ -14,7 +14,7 @@ DOCS = Path(__file__).resolve().parents[2] / "docs"
 # Each section's title, and what its benchmarks time.
 SECTIONS = {
     "vm": ("Vector mathematics, on 4096 elements", """Arguments are spread evenly over an interval of
-each function's own, in `bench/vm_*.cpp`. SLEEF has sinpi and cospi, of 0.506 ulp, but no tanpi and no
+each function's own, in `bench/vm_*.cpp`. Debian's SLEEF 3.5 has sinpi and cospi, of 0.506 ulp, but no tanpi and no
 functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its functions of radians on the same
 numbers, as the label of each says, and are left out of the chart."""),
     "frame": ("The vector frame", """A polynomial of degree 8 on 4096 doubles, in the frame and in
