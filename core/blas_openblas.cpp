@@ -1,6 +1,7 @@
 // The routines of blas.h on OpenBLAS, through its Fortran interface with 32-bit integers.
 #include <omp.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -118,9 +119,16 @@ void Blas<T>::trmm(char side, char uplo, char transa, char diag, Size m, Size n,
   fortran<T>(strmm_, dtrmm_, side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
 }
 
+// OpenBLAS takes a NaN pivot for a positive one and goes on. As LAPACK's own routine and the loops
+// do, the first NaN on the diagonal of the factor is reported as a pivot that is not positive: it
+// stands where the first NaN pivot was.
 template <class T>
 int Blas<T>::potrf(char uplo, Size n, T* a, Size lda) {
-  return fortran_info<T>(spotrf_, dpotrf_, uplo, n, a, lda);
+  if (const int info = fortran_info<T>(spotrf_, dpotrf_, uplo, n, a, lda)) return info;
+  for (Size j = 0; j < n; ++j) {
+    if (std::isnan(a[j * lda + j])) return int(j + 1);
+  }
+  return 0;
 }
 
 template <class T>

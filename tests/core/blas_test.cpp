@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace zeb {
@@ -157,6 +158,15 @@ TYPED_TEST(LinearAlgebra, FactorsAndInverses) {
   singular(2, 2) = 0;
   EXPECT_EQ(lapack::trtri('U', 'N', 4, singular.data(), singular.ld), 3);
   EXPECT_EQ(lapack::potrf('L', 4, singular.data(), singular.ld), 3);
+
+  // A NaN pivot is not positive, whether it was given or comes of a NaN above it.
+  for (const auto& [i, j, info] : {std::tuple{2, 2, 3}, {0, 1, 2}, {1, 3, 4}}) {
+    auto undefined = identity;
+    undefined(i, j) = std::numeric_limits<T>::quiet_NaN();
+    EXPECT_EQ(lapack::potrf('U', 4, undefined.data(), undefined.ld), info) << i << ", " << j;
+    undefined = undefined.transposed();
+    EXPECT_EQ(lapack::potrf('L', 4, undefined.data(), undefined.ld), info) << i << ", " << j;
+  }
 }
 
 TYPED_TEST(LinearAlgebra, EigenvaluesAscendAndVectorsDiagonalise) {

@@ -288,6 +288,25 @@ TYPED_TEST(Missing, AStepTakesAVariateForEachValueAndPTimesNuPlusOne) {
   }
 }
 
+// Finite starts whose moments overflow: a variance or a posterior scale that comes out NaN is not
+// positive definite, and no value is left missing or imputed as a NaN.
+TYPED_TEST(Missing, MomentsThatOverflowAreNotPositiveDefinite) {
+  using T = TypeParam;
+  constexpr T kLargest = std::numeric_limits<T>::max() / 2;
+  const struct {
+    T mean, variance;
+    QlxStatus status;
+  } cases[] = {{kLargest, 0, QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE},
+               {0, kLargest, QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE}};
+  for (const auto& [mean, variance, status] : cases) {
+    Imputation<T> task(Sample<T>::of({kMark<T>}), 1, 1);
+    task.set_integers(QLX_SS_ID_MISSING_START_SIZE, {2});
+    task.set_reals(QLX_SS_ID_MISSING_START, {mean, variance});
+    task.set_prior({0, 1, 2, 1});
+    EXPECT_EQ(task.run(), status) << mean << ", " << variance;
+  }
+}
+
 TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
   using T = TypeParam;
   Imputation<T> task(with_gaps(normal_sample<T>(3, 20), in_five_patterns), 1, 1);
