@@ -2,6 +2,7 @@
 // each compute routine with any estimates and methods; basic estimates of data in chunks, against
 // one call; and imputation with priors of any size.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -360,10 +361,15 @@ void impute(Input& in) {
   int64_t p = in.within(1, 3), n = in.within(1, 12);
   int64_t storage = in.flag() ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
   std::vector<double> x = in.array<double>(p * n);
+  // Missing is a quiet NaN with its sign set; a signalling NaN with its sign set is observed.
+  const auto is_marked = [](double v) {
+    constexpr uint64_t kMark = 0xFFF8000000000000;
+    return (std::bit_cast<uint64_t>(v) & kMark) == kMark;
+  };
   int64_t missing = 0;
   for (double& v : x) {
     if (in.pick(4) == 0) v = -NAN;
-    missing += std::signbit(v) && std::isnan(v);
+    missing += is_marked(v);
   }
   if (missing == 0) x[0] = -NAN, missing = 1;
   const int64_t imputations = in.within(1, 3), steps = in.within(1, 4), block = p * (p + 3) / 2;

@@ -1,6 +1,7 @@
 // Multiple imputation: its EM estimate, its draws of values and its draws of parameters.
 #include <algorithm>
 
+#include "simd/lanes.h"
 #include "stats/covariance/matrix.h"
 #include "zeb/rng.h"
 
@@ -304,6 +305,26 @@ TYPED_TEST(Missing, MomentsThatOverflowAreNotPositiveDefinite) {
     task.set_reals(QLX_SS_ID_MISSING_START, {mean, variance});
     task.set_prior({0, 1, 2, 1});
     EXPECT_EQ(task.run(), status) << mean << ", " << variance;
+  }
+}
+
+// A signalling NaN with its sign set, and a quiet one without, are observed: they are not counted,
+// and they spoil the moments, which leaves no variance to draw from.
+TYPED_TEST(Missing, OnlyAQuietNaNWithItsSignSetIsMissing) {
+  using T = TypeParam;
+  constexpr Bits<T> kSignalling = Ieee<T>::kSignBit | Ieee<T>::kExponentMask | 1;
+  const T signalling = from_bits(kSignalling);
+  const T unsigned_quiet = std::numeric_limits<T>::quiet_NaN();
+  const Sample<T> sample =
+      Sample<T>::of({1, kMark<T>, signalling, 2, kMark<T>, unsigned_quiet, kMark<T>, 4});
+  for (const auto& [marked, status] : {std::pair{3, QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE},
+                                       {4, QLX_SS_BAD_MISSING_COUNT},
+                                       {5, QLX_SS_BAD_MISSING_COUNT}}) {
+    Imputation<T> task(sample, 1, 1);
+    task.parameters()[4] = T(marked);
+    task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {marked});
+    EXPECT_EQ(task.run(), status) << marked;
+    EXPECT_EQ(bits(task[QLX_SS_ID_DATA][2]), kSignalling);
   }
 }
 
