@@ -184,6 +184,44 @@ TYPED_TEST(Interpolate, CubicDerivativesKeepTheirOrderOfOperations) {
   }
 }
 
+// A Hyman construction refuses two points and leaves the caller's coefficients, which every site
+// then meets on the one piece as ((c3 t + c2) t + c1) t + c0, by each path. Only that form makes a
+// NaN: 0 times an infinite t where the cubic term is 0, and on a uniform partition whose step
+// overflows, the left end j h + x[0] of piece 0, which is 0 times an infinite h plus x[0].
+TYPED_TEST(Interpolate, TwoPointsOfAHymanSplineMeetOnePieceAsTheFormSays) {
+  using T = TypeParam;
+  const T x[] = {0, 2}, y[] = {1, 3};
+  const std::vector<T> ends = {-kInfinity<T>, -1, 0, 1, 2, 3, kInfinity<T>};
+  for (const std::vector<T>& c : {std::vector<T>{1, 2, -1, 0.5}, {1, 0, 0, 0}}) {
+    const OwnedTask<T> task(2, x, FIT_GENERAL, 1, y);
+    std::vector<T> coefficients = c;
+    task.describe(FIT_ORDER_CUBIC, FIT_TYPE_HYMAN, coefficients.data());
+    EXPECT_EQ(FIT(DFHymanCubicSpline1D)(task, 0, nullptr, threads(1)), FIT_TOO_FEW_POINTS);
+    EXPECT_EQ(coefficients, c);
+    for (const i64 nsite : {1, 7, 70}) {
+      std::vector<T> sites, expected;
+      for (i64 k = 0; k < nsite; ++k) {
+        const T t = sites.emplace_back(ends[k % ends.size()]) - x[0];
+        expected.push_back(((c[3] * t + c[2]) * t + c[1]) * t + c[0]);
+      }
+      const std::vector<T> found = Call<T>{task, sites}.results();
+      for (i64 k = 0; k < nsite; ++k) {
+        EXPECT_TRUE(found[k] == expected[k] || (std::isnan(found[k]) && std::isnan(expected[k])))
+            << nsite << " sites, at " << sites[k] << ": " << found[k];
+      }
+    }
+  }
+
+  const T widest = std::numeric_limits<T>::max() / 4 * 3, overflowing[] = {-widest, widest};
+  T constant[] = {1, 0, 0, 0};
+  for (const i64 xhint : {FIT_GENERAL, FIT_UNIFORM}) {
+    const OwnedTask<T> task(2, overflowing, xhint, 1, y);
+    task.describe(FIT_ORDER_CUBIC, FIT_TYPE_HYMAN, constant);
+    const T value = Call<T>{task, {0}}.results()[0];
+    EXPECT_EQ(std::isnan(value), xhint == FIT_UNIFORM) << value;
+  }
+}
+
 TYPED_TEST(Interpolate, OddOrderEntries) {
   using T = TypeParam;
   T x[] = {0, 1}, c[] = {1, 2};
