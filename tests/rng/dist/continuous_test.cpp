@@ -179,6 +179,26 @@ TEST(Continuous, CandidatesTakenAsTheyAreKeepTheSupport) {
   }
 }
 
+// Float gamma of each method, on streams stuck where its hat reaches infinity or its test never
+// accepts, and on a short cycle: every variate lies in [a, ∞), with or without the accurate flag.
+TEST(Continuous, FloatGammaStaysInItsSupport) {
+  constexpr float kA = -2.5f;
+  const std::vector<float> streams[] = {{0}, {1}, {1 - 0x1p-24f}, {0x1p-24f}, {0.5f, 1, 0, 0.25f}};
+  for (const float shape : {1e-30f, 1e-3f, 0.3f, 0.6f, 0.9f, 1.0f, 2.5f, 3e38f}) {
+    for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
+      for (const std::vector<float>& numbers : streams) {
+        std::vector<float> r(40);
+        ASSERT_EQ(_qlxsRngGamma(method, Scripted<float>(numbers), 40, r.data(), shape, kA, 1),
+                  QLX_OK);
+        for (const float v : r) {
+          EXPECT_TRUE(v >= kA && v < kInf)
+              << "shape " << shape << ", method " << method << ": " << v << " from " << numbers[0];
+        }
+      }
+    }
+  }
+}
+
 TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
   static int reports;
   reports = 0;
