@@ -102,6 +102,17 @@ check_libraries() {
   ((count == 4)) || fail "$count libraries, built and installed, where there are two of each"
 }
 
+# Programs that a command would start, which only leave their names in $work/started and fail.
+stubs=$work/stubs
+make_stubs() {
+  local program
+  mkdir -p "$stubs"
+  for program in apt-get sudo dpkg-query cmake ctest ninja python3 clang-format git qemu-x86_64; do
+    printf '#!/bin/sh\necho %s >>"%s"\nexit 1\n' "$program" "$work/started" >"$stubs/$program"
+    chmod +x "$stubs/$program"
+  done
+}
+
 # The commands that ./dev's usage lists.
 listed_commands() { "$source/dev" --help | sed -n 's/^  \([a-z]\+\).*/\1/p' | sort -u; }
 
@@ -109,12 +120,7 @@ listed_commands() { "$source/dev" --help | sed -n 's/^  \([a-z]\+\).*/\1/p' | so
 # command would start first only leave their names in a log. Each command that ./dev defines is
 # listed, and each that the guides name is defined.
 check_dev_help() {
-  local stubs=$work/stubs program command option
-  mkdir -p "$stubs"
-  for program in apt-get sudo dpkg-query cmake ctest ninja python3 clang-format git qemu-x86_64; do
-    printf '#!/bin/sh\necho %s >>"%s"\nexit 1\n' "$program" "$work/started" >"$stubs/$program"
-    chmod +x "$stubs/$program"
-  done
+  local command option
   for command in $(listed_commands); do
     for option in --help -h; do
       PATH=$stubs:$PATH "$source/dev" "$command" $option >"$work/help" 2>&1 &&
@@ -135,13 +141,108 @@ check_dev_help() {
     fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
 }
 
+# Each command refuses what it does not take, with its own usage and a nonzero exit, and starts
+# nothing: a mistyped `--check` reformats no file. A word that is no command is named, a name that
+# is none of a command's is named with those it might have meant or all of them, and ZEB_JOBS is
+# named where it is no number of jobs. Each case gives what the refusal says, then the command.
+check_dev_refusals() {
+  local case expected line words command
+  local cases=(
+    "./dev format: --chek is not an argument that it takes|./dev format --chek"
+    "./dev build: it takes no arguments, and was given --release|./dev build --release"
+    "./dev demo: it takes no arguments, and was given again|./dev demo again"
+    "./dev races: it takes no arguments|./dev races now"
+    "./dev oldest: it takes no arguments|./dev oldest now"
+    "./dev: bogus is no command; the commands are build demo test|./dev bogus"
+    "./dev: tset is no command; did you mean test?|./dev tset"
+    "./dev: no command given|./dev"
+    "./dev: --version is no command|./dev --version"
+    "./dev test: no test folder is named explog; did you mean vm_explog?|./dev test explog"
+    "./dev test: no test folder is named nosuchfolder; the folders are: core digest|./dev test rng nosuchfolder"
+    "./dev test: --verbose is an option, and it takes none|./dev test --verbose"
+    "./dev sanitize: no test folder is named basic; did you mean stats_basic, vm_basic?|./dev sanitize basic"
+    "./dev windows: no test folder is named nosuchfolder|./dev windows nosuchfolder"
+    "./dev fuzz: 0 is not a whole number of seconds, 1 or more; no family is named 0|./dev fuzz 0"
+    "./dev fuzz: no family is named image; did you mean images?|./dev fuzz 60 image"
+    "./dev tables: no tools/tables/nosuchtable.py writes tables; the tables are:|./dev tables nosuchtable"
+    "./dev bench: b is not an argument that it takes|./dev bench old a b"
+    "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs, 1 or more|ZEB_JOBS=abc ./dev test rng"
+    "./dev build: ZEB_JOBS is '0', where it should be a number of jobs, 1 or more|ZEB_JOBS=0 ./dev build"
+  )
+  : >"$work/started"
+  for case in "${cases[@]}"; do
+    expected=${case%%|*} line=${case#*|}
+    read -ra words <<<"$line"
+    command=$(sed -n 's|.*\./dev \([a-z]\+\).*|\1|p' <<<"$line")
+    (cd "$source" && PATH=$stubs:$PATH env "${words[@]}" >"$work/refused" 2>&1) &&
+      fail "$line exits 0"
+    grep -qF -- "$expected" "$work/refused" || fail "$line says $(head -c 300 "$work/refused")"
+    ! listed_commands | grep -qx "$command" || grep -q "^usage: ./dev $command\b" "$work/refused" ||
+      fail "$line gives not its usage"
+  done
+  [[ ! -s $work/started ]] || fail "a refused command started $(sort -u "$work/started" | xargs)"
+}
+
+# Where a regular expression selects no function of a sweep or no benchmark, which only a build
+# knows, the command says so, names those that it might have meant, and runs none. A checkout whose
+# build is done has programs that list a few names, and log what else they are asked.
+check_dev_names() {
+  local checkout=$work/built fakes=$work/built-stubs log=$work/built.log
+  mkdir -p "$checkout/build/bin" "$fakes"
+  cp "$source/dev" "$checkout/" && (cd "$source" && cp --parents tests/vm/sweep_costs "$checkout")
+  printf 'ZEB_BUILD_TESTS:BOOL=ON\nZEB_BUILD_BENCHMARKS:BOOL=ON\n' >"$checkout/build/CMakeCache.txt"
+  touch "$checkout/build/build.ninja"
+  printf '#!/bin/sh\necho installed\n' >"$fakes/dpkg-query"
+  printf '#!/bin/sh\n' >"$fakes/cmake"
+  printf '#!/bin/sh\necho git "$@" >>"%s"\nexit 1\n' "$log" >"$fakes/git"
+  cat >"$checkout/build/bin/test_vm_fake" <<TEXT
+#!/bin/sh
+case "\$*" in
+  *--gtest_list_tests*) printf 'DISABLED_Sweep.\\n  sExp\\n  dExp\\n' ;;
+  *) echo test_vm_fake "\$@" >>"$log"; exit 1 ;;
+esac
+TEXT
+  cat >"$checkout/build/bin/zeb_bench" <<TEXT
+#!/bin/sh
+case "\$1" in
+  --benchmark_list_tests=true)
+    printf 'vm/sExp/HA/x\\nvm/dExp/HA/x\\nrng/MT19937/double\\n' | grep -E -- "\${2#*=}" ;;
+  *) echo zeb_bench "\$@" >>"$log" ;;
+esac
+TEXT
+  chmod +x "$fakes"/* "$checkout"/build/bin/*
+  local case expected line words
+  local cases=(
+    "./dev sweep: no function is named nosuchfunction; the functions are sExp dExp|./dev sweep nosuchfunction"
+    "./dev sweep: no function is named exp; did you mean sExp, dExp?|./dev sweep exp"
+    "./dev bench: no benchmark's name matches dexp; did you mean vm/dExp?|./dev bench dexp"
+    "./dev bench: no vector function's name matches sexp; did you mean sExp?|./dev bench old sexp"
+  )
+  : >"$log"
+  for case in "${cases[@]}"; do
+    expected=${case%%|*} line=${case#*|}
+    read -ra words <<<"$line"
+    (cd "$checkout" && PATH=$fakes:$PATH "${words[@]}" >"$work/refused" 2>&1 <&-) &&
+      fail "$line exits 0"
+    grep -qF -- "$expected" "$work/refused" || fail "$line says $(head -c 300 "$work/refused")"
+  done
+  [[ ! -s $log ]] || fail "a sweep or benchmark that selects nothing started $(cat "$log")"
+  # The names that match are taken.
+  (cd "$checkout" && export PATH=$fakes:$PATH && ZEB_STEP=1 ./dev sweep sExp; ./dev bench sExp) \
+    >"$work/taken" 2>&1 <&-
+  grep -q 'test_vm_fake .*--gtest_filter=DISABLED_Sweep.sExp$' "$log" &&
+    grep -qx 'zeb_bench --benchmark_filter=sExp' "$log" ||
+    fail "./dev sweep sExp and ./dev bench sExp ran $(cat "$log"): $(head -c 300 "$work/taken")"
+}
+
 # A build and a demo install none of the tests' packages, and configure a folder without the tests
 # where GoogleTest is absent; every command that builds the tests installs all of those packages,
 # and gives the tests to a folder that a demo made. A copy of ./dev runs with stubs that take every
 # package for missing and log what apt-get and cmake are asked, and cmake stops each command there.
 check_dev_packages() {
   local checkout=$work/checkout stubs=$work/package-stubs log=$work/asked command package
-  mkdir -p "$checkout/build" "$stubs" && cp "$source/dev" "$checkout/"
+  mkdir -p "$checkout/build" "$stubs" && cp "$source/dev" "$checkout/" &&
+    (cd "$source" && find tests -name CMakeLists.txt -exec cp --parents {} "$checkout" \;)
   printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
   printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
   for program in apt-get cmake; do
@@ -186,12 +287,14 @@ check_dlls() {
 }
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
+make_stubs
 "$CMAKE" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || {
   cat "$work/log"
   fail "the install"
   exit 1
 }
-checks=(dev_help dev_packages cmake_package versions pkg_config headers libraries)
+checks=(dev_help dev_refusals dev_names dev_packages cmake_package versions pkg_config headers
+  libraries)
 ! for_windows || checks=(cmake_package versions pkg_config headers dlls)
 for check in "${checks[@]/#/check_}"; do
   before=$failures
