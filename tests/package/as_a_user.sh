@@ -130,7 +130,7 @@ check_dev_help() {
   done
   [[ ! -s $work/started ]] || fail "./dev COMMAND --help started $(sort -u "$work/started" | xargs)"
   "$source/dev" --help >/dev/null || fail "./dev --help exits $?"
-  ! "$source/dev" >/dev/null 2>&1 || fail "./dev without a command exits 0"
+  "$source/dev" help test | grep -q '^usage: ./dev test ' || fail "./dev help test gives not its usage"
   local defined named
   defined=$(grep -o '^command_[a-z]*' "$source/dev" | sed 's/^command_//' | sort -u)
   [[ $defined == "$(listed_commands)" ]] ||
@@ -141,12 +141,28 @@ check_dev_help() {
     fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
 }
 
+# refused FOLDER STUBS CASE...: each case, what a refusal says and then a command line, run in the
+# folder with the stubs first on the path, fails with that and with the command's usage.
+refused() {
+  local folder=$1 stubs=$2 case expected line words command
+  shift 2
+  for case in "$@"; do
+    expected=${case%%|*} line=${case#*|}
+    read -ra words <<<"$line"
+    command=$(sed -n 's|.*\./dev \([a-z]\+\).*|\1|p' <<<"$line")
+    (cd "$folder" && PATH=$stubs:$PATH env "${words[@]}" >"$work/refused" 2>&1 <&-) &&
+      fail "$line exits 0"
+    grep -qF -- "$expected" "$work/refused" || fail "$line says $(head -c 300 "$work/refused")"
+    ! listed_commands | grep -qx "$command" || grep -q "^usage: ./dev $command\b" "$work/refused" ||
+      fail "$line gives not its usage"
+  done
+}
+
 # Each command refuses what it does not take, with its own usage and a nonzero exit, and starts
 # nothing: a mistyped `--check` reformats no file. A word that is no command is named, a name that
 # is none of a command's is named with those it might have meant or all of them, and ZEB_JOBS is
 # named where it is no number of jobs. Each case gives what the refusal says, then the command.
 check_dev_refusals() {
-  local case expected line words command
   local cases=(
     "./dev format: --chek is not an argument that it takes|./dev format --chek"
     "./dev build: it takes no arguments, and was given --release|./dev build --release"
@@ -157,6 +173,7 @@ check_dev_refusals() {
     "./dev: tset is no command; did you mean test?|./dev tset"
     "./dev: no command given|./dev"
     "./dev: --version is no command|./dev --version"
+    "./dev: bogus is no command|./dev help bogus"
     "./dev test: no test folder is named explog; did you mean vm_explog?|./dev test explog"
     "./dev test: no test folder is named nosuchfolder; the folders are: core digest|./dev test rng nosuchfolder"
     "./dev test: --verbose is an option, and it takes none|./dev test --verbose"
@@ -170,16 +187,7 @@ check_dev_refusals() {
     "./dev build: ZEB_JOBS is '0', where it should be a number of jobs, 1 or more|ZEB_JOBS=0 ./dev build"
   )
   : >"$work/started"
-  for case in "${cases[@]}"; do
-    expected=${case%%|*} line=${case#*|}
-    read -ra words <<<"$line"
-    command=$(sed -n 's|.*\./dev \([a-z]\+\).*|\1|p' <<<"$line")
-    (cd "$source" && PATH=$stubs:$PATH env "${words[@]}" >"$work/refused" 2>&1) &&
-      fail "$line exits 0"
-    grep -qF -- "$expected" "$work/refused" || fail "$line says $(head -c 300 "$work/refused")"
-    ! listed_commands | grep -qx "$command" || grep -q "^usage: ./dev $command\b" "$work/refused" ||
-      fail "$line gives not its usage"
-  done
+  refused "$source" "$stubs" "${cases[@]}"
   [[ ! -s $work/started ]] || fail "a refused command started $(sort -u "$work/started" | xargs)"
 }
 
@@ -211,7 +219,6 @@ case "\$1" in
 esac
 TEXT
   chmod +x "$fakes"/* "$checkout"/build/bin/*
-  local case expected line words
   local cases=(
     "./dev sweep: no function is named nosuchfunction; the functions are sExp dExp|./dev sweep nosuchfunction"
     "./dev sweep: no function is named exp; did you mean sExp, dExp?|./dev sweep exp"
@@ -219,13 +226,7 @@ TEXT
     "./dev bench: no vector function's name matches sexp; did you mean sExp?|./dev bench old sexp"
   )
   : >"$log"
-  for case in "${cases[@]}"; do
-    expected=${case%%|*} line=${case#*|}
-    read -ra words <<<"$line"
-    (cd "$checkout" && PATH=$fakes:$PATH "${words[@]}" >"$work/refused" 2>&1 <&-) &&
-      fail "$line exits 0"
-    grep -qF -- "$expected" "$work/refused" || fail "$line says $(head -c 300 "$work/refused")"
-  done
+  refused "$checkout" "$fakes" "${cases[@]}"
   [[ ! -s $log ]] || fail "a sweep or benchmark that selects nothing started $(cat "$log")"
   # The names that match are taken.
   (cd "$checkout" && export PATH=$fakes:$PATH && ZEB_STEP=1 ./dev sweep sExp; ./dev bench sExp) \
