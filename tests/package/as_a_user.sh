@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # as_a_user.sh SOURCE BUILD WORK VERSION LIBDIR
-# Asks the checkout SOURCE's ./dev for help, installs the build BUILD into a fresh prefix in WORK,
-# and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
+# Asks the checkout SOURCE's ./dev for help and gives it what it should refuse, installs the build
+# BUILD into a fresh prefix in WORK, and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
 # build; a build for Windows also gives its TOOLCHAIN file and its EMULATOR. Each check says what
 # it found wrong, and the others go on.
 set -uo pipefail
