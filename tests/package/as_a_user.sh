@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # as_a_user.sh SOURCE BUILD WORK VERSION LIBDIR
 # Asks the checkout SOURCE's ./dev for help and gives it what it should refuse, installs the build
-# BUILD into a fresh prefix in WORK, and uses that as an outside project would. CMAKE, GENERATOR, CC and CXX name the tools of the
-# build; a build for Windows also gives its TOOLCHAIN file and its EMULATOR. Each check says what
-# it found wrong, and the others go on.
+# BUILD into a fresh prefix in WORK, and uses that as an outside project would. CMAKE, GENERATOR,
+# CC and CXX name the tools of the build; a build for Windows also gives its TOOLCHAIN file and its
+# EMULATOR. Each check says what it found wrong, and the others go on.
 set -uo pipefail
 source=$1 build=$2 work=$3 version=$4 libdir=$5
 prefix=$work/prefix
@@ -130,7 +130,8 @@ check_dev_help() {
   done
   [[ ! -s $work/started ]] || fail "./dev COMMAND --help started $(sort -u "$work/started" | xargs)"
   "$source/dev" --help >/dev/null || fail "./dev --help exits $?"
-  "$source/dev" help test | grep -q '^usage: ./dev test ' || fail "./dev help test gives not its usage"
+  "$source/dev" help test | grep -q '^usage: ./dev test ' ||
+    fail "./dev help test gives not its usage"
   local defined named
   defined=$(grep -o '^command_[a-z]*' "$source/dev" | sed 's/^command_//' | sort -u)
   [[ $defined == "$(listed_commands)" ]] ||
@@ -141,13 +142,14 @@ check_dev_help() {
     fail "the guides name ./dev $(comm -23 <(echo "$named") <(echo "$defined") | xargs)"
 }
 
-# refused FOLDER STUBS CASE...: each case, what a refusal says and then a command line, run in the
-# folder with the stubs first on the path, fails with that and with the command's usage.
+# refused FOLDER STUBS [LINE SAYS]...: each command line, run in the folder with the stubs first on
+# the path, fails, says what follows it, and gives the command's usage.
 refused() {
-  local folder=$1 stubs=$2 case expected line words command
+  local folder=$1 stubs=$2 line expected words command
   shift 2
-  for case in "$@"; do
-    expected=${case%%|*} line=${case#*|}
+  while (($#)); do
+    line=$1 expected=$2
+    shift 2
     read -ra words <<<"$line"
     command=$(sed -n 's|.*\./dev \([a-z]\+\).*|\1|p' <<<"$line")
     (cd "$folder" && PATH=$stubs:$PATH env "${words[@]}" >"$work/refused" 2>&1 <&-) &&
@@ -161,30 +163,51 @@ refused() {
 # Each command refuses what it does not take, with its own usage and a nonzero exit, and starts
 # nothing: a mistyped `--check` reformats no file. A word that is no command is named, a name that
 # is none of a command's is named with those it might have meant or all of them, and ZEB_JOBS is
-# named where it is no number of jobs. Each case gives what the refusal says, then the command.
+# named where it is no number of jobs. Each command line is followed by what it says.
 check_dev_refusals() {
   local cases=(
-    "./dev format: --chek is not an argument that it takes|./dev format --chek"
-    "./dev build: it takes no arguments, and was given --release|./dev build --release"
-    "./dev demo: it takes no arguments, and was given again|./dev demo again"
-    "./dev races: it takes no arguments|./dev races now"
-    "./dev oldest: it takes no arguments|./dev oldest now"
-    "./dev: bogus is no command; the commands are build demo test|./dev bogus"
-    "./dev: tset is no command; did you mean test?|./dev tset"
-    "./dev: no command given|./dev"
-    "./dev: --version is no command|./dev --version"
-    "./dev: bogus is no command|./dev help bogus"
-    "./dev test: no test folder is named explog; did you mean vm_explog?|./dev test explog"
-    "./dev test: no test folder is named nosuchfolder; the folders are: core digest|./dev test rng nosuchfolder"
-    "./dev test: --verbose is an option, and it takes none|./dev test --verbose"
-    "./dev sanitize: no test folder is named basic; did you mean stats_basic, vm_basic?|./dev sanitize basic"
-    "./dev windows: no test folder is named nosuchfolder|./dev windows nosuchfolder"
-    "./dev fuzz: 0 is not a whole number of seconds, 1 or more; no family is named 0|./dev fuzz 0"
-    "./dev fuzz: no family is named image; did you mean images?|./dev fuzz 60 image"
-    "./dev tables: no tools/tables/nosuchtable.py writes tables; the tables are:|./dev tables nosuchtable"
-    "./dev bench: b is not an argument that it takes|./dev bench old a b"
-    "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs, 1 or more|ZEB_JOBS=abc ./dev test rng"
-    "./dev build: ZEB_JOBS is '0', where it should be a number of jobs, 1 or more|ZEB_JOBS=0 ./dev build"
+    "./dev format --chek"
+      "./dev format: --chek is not an argument that it takes"
+    "./dev build --release"
+      "./dev build: it takes no arguments, and was given --release"
+    "./dev demo again"
+      "./dev demo: it takes no arguments, and was given again"
+    "./dev races now"
+      "./dev races: it takes no arguments"
+    "./dev oldest now"
+      "./dev oldest: it takes no arguments"
+    "./dev bogus"
+      "./dev: bogus is no command; the commands are build demo test"
+    "./dev tset"
+      "./dev: tset is no command; did you mean test?"
+    "./dev"
+      "./dev: no command given"
+    "./dev --version"
+      "./dev: --version is no command"
+    "./dev help bogus"
+      "./dev: bogus is no command"
+    "./dev test explog"
+      "./dev test: no test folder is named explog; did you mean vm_explog?"
+    "./dev test rng nosuchfolder"
+      "./dev test: no test folder is named nosuchfolder; the folders are: core digest"
+    "./dev test --verbose"
+      "./dev test: --verbose is an option, and it takes none"
+    "./dev sanitize basic"
+      "./dev sanitize: no test folder is named basic; did you mean stats_basic, vm_basic?"
+    "./dev windows nosuchfolder"
+      "./dev windows: no test folder is named nosuchfolder"
+    "./dev fuzz 0"
+      "./dev fuzz: 0 is not a whole number of seconds, 1 or more; no family is named 0"
+    "./dev fuzz 60 image"
+      "./dev fuzz: no family is named image; did you mean images?"
+    "./dev tables nosuchtable"
+      "./dev tables: no tools/tables/nosuchtable.py writes tables; the tables are:"
+    "./dev bench old a b"
+      "./dev bench: b is not an argument that it takes"
+    "ZEB_JOBS=abc ./dev test rng"
+      "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs, 1 or more"
+    "ZEB_JOBS=0 ./dev build"
+      "./dev build: ZEB_JOBS is '0', where it should be a number of jobs, 1 or more"
   )
   : >"$work/started"
   refused "$source" "$stubs" "${cases[@]}"
@@ -220,10 +243,14 @@ esac
 TEXT
   chmod +x "$fakes"/* "$checkout"/build/bin/*
   local cases=(
-    "./dev sweep: no function is named nosuchfunction; the functions are sExp dExp|./dev sweep nosuchfunction"
-    "./dev sweep: no function is named exp; did you mean sExp, dExp?|./dev sweep exp"
-    "./dev bench: no benchmark's name matches dexp; did you mean vm/dExp?|./dev bench dexp"
-    "./dev bench: no vector function's name matches sexp; did you mean sExp?|./dev bench old sexp"
+    "./dev sweep nosuchfunction"
+      "./dev sweep: no function is named nosuchfunction; the functions are sExp dExp"
+    "./dev sweep exp"
+      "./dev sweep: no function is named exp; did you mean sExp, dExp?"
+    "./dev bench dexp"
+      "./dev bench: no benchmark's name matches dexp; did you mean vm/dExp?"
+    "./dev bench old sexp"
+      "./dev bench: no vector function's name matches sexp; did you mean sExp?"
   )
   : >"$log"
   refused "$checkout" "$fakes" "${cases[@]}"
