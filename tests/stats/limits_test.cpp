@@ -1,0 +1,143 @@
+// Sizes at the limits of the task's integers: matrices of 2^31 and 2^32 elements, and observations
+// whose places p·n leave 32 bits. The arrays are ranges whose pages repeat one block, so only the
+// elements that a routine must read are set, and every other one is a NaN.
+#include <climits>
+#include <cmath>
+#include <map>
+
+#include "stats/fixture.h"
+#include "support/address_space.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr i64 kFull = QLX_SS_MATRIX_FULL, kLower = QLX_SS_MATRIX_LOWER_PACKED,
+              kUpper = QLX_SS_MATRIX_UPPER_PACKED;
+
+// The place of element (i, j), i <= j, of a symmetric matrix of order p in a storage form.
+i64 place(i64 form, i64 p, i64 i, i64 j) {
+  if (form == kLower) return j * (j + 1) / 2 + i;
+  if (form == kUpper) return i * p - i * (i - 1) / 2 + (j - i);
+  return i * p + j;
+}
+
+i64 elements(i64 form, i64 p) { return form == kFull ? p * p : p * (p + 1) / 2; }
+
+// A symmetric matrix of which only `entries` are set, on pages that repeat one block.
+template <class T>
+class SparseMatrix {
+ public:
+  struct Entry {
+    i64 i, j;
+    T value;
+  };
+
+  SparseMatrix(i64 form, i64 p, std::initializer_list<Entry> entries)
+      : cells_(size_t(elements(form, p)) * sizeof(T)) {
+    if (!cells_.mapped()) return;
+    constexpr size_t kPeriod = RepeatedArray::kBlock / sizeof(T);
+    std::map<size_t, T> values;
+    for (const Entry& e : entries) {
+      const size_t at = size_t(place(form, p, e.i, e.j)) % kPeriod;
+      EXPECT_TRUE(values.emplace(at, e.value).second) << "two entries share a place";
+    }
+    cells_.fill<T>(kPeriod, [&](size_t k) {
+      const auto found = values.find(k);
+      return found == values.end() ? T(NAN) : found->second;
+    });
+  }
+
+  bool mapped() const { return cells_.mapped(); }
+  T* get() const { return cells_.get<T>(); }
+
+ private:
+  RepeatedArray cells_;
+};
+
+// The partial covariance of variables 1 and p - 2 with p - 1 held fixed, of the covariance
+// 4 2 1 / 2 2 1 / 1 1 1 among the three, is 3 1 / 1 1: its elements lie past 2^31 and 2^32.
+template <class T>
+void expect_partial_covariance_far_in(i64 form, bool wide) {
+  constexpr i64 p = 1 << 16, a = 1, b = p - 2, c = p - 1;
+  SCOPED_TRACE(testing::Message() << "form " << form << (wide ? ", 64-bit" : ", 32-bit"));
+  const SparseMatrix<T> cov(form, p,
+                            {{a, a, 4}, {a, b, 2}, {a, c, 1}, {b, b, 2}, {b, c, 1}, {c, c, 1}});
+  if (!cov.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+
+  Task<T> task(Sample<T>::random(p, 0), kByVariable, wide);
+  std::vector<i64> marks(p, 0);
+  marks[a] = marks[b] = QLX_SS_PARTIAL_OF;
+  marks[c] = QLX_SS_PARTIAL_GIVEN;
+  task.set_integers(QLX_SS_ID_PARTIAL_INDICES, marks);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {form});
+  const auto edit = for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask);
+  ASSERT_EQ(edit(task.get(), QLX_SS_ID_COV, cov.get()), QLX_SS_OK);
+  for (const i64 result_form : {kFull, kLower, kUpper}) {
+    task.set_integers(QLX_SS_ID_PARTIAL_COV_STORAGE, {result_form});
+    task.set_integers(QLX_SS_ID_PARTIAL_COR_STORAGE, {result_form});
+    task.add_result(QLX_SS_ID_PARTIAL_COV, elements(result_form, 2));
+    task.add_result(QLX_SS_ID_PARTIAL_COR, elements(result_form, 2));
+    ASSERT_EQ(task.compute({_qlxsSSPartialCovariance, _qlxdSSPartialCovariance},
+                           QLX_SS_PARTIAL_COV | QLX_SS_PARTIAL_COR, QLX_SS_METHOD_DEFAULT),
+              QLX_SS_OK);
+    const std::vector<T>&partial = task[QLX_SS_ID_PARTIAL_COV], &cor = task[QLX_SS_ID_PARTIAL_COR];
+    EXPECT_EQ(partial[place(result_form, 2, 0, 0)], 3);
+    EXPECT_EQ(partial[place(result_form, 2, 0, 1)], 1);
+    EXPECT_EQ(partial[place(result_form, 2, 1, 1)], 1);
+    EXPECT_EQ(cor[place(result_form, 2, 0, 0)], 3);
+    EXPECT_NEAR(cor[place(result_form, 2, 0, 1)], 1 / std::sqrt(3.0), 1e-6);
+    EXPECT_EQ(cor[place(result_form, 2, 1, 1)], 1);
+  }
+}
+
+template <class T>
+class Limits : public testing::Test {};
+TYPED_TEST_SUITE(Limits, Reals);
+
+TYPED_TEST(Limits, PartialCovarianceReadsMatricesBeyond32Bits) {
+  for (const i64 form : {kFull, kLower, kUpper}) {
+    for (const bool wide : {false, true}) expect_partial_covariance_far_in<TypeParam>(form, wide);
+  }
+}
+
+// The distances of the last two of the most observations that a 32-bit task can count, of data
+// whose variables are 3 and 5 throughout, from (1, 1) with the identity as the inverse covariance.
+TYPED_TEST(Limits, DistancesOfTheLastObservations) {
+  using T = TypeParam;
+  constexpr i64 p = 2, n = INT_MAX;
+  for (const i64 layout : {kByVariable, kByObservation}) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "layout " << layout << (wide ? ", 64-bit" : ", 32-bit"));
+      const RepeatedArray x(size_t(p * n) * sizeof(T));
+      if (!x.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+      // By variable, the block cannot tell the variables apart: both are 3 then.
+      const bool apart = layout == kByObservation;
+      x.fill<T>(2, [&](size_t k) { return apart && k == 1 ? 5 : 3; });
+
+      Task<T> task(Sample<T>::random(p, 0), layout, wide);
+      task.set_integers(QLX_SS_ID_COUNT, {n});
+      const auto edit = for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask);
+      ASSERT_EQ(edit(task.get(), QLX_SS_ID_DATA, x.get<T>()), QLX_SS_OK);
+      const i64 first = n - 2, end = n;
+      const std::vector<T> mean = {1, 1}, inverse = {1, 0, 0, 1};
+      std::vector<T> distances(2, kUntouched);
+      const bool narrow = !wide;
+      const i32 narrow_range[] = {i32(first), i32(end)};
+      const i64 wide_range[] = {first, end};
+      const void* range = narrow ? static_cast<const void*>(narrow_range) : wide_range;
+      SSTask& t = *task.get();
+      t.mdFirst = range;
+      t.mdEnd = static_cast<const char*>(range) + (narrow ? 4 : 8);
+      t.mdMean = mean.data();
+      t.mdInvCov = inverse.data();
+      t.mdDist = distances.data();
+      ASSERT_EQ(task.compute({_qlxsSSMahDistance, _qlxdSSMahDistance}, 0, QLX_SS_METHOD_DEFAULT),
+                QLX_SS_OK);
+      const T expected = std::sqrt(T(apart ? 4 + 16 : 4 + 4));
+      EXPECT_EQ(distances, (std::vector<T>{expected, expected}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
