@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/allocations.h"
 #include "support/streams.h"
 
 namespace zeb::test {
@@ -55,13 +56,17 @@ using Output = std::function<QlxStatus(StreamState* stream, i32 n, T* r)>;
 
 // One call of `n` values into an array whose pages repeat one block must leave that block as the
 // last values of calls of a block each would: each place of it was last written by one of them.
+// A routine that keeps intermediate words in the output before it turns them into variates reads
+// back what other places wrote over them, and is held only to its status and to the array's end.
 template <class T>
-void expect_one_call_of(i32 n, Output<T> output) {
+void expect_one_call_of(i32 n, bool keeps_words_in_output, Output<T> output) {
+  SCOPED_TRACE(testing::Message() << n << " values of " << sizeof(T) << " bytes");
   const RepeatedArray r(size_t(n) * sizeof(T));
   if (!r.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
   Stream stream(QLX_BRNG_PHILOX4X32X10, {7, 11});
   const Stream copy(stream);
   ASSERT_EQ(output(stream, n, r.get<T>()), QLX_OK);
+  if (keeps_words_in_output) return;
 
   constexpr i32 kBlock = RepeatedArray::kBlock / sizeof(T);
   std::vector<T> last(kBlock);
@@ -70,26 +75,27 @@ void expect_one_call_of(i32 n, Output<T> output) {
     ASSERT_EQ(output(copy, count, last.data()), QLX_OK);
     done += count;
   }
-  // Each place of the block was written last by the element of the last kBlock that falls on it,
-  // which the copy's last calls leave at the same place of `last`.
-  EXPECT_TRUE(r.holds<T>(kBlock, [&](size_t k) { return last[k]; })) << "with " << n << " values";
+  // Element k falls on place k mod kBlock, and so does the copy's element k among its last ones.
+  EXPECT_TRUE(r.holds<T>(kBlock, [&](size_t k) { return last[k]; }));
 }
 
+// Seconds each: a fault for every page of 8 or 16 GiB.
 TEST(Limits, DISABLED_CallsOfTheMostVariates) {
-  expect_one_call_of<u32>(INT_MAX, [](StreamState* stream, i32 n, u32* r) {
+  const AllocationLimit limit(1 << 28);
+  expect_one_call_of<u32>(INT_MAX, false, [](StreamState* stream, i32 n, u32* r) {
     return _qlxiRngUniformBits(QLX_METHOD_DEFAULT, stream, n, r);
   });
-  expect_one_call_of<u64>(INT_MAX, [](StreamState* stream, i32 n, u64* r) {
+  expect_one_call_of<u64>(INT_MAX, false, [](StreamState* stream, i32 n, u64* r) {
     return _qlxiRngUniformBits64(QLX_METHOD_DEFAULT, stream, n, r);
   });
-  expect_one_call_of<double>(INT_MAX, [](StreamState* stream, i32 n, double* r) {
+  expect_one_call_of<i32>(INT_MAX - 1, false, [](StreamState* stream, i32 n, i32* r) {
+    return _qlxiRngUniform(QLX_METHOD_DEFAULT, stream, n, r, INT_MIN, INT_MAX);
+  });
+  expect_one_call_of<double>(INT_MAX, true, [](StreamState* stream, i32 n, double* r) {
     return _qlxdRngUniform(QLX_METHOD_DEFAULT, stream, n, r, -1, 3);
   });
-  expect_one_call_of<float>(INT_MAX, [](StreamState* stream, i32 n, float* r) {
+  expect_one_call_of<float>(INT_MAX, true, [](StreamState* stream, i32 n, float* r) {
     return _qlxsRngGaussian(QLX_GAUSSIAN_INVERSE, stream, n, r, 0, 1);
-  });
-  expect_one_call_of<i32>(INT_MAX - 1, [](StreamState* stream, i32 n, i32* r) {
-    return _qlxiRngUniform(QLX_METHOD_DEFAULT, stream, n, r, INT_MIN, INT_MAX);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "stats/fixture.h"
 #include "support/address_space.h"
+#include "support/allocations.h"
 
 namespace zeb::test {
 namespace {
@@ -136,6 +137,142 @@ TYPED_TEST(Limits, DistancesOfTheLastObservations) {
       const T expected = std::sqrt(T(apart ? 4 + 16 : 4 + 4));
       EXPECT_EQ(distances, (std::vector<T>{expected, expected}));
     }
+  }
+}
+
+// Data of 2^31 + 6 values, p·n past what 32 bits count, in either layout: variable j is j + 1 by
+// observation, while by variable the block cannot tell the variables apart and all are 1.5.
+template <class T>
+struct HugeData {
+  static constexpr i64 p = 2, n = (i64{1} << 30) + 3;
+
+  HugeData(i64 layout, bool wide)
+      : layout(layout), x(size_t(p * n) * sizeof(T)), task(Sample<T>::random(p, 0), layout, wide) {
+    if (!x.mapped()) return;
+    x.fill<T>(2, [&](size_t k) { return by_observation() ? T(k + 1) : T(1.5); });
+    task.set_integers(QLX_SS_ID_COUNT, {n});
+    EXPECT_EQ(
+        for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask)(task.get(), QLX_SS_ID_DATA, x.get<T>()),
+        QLX_SS_OK);
+  }
+
+  bool by_observation() const { return layout == kByObservation; }
+  T value(i64 j) const { return by_observation() ? T(j + 1) : T(1.5); }
+
+  i64 layout;
+  RepeatedArray x;
+  Task<T> task;
+};
+
+// Routines whose scratch grows with the data get none of gigabytes, and must say so.
+TYPED_TEST(Limits, ScratchForHugeDataIsRefused) {
+  using T = TypeParam;
+  const AllocationLimit limit(1 << 28);
+  const struct {
+    const char* name;
+    Routine routine;
+    SSEstimateMask estimates;
+    u64 method;
+    void (*prepare)(Task<T>&);
+  } cases[] = {
+      {"quantiles",
+       {_qlxsSSQuantiles, _qlxdSSQuantiles},
+       QLX_SS_QUANTS,
+       QLX_SS_METHOD_DEFAULT,
+       [](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+         task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+         task.add_result(QLX_SS_ID_QUANTS, 2);
+       }},
+      {"weighted median",
+       {_qlxsSSWMedian, _qlxdSSWMedian},
+       QLX_SS_QUANTS,
+       QLX_SS_METHOD_DEFAULT,
+       [](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+         task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+         task.add_result(QLX_SS_ID_QUANTS, 2);
+       }},
+      {"median deviation",
+       {_qlxsSSMAD, _qlxdSSMAD},
+       QLX_SS_MEDIAN_ABS_DEV,
+       QLX_SS_METHOD_DEFAULT,
+       [](Task<T>& task) { task.add_result(QLX_SS_ID_MEDIAN_ABS_DEV, 2); }},
+      {"robust covariance",
+       {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance},
+       0,
+       QLX_SS_METHOD_BIWEIGHT,
+       [](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
+         task.add_result(QLX_SS_ID_ROBUST_MEAN, 2);
+         task.add_result(QLX_SS_ID_ROBUST_COV, 4);
+       }},
+  };
+  for (const i64 layout : {kByVariable, kByObservation}) {
+    for (const bool wide : {false, true}) {
+      for (const auto& c : cases) {
+        HugeData<T> data(layout, wide);
+        if (!data.x.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+        c.prepare(data.task);
+        EXPECT_EQ(data.task.compute(c.routine, c.estimates, c.method), QLX_SS_NO_MEMORY)
+            << c.name << " by " << (data.by_observation() ? "observation" : "variable")
+            << (wide ? ", 64-bit" : ", 32-bit");
+      }
+    }
+  }
+}
+
+// For each layout and width of the task, `check` on data that has passed `prepare`.
+template <class T>
+void for_each_kind_of_huge_data(auto check) {
+  for (const i64 layout : {kByVariable, kByObservation}) {
+    for (const bool wide : {false, true}) {
+      HugeData<T> data(layout, wide);
+      if (!data.x.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+      SCOPED_TRACE(testing::Message()
+                   << "by " << (data.by_observation() ? "observation" : "variable")
+                   << (wide ? ", 64-bit" : ", 32-bit"));
+      check(data);
+    }
+  }
+}
+
+// Seconds each: a pass over 8 or 16 GiB of data.
+TYPED_TEST(Limits, DISABLED_ExtremesOfHugeData) {
+  using T = TypeParam;
+  const AllocationLimit limit(1 << 28);
+  for_each_kind_of_huge_data<T>([](HugeData<T>& data) {
+    data.task.set_reals(QLX_SS_ID_MIN, {INFINITY, INFINITY});
+    data.task.set_reals(QLX_SS_ID_MAX, {-INFINITY, -INFINITY});
+    ASSERT_EQ(data.task.compute({_qlxsSSMinmax, _qlxdSSMinmax}, QLX_SS_MIN | QLX_SS_MAX,
+                                QLX_SS_METHOD_DEFAULT),
+              QLX_SS_OK);
+    for (const i64 j : {0, 1}) {
+      EXPECT_EQ(data.task[QLX_SS_ID_MIN][j], data.value(j));
+      EXPECT_EQ(data.task[QLX_SS_ID_MAX][j], data.value(j));
+    }
+  });
+}
+
+// In double, where power sums of 2^30 equal values are exact; running updates round at each
+// step. Float tasks add their terms in float, one at a time, and such sums stop growing at 2^24 or
+// 2^25.
+TEST(Limits, DISABLED_MomentsOfHugeData) {
+  const AllocationLimit limit(1 << 28);
+  for (const u64 method : {QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_RUNNING}) {
+    const double tolerance = method == QLX_SS_METHOD_RUNNING ? 1e-10 : 0;
+    for_each_kind_of_huge_data<double>([&](HugeData<double>& data) {
+      data.task.add_result(QLX_SS_ID_MEAN, 2);
+      data.task.add_result(QLX_SS_ID_RAW2, 2);
+      ASSERT_EQ(data.task.compute({_qlxsSSBasic, _qlxdSSBasic}, QLX_SS_MEAN | QLX_SS_RAW2, method),
+                QLX_SS_OK);
+      for (const i64 j : {0, 1}) {
+        const double value = data.value(j);
+        EXPECT_NEAR(data.task[QLX_SS_ID_MEAN][j], value, tolerance * value) << "method " << method;
+        EXPECT_NEAR(data.task[QLX_SS_ID_RAW2][j], value * value, tolerance * value * value)
+            << "method " << method;
+      }
+    });
   }
 }
 

@@ -25,4 +25,17 @@ void expect_clean_allocation_failures(int status, Call call) {
   }
 }
 
+// Refuses the core library's allocations of more than `bytes` for a scope, so that a call on
+// arrays of many gigabytes cannot be given scratch memory of that size, which it would touch.
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(int64_t bytes) : replaced_(zeb_core_limit_allocation(bytes)) {}
+  ~AllocationLimit() { zeb_core_limit_allocation(replaced_); }
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+ private:
+  int64_t replaced_;
+};
+
 }  // namespace zeb::test

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/address_space.h"
+#include "support/allocations.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -129,6 +130,75 @@ TEST(Limits, StridedCallsReachElementsBeyond32BitOffsets) {
 #define X(name) expect_far_elements(VM(name));
 #include "support/vm_functions.h"
 #undef X
+}
+
+// Sets every number of an array to pattern[k mod the pattern's length], or says whether it still
+// holds them, in the type of the function's parts.
+void fill(const RepeatedArray& array, bool is_float, const Numbers& pattern) {
+  const auto value = [&](size_t k) { return pattern[k]; };
+  if (is_float) return array.fill<float>(pattern.size(), value);
+  array.fill<double>(pattern.size(), value);
+}
+
+bool holds(const RepeatedArray& array, bool is_float, const Numbers& pattern) {
+  const auto value = [&](size_t k) { return pattern[k]; };
+  return is_float ? array.holds<float>(pattern.size(), value)
+                  : array.holds<double>(pattern.size(), value);
+}
+
+// A unit call of INT_MAX elements on arrays whose pages repeat one block: each element has the
+// arguments of its place in a period of kPeriod, and must get what a call of one period gives.
+void expect_longest_unit_call(const Function& f, int slot) {
+  constexpr int kPeriod = 8, n = INT_MAX;
+  const size_t part_size = f.is_float ? sizeof(float) : sizeof(double);
+  const int parts = f.argument_parts, result_parts = f.result_parts;
+  const RepeatedArray a(n * part_size * parts), b(n * part_size * parts),
+      r1(n * part_size * result_parts), r2(n * part_size * result_parts);
+  if (!a.mapped() || !b.mapped() || !r1.mapped() || !r2.mapped())
+    GTEST_SKIP() << "the system cannot map one block many times";
+
+  Numbers first, second, arguments;
+  for (int i = 0; i < kPeriod * parts; ++i) {
+    first.push_back(kArguments[i % 12]);
+    second.push_back(f.second_argument_is_scalar ? kArguments[6 + i % parts]
+                                                 : kArguments[(i + 5) % 12]);
+  }
+  for (int i = 0; i < kPeriod; ++i) {
+    arguments.insert(arguments.end(), &first[i * parts], &first[i * parts] + parts);
+    if (f.arguments == 2)
+      arguments.insert(arguments.end(), &second[i * parts], &second[i * parts] + parts);
+  }
+  fill(a, f.is_float, first);
+  fill(b, f.is_float, second);
+  const Outcome expected = observe(f, arguments, {.slot = slot});
+
+  _arqClearErrStatus();
+  f.invoke({slot,
+            false,
+            n,
+            {Operand{a.get<char>(), 1}, Operand{b.get<char>(), 1}},
+            {Operand{r1.get<char>(), 1}, Operand{r2.get<char>(), 1}}});
+  EXPECT_EQ(_arqClearErrStatus(), expected.status) << f.name;
+
+  for (int result = 0; result < f.results; ++result) {
+    Numbers pattern;
+    for (int i = 0; i < kPeriod; ++i) {
+      const double* const numbers = &expected.results[(i * f.results + result) * result_parts];
+      pattern.insert(pattern.end(), numbers, numbers + result_parts);
+    }
+    EXPECT_TRUE(holds(result == 0 ? r1 : r2, f.is_float, pattern))
+        << f.name << " in slot " << slot << ", result " << result;
+  }
+}
+
+// One function of each shape. Each takes seconds, most of them in a fault for every page of its
+// arrays.
+TEST(Limits, DISABLED_UnitCallsOfTheMostElements) {
+  const ScopedMode mode(ARQ_ERRMODE_IGNORE);
+  const AllocationLimit limit(1 << 28);
+  for (const Function& f : {VM(dAdd), VM(sExp), VM(dSinCos), VM(cMul), VM(zAbs), VM(sPowx)}) {
+    expect_longest_unit_call(f, ARQ_SLOT_HA);
+  }
 }
 
 }  // namespace
