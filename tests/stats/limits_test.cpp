@@ -164,6 +164,13 @@ struct HugeData {
   Task<T> task;
 };
 
+template <class T>
+void ask_for_medians(Task<T>& task) {
+  task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+  task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+  task.add_result(QLX_SS_ID_QUANTS, 2);
+}
+
 // Routines whose scratch grows with the data get none of gigabytes, and must say so.
 TYPED_TEST(Limits, ScratchForHugeDataIsRefused) {
   using T = TypeParam;
@@ -179,20 +186,12 @@ TYPED_TEST(Limits, ScratchForHugeDataIsRefused) {
        {_qlxsSSQuantiles, _qlxdSSQuantiles},
        QLX_SS_QUANTS,
        QLX_SS_METHOD_DEFAULT,
-       [](Task<T>& task) {
-         task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
-         task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
-         task.add_result(QLX_SS_ID_QUANTS, 2);
-       }},
+       ask_for_medians<T>},
       {"weighted median",
        {_qlxsSSWMedian, _qlxdSSWMedian},
        QLX_SS_QUANTS,
        QLX_SS_METHOD_DEFAULT,
-       [](Task<T>& task) {
-         task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
-         task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
-         task.add_result(QLX_SS_ID_QUANTS, 2);
-       }},
+       ask_for_medians<T>},
       {"median deviation",
        {_qlxsSSMAD, _qlxdSSMAD},
        QLX_SS_MEDIAN_ABS_DEV,
