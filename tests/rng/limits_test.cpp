@@ -99,5 +99,29 @@ TEST(Limits, DISABLED_CallsOfTheMostVariates) {
   });
 }
 
+// The largest vectors that the check lets through, n·dimen = 2^31 - 1 or just below it, with a
+// diagonal T of zeros: every number is its component of the mean, whatever was drawn.
+TEST(Limits, DISABLED_GaussianVectorsOfTheMostNumbers) {
+  const AllocationLimit limit(1 << 28);
+  for (const auto& [n, dimen] : {std::pair{1, INT_MAX}, {3, INT_MAX / 3}}) {
+    SCOPED_TRACE(testing::Message() << n << " vectors of " << dimen);
+    const RepeatedArray r(size_t(n) * dimen * sizeof(double)), a(size_t(dimen) * sizeof(double)),
+        t(size_t(dimen) * sizeof(double));
+    if (!r.mapped() || !a.mapped() || !t.mapped())
+      GTEST_SKIP() << "the system cannot map one block many times";
+    const auto mean = [](size_t k) { return double(k % 8) - 3.5; };
+    a.fill<double>(8, mean);
+    t.fill<double>(1, [](size_t) { return 0.0; });
+    Stream stream(QLX_BRNG_PHILOX4X32X10, {5});
+    ASSERT_EQ(_qlxdRngGaussianMV(QLX_GAUSSIAN_INVERSE, stream, n, r.get<double>(), dimen,
+                                 QLX_MATRIX_DIAGONAL, a.get<double>(), t.get<double>()),
+              QLX_OK);
+    // The last vector is longer than a block, so it wrote every place last: element k is its
+    // component k - (n - 1)·dimen.
+    const size_t shift = size_t(n - 1) * dimen % 8;
+    EXPECT_TRUE(r.holds<double>(8, [&](size_t k) { return mean((k + 8 - shift) % 8); }));
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
