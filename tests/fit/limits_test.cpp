@@ -10,23 +10,21 @@
 namespace zeb::test {
 namespace {
 
-// The cubic coefficients of one function on a partition of nx points, of which only those of one
-// piece exist: 1, 2, 4, 8, whose value, and derivatives of orders 1 to 3, are 4, 12, 32 and 48
+// The coefficients of one function on a partition of nx points, of which only those of one piece
+// exist: 1, 2, 4, 8 and zeros, whose value, and derivatives of orders 1 to 3, are 4, 12, 32 and 48
 // half-way along the piece.
 class OnePiece {
  public:
-  static constexpr i64 kOrder = FIT_ORDER_CUBIC;
-
-  OnePiece(i64 nx, i64 piece) : size_((nx - 1) * kOrder * sizeof(double)) {
+  OnePiece(i64 nx, i64 piece, i64 order) : size_((nx - 1) * order * sizeof(double)) {
     range_ = static_cast<double*>(reserve_range(size_));
     if (!range_) return;
-    double* const coefficients = range_ + piece * kOrder;
-    if (!make_usable(coefficients, kOrder * sizeof(double))) {
+    double* const coefficients = range_ + piece * order;
+    if (!make_usable(coefficients, order * sizeof(double))) {
       release_range(range_, size_);
       range_ = nullptr;
       return;
     }
-    for (int m = 0; m < kOrder; ++m) coefficients[m] = 1 << m;
+    for (i64 m = 0; m < order; ++m) coefficients[m] = m < 4 ? 1 << m : 0;
   }
   ~OnePiece() {
     if (range_) release_range(range_, size_);
@@ -40,9 +38,9 @@ class OnePiece {
 };
 
 template <class Int>
-void expect_cells_and_values(i64 nx) {
+void expect_cells_and_values(i64 nx, i64 order = FIT_ORDER_CUBIC) {
   const u32 width = std::is_same_v<Int, i64> ? FIT_INT64 : FIT_INT32;
-  SCOPED_TRACE(testing::Message() << "nx " << nx << ", width " << width);
+  SCOPED_TRACE(testing::Message() << "nx " << nx << ", order " << order << ", width " << width);
   const double ends[] = {0, double(nx - 1)};
   const double one = 1;
   OwnedTask<double> task(nx, ends, FIT_UNIFORM, 1, &one, FIT_NO_HINT, width);
@@ -60,9 +58,9 @@ void expect_cells_and_values(i64 nx) {
             FIT_OK);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(cells[k], expected[k]) << "site " << sites[k];
 
-  const OnePiece spline(nx, nx - 2);
+  const OnePiece spline(nx, nx - 2, order);
   if (!spline.get()) GTEST_SKIP() << "the address space is limited";
-  task.describe(OnePiece::kOrder, FIT_TYPE_DEFAULT, spline.get());
+  task.describe(order, FIT_TYPE_DEFAULT, spline.get());
   const Int dorder[] = {1, 1, 1, 1};
   double r[4] = {};
   Int cell = -1;
@@ -80,6 +78,12 @@ TEST(Limits, CellsAndPiecesBeyond32Bits) {
   for (const i64 nx : {i64{INT_MAX}, (i64{1} << 31) + 10, (i64{1} << 32) + 10, i64{1} << 40}) {
     expect_cells_and_values<i64>(nx);
   }
+}
+
+// The last piece of 4097 points starts at element 2^32 + 4095 of a spline of order 2^20 + 1.
+TEST(Limits, PiecesOfAHugeOrder) {
+  expect_cells_and_values<i32>(4097, (1 << 20) + 1);
+  expect_cells_and_values<i64>(4097, (1 << 20) + 1);
 }
 
 // Cells of 2^31 + 5 sites, all of them 2.5, on the partition 0, 1, ..., 9: 3 throughout.

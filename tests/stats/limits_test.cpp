@@ -3,6 +3,7 @@
 // elements that a routine must read are set, and every other one is a NaN.
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "stats/fixture.h"
@@ -138,6 +139,77 @@ TYPED_TEST(Limits, DistancesOfTheLastObservations) {
       EXPECT_EQ(distances, (std::vector<T>{expected, expected}));
     }
   }
+}
+
+// Routines whose scratch is a matrix of the order of all the variables get none of 2^32 elements,
+// and must say so before they touch the results, which lie where no access may touch.
+TYPED_TEST(Limits, ScratchForHugeMatricesIsRefused) {
+  using T = TypeParam;
+  constexpr i64 p = 1 << 16;
+  const AllocationLimit limit(1 << 28);
+  constexpr size_t kResults = size_t{1} << 36;
+  void* const results = reserve_range(kResults);
+  ASSERT_NE(results, nullptr);
+  const auto register_results = [&](Task<T>& task, std::initializer_list<int> ids) {
+    const auto edit = for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask);
+    for (const int id : ids) EXPECT_EQ(edit(task.get(), id, static_cast<T*>(results)), QLX_SS_OK);
+  };
+  std::vector<i64> two_selected(p, 0), two_of_the_rest_given(p, QLX_SS_PARTIAL_GIVEN);
+  two_selected[1] = two_selected[p - 1] = 1;
+  two_of_the_rest_given[1] = two_of_the_rest_given[p - 1] = QLX_SS_PARTIAL_OF;
+  const struct {
+    const char* name;
+    Routine routine;
+    SSEstimateMask estimates;
+    u64 method;
+    std::function<void(Task<T>&)> prepare;
+  } cases[] = {
+      {"packed covariance",
+       {_qlxsSSBasic, _qlxdSSBasic},
+       QLX_SS_COV,
+       QLX_SS_METHOD_POWER_SUMS,
+       [&](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_COV_STORAGE, {kLower});
+         register_results(task, {QLX_SS_ID_MEAN, QLX_SS_ID_COV});
+       }},
+      {"covariance of two selected",
+       {_qlxsSSBasic, _qlxdSSBasic},
+       QLX_SS_COV,
+       QLX_SS_METHOD_RUNNING,
+       [&](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_COV_STORAGE, {kFull});
+         task.set_integers(QLX_SS_ID_INDICES, two_selected);
+         register_results(task, {QLX_SS_ID_MEAN, QLX_SS_ID_COV});
+       }},
+      {"partial covariance given the rest",
+       {_qlxsSSPartialCovariance, _qlxdSSPartialCovariance},
+       QLX_SS_PARTIAL_COV,
+       QLX_SS_METHOD_DEFAULT,
+       [&](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_PARTIAL_INDICES, two_of_the_rest_given);
+         task.set_integers(QLX_SS_ID_COV_STORAGE, {kUpper});
+         task.set_integers(QLX_SS_ID_PARTIAL_COV_STORAGE, {kFull});
+         register_results(task, {QLX_SS_ID_COV, QLX_SS_ID_PARTIAL_COV});
+       }},
+      {"correlation repair",
+       {_qlxsSSCorParametrization, _qlxdSSCorParametrization},
+       0,
+       QLX_SS_METHOD_SPECTRAL,
+       [&](Task<T>& task) {
+         task.set_integers(QLX_SS_ID_COR_STORAGE, {kLower});
+         task.set_integers(QLX_SS_ID_PARAMETRIZED_COR_STORAGE, {kLower});
+         register_results(task, {QLX_SS_ID_COR, QLX_SS_ID_PARAMETRIZED_COR});
+       }},
+  };
+  for (const bool wide : {false, true}) {
+    for (const auto& c : cases) {
+      Task<T> task(Sample<T>::random(p, 2), kByObservation, wide);
+      c.prepare(task);
+      EXPECT_EQ(task.compute(c.routine, c.estimates, c.method), QLX_SS_NO_MEMORY)
+          << c.name << (wide ? ", 64-bit" : ", 32-bit");
+    }
+  }
+  release_range(results, kResults);
 }
 
 // Data of 2^31 + 6 values, p·n past what 32 bits count, in either layout: variable j is j + 1 by
