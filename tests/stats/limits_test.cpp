@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "stats/fixture.h"
 #include "support/address_space.h"
@@ -234,26 +235,57 @@ struct HugeData {
   i64 layout;
   RepeatedArray x;
   Task<T> task;
+  std::optional<RepeatedArray> results;
+};
+
+// Registers as a result an array of all the data's values, whose pages repeat one block.
+template <class T>
+void register_as_long_as_the_data(HugeData<T>& data, int id) {
+  data.results.emplace(size_t(data.p * data.n) * sizeof(T));
+  ASSERT_TRUE(data.results->mapped());
+  EXPECT_EQ(for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask)(data.task.get(), id,
+                                                            data.results->template get<T>()),
+            QLX_SS_OK);
+}
+
+template <class T>
+void ask_for_medians(HugeData<T>& data) {
+  data.task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+  data.task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+  data.task.add_result(QLX_SS_ID_QUANTS, 2);
+}
+
+// A routine that must refuse data of 2^31 + 6 values with its memory status.
+template <class T>
+struct Refusal {
+  const char* name;
+  Routine routine;
+  SSEstimateMask estimates;
+  u64 method;
+  void (*prepare)(HugeData<T>&);
 };
 
 template <class T>
-void ask_for_medians(Task<T>& task) {
-  task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
-  task.set_reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
-  task.add_result(QLX_SS_ID_QUANTS, 2);
+void expect_refusals(std::initializer_list<Refusal<T>> cases) {
+  const AllocationLimit limit(1 << 28);
+  for (const i64 layout : {kByVariable, kByObservation}) {
+    for (const bool wide : {false, true}) {
+      for (const Refusal<T>& c : cases) {
+        HugeData<T> data(layout, wide);
+        if (!data.x.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+        c.prepare(data);
+        EXPECT_EQ(data.task.compute(c.routine, c.estimates, c.method), QLX_SS_NO_MEMORY)
+            << c.name << " by " << (data.by_observation() ? "observation" : "variable")
+            << (wide ? ", 64-bit" : ", 32-bit");
+      }
+    }
+  }
 }
 
 // Routines whose scratch grows with the data get none of gigabytes, and must say so.
 TYPED_TEST(Limits, ScratchForHugeDataIsRefused) {
   using T = TypeParam;
-  const AllocationLimit limit(1 << 28);
-  const struct {
-    const char* name;
-    Routine routine;
-    SSEstimateMask estimates;
-    u64 method;
-    void (*prepare)(Task<T>&);
-  } cases[] = {
+  expect_refusals<T>({
       {"quantiles",
        {_qlxsSSQuantiles, _qlxdSSQuantiles},
        QLX_SS_QUANTS,
@@ -268,29 +300,37 @@ TYPED_TEST(Limits, ScratchForHugeDataIsRefused) {
        {_qlxsSSMAD, _qlxdSSMAD},
        QLX_SS_MEDIAN_ABS_DEV,
        QLX_SS_METHOD_DEFAULT,
-       [](Task<T>& task) { task.add_result(QLX_SS_ID_MEDIAN_ABS_DEV, 2); }},
+       [](HugeData<T>& data) { data.task.add_result(QLX_SS_ID_MEDIAN_ABS_DEV, 2); }},
       {"robust covariance",
        {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance},
        0,
        QLX_SS_METHOD_BIWEIGHT,
-       [](Task<T>& task) {
-         task.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
-         task.add_result(QLX_SS_ID_ROBUST_MEAN, 2);
-         task.add_result(QLX_SS_ID_ROBUST_COV, 4);
+       [](HugeData<T>& data) {
+         data.task.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
+         data.task.add_result(QLX_SS_ID_ROBUST_MEAN, 2);
+         data.task.add_result(QLX_SS_ID_ROBUST_COV, 4);
        }},
-  };
-  for (const i64 layout : {kByVariable, kByObservation}) {
-    for (const bool wide : {false, true}) {
-      for (const auto& c : cases) {
-        HugeData<T> data(layout, wide);
-        if (!data.x.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
-        c.prepare(data.task);
-        EXPECT_EQ(data.task.compute(c.routine, c.estimates, c.method), QLX_SS_NO_MEMORY)
-            << c.name << " by " << (data.by_observation() ? "observation" : "variable")
-            << (wide ? ", 64-bit" : ", 32-bit");
-      }
-    }
-  }
+  });
+}
+
+// The same for routines that first fill results as long as the data, which takes seconds.
+TYPED_TEST(Limits, DISABLED_ScratchForHugeDataIsRefusedAfterLongResults) {
+  using T = TypeParam;
+  expect_refusals<T>({
+      {"outliers",
+       {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection},
+       0,
+       QLX_SS_METHOD_OUTLIERS,
+       [](HugeData<T>& data) { register_as_long_as_the_data(data, QLX_SS_ID_OUTLIER_WEIGHTS); }},
+      {"sorted",
+       {_qlxsSSSort, _qlxdSSSort},
+       0,
+       QLX_SS_METHOD_RADIX_SORT,
+       [](HugeData<T>& data) {
+         data.task.set_integers(QLX_SS_ID_SORTED_STORAGE, {data.layout});
+         register_as_long_as_the_data(data, QLX_SS_ID_SORTED);
+       }},
+  });
 }
 
 // For each layout and width of the task, `check` on data that has passed `prepare`.
