@@ -50,6 +50,26 @@ TEST(Limits, GaussianVectorsBeyond32BitsAreRefused) {
   }
 }
 
+// The caller's direction numbers for so many coordinates that the tables, of 260 bytes for each in
+// an image, pass 2^31 - 1 bytes. The seeds repeat one block, which begins with the dimension and
+// the flags.
+TEST(Limits, SobolTablesTooLargeForAnImageAreRefused) {
+  const AllocationLimit limit(1 << 28);
+  constexpr u32 kDimension = 0x7FFFFFFF / 260 + 1;
+  constexpr size_t kSeeds = 3 + size_t{32} * kDimension;
+  const RepeatedArray seeds(kSeeds * sizeof(u32));
+  if (!seeds.mapped()) GTEST_SKIP() << "the system cannot map one block many times";
+  const u32 first[] = {kDimension, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_DIRECTION_NUMBERS};
+  seeds.fill<u32>(RepeatedArray::kBlock / sizeof(u32),
+                  [&](size_t k) { return k < 3 ? first[k] : u32(k * 0x9E3779B9); });
+  // Refused for the image before the tables are asked for: the record is all that is allocated.
+  Stream stream;
+  zeb_core_fail_allocation(2);
+  EXPECT_EQ(__qlxNewStreamEx(&stream.handle, QLX_BRNG_SOBOL, kSeeds, seeds.get<u32>()),
+            QLX_NO_MEMORY);
+  EXPECT_EQ(zeb_core_fail_allocation(0), 1);
+}
+
 // Generates n values of T into r.
 template <class T>
 using Output = std::function<QlxStatus(StreamState* stream, i32 n, T* r)>;
