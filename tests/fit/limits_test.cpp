@@ -74,6 +74,7 @@ void expect_cells_and_values(i64 nx, i64 order = FIT_ORDER_CUBIC) {
 }
 
 TEST(Limits, CellsAndPiecesBeyond32Bits) {
+  const AllocationLimit limit(1 << 28);
   expect_cells_and_values<i32>(INT_MAX);
   for (const i64 nx : {i64{INT_MAX}, (i64{1} << 31) + 10, (i64{1} << 32) + 10, i64{1} << 40}) {
     expect_cells_and_values<i64>(nx);
@@ -82,6 +83,7 @@ TEST(Limits, CellsAndPiecesBeyond32Bits) {
 
 // The last piece of 4097 points starts at element 2^32 + 4095 of a spline of order 2^20 + 1.
 TEST(Limits, PiecesOfAHugeOrder) {
+  const AllocationLimit limit(1 << 28);
   expect_cells_and_values<i32>(4097, (1 << 20) + 1);
   expect_cells_and_values<i64>(4097, (1 << 20) + 1);
 }

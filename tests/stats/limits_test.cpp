@@ -98,6 +98,7 @@ class Limits : public testing::Test {};
 TYPED_TEST_SUITE(Limits, Reals);
 
 TYPED_TEST(Limits, PartialCovarianceReadsMatricesBeyond32Bits) {
+  const AllocationLimit limit(1 << 28);
   for (const i64 form : {kFull, kLower, kUpper}) {
     for (const bool wide : {false, true}) expect_partial_covariance_far_in<TypeParam>(form, wide);
   }
@@ -107,6 +108,7 @@ TYPED_TEST(Limits, PartialCovarianceReadsMatricesBeyond32Bits) {
 // whose variables are 3 and 5 throughout, from (1, 1) with the identity as the inverse covariance.
 TYPED_TEST(Limits, DistancesOfTheLastObservations) {
   using T = TypeParam;
+  const AllocationLimit limit(1 << 28);
   constexpr i64 p = 2, n = INT_MAX;
   for (const i64 layout : {kByVariable, kByObservation}) {
     for (const bool wide : {false, true}) {
