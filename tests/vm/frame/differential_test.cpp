@@ -1,0 +1,102 @@
+// Every exported vector function against itself: each call of n elements gives what its elements
+// give alone. `./dev differential` runs the whole form; the short one runs with the other tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "differential.h"
+#include "simd/environment.h"
+#include "support/vm_exports.h"
+
+namespace zeb::test {
+namespace {
+
+class Differential : public testing::TestWithParam<int> {
+ protected:
+  const Function& function() const { return exported_vector_functions()[GetParam()]; }
+};
+
+TEST_P(Differential, ShortForm) {
+  RecordProperty("calls", compare_with_single_elements(function(), short_reach()));
+}
+
+TEST_P(Differential, DISABLED_WholeForm) {
+  RecordProperty("calls", compare_with_single_elements(function(), whole_reach()));
+}
+
+std::vector<int> every_function() {
+  std::vector<int> indices(exported_vector_functions().size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Differential, testing::ValuesIn(every_function()),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return exported_vector_functions()[info.param].name;
+                         });
+
+// ---- What the test found ----
+
+template <class T>
+T from_bits(std::conditional_t<sizeof(T) == 4, u32, u64> encoding) {
+  T x;
+  std::memcpy(&x, &encoding, sizeof x);
+  return x;
+}
+
+template <class T>
+auto bits_of(T x) {
+  std::conditional_t<sizeof(T) == 4, u32, u64> encoding;
+  std::memcpy(&encoding, &x, sizeof x);
+  return encoding;
+}
+
+// A strided call in place with increment 0 reads every element from the one place: the elements
+// after the last block, one after the other, each read what the one before left.
+TEST(InPlaceByZero, ElementsAfterTheBlocksReadOneAfterTheOther) {
+  float x = 0.5f, twice = 0.5f;
+  _arqsExpI_HA(2, &x, 0, &x, 0);
+  _arqsExpI_HA(1, &twice, 1, &twice, 1);
+  _arqsExpI_HA(1, &twice, 1, &twice, 1);
+  EXPECT_EQ(x, 0x1.4cd222p+2f);
+  EXPECT_EQ(bits_of(x), bits_of(twice));
+}
+
+// Strided Add, Sub, Mul and Sqr take blocks of 8 floats or 4 doubles, each read whole.
+template <class T>
+void expect_blocks_of_two_registers(void (*sqr)(int32_t, const T*, int32_t, T*, int32_t),
+                                    void (*add)(int32_t, const T*, int32_t, const T*, int32_t, T*,
+                                                int32_t)) {
+  constexpr int kBlock = 32 / sizeof(T);
+  for (const int n : {1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 3}) {
+    const int reads = n / kBlock + n % kBlock;
+    T x = T(0.9), squared = T(0.9);
+    sqr(n, &x, 0, &x, 0);
+    for (int i = 0; i < reads; ++i) squared *= squared;
+    EXPECT_EQ(x, squared) << "n = " << n;
+    T sum = 1;
+    const T one = 1;
+    add(n, &sum, 0, &one, 0, &sum, 0);
+    EXPECT_EQ(sum, T(1 + reads)) << "n = " << n;
+  }
+}
+
+TEST(InPlaceByZero, OneOperationTakesBlocksOfTwoRegisters) {
+  expect_blocks_of_two_registers<float>(_arqsSqrI_HA, _arqsAddI_HA);
+  expect_blocks_of_two_registers<double>(_arqdSqrI_HA, _arqdAddI_HA);
+}
+
+// The elements after the last strided block raise the flags that each raises alone, also where one
+// of them takes the path for large arguments.
+TEST(StridedTailFlags, AreThoseOfTheElementsAlone) {
+  const float a[] = {from_bits<float>(0x2CE0635B), 0, from_bits<float>(0x4F1BA51C), 0};
+  float r[4];
+  const u32 saved = read_mxcsr();
+  write_mxcsr(saved & ~kAllFlags);
+  _arqsCosI_HA(2, a, 2, r, 2);
+  EXPECT_EQ(read_mxcsr() & kAllFlags, kInexactFlag);
+  write_mxcsr(saved);
+}
+
+}  // namespace
+}  // namespace zeb::test
