@@ -456,14 +456,31 @@ struct Difference {
 // The comparison of one call with its single elements.
 class Comparison {
  public:
-  Comparison(const Function& f, const Shape& shape, const Layout& layout,
-             const std::vector<Elements>& arguments)
-      : f_(f), shape_(shape), layout_(layout), arguments_(arguments) {}
+  Comparison(const Function& f, const Shape& shape, int slot, const Layout& layout,
+             const Setting& setting, const std::vector<Elements>& arguments)
+      : f_(f),
+        shape_(shape),
+        slot_(slot),
+        layout_(layout),
+        kind_(kind_of(layout, shape)),
+        setting_(setting),
+        arguments_(arguments) {}
 
   // Where the elements' results stand apart, or all in one place.
-  void expect(const Observation& call, const std::vector<const Observation*>& singles,
+  void expect(const Observation& call, std::vector<const Observation*> singles,
               unsigned filler_flags, std::vector<Difference>& differences) const {
     const int n = arguments_.size();
+    std::vector<Observation> unreported;
+    unreported.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      if (!reported_only_as_odd_last(i)) continue;
+      Observation& single = unreported.emplace_back(*singles[i]);
+      if (!single.reports.empty()) single.results[0] = single.reports[0].stored[0];
+      single.reports.clear();
+      single.status = ARQ_OK;
+      single.error_number = single.messages = single.x87_flags = 0;
+      singles[i] = &single;
+    }
     const auto differ = [&](std::string what) { differences.push_back({std::move(what)}); };
     for (int i = 0; i < n; ++i) {
       const int source = layout_.results_at_zero() ? n - 1 : i;
@@ -497,7 +514,12 @@ class Comparison {
         char line[96];
         std::snprintf(line, sizeof line, "MXCSR flags %#x, alone %#x, filler %#x", call.flags,
                       flags, filler_flags);
-        differ(line);
+        std::string text = line;
+        for (int i = 0; i < std::min(n, 8); ++i) {
+          text += i ? ", " : ", arguments ";
+          text += text_of(arguments_[i][0], shape_.argument_parts, shape_.part_size);
+        }
+        differ(text);
       }
     }
   }
@@ -543,14 +565,31 @@ class Comparison {
     return name == "Sinpi" || name == "Cospi" || name == "Tanpi";
   }
 
-  // Sin, Cos, Tan and the functions made of them leave open whether a block with a large argument
-  // takes every lane down the large argument's path, or only that lane; so only its flags can show.
-  // The elements after the last block go one at a time, and a call shorter than the shortest of
-  // their blocks raises exactly the flags of its elements.
+  // Sin, Cos, Tan and the functions made of them leave open whether a block or a unit call's
+  // register with a large argument takes every lane down the large argument's path, or only that
+  // lane; only the flags can tell. The elements after the last strided block go one at a time, so
+  // a strided call shorter than the shortest of their blocks raises exactly its elements' flags.
   bool blocks_may_raise_more(int n) const {
     static const std::set<std::string> kLargePaths = {"Sin", "Cos",  "Tan",  "SinCos",
                                                       "CIS", "Sind", "Cosd", "Tand"};
-    return kLargePaths.count(f_.name.substr(1)) && n >= (shape_.part_size == 4 ? 16 : 4);
+    const int shortest = kind_ == Kind::kStrided ? (shape_.part_size == 4 ? 16 : 4) : 2;
+    return (kLargePaths.count(f_.name.substr(1)) && n >= shortest) || discards_blocks(n);
+  }
+
+  // Double Ln in EP makes a block with an element out of range again by its per-element routine,
+  // whose errors are constants, and the elements after the last block only so: the vector path's
+  // flags on the block's elements are those of results thrown away.
+  bool discards_blocks(int n) const {
+    return f_.name == "dLn" && slot_ == ARQ_SLOT_EP && kind_ != Kind::kStrided && n >= 4;
+  }
+
+  // Double Div in HA tests the odd last element of a unit call by a comparison with zero, which in
+  // flush mode also reports a subnormal divisor, and the others by their bits.
+  bool reported_only_as_odd_last(int i) const {
+    const int n = arguments_.size();
+    const u64 divisor = arguments_[i][1][0] & 0x7FFFFFFFFFFFFFFF;
+    return f_.name == "dDiv" && slot_ == ARQ_SLOT_HA && kind_ != Kind::kStrided && setting_.flush &&
+           divisor != 0 && divisor < 0x0010000000000000 && !(n % 2 == 1 && i == n - 1);
   }
 
   // Add and Mul leave open which of two NaN operands the result carries.
@@ -642,8 +681,17 @@ class Comparison {
       return std::string(what) + " element " + std::to_string(j) + ": " +
              text_of(stored(j), shape_.result_parts, shape_.part_size);
     };
-    if (stored(i) != singles[i]->reports.at(0).stored[0][k]) return which("the reported", i);
-    for (int j = i + 1; j < n; ++j) {
+    // What element j held at its own report, or its result if it was not reported.
+    const auto made = [&](int j) {
+      return singles[j]->reports.empty() ? final(j) : singles[j]->reports[0].stored[0][k];
+    };
+    if (stored(i) != made(i)) return which("the reported", i);
+    // A kernel that reports inline has stored the rest of its block, of at most 32 elements.
+    int stored_ahead = i + 1;
+    while (stored_ahead < std::min(n, i + 32) && stored(stored_ahead) == made(stored_ahead)) {
+      ++stored_ahead;
+    }
+    for (int j = stored_ahead; j < n; ++j) {
       if (stored(j) != original(j)) return which("the later", j);
     }
     // The elements not yet stored, if any, are the last unreported ones before element i.
@@ -663,7 +711,10 @@ class Comparison {
 
   const Function& f_;
   const Shape& shape_;
+  int slot_;
   const Layout& layout_;
+  Kind kind_;
+  const Setting& setting_;
   const std::vector<Elements>& arguments_;
 };
 
@@ -761,7 +812,7 @@ class FunctionRun {
     const Observation call = observe_call(f_, shape_, slot, layout, arguments, setting);
     ++calls_;
     note(call);
-    const Comparison comparison(f_, shape_, layout, arguments);
+    const Comparison comparison(f_, shape_, slot, layout, setting, arguments);
     std::vector<Difference> differences;
     if (layout.in_place_at_zero()) {
       in_place_at_zero(call, comparison, single_of(layout, shape_), arguments, singles,
@@ -797,6 +848,8 @@ class FunctionRun {
       element[0] = chain.back()->results[0][0];
     }
     calls_ += n;
+    // A scalar argument may send the call to another function's kernel, with blocks of its own.
+    if (shape_.scalar) blocks_ = kAnyBlock;
     Blocks possible = 0;
     std::vector<Difference> first;
     for (int block = 1; block <= 32; ++block) {
