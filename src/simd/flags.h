@@ -26,18 +26,20 @@ V times_one(V x) {
   return x * opaque(splat<V>(1));
 }
 
-// x + y and x·y with x as the first operand, whose payload wins if both are NaNs.
-#define ZEB_ORDERED(name, V, instruction)                   \
-  inline V name(V x, V y) {                                 \
-    asm volatile(instruction " %1, %0" : "+x"(x) : "x"(y)); \
-    return x;                                               \
+// x + y and x·y with x as the first operand, whose payload wins if both are NaNs. The register
+// forms, in the kernels' arithmetic, may be moved among the other operations as any of them; the
+// scalar forms, in the special routines, are done where they stand, for their flags.
+#define ZEB_ORDERED(name, V, instruction, ...)                 \
+  inline V name(V x, V y) {                                    \
+    asm __VA_ARGS__(instruction " %1, %0" : "+x"(x) : "x"(y)); \
+    return x;                                                  \
   }
-ZEB_ORDERED(ordered_add, float, "addss")
-ZEB_ORDERED(ordered_add, double, "addsd")
+ZEB_ORDERED(ordered_add, float, "addss", volatile)
+ZEB_ORDERED(ordered_add, double, "addsd", volatile)
 ZEB_ORDERED(ordered_add, f32x4, "addps")
 ZEB_ORDERED(ordered_add, f64x2, "addpd")
-ZEB_ORDERED(ordered_mul, float, "mulss")
-ZEB_ORDERED(ordered_mul, double, "mulsd")
+ZEB_ORDERED(ordered_mul, float, "mulss", volatile)
+ZEB_ORDERED(ordered_mul, double, "mulsd", volatile)
 ZEB_ORDERED(ordered_mul, f32x4, "mulps")
 ZEB_ORDERED(ordered_mul, f64x2, "mulpd")
 #undef ZEB_ORDERED

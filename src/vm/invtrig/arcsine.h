@@ -7,6 +7,12 @@
 // -2√y. The root comes from the processor's estimate r of 1/√y:
 //
 //   2√y = 2y·r·(1 + d/2)^(-1/2)  with d = 2y·r² - 2.
+//
+// A NaN passes through the arithmetic. The estimate and the masks cut its payload, and of two
+// NaNs a sum or a product keeps that of its first operand: the products and sums that meet two of
+// them take their operands in a fixed order (ordered_mul, ordered_add), where the compiler would
+// choose it loop by loop. So the NaN comes out the same on every path: in EP and LA as y carries
+// it, in HA as the cut estimate does.
 #pragma once
 
 #include "simd/flags.h"
@@ -51,8 +57,8 @@ class ArcsineReduction {
   // The leading term v for the slot ARQ_SLOT_EP or ARQ_SLOT_LA.
   template <int kSlot>
   V leading() const {
-    const V r = estimate_, root = (y + y) * r;
-    const V d = (kSlot == ARQ_SLOT_EP ? r * root : (y + y) * (r * r)) - 2;
+    const V r = estimate_, root = ordered_mul(y + y, r);
+    const V d = (kSlot == ARQ_SLOT_EP ? ordered_mul(root, r) : ordered_mul(y + y, r * r)) - 2;
     return select(small, a, root_series<kSlot>(d) * (d * root) - root);
   }
 
@@ -61,7 +67,7 @@ class ArcsineReduction {
   HiLo<V> leading_in_parts() const {
     const V r = keep_bits(estimate_, by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
     const HiLo<V> square = split_by_mask(where(~small, y + y), kArcsineHeadMask<V>);
-    const HiLo<V> root{square.hi * r, square.lo * r};
+    const HiLo<V> root{ordered_mul(r, square.hi), ordered_mul(r, square.lo)};
     const V d = residual(root, r);
     return {where(small, a) - root.hi,
             root_series<ARQ_SLOT_HA>(d) * (d * (root.hi + root.lo)) - root.lo};
@@ -85,7 +91,7 @@ class ArcsineReduction {
   static V residual(HiLo<V> root, V r) {
     if constexpr (kIsFloat<V>) {
       const HiLo<V> head = split_by_mask(root.hi, kArcsineHeadMask<V>);
-      return r * head.lo + (r * root.lo + (r * head.hi - 2));
+      return r * head.lo + (r * root.lo + (ordered_mul(r, head.hi) - 2));
     } else {
       return r * root.lo + (r * root.hi - 2);
     }
@@ -93,6 +99,18 @@ class ArcsineReduction {
 
   V estimate_;
 };
+
+// x + y, where a NaN in x has had its payload cut by kArcsineHeadMask and one in y by the cut
+// estimate's mask. In single precision the head mask cuts more, and x's is kept; in double
+// precision the two are the same.
+template <class V>
+V head_first_sum(V x, V y) {
+  if constexpr (kIsFloat<V>) {
+    return ordered_add(x, y);
+  } else {
+    return x + y;
+  }
+}
 
 // ---- The series ----
 

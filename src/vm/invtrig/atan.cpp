@@ -41,7 +41,8 @@ struct DoubleEP : Atan<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
   static Lanes<f64x2> compute(f64x2 x) {
-    const f64x2 a = abs(x), r = reciprocal_estimate(a), e = 1 - a * r;
+    // The estimate cuts a NaN's payload, which then passes on from its product with a.
+    const f64x2 a = abs(x), r = reciprocal_estimate(a), e = 1 - ordered_mul(r, a);
     const auto series = [](f64x2 s) { return even_and_odd(s, kAtanDoubleEP); };
     return {atan_by_reciprocal(x, r + (e + e * e) * r, series), equal(a, kInfinity<double>)};
   }

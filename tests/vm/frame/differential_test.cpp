@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "differential.h"
+#include "simd/classify.h"
 #include "simd/environment.h"
 #include "support/vm_exports.h"
 
@@ -96,6 +98,67 @@ TEST(StridedTailFlags, AreThoseOfTheElementsAlone) {
   _arqsCosI_HA(2, a, 2, r, 2);
   EXPECT_EQ(read_mxcsr() & kAllFlags, kInexactFlag);
   write_mxcsr(saved);
+}
+
+const Function& named(const std::string& name) {
+  for (const Function& f : exported_vector_functions()) {
+    if (f.name == name) return f;
+  }
+  throw std::invalid_argument(name);
+}
+
+// Element k of a call of n, the other elements ordinary.
+Numbers among_others(const Function& f, const Numbers& element, int n, int k) {
+  Numbers arguments;
+  for (int i = 0; i < n; ++i) {
+    if (i == k) {
+      arguments.insert(arguments.end(), element.begin(), element.end());
+    } else {
+      for (int j = 0; j < f.argument_numbers(); ++j) arguments.push_back(0.5);
+    }
+  }
+  return arguments;
+}
+
+// A NaN that the ordinary computation carries comes out the same on every path, in blocks, unit
+// tails and strided calls alike, where the estimates and masks of the arcsines, arccosines and
+// double Atan in EP cut its payload.
+TEST(NanPayloads, AreTheSameOnEveryPath) {
+  for (const char* name : {"dAcospi", "dAsinpi", "sAcospi", "sAsinpi", "sAsin", "dAsin", "dAtan"}) {
+    const Function& f = named(name);
+    const double quiet = f.is_float ? float_from_bits(0xFFC12345)
+                                    : double_from_bits(0xFFF8123456789ABC),
+                 signalling = f.is_float ? float_from_bits(0x7FA00321)
+                                         : double_from_bits(0x7FF4000012345678);
+    for (const double x : {quiet, signalling}) {
+      for (const Form& form : kAllForms) {
+        const Numbers alone = evaluate(f, {x}, Form{form.slot});
+        for (const auto& [n, k] :
+             {std::pair{4, 0}, std::pair{8, 5}, std::pair{33, 32}, std::pair{40, 17}}) {
+          const Numbers results = evaluate(f, among_others(f, {x}, n, k), form);
+          EXPECT_EQ(bits(results[k]), bits(alone[0]))
+              << name << form.text() << ", element " << k << " of " << n;
+        }
+      }
+    }
+  }
+}
+
+// Float complex Div in EP takes its operands in the order that its unit and strided forms write.
+TEST(NanPayloads, OfComplexDivisionInEPAreThoseOfItsOneElement) {
+  const Function& f = named("cDiv");
+  const Numbers element = {float_from_bits(0xC198ACD9), float_from_bits(0xFFC12345),
+                           float_from_bits(0x3D6A818F), float_from_bits(0xFFA00321)};
+  for (const bool strided : {false, true}) {
+    const Form form{ARQ_SLOT_EP, strided};
+    const Numbers alone = evaluate(f, element, form);
+    for (const auto& [n, k] : {std::pair{17, 5}, std::pair{40, 33}, std::pair{76, 40}}) {
+      const Numbers results = evaluate(f, among_others(f, element, n, k), form);
+      for (int part = 0; part < 2; ++part) {
+        EXPECT_EQ(bits(results[2 * k + part]), bits(alone[part])) << form.text() << ", n = " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

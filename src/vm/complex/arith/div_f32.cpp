@@ -1,5 +1,6 @@
 // Div of single-precision complex elements: a·conj(b) / |b|². HA works in double precision. EP
 // takes the processor's estimate of the reciprocal as it is, and has no special routine.
+#include "simd/flags.h"
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/rules.h"
 #include "vm/frame/frame.h"
@@ -33,8 +34,18 @@ struct HA : Kernel<ComplexFloat> {
   }
 };
 
-constexpr auto kEstimate = [](auto a, auto b) {
-  return times(plain_product(a, conjugate(b)), reciprocal_estimate(plain_norm(b)));
+// EP's quotients in the order of operations of the unit form and of the strided one, whose sums
+// are taken in another order. Each operand is taken where it is written, so that of two NaNs the
+// first is the result's on every path.
+constexpr auto kUnitEstimate = [](auto a, auto b) {
+  const auto g = reciprocal_estimate(b.re * b.re + b.im * b.im);
+  return decltype(a){ordered_mul(ordered_add(ordered_mul(a.re, b.re), ordered_mul(a.im, b.im)), g),
+                     ordered_mul(g, ordered_mul(a.im, b.re) - ordered_mul(a.re, b.im))};
+};
+constexpr auto kStridedEstimate = [](auto a, auto b) {
+  const auto g = reciprocal_estimate(b.im * b.im + b.re * b.re);
+  return decltype(a){ordered_mul(ordered_add(ordered_mul(a.im, b.im), ordered_mul(a.re, b.re)), g),
+                     ordered_mul(g, ordered_mul(a.im, b.re) - ordered_mul(a.re, b.im))};
 };
 
 struct StridedEP : Kernel<ComplexFloat> {
@@ -45,7 +56,7 @@ struct StridedEP : Kernel<ComplexFloat> {
   static constexpr bool kSlicesInALoop = true;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
-  static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kEstimate); }
+  static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kStridedEstimate); }
 };
 
 struct EP : Kernel<ComplexFloat> {
@@ -53,7 +64,7 @@ struct EP : Kernel<ComplexFloat> {
   static constexpr int kBlock = 16;
   static constexpr TailGroups kTailGroups = TailGroups::kSingles;
 
-  static Floats compute(Floats a, Floats b) { return kEstimate(a, b); }
+  static Floats compute(Floats a, Floats b) { return kUnitEstimate(a, b); }
 };
 
 }  // namespace

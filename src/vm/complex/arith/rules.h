@@ -4,6 +4,7 @@
 // counts, so the arithmetic is done on a finite stand-in and the result sent to infinity or zero.
 #pragma once
 
+#include "simd/flags.h"
 #include "vm/complex/parts.h"
 
 namespace zeb::vm {
@@ -54,10 +55,14 @@ T boxed(T z) {
   return {unit(z.re), unit(z.im)};
 }
 
-// a·b where some part is not finite. A part in which the directions cancel is a NaN.
+// a·b where some part is not finite. A part in which the directions cancel is a NaN. Each operand
+// is taken where it is written, so that of two NaNs the first is the result's on every path.
 template <ComplexElement T>
 T non_finite_product(T a, T b) {
-  return times(plain_product(boxed(a), boxed(b)), kInfinity<Part<T>>);
+  a = boxed(a), b = boxed(b);
+  const T sum{ordered_mul(b.re, a.re) - ordered_mul(a.im, b.im),
+              ordered_add(ordered_mul(a.im, b.re), ordered_mul(a.re, b.im))};
+  return times(sum, kInfinity<Part<T>>);
 }
 
 // a / b for an infinite b: zeros with the signs of the quotient's direction, if a is finite.
