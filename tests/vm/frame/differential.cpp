@@ -889,7 +889,7 @@ class FunctionRun {
 
 }  // namespace
 
-Reach short_reach() { return {{1, 2, 3, 5, 8, 13, 17, 33, 66}, 3}; }
+Reach short_reach() { return {{1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 33, 66, 130}, 4}; }
 
 Reach whole_reach() {
   Reach reach{{}, 0};
