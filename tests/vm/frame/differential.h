@@ -19,9 +19,9 @@ struct Reach {
 Reach short_reach();
 Reach whole_reach();
 
-// Calls `function` in each of its slots as `reach` says, and adds a failure for each difference
-// found; returns a digest of every result, status and report, which the DLL must give as the Linux
-// module does.
+// Calls `function` in each of its kernels as `reach` says, and adds a failure for each difference
+// found. Prints a digest of every call's results, statuses and reports, which the DLL must give as
+// the Linux module does, and returns how many calls were compared, one-element calls included.
 std::string compare_with_single_elements(const Function& function, const Reach& reach);
 
 }  // namespace zeb::test
