@@ -51,8 +51,8 @@ class Block {
     }
   }
 
-  // Whether the kernel gives its repeat in line too, for a walk that takes it out of its loop.
-  static constexpr bool kRepeatsInLine = requires { &K::compute_again_in_line; };
+  // Whether the kernel gives its second pass in line too, for a loop that takes it out of line.
+  static constexpr bool kSecondPassInLine = requires { &K::compute_again_in_line; };
 
   static Block second_pass_in_line(const K& kernel, auto argument) {
     return of(argument, [&](auto... x) { return kernel.compute_again_in_line(x...); });

@@ -6,7 +6,7 @@
 #include "simd/convert.h"
 #include "simd/gather.h"
 #include "simd/polynomial.h"
-#include "vm/frame/walk.h"
+#include "vm/frame/plans.h"
 
 namespace zeb::vm {
 
@@ -26,10 +26,6 @@ void run(const auto& call, auto... parameters) {
   Environment environment(K::kX87, K::kSse);
   walk<K, kLayout>(call, environment, parameters...);
 }
-
-// The kernel that serves the strided form of K.
-template <class K>
-using StridedForm = std::conditional_t<std::is_void_v<typename K::Strided>, K, typename K::Strided>;
 
 // The same for the form that takes increments, within one kernel of a table.
 template <class K>
@@ -152,7 +148,8 @@ DispatchPair<Function> pair_for(ArqDispatchTable<Function>& table);
 #define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                                                 \
   constexpr char t##name##_name[] = "v" #t #name;                                                 \
   ZEB_VM_BOTH_TABLES(t, name, ZEB_VM_SLOT(t, name, la, la, ha), ZEB_VM_SLOT(t, name, ha, la, ha), \
-                     ZEB_VM_SLOT(t, name, ep, la, ha), __VA_ARGS__)
+                     ZEB_VM_SLOT(t, name, ep, la, ha), __VA_ARGS__)                               \
+  ZEB_VM_PLANS(t, name, la, ha, ep)
 
 #define ZEB_VM_BOTH_TABLES(t, name, ...) \
   ZEB_VM_TABLE(t, name, __VA_ARGS__)     \

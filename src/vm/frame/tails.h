@@ -1,0 +1,306 @@
+// The tails: the elements after the last whole block, and the strided blocks shorter than a
+// register.
+//
+// A unit tail goes in groups that the kernel names, padded with the filler or with copies of a
+// real element. A strided tail goes one element at a time, each in a register of copies of itself
+// and stored before the next is read, as far as anyone can see: where no one can see the order of
+// stores, a register of them is made at once, and one with a special lane goes an element at a
+// time. Short strided blocks go the same way, a register of them at once or a block at a time.
+#pragma once
+
+#include "vm/frame/block_loops.h"
+
+namespace zeb::vm {
+
+template <class K, class C>
+class Tails : protected BlockLoops<K, C> {
+  using Base = BlockLoops<K, C>;
+
+ protected:
+  using typename Base::A;
+  using typename Base::R;
+  template <std::size_t kCount>
+  using Buffer = typename Base::template Buffer<kCount>;
+  using Base::Base;
+  using Base::call_;
+  using Base::finish;
+  using Base::in_registers;
+  using Base::kArguments;
+  using Base::kernel_;
+  using Base::kResults;
+  using Base::kStridedBlock;
+  using Base::kWidth;
+  using Base::one_by_one;
+
+  // The short strided blocks from element 0 on, a register of them at once where no one can see
+  // the order of stores: their elements are then stored in order, as the blocks would have left
+  // them, and so are the last blocks with the tail, in one register padded with copies of their
+  // first element. Returns the number of elements done.
+  i64 short_blocks_in_registers() const {
+    const i64 first = registers_of_short_blocks();
+    if (first == call_.n || tail_together(first, call_.n - first)) return call_.n;
+    return short_blocks(first);
+  }
+
+  // The same a block at a time, from element `first` on.
+  i64 short_blocks(i64 first = 0) const {
+    for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
+      tail_group(first, kStridedBlock, false, first);
+    }
+    return first;
+  }
+
+  // The elements of a strided tail from `first` on, a register of them at once, or an element at
+  // a time where a register's lane is special. Such a register is made by compute() alone, and
+  // goes one element after the other where that has marked a lane: a second pass over the register
+  // would take every lane down the path of its marked ones, raising flags that the others alone
+  // would not. On a register without a marked lane compute_in_full() makes what compute() makes.
+  // Only a kernel with compute_partial() makes its registers as the last one is made.
+  [[gnu::noinline, gnu::flatten]] void strided_tail_in_registers(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto block = Base::template on_registers<Layout::kStrided, 1>(
+          call, first, [&](auto argument) { return tail_register(kernel, argument); });
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+      } else {
+        store_element_by_element(call, first, block);
+      }
+    }
+    if (first < call.n && tail_together(first, call.n - first)) return;
+    strided_tail(first);
+  }
+
+  // The elements of a strided tail from `first` on, one at a time.
+  [[gnu::noinline, gnu::flatten]] void strided_tail(i64 first) const {
+    for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  }
+
+  // Elements `first` to the last, each in a register of copies of itself, made and stored before
+  // the next is read, so that no overlap of the arrays needs looking for; an element with a special
+  // lane goes through the buffer.
+  [[gnu::noinline, gnu::flatten]] void elements_alone(i64 first) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (; first < call.n; ++first) {
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); }, true);
+      if (block.special() & 1) [[unlikely]] {
+        tail_group(first, 1, false, first);
+      } else {
+        block.for_each_result(
+            [&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
+      }
+    }
+  }
+
+  // Pieces of kCount elements and of each smaller power of two, each where the elements left from
+  // `first` on fill it.
+  template <int kCount = K::kBlock / 2>
+  void halvings(i64 first) const {
+    static_assert(std::has_single_bit(unsigned(K::kBlock)), "the block halves down to one element");
+    if (call_.n - first >= kCount) {
+      piece<kCount>(first);
+      first += kCount;
+    }
+    if constexpr (kCount > 1) halvings<kCount / 2>(first);
+  }
+
+  // The unit form's tail a register at a time from `done` on. A whole register needs no padding,
+  // and one without a special lane goes straight to r from the register it was made in; one with a
+  // special lane is made again through the buffer, and the last, short register is padded. One
+  // function, in which everything is inlined: a call for each register, with its copies of the
+  // kernel and the call, would cost a short call as much as its blocks.
+  [[gnu::noinline, gnu::flatten]] void unit_tail(i64 done) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    i64 first = done;
+    for (; first + kWidth <= call.n; first += kWidth) {
+      const auto group = Base::template on_registers<Layout::kUnit, 1>(
+          call, first,
+          [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, false); });
+      if (group.special()) [[unlikely]] {
+        tail_group(first, kWidth, false, first);
+      } else {
+        group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
+      }
+    }
+    if (first < call.n) padded_group(first, call.n - first, done);
+  }
+
+  // The unit form's tail from `done` on in groups of `width` elements, or in one of kRegisters
+  // registers.
+  template <int kRegisters = 1>
+  void padded_groups(i64 done, int width = kRegisters * kWidth) const {
+    for (i64 i = done; i < call_.n; i += width) {
+      padded_group<kRegisters>(i, std::min<i64>(call_.n - i, width), done);
+    }
+  }
+
+ private:
+  // A register of a strided tail or of short strided blocks, made at once: by the first pass
+  // alone, unless the kernel has compute_partial().
+  static auto tail_register(const K& kernel, auto argument) {
+    if constexpr (!requires { &K::compute_partial; }) {
+      return Block<K, C, 1>::first_pass(kernel, argument);
+    } else {
+      return Block<K, C, 1>::tail(kernel, argument, true);
+    }
+  }
+
+  // The whole registers of short blocks, each gathered and computed at once as a block of part of
+  // a register is; a register with a special lane goes a block at a time. Returns the number of
+  // elements done.
+  [[gnu::noinline, gnu::flatten]] i64 registers_of_short_blocks() const {
+    const K kernel = kernel_;
+    const C call = call_;
+    const i64 end = call.n - call.n % kWidth;
+    for (i64 first = 0; first < end; first += kWidth) {
+      InRegisters<K, A> gathered[kArguments];
+      unrolled<kArguments>(
+          [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
+      const auto block = Block<K, C, 1>::tail(
+          kernel, [&](int, int k) { return gathered[k]; }, true);
+      if (block.special()) [[unlikely]] {
+        for (int j = 0; j < kWidth; j += kStridedBlock) {
+          tail_group(first + j, kStridedBlock, false, first + j);
+        }
+      } else {
+        store_element_by_element(call, first, block);
+      }
+    }
+    return end;
+  }
+
+  // A register of short blocks from element `first` on, each element found by its own index, as
+  // its result is stored: the compiler then steps an address for each block of each array from one
+  // register to the next.
+  static InRegisters<K, A> short_blocks_register(Array<const A> array, i64 first) {
+    A lanes[kWidth];
+    unrolled<kWidth>([&](int j) { lanes[j] = array.get(first + j); });
+    Stepping<const A> elements(Array<const A>{lanes}, 0);
+    return in_registers(load(elements));
+  }
+
+  // A register of copies of element x.
+  static InRegisters<K, A> copies(A x) {
+    if constexpr (std::same_as<A, ComplexFloat>) {
+      const auto pair = std::bit_cast<f32x4>(splat<f64x2>(std::bit_cast<double>(x)));
+      return in_registers(Interleaved<f32x4>{pair, pair});
+    } else if constexpr (std::same_as<A, ComplexDouble>) {
+      const auto z = std::bit_cast<f64x2>(x);
+      return in_registers(Interleaved<f64x2>{z, z});
+    } else {
+      return splat<Vec<A>>(x);
+    }
+  }
+
+  // The results of a register of elements from `first` on, one element after the other. Each
+  // element's address is found by its own index: in the tail's loop of one register a turn, the
+  // compiler steps them from one turn to the next in fewer instructions than it finds them from a
+  // hidden address.
+  static void store_element_by_element(const C& call, i64 first, const auto& block) {
+    const Buffer<kWidth> buffer = Base::template buffered<kWidth>(block);
+    unrolled<kWidth>([&](int j) {
+      unrolled<kResults>([&](int k) { call.results[k].set(first + j, buffer[k][j]); });
+    });
+  }
+
+  // The results of `count` elements from `first` on, one element after the other.
+  static void store_in_order(const C& call, i64 first, int count, const auto& block) {
+    if constexpr (kResults == 1) {
+      block.for_each_result(
+          [&](int, int, auto r) { store_first(call.results[0], first, count, r); });
+    } else {
+      const Buffer<kWidth> buffer = Base::template buffered<kWidth>(block);
+      for (int j = 0; j < count; ++j) {
+        for (int k = 0; k < kResults; ++k) call.results[k].set(first + j, buffer[k][j]);
+      }
+    }
+  }
+
+  // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
+  // other; false, with nothing stored, if a lane is special. A short register is padded with copies
+  // of its first element.
+  bool tail_together(i64 first, int count) const {
+    const auto block =
+        tail_register(kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); });
+    if (block.special()) return false;
+    store_in_order(call_, first, count, block);
+    return true;
+  }
+
+  // kCount elements from `first` on, in whole registers where they fill them.
+  template <int kCount>
+  [[gnu::noinline, gnu::flatten]] void piece(i64 first) const {
+    if constexpr (kCount < kWidth) {
+      padded_group(first, kCount, first);
+    } else {
+      const auto block =
+          Base::template compute_block<Layout::kUnit, kCount / kWidth>(kernel_, call_, first);
+      Buffer<kCount> buffer = Base::template buffered<kCount>(block);
+      finish(first, kCount, block.special(), buffer);
+    }
+  }
+
+  // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
+  template <int kRegisters = 1>
+  void padded_group(i64 first, int count, i64 done) const {
+    tail_group<kRegisters>(first, count, K::kTail == Tail::kFiller,
+                           K::kTail == Tail::kCopiesOfFirst ? done : first);
+  }
+
+  // `count` elements from `first` on in kRegisters registers, with the filler or copies of element
+  // `copied` in their other lanes.
+  template <int kRegisters = 1>
+  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
+                                                  i64 copied) const {
+    constexpr int kCount = kRegisters * kWidth;
+    const auto block = Block<K, C, kRegisters>::tail(
+        kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); },
+        count < kCount);
+    Buffer<kCount> buffer = Base::template buffered<kCount>(block);
+    finish(first, count, block.special(), buffer);
+    if constexpr (!K::kHasVectorPath) {
+      if (filler) compute_filler(kWidth - count);
+    }
+  }
+
+  // A kernel without a vector path computes its filler lanes by its special routine, as a vector
+  // kernel computes them by compute(). Only their flags are kept.
+  void compute_filler(int lanes) const {
+    for (int j = 0; j < lanes; ++j) {
+      R results[kResults];
+      const auto result = [&](int k) -> R& { return results[k]; };
+      this->call_special([](int) { return opaque(A(filler_element())); }, result);
+      for (const R& r : results) discard(r);
+    }
+  }
+
+  // Register j of argument k of a tail group.
+  [[gnu::always_inline]] InRegisters<K, A> padded(int j, int k, i64 first, int count, bool filler,
+                                                  i64 copied) const {
+    const Array<const A> array = call_.arguments[k];
+    const A padding = filler ? A(filler_element()) : array.get(copied);
+    A lanes[kWidth];
+    unrolled<kWidth>([&](int lane) {
+      const int index = j * kWidth + lane;
+      lanes[lane] = index < count ? array.get(first + index) : padding;
+    });
+    // Read lane by lane: a whole-register load of lanes just stored one by one would wait for the
+    // stores to retire.
+    Stepping<const A> elements(Array<const A>{lanes}, 0);
+    return in_registers(load(elements));
+  }
+
+  static constexpr A filler_element() {
+    if constexpr (ComplexElement<A>) {
+      return {K::kFiller, K::kFiller};
+    } else {
+      return K::kFiller;
+    }
+  }
+};
+
+}  // namespace zeb::vm
