@@ -20,8 +20,17 @@ namespace zeb::bench {
 
 namespace {
 
-constexpr const char* kHeading = "## Beside the module of commit 2d7d5d6";
+// Each old module has a section of its own, headed by its commit, and the sections stand before the
+// comparison with numpy, in the order in which they were first written.
+constexpr const char* kHeading = "## Beside the module of commit ";
 constexpr const char* kNextHeading = "## Beside numpy and scipy";
+
+// What the commits of the old modules that the project compares with were.
+std::string what_commit_was(const std::string& commit) {
+  if (commit == "2d7d5d6") return ", before the kernels took blocks of their own sizes,";
+  if (commit == "218bf43") return ", before the frame's walk became a plan and its loops,";
+  return ",";
+}
 
 // Each case is timed in turn in both modules, in at least this many rounds, each the best of a few
 // calls (of many, for short arrays) on the thread's own clock. A form whose round takes less than
@@ -183,14 +192,14 @@ std::string processor() {
   return "unknown processor";
 }
 
-std::string section(const std::vector<Form>& forms, int processes) {
+std::string section(const std::vector<Form>& forms, int processes, const std::string& commit) {
   std::ostringstream text;
   char cell[64];
-  text << kHeading << "\n\nWritten by `./dev bench old` on an " << processor()
+  text << kHeading << commit << "\n\nWritten by `./dev bench old` on an " << processor()
        << ". Each form of the vector benchmarks above is timed in this module and in the one of "
-          "commit 2d7d5d6, before the kernels took blocks of their own sizes, which is built "
-          "apart and loaded into the same process. The list runs in "
-       << processes
+          "commit "
+       << commit << what_commit_was(commit)
+       << " which is built apart and loaded into the same process. The list runs in " << processes
        << " processes at once, each from a different point of it, so that they time a form at "
           "different moments; a figure is the median of the processes' figures for it, each a "
           "ratio measured within one process. Timed four times straight after itself, in one "
@@ -261,16 +270,21 @@ std::string section(const std::vector<Form>& forms, int processes) {
   return text.str();
 }
 
-// Puts the section in place of the page's own, or before the comparison with numpy.
-void write_section(const std::string& path, const std::string& text) {
+// Puts the section in place of the page's own for the same commit, or before the comparison with
+// numpy.
+void write_section(const std::string& path, const std::string& text, const std::string& commit) {
   std::ifstream in(path);
   std::stringstream whole;
   whole << in.rdbuf();
   std::string page = whole.str();
-  const size_t next = page.find(kNextHeading);
-  size_t start = page.find(kHeading);
-  const size_t end = next == std::string::npos ? page.size() : next;
-  if (start == std::string::npos) start = end;
+  const size_t numpy = std::min(page.find(kNextHeading), page.size());
+  size_t start = page.find(kHeading + commit + "\n");
+  size_t end = numpy;
+  if (start == std::string::npos) {
+    start = numpy;
+  } else {
+    end = std::min(page.find("\n## ", start) + 1, page.size());
+  }
   page = page.substr(0, start) + text + (end < page.size() ? "\n" : "") + page.substr(end);
   std::ofstream(path) << page;
 }
@@ -460,7 +474,7 @@ int beside_old_part(const std::string& old_module, const std::string& filter, in
 }
 
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
-               int processes) {
+               int processes, const std::string& commit) {
   void* const old = open_old(old_module);
   if (!old) return 1;
   const std::vector<Selected> selected = selected_forms(old, filter, true);
@@ -490,9 +504,9 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
   }
   std::ranges::stable_sort(forms,
                            [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
-  const std::string text = section(forms, processes);
+  const std::string text = section(forms, processes, commit);
   std::fputs(text.c_str(), stdout);
-  if (!page.empty()) write_section(page, text);
+  if (!page.empty()) write_section(page, text, commit);
   return 0;
 }
 

@@ -44,9 +44,10 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
 
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
 // once, and prints each process's ratios and their medians. Writes the section of
-// docs/performance.md to `page` if it is not empty. Returns the exit status.
+// docs/performance.md for the old module's `commit` to `page` if it is not empty. Returns the exit
+// status.
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
-               int processes);
+               int processes, const std::string& commit);
 
 // The work of one of those processes: times the forms from its `part`-th of `parts` of the list
 // on, round to the start, and prints a line for each form to be read by the first.

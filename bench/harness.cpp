@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     for (const auto define : zeb::bench::suites()) define();
     const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
     return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
-                                  std::max(1, processes));
+                                  std::max(1, processes), argc > 6 ? argv[6] : "2d7d5d6");
   }
   if (argc == 6 && std::string(argv[1]) == "--beside-old-part") {
     for (const auto define : zeb::bench::suites()) define();
