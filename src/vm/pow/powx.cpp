@@ -181,4 +181,15 @@ ZEB_VM_TABLE(d, Powx, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 5
 ZEB_VM_TABLE(d, PowxI, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 51.056f, 55.182f,
              26.162f)
 
+// The routes of the exponents that no shortcut takes.
+constexpr char sPowx_name[] = "vsPowx", dPowx_name[] = "vdPowx";
+template <class T>
+using GeneralLa = General<T, ARQ_SLOT_LA>;
+template <class T>
+using GeneralHa = General<T, ARQ_SLOT_HA>;
+template <class T>
+using GeneralEp = General<T, ARQ_SLOT_EP>;
+ZEB_VM_PLANS(s, Powx, GeneralLa<float>, GeneralHa<float>, GeneralEp<float>)
+ZEB_VM_PLANS(d, Powx, GeneralLa<double>, GeneralHa<double>, GeneralEp<double>)
+
 }  // namespace zeb::vm
