@@ -18,7 +18,7 @@ template <class K, class C, int kRegisters>
 class Block {
   using Result = InRegisters<K, typename K::Result>;
   static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
-  static constexpr bool kHasOwnRepeat = requires { &K::compute_again; };
+  static constexpr bool kHasOwnRepeat = requires { &K::second_pass; };
 
  public:
   // A kernel with compute_in_full() computes again every block in which compute() has marked a
@@ -45,17 +45,17 @@ class Block {
 
   static Block second_pass(const K& kernel, auto argument) {
     if constexpr (kHasOwnRepeat) {
-      return of(argument, [&](auto... x) { return kernel.compute_again(x...); });
+      return of(argument, [&](auto... x) { return kernel.second_pass(x...); });
     } else {
       return in_full(kernel, argument);
     }
   }
 
   // Whether the kernel gives its second pass in line too, for a loop that takes it out of line.
-  static constexpr bool kSecondPassInLine = requires { &K::compute_again_in_line; };
+  static constexpr bool kSecondPassInLine = requires { &K::second_pass_in_line; };
 
   static Block second_pass_in_line(const K& kernel, auto argument) {
-    return of(argument, [&](auto... x) { return kernel.compute_again_in_line(x...); });
+    return of(argument, [&](auto... x) { return kernel.second_pass_in_line(x...); });
   }
 
   static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {

@@ -59,13 +59,13 @@ enum class TailGroups {
 // has marked a lane, and which makes what compute() makes on a register where that has marked
 // none: a register of strided tail elements made at once takes compute() alone, and goes one
 // element after the other where that has marked a lane. Only the lanes that compute_in_full()
-// marks are special. For such a block it may add compute_again() in its place, which can count on
+// marks are special. For such a block it may add second_pass() in its place, which can count on
 // compute() having run on every lane already; the two together then make what compute_in_full()
 // makes.
-// A kernel that keeps compute_again() out of line, so that the loops hold only a call to it, may
-// give the same in line as compute_again_in_line(). Where no one can tell the order of stores, the
+// A kernel that keeps second_pass() out of line, so that the loops hold only a call to it, may
+// give the same in line as second_pass_in_line(). Where no one can tell the order of stores, the
 // frame then makes a slice of a block with a marked lane again in a function of its own, out of
-// the loop, with compute_again_in_line(), and tests a strided slice before it stores it.
+// the loop, with second_pass_in_line(), and tests a strided slice before it stores it.
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
 // an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The

@@ -224,8 +224,8 @@ class Tails : protected BlockLoops<K, C> {
   // other; false, with nothing stored, if a lane is special. A short register is padded with copies
   // of its first element.
   bool tail_together(i64 first, int count) const {
-    const auto block =
-        tail_register(kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); });
+    const auto block = tail_register(
+        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); });
     if (block.special()) return false;
     store_in_order(call_, first, count, block);
     return true;

@@ -9,7 +9,7 @@
 //   once, or the short blocks made at once where no one can see the order of stores.
 // - tail: the elements after the last whole block.
 // - first pass: compute(), which may mark lanes as special.
-// - second pass: a block with a marked lane made again, by compute_again() after compute(), or by
+// - second pass: a block with a marked lane made again, by second_pass() after compute(), or by
 //   compute_in_full() alone; only the lanes that it marks go to the special routine.
 // - special routine: special(), which settles one element and may report it.
 // - settle: make a special lane by the special routine, storing and reporting it if it reports

@@ -73,11 +73,11 @@ struct TrigKernel : trig_detail::ModerateKernel<kModerate, kLimit> {
   // running it again would only be thrown away. Out of line for the loops; in line where a slice is
   // made again out of its loop, whose registers then overlap their reductions, and share their
   // constants, rather than going through a call each.
-  [[gnu::noinline, gnu::flatten]] static auto compute_again(Vec<T> x) {
-    return compute_again_in_line(x);
+  [[gnu::noinline, gnu::flatten]] static auto second_pass(Vec<T> x) {
+    return second_pass_in_line(x);
   }
 
-  [[gnu::always_inline]] static auto compute_again_in_line(Vec<T> x) {
+  [[gnu::always_inline]] static auto second_pass_in_line(Vec<T> x) {
     using Computed = decltype(TrigKernel::compute(x));
     if (all(TrigKernel::beyond_limit(x))) {
       return Computed{trig_detail::as_results(kLarge(x)), not_finite(x)};

@@ -24,10 +24,6 @@ struct Arg : Kernel<ComplexOf<T>, T> {
     return settle_axes(z.im, z.re, compute(z));
   }
 
-  // The same for a register that compute() has marked, so that a register of a strided tail is
-  // made as a block's is: the call above only where a lane needs it.
-  static Lanes<V> compute_again(Complex<V> z) { return compute_in_full(z); }
-
   static void special(ComplexOf<T> z, T& result) { result = scalar_atan2(z.im, z.re); }
 };
 
