@@ -34,14 +34,10 @@ function(zeb_test_folder name)
   endif()
 endfunction()
 
-# Starts every loop of the given sources of this folder on a line of 64 bytes. A block loop that
-# crosses one line more than it must, as the compiler's own alignment leaves it as often as not, runs
-# up to a fifth slower from the first-level cache: the 94-byte loop of double Add, the 5 KB one of
-# double Atan2 in high accuracy, whose start decides how its hot branches fall on lines, and the
-# strided tail's loop of float Exp in EP, which makes most of a short call, and the strided loop of
-# float Round (0.94 of its unaligned time on 4096 elements on an Intel Xeon). Only for the files
-# where it measures faster: a loop whose hot part lies past its start may cross more lines aligned
-# than not.
+# Starts every loop of the given sources of this folder on a line of 64 bytes, so that no block
+# loop crosses one line more than it must, as the compiler's own alignment leaves it as often as
+# not. Only for the files where it measures faster (docs/performance.md): a loop whose hot part lies
+# past its start may cross more lines aligned than not.
 function(zeb_aligned_loops)
   if(NOT ZEB_SANITIZE)
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
@@ -52,14 +48,8 @@ endfunction()
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
 # the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up
-# those after it. The unit loop of float complex Sub in EP, its 32 elements stored so, took 1.3 of
-# the old time at 4096 elements on an Intel Xeon wherever the results did not start a line, and
-# 0.9 of it with its stores in the order of their addresses; the unit loops of float and double
-# Add, which stored the first of their four registers last, took 0.65-0.9 of their scheduled time
-# at 4096 elements without it, their strided loops the same time. Only for loops of a few operations:
-# the strided loops of float complex Add and Sub in HA, whose loads of the two arguments the
-# scheduling had mixed, took 1.01-1.1 of their scheduled time without it (still 0.91 of the old),
-# and a long kernel needs the scheduling to overlap its chains.
+# those after it. Only for loops of a few operations (docs/performance.md has the figures): a long
+# kernel needs the scheduling to overlap its chains.
 function(zeb_stores_in_order)
   if(NOT ZEB_SANITIZE)
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS

@@ -1,5 +1,4 @@
-// Fmax, Fmin, MaxMag, MinMag and Fdim. The vector path is right for infinities; NaNs need a
-// routine.
+// Fmax, Fmin, MaxMag and MinMag. The vector path is right for infinities; NaNs need a routine.
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {
@@ -51,18 +50,6 @@ struct MinMag : Selection<T, 2> {
   }
 };
 
-template <class T, class V = Vec<T>>
-struct Fdim : Kernel<T> {
-  static constexpr bool kTailAlone = true;
-
-  static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, where(less(y, x), x - y)); }
-
-  static void special(T x, T y, T& result) {
-    if (is_nan(x)) result = times_one(x);
-    if (is_nan(y)) result = times_one(y);
-  }
-};
-
 }  // namespace
 
 ZEB_VM_ONE_KERNEL(s, Fmax, Fmax<float>, 1.919f)
@@ -73,7 +60,5 @@ ZEB_VM_ONE_KERNEL(s, MaxMag, MaxMag<float>, 4.055f)
 ZEB_VM_ONE_KERNEL(d, MaxMag, MaxMag<double>, 7.955f)
 ZEB_VM_ONE_KERNEL(s, MinMag, MinMag<float>, 4.055f)
 ZEB_VM_ONE_KERNEL(d, MinMag, MinMag<double>, 7.957f)
-ZEB_VM_ONE_KERNEL(s, Fdim, Fdim<float>, 2.748f)
-ZEB_VM_ONE_KERNEL(d, Fdim, Fdim<double>, 5.702f)
 
 }  // namespace zeb::vm

@@ -79,11 +79,10 @@ struct Kernel {
   using Argument = A;
   using Result = R;
 
+  // ---- What a caller can see: results, flags, reports and what a callback finds in r ----
+
   static constexpr X87Setting kX87 = kX87Masked;
   static constexpr Sse kSse = Sse::kByMode;
-
-  // Whether compute() takes and gives complex elements as Interleaved, which spares the shuffles.
-  static constexpr bool kInterleaved = false;
 
   // Elements between two tests for special lanes, when all increments are 1. Whole registers. The
   // block is part of the order of effects: while a block has special lanes, its other results are
@@ -92,46 +91,22 @@ struct Kernel {
   // The same for the strided form, which gathers that many elements before it computes them, and
   // scatters them after their reports; 0 for kBlock. Whole registers, or a part of one.
   static constexpr int kStridedBlock = 0;
-  // Registers computed side by side, a slice at a time, where nothing can tell the slices apart: a
-  // long block in slices, and short blocks with a lane test a slice of them at once. Four chains of
-  // a long kernel (divisions, roots, polynomials) keep the processor busy where two leave it
-  // waiting on their latency. A kernel whose block loop then moves its values through the stack, as
-  // `objdump -d` shows, and that measures faster with two, takes two.
-  static constexpr int kRegistersAtOnce = 4;
-  // Whether the slices of a long block are taken in a loop, the kernel's code once in it, rather
-  // than copied one after the other, as the compiler otherwise does. A long kernel whose copies
-  // crowd the loop, and that measures faster in it, takes it.
-  static constexpr bool kSlicesInALoop = false;
-  // Whether a kernel whose compute() returns its chain unfinished takes a long block a slice at a
-  // time, as other kernels do, with the chains of a slice side by side. All the chains of a block
-  // at once overlap best, but a kernel whose chains then move many of their values through the
-  // stack may measure faster in slices.
-  static constexpr bool kChainsInSlices = false;
-  // Whether a unit block of one slice, where no one could tell the order of its stores, is stored
-  // register by register as it is made. Otherwise it is computed side by side and stored after its
-  // lane test, as a strided block of one slice is; a few long kernels overlap their registers
-  // better so, though the loop moves more values through the stack.
-  static constexpr bool kStoresAsMade = true;
+
+  // With other increments the elements after the last whole block are made one at a time, each in a
+  // register of copies of itself. A kernel with compute_partial() has that called in place of
+  // compute() on a register with spare lanes.
+  static constexpr Tail kTail =
+      ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
+  static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
+  // A kernel without a vector path sends the filler to its special routine too, for the flags.
+  static constexpr Part<A> kFiller = 0.75;
+
   // Whether one special lane sends its whole block to the special routine, which then makes and
   // stores one element after the other.
   static constexpr bool kSpecialByBlock = false;
   // A kernel that reports inline has no special routine: it stores a block with marked lanes as it
   // is, and then reports each marked lane with this status, leaving its result as it was stored.
   static constexpr ArqStatus kInlineReport = ARQ_OK;
-
-  // With other increments the elements after the last whole block are made one at a time, each in a
-  // register of copies of itself. A kernel with compute_partial() has that called
-  // in place of compute() on a register with spare lanes.
-  static constexpr Tail kTail =
-      ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
-  static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
-  // Whether the strided form makes the elements after its last block one at a time, each alone in
-  // a register, even where a register of them made at once would look the same: for a kernel of an
-  // operation or two, looking for an overlap of the arrays and filling the registers cost more than
-  // they save.
-  static constexpr bool kTailAlone = false;
-  // A kernel without a vector path sends the filler to its special routine too, for the flags.
-  static constexpr Part<A> kFiller = 0.75;
 
   // The kernel that serves the strided form, if it is another one.
   using Strided = void;
@@ -142,6 +117,28 @@ struct Kernel {
   static constexpr const char* kName = nullptr;
 
   static constexpr bool kHasVectorPath = true;
+
+  // ---- Speed only: docs/writing-a-kernel.md has a table of them ----
+
+  // Whether compute() takes and gives complex elements as Interleaved, which spares the shuffles.
+  static constexpr bool kInterleaved = false;
+  // Registers computed side by side, a slice at a time, where nothing can tell the slices apart: a
+  // long block in slices, and short blocks with a lane test a slice of them at once.
+  static constexpr int kRegistersAtOnce = 4;
+  // Whether the slices of a long block are taken in a loop, the kernel's code once in it, rather
+  // than copied one after the other, as the compiler otherwise does.
+  static constexpr bool kSlicesInALoop = false;
+  // Whether a kernel whose compute() returns its chain unfinished takes a long block a slice at a
+  // time, with the chains of a slice side by side, rather than all the chains of a block at once.
+  static constexpr bool kChainsInSlices = false;
+  // Whether a unit block of one slice, where no one could tell the order of its stores, is stored
+  // register by register as it is made. Otherwise it is computed side by side and stored after its
+  // lane test, as a strided block of one slice is.
+  static constexpr bool kStoresAsMade = true;
+  // Whether the strided form makes the elements after its last block one at a time, each alone in
+  // a register, even where a register of them made at once would look the same, and so looks for
+  // no overlap of the arrays.
+  static constexpr bool kTailAlone = false;
 };
 
 // A kernel without compute(): every element goes to special(), and is stored as soon as it is made.
