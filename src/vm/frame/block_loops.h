@@ -4,7 +4,7 @@
 // - through the buffer: a long block made a slice at a time into a buffer, stored after its test;
 // - stored as made: a slice at a time, each stored as soon as it is made, where no one can see the
 //   order of stores; a block with a special lane is then made again;
-// - slices of short blocks: unit blocks shorter than a slice, a slice of them at once, stored as
+// - slices of blocks: unit blocks shorter than a slice, a slice of them at once, stored as
 //   made, where no one can see the order of stores.
 //
 // Each loop is a function of its own, in which everything is inlined, and works on copies of the
@@ -156,7 +156,7 @@ class BlockLoops : protected Settling<K, C> {
   // lane is then made again by the second pass, through the buffer, as the block alone would have
   // been; the last blocks, too few for a slice, go side by side.
   template <int kCount>
-  [[gnu::noinline, gnu::flatten]] void slices_of_short_blocks(i64 end) const {
+  [[gnu::noinline, gnu::flatten]] void slices_of_blocks(i64 end) const {
     const K kernel = kernel_;
     const C call = call_;
     const i64 grouped = end - end % kSliceCount;
@@ -167,7 +167,7 @@ class BlockLoops : protected Settling<K, C> {
       const u32 special = slice.special();
       if (special) [[unlikely]] {
         for (int j = 0; j < kSliceCount; j += kCount) {
-          if (special >> j & ~(~0u << kCount)) second_pass_of_short_block<kCount>(first + j);
+          if (special >> j & ~(~0u << kCount)) second_pass_of_one_block<kCount>(first + j);
         }
       }
     }
@@ -254,7 +254,7 @@ class BlockLoops : protected Settling<K, C> {
   }
 
   template <int kCount>
-  void second_pass_of_short_block(i64 first) const {
+  void second_pass_of_one_block(i64 first) const {
     using Short = Block<K, C, kCount / kWidth>;
     const auto block =
         on_registers<Layout::kUnit, kCount / kWidth>(call_, first, [&](auto argument) {

@@ -6,7 +6,8 @@
 //   report, and the rest of the block after its last special lane.
 // - short block: a strided block shorter than a register.
 // - slice: kRegistersAtOnce registers computed side by side, the part of a long block made at
-//   once, or the short blocks made at once where no one can see the order of stores.
+//   once, or unit blocks shorter than a slice made at once where no one can see the order of
+//   stores.
 // - tail: the elements after the last whole block.
 // - first pass: compute(), which may mark lanes as special.
 // - second pass: a block with a marked lane made again, by second_pass() after compute(), or by
@@ -37,7 +38,7 @@ enum class BlockLoop {
   kSideBySide,              // each block in registers at once, stored after its lane test
   kThroughTheBuffer,        // each long block a slice at a time into the buffer
   kStoredAsMade,            // a slice at a time, each stored as it is made
-  kSlicesOfShortBlocks,     // unit blocks shorter than a slice, a slice of them at once
+  kSlicesOfBlocks,          // unit blocks shorter than a slice, a slice of them at once
   kShortBlocks,             // strided blocks shorter than a register, one at a time
   kShortBlocksInRegisters,  // the same, a register of them at once
 };
@@ -57,8 +58,8 @@ enum class TailLoop {
 
 constexpr std::string_view name_of(BlockLoop loop) {
   constexpr std::string_view kNames[] = {
-      "special routine",        "side by side", "through the buffer",       "stored as made",
-      "slices of short blocks", "short blocks", "short blocks in registers"};
+      "special routine",  "side by side", "through the buffer",       "stored as made",
+      "slices of blocks", "short blocks", "short blocks in registers"};
   return kNames[int(loop)];
 }
 
@@ -116,8 +117,7 @@ class Walk : Tails<K, C> {
     }
     if (count < kSliceCount) {
       // A kernel without a lane test gains nothing, and its loop only grows.
-      return unit && kMarksLanes && !seen ? BlockLoop::kSlicesOfShortBlocks
-                                          : BlockLoop::kSideBySide;
+      return unit && kMarksLanes && !seen ? BlockLoop::kSlicesOfBlocks : BlockLoop::kSideBySide;
     }
     // A unit block of one slice is stored as it is made only where the kernel asks and has a lane
     // test: without one, side by side stores it as it is made too.
@@ -209,7 +209,7 @@ class Walk : Tails<K, C> {
       } else if constexpr (kLoop == BlockLoop::kStoredAsMade) {
         this->template stored_as_made<kLayout, kCount>(end);
       } else {
-        this->template slices_of_short_blocks<kCount>(end);
+        this->template slices_of_blocks<kCount>(end);
       }
       return end;
     }
