@@ -96,7 +96,6 @@ class Walk : Tails<K, C> {
   using Base::kSliceCount;
   using Base::kStridedBlock;
   using Base::kWidth;
-  using typename Base::A;
 
   static constexpr Plan plan_of(Layout layout, bool seen) {
     return {block_loop(layout, seen), tail_loop(layout, seen)};
