@@ -18,7 +18,7 @@ template <class K, class C, int kRegisters>
 class Block {
   using Result = InRegisters<K, typename K::Result>;
   static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
-  static constexpr bool kHasOwnRepeat = requires { &K::second_pass; };
+  static constexpr bool kHasOwnSecondPass = requires { &K::second_pass; };
 
  public:
   // A kernel with compute_in_full() computes again every block in which compute() has marked a
@@ -44,7 +44,7 @@ class Block {
   }
 
   static Block second_pass(const K& kernel, auto argument) {
-    if constexpr (kHasOwnRepeat) {
+    if constexpr (kHasOwnSecondPass) {
       return of(argument, [&](auto... x) { return kernel.second_pass(x...); });
     } else {
       return in_full(kernel, argument);

@@ -149,8 +149,8 @@ class Tails : protected BlockLoops<K, C> {
     }
   }
 
-  // The whole registers of short blocks, each gathered and computed at once as a block of part of
-  // a register is; a register with a special lane goes a block at a time. Returns the number of
+  // The whole registers of short blocks, each gathered and made at once, as a register of a
+  // strided tail is; a register with a special lane goes a block at a time. Returns the number of
   // elements done.
   [[gnu::noinline, gnu::flatten]] i64 registers_of_short_blocks() const {
     const K kernel = kernel_;
@@ -160,8 +160,7 @@ class Tails : protected BlockLoops<K, C> {
       InRegisters<K, A> gathered[kArguments];
       unrolled<kArguments>(
           [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
-      const auto block = Block<K, C, 1>::tail(
-          kernel, [&](int, int k) { return gathered[k]; }, true);
+      const auto block = tail_register(kernel, [&](int, int k) { return gathered[k]; });
       if (block.special()) [[unlikely]] {
         for (int j = 0; j < kWidth; j += kStridedBlock) {
           tail_group(first + j, kStridedBlock, false, first + j);
