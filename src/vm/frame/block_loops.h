@@ -151,29 +151,29 @@ class BlockLoops : protected Settling<K, C> {
     }
   }
 
-  // Unit blocks shorter than a slice, a slice of them at a time and stored as they are made. The
-  // slice tests its lanes once, and the chains of a long kernel overlap. Each block with a special
-  // lane is then made again by the second pass, through the buffer, as the block alone would have
-  // been; the last blocks, too few for a slice, go side by side.
-  template <int kCount>
+  // Blocks shorter than a slice, a slice of them at a time and stored as they are made. The slice
+  // tests its lanes once, and the chains of a long kernel overlap. Each block with a special lane
+  // is then made again by the second pass, through the buffer, as the block alone would have been;
+  // the last blocks, too few for a slice, go side by side.
+  template <Layout kLayout, int kCount>
   [[gnu::noinline, gnu::flatten]] void slices_of_blocks(i64 end) const {
     const K kernel = kernel_;
     const C call = call_;
     const i64 grouped = end - end % kSliceCount;
     i64 first = 0;
     for (; first < grouped; first += kSliceCount) {
-      const Slice slice = first_pass_of_slice<Layout::kUnit>(kernel, call, first);
-      store_slice<Layout::kUnit>(call, first, slice);
+      const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first);
+      store_slice<kLayout>(call, first, slice);
       const u32 special = slice.special();
       if (special) [[unlikely]] {
         for (int j = 0; j < kSliceCount; j += kCount) {
-          if (special >> j & ~(~0u << kCount)) second_pass_of_one_block<kCount>(first + j);
+          if (special >> j & ~(~0u << kCount)) {
+            second_pass_of_one_block<kLayout, kCount>(first + j);
+          }
         }
       }
     }
-    for (; first < end; first += kCount) {
-      block_side_by_side<Layout::kUnit, kCount>(kernel, call, first);
-    }
+    for (; first < end; first += kCount) block_side_by_side<kLayout, kCount>(kernel, call, first);
   }
 
   template <Layout kLayout, int kRegisters>
@@ -253,17 +253,16 @@ class BlockLoops : protected Settling<K, C> {
     finish(first, kCount, special, buffer);
   }
 
-  template <int kCount>
+  template <Layout kLayout, int kCount>
   void second_pass_of_one_block(i64 first) const {
     using Short = Block<K, C, kCount / kWidth>;
-    const auto block =
-        on_registers<Layout::kUnit, kCount / kWidth>(call_, first, [&](auto argument) {
-          if constexpr (Short::kHasSecondPass) {
-            return Short::second_pass(kernel_, argument);
-          } else {
-            return Short::whole(kernel_, argument);
-          }
-        });
+    const auto block = on_registers<kLayout, kCount / kWidth>(call_, first, [&](auto argument) {
+      if constexpr (Short::kHasSecondPass) {
+        return Short::second_pass(kernel_, argument);
+      } else {
+        return Short::whole(kernel_, argument);
+      }
+    });
     Buffer<kCount> buffer = Base::template buffered<kCount>(block);
     finish(first, kCount, block.special(), buffer);
   }

@@ -38,7 +38,7 @@ enum class BlockLoop {
   kSideBySide,              // each block in registers at once, stored after its lane test
   kThroughTheBuffer,        // each long block a slice at a time into the buffer
   kStoredAsMade,            // a slice at a time, each stored as it is made
-  kSlicesOfBlocks,          // unit blocks shorter than a slice, a slice of them at once
+  kSlicesOfBlocks,          // blocks shorter than a slice, a slice of them at once
   kShortBlocks,             // strided blocks shorter than a register, one at a time
   kShortBlocksInRegisters,  // the same, a register of them at once
 };
@@ -115,8 +115,10 @@ class Walk : Tails<K, C> {
       return BlockLoop::kSideBySide;
     }
     if (count < kSliceCount) {
-      // A kernel without a lane test gains nothing, and its loop only grows.
-      return unit && kMarksLanes && !seen ? BlockLoop::kSlicesOfBlocks : BlockLoop::kSideBySide;
+      // Unit blocks with a lane test then test it once a slice; without one they gain nothing, and
+      // their loop only grows. Strided blocks without one go as a block of a slice would.
+      const bool by_slice = unit ? kMarksLanes : !kMarksLanes && K::kHasVectorPath;
+      return by_slice && !seen ? BlockLoop::kSlicesOfBlocks : BlockLoop::kSideBySide;
     }
     // A unit block of one slice is stored as it is made only where the kernel asks and has a lane
     // test: without one, side by side stores it as it is made too.
@@ -208,7 +210,7 @@ class Walk : Tails<K, C> {
       } else if constexpr (kLoop == BlockLoop::kStoredAsMade) {
         this->template stored_as_made<kLayout, kCount>(end);
       } else {
-        this->template slices_of_blocks<kCount>(end);
+        this->template slices_of_blocks<kLayout, kCount>(end);
       }
       return end;
     }
