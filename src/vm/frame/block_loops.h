@@ -4,7 +4,7 @@
 // - through the buffer: a long block made a slice at a time into a buffer, stored after its test;
 // - stored as made: a slice at a time, each stored as soon as it is made, where no one can see the
 //   order of stores; a block with a special lane is then made again;
-// - slices of blocks: unit blocks shorter than a slice, a slice of them at once, stored as
+// - slices of blocks: blocks shorter than a slice, a slice of them at once, stored as
 //   made, where no one can see the order of stores.
 //
 // Each loop is a function of its own, in which everything is inlined, and works on copies of the

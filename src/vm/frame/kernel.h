@@ -123,7 +123,7 @@ struct Kernel {
   // Whether compute() takes and gives complex elements as Interleaved, which spares the shuffles.
   static constexpr bool kInterleaved = false;
   // Registers computed side by side, a slice at a time, where nothing can tell the slices apart: a
-  // long block in slices, and blocks shorter than a slice with a lane test a slice of them at once.
+  // long block in slices, and blocks shorter than a slice a slice of them at once.
   static constexpr int kRegistersAtOnce = 4;
   // Whether the slices of a long block are taken in a loop, the kernel's code once in it, rather
   // than copied one after the other, as the compiler otherwise does.

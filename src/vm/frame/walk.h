@@ -6,8 +6,7 @@
 //   report, and the rest of the block after its last special lane.
 // - short block: a strided block shorter than a register.
 // - slice: kRegistersAtOnce registers computed side by side, the part of a long block made at
-//   once, or unit blocks shorter than a slice made at once where no one can see the order of
-//   stores.
+//   once, or blocks shorter than a slice made at once where no one can see the order of stores.
 // - tail: the elements after the last whole block.
 // - first pass: compute(), which may mark lanes as special.
 // - second pass: a block with a marked lane made again, by second_pass() after compute(), or by
