@@ -95,6 +95,7 @@ class Walk : Tails<K, C> {
   using Base::kSliceCount;
   using Base::kStridedBlock;
   using Base::kWidth;
+  using typename Base::A;
 
   static constexpr Plan plan_of(Layout layout, bool seen) {
     return {block_loop(layout, seen), tail_loop(layout, seen)};
@@ -115,8 +116,10 @@ class Walk : Tails<K, C> {
     }
     if (count < kSliceCount) {
       // Unit blocks with a lane test then test it once a slice; without one they gain nothing, and
-      // their loop only grows. Strided blocks without one go as a block of a slice would.
-      const bool by_slice = unit ? kMarksLanes : !kMarksLanes && K::kHasVectorPath;
+      // their loop only grows. Strided blocks of real elements without one go as a block of a
+      // slice would.
+      const bool by_slice =
+          unit ? kMarksLanes : !kMarksLanes && K::kHasVectorPath && !ComplexElement<A>;
       return by_slice && !seen ? BlockLoop::kSlicesOfBlocks : BlockLoop::kSideBySide;
     }
     // A unit block of one slice is stored as it is made only where the kernel asks and has a lane
