@@ -88,6 +88,21 @@ AccuracyRow two_argument_row(Function f, Reference reference) {
           .sweep_cuts = {arctangent_ratio(0, 1)}};
 }
 
+// The float rows are cut so too, at the slopes where high accuracy picks its sector besides, and by
+// the result, whose ulp halves beside each power of two, such as a quarter turn.
+AccuracyRow float_two_argument_row(Function f, Reference reference, double half_turn) {
+  const auto angle = [=](const Numbers& e) {
+    return std::atan2(e[0], e[1]) * (half_turn / std::numbers::pi);
+  };
+  return {
+      .function = f,
+      .reference = reference,
+      .regions = points<float>(any_finite_float()),
+      .bounds = {4, 1, 0x1p12},
+      .sweep_sixteenths = false,
+      .sweep_cuts = {arctangent_ratio(0, 1, {0.375, 0.72, 1.75, 2.6875}), result_cut(0, angle)}};
+}
+
 const bool registered = register_accuracy({
     {VM(sAcos), mpfr_acos, sines<float>(), {3, 1, 0x1p10}},
     {VM(dAcos), kAcos, sines<double>(), {3, 1, 0x1p26}},
@@ -95,7 +110,7 @@ const bool registered = register_accuracy({
     {VM(dAsin), kAsin, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtan), kAtan, tangents(any_finite_double()), {4, 1, 0x1p25}},
-    {VM(sAtan2), mpfr_atan2, points<float>(any_finite_float()), {4, 1, 0x1p12}},
+    float_two_argument_row(VM(sAtan2), mpfr_atan2, std::numbers::pi),
     two_argument_row(VM(dAtan2), kAtan2),
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
     {VM(dAcospi), kAcospi, sines<double>(), {4, 1, 0x1p26}},
@@ -103,7 +118,7 @@ const bool registered = register_accuracy({
     {VM(dAsinpi), kAsinpi, sines<double>(), {4, 1, 0x1p26}},
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtanpi), kAtanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
-    {VM(sAtan2pi), mpfr_atan2pi, points<float>(any_finite_float()), {4, 1, 0x1p12}},
+    float_two_argument_row(VM(sAtan2pi), mpfr_atan2pi, 1),
     two_argument_row(VM(dAtan2pi), kAtan2pi),
 });
 

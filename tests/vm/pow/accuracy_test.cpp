@@ -138,21 +138,23 @@ const SweepCut kLogRowsNearOne = {.of = [](const Numbers& e) { return e[0]; },
 // once down to 2^-1032 or 2^-1033 and twice down to 2^-1084, 2^-1074 being the least; they give an
 // infinity or a zero at once where the exponents of y and log2 x add up to 2^11 or more, and 1
 // below about 2^-60.
-std::vector<double> sizes_where_product_paths_meet() {
+std::vector<double> sizes_where_paths_meet(int last_binade, std::vector<double> thresholds) {
   std::vector<double> edges;
   for (int e = -64; e < -30; ++e) edges.push_back(std::ldexp(1, e));
-  for (int e = -30; e < 11; ++e) {
+  for (int e = -30; e < last_binade; ++e) {
     for (int k = 0; k < 16; ++k) edges.push_back(std::ldexp(1 + k / 16.0, e));
   }
-  for (const double size : {708.39599609375 / std::numbers::ln2, 999.99951171875, 1021.99951171875,
-                            1022.0, 1032.0, 1033.0, 1074.0, 1075.0, 1084.0, 0x1p11, 0x1p12, 0x1p13})
-    edges.push_back(size);
-  std::ranges::sort(edges);
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return edges;
+  return joined_edges({edges, thresholds});
+}
+
+std::vector<double> sizes_where_product_paths_meet() {
+  return sizes_where_paths_meet(
+      11, {708.39599609375 / std::numbers::ln2, 999.99951171875, 1021.99951171875, 1022.0, 1032.0,
+           1033.0, 1074.0, 1075.0, 1084.0, 0x1p11, 0x1p12, 0x1p13});
 }
 
 double product(const Numbers& e) { return e[1] * std::log2(std::abs(e[0])); }
+double power(const Numbers& e) { return std::pow(e[0], e[1]); }
 
 // Gives y log2 x the size w. A scalar exponent keeps its value, and the base moves instead.
 void give_product(Numbers& e, double w, bool exponent_is_scalar) {
@@ -161,12 +163,13 @@ void give_product(Numbers& e, double w, bool exponent_is_scalar) {
   if (exponent_is_scalar && has_binade(e[1])) e[0] = std::copysign(std::exp2(w / e[1]), e[0]);
 }
 
-SweepCut size_of_the_product(bool exponent_is_scalar) {
+SweepCut size_of_the_product(bool exponent_is_scalar,
+                             std::vector<double> (*edges)() = sizes_where_product_paths_meet) {
   return {.of = product,
           .give = [=](Numbers& e, double w) { give_product(e, w, exponent_is_scalar); },
           .least = 0x1p-64,
-          .most = 0x1p13,
-          .edges = sizes_where_product_paths_meet};
+          .most = edges().back(),
+          .edges = edges};
 }
 
 // The exponentials take their row from y log2 x, as each path forms it: the vector paths of high
@@ -234,8 +237,9 @@ SweepCut rows_of(const ExpTable& table, bool exponent_is_scalar, std::vector<Reg
 // every size, and bases within a factor of 2 of 1 with large exponents. Bases within 3% of 1 are
 // left to the rows of their own, which would judge them. A base that moves keeps within a few
 // binades of its own.
-std::vector<Region> regions_of_the_vector_paths(double most) {
-  return {{logarithmic(0x1p-1000, 0x1p1000), either_sign(linear(0.05, most / 1000))},
+std::vector<Region> regions_of_the_vector_paths(double most, double binades = 1000) {
+  return {{logarithmic(std::exp2(-binades), std::exp2(binades)),
+           either_sign(linear(0.05, most / binades))},
           {linear(0.5, 0.97), either_sign(linear(1, most))},
           {linear(1.03, 2), either_sign(linear(1, most))}};
 }
@@ -316,6 +320,94 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
                 magnified_rows_near_one(f)});
 }
 
+// ---- Floats ----
+//
+// High accuracy takes the logarithm in double, its row from the processor's estimate of 1/m rounded
+// to an integer from 512 to 1,024 as double EP does, and e^(y ln x) from the same 2,048 rows of
+// 2^(j/2048), up to |y ln x| = 103.9720458984375 (150 ln 2); low accuracy its row by the leading
+// six bits of the fraction rounded by the seventh, 65 rows, and e^z by the nearest multiple of
+// ln 2, up to |z| = 64.8115234375 (Powx's logarithm is its own between 1 - 2^-7 and 1 + 2^-6);
+// enhanced performance reduces the significand about 2/3, its exponent stepping where the
+// significand reaches 0x1.555556p+0, and takes the same steps of ln 2 up to 87.3251953125. The
+// special routines take the rest. So the sweep cuts the base's significand at the rows and that
+// step, y log2 x by its size at the paths' ends and where results leave the normal range, and by
+// its place within a period at the 2,048 rows and the halves of the steps of ln 2, and the result
+// into binades, where the ulp halves beside each power of two.
+constexpr double kFloatPathEnds[] = {103.9720458984375 / std::numbers::ln2,
+                                     64.8115234375 / std::numbers::ln2,
+                                     87.3251953125 / std::numbers::ln2};
+
+std::vector<double> significands_where_float_log_rows_meet() {
+  return joined_edges({significands_where_rounded_bits_change(6),
+                       significands_where_estimates_change(0x1p-10, 1),
+                       {0x1.555556p+0}});
+}
+
+std::vector<double> float_sizes_where_product_paths_meet() {
+  std::vector<double> thresholds(std::begin(kFloatPathEnds), std::end(kFloatPathEnds));
+  thresholds.insert(thresholds.end(), {126.0, 128.0, 149.0, 150.0, 151.0, 0x1p9, 0x1p10});
+  return sizes_where_paths_meet(8, thresholds);
+}
+
+constexpr ExpTable kHalfSteps = {1, 0, whole};
+
+// Bases within 2^-6 of 1, which the rows near 1 own, drawn evenly in the exponent of their
+// distance.
+double float_base_beside_one(Random& random) {
+  const double d = logarithmic(0x1p-24, 0x1p-6)(random);
+  return random() % 2 ? 1 + d : 1 - d;
+}
+
+// Near 1 the error of the logarithm is magnified by y, the most where |y log2 x| nears the end of
+// each vector path. So the base's distance from 1 is cut into sixteenths of its binades, from 2^-24
+// to 2^-6 on both sides, each element with the exponent that takes |y log2 x| to a size that the
+// cut's regions draw in its place, up to each end and on into the special routines. A base given a
+// distance is rounded to a float first, so that its exponent gives the size the region drew.
+SweepCut float_bases_beside_one() {
+  SweepCut cut = distance_cut(0, 1, 0x1p-24, 0x1p-6);
+  cut.give = [](Numbers& e, double d) {
+    const double size = e[1];
+    e[0] = static_cast<float>(1 + d);
+    const double log_of_base = std::log2(e[0]);
+    if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -0x1p127, 0x1p127);
+  };
+  for (const double end : kFloatPathEnds) {
+    cut.regions.push_back({float_base_beside_one, either_sign(linear(end / 2, end))});
+  }
+  cut.regions.push_back({float_base_beside_one, either_sign(linear(kFloatPathEnds[1], 151))});
+  return cut;
+}
+
+// The elements that the cut of the bases beside 1 gives: exponents of every size.
+const Region kFloatBasesBesideOne = {float_base_beside_one, either_sign(logarithmic(1, 0x1p31))};
+
+// Over every binade the base is cut at the rows of the logarithms, y log2 x by its size, and among
+// positive normal bases away from 1 by its place at the rows of the exponentials, and the result
+// into binades.
+AccuracyRow float_dense(Function f, Reference reference, Bounds bounds) {
+  const bool scalar = f.second_argument_is_scalar;
+  const std::vector<Region> vector_paths = regions_of_the_vector_paths(kFloatPathEnds[0], 126);
+  SweepCut results = result_cut(scalar ? 0 : 1, power);
+  results.regions = vector_paths;
+  results.regions.push_back({logarithmic(FLT_MIN, FLT_MAX), linear(-2, 2)});
+  return dense(f, reference, kFloats, bounds,
+               {significand_cut(0, significands_where_float_log_rows_meet),
+                size_of_the_product(scalar, float_sizes_where_product_paths_meet),
+                rows_of(kVectorEP, scalar, vector_paths), rows_of(kHalfSteps, scalar, vector_paths),
+                results});
+}
+
+// Near 1, y log2 x by its size over the rows' own regions, and the bases beside 1 with exponents
+// up to each path's end.
+AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds) {
+  std::vector<Region> regions = kFloatsNearOne;
+  regions.push_back(kFloatBasesBesideOne);
+  return dense(
+      f, reference, regions, bounds,
+      {size_of_the_product(f.second_argument_is_scalar, float_sizes_where_product_paths_meet),
+       float_bases_beside_one()});
+}
+
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
 // its product. That sets their bounds in HA. Near 1 with huge exponents y magnifies the error of
 // the logarithm, the most where |y log2 x| nears the end of the vector paths and the base lies
@@ -324,17 +416,21 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 // 1.6549 in LA at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20). Beyond the exponents of the rows
 // near 1 the general rows meet it too, where the three give the same bits: Powx 1.3691 in LA and
 // 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21). The exponents that Powx
-// takes by a shortcut have rows of their own.
+// takes by a shortcut have rows of their own. In float, y magnifies the error of the logarithm so
+// too: beside 1 high accuracy's double logarithm, rounded once, comes to over an ulp where the
+// result nears the end of the range, and low accuracy's and enhanced performance's, of float
+// parts, to up to 4 ulps and 2^11.2.
 const bool registered = register_accuracy({
-    {VM(sPow), mpfr_pow, kFloats, {3, 0.76, 2000}},
-    {VM(sPow), mpfr_pow, kFloatsNearOne, {3, 1.03, 2000}},
+    float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300}),
+    float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300}),
     dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
-    {VM(sPowr), mpfr_powr, kFloats, {3, 1.2, 2000}},
+    float_dense(VM(sPowr), mpfr_powr, {4, 1.2, 2300}),
+    float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.2, 2300}),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
-    {VM(sPowx), mpfr_pow, kFloats, {7.5, 0.62, 4200}},
-    {VM(sPowx), mpfr_pow, kFloatsNearOne, {7.5, 1.03, 4200}},
+    float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4200}),
+    float_dense_near_one(VM(sPowx), mpfr_pow, {7.5, 1.15, 4200}),
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });

@@ -50,12 +50,52 @@ const SweepCut kReducedSquareRows = {
     .edges = reduced_square_rows,
     .regions = {logarithmic(0x1p-1065, DBL_MIN)}};
 
+bool has_binade(double x) { return std::isfinite(x) && x != 0; }
+
+// Float Div in EP multiplies by the processor's estimate of 1/b, whose relative error is largest at
+// the ends of its runs of one value, and a quotient just below a power of two has the finest ulp.
+// So the sweep cuts the divisor's significand at the runs' ends, in every binade of its region, and
+// gives the dividend the quotient that the region draws in its place, beside a power of two.
+SweepCut divisor_at_estimate_runs() {
+  SweepCut cut = significand_cut(1, significands_where_float_estimates_change);
+  cut.give = [](Numbers& e, double m) {
+    if (!has_binade(e[1])) return;
+    const double quotient = e[0];
+    e[1] = std::copysign(std::ldexp(m, std::ilogb(e[1])), e[1]);
+    e[0] = quotient * e[1];
+  };
+  cut.regions = {{beside_powers_of_two(0x1p-60, 0x1p60), kModerate},
+                 {beside_powers_of_two(-0x1p-60, -0x1p60), kModerate}};
+  return cut;
+}
+
+// The quotient, by the ratio of dividend to divisor, besides the numbers.
+AccuracyRow division_row(Function f, std::vector<Region> regions, Bounds bounds,
+                         std::vector<SweepCut> cuts = {}) {
+  cuts.insert(cuts.begin(), ratio_cut(0, 1));
+  return {.function = f,
+          .reference = mpfr_div,
+          .regions = regions,
+          .bounds = bounds,
+          .sweep_cuts = cuts};
+}
+
+// The parts' ratio, as the kernels split the smaller part only when it is near the larger, and the
+// result, as an ulp halves beside each power of two.
+AccuracyRow hypot_row(Function f, std::vector<Region> regions, Bounds bounds) {
+  const auto hypot = [](const Numbers& e) { return std::hypot(e[0], e[1]); };
+  return {.function = f,
+          .reference = mpfr_hypot,
+          .regions = regions,
+          .bounds = bounds,
+          .sweep_sixteenths = false,
+          .sweep_cuts = {ratio_cut(0, 1), result_cut(0, hypot)}};
+}
+
 const bool registered = register_accuracy({
     {VM(sInv), mpfr_inv, {kModerate, kFloats}, {0.5, 0.5, kEstimate}},
-    {VM(sDiv),
-     mpfr_div,
-     {kModerate, kFloats, {kModerate, linear(0x1.ffp125, 0x1p126)}},
-     {0.5, 0.5, kEstimate}},
+    division_row(VM(sDiv), {kModerate, kFloats, {kModerate, linear(0x1.ffp125, 0x1p126)}},
+                 {0.5, 0.5, kEstimate}, {divisor_at_estimate_runs()}),
     {VM(dInv), mpfr_inv, {kModerate, kDoubles}, {1.51, 0.5, 0x1p19}},
     // Above 2^1011 the correction that LA adds to its seed lies below 2^-1022 and is rounded to a
     // multiple of 2^-1074, which costs up to a quarter of an ulp more below 2^1021. From there on
@@ -74,14 +114,10 @@ const bool registered = register_accuracy({
      .regions = ends_of(DBL_TRUE_MIN, DBL_MAX),
      .bounds = {2, kDoubleHA, 2},
      .sweep_cuts = {kReducedSquareRows}},
-    {VM(sHypot),
-     mpfr_hypot,
-     {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
-     {2, 0.75, kEstimate}},
-    {VM(dHypot),
-     mpfr_hypot,
-     {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
-     {2.2, 1, 0x1p21}},
+    hypot_row(VM(sHypot), {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
+              {2, 0.75, kEstimate}),
+    hypot_row(VM(dHypot), {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
+              {2.2, 1, 0x1p21}),
 });
 
 // A subnormal given the middle of a row keeps the parity of its exponent and reaches that row.
