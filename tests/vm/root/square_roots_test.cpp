@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "simd/convert.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 
@@ -136,6 +137,44 @@ TEST(Sweep, SubnormalsMeetTheRowsOfTheSquareRootSeeds) {
     EXPECT_EQ(std::ilogb(element[0]) & 1, parity);
     EXPECT_TRUE(edges[row] <= v && v < edges[row + 1])
         << element[0] << " given " << middle << " has " << v;
+  }
+}
+
+// Each edge starts a run of floats that share an estimate, and a divisor given a significand in a
+// run keeps its binade and sign and takes that run's estimate, its dividend the quotient drawn.
+TEST(Sweep, DivisorsMeetEveryRunOfTheReciprocalEstimate) {
+  const std::vector<double> edges = significands_where_float_estimates_change();
+  const auto estimate = [](double m) { return reciprocal_estimate(splat<f32x4>(float(m)))[0]; };
+  ASSERT_GT(edges.size(), 2049u);
+  const SweepCut cut = divisor_at_estimate_runs();
+  Random random(7);
+  for (size_t k = 1; k + 1 < edges.size(); ++k) {
+    ASSERT_NE(estimate(edges[k]), estimate(std::nextafter(float(edges[k]), 0.0f))) << edges[k];
+    const Region& region = cut.regions[k % cut.regions.size()];
+    Numbers e = {region[0](random), float(region[1](random))};
+    const double quotient = e[0], divisor = e[1];
+    cut.give(e, edges[k]);
+    EXPECT_EQ(std::ilogb(e[1]), std::ilogb(divisor));
+    EXPECT_EQ(std::signbit(e[1]), std::signbit(divisor));
+    EXPECT_EQ(estimate(std::abs(std::ldexp(e[1], -std::ilogb(e[1])))), estimate(edges[k]));
+    EXPECT_NEAR(e[0] / e[1], quotient, std::abs(quotient) * 0x1p-52);
+  }
+}
+
+// An element given a hypotenuse above its second part takes the first part that gives it, as
+// near as a double can.
+TEST(Sweep, ElementsGivenAResultReachIt) {
+  const SweepCut cut = result_cut(0, [](const Numbers& e) { return std::hypot(e[0], e[1]); });
+  Random random(8);
+  for (int i = 0; i < 2000; ++i) {
+    Numbers e = {kModerate(random), kModerate(random)};
+    const double beside = 1 + std::ldexp(random() % 2 ? 1 : -1, -int(random() % 52) - 1);
+    const double result = std::ldexp(beside, std::ilogb(e[1]) + 1 + int(random() % 40));
+    const bool negative = std::signbit(e[0]);
+    cut.give(e, result);
+    EXPECT_EQ(std::signbit(e[0]), negative);
+    EXPECT_NEAR(std::hypot(e[0], e[1]), result, 2 * (std::nextafter(result, kInf) - result))
+        << e[0] << ", " << e[1];
   }
 }
 
