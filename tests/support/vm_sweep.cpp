@@ -861,6 +861,17 @@ class Summits {
   std::array<std::vector<Summit>, std::tuple_size_v<Errors>> kept_;
 };
 
+// The numbers of an element, exactly.
+std::string in_hexadecimal(const Numbers& numbers) {
+  std::string text;
+  for (const double x : numbers) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%s%a", text.empty() ? "" : ", ", x);
+    text += number;
+  }
+  return text;
+}
+
 // Climbs from an element for one form, adding every error it meets to `errors`. Each form keeps its
 // own worst, with the element and the results that gave it: a strided kernel that computes by a
 // method of its own has errors of another size than the plain one's, and the climb of one form
@@ -950,15 +961,9 @@ void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, cons
   }
   const char* name = row.function.name.c_str();
   for (const size_t form : forms) {
-    std::string at;
-    for (const double x : errors[form].arguments) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%s%a", at.empty() ? "" : ", ", x);
-      at += number;
-    }
     std::fprintf(stderr, "%s:%s %.5g at (%s), %.5g before climbing\n", name,
-                 kAllForms[form].text().c_str(), errors[form].error, at.c_str(),
-                 before[form].error);
+                 kAllForms[form].text().c_str(), errors[form].error,
+                 in_hexadecimal(errors[form].arguments).c_str(), before[form].error);
   }
 }
 
@@ -1105,6 +1110,13 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
     const AccuracyRow whole = merged(rows);
     measure(whole, hardest_floats(function, twin, requested_step()), largest);
     expect_within_bounds(whole, largest);
+  }
+  // Where each form's largest error was found, before a bound in closed form may replace it: for
+  // the kernels' comments and the worst arguments.
+  for (size_t form = 0; form < largest.size(); ++form) {
+    if (largest[form].arguments.empty()) continue;
+    std::printf("%s worst%s %.5g at (%s)\n", name.c_str(), kAllForms[form].text().c_str(),
+                largest[form].error, in_hexadecimal(largest[form].arguments).c_str());
   }
   raise_to_worst_possible(rows, largest);
   const char* remark = "";
