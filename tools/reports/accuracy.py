@@ -66,8 +66,10 @@ some result was wrong in its leading bit or not a number at all, as where enhanc
 an intermediate product overflow. For a complex result the error is the distance, in ulps of the
 modulus.
 
-A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the double function
-was swept densely. Each side of zero that its tests draw from was cut into binades, and the binades
+A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the function was swept
+densely: every double function, and every float function of two numbers or of a complex one, whose
+pieces of its numbers were drawn along the floats. Each side of zero that its tests draw from was
+cut into binades, and the binades
 between 2^-64 and 2^64 (all of them, in a span of fewer than 64) into sixteenths by their leading
 bits, where the tables of fitted polynomials cut them. The tables of Erf, Erfc and CdfNorm hold a
 row for each multiple of 1/128, which serves the arguments nearest it; a binade that holds more than
@@ -89,7 +91,26 @@ were not cut further (Add, Fmod, NextAfter and the like, Atan2, Atan2pi, Pow, Po
 complex function). Some quantities that pick a table's row or a path were cut so too, at the rows
 and thresholds of the kernels. The ratio of the two numbers of Atan2, Atan2pi and complex Arg was
 cut into sixteenths of its binades between 2^-30 and 2^30, halves of them on to 2^54, and binades
-out to 2^-60 and 2^80 and around 2^-959. For Pow, Powr and Powx the significand of the base was cut
+out to 2^-60 and 2^80 and around 2^-959, and for the floats also at the slopes 0.375, 0.72, 1.75
+and 2.6875 where high accuracy picks its sector. The ratio of the two numbers of float Div and Hypot
+was cut into binades, and sixteenths of them from 2^-64 to 2^64, so that parts of equal and of very
+different size met; and the result of float Atan2, Atan2pi, Pow, Powr and Powx, and of float and
+double Hypot, into binades, each element given its result by the number that moves it (the first,
+but the exponent for Pow and Powr), so that results beside each power of two, where the ulp halves,
+met on both sides. For float Div the significand of the divisor was cut at the ends of the 3,382
+runs of floats in [1, 2) that share the processor's estimate of their reciprocal, in every binade,
+each dividend giving a quotient beside a power of two from 2^-60 to 2^60. For float Pow, Powr and
+Powx the significand of the base was cut at the rows of the float paths' logarithms (the 65 of low
+accuracy, by the leading six bits of the fraction rounded, and high accuracy's by the processor's
+estimate, as for double EP) and where enhanced performance's reduction steps, at 0x1.555556p+0;
+y log2 x by its size, into sixteenths of its binades from 2^-30 to 2^8 and at the ends of the float
+paths (|y ln x| of 103.972, 64.812 and 87.325 in high accuracy, low accuracy and enhanced
+performance) and where results leave the normal range; and among positive normal bases away from
+1, by its place within a period, at the 2,048 rows of high accuracy's 2^(j/2048) and at the halves
+of the steps of ln 2 of the others. Near 1 the distance of the base from 1 was cut into sixteenths
+of its binades from 2^-24 to 2^-6 on both sides, each base with the exponent that takes |y log2 x|
+to a size drawn up to each path's end and on into the special routines. For double Pow, Powr and
+Powx the significand of the base was cut
 at each of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every
 binade, and among bases that reach their special routines (subnormal, negative or with |y log2 x| of
 1,000 or more) at the ends of the 35,088 row triples of the three stages of those routines'
@@ -177,14 +198,16 @@ the logarithm again, each with the exponent that takes |y log2 x| to a size draw
 of the vector paths (999.9995, or 1021.9995 for Powx). Where the tests hold part of a domain to a
 bound of its own, as the subnormal results of Erfc, only that bound judges it.
 
-The search was then aimed at the worst that the pieces found, in each row of each double function.
+The search was then aimed at the worst that the pieces found, in each row of each function swept
+densely.
 The eight pieces with the largest errors of each accuracy drew again, a 32nd as many arguments as
 the row had drawn, between them (at least 40,000 each): a worst often lies in a wide stretch beside a
 table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
 where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
-each the worst of its piece, the sweep then climbed: each round tried the neighbouring doubles of
-each number and 1,024 random steps of the numbers by up to 2^r doubles, even in their exponent, and
-moved to the worst argument it found; r started at 52 and fell by one after each round that found
+each the worst of its piece, the sweep then climbed: each round tried the neighbouring doubles (or
+floats) of each number and 1,024 random steps of the numbers by up to 2^r of them, even in their
+exponent, and moved to the worst argument it found; r started at 52 (23 for a float function) and
+fell by one after each round that found
 nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
 so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. A
 strided form whose worst differed from the plain one's, as where a strided kernel computes by a
@@ -202,8 +225,7 @@ so the page gives the bound where the search finds less: the 5.71 of Powx in LA,
 double, is the bound for b = 9, not an error found (the search found 4.86 in double there, and
 1.29, 2.03 and 2.73 for b = 3, 4 and 5).
 
-The other figures come from 200,000 random arguments in each of several regions, which the tests
-name. Each figure is the largest that a sweep of the same code found: where an earlier sweep found
+Each figure is the largest that a sweep of the same code found: where an earlier sweep found
 more, its figure stands. The HA figure of double Powx is that of an argument which a quicker look of
 its sweep found, (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20), 1.2368 ulp off: there |y log2 x| is
 about 1021.95, beyond the end of Pow's vector path and within that of Powx.
