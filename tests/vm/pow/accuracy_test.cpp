@@ -397,15 +397,19 @@ AccuracyRow float_dense(Function f, Reference reference, Bounds bounds) {
                 results});
 }
 
-// Near 1, y log2 x by its size over the rows' own regions, and the bases beside 1 with exponents
-// up to each path's end.
+// Near 1, y log2 x by its size over the rows' own regions, the bases beside 1 with exponents up to
+// each path's end, and the result over bases beside 1, where the ulp halving beside a power of two
+// meets the magnified error of the logarithm. Powx, whose base moves to give a result, takes
+// exponents large enough to keep it beside 1.
 AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds) {
+  const bool scalar = f.second_argument_is_scalar;
   std::vector<Region> regions = kFloatsNearOne;
   regions.push_back(kFloatBasesBesideOne);
-  return dense(
-      f, reference, regions, bounds,
-      {size_of_the_product(f.second_argument_is_scalar, float_sizes_where_product_paths_meet),
-       float_bases_beside_one()});
+  SweepCut results = result_cut(scalar ? 0 : 1, power);
+  results.regions = {{float_base_beside_one, either_sign(logarithmic(0x1p8, 0x1p28))}};
+  return dense(f, reference, regions, bounds,
+               {size_of_the_product(scalar, float_sizes_where_product_paths_meet),
+                float_bases_beside_one(), results});
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
@@ -419,18 +423,20 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // takes by a shortcut have rows of their own. In float, y magnifies the error of the logarithm so
 // too: beside 1 high accuracy's double logarithm, rounded once, comes to over an ulp where the
 // result nears the end of the range, and low accuracy's and enhanced performance's, of float
-// parts, to up to 4 ulps and 2^11.2.
+// parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to over 8
+// ulps beyond 1 + 2^-6, where its logarithm ends its near-one form. The special routine of float
+// Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
 const bool registered = register_accuracy({
     float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300}),
     float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300}),
     dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
-    float_dense(VM(sPowr), mpfr_powr, {4, 1.2, 2300}),
-    float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.2, 2300}),
+    float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300}),
+    float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300}),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
-    float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4200}),
-    float_dense_near_one(VM(sPowx), mpfr_pow, {7.5, 1.15, 4200}),
+    float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}),
+    float_dense_near_one(VM(sPowx), mpfr_pow, {9, 1.15, 4200}),
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });
