@@ -378,6 +378,25 @@ SweepCut float_bases_beside_one() {
   return cut;
 }
 
+// The error of the logarithm is largest at the edges of its rows, and y magnifies it the most near
+// the end of a path. So the base's significand is cut at the rows again, over bases away from 1 of
+// every binade, each with the exponent that takes |y log2 x| to a size that the cut's regions draw
+// in its place, up to each path's end. A base given a significand keeps its binade.
+SweepCut float_log_rows_at_large_sizes() {
+  SweepCut cut = significand_cut(0, significands_where_float_log_rows_meet);
+  cut.give = [](Numbers& e, double m) {
+    const double size = e[1];
+    e[0] = static_cast<float>(std::ldexp(m, std::ilogb(e[0])));
+    const double log_of_base = std::log2(e[0]);
+    if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -0x1p127, 0x1p127);
+  };
+  for (const double end : kFloatPathEnds) {
+    for (const Range& base : {linear(0.5, 0.97), linear(1.03, 2), logarithmic(0x1p-126, 0x1p127)})
+      cut.regions.push_back({base, either_sign(linear(end / 2, end))});
+  }
+  return cut;
+}
+
 // The elements that the cut of the bases beside 1 gives: exponents of every size.
 const Region kFloatBasesBesideOne = {float_base_beside_one, either_sign(logarithmic(1, 0x1p31))};
 
@@ -394,7 +413,7 @@ AccuracyRow float_dense(Function f, Reference reference, Bounds bounds) {
                {significand_cut(0, significands_where_float_log_rows_meet),
                 size_of_the_product(scalar, float_sizes_where_product_paths_meet),
                 rows_of(kVectorEP, scalar, vector_paths), rows_of(kHalfSteps, scalar, vector_paths),
-                results});
+                results, float_log_rows_at_large_sizes()});
 }
 
 // Near 1, y log2 x by its size over the rows' own regions, the bases beside 1 with exponents up to
