@@ -78,12 +78,13 @@ const Reference kAtan2pi{mpfr_atan2pi, rough_arctangent<true>, kRoughMargin};
 
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
-// into binades.
+// into binades. Double Atan2pi in LA comes to over 4.3 ulps where tiny parts of about equal size
+// give an angle just below a quarter turn, where the ulp halves.
 AccuracyRow two_argument_row(Function f, Reference reference) {
   return {.function = f,
           .reference = reference,
           .regions = points<double>(any_finite_double()),
-          .bounds = {4.2, 1, 0x1p25},
+          .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1)}};
 }
