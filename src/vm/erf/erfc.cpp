@@ -1,4 +1,9 @@
 // erfc x, the upper tail of the density (2 / √π) exp(-x^2). Doubles have one accuracy.
+// Largest errors in ulp, and where the sweep found them:
+//   sErfc HA 0.94 at (0x1.263d8ep+3)
+//   sErfc LA 1.77 at (0x1.1dbfp+3)
+//   sErfc EP 14.3 bits at (0x1.0e7ff8p+3)
+//   dErfc HA, LA, EP 0.83 at (0x1.a8cffffff22dep+4)
 #include "vm/erf/gaussian_tail.h"
 #include "vm/tables/erfc_nodes_f32.h"
 #include "vm/tables/erfc_packed_nodes.h"

@@ -1,5 +1,12 @@
 // erfcinv x = (x - 1) · -F(min(x, 2 - x)), with the tables and the accuracy of ErfInv, and scalar
 // routines for the tail beyond the tables.
+// Largest errors in ulp, and where the sweep found them:
+//   sErfcInv HA 0.51 at (0x1.02723ep-1)
+//   sErfcInv LA 2.99 at (0x1.0455bap-2)
+//   sErfcInv EP 12.9 bits at (0x1.00002p-1)
+//   dErfcInv HA 1.00, strided, at (0x1.000081c8f254p-956)
+//   dErfcInv LA 2.49 at (0x1.c0e897c0c36cap-3)
+//   dErfcInv EP 26.1 bits at (0x1.000000000009dp-1)
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

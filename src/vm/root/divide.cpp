@@ -1,5 +1,8 @@
 // Inv and Div. HA divides; the others multiply by a reciprocal that starts from the processor's
 // estimate: 11 bits in float EP, 34 bits in double EP, 1.5 ulp (Div: 2.3) in double LA.
+// Largest errors of float Div in ulp, and where the sweep found them:
+//   sDiv HA, LA 0.50 at (-0x1.5f2362p-1, 0x1p+126)
+//   sDiv EP 10.6 bits at (-0x1.31ef7cp-43, -0x1.31effep+5)
 //
 // Only a zero divisor is reported, whatever the dividend; overflow and underflow are not.
 #include "vm/frame/frame.h"
