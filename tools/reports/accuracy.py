@@ -36,29 +36,29 @@ ACCURACIES = ("HA", "LA", "EP")
 # arguments where they were found: none of their figures is held to a file yet.
 NOT_YET_STATED = {
     "cAbs", "zAbs", "cAcos", "dAcos", "sAcos", "zAcos", "cAcosh", "dAcosh", "sAcosh", "zAcosh",
-    "dAcospi", "sAcospi", "cAdd", "dAdd", "sAdd", "zAdd", "cArg", "zArg", "cAsin", "dAsin",
-    "sAsin", "zAsin", "cAsinh", "dAsinh", "sAsinh", "zAsinh", "dAsinpi", "sAsinpi", "cAtan",
-    "dAtan", "sAtan", "zAtan", "dAtan2", "sAtan2", "dAtan2pi", "sAtan2pi", "cAtanh", "dAtanh",
-    "sAtanh", "zAtanh", "dAtanpi", "sAtanpi", "dCbrt", "sCbrt", "dCdfNorm", "sCdfNorm",
-    "dCdfNormInv", "sCdfNormInv", "cCIS", "zCIS", "cCos", "dCos", "sCos", "zCos", "dCosd", "sCosd",
-    "cCosh", "dCosh", "sCosh", "zCosh", "dCospi", "sCospi", "cDiv", "dDiv", "sDiv", "zDiv", "dErf",
-    "sErf", "dErfc", "sErfc", "dErfcInv", "sErfcInv", "dErfInv", "sErfInv", "cExp", "dExp", "sExp",
-    "zExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1", "sExpInt1", "dExpm1", "sExpm1",
-    "dFdim", "sFdim", "dHypot", "sHypot", "dInv", "sInv", "dInvCbrt", "sInvCbrt", "dInvSqrt",
-    "sInvSqrt", "dLGamma", "sLGamma", "cLn", "dLn", "sLn", "zLn", "cLog10", "dLog10", "sLog10",
-    "zLog10", "dLog1p", "sLog1p", "dLog2", "sLog2", "cMul", "dMul", "sMul", "zMul", "cMulByConj",
-    "zMulByConj", "cPow", "dPow", "sPow", "zPow", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
-    "dPowr", "sPowr", "cPowx", "dPowx", "sPowx", "zPowx", "cSin", "dSin", "sSin", "zSin",
-    "dSinCos", "sSinCos", "dSind", "sSind", "cSinh", "dSinh", "sSinh", "zSinh", "dSinpi", "sSinpi",
-    "dSqr", "sSqr", "cSqrt", "dSqrt", "sSqrt", "zSqrt", "cSub", "dSub", "sSub", "zSub", "cTan",
-    "dTan", "sTan", "zTan", "dTand", "sTand", "cTanh", "dTanh", "sTanh", "zTanh", "dTanpi",
-    "sTanpi", "dTGamma", "sTGamma",
+    "dAcospi", "sAcospi", "cAdd", "dAdd", "sAdd", "zAdd", "cArg", "zArg", "cAsin", "dAsin", "sAsin",
+    "zAsin", "cAsinh", "dAsinh", "sAsinh", "zAsinh", "dAsinpi", "sAsinpi", "cAtan", "dAtan",
+    "sAtan", "zAtan", "cAtanh", "dAtanh", "sAtanh", "zAtanh", "dAtanpi", "sAtanpi", "dCbrt",
+    "sCbrt", "dCdfNorm", "sCdfNorm", "dCdfNormInv", "sCdfNormInv", "cCIS", "zCIS", "cCos", "dCos",
+    "sCos", "zCos", "dCosd", "sCosd", "cCosh", "dCosh", "sCosh", "zCosh", "dCospi", "sCospi",
+    "cDiv", "dDiv", "zDiv", "dErf", "sErf", "dErfInv", "sErfInv", "cExp", "dExp", "sExp", "zExp",
+    "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1", "sExpInt1", "dExpm1", "sExpm1", "dFdim",
+    "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt", "dInvSqrt", "sInvSqrt", "cLn", "dLn", "sLn",
+    "zLn", "cLog10", "dLog10", "sLog10", "zLog10", "dLog1p", "sLog1p", "dLog2", "sLog2", "cMul",
+    "dMul", "sMul", "zMul", "cMulByConj", "zMulByConj", "cPow", "zPow", "dPow2o3", "sPow2o3",
+    "dPow3o2", "sPow3o2", "cPowx", "zPowx", "cSin", "dSin", "sSin", "zSin", "dSinCos", "sSinCos",
+    "dSind", "sSind", "cSinh", "dSinh", "sSinh", "zSinh", "dSinpi", "sSinpi", "dSqr", "sSqr",
+    "cSqrt", "dSqrt", "sSqrt", "zSqrt", "cSub", "dSub", "sSub", "zSub", "cTan", "dTan", "sTan",
+    "zTan", "dTand", "sTand", "cTanh", "dTanh", "sTanh", "zTanh", "dTanpi", "sTanpi", "dTGamma",
+    "sTGamma",
 }
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores, shared with other work, a whole
-sweep took 91 minutes (40,557 core-seconds), the costliest functions first.
+Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 90
+minutes, the costliest functions first: the 43,271 core-seconds that the last sweep of each function
+took, as tests/vm/sweep_costs records them, shared among eight (the costliest, double Powx, takes 48
+minutes alone).
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits, and "no bits" says that
@@ -102,15 +102,16 @@ runs of floats in [1, 2) that share the processor's estimate of their reciprocal
 each dividend giving a quotient beside a power of two from 2^-60 to 2^60. For float Pow, Powr and
 Powx the significand of the base was cut at the rows of the float paths' logarithms (the 65 of low
 accuracy, by the leading six bits of the fraction rounded, and high accuracy's by the processor's
-estimate, as for double EP) and where enhanced performance's reduction steps, at 0x1.555556p+0;
+estimate, as for double EP) and where enhanced performance's reduction steps, at 0x1.555556p+0,
+and again over bases away from 1 with the exponent that takes |y log2 x| up to each path's end;
 y log2 x by its size, into sixteenths of its binades from 2^-30 to 2^8 and at the ends of the float
 paths (|y ln x| of 103.972, 64.812 and 87.325 in high accuracy, low accuracy and enhanced
 performance) and where results leave the normal range; and among positive normal bases away from
 1, by its place within a period, at the 2,048 rows of high accuracy's 2^(j/2048) and at the halves
 of the steps of ln 2 of the others. Near 1 the distance of the base from 1 was cut into sixteenths
 of its binades from 2^-24 to 2^-6 on both sides, each base with the exponent that takes |y log2 x|
-to a size drawn up to each path's end and on into the special routines. For double Pow, Powr and
-Powx the significand of the base was cut
+to a size drawn up to each path's end and on into the special routines, and the result into
+binades over bases beside 1. For double Pow, Powr and Powx the significand of the base was cut
 at each of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every
 binade, and among bases that reach their special routines (subnormal, negative or with |y log2 x| of
 1,000 or more) at the ends of the 35,088 row triples of the three stages of those routines'
@@ -423,7 +424,8 @@ def drift(rows, found_by_sweep):
     for key, (figure, element) in sorted(worst_cases().items()):
         if key in stated and key[0] not in NOT_YET_STATED:
             text, at, place = stated[key]
-            if ulps(text, digits_of(key[0])) != figure or at != element:
+            # The test gives the error in ulps, which the page may write as correct bits.
+            if cell(figure, digits_of(key[0])) != text or at != element:
                 complaints.append(
                     f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
                     f"worst case of {WORST.name} is {figure:.2f} at ({element_text(element)})")
