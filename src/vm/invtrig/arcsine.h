@@ -8,11 +8,12 @@
 //
 //   2√y = 2y·r·(1 + d/2)^(-1/2)  with d = 2y·r² - 2.
 //
-// A NaN passes through the arithmetic. The estimate and the masks cut its payload, and of two
-// NaNs a sum or a product keeps that of its first operand: the products and sums that meet two of
-// them take their operands in a fixed order (ordered_mul, ordered_add), where the compiler would
-// choose it loop by loop. So the NaN comes out the same on every path: in EP and LA as y carries
-// it, in HA as the cut estimate does.
+// A NaN passes through the arithmetic, and of two NaNs a sum or a product keeps that of its first
+// operand, which the compiler chooses loop by loop. So no two NaNs of other payloads may meet where
+// the order is left to it. In EP and LA the estimate of a NaN is that NaN, as the float estimate
+// gives it, or zero, and the NaN that y carries comes out. In HA the masks cut the payload, and the
+// products and sums that meet two NaNs take their operands in a fixed order (ordered_mul,
+// ordered_add): the cut estimate's NaN comes out.
 #pragma once
 
 #include "simd/flags.h"
@@ -43,10 +44,7 @@ class ArcsineReduction {
         y(T{0.5} - T{0.5} * a),
         z(min(a * a, y)),
         small(less(a, T{0.5})),
-        estimate_(inverse_root_estimate(y)) {
-    constexpr T kOnlyZeroIsBelow = by_precision<V>(0x1p-32f, 0x1p-255);
-    if (at_one == AtOne::kZeroEstimate) estimate_ = where(~less(y, kOnlyZeroIsBelow), estimate_);
-  }
+        at_one_(at_one) {}
 
   // The constant terms of asin |x| and of acos x, given a right angle or its low part.
   V arcsine_base(T right_angle) const { return where(~small, splat<V>(right_angle)); }
@@ -57,15 +55,15 @@ class ArcsineReduction {
   // The leading term v for the slot ARQ_SLOT_EP or ARQ_SLOT_LA.
   template <int kSlot>
   V leading() const {
-    const V r = estimate_, root = ordered_mul(y + y, r);
-    const V d = (kSlot == ARQ_SLOT_EP ? ordered_mul(root, r) : ordered_mul(y + y, r * r)) - 2;
+    const V r = estimate_of_a_nan_left_whole(), root = (y + y) * r;
+    const V d = (kSlot == ARQ_SLOT_EP ? r * root : (y + y) * (r * r)) - 2;
     return select(small, a, root_series<kSlot>(d) * (d * root) - root);
   }
 
   // The same as an exact product and a correction. The estimate is cut to 12 or 13 bits, so that d
   // is a sum of exact products. In the small lanes the root is that of zero.
   HiLo<V> leading_in_parts() const {
-    const V r = keep_bits(estimate_, by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
+    const V r = keep_bits(estimate(), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
     const HiLo<V> square = split_by_mask(where(~small, y + y), kArcsineHeadMask<V>);
     const HiLo<V> root{ordered_mul(r, square.hi), ordered_mul(r, square.lo)};
     const V d = residual(root, r);
@@ -97,7 +95,29 @@ class ArcsineReduction {
     }
   }
 
-  V estimate_;
+  static constexpr T kOnlyZeroIsBelow = by_precision<V>(0x1p-32f, 0x1p-255);
+
+  // The estimate of 1/√y, zero at y = 0 for kZeroEstimate.
+  V estimate() const {
+    const V r = inverse_root_estimate(y);
+    return at_one_ == AtOne::kZeroEstimate ? where(~less(y, kOnlyZeroIsBelow), r) : r;
+  }
+
+  // The same, where a NaN y has the estimate y or zero. The float estimate of a NaN is that NaN;
+  // the double one, made in single precision, has lost part of the payload and is made zero: with
+  // kZeroEstimate by the test that makes it zero at y = 0, with kInfiniteEstimate by estimating
+  // the root of +∞ in its place.
+  V estimate_of_a_nan_left_whole() const {
+    if (at_one_ == AtOne::kZeroEstimate) {
+      return where(greater_equal(y, kOnlyZeroIsBelow), inverse_root_estimate(y));
+    } else if constexpr (kIsFloat<V>) {
+      return inverse_root_estimate(y);
+    } else {
+      return inverse_root_estimate(min(y, splat<V>(kInfinity<T>)));
+    }
+  }
+
+  AtOne at_one_;
 };
 
 // x + y, where a NaN in x has had its payload cut by kArcsineHeadMask and one in y by the cut
