@@ -61,11 +61,13 @@ class ArcsineReduction {
   }
 
   // The same as an exact product and a correction. The estimate is cut to 12 or 13 bits, so that d
-  // is a sum of exact products. In the small lanes the root is that of zero.
+  // is a sum of exact products. In the small lanes the root is that of zero, and so it is in NaN
+  // lanes, whose root then carries the cut estimate's NaN alone.
   HiLo<V> leading_in_parts() const {
     const V r = keep_bits(estimate(), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
-    const HiLo<V> square = split_by_mask(where(~small, y + y), kArcsineHeadMask<V>);
-    const HiLo<V> root{ordered_mul(r, square.hi), ordered_mul(r, square.lo)};
+    const HiLo<V> square =
+        split_by_mask(where(greater_equal(a, T{0.5}), y + y), kArcsineHeadMask<V>);
+    const HiLo<V> root{r * square.hi, r * square.lo};
     const V d = residual(root, r);
     return {where(small, a) - root.hi,
             root_series<ARQ_SLOT_HA>(d) * (d * (root.hi + root.lo)) - root.lo};
