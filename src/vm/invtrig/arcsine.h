@@ -61,13 +61,21 @@ class ArcsineReduction {
   }
 
   // The same as an exact product and a correction. The estimate is cut to 12 or 13 bits, so that d
-  // is a sum of exact products. In the small lanes the root is that of zero, and so it is in NaN
-  // lanes, whose root then carries the cut estimate's NaN alone.
+  // is a sum of exact products. In the small lanes the root is that of zero. Its products keep the
+  // cut estimate's NaN: in double precision the square is zero in NaN lanes too, by a test that a
+  // NaN fails, and they meet no other; in single precision they take their operands in order.
   HiLo<V> leading_in_parts() const {
     const V r = keep_bits(estimate(), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
-    const HiLo<V> square =
-        split_by_mask(where(greater_equal(a, T{0.5}), y + y), kArcsineHeadMask<V>);
-    const HiLo<V> root{r * square.hi, r * square.lo};
+    const Mask<V> rooted = kIsFloat<V> ? ~small : greater_equal(a, T{0.5});
+    const HiLo<V> square = split_by_mask(where(rooted, y + y), kArcsineHeadMask<V>);
+    const auto times_r = [r](V part) {
+      if constexpr (kIsFloat<V>) {
+        return ordered_mul(r, part);
+      } else {
+        return r * part;
+      }
+    };
+    const HiLo<V> root{times_r(square.hi), times_r(square.lo)};
     const V d = residual(root, r);
     return {where(small, a) - root.hi,
             root_series<ARQ_SLOT_HA>(d) * (d * (root.hi + root.lo)) - root.lo};
