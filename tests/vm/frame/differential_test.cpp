@@ -124,7 +124,8 @@ Numbers among_others(const Function& f, const Numbers& element, int n, int k) {
 // tails and strided calls alike, where the estimates and masks of the arcsines, arccosines and
 // double Atan in EP cut its payload.
 TEST(NanPayloads, AreTheSameOnEveryPath) {
-  for (const char* name : {"dAcospi", "dAsinpi", "sAcospi", "sAsinpi", "sAsin", "dAsin", "dAtan"}) {
+  for (const char* name :
+       {"dAcospi", "dAsinpi", "sAcospi", "sAsinpi", "sAsin", "dAsin", "sAcos", "dAcos", "dAtan"}) {
     const Function& f = named(name);
     const double quiet = f.is_float ? float_from_bits(0xFFC12345)
                                     : double_from_bits(0xFFF8123456789ABC),
