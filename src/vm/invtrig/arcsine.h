@@ -52,11 +52,17 @@ class ArcsineReduction {
     return select(small, splat<V>(right_angle), where(sign_mask(x), splat<V>(2 * right_angle)));
   }
 
-  // The leading term v for the slot ARQ_SLOT_EP or ARQ_SLOT_LA.
+  // The leading term v for the slot ARQ_SLOT_EP or ARQ_SLOT_LA. Its products with the estimate
+  // keep the NaN that y carries: they meet no other where the estimate of a NaN is that NaN or
+  // zero, and take their operands in order in double EP with an infinite estimate at one.
   template <int kSlot>
   V leading() const {
-    const V r = estimate_of_a_nan_left_whole(), root = (y + y) * r;
-    const V d = (kSlot == ARQ_SLOT_EP ? r * root : (y + y) * (r * r)) - 2;
+    const bool in_order =
+        kSlot == ARQ_SLOT_EP && !kIsFloat<V> && at_one_ == AtOne::kInfiniteEstimate;
+    const V r = in_order ? estimate() : estimate_of_a_nan_left_whole();
+    const auto times_r = [&](V v) { return in_order ? ordered_mul(v, r) : v * r; };
+    const V root = times_r(y + y);
+    const V d = (kSlot == ARQ_SLOT_EP ? times_r(root) : (y + y) * (r * r)) - 2;
     return select(small, a, root_series<kSlot>(d) * (d * root) - root);
   }
 
