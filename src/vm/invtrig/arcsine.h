@@ -10,10 +10,11 @@
 //
 // A NaN passes through the arithmetic, and of two NaNs a sum or a product keeps that of its first
 // operand, which the compiler chooses loop by loop. So no two NaNs of other payloads may meet where
-// the order is left to it. In EP and LA the estimate of a NaN is that NaN, as the float estimate
-// gives it, or zero, and the NaN that y carries comes out. In HA the masks cut the payload, and the
-// products and sums that meet two NaNs take their operands in a fixed order (ordered_mul,
-// ordered_add): the cut estimate's NaN comes out.
+// the order is left to it. In EP and LA the NaN that y carries comes out: the estimate of a NaN is
+// that NaN, as the float estimate gives it, or zero, or else the products with it take their
+// operands in a fixed order (ordered_mul). In HA the masks cut the payload, and the cut estimate's
+// NaN comes out: in the root the products meet it alone, and the products and sums after it that
+// meet two NaNs take their operands in a fixed order (ordered_mul, ordered_add).
 #pragma once
 
 #include "simd/flags.h"
