@@ -12,6 +12,7 @@
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
 #include "vm/complex/extended_tables.h"
+#include "vm/complex/result_cuts.h"
 
 namespace zeb::test {
 namespace {
@@ -165,7 +166,6 @@ std::vector<double> significands_where_norm_rows_meet() {
 }
 
 double norm(const Numbers& z) { return z[0] * z[0] + z[1] * z[1]; }
-bool has_binade(double x) { return std::isfinite(x) && x != 0; }
 
 const SweepCut kNormRows = {
     .of =
@@ -332,14 +332,45 @@ const std::vector<PeriodicRows> kExpRows = {
                    either_sign(logarithmic(kLargestReducedAngle, 0x1p40))),
 };
 
+std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
+  cuts.insert(cuts.end(), more.begin(), more.end());
+  return cuts;
+}
+
 std::vector<SweepCut> cuts_of(const std::vector<PeriodicRows>& periodic_rows) {
   std::vector<SweepCut> cuts;
   for (const PeriodicRows& rows : periodic_rows) cuts.push_back(rows.cut());
   return cuts;
 }
 
+// The modulus of ln z beside each power of two: |ln z|^2 = ln^2 |z| + t^2 for the angle t of z,
+// which an element given a modulus keeps, with ln |z| of its sign.
+SweepCut ln_modulus() {
+  const auto parts = [](const Numbers& z) {
+    return std::array{std::log(modulus_of(z)), std::atan2(static_cast<long double>(z[1]), z[0])};
+  };
+  return modulus_cut(
+      [parts](const Numbers& z) {
+        const auto [ln_modulus, angle] = parts(z);
+        return static_cast<double>(std::hypot(ln_modulus, angle));
+      },
+      [parts](Numbers& z, double m) {
+        const auto [ln_modulus, angle] = parts(z);
+        if (!std::isfinite(ln_modulus) || !(m > std::abs(angle))) return;
+        const long double r = std::exp(
+            std::copysign(std::sqrt((m - std::abs(angle)) * (m + std::abs(angle))), ln_modulus));
+        z[0] = static_cast<double>(r * std::cos(angle));
+        z[1] = static_cast<double>(r * std::sin(angle));
+      });
+}
+
+// Beside each number's binades, the modulus of the result beside each power of two and the ratio of
+// the parts; the double rows also at the rows and paths of their tables.
 std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
+  const SweepCut sqrt_modulus =
+      result_cut(0, [](const Numbers& z) { return std::sqrt(std::hypot(z[0], z[1])); });
+  const SweepCut exp_modulus = result_cut(0, [](const Numbers& z) { return std::exp(z[0]); });
   return {
       {VM(cConj), mpc_conj, {kFloat.any}, kExact},
       {.function = VM(zConj),
@@ -347,36 +378,46 @@ std::vector<AccuracyRow> vector_rows() {
        .regions = {kDouble.any},
        .bounds = kExact,
        .sweep_sixteenths = false},
-      {VM(cSqrt), mpc_sqrt, sqrt(kFloat), {3.5, 0.75, 3.5}},
+      {.function = VM(cSqrt),
+       .reference = mpc_sqrt,
+       .regions = sqrt(kFloat),
+       .bounds = {3.5, 0.75, 3.5},
+       .sweep_sixteenths = false,
+       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)}},
       {.function = VM(zSqrt),
        .reference = mpc_sqrt,
        .regions = sqrt(kDouble),
        .bounds = all_slots(kPartsRounded),
-       .sweep_sixteenths = false},
+       .sweep_sixteenths = false,
+       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)}},
       {.function = VM(cExp),
        .reference = mpc_exp,
        .regions = kFloat.exp(),
        .bounds = {2, 0.85, 2},
-       .cost = 2},
+       .cost = 2,
+       .sweep_sixteenths = false,
+       .sweep_cuts = {exp_modulus}},
       {.function = VM(zExp),
        .reference = {mpc_exp, exp_by_parts, kRoughPartsMargin},
        .regions = kDouble.exp(),
        .bounds = {2, 0.73, 2},  // parts within about 0.51 ulp each
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = cuts_of(kExpRows)},
+       .sweep_cuts = cuts_of(kExpRows) + std::vector{exp_modulus}},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
        .bounds = {3.5, 0.9, 0x1p12},
-       .cost = 2},
+       .cost = 2,
+       .sweep_sixteenths = false,
+       .sweep_cuts = {ln_modulus(), ratio_cut(1, 0)}},
       {.function = VM(zLn),
        .reference = mpc_log,
        .regions = kDouble.ln(),
        .bounds = {0.9, 0.9, 0x1p25},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = kLnCuts},
+       .sweep_cuts = kLnCuts + std::vector{ln_modulus(), ratio_cut(1, 0)}},
   };
 }
 
@@ -578,11 +619,6 @@ std::vector<SweepCut> tangent_beside_zero(int k) {
 std::vector<SweepCut> hyperbolic_beside_zero(int k) {
   std::vector<SweepCut> cuts = cuts_of(hyperbolic_rows(k, kCoshOverflows, kSignedZero));
   cuts.push_back(binades_beside_zero(k, 10));
-  return cuts;
-}
-
-std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
-  cuts.insert(cuts.end(), more.begin(), more.end());
   return cuts;
 }
 

@@ -59,21 +59,35 @@ const PeriodicRows kLargeReductionRows =
 const PeriodicRows kSpecialRoutineRows = cis_rows({kSineTable, kEnhancedSineTable}, 0x1p23, 0x1p40,
                                                   either_sign(logarithmic(0x1p23, 0x1p40)));
 
+// The modulus beside each power of two, and the ratio of the parts, which Hypot's routines split
+// only where the smaller is near the larger.
+AccuracyRow abs_row(Function f, Bounds bounds) {
+  const auto modulus = [](const Numbers& z) { return std::hypot(z[0], z[1]); };
+  return {.function = f,
+          .reference = mpc_abs,
+          .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
+          .bounds = bounds,
+          .sweep_sixteenths = false,
+          .sweep_cuts = {result_cut(0, modulus), ratio_cut(1, 0)}};
+}
+
+// The angle beside each power of two, besides the ratio of the parts.
+AccuracyRow arg_row(Function f, Bounds bounds) {
+  const auto angle = [](const Numbers& z) { return std::atan2(z[1], z[0]); };
+  return {.function = f,
+          .reference = mpc_arg,
+          .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
+          .bounds = bounds,
+          .sweep_sixteenths = false,
+          .sweep_cuts = {arctangent_ratio(1, 0), result_cut(1, angle)}};
+}
+
 const bool registered = register_accuracy({
-    {VM(cAbs), mpc_abs, points(any_finite_float()), {1.4, 0.63, 6200}},
+    abs_row(VM(cAbs), {1.4, 0.63, 6200}),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
-    {.function = VM(zAbs),
-     .reference = mpc_abs,
-     .regions = points(any_finite_double()),
-     .bounds = {2.04, 0.95, 0x1p20},
-     .sweep_sixteenths = false},
-    {VM(cArg), mpc_arg, points(any_finite_float()), {3.6, 0.9, 0x1p12}},
-    {.function = VM(zArg),
-     .reference = mpc_arg,
-     .regions = points(any_finite_double()),
-     .bounds = {4, 0.75, 0x1p25},
-     .sweep_sixteenths = false,
-     .sweep_cuts = {arctangent_ratio(1, 0)}},
+    abs_row(VM(zAbs), {2.04, 0.95, 0x1p20}),
+    arg_row(VM(cArg), {3.6, 0.9, 0x1p12}),
+    arg_row(VM(zArg), {4, 0.75, 0x1p25}),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {.function = VM(zCIS),
      .reference = exact_cis,

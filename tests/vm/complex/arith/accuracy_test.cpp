@@ -4,6 +4,7 @@
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
+#include "vm/complex/result_cuts.h"
 
 namespace zeb::test {
 namespace {
@@ -114,6 +115,16 @@ void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, d
                   .sweep_sixteenths = false});
 }
 
+// Div's rows are cut by the modulus of the quotient beside each power of two, and by the ratio of
+// the divisor's parts, whose norm the kernels divide by.
+AccuracyRow with_quotient_cuts(AccuracyRow row) {
+  const auto modulus = [](const Numbers& e) {
+    return static_cast<double>(modulus_of(e) / modulus_of(e, 2));
+  };
+  row.sweep_cuts = {result_cut(0, modulus), ratio_cut(3, 2)};
+  return row;
+}
+
 std::vector<AccuracyRow> all_rows() {
   const auto in_binades = [](Function f, Reference reference, std::vector<Region> regions) {
     return AccuracyRow{.function = f,
@@ -127,8 +138,8 @@ std::vector<AccuracyRow> all_rows() {
       in_binades(VM(zAdd), mpc_add, {kModerate, kAnyDouble}),
       {VM(cSub), mpc_sub, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
       in_binades(VM(zSub), mpc_sub, {kModerate, kAnyDouble}),
-      in_binades(VM(zDiv), {mpc_div, rough_div, kRoughMargin},
-                 {kModerate, kWideDouble, kAnyDouble}),
+      with_quotient_cuts(in_binades(VM(zDiv), {mpc_div, rough_div, kRoughMargin},
+                                    {kModerate, kWideDouble, kAnyDouble})),
   };
   // Half of 2^24 and 2^53 ulps.
   constexpr double kFloatOverflow = 0x1p23, kDoubleOverflow = relative(0.5);
@@ -137,16 +148,16 @@ std::vector<AccuracyRow> all_rows() {
   add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3, kFloatOverflow);
   add_rows(rows, VM(zMulByConj), {exact_by_conj, rough_by_conj, kRoughMargin}, 2.3,
            kDoubleOverflow);
-  rows.push_back({.function = VM(cDiv),
-                  .reference = mpc_div,
-                  .regions = {kModerate, kWideFloat},
-                  .bounds = {kPartsRounded, kPartsRounded, 6200},
-                  .sweep_sixteenths = false});
-  rows.push_back({.function = VM(cDiv),
-                  .reference = mpc_div,
-                  .regions = {kAnyFloat},
-                  .bounds = {kPartsRounded, kPartsRounded, kInf},
-                  .sweep_sixteenths = false});
+  rows.push_back(with_quotient_cuts({.function = VM(cDiv),
+                                     .reference = mpc_div,
+                                     .regions = {kModerate, kWideFloat},
+                                     .bounds = {kPartsRounded, kPartsRounded, 6200},
+                                     .sweep_sixteenths = false}));
+  rows.push_back(with_quotient_cuts({.function = VM(cDiv),
+                                     .reference = mpc_div,
+                                     .regions = {kAnyFloat},
+                                     .bounds = {kPartsRounded, kPartsRounded, kInf},
+                                     .sweep_sixteenths = false}));
   return rows;
 }
 

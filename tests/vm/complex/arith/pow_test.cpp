@@ -7,6 +7,7 @@
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 #include "vm/complex/extended_tables.h"
+#include "vm/complex/result_cuts.h"
 
 namespace zeb::test {
 namespace {
@@ -153,6 +154,32 @@ std::vector<SweepCut> sizes_of_the_exponent(bool exponent_is_scalar) {
           cut(1, {0x1p-100, 0x1p-75, 0x1p-19, 0x1p-11, 0x1p-5})};
 }
 
+// The modulus of the result, e^(Re w), beside each power of two, where its ulp halves: an element
+// is given Re w by scaling the exponent, or in Powx the base's logarithm, as give_size scales them,
+// as far as the exponent's parts stay within 10 (where a region still holds the element) and the
+// base's modulus within 2^70 of 1.
+SweepCut modulus_of_power(bool exponent_is_scalar) {
+  return modulus_cut(
+      [](const Numbers& e) {
+        return static_cast<double>(std::exp(static_cast<long double>(exponent_of_power(e).real())));
+      },
+      [=](Numbers& e, double m) {
+        const double re = exponent_of_power(e).real();
+        if (!has_binade(re)) return;
+        const long double scale = std::log(static_cast<long double>(m)) / re;
+        if (!exponent_is_scalar) {
+          if (std::abs(scale * e[2]) > 10 || std::abs(scale * e[3]) > 10) return;
+          for (const int k : {2, 3}) e[k] = static_cast<double>(scale * e[k]);
+          return;
+        }
+        const std::complex<long double> log = logarithm_of_base(e), scaled = scale * log;
+        if (std::abs(scaled.imag()) >= std::numbers::pi || std::abs(scaled.real()) > 48) return;
+        const std::complex<long double> a = std::exp(scaled);
+        e[0] = static_cast<double>(a.real());
+        e[1] = static_cast<double>(a.imag());
+      });
+}
+
 // No table cuts the binades of the parts. A double result is exp(w) for w = b ln a with each part
 // of ln a, each product and each sum rounded to double, which puts an absolute error of up to
 // 5.42 |b| |ln a| units of 2^-53 into w and a relative one as large into the result: at most
@@ -172,11 +199,14 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
                        .sweep_sixteenths = false,
                        .sweep_cuts = std::move(cuts)};
   };
+  const bool scalar = z.second_argument_is_scalar;
   return {
-      row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71),
-      row(z, {{base, base, small}}, 10, sizes_of_the_exponent(z.second_argument_is_scalar)),
-      row(z, {moderate, {wide, wide, small}}, 150, {angle_rows(), excess_of_base()}),
-      row(z, {{wide, wide, moderate}}, 1500),
+      row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71,
+          {modulus_of_power(c.second_argument_is_scalar)}),
+      row(z, {{base, base, small}}, 10, sizes_of_the_exponent(scalar)),
+      row(z, {moderate, {wide, wide, small}}, 150,
+          {angle_rows(), excess_of_base(), modulus_of_power(scalar)}),
+      row(z, {{wide, wide, moderate}}, 1500, {modulus_of_power(scalar)}),
   };
 }
 
