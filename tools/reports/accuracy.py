@@ -428,7 +428,8 @@ def drift(rows, found_by_sweep):
             if cell(figure, digits_of(key[0])) != text or at != element:
                 complaints.append(
                     f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
-                    f"worst case of {WORST.name} is {figure:.2f} at ({element_text(element)})")
+                    f"worst case of {WORST.name} is {cell(figure, digits_of(key[0]))} at "
+                    f"({element_text(element)})")
     return complaints
 
 
