@@ -155,9 +155,9 @@ std::vector<SweepCut> sizes_of_the_exponent(bool exponent_is_scalar) {
 }
 
 // The modulus of the result, e^(Re w), beside each power of two, where its ulp halves: an element
-// is given Re w by scaling the exponent, or in Powx the base's logarithm, as give_size scales them,
-// as far as the exponent's parts stay within 10 (where a region still holds the element) and the
-// base's modulus within 2^70 of 1.
+// is given Re w by scaling the exponent, as far as its parts stay within 10, where a region still
+// holds the element, or in Powx the base's logarithm, only inward, so that |w|, which the rows'
+// bounds follow, does not grow.
 SweepCut modulus_of_power(bool exponent_is_scalar) {
   return modulus_cut(
       [](const Numbers& e) {
@@ -172,8 +172,9 @@ SweepCut modulus_of_power(bool exponent_is_scalar) {
           for (const int k : {2, 3}) e[k] = static_cast<double>(scale * e[k]);
           return;
         }
-        const std::complex<long double> log = logarithm_of_base(e), scaled = scale * log;
-        if (std::abs(scaled.imag()) >= std::numbers::pi || std::abs(scaled.real()) > 48) return;
+        if (std::abs(scale) > 1) return;
+        const std::complex<long double> scaled =
+            scale * std::complex<long double>(logarithm_of_base(e));
         const std::complex<long double> a = std::exp(scaled);
         e[0] = static_cast<double>(a.real());
         e[1] = static_cast<double>(a.imag());
