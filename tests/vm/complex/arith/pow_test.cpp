@@ -155,9 +155,8 @@ std::vector<SweepCut> sizes_of_the_exponent(bool exponent_is_scalar) {
 }
 
 // The modulus of the result, e^(Re w), beside each power of two, where its ulp halves: an element
-// is given Re w by scaling the exponent, as far as its parts stay within 10, where a region still
-// holds the element, or in Powx the base's logarithm, only inward, so that |w|, which the rows'
-// bounds follow, does not grow.
+// is given Re w by scaling the exponent, or in Powx the base's logarithm, only inward, so that |w|,
+// which the rows' bounds follow, does not grow.
 SweepCut modulus_of_power(bool exponent_is_scalar) {
   return modulus_cut(
       [](const Numbers& e) {
@@ -167,12 +166,11 @@ SweepCut modulus_of_power(bool exponent_is_scalar) {
         const double re = exponent_of_power(e).real();
         if (!has_binade(re)) return;
         const long double scale = std::log(static_cast<long double>(m)) / re;
+        if (std::abs(scale) > 1) return;
         if (!exponent_is_scalar) {
-          if (std::abs(scale * e[2]) > 10 || std::abs(scale * e[3]) > 10) return;
           for (const int k : {2, 3}) e[k] = static_cast<double>(scale * e[k]);
           return;
         }
-        if (std::abs(scale) > 1) return;
         const std::complex<long double> scaled =
             scale * std::complex<long double>(logarithm_of_base(e));
         const std::complex<long double> a = std::exp(scaled);
