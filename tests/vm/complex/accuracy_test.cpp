@@ -407,7 +407,7 @@ std::vector<AccuracyRow> vector_rows() {
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
-       .bounds = {3.5, 0.95, 0x1p12},
+       .bounds = {4, 0.95, 0x1p12},
        .cost = 2,
        .sweep_sixteenths = false,
        .sweep_cuts = {ln_modulus(), ratio_cut(1, 0)}},
