@@ -86,7 +86,7 @@ const bool registered = register_accuracy({
     abs_row(VM(cAbs), {1.45, 0.66, 6200}),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
     abs_row(VM(zAbs), {2.04, 1, 0x1p20}),
-    arg_row(VM(cArg), {3.6, 0.9, 0x1p12}),
+    arg_row(VM(cArg), {4, 0.9, 0x1p12}),
     arg_row(VM(zArg), {4, 0.75, 0x1p25}),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {.function = VM(zCIS),

@@ -116,12 +116,14 @@ void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, d
 }
 
 // Div's rows are cut by the modulus of the quotient beside each power of two, and by the ratio of
-// the divisor's parts, whose norm the kernels divide by.
-AccuracyRow with_quotient_cuts(AccuracyRow row) {
+// the divisor's parts, whose norm the kernels divide by, both within `reach` of 1 in size: a row
+// whose regions reach no farther leaves the elements beyond to a wider row.
+AccuracyRow with_quotient_cuts(AccuracyRow row, double reach = kInf) {
   const auto modulus = [](const Numbers& e) {
     return static_cast<double>(modulus_of(e) / modulus_of(e, 2));
   };
   row.sweep_cuts = {result_cut(0, modulus), ratio_cut(3, 2)};
+  for (SweepCut& cut : row.sweep_cuts) cut.least = 1 / reach, cut.most = reach;
   return row;
 }
 
@@ -152,7 +154,8 @@ std::vector<AccuracyRow> all_rows() {
                                      .reference = mpc_div,
                                      .regions = {kModerate, kWideFloat},
                                      .bounds = {kPartsRounded, kPartsRounded, 6200},
-                                     .sweep_sixteenths = false}));
+                                     .sweep_sixteenths = false},
+                                    0x1p50));
   rows.push_back(with_quotient_cuts({.function = VM(cDiv),
                                      .reference = mpc_div,
                                      .regions = {kAnyFloat},
