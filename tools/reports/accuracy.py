@@ -35,22 +35,17 @@ ACCURACIES = ("HA", "LA", "EP")
 # The functions whose kernel files give their figures in other words, or none, without the
 # arguments where they were found: none of their figures is held to a file yet.
 NOT_YET_STATED = {
-    "cAbs", "zAbs", "cAcos", "dAcos", "sAcos", "zAcos", "cAcosh", "dAcosh", "sAcosh", "zAcosh",
-    "dAcospi", "sAcospi", "cAdd", "dAdd", "sAdd", "zAdd", "cArg", "zArg", "cAsin", "dAsin", "sAsin",
-    "zAsin", "cAsinh", "dAsinh", "sAsinh", "zAsinh", "dAsinpi", "sAsinpi", "cAtan", "dAtan",
-    "sAtan", "zAtan", "cAtanh", "dAtanh", "sAtanh", "zAtanh", "dAtanpi", "sAtanpi", "dCbrt",
-    "sCbrt", "dCdfNorm", "sCdfNorm", "dCdfNormInv", "sCdfNormInv", "cCIS", "zCIS", "cCos", "dCos",
-    "sCos", "zCos", "dCosd", "sCosd", "cCosh", "dCosh", "sCosh", "zCosh", "dCospi", "sCospi",
-    "cDiv", "dDiv", "zDiv", "dErf", "sErf", "dErfInv", "sErfInv", "cExp", "dExp", "sExp", "zExp",
-    "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1", "sExpInt1", "dExpm1", "sExpm1", "dFdim",
-    "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt", "dInvSqrt", "sInvSqrt", "cLn", "dLn", "sLn",
-    "zLn", "cLog10", "dLog10", "sLog10", "zLog10", "dLog1p", "sLog1p", "dLog2", "sLog2", "cMul",
-    "dMul", "sMul", "zMul", "cMulByConj", "zMulByConj", "cPow", "zPow", "dPow2o3", "sPow2o3",
-    "dPow3o2", "sPow3o2", "cPowx", "zPowx", "cSin", "dSin", "sSin", "zSin", "dSinCos", "sSinCos",
-    "dSind", "sSind", "cSinh", "dSinh", "sSinh", "zSinh", "dSinpi", "sSinpi", "dSqr", "sSqr",
-    "cSqrt", "dSqrt", "sSqrt", "zSqrt", "cSub", "dSub", "sSub", "zSub", "cTan", "dTan", "sTan",
-    "zTan", "dTand", "sTand", "cTanh", "dTanh", "sTanh", "zTanh", "dTanpi", "sTanpi", "dTGamma",
-    "sTGamma",
+    "dAcos", "sAcos", "dAcosh", "sAcosh", "dAcospi", "sAcospi", "dAdd", "sAdd", "dAsin", "sAsin",
+    "dAsinh", "sAsinh", "dAsinpi", "sAsinpi", "dAtan", "sAtan", "dAtanh", "sAtanh", "dAtanpi",
+    "sAtanpi", "dCbrt", "sCbrt", "dCdfNorm", "sCdfNorm", "dCdfNormInv", "sCdfNormInv", "dCos",
+    "sCos", "dCosd", "sCosd", "dCosh", "sCosh", "dCospi", "sCospi", "cDiv", "dDiv", "dErf", "sErf",
+    "dErfInv", "sErfInv", "dExp", "sExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1",
+    "sExpInt1", "dExpm1", "sExpm1", "dFdim", "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt",
+    "dInvSqrt", "sInvSqrt", "dLn", "sLn", "dLog10", "sLog10", "dLog1p", "sLog1p", "dLog2", "sLog2",
+    "dMul", "sMul", "zMul", "zMulByConj", "zPow", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
+    "zPowx", "dSin", "sSin", "dSinCos", "sSinCos", "dSind", "sSind", "dSinh", "sSinh", "dSinpi",
+    "sSinpi", "dSqr", "sSqr", "dSqrt", "sSqrt", "dSub", "sSub", "dTan", "sTan", "dTand", "sTand",
+    "dTanh", "sTanh", "dTanpi", "sTanpi", "dTGamma", "sTGamma",
 }
 
 HEAD = """# Accuracy
@@ -166,7 +161,13 @@ each of four octants), and each part of b ln a at the sizes where the polynomial
 exponential (2^-67, 2^-26, 2^-18, 2^-11, 2^-5) and of its sine and cosine (2^-75, 2^-19, 2^-11,
 2^-5) meet. So was |a|^2 - 1 of the base at the ends of its logarithm core's log1p and series from
 2^-100 up (2^-75, 2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle
-with exponents of moderate size. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the
+with exponents of moderate size. The modulus of the result of complex Abs, Sqrt, Exp, Ln, Div, Pow
+and Powx, and the angle of Arg, were cut at every power of two, so that results beside each, where
+the ulp halves, met on both sides: Abs, Sqrt and Div given it by their first part, Exp by its real
+part, Ln by moving z along its angle, and Pow and Powx by scaling the exponent, or in Powx the
+base's logarithm, toward zero; and the ratio of the parts of Abs, Sqrt and Ln, and of the divisor's
+in Div, into binades and sixteenths of those from 2^-64 to 2^64, so that parts of equal and of very
+different size met. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the
 pieces of their cores' log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside
 them (0.03, 0.03125 and 0.0625305), for Ln among elements with a part below 2^-500, which its
 special routines take; and the ratio of the parts at each of the 513 rows of the 80-bit arctangent,

@@ -1,5 +1,33 @@
 // The complex functions that have no vector arithmetic: the circular and hyperbolic functions,
 // their inverses and Log10. One core serves both precisions and all accuracies.
+// Largest errors, as docs/accuracy.md gives them, and where a quicker look of the sweep, of 300
+// arguments a piece, found them:
+//   cAcos HA, LA, EP 0.71 at (0x1.ffe628p-1, 0x1.0000c2p+1)
+//   cAcosh HA, LA, EP 0.71 at (0x1.ffe628p-1, 0x1.0000c2p+1)
+//   cAsin HA, LA, EP 0.71 at (0x1.8ea7ecp+0, 0x1.3e4d5ap-12)
+//   cAsinh HA, LA, EP 0.71 at (0x1.ffdf32p-3, 0x1.02b1c4p+1)
+//   cAtan HA, LA, EP 0.71 at (0x1.00071p-11, -0x1.322ae2p+0)
+//   cAtanh HA, LA, EP 0.71 at (0x1.33e5dap+0, 0x1.ffffcep-14)
+//   cCos HA, LA, EP 0.71 at (-0x1.ec7708p+13, 0x1.2d733ep+6)
+//   cCosh HA, LA, EP 0.71 at (-0x1.1fcc94p+6, -0x1.c1adep+51)
+//   cLog10 HA, LA, EP 0.71 at (-0x1.fffed4p-11, -0x1.facd04p+1)
+//   cSin HA, LA, EP 0.71 at (0x1.6129cep+35, -0x1.38faep+6)
+//   cSinh HA, LA, EP 0.71 at (-0x1.625d5p-1, -0x1.52790cp+28)
+//   cTan HA, LA, EP 0.71 at (-0x1.b6da6ep-8, 0x1.0001a6p-8)
+//   cTanh HA, LA, EP 0.71 at (0x1.00199ap-4, 0x1.9be6ep-4)
+//   zAcos HA, LA, EP 0.71 at (-0x1.0a3e33ecdd6cp+2, -0x1.5be44a3947d8p+0)
+//   zAcosh HA, LA, EP 0.71 at (-0x1.0a3e33ecdd6cp+2, -0x1.5be44a3947d8p+0)
+//   zAsin HA, LA, EP 0.71 at (-0x1.a70b44bf9d3f2p+0, 0x1.424e7d6c53e08p-1)
+//   zAsinh HA, LA, EP 0.71 at (0x1.cc5568da7d6b3p-1, 0x1.fffff9965d50dp+0)
+//   zAtan HA, LA, EP 0.71 at (-0x1.4f3d506610655p-2, -0x1.6d8bd4752948cp-2)
+//   zAtanh HA, LA, EP 0.71 at (-0x1.437759731bffbp-2, -0x1.2d176254d95bfp-2)
+//   zCos HA, LA, EP 0.71 at (0x1.ffffffffffffdp+53, -0x1.331cfe7b0192p+6)
+//   zCosh HA, LA, EP 0.71 at (0x1.437d3496621dp+8, -0x1.094ce8398d0ddp+41)
+//   zLog10 HA, LA, EP 0.71 at (0x1.377672ed075ap+0, 0x1.32abc3d25dacap+2)
+//   zSin HA, LA, EP 0.71 at (0x1.00000a115228fp+7, -0x1.a3313918d7a17p+8)
+//   zSinh HA, LA, EP 0.71 at (0x1.a08e1b9bae124p+8, 0x1.be6d928ecb4a6p+64)
+//   zTan HA, LA, EP 0.71 at (-0x1.00007036afccep+1, -0x1.d97630e5e8c7ep-3)
+//   zTanh HA, LA, EP 0.71 at (-0x1.d96f567fb1e27p-4, 0x1.1a3bd249a0c88p+16)
 #include "vm/complex/core_kernel.h"
 #include "vm/frame/frame.h"
 

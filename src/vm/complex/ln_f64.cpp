@@ -1,5 +1,8 @@
 // Ln of double-precision complex elements: ln(|z|^2) / 2 + i arg z. Near the unit circle the real
 // part is a series in |z|^2 - 1, which is summed from exact products of pieces of the parts.
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
+//   zLn HA, LA 0.90 at (-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4)
+//   zLn EP 27.6 bits at (0x1.00000002a74p+0, 0x1.ffffff453fcdap-17)
 #include "vm/complex/cores.h"
 #include "vm/explog/constants.h"
 #include "vm/explog/scalar_log.h"

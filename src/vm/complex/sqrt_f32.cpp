@@ -2,6 +2,9 @@
 // t = sqrt((|z| + |x|) / 2) and the smaller is |y| / 2t. HA works in double precision; LA and EP
 // scale the parts by an even power of two. The unit forms refine the processor's estimate of 1/sqrt
 // where the strided forms divide.
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
+//   cSqrt HA 0.73 at (0x1.b6d138p-87, -0x1.f55f7ep+91)
+//   cSqrt LA, EP 3.34 at (0x1.f673c2p-5, -0x1.0f7c36p-122), in the unit forms
 #include "vm/complex/cores.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"

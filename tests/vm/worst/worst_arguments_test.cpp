@@ -44,6 +44,9 @@ void three_halves_power(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_pow_ui(cube, x, 3, rounding);
   mpfr_sqrt(r, cube, rounding);
 }
+void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_sin_cos(mpc_imagref(r), mpc_realref(r), x, rounding);
+}
 // The largest error of the slot over its plain and strided forms.
 double error_at(const WorstCase& worst) {
   const AccuracyRow row{.function = worst.function,
@@ -58,6 +61,54 @@ double error_at(const WorstCase& worst) {
 // Pow, Powr and Powx give the same bits where Powx takes no shortcut, and each takes the others'
 // worst arguments too.
 const WorstCase kWorstCases[] = {
+    {VM(cAbs), mpc_abs, ARQ_SLOT_HA, {-0x1.1f597ep-26, 0x1.aeceb2p-30}, 0.65},
+    {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {0x1.6e1c16p+1, -0x1.0f140cp+1}, 1.42},
+    {VM(cArg), mpc_arg, ARQ_SLOT_HA, {0x1.947bbp+5, 0x1.3ade16p+6}, 0.88},
+    // Parts of nearly equal size.
+    {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.89bb66p-91, 0x1.777cbep-91}, 3.68},
+    {VM(cAtan), mpc_atan, ARQ_SLOT_HA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
+    {VM(cAtan), mpc_atan, ARQ_SLOT_LA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
+    {VM(cAtan), mpc_atan, ARQ_SLOT_EP, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
+    {VM(cAtanh), mpc_atanh, ARQ_SLOT_HA, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
+    {VM(cAtanh), mpc_atanh, ARQ_SLOT_LA, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
+    {VM(cAtanh), mpc_atanh, ARQ_SLOT_EP, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
+    {VM(cCos), mpc_cos, ARQ_SLOT_HA, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
+    {VM(cCos), mpc_cos, ARQ_SLOT_LA, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
+    {VM(cCos), mpc_cos, ARQ_SLOT_EP, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
+    {VM(cExp), mpc_exp, ARQ_SLOT_HA, {-0x1.ffc5c4p-10, -0x1.faae48p-1}, 0.79},
+    {VM(cExp), mpc_exp, ARQ_SLOT_LA, {-0x1.ab3b24p-13, -0x1.f0fcb6p+1}, 1.91},
+    {VM(cExp), mpc_exp, ARQ_SLOT_EP, {-0x1.ab3b24p-13, -0x1.f0fcb6p+1}, 1.91},
+    {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.0006dp+0, 0x1.002c62p-14}, 0.93},
+    // Parts of nearly equal size.
+    {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
+    {VM(cPow),
+     mpc_pow,
+     ARQ_SLOT_HA,
+     {-0x1.c4319ep+16, -0x1.62bdccp+0, -0x1.152ce2p+3, -0x1.b9271cp-2},
+     0.71},
+    {VM(cPow),
+     mpc_pow,
+     ARQ_SLOT_LA,
+     {-0x1.c4319ep+16, -0x1.62bdccp+0, -0x1.152ce2p+3, -0x1.b9271cp-2},
+     0.71},
+    {VM(cPow),
+     mpc_pow,
+     ARQ_SLOT_EP,
+     {-0x1.c4319ep+16, -0x1.62bdccp+0, -0x1.152ce2p+3, -0x1.b9271cp-2},
+     0.71},
+    {VM(cSin), mpc_sin, ARQ_SLOT_HA, {0x1.6129cep+35, -0x1.38faep+6}, 0.71},
+    {VM(cSin), mpc_sin, ARQ_SLOT_LA, {0x1.6129cep+35, -0x1.38faep+6}, 0.71},
+    {VM(cSin), mpc_sin, ARQ_SLOT_EP, {0x1.6129cep+35, -0x1.38faep+6}, 0.71},
+    {VM(cTan), mpc_tan, ARQ_SLOT_HA, {-0x1.b6da6ep-8, 0x1.0001a6p-8}, 0.71},
+    {VM(cTan), mpc_tan, ARQ_SLOT_LA, {-0x1.b6da6ep-8, 0x1.0001a6p-8}, 0.71},
+    {VM(cTan), mpc_tan, ARQ_SLOT_EP, {-0x1.b6da6ep-8, 0x1.0001a6p-8}, 0.71},
+    {VM(cTanh), mpc_tanh, ARQ_SLOT_HA, {0x1.00199ap-4, 0x1.9be6ep-4}, 0.71},
+    {VM(cTanh), mpc_tanh, ARQ_SLOT_LA, {0x1.00199ap-4, 0x1.9be6ep-4}, 0.71},
+    {VM(cTanh), mpc_tanh, ARQ_SLOT_EP, {0x1.00199ap-4, 0x1.9be6ep-4}, 0.71},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_HA, {0x1.b6d138p-87, -0x1.f55f7ep+91}, 0.73},
+    // The plain forms; the strided ones divide where these refine an estimate.
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_HA, {0x1.382843fcf0185p-1}, 0.85},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f909fdb9p+0}, 3.65},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f909fdb9p+0}, 3.65},
@@ -138,6 +189,8 @@ const WorstCase kWorstCases[] = {
     {VM(sPowr), mpfr_powr, ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}, 2154.99},
     {VM(sPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.ff7022p-1, 0x1.31b878p+16}, 1.09},
     {VM(sPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.05fa52p+0, -0x1.500fb8p+11}, 8.45},
+    // A modulus just below 2^389, where the ulp halves.
+    {VM(zAbs), mpc_abs, ARQ_SLOT_HA, {0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382}, 1.00},
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
     {VM(zAdd),
      mpc_add,
@@ -155,6 +208,7 @@ const WorstCase kWorstCases[] = {
      {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
      0.71},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
+    {VM(zCIS), exact_cis, ARQ_SLOT_LA, {-0x1.e787c8acc8ed8p-4}, 3.70},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d1d6383e89p-21, -0x1.8aab104de913ep+55}, 1.89},
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d1d6383e89p-21, -0x1.8aab104de913ep+55}, 1.89},

@@ -1,4 +1,12 @@
 // Complex Add and Sub: one IEEE operation on each part. HA differs from EP only in its reports.
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them (a quicker look of
+// 300 arguments a piece, for the floats):
+//   cAdd HA, LA, EP 0.71 at (0x1.cp-6, -0x1.b1bab2p+1, 0x1.ff9966p+1, -0x1.9b2bep+0)
+//   cSub HA, LA, EP 0.71 at (0x1.fp-9, -0x1.6eb8a4p+1, -0x1.ff239ep+0, 0x1.037a68p-2)
+//   zAdd HA, LA, EP 0.71 at (-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597,
+//     0x1.23c3daf6c5ff6p+627)
+//   zSub HA, LA, EP 0.71 at (-0x1.4acf7fe2fdd8ap+774, -0x1.d7fffffffff8fp+726, 0x1.43df6a9ep+752,
+//     -0x1.7dc8e47789cf4p+774)
 #include "vm/complex/parts.h"
 #include "vm/frame/frame.h"
 

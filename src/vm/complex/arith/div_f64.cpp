@@ -1,5 +1,8 @@
 // Div of double-precision complex elements: a·conj(b) times the reciprocal of |b|², both in two
 // parts, so that each part of the quotient is rounded about once. EP differs only in not reporting.
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
+//   zDiv HA, LA, EP 0.71 at (0x1.5661bf33d3011p-388, 0x1.20bb31d2a10e5p-621,
+//     0x1.59415f9228682p+647, 0x1.b330f797a1377p+609)
 #include "vm/complex/arith/exact_products.h"
 #include "vm/complex/arith/rules.h"
 #include "vm/complex/arith/scaled.h"

@@ -1,5 +1,11 @@
 // Mul and MulByConj of single-precision complex elements. HA rounds each part from one addition of
 // two exact products in double precision.
+// Largest errors, as docs/accuracy.md gives them, and where a quicker look of the sweep, of 300
+// arguments a piece, found them:
+//   cMul HA, LA 0.71 at (-0x1.cp-147, 0x1.2p-146, 0x1.50e138p+62, 0x1.872aa8p-50)
+//   cMul EP 0.0 bits at (0x1.72cb8ap+63, 0x1.796244p+63, -0x1.617d32p+64, -0x1.5b3532p+64)
+//   cMulByConj HA, LA 0.71 at (-0x1.cp-147, 0x1.2p-146, 0x1.50e138p+62, 0x1.872aa8p-50)
+//   cMulByConj EP 0.0 bits at (0x1.bf7942p+64, -0x1.d9e0fcp+64, 0x1.24ea62p+63, 0x1.13a14p+63)
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/mul_kernels.h"
 #include "vm/frame/frame.h"

@@ -1,5 +1,8 @@
 // Complex Pow and Powx: exp(b·ln a), element by element through the 80-bit cores. The product is
 // taken in double precision, and special values simply pass through the three steps.
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
+//   cPow HA, LA, EP 0.71 at (-0x1.c4319ep+16, -0x1.62bdccp+0, -0x1.152ce2p+3, -0x1.b9271cp-2)
+//   cPowx HA, LA, EP 0.71 at (0x1.c50634p+1, 0x1.a75852p+20, -0x1.93a526p+2, 0x1.093e48p+3)
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/rules.h"
 #include "vm/complex/core_kernel.h"
