@@ -230,7 +230,11 @@ double, is the bound for b = 9, not an error found (the search found 4.86 in dou
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found
 more, its figure stands. The HA figure of double Powx is that of an argument which a quicker look of
 its sweep found, (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20), 1.2368 ulp off: there |y log2 x| is
-about 1021.95, beyond the end of Pow's vector path and within that of Powx.
+about 1021.95, beyond the end of Pow's vector path and within that of Powx. Quicker looks, of 300
+arguments a piece, found the LA and EP figure of float complex Exp, 1.9007 ulp off at
+(-0x1.ab3b24p-13, -0x1.f0fcb6p+1), where the whole sweep found 1.857, and the 0.71 of float complex
+Atan, Atanh, Cos, Sin, Tan and Tanh, whose functions of one 80-bit core no whole sweep of the
+floats has measured.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
