@@ -59,35 +59,30 @@ const PeriodicRows kLargeReductionRows =
 const PeriodicRows kSpecialRoutineRows = cis_rows({kSineTable, kEnhancedSineTable}, 0x1p23, 0x1p40,
                                                   either_sign(logarithmic(0x1p23, 0x1p40)));
 
-// The modulus beside each power of two, and the ratio of the parts, which Hypot's routines split
-// only where the smaller is near the larger.
-AccuracyRow abs_row(Function f, Bounds bounds) {
-  const auto modulus = [](const Numbers& z) { return std::hypot(z[0], z[1]); };
+// A row of Abs or Arg over points of every size, with the cuts of its result.
+AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vector<SweepCut> cuts) {
   return {.function = f,
-          .reference = mpc_abs,
+          .reference = std::move(reference),
           .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
           .bounds = bounds,
           .sweep_sixteenths = false,
-          .sweep_cuts = {result_cut(0, modulus), ratio_cut(1, 0)}};
+          .sweep_cuts = std::move(cuts)};
 }
 
-// The angle beside each power of two, besides the ratio of the parts.
-AccuracyRow arg_row(Function f, Bounds bounds) {
-  const auto angle = [](const Numbers& z) { return std::atan2(z[1], z[0]); };
-  return {.function = f,
-          .reference = mpc_arg,
-          .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
-          .bounds = bounds,
-          .sweep_sixteenths = false,
-          .sweep_cuts = {arctangent_ratio(1, 0), result_cut(1, angle)}};
-}
+// Abs: the modulus beside each power of two, and the ratio of the parts, which Hypot's routines
+// split only where the smaller is near the larger. Arg: the ratio, and the angle beside each power
+// of two.
+const std::vector<SweepCut> kAbsCuts = {
+    result_cut(0, [](const Numbers& z) { return std::hypot(z[0], z[1]); }), ratio_cut(1, 0)};
+const std::vector<SweepCut> kArgCuts = {
+    arctangent_ratio(1, 0), result_cut(1, [](const Numbers& z) { return std::atan2(z[1], z[0]); })};
 
 const bool registered = register_accuracy({
-    abs_row(VM(cAbs), {1.45, 0.66, 6200}),
+    point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
-    abs_row(VM(zAbs), {2.04, 1, 0x1p20}),
-    arg_row(VM(cArg), {4, 0.9, 0x1p12}),
-    arg_row(VM(zArg), {4, 0.75, 0x1p25}),
+    point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts),
+    point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, kArgCuts),
+    point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, kArgCuts),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {.function = VM(zCIS),
      .reference = exact_cis,
