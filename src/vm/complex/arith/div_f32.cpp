@@ -2,8 +2,8 @@
 // takes the processor's estimate of the reciprocal as it is, and has no special routine.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cDiv HA, LA 0.71 at (0x1.cc546ep-126, 0x1.cc4d9ap-126, -0x1p+1, 0x1.1ca61ep-53)
-//   cDiv EP no bits at (0x1p-149, 0x1.308a92p+62, -0x1.40fb7cp+127, -0x1.0b29c2p-8): |b|^2
-//   overflows
+//   cDiv EP no bits at (0x1p-149, 0x1.308a92p+62, -0x1.40fb7cp+127, -0x1.0b29c2p-8), where
+//     |b|² overflows
 #include "simd/flags.h"
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/rules.h"
