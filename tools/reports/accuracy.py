@@ -38,7 +38,7 @@ NOT_YET_STATED = {
     "dAcos", "sAcos", "dAcosh", "sAcosh", "dAcospi", "sAcospi", "dAdd", "sAdd", "dAsin", "sAsin",
     "dAsinh", "sAsinh", "dAsinpi", "sAsinpi", "dAtan", "sAtan", "dAtanh", "sAtanh", "dAtanpi",
     "sAtanpi", "dCbrt", "sCbrt", "dCdfNorm", "sCdfNorm", "dCdfNormInv", "sCdfNormInv", "dCos",
-    "sCos", "dCosd", "sCosd", "dCosh", "sCosh", "dCospi", "sCospi", "cDiv", "dDiv", "dErf", "sErf",
+    "sCos", "dCosd", "sCosd", "dCosh", "sCosh", "dCospi", "sCospi", "dDiv", "dErf", "sErf",
     "dErfInv", "sErfInv", "dExp", "sExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1",
     "sExpInt1", "dExpm1", "sExpm1", "dFdim", "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt",
     "dInvSqrt", "sInvSqrt", "dLn", "sLn", "dLog10", "sLog10", "dLog1p", "sLog1p", "dLog2", "sLog2",
