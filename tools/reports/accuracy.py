@@ -43,7 +43,7 @@ NOT_YET_STATED = {
     "sExpInt1", "dExpm1", "sExpm1", "dFdim", "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt",
     "dInvSqrt", "sInvSqrt", "dLn", "sLn", "dLog10", "sLog10", "dLog1p", "sLog1p", "dLog2", "sLog2",
     "dMul", "sMul", "zMul", "zMulByConj", "zPow", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
-    "zPowx", "dSin", "sSin", "dSinCos", "sSinCos", "dSind", "sSind", "dSinh", "sSinh", "dSinpi",
+    "dSin", "sSin", "dSinCos", "sSinCos", "dSind", "sSind", "dSinh", "sSinh", "dSinpi",
     "sSinpi", "dSqr", "sSqr", "dSqrt", "sSqrt", "dSub", "sSub", "dTan", "sTan", "dTand", "sTand",
     "dTanh", "sTanh", "dTanpi", "sTanpi", "dTGamma", "sTGamma",
 }
@@ -243,7 +243,7 @@ Complex Pow and Powx in double round b ln a to double before the exponential, an
 there is a relative one in the result, so their error grows with |b| |ln a|: at most
 5.42 |b| |ln a| + 1 ulp. Their figures are for base parts from 2^-70 to 2^70 in magnitude and
 exponent parts below 10, where |b| |ln a| stays below 700. Where it stays below 70 (every part below
-10, or exponent parts below 1) the sweep finds 131.1 ulp (45.0 bits), and below 5 (base parts from
+10, or exponent parts below 1) the sweep finds 132.0 ulp (45.0 bits), and below 5 (base parts from
 0.5 to 2 in magnitude, exponent parts below 1) 9.14 ulp.
 """
 

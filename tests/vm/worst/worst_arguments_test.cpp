@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/vm_errors.h"
+#include "vm/complex/arith/powx.h"
 #include "vm/erf/references.h"
 
 namespace zeb::test {
@@ -214,6 +215,12 @@ const WorstCase kWorstCases[] = {
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d1d6383e89p-21, -0x1.8aab104de913ep+55}, 1.89},
     {VM(zLn), mpc_log, ARQ_SLOT_HA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
     {VM(zLn), mpc_log, ARQ_SLOT_LA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
+    // |b| |ln a| about 525, where the rounding of b ln a to double is magnified.
+    {double_powx(),
+     mpc_pow,
+     ARQ_SLOT_HA,
+     {0x1.2e2444645c79fp+54, 0x1.931b24d1d25b4p+41, 0x1.3ba16237e16cbp+3, -0x1.3bd87234cedcep+3},
+     1157.95},
     {VM(zSub),
      mpc_sub,
      ARQ_SLOT_HA,

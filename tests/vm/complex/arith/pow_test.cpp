@@ -6,18 +6,12 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/complex/arith/powx.h"
 #include "vm/complex/extended_tables.h"
 #include "vm/complex/result_cuts.h"
 
 namespace zeb::test {
 namespace {
-
-// The tables of zPowx take the exponent by address, so it is called through its entries.
-Function double_powx() {
-  static const std::array unit{_arqzPowx_50, _arqzPowx_HA, _arqzPowx_26};
-  static const std::array strided{_arqzPowxI_50, _arqzPowxI_HA, _arqzPowxI_26};
-  return describe("zPowx", unit.data(), strided.data());
-}
 
 // The logarithm of the base takes its angle from the 80-bit arctangent's table of 513 rows, whose
 // rows are a place in [1, 2) of the base's angle: 1 + t/512, for t = 128 q, 256 - 128 q, 256 + 128
