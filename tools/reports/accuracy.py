@@ -42,7 +42,7 @@ NOT_YET_STATED = {
     "dErfInv", "sErfInv", "dExp", "sExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1",
     "sExpInt1", "dExpm1", "sExpm1", "dFdim", "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt",
     "dInvSqrt", "sInvSqrt", "dLn", "sLn", "dLog10", "sLog10", "dLog1p", "sLog1p", "dLog2", "sLog2",
-    "dMul", "sMul", "zMul", "zMulByConj", "zPow", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
+    "dMul", "sMul", "zMul", "zMulByConj", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
     "dSin", "sSin", "dSinCos", "sSinCos", "dSind", "sSind", "dSinh", "sSinh", "dSinpi",
     "sSinpi", "dSqr", "sSqr", "dSqrt", "sSqrt", "dSub", "sSub", "dTan", "sTan", "dTand", "sTand",
     "dTanh", "sTanh", "dTanpi", "sTanpi", "dTGamma", "sTGamma",
