@@ -57,9 +57,12 @@ enum class TailGroups {
 //
 // It may also add compute_in_full(), which then serves the tail and every block in which compute()
 // has marked a lane, and which makes what compute() makes on a register where that has marked
-// none: a register of strided tail elements made at once takes compute() alone, and goes one
-// element after the other where that has marked a lane. Only the lanes that compute_in_full()
-// marks are special. For such a block it may add second_pass() in its place, which can count on
+// none. On a register whose every lane compute() has marked, it must make each lane as it makes a
+// register of copies of that lane, flags included, so that no "any lane" test of its own sends one
+// lane down a path that the lane alone would not take: a register of strided tail elements made at
+// once takes compute() alone, goes by compute_in_full() where that has marked every lane, and one
+// element after the other where it has marked some. Only the lanes that compute_in_full() marks
+// are special. For such a block it may add second_pass() in its place, which can count on
 // compute() having run on every lane already; the two together then make what compute_in_full()
 // makes.
 // A kernel that keeps second_pass() out of line, so that the loops hold only a call to it, may

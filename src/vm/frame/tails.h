@@ -52,10 +52,11 @@ class Tails : protected BlockLoops<K, C> {
 
   // The elements of a strided tail from `first` on, a register of them at once, or an element at
   // a time where a register's lane is special. Such a register is made by compute() alone, and
-  // goes one element after the other where that has marked a lane: a second pass over the register
-  // would take every lane down the path of its marked ones, raising flags that the others alone
-  // would not. On a register without a marked lane compute_in_full() makes what compute() makes.
-  // Only a kernel with compute_partial() makes its registers as the last one is made.
+  // goes one element after the other where that has marked a lane, unless it has marked them all:
+  // a second pass over the register would take every lane down the path of its marked ones,
+  // raising flags that the others alone would not. On a register without a marked lane
+  // compute_in_full() makes what compute() makes. Only a kernel with compute_partial() makes its
+  // registers as the last one is made.
   [[gnu::noinline, gnu::flatten]] void strided_tail_in_registers(i64 first) const {
     const K kernel = kernel_;
     const C call = call_;
@@ -63,7 +64,7 @@ class Tails : protected BlockLoops<K, C> {
       const auto block = Base::template on_registers<Layout::kStrided, 1>(
           call, first, [&](auto argument) { return tail_register(kernel, argument); });
       if (block.special()) [[unlikely]] {
-        for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+        marked_tail_register(first, block.special());
       } else {
         store_element_by_element(call, first, block);
       }
@@ -139,14 +140,47 @@ class Tails : protected BlockLoops<K, C> {
   }
 
  private:
+  // Whether a register made at once is made by the first pass alone, and so by the first pass and
+  // the second where that marks a lane, as a block is.
+  static constexpr bool kFirstPassAlone = !requires { &K::compute_partial; };
+
   // A register of a strided tail or of short strided blocks, made at once: by the first pass
   // alone, unless the kernel has compute_partial().
   static auto tail_register(const K& kernel, auto argument) {
-    if constexpr (!requires { &K::compute_partial; }) {
+    if constexpr (kFirstPassAlone) {
       return Block<K, C, 1>::first_pass(kernel, argument);
     } else {
       return Block<K, C, 1>::tail(kernel, argument, true);
     }
+  }
+
+  // Elements `first` to `first + count` of a register made at once, in which the first pass has
+  // marked the lanes `marked`, with argument(0, k) as the register of argument k: where it has
+  // marked every lane, made again as an element alone is made, by compute_in_full(), and settled
+  // together. That gives what each element gives alone, since compute_in_full() makes every lane of
+  // a register whose lanes compute() has all marked as it makes the lane alone (kernel.h). Not by
+  // second_pass(), which counts on the first pass for the flags of its path: the compiler may leave
+  // out the first pass's work where its results go unused. False, with nothing done, where a lane
+  // is unmarked or the kernel has no second pass.
+  bool settled_where_all_marked(i64 first, int count, u32 marked, auto argument) const {
+    if constexpr (kFirstPassAlone && Block<K, C, 1>::kHasSecondPass) {
+      if (marked == ~0u >> (32 - kWidth)) {
+        const auto block = Block<K, C, 1>::tail(kernel_, argument, false);
+        Buffer<kWidth> buffer = Base::template buffered<kWidth>(block);
+        finish(first, count, block.special(), buffer);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A whole register of a strided tail in which the first pass has marked the lanes `marked`.
+  [[gnu::noinline]] void marked_tail_register(i64 first, u32 marked) const {
+    const bool settled = Base::template on_registers<Layout::kStrided, 1>(
+        call_, first,
+        [&](auto argument) { return settled_where_all_marked(first, kWidth, marked, argument); });
+    if (settled) return;
+    for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
   }
 
   // The whole registers of short blocks, each gathered and made at once, as a register of a
@@ -160,7 +194,11 @@ class Tails : protected BlockLoops<K, C> {
       InRegisters<K, A> gathered[kArguments];
       unrolled<kArguments>(
           [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
-      const auto block = tail_register(kernel, [&](int, int k) { return gathered[k]; });
+      const auto argument = [&](int, int k) { return gathered[k]; };
+      const auto block = tail_register(kernel, argument);
+      if (block.special() && settled_where_all_marked(first, kWidth, block.special(), argument)) {
+        continue;
+      }
       if (block.special()) [[unlikely]] {
         for (int j = 0; j < kWidth; j += kStridedBlock) {
           tail_group(first + j, kStridedBlock, false, first + j);
@@ -220,12 +258,12 @@ class Tails : protected BlockLoops<K, C> {
   }
 
   // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
-  // other; false, with nothing stored, if a lane is special. A short register is padded with copies
-  // of its first element.
+  // other; false, with nothing stored, if a lane is special and not every lane marked. A short
+  // register is padded with copies of its first element.
   bool tail_together(i64 first, int count) const {
-    const auto block = tail_register(
-        kernel_, [&](int, int k) { return padded(0, k, first, count, false, first); });
-    if (block.special()) return false;
+    const auto argument = [&](int, int k) { return padded(0, k, first, count, false, first); };
+    const auto block = tail_register(kernel_, argument);
+    if (block.special()) return settled_where_all_marked(first, count, block.special(), argument);
     store_in_order(call_, first, count, block);
     return true;
   }
