@@ -117,6 +117,8 @@ struct Layout {
 
   bool results_at_zero() const { return strided && r1 == 0; }
   bool in_place_at_zero() const { return strided && meets != Meets::kNothing && r1 == 0; }
+  // Whether the strided form hands the call to the unit form.
+  bool hands_over() const { return strided && a == 1 && b == 1 && r1 == 1 && r2 == 1; }
 };
 
 const Layout kLayouts[] = {
@@ -388,10 +390,26 @@ u64 draw_part(Random& random, bool is_float) {
   return encoding_of(sign * std::ldexp(1 + random.unit(), random.below(17) - 8), is_float);
 }
 
-Element draw_element(Random& random, const Shape& shape) {
+// Numbers that kernels send down another path than the moderate ones': infinities, NaNs and
+// numbers of any large size, with a zero or a subnormal one in eight.
+u64 draw_extreme_part(Random& random, bool is_float) {
+  const int choice = random.below(8);
+  if (choice < 3) {
+    // The infinities and NaNs of the specials, or a zero or the smallest subnormal.
+    const int index = choice == 0 ? random.below(2) * 8 + random.below(2) : 2 + random.below(6);
+    return is_float ? kFloatSpecials[index] : kDoubleSpecials[index];
+  }
+  const double sign = random.below(2) ? -1 : 1;
+  const int bottom = is_float ? 24 : 53, top = is_float ? 128 : 1024;
+  return encoding_of(sign * std::ldexp(1 + random.unit(), bottom + random.below(top - bottom)),
+                     is_float);
+}
+
+Element draw_element(Random& random, const Shape& shape, bool extreme) {
   Element element{};
   for (int p = 0; p < shape.argument_parts; ++p) {
-    element[p] = draw_part(random, shape.part_size == 4);
+    element[p] = extreme ? draw_extreme_part(random, shape.part_size == 4)
+                         : draw_part(random, shape.part_size == 4);
   }
   return element;
 }
@@ -623,7 +641,15 @@ class Comparison {
       differ("errno " + std::to_string(call.error_number) + ", alone " +
              std::to_string(expected.error_number));
     }
-    if (call.x87_flags != expected.x87_flags) differ("x87 flags");
+    if (call.x87_flags != expected.x87_flags) {
+      std::string text = "x87 flags " + std::to_string(call.x87_flags) + ", alone " +
+                         std::to_string(expected.x87_flags);
+      for (size_t i = 0; i < std::min<size_t>(arguments_.size(), 8); ++i) {
+        text += i ? ", " : ", arguments ";
+        text += text_of(arguments_[i][0], shape_.argument_parts, shape_.part_size);
+      }
+      differ(text);
+    }
     if (call.messages != expected.messages) {
       differ(std::to_string(call.messages) + " messages, alone " +
              std::to_string(expected.messages));
@@ -788,22 +814,39 @@ class FunctionRun {
       const Setting setting = setting_of(turn++);
       apply(setting);
       Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ u64(n));
-      std::vector<Elements> arguments(n);
-      for (Elements& element : arguments) {
-        element[0] = draw_element(random, shape_);
-        element[1] = draw_element(random, shape_);
-      }
-      if (shape_.scalar) {
-        for (Elements& element : arguments) element[1] = arguments[0][1];
-      }
       Singles singles(f_, shape_, slot, setting);
       const int count = layouts_.size(), each = reach_.layouts_per_length;
+      const std::vector<Elements> arguments = draw_arguments(random, n, false);
       for (int j = 0; j < count; ++j) {
         if (each && (j - layout_turn % count + count) % count >= each) continue;
         compare(slot, *layouts_[j], arguments, setting, singles);
       }
       layout_turn += reach_.layouts_per_length;
+      // Strided tails and short blocks whose registers have every lane marked, for several
+      // reasons at once, in the strided layouts that the strided form takes itself. In place by 0,
+      // Add and Mul would be held to one of two NaN operands.
+      if (n > kLongestOfExtremes) continue;
+      const std::vector<Elements> extremes = draw_arguments(random, n, true);
+      for (const Layout* layout : layouts_) {
+        if (layout->strided && !layout->hands_over() && !layout->in_place_at_zero()) {
+          compare(slot, *layout, extremes, setting, singles);
+        }
+      }
     }
+  }
+
+  static constexpr int kLongestOfExtremes = 40;
+
+  std::vector<Elements> draw_arguments(Random& random, int n, bool extreme) const {
+    std::vector<Elements> arguments(n);
+    for (Elements& element : arguments) {
+      element[0] = draw_element(random, shape_, extreme);
+      element[1] = draw_element(random, shape_, extreme);
+    }
+    if (shape_.scalar) {
+      for (Elements& element : arguments) element[1] = arguments[0][1];
+    }
+    return arguments;
   }
 
   void compare(int slot, const Layout& layout, const std::vector<Elements>& drawn,
