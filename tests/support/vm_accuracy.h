@@ -264,6 +264,12 @@ constexpr double relative(double error) { return error * 0x1p53; }
 constexpr Bounds all_slots(double ulps) { return {ulps, ulps, ulps}; }
 inline constexpr Bounds kExact = all_slots(0), kCorrectlyRounded = all_slots(0.5);
 
+// An element, and the accuracy (an ARQ_SLOT_) whose climbs start from it.
+struct ClimbStart {
+  int slot;
+  Numbers element;
+};
+
 struct AccuracyRow {
   Function function;
   Reference reference;
@@ -278,6 +284,9 @@ struct AccuracyRow {
   // The worst error that the arithmetic allows, where it is known in closed form, for the slots
   // where it is not 0: the sweep publishes it where its search finds less.
   Bounds worst_possible = {};
+  // Elements of an accuracy that the sweep's climbs start from too, where the row owns them: those
+  // where a function that shares this one's paths errs the most, which give the same bits here.
+  std::vector<ClimbStart> climbs_from = {};
 };
 
 void expect_accurate(const AccuracyRow& row);

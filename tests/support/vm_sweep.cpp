@@ -14,9 +14,10 @@
 // float function's pieces of its numbers are drawn, and its climbs step, along the floats.
 //
 // Then the search is aimed at the worst that the pieces found: the pieces with the largest errors
-// draw again, and the sweep climbs from the worst elements (below), so that a figure is the highest
-// that any of them found. Where a row knows the worst error that its arithmetic allows in closed
-// form, and the search finds less, the function's figure is that bound.
+// draw again, and the sweep climbs from the worst elements (below), and from those that the row
+// names, so that a figure is the highest that any of them found. Where a row knows the worst error
+// that its arithmetic allows in closed form, and the search finds less, the function's figure is
+// that bound.
 #include "support/vm_sweep.h"
 
 #include <algorithm>
@@ -760,8 +761,10 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
 // nothing worse, and moves to the worst element that it finds, until a round with a reach of one
 // encoding finds nothing worse. Only elements that the row owns are tried, so that a climb stays
 // within the regions of the tests. The climbs of a row try as many elements as a share of its
-// draws: once a form has climbed from each of its summits, it climbs again from its worst, whose
-// neighbourhood holds more of the rare elements where the largest roundings meet.
+// draws: once a form has climbed from each of its summits, and from the starts that the row names
+// for its accuracy, such as the worst elements of a function that shares its paths, it climbs again
+// from its worst, whose neighbourhood holds more of the rare elements where the largest roundings
+// meet.
 
 constexpr int kClimbs = 32;         // the pieces of each form that a row climbs from
 constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
@@ -935,8 +938,9 @@ std::vector<size_t> climbing_forms(const Errors& errors, int slot) {
   return {size_t(slot), size_t(slot + kSlots)};
 }
 
-// Climbs from the summits of every form that climbs, and shows on the standard error the worst of
-// each, where it lies, and what the row had found before the climbs.
+// Climbs from the summits of every form that climbs, and from the row's own starts, and shows on
+// the standard error the worst of each, where it lies, and what the row had found before the
+// climbs.
 void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, const Summits& summits,
                 size_t budget, Errors& errors) {
   Random random(4);
@@ -951,6 +955,10 @@ void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, cons
       size_t left = budget / kSlots / climbing.size();
       for (const Worst& summit : summits.of(form))
         climb(row, owners, index, form, summit.arguments, random, errors, left);
+      for (const ClimbStart& start : row.climbs_from) {
+        if (start.slot == slot && owners.owned_by(index, start.element.data()))
+          climb(row, owners, index, form, start.element, random, errors, left);
+      }
       while (left > 0 && !errors[form].arguments.empty()) {
         const size_t was = left;
         climb(row, owners, index, form, errors[form].arguments, random, errors, left);

@@ -358,6 +358,15 @@ double float_base_beside_one(Random& random) {
   return random() % 2 ? 1 + d : 1 - d;
 }
 
+// Gives the base, rounded to a float, and the exponent that takes |y log2 x| to the size that the
+// cut's region drew in the exponent's place.
+void give_base_keeping_size(Numbers& e, double base) {
+  const double size = e[1];
+  e[0] = static_cast<float>(base);
+  const double log_of_base = std::log2(e[0]);
+  if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -0x1p127, 0x1p127);
+}
+
 // Near 1 the error of the logarithm is magnified by y, the most where |y log2 x| nears the end of
 // each vector path. So the base's distance from 1 is cut into sixteenths of its binades, from 2^-24
 // to 2^-6 on both sides, each element with the exponent that takes |y log2 x| to a size that the
@@ -365,12 +374,7 @@ double float_base_beside_one(Random& random) {
 // distance is rounded to a float first, so that its exponent gives the size the region drew.
 SweepCut float_bases_beside_one() {
   SweepCut cut = distance_cut(0, 1, 0x1p-24, 0x1p-6);
-  cut.give = [](Numbers& e, double d) {
-    const double size = e[1];
-    e[0] = static_cast<float>(1 + d);
-    const double log_of_base = std::log2(e[0]);
-    if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -0x1p127, 0x1p127);
-  };
+  cut.give = [](Numbers& e, double d) { give_base_keeping_size(e, 1 + d); };
   for (const double end : kFloatPathEnds) {
     cut.regions.push_back({float_base_beside_one, either_sign(linear(end / 2, end))});
   }
@@ -385,14 +389,40 @@ SweepCut float_bases_beside_one() {
 SweepCut float_log_rows_at_large_sizes() {
   SweepCut cut = significand_cut(0, significands_where_float_log_rows_meet);
   cut.give = [](Numbers& e, double m) {
-    const double size = e[1];
-    e[0] = static_cast<float>(std::ldexp(m, std::ilogb(e[0])));
-    const double log_of_base = std::log2(e[0]);
-    if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -0x1p127, 0x1p127);
+    give_base_keeping_size(e, std::ldexp(m, std::ilogb(e[0])));
   };
   for (const double end : kFloatPathEnds) {
     for (const Range& base : {linear(0.5, 0.97), linear(1.03, 2), logarithmic(0x1p-126, 0x1p127)})
       cut.regions.push_back({base, either_sign(linear(end / 2, end))});
+  }
+  return cut;
+}
+
+// The bases within 3% of 1 at which the logarithm's rows meet, from both sides: the last rows
+// before 1 and the first beyond it, whose tables' parts are small beside a remainder of up to
+// 2^-7, which y magnifies into the largest errors of low accuracy.
+std::vector<double> float_bases_near_one_where_log_rows_meet() {
+  const std::vector<double> significands = significands_where_float_log_rows_meet();
+  std::vector<double> edges = {0.97};
+  for (const double m : significands) {
+    if (m / 2 > 0.97 && m / 2 < 1) edges.push_back(m / 2);
+  }
+  for (const double m : significands) {
+    if (m < 1.03) edges.push_back(m);
+  }
+  edges.push_back(1.03);
+  return edges;
+}
+
+// The base itself within 3% of 1, cut at those rows, each element with the exponent that takes
+// |y log2 x| to a size up to each path's end, and most densely in its last tenth.
+SweepCut float_log_rows_near_one() {
+  SweepCut cut = {.of = [](const Numbers& e) { return e[0]; },
+                  .give = give_base_keeping_size,
+                  .edges = float_bases_near_one_where_log_rows_meet};
+  for (const double end : kFloatPathEnds) {
+    cut.regions.push_back({linear(0.97, 1.03), either_sign(linear(end / 2, end))});
+    cut.regions.push_back({linear(0.97, 1.03), either_sign(linear(0.9 * end, end))});
   }
   return cut;
 }
@@ -428,7 +458,7 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
   results.regions = {{float_base_beside_one, either_sign(logarithmic(0x1p8, 0x1p28))}};
   return dense(f, reference, regions, bounds,
                {size_of_the_product(scalar, float_sizes_where_product_paths_meet),
-                float_bases_beside_one(), results});
+                float_bases_beside_one(), results, float_log_rows_near_one()});
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
@@ -445,13 +475,23 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to over 8
 // ulps beyond 1 + 2^-6, where its logarithm ends its near-one form. The special routine of float
 // Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
+// Float Pow and Powr share their vector paths, and so each climbs from where either was found to
+// err the most on them.
+AccuracyRow sharing_pow_and_powr_paths(AccuracyRow row) {
+  row.climbs_from = {{ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ff183ep+12}},
+                     {ARQ_SLOT_HA, {0x1.ff70b8p-1, 0x1.32f774p+16}},
+                     {ARQ_SLOT_EP, {0x1.6306bap+0, 0x1.0188b2p+8}},
+                     {ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}}};
+  return row;
+}
+
 const bool registered = register_accuracy({
-    float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300}),
-    float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300}),
+    sharing_pow_and_powr_paths(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300})),
+    sharing_pow_and_powr_paths(float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300})),
     dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
-    float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300}),
-    float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300}),
+    sharing_pow_and_powr_paths(float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
+    sharing_pow_and_powr_paths(float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
     float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}),
@@ -459,6 +499,20 @@ const bool registered = register_accuracy({
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });
+
+// Where a climb of one starts from the other's worst, the two err alike, in every form.
+TEST(Pow, FloatPowAndPowrErrAlikeAtTheStartsTheyShare) {
+  const AccuracyRow pow =
+      sharing_pow_and_powr_paths(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300}));
+  const AccuracyRow powr = float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300});
+  for (const ClimbStart& start : pow.climbs_from) {
+    Errors of_pow, of_powr;
+    measure(pow, start.element, of_pow);
+    measure(powr, start.element, of_powr);
+    for (size_t form = 0; form < of_pow.size(); ++form)
+      EXPECT_EQ(of_pow[form].error, of_powr[form].error) << form;
+  }
+}
 
 // Each edge is the least significand of its row triple: the double below it lies in the triple
 // before. A base of normal size given an edge keeps it whole, and so reaches its triple; a
