@@ -2,11 +2,11 @@
 // special routine.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sPow HA 1.09 at (0x1.ff70b8p-1, 0x1.32f774p+16)
-//   sPow LA 3.54 at (0x1.020446p+0, 0x1.ff183ep+12)
-//   sPow EP 12.0 bits at (0x1.6306bap+0, 0x1.0188b2p+8)
+//   sPow HA 1.10 at (0x1.ff7076p-1, -0x1.3c4c76p+16)
+//   sPow LA 3.66 at (0x1.020446p+0, 0x1.ddfe32p+12)
+//   sPow EP 11.9 bits at (0x1.55deccp+0, -0x1.20c1dap+8)
 //   sPowr HA 1.54, in the special routine, at (0x1.44d78p-132, -0x1.e2302cp-1)
-//   sPowr LA 3.54 at (0x1.020446p+0, 0x1.ff183ep+12)
+//   sPowr LA 3.66 at (0x1.020446p+0, 0x1.ddfe32p+12)
 //   sPowr EP 11.9 bits at (0x1.55deccp+0, -0x1.20c1dap+8)
 //   dPow HA 1.23 at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20)
 //   dPow LA 1.66 at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20)
