@@ -475,42 +475,61 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to over 8
 // ulps beyond 1 + 2^-6, where its logarithm ends its near-one form. The special routine of float
 // Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
-// Float Pow and Powr share their vector paths, and so each climbs from where either was found to
-// err the most on them.
-AccuracyRow sharing_pow_and_powr_paths(AccuracyRow row) {
-  row.climbs_from = {{ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ff183ep+12}},
-                     {ARQ_SLOT_HA, {0x1.ff70b8p-1, 0x1.32f774p+16}},
-                     {ARQ_SLOT_EP, {0x1.6306bap+0, 0x1.0188b2p+8}},
-                     {ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}}};
+// Where the float powers were found to err the most on their vector paths. Pow and Powr share
+// those paths, and Powx shares high accuracy's with them where it takes no shortcut, so each climbs
+// from the others' worst in the accuracies that it shares.
+const std::vector<ClimbStart> kWorstOfTheFloatPowers = {
+    {ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}},
+    {ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}},
+    {ARQ_SLOT_HA, {0x1.ff7022p-1, 0x1.31b878p+16}},
+    {ARQ_SLOT_EP, {0x1.6306bap+0, 0x1.0188b2p+8}},
+    {ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}}};
+
+constexpr Bounds kFloatBounds = {4, 1.6, 4800};  // room for every float power's row
+
+AccuracyRow sharing_paths(AccuracyRow row, std::initializer_list<int> slots) {
+  for (const ClimbStart& start : kWorstOfTheFloatPowers) {
+    if (std::ranges::find(slots, start.slot) != slots.end()) row.climbs_from.push_back(start);
+  }
   return row;
 }
 
+AccuracyRow sharing_every_path(AccuracyRow row) {
+  return sharing_paths(std::move(row), {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP});
+}
+
 const bool registered = register_accuracy({
-    sharing_pow_and_powr_paths(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300})),
-    sharing_pow_and_powr_paths(float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300})),
+    sharing_every_path(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300})),
+    sharing_every_path(float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300})),
     dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
-    sharing_pow_and_powr_paths(float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
-    sharing_pow_and_powr_paths(float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
+    sharing_every_path(float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
+    sharing_every_path(float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
-    float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}),
-    float_dense_near_one(VM(sPowx), mpfr_pow, {9, 1.15, 4200}),
+    sharing_paths(float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}), {ARQ_SLOT_HA}),
+    sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9, 1.15, 4200}), {ARQ_SLOT_HA}),
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
 });
 
-// Where a climb of one starts from the other's worst, the two err alike, in every form.
-TEST(Pow, FloatPowAndPowrErrAlikeAtTheStartsTheyShare) {
-  const AccuracyRow pow =
-      sharing_pow_and_powr_paths(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300}));
-  const AccuracyRow powr = float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300});
-  for (const ClimbStart& start : pow.climbs_from) {
-    Errors of_pow, of_powr;
+// Where a climb of one starts from another's worst, the two err alike: Pow and Powr in every
+// form, Powx in high accuracy's.
+TEST(Pow, FloatPowersErrAlikeAtTheStartsTheyShare) {
+  const AccuracyRow pow = float_dense(VM(sPow), mpfr_pow, kFloatBounds),
+                    powr = float_dense(VM(sPowr), mpfr_powr, kFloatBounds),
+                    powx = float_dense(VM(sPowx), mpfr_pow, kFloatBounds);
+  for (const ClimbStart& start : kWorstOfTheFloatPowers) {
+    Errors of_pow, of_powr, of_powx;
     measure(pow, start.element, of_pow);
     measure(powr, start.element, of_powr);
-    for (size_t form = 0; form < of_pow.size(); ++form)
+    measure(powx, start.element, of_powx);
+    for (size_t form = 0; form < of_pow.size(); ++form) {
       EXPECT_EQ(of_pow[form].error, of_powr[form].error) << form;
+      if (kAllForms[form].slot == ARQ_SLOT_HA) {
+        EXPECT_EQ(of_pow[form].error, of_powx[form].error) << form;
+      }
+    }
   }
 }
 
