@@ -105,8 +105,9 @@ performance) and where results leave the normal range; and among positive normal
 1, by its place within a period, at the 2,048 rows of high accuracy's 2^(j/2048) and at the halves
 of the steps of ln 2 of the others. Near 1 the distance of the base from 1 was cut into sixteenths
 of its binades from 2^-24 to 2^-6 on both sides, each base with the exponent that takes |y log2 x|
-to a size drawn up to each path's end and on into the special routines, and the result into
-binades over bases beside 1. For double Pow, Powr and Powx the significand of the base was cut
+to a size drawn up to each path's end and on into the special routines, the bases within 3% of 1
+at the logarithms' rows themselves, each with the exponent that takes |y log2 x| up to each path's
+end, and the result into binades over bases beside 1. For double Pow, Powr and Powx the significand of the base was cut
 at each of the 1,537 places where a row of the logarithm's tables of some accuracy ends, in every
 binade, and among bases that reach their special routines (subnormal, negative or with |y log2 x| of
 1,000 or more) at the ends of the 35,088 row triples of the three stages of those routines'
@@ -206,7 +207,8 @@ The eight pieces with the largest errors of each accuracy drew again, a 32nd as 
 the row had drawn, between them (at least 40,000 each): a worst often lies in a wide stretch beside a
 table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
 where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
-each the worst of its piece, the sweep then climbed: each round tried the neighbouring doubles (or
+each the worst of its piece, and for float Pow, Powr and Powx from the worst arguments found before
+for the others in the accuracies whose vector paths they share, the sweep then climbed: each round tried the neighbouring doubles (or
 floats) of each number and 1,024 random steps of the numbers by up to 2^r of them, even in their
 exponent, and moved to the worst argument it found; r started at 52 (23 for a float function) and
 fell by one after each round that found
