@@ -50,8 +50,8 @@ NOT_YET_STATED = {
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 90
-minutes, the costliest functions first: the 43,315 core-seconds that the last sweep of each function
+Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 100
+minutes, the costliest functions first: the 48,007 core-seconds that the last sweep of each function
 took, as tests/vm/sweep_costs records them, shared among eight (the costliest, double Powx, takes 48
 minutes alone).
 

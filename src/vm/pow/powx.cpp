@@ -2,8 +2,8 @@
 // the rest take vector paths like those of Pow.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sPowx HA 1.09 at (0x1.ff7022p-1, 0x1.31b878p+16)
-//   sPowx LA 8.45 at (0x1.05fa52p+0, -0x1.500fb8p+11)
+//   sPowx HA 1.10 at (0x1.ff7076p-1, -0x1.3c4c76p+16)
+//   sPowx LA 8.81 at (0x1.faf626p-1, 0x1.83cf9ap+12)
 //   sPowx EP 10.8 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
 //   dPowx HA 1.24 at (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20)
 //   dPowx LA 5.71 at (-0x1.b39d556fc60dcp-88, 0x1.2p+3), the bound in closed form of the products

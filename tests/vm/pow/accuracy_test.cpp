@@ -472,9 +472,9 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // takes by a shortcut have rows of their own. In float, y magnifies the error of the logarithm so
 // too: beside 1 high accuracy's double logarithm, rounded once, comes to over an ulp where the
 // result nears the end of the range, and low accuracy's and enhanced performance's, of float
-// parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to over 8
-// ulps beyond 1 + 2^-6, where its logarithm ends its near-one form. The special routine of float
-// Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
+// parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to nearly 9
+// ulps beyond 1 - 2^-7 and 1 + 2^-6, where its logarithm ends its near-one form. The special
+// routine of float Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
 // Where the float powers were found to err the most on their vector paths. Pow and Powr share
 // those paths, and Powx shares high accuracy's with them where it takes no shortcut, so each climbs
 // from the others' worst in the accuracies that it shares.

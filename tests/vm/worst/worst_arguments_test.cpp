@@ -188,8 +188,8 @@ const WorstCase kWorstCases[] = {
     {VM(sPowr), mpfr_powr, ARQ_SLOT_HA, {0x1.44d78p-132, -0x1.e2302cp-1}, 1.54},
     {VM(sPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}, 3.66},
     {VM(sPowr), mpfr_powr, ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}, 2154.99},
-    {VM(sPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.ff7022p-1, 0x1.31b878p+16}, 1.09},
-    {VM(sPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.05fa52p+0, -0x1.500fb8p+11}, 8.45},
+    {VM(sPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}, 1.10},
+    {VM(sPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.faf626p-1, 0x1.83cf9ap+12}, 8.81},
     // A modulus just below 2^389, where the ulp halves.
     {VM(zAbs), mpc_abs, ARQ_SLOT_HA, {0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382}, 1.00},
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
