@@ -96,7 +96,8 @@ struct InvHA : InlineHA {
 };
 
 // This form reports only a finite dividend. Its odd last element is tested by a comparison, which
-// in flush mode takes a subnormal for zero.
+// in flush mode takes a subnormal for zero. Only where both operands are finite is it made, so that
+// a subnormal divisor under a NaN raises no denormal flag.
 struct DivHA : InlineHA {
   using Strided = DivStridedHA;
 
@@ -104,7 +105,8 @@ struct DivHA : InlineHA {
     return {a / b, same_bits(abs(b), f64x2{}) & ~not_finite(a)};
   }
   static Lanes<f64x2> compute_partial(f64x2 a, f64x2 b) {
-    return {a / b, equal(b, 0.0) & ~not_finite(a)};
+    const Mask<f64x2> finite = ~(not_finite(a) | not_finite(b));
+    return {a / b, equal(where(finite, b), 0.0) & finite};
   }
 };
 

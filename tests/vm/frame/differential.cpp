@@ -484,9 +484,11 @@ class Comparison {
         setting_(setting),
         arguments_(arguments) {}
 
-  // Where the elements' results stand apart, or all in one place.
+  // Where the elements' results stand apart, or all in one place. `filler` holds the flags of the
+  // filler alone, which a unit call of one element computes beside it and a longer call may not.
   void expect(const Observation& call, std::vector<const Observation*> singles,
-              unsigned filler_flags, std::vector<Difference>& differences) const {
+              const Observation& filler, std::vector<Difference>& differences) const {
+    const unsigned filler_flags = filler.flags;
     const int n = arguments_.size();
     std::vector<Observation> unreported;
     unreported.reserve(n);
@@ -524,7 +526,7 @@ class Comparison {
       flags |= singles[i]->flags;
     }
     expect_reports(call, expected, singles, differ);
-    expect_effects(call, expected, differ);
+    expect_effects(call, expected, differ, filler.x87_flags);
     if (!flags_are_open()) {
       const unsigned least = flags & ~filler_flags;
       const unsigned most = blocks_may_raise_more(n) ? kAllFlags : flags | filler_flags;
@@ -632,7 +634,11 @@ class Comparison {
     expected.messages += single.messages;
   }
 
-  void expect_effects(const Observation& call, const Observation& expected, auto differ) const {
+  // Effects but the MXCSR flags. The x87 flags lie between those of the elements alone with and
+  // without `filler_x87_flags`, those of a filler that a kernel without a vector path sends to its
+  // special routine.
+  void expect_effects(const Observation& call, const Observation& expected, auto differ,
+                      unsigned filler_x87_flags = 0) const {
     if (call.status != expected.status) {
       differ("status " + std::to_string(call.status) + ", alone " +
              std::to_string(expected.status));
@@ -641,9 +647,12 @@ class Comparison {
       differ("errno " + std::to_string(call.error_number) + ", alone " +
              std::to_string(expected.error_number));
     }
-    if (call.x87_flags != expected.x87_flags) {
+    const unsigned least = expected.x87_flags & ~filler_x87_flags;
+    const unsigned most = expected.x87_flags | filler_x87_flags;
+    if ((call.x87_flags & least) != least || (call.x87_flags & ~most)) {
       std::string text = "x87 flags " + std::to_string(call.x87_flags) + ", alone " +
-                         std::to_string(expected.x87_flags);
+                         std::to_string(expected.x87_flags) + ", filler " +
+                         std::to_string(filler_x87_flags);
       for (size_t i = 0; i < std::min<size_t>(arguments_.size(), 8); ++i) {
         text += i ? ", " : ", arguments ";
         text += text_of(arguments_[i][0], shape_.argument_parts, shape_.part_size);
@@ -822,13 +831,11 @@ class FunctionRun {
         compare(slot, *layouts_[j], arguments, setting, singles);
       }
       layout_turn += reach_.layouts_per_length;
-      // Strided tails and short blocks whose registers have every lane marked, for several
-      // reasons at once, in the strided layouts that the strided form takes itself. In place by 0,
-      // Add and Mul would be held to one of two NaN operands.
+      // Registers whose every lane is marked, for several reasons at once, in every layout.
       if (n > kLongestOfExtremes) continue;
       const std::vector<Elements> extremes = draw_arguments(random, n, true);
       for (const Layout* layout : layouts_) {
-        if (layout->strided && !layout->hands_over() && !layout->in_place_at_zero()) {
+        if (!layout->in_place_at_zero() || !keeps_either_nan()) {
           compare(slot, *layout, extremes, setting, singles);
         }
       }
@@ -836,6 +843,13 @@ class FunctionRun {
   }
 
   static constexpr int kLongestOfExtremes = 40;
+
+  // Add and Mul leave open which of two NaN operands the result carries; in place by 0, where
+  // each element reads the one before's result, every later element would depend on it.
+  bool keeps_either_nan() const {
+    const std::string& name = f_.name;
+    return name == "sAdd" || name == "dAdd" || name == "sMul" || name == "dMul";
+  }
 
   std::vector<Elements> draw_arguments(Random& random, int n, bool extreme) const {
     std::vector<Elements> arguments(n);
@@ -866,9 +880,10 @@ class FunctionRun {
       std::vector<const Observation*> alone;
       for (const Elements& element : arguments) alone.push_back(&singles.of(single, element));
       calls_ += arguments.size();
-      const unsigned filler_flags =
-          kind == Kind::kStrided ? 0 : singles.of(single, filler(shape_, arguments[0])).flags;
-      comparison.expect(call, alone, filler_flags, differences);
+      const Observation none;
+      const Observation& filler_alone =
+          kind == Kind::kStrided ? none : singles.of(single, filler(shape_, arguments[0]));
+      comparison.expect(call, alone, filler_alone, differences);
     }
     if (differences.empty() || ++failures_ > 6) return;
     std::string text;

@@ -100,6 +100,26 @@ TEST(StridedTailFlags, AreThoseOfTheElementsAlone) {
   write_mxcsr(saved);
 }
 
+// Double Div in HA compares the divisor of a unit call's odd last element with zero only where
+// both operands are finite, as its blocks test bits: a quiet NaN over a subnormal raises no flag
+// in any element.
+TEST(DivisionFlags, OfANaNOverASubnormalAreNoneInEveryElement) {
+  const double a[] = {double_from_bits(0xFFF8123456789ABC), double_from_bits(0x7FF8000000000000),
+                      double_from_bits(0xFFF8123456789ABC)};
+  const double b[] = {double_from_bits(1), double_from_bits(0x000FFFFFFFFFFFFF),
+                      double_from_bits(0x8000000000000001)};
+  double r[3];
+  const ArqMode mode = _arqSetMode(ARQ_HA | ARQ_ERRMODE_IGNORE | ARQ_FLUSH_OFF);
+  const u32 saved = read_mxcsr();
+  for (const int n : {1, 2, 3}) {
+    write_mxcsr(saved & ~kAllFlags & ~0x8040u);
+    _arqdDiv_HA(n, a, b, r);
+    EXPECT_EQ(read_mxcsr() & kAllFlags, 0u) << "n = " << n;
+  }
+  write_mxcsr(saved);
+  _arqSetMode(mode);
+}
+
 const Function& named(const std::string& name) {
   for (const Function& f : exported_vector_functions()) {
     if (f.name == name) return f;
