@@ -245,10 +245,13 @@ struct Watched {
   int n;
   Callback callback;
   Observation* observation;
+  int next_kept = 0;  // the first element whose report is kept, in a long call
 };
 
-// Longer calls keep only the records: what each report found stored would take the time.
-constexpr int kLongestWatched = 200;
+// What a callback finds stored is kept at every report of a call of up to kEveryReportUpTo
+// elements, and in a longer one at the first report in each stretch of kStretch elements: a copy
+// of every element at every report would take the time.
+constexpr int kEveryReportUpTo = 200, kStretch = 256;
 
 Watched* watched;
 int messages;
@@ -263,9 +266,20 @@ std::vector<Elements> results_of(const Watched& call) {
   return results;
 }
 
+// The results at the report of element i, if it is kept; where they lie at one place, that place.
+std::vector<Elements> results_at_report(Watched& call, int i) {
+  if (call.n > kEveryReportUpTo) {
+    if (i < call.next_kept) return {};
+    call.next_kept = (i / kStretch + 1) * kStretch;
+  }
+  if (call.results[0]->increment() != 0) return results_of(call);
+  Watched place = call;
+  place.n = 1;
+  return results_of(place);
+}
+
 int32_t watch(ArqErrorRecord* record) {
-  watched->observation->reports.push_back(
-      {*record, watched->n <= kLongestWatched ? results_of(*watched) : std::vector<Elements>{}});
+  watched->observation->reports.push_back({*record, results_at_report(*watched, record->index)});
   if (watched->callback == Callback::kEndsTheReport) return 1;
   record->res1 = 0.375;
   record->res1_im = -0.625;
@@ -572,7 +586,12 @@ class Comparison {
     expect_effects(call, expected, differ);
     if (call.reports.size() != expected.reports.size()) differ("a report more or less");
     for (size_t r = 0; r < std::min(call.reports.size(), expected.reports.size()); ++r) {
-      if (!same_record(call.reports[r].record, expected.reports[r].record)) differ("a record");
+      const Report &report = call.reports[r], &alone = expected.reports[r];
+      if (!same_record(report.record, alone.record)) differ("a record");
+      // The one place holds what the reported element's generation stored at its report.
+      if (!report.stored.empty() && report.stored[0] != alone.stored[0]) {
+        differ("what the callback found stored at report " + std::to_string(r));
+      }
     }
     if (!flags_are_open() && call.flags != flags) differ("flags");
     return differences.size() == before;
@@ -682,11 +701,10 @@ class Comparison {
         return;
       }
     }
-    if (layout_.results_at_zero() || int(arguments_.size()) > kLongestWatched) return;
     std::vector<bool> reported(arguments_.size());
     for (const Report& report : call.reports) {
       const int i = report.record.index;
-      for (int k = 0; k < shape_.results; ++k) {
+      for (int k = 0; k < shape_.results && !report.stored.empty(); ++k) {
         const std::string wrong = stored_as_expected(report, i, k, reported, singles);
         if (!wrong.empty()) {
           differ("what the callback found stored at the report of element " + std::to_string(i) +
@@ -720,6 +738,10 @@ class Comparison {
     const auto made = [&](int j) {
       return singles[j]->reports.empty() ? final(j) : singles[j]->reports[0].stored[0][k];
     };
+    // Results by 0 lie at one place, which holds the reported element's result.
+    if (layout_.results_at_zero()) {
+      return report.stored[0][k] == made(i) ? "" : which("the one place of the reported", 0);
+    }
     if (stored(i) != made(i)) return which("the reported", i);
     // A kernel that reports inline has stored the rest of its block, of at most 32 elements.
     int stored_ahead = i + 1;
