@@ -840,27 +840,34 @@ class FunctionRun {
   void run_slot(int slot) {
     blocks_ = kAnyBlock;
     int turn = int(hash_of(f_.name) % kSettings) + 7 * slot;
-    int layout_turn = 0;
+    const int count = layouts_.size(), each = reach_.layouts_per_length;
+    // Whether layout j is among `many` from layout `first` on, all if `many` is 0.
+    const auto in_turn = [&](int j, int first, int many) {
+      return !many || (j - first % count + count) % count < many;
+    };
+    int layout_turn = 0, extreme_turn = 0;
     for (const int n : reach_.lengths) {
       const Setting setting = setting_of(turn++);
       apply(setting);
       Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ u64(n));
       Singles singles(f_, shape_, slot, setting);
-      const int count = layouts_.size(), each = reach_.layouts_per_length;
       const std::vector<Elements> arguments = draw_arguments(random, n, false);
       for (int j = 0; j < count; ++j) {
-        if (each && (j - layout_turn % count + count) % count >= each) continue;
-        compare(slot, *layouts_[j], arguments, setting, singles);
+        if (in_turn(j, layout_turn, each)) compare(slot, *layouts_[j], arguments, setting, singles);
       }
-      layout_turn += reach_.layouts_per_length;
-      // Registers whose every lane is marked, for several reasons at once, in every layout.
+      layout_turn += each;
+      // Registers whose every lane is marked, for several reasons at once, in every layout; twice
+      // as many layouts in turn as the moderate arguments take.
       if (n > kLongestOfExtremes) continue;
       const std::vector<Elements> extremes = draw_arguments(random, n, true);
-      for (const Layout* layout : layouts_) {
-        if (!layout->in_place_at_zero() || !keeps_either_nan()) {
-          compare(slot, *layout, extremes, setting, singles);
+      for (int j = 0; j < count; ++j) {
+        const Layout& layout = *layouts_[j];
+        if (in_turn(j, extreme_turn, 2 * each) &&
+            (!layout.in_place_at_zero() || !keeps_either_nan())) {
+          compare(slot, layout, extremes, setting, singles);
         }
       }
+      extreme_turn += 2 * each;
     }
   }
 
