@@ -109,10 +109,11 @@ TEST(DivisionFlags, OfANaNOverASubnormalAreNoneInEveryElement) {
   const double b[] = {double_from_bits(1), double_from_bits(0x000FFFFFFFFFFFFF),
                       double_from_bits(0x8000000000000001)};
   double r[3];
+  constexpr u32 kCallerFlushes = 0x8040;  // FTZ and DAZ
   const ArqMode mode = _arqSetMode(ARQ_HA | ARQ_ERRMODE_IGNORE | ARQ_FLUSH_OFF);
   const u32 saved = read_mxcsr();
   for (const int n : {1, 2, 3}) {
-    write_mxcsr(saved & ~kAllFlags & ~0x8040u);
+    write_mxcsr(saved & ~kAllFlags & ~kCallerFlushes);
     _arqdDiv_HA(n, a, b, r);
     EXPECT_EQ(read_mxcsr() & kAllFlags, 0u) << "n = " << n;
   }
