@@ -32,26 +32,14 @@ KERNELS = ROOT / "src/vm"
 WORST = ROOT / "tests/vm/worst/worst_arguments_test.cpp"
 ACCURACIES = ("HA", "LA", "EP")
 
-# The functions whose kernel files give their figures in other words, or none, without the
-# arguments where they were found: none of their figures is held to a file yet.
-NOT_YET_STATED = {
-    "dAcos", "sAcos", "dAcosh", "sAcosh", "dAcospi", "sAcospi", "dAdd", "sAdd", "dAsin", "sAsin",
-    "dAsinh", "sAsinh", "dAsinpi", "sAsinpi", "dAtan", "sAtan", "dAtanh", "sAtanh", "dAtanpi",
-    "sAtanpi", "dCbrt", "sCbrt", "dCdfNorm", "sCdfNorm", "dCdfNormInv", "sCdfNormInv", "dCos",
-    "sCos", "dCosd", "sCosd", "dCosh", "sCosh", "dCospi", "sCospi", "dDiv", "dErf", "sErf",
-    "dErfInv", "sErfInv", "dExp", "sExp", "dExp10", "sExp10", "dExp2", "sExp2", "dExpInt1",
-    "sExpInt1", "dExpm1", "sExpm1", "dFdim", "sFdim", "dInv", "sInv", "dInvCbrt", "sInvCbrt",
-    "dInvSqrt", "sInvSqrt", "dLn", "sLn", "dLog10", "sLog10", "dLog1p", "sLog1p", "dLog2", "sLog2",
-    "dMul", "sMul", "zMul", "zMulByConj", "dPow2o3", "sPow2o3", "dPow3o2", "sPow3o2",
-    "dSin", "sSin", "dSinCos", "sSinCos", "dSind", "sSind", "dSinh", "sSinh", "dSinpi",
-    "sSinpi", "dSqr", "sSqr", "dSqrt", "sSqrt", "dSub", "sSub", "dTan", "sTan", "dTand", "sTand",
-    "dTanh", "sTanh", "dTanpi", "sTanpi", "dTGamma", "sTGamma",
-}
+# The figures that no search has yet reached again, so that no argument can be stated for them: an
+# earlier sweep of the same code found them, and the page keeps them.
+NOT_YET_STATED = {("dCospi", "LA"), ("zMul", "EP"), ("zMulByConj", "EP")}
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 100
-minutes, the costliest functions first: the 48,007 core-seconds that the last sweep of each function
+Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 97
+minutes, the costliest functions first: the 46,370 core-seconds that the last sweep of each function
 took, as tests/vm/sweep_costs records them, shared among eight (the costliest, double Powx, takes 48
 minutes alone).
 
@@ -237,6 +225,12 @@ arguments a piece, found the LA and EP figure of float complex Exp, 1.9007 ulp o
 (-0x1.ab3b24p-13, -0x1.f0fcb6p+1), where the whole sweep found 1.857, and the 0.71 of float complex
 Atan, Atanh, Cos, Sin, Tan and Tanh, whose functions of one 80-bit core no whole sweep of the
 floats has measured.
+The LA figure of double Acos is that of a longer climb from the sweep's worst, 2.2228 ulp off at
+0x1.fc2207e52d528p-1, where the sweep found 2.187; the HA figure of double Tan that of the argument
+nearest a pole below 2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528.
+Three figures of earlier sweeps have no argument yet: the 3.12 of double Cospi in LA, where the last
+sweep found 3.02, and "no bits" of double complex Mul and MulByConj in EP, where it found 2^52 ulp
+less about 10^8 (0.0 bits).
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
@@ -419,17 +413,17 @@ def drift(rows, found_by_sweep):
         return f"; the sweep found {error:.4g} at ({element_text(element)})"
 
     for key, (figure, _, place) in sorted(stated.items()):
-        if key[0] in NOT_YET_STATED:
-            complaints.append(f"{place}: {key[0]} is stated; take it off NOT_YET_STATED")
+        if key in NOT_YET_STATED:
+            complaints.append(f"{place}: {' '.join(key)} is stated; take it off NOT_YET_STATED")
         elif figures.get(key) != figure:
             complaints.append(f"{place}: {' '.join(key)} {figure}, where the page gives "
                               f"{figures.get(key, 'none')}{found(key)}")
     for key, text in sorted(figures.items()):
-        if key not in stated and key[0] not in NOT_YET_STATED:
+        if key not in stated and key not in NOT_YET_STATED:
             complaints.append(f"{' '.join(key)} {text} on the page is stated in no kernel's file"
                               f"{found(key)}")
     for key, (figure, element) in sorted(worst_cases().items()):
-        if key in stated and key[0] not in NOT_YET_STATED:
+        if key in stated:
             text, at, place = stated[key]
             # The test gives the error in ulps, which the page may write as correct bits.
             if cell(figure, digits_of(key[0])) != text or at != element:

@@ -1,4 +1,13 @@
 // Add, Sub, Mul and Sqr: one IEEE operation each.
+// Largest errors in ulp, and where the sweep found them:
+//   sAdd HA, LA, EP 0.50 at (0x1p-149, -0x1.aa713ep-125)
+//   sMul HA, LA, EP 0.50 at (0x1p-149, -0x1.93baa4p+21)
+//   sSqr HA, LA, EP 0.50 at (0x1.44dp+5)
+//   sSub HA, LA, EP 0.50 at (0x1p-149, -0x1.aa713ep-125)
+//   dAdd HA, LA, EP 0.50 at (0x0.00000000000acp-1022, -0x1.f826a406c3776p-1019)
+//   dMul HA, LA, EP 0.50 at (0x0.00000000000fep-1022, -0x1.9p+2)
+//   dSqr HA, LA, EP 0.50 at (0x1.fffffffffffep-515)
+//   dSub HA, LA, EP 0.50 at (0x0.00000000000acp-1022, -0x1.f826a406c3776p-1019)
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {

@@ -1,4 +1,7 @@
 // Fdim: a - b if that is positive. Exact but for the rounding of the difference.
+// Largest errors in ulp, and where the sweep found them:
+//   sFdim HA, LA, EP 0.50 at (0x1p-149, -0x1.aa713ep-125)
+//   dFdim HA, LA, EP 0.50 at (0x0.00000000000acp-1022, -0x1.f826a406c3776p-1019)
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {

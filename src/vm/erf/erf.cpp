@@ -4,6 +4,14 @@
 //
 // The last node is where erf rounds to 1, so every argument takes the same path and none is
 // special.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sErf HA 0.79 at (0x1.c02de4p-7)
+//   sErf LA 1.93 at (0x1.c373e6p-9)
+//   sErf EP 14.9 bits at (0x1.c00012p-6)
+//   dErf HA 0.78 at (0x1.c57e8ee5988b7p-17)
+//   dErf LA 2.55 at (-0x1.00000bc8304aep-8)
+//   dErf EP 33.7 bits at (0x1.c5bfffc49bee1p-9)
 #include "vm/erf/nodes.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/erf_nodes.h"
@@ -38,7 +46,7 @@ V or_nan(V value, V x) {
 
 // ---- Single precision ----
 
-// Linear interpolation. About 15 correct bits.
+// Linear interpolation.
 struct FloatEP : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
   // Four registers at once would reload two constants for each and move values through the stack.
@@ -51,7 +59,6 @@ struct FloatEP : Kernel<float> {
   }
 };
 
-// Largest error 1.93 ulp.
 struct FloatLA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
@@ -64,7 +71,7 @@ struct FloatLA : Kernel<float> {
 };
 
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
-// by 64 until the end. Largest error 0.79 ulp.
+// by 64 until the end.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
   // Four registers at once move values through the stack: from run to run they took 0.87 to 1.12
@@ -122,7 +129,7 @@ struct DoubleFast : Kernel<double> {
 using DoubleEP = DoubleFast<short_series, 8>;
 using DoubleLA = DoubleFast<long_series, 4>;
 
-// As for floats, with the correction scaled by 2^32. Largest error 0.78 ulp.
+// As for floats, with the correction scaled by 2^32.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
   // Four registers at once move values through the stack: from run to run they took 0.93 to 1.05

@@ -1,5 +1,11 @@
 // erfinv x = x · F(1 - |x|), with F from the tables of inverse_pieces.h.
-// HA is within 0.51 ulp, LA within 3.5 (float) or 2.5 (double), EP within 7e-5 or 7.5e-9 relative.
+// Largest errors in ulp, and where the sweep found them:
+//   sErfInv HA 0.51 at (0x1.fb1b84p-2)
+//   sErfInv LA 3.08 at (0x1.e10702p-2)
+//   sErfInv EP 12.9 bits at (0x1.ffffc2p-2)
+//   dErfInv HA 0.51 at (-0x1.fffffffffd012p-2)
+//   dErfInv LA 1.96 at (-0x1.8fff2689d3474p-1)
+//   dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2)
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

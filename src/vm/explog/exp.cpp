@@ -2,6 +2,14 @@
 //
 // The accuracies trade the size N of the table against the degree of the polynomial for e^r. Lanes
 // whose results near the ends of the normal range go to a scalar routine.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sExp HA 0.57 at (0x1.3bef32p+6)
+//   sExp LA 2.94 at (-0x1.79109ap+2)
+//   sExp EP 11.9 bits at (0x1.3d7624p+6)
+//   dExp HA 0.53 at (0x1.e0f849e04ef02p+7)
+//   dExp LA 3.20 at (0x1.a565f620d398fp+5)
+//   dExp EP 27.2 bits at (0x1.587e27cf1257fp+9)
 
 #include "vm/explog/exp_lanes.h"
 #include "vm/explog/scalar_exp.h"
@@ -32,7 +40,6 @@ class Exp : public Kernel<T> {
 
 // ---- Double precision ----
 
-// Largest error 0.53 ulp.
 struct DoubleHA : Exp<double> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
 
@@ -41,7 +48,6 @@ struct DoubleHA : Exp<double> {
   static Lanes<f64x2> compute(f64x2 x) { return {exp_by_table64(x), exp_out_of_range(x)}; }
 };
 
-// Largest error 3.20 ulp.
 struct DoubleLA : Exp<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
@@ -55,7 +61,6 @@ struct DoubleLA : Exp<double> {
   }
 };
 
-// About 27 correct bits.
 struct DoubleEP : Exp<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
@@ -72,7 +77,6 @@ struct DoubleEP : Exp<double> {
 
 // ---- Single precision ----
 
-// Largest error 0.57 ulp.
 struct FloatHA : Exp<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
@@ -81,7 +85,7 @@ struct FloatHA : Exp<float> {
   static Lanes<f32x4> compute(f32x4 x) { return {exp_by_table128(x), exp_out_of_range(x)}; }
 };
 
-// No table. Largest error 2.94 ulp.
+// No table.
 struct FloatLA : Exp<float, rough_scalar_exp> {
   static constexpr int kBlock = 32, kStridedBlock = kBlock;
 
@@ -94,7 +98,7 @@ struct FloatLA : Exp<float, rough_scalar_exp> {
   }
 };
 
-// No table, and a polynomial for 2^f with f = x / ln 2 - m. About 12 correct bits.
+// No table, and a polynomial for 2^f with f = x / ln 2 - m.
 struct FloatEP : Exp<float, rough_scalar_exp> {
   static constexpr int kBlock = 16, kStridedBlock = 32;
 

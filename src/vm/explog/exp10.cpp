@@ -1,5 +1,9 @@
 // The power of ten: 10^x = 2^m · 2^(j/128) · 10^r with |r| <= log10 2 / 256.
 // One kernel serves every accuracy.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sExp10 HA, LA, EP 0.56 at (0x1.20fbe4p+5)
+//   dExp10 HA, LA, EP 0.53 at (0x1.33f374d5a6c3p+8)
 
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
@@ -30,7 +34,6 @@ T exp10_in_range(T x) {
   return static_cast<T>(x < kRange<double>.lowest_normal ? parts.subnormal() : parts.normal());
 }
 
-// Largest error 0.53 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 
@@ -51,7 +54,6 @@ struct DoubleHA : Kernel<double> {
   }
 };
 
-// Largest error 0.56 ulp.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 

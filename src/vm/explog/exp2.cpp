@@ -1,5 +1,9 @@
 // The power of two: 2^x = 2^m · 2^(j/64) · 2^r with an exact r, |r| <= 1/128.
 // One kernel serves every accuracy.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sExp2 HA, LA, EP 0.62 at (-0x1.003d76p-7)
+//   dExp2 HA, LA, EP 0.76 at (-0x1.ff02d875a022ep+9)
 
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
@@ -32,7 +36,6 @@ T exp2_in_range(T x) {
   return static_cast<T>(lifted * power_of_two<double>(-kLift));
 }
 
-// Largest error 0.76 ulp.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = kBlock;
 
@@ -49,7 +52,6 @@ struct DoubleHA : Kernel<double> {
   }
 };
 
-// Largest error 0.62 ulp.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
 

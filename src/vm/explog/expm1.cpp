@@ -1,6 +1,14 @@
 // e^x - 1 = (t - 1) + t · p with t = 2^m · 2^(j/N) and p = e^r - 1.
 //
 // For a small x, t is 1 and the result is p, so nothing cancels. It takes the sign of x.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sExpm1 HA 0.57 at (0x1.d1384ep+5)
+//   sExpm1 LA 2.62 at (0x1.5c24bap+6)
+//   sExpm1 EP 14.9 bits at (0x1.62e47ap-7)
+//   dExpm1 HA 0.61 at (-0x1.00030f15fa2adp-10)
+//   dExpm1 LA 2.96 at (0x1.7ff3ed57b8c3cp-9)
+//   dExpm1 EP 29.7 bits at (0x1.62e42ff0d5e7dp-9)
 
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
@@ -63,7 +71,6 @@ struct Expm1 : Kernel<T> {
 };
 
 // The leading terms are exact, and the errors of their sums are kept.
-// Largest error 0.57 ulp in float and 0.61 in double.
 template <class T, class V = Vec<T>>
 struct HA : Expm1<T, scalar_exp<T>> {
   static constexpr int kBlock = by_precision<T>(16, 4), kStridedBlock = by_precision<T>(8, 4);
@@ -87,7 +94,6 @@ struct HA : Expm1<T, scalar_exp<T>> {
   }
 };
 
-// Largest error 2.62 ulp in float and 2.96 in double.
 template <class T, ArqStatus (&kScalarExp)(T, T&), class V = Vec<T>>
 struct LA : Expm1<T, kScalarExp> {
   static Lanes<V> compute(V x) {
@@ -104,7 +110,6 @@ using FloatLA = WithRegistersAtOnce<LA<float, rough_scalar_exp>, 2>;
 // more values through the stack, and its unit calls took 1.04-1.07 of the time they take so.
 using DoubleLA = StoredAfterTest<LA<double, scalar_exp<double>>>;
 
-// About 15 correct bits.
 struct FloatEP : Expm1<float, rough_scalar_exp> {
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = natural_steps<32>(x);
@@ -114,7 +119,6 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
   }
 };
 
-// About 30 correct bits.
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
   // Its strided blocks two registers at a time: four at once took 1.05-1.07 of the old time at
   // 4096 and 10^6 elements on an AMD EPYC, and two take 0.97 of it, 0.92-0.93 of the time of four.

@@ -1,5 +1,10 @@
 // The natural logarithm of floats: ln x = k ln 2 + ln(1 + f) with |f| <= 1/3.
 // The accuracies differ in the degree of the polynomial; none reads a table.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sLn HA 0.98 at (0x1.556f9p+0)
+//   sLn LA 3.97 at (0x1.c3fd74p-1)
+//   sLn EP 12.4 bits at (0x1.8ebf86p-1)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/ln_series.h"
@@ -34,14 +39,13 @@ struct Ln : Kernel<float> {
   }
 };
 
-// Largest error 0.98 ulp, near 4/3, where f + p is rounded in a binade above the result's.
+// Its largest error lies near 4/3, where f + p is rounded in a binade above the result's.
 struct HA : Ln {
   static Lanes<f32x4> compute(f32x4 x) {
     return {CentredReduction(x).careful_ln(kCentredLnHA), is_special(x)};
   }
 };
 
-// Largest error 3.97 ulp in LA; 12.4 bits correct in EP.
 template <auto& kSeries, int kStrided = 32>
 struct Fast : Ln {
   static constexpr int kStridedBlock = kStrided;

@@ -1,4 +1,8 @@
 // The natural logarithm of doubles: ln x = k ln 2 - ln c + ln(1 + r), with 513 factors c.
+// Largest errors in ulp, and where the sweep found them:
+//   dLn HA 0.75 at (0x1.ff8037e0cbd34p-1)
+//   dLn LA 1.59 at (0x1.001fff79b8f84p+0)
+//   dLn EP 20.6 bits at (0x1.003ffffffffffp+0)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/ln_series.h"
@@ -15,7 +19,6 @@ struct Ln : Kernel<double> {
   static ArqStatus special(double x, double& result) { return scalar_ln(x, result); }
 };
 
-// Largest error 0.75 ulp.
 struct HA : Ln {
   static Lanes<f64x2> compute(f64x2 x) {
     const ReciprocalReduction reduced(x);
@@ -24,7 +27,6 @@ struct HA : Ln {
   }
 };
 
-// Largest error 1.6 ulp.
 struct LA : Ln {
   static Lanes<f64x2> compute(f64x2 x) {
     const ReciprocalReduction reduced(x);
@@ -33,7 +35,7 @@ struct LA : Ln {
   }
 };
 
-// 31 correct bits: beside 1 the cubic leaves out r^4/4, at most 2^21 ulp, just inside 1 - 2^-10.
+// Beside 1 the cubic leaves out r^4/4, at most 2^21 ulp, just inside 1 - 2^-10.
 struct StridedEP : Ln {
   static constexpr const char* kName = "vdLnI";
 
@@ -45,7 +47,7 @@ struct StridedEP : Ln {
 };
 
 // The distributions' logarithm, made to be cheap: it reads no mode and keeps the caller's rounding,
-// takes c from the leading bits of x, and ends with a quadratic. Near 1 it has 21 correct bits.
+// takes c from the leading bits of x, and ends with a quadratic, whose error is largest near 1.
 struct EP : Kernel<double> {
   using Strided = StridedEP;
   static constexpr X87Setting kX87 = kX87Double;

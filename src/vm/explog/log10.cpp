@@ -2,6 +2,13 @@
 //
 // HA reduces against a short number near 1 / ln 10. The remainder r is then itself the leading term
 // of the logarithm, and joins the sum without being multiplied.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sLog10 HA 0.77 at (0x1.00902p+0)
+//   sLog10 LA 2.63 at (0x1.555cb4p+0)
+//   sLog10 EP 13.0 bits at (0x1.5555dcp+0)
+//   dLog10 HA 0.52 at (0x1.ff6f880eb6ab1p-1)
+//   dLog10 LA, EP 2.10 at (0x1.00201689ae42dp+0)
 
 #include "vm/explog/log_reduction.h"
 #include "vm/explog/scalar_log.h"
@@ -55,7 +62,6 @@ struct Log10 : Kernel<T> {
 
 // ---- Double precision ----
 
-// Largest error 0.52 ulp.
 struct DoubleHA : Log10<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr double kSeries[] = {-0x1.5c91a15f7eb9fp+3, 0x1.6aba863a166dbp+2,
@@ -69,7 +75,7 @@ struct DoubleHA : Log10<double> {
   }
 };
 
-// Also serves EP. Largest error 2.10 ulp.
+// Also serves EP.
 struct DoubleLA : Log10<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr double kLog10E = 0x1.bcb7b1526e50ep-2;
@@ -86,7 +92,6 @@ struct DoubleLA : Log10<double> {
 
 // ---- Single precision ----
 
-// Largest error 0.77 ulp.
 struct FloatHA : Log10<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const ReciprocalReduction reduced(x, 0x1p-9f, kTarget);
@@ -98,7 +103,6 @@ struct FloatHA : Log10<float> {
   }
 };
 
-// Largest error 2.63 ulp.
 struct FloatLA : Log10<float> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
 
@@ -115,7 +119,7 @@ struct FloatLA : Log10<float> {
   }
 };
 
-// About 13 correct bits. Its strided blocks two registers at a time, as in Ln.
+// Its strided blocks two registers at a time, as in Ln.
 struct FloatEP : Log10<float> {
   using Strided = WithRegistersAtOnce<FloatEP, 2>;
 

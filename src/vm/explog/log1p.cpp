@@ -1,6 +1,14 @@
 // ln(1 + x), from 1 + x in two parts. The result takes the sign of x, which matters for -0.
 //
 // Large arguments, whose scale factor would leave the normal range, go to a scalar logarithm.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sLog1p HA 0.63 at (0x1.001566p-9)
+//   sLog1p LA 2.11 at (0x1.55a5f6p-2)
+//   sLog1p EP 12.4 bits at (-0x1.c501e8p-3)
+//   dLog1p HA 0.75 at (-0x1.ffbff848af273p-11)
+//   dLog1p LA 2.59 at (0x1.fffff843c1cp-12)
+//   dLog1p EP 31.0 bits at (-0x1.ffc00554b3419p-11)
 
 #include "vm/explog/ln_of_sum.h"
 #include "vm/explog/scalar_log.h"
@@ -46,7 +54,6 @@ struct Log1p : Kernel<T> {
 
 // ---- Double precision ----
 
-// Largest error 0.75 ulp.
 struct DoubleHA : Log1p<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const SumReduction reduced(short_one_plus_unless_tiny(x));
@@ -56,7 +63,7 @@ struct DoubleHA : Log1p<double> {
   }
 };
 
-// Largest error 2.59 ulp, for results just below 2^-11. There the estimate may give c = 1023; the
+// Its largest error is for results just below 2^-11. There the estimate may give c = 1023; the
 // entry ln(1024/1023) and r then nearly cancel, and half an ulp of the entry is two of the result.
 struct DoubleLA : Log1p<double> {
   static Lanes<f64x2> compute(f64x2 x) {
@@ -64,21 +71,18 @@ struct DoubleLA : Log1p<double> {
   }
 };
 
-// About 31 correct bits.
 struct DoubleEP : Log1p<double> {
   static Lanes<f64x2> compute(f64x2 x) { return finish(x, SumReduction(one_plus(x)).ln_ep()); }
 };
 
 // ---- Single precision ----
 
-// Largest error 0.63 ulp.
 struct FloatHA : Log1p<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     return finish(x, SumReduction(short_one_plus_unless_tiny(x)).ln_ha());
   }
 };
 
-// Largest error 2.11 ulp in LA; 12.4 bits correct in EP.
 template <auto& kSeries, int kUnit>
 struct FloatFast : Log1p<float> {
   static constexpr int kBlock = kUnit, kStridedBlock = 32;

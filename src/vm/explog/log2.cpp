@@ -2,6 +2,14 @@
 //
 // HA reduces against a short number near 1 / ln 2. The remainder r is then itself the leading term
 // of the logarithm, and joins the sum without being multiplied.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sLog2 HA 0.68 at (0x1.00b052p+0)
+//   sLog2 LA 2.62 at (0x1.556ceap+0)
+//   sLog2 EP 13.2 bits at (0x1.172b32p+0)
+//   dLog2 HA 0.51 at (0x1.ff609827a632bp-1)
+//   dLog2 LA 2.09 at (0x1.002102caec42cp+0)
+//   dLog2 EP 30.8 bits at (0x1.ff6fff00003dbp-1)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/log_reduction.h"
@@ -51,7 +59,6 @@ struct Log2 : Kernel<T> {
 
 // ---- Double precision ----
 
-// Largest error 0.51 ulp.
 struct DoubleHA : Log2<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr double kSeries[] = {-0x1.b743ca0b38eebp-6, 0x1.7be52039fb7cep-5,
@@ -75,7 +82,6 @@ f64x2 folded_log2(const ReciprocalReduction<f64x2>& reduced, f64x2 r, f64x2 seri
          (reduced.look_up(log2_table) + (r * kLog2E<double> + series * (r * r)));
 }
 
-// Largest error 2.09 ulp.
 struct DoubleLA : Log2<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const ReciprocalReduction reduced(x);
@@ -84,7 +90,6 @@ struct DoubleLA : Log2<double> {
   }
 };
 
-// About 31 correct bits.
 struct DoubleEP : Log2<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const ReciprocalReduction reduced(x);
@@ -96,7 +101,6 @@ struct DoubleEP : Log2<double> {
 
 // ---- Single precision ----
 
-// Largest error 0.68 ulp.
 struct FloatHA : Log2<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     const ReciprocalReduction reduced(x, 0x1p-7f, 184.0f / 128);
@@ -107,7 +111,6 @@ struct FloatHA : Log2<float> {
   }
 };
 
-// Largest error 2.62 ulp.
 struct FloatLA : Log2<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr float kSeries[] = {0x1.aa8024p-3f, -0x1.c71c28p-3f, 0x1.9acc16p-3f, -0x1.e4f048p-3f,
@@ -119,7 +122,7 @@ struct FloatLA : Log2<float> {
   }
 };
 
-// About 13 correct bits. Its strided blocks two registers at a time, as in Ln.
+// Its strided blocks two registers at a time, as in Ln.
 struct FloatEP : Log2<float> {
   using Strided = WithRegistersAtOnce<FloatEP, 2>;
 

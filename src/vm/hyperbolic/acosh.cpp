@@ -1,4 +1,10 @@
 // acosh x = ln(1 + y) with y = (x - 1) + √((x + 1)(x - 1)), for x > 1.
+// Largest errors in ulp, and where the sweep found them:
+//   sAcosh HA 0.91 at (0x1.4d9b92p+1)
+//   sAcosh LA 3.21 at (0x1.01c752p+0)
+//   sAcosh EP 11.8 bits at (0x1.06ff84p+0)
+//   dAcosh HA 0.90 at (0x1.4d0a762125249p+1)
+//   dAcosh LA, EP 3.65 at (0x1.00007f909fdb9p+0)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"
@@ -42,7 +48,6 @@ HiLo<V> square_minus_one(V x) {
                       (x - 1) * (above_error + above_lo) + above_hi * below_lo);
 }
 
-// Largest error 0.91 ulp in float and 0.90 in double.
 template <class T, class V = Vec<T>>
 struct HA : Acosh<T> {
   static Lanes<V> compute(V x) {
@@ -53,7 +58,7 @@ struct HA : Acosh<T> {
   }
 };
 
-// Also serves EP. Largest error 3.65 ulp.
+// Also serves EP.
 struct DoubleLA : Acosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const f64x2 y = square_root((x + 1) * (x - 1)) + (x - 1);
@@ -63,7 +68,6 @@ struct DoubleLA : Acosh<double> {
   }
 };
 
-// Largest error 3.21 ulp in LA; 11.8 bits correct in EP.
 template <int kAccuracy, auto& kRootSeries>
 struct FloatFast : Acosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

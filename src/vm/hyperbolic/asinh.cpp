@@ -1,7 +1,11 @@
 // asinh |x| = ln(1 + y) with y = |x| + (√(1 + x²) - 1), and the sign of x. Nothing is reported.
 //
-// Largest errors in ulp: float HA 0.75, LA 2.16, EP 12.5 bits;
-// double HA 0.86, LA 3.56, EP 3.56.
+// Largest errors in ulp, and where the sweep found them:
+//   sAsinh HA 0.75 at (0x1.6baf1ep-4)
+//   sAsinh LA 2.16 at (0x1.ff9f5ep-4)
+//   sAsinh EP 12.5 bits at (0x1.cda00ap-3)
+//   dAsinh HA 0.86 at (-0x1.000000908bf9dp-9)
+//   dAsinh LA, EP 3.56 at (0x1.fffec143494a3p-12)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -1,7 +1,12 @@
 // atanh |x| = ln(1 + y) / 2 with y = 2|x| / (1 - |x|), and the sign of x.
 //
-// Largest errors in ulp: float HA 0.58, LA 2.10, EP 12.5 bits;
-// double HA 0.72, LA 3.58, EP 34.0 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAtanh HA 0.58 at (0x1.e65ab4p-11)
+//   sAtanh LA 2.10 at (0x1.f85d44p-5)
+//   sAtanh EP 12.5 bits at (0x1.c74c8cp-4)
+//   dAtanh HA 0.72 at (0x1.ffffad736d301p-13)
+//   dAtanh LA 3.58 at (0x1.fffeeec796f6p-13)
+//   dAtanh EP 34.0 bits at (-0x1.ffd00438a0ce1p-13)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -1,4 +1,10 @@
 // The hyperbolic cosine, by the addition formula of addition.h.
+// Largest errors in ulp, and where the sweep found them:
+//   sCosh HA 0.58 at (0x1.30ea92p+6)
+//   sCosh LA 1.85 at (0x1.004336p+3)
+//   sCosh EP 14.4 bits at (0x1.fe293p+2)
+//   dCosh HA 0.75 at (0x1.1779a1a61e8fdp-9)
+//   dCosh LA, EP 1.52 at (0x1.1fb69803ea32bp+3)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/addition.h"
@@ -20,7 +26,6 @@ struct Cosh : Kernel<T> {
   }
 };
 
-// Largest error 0.75 ulp.
 struct DoubleHA : Cosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [steps, r] = Split<f64x2, 128>(x);
@@ -36,7 +41,7 @@ struct DoubleHA : Cosh<double> {
   }
 };
 
-// Also serves EP. Largest error 1.52 ulp.
+// Also serves EP.
 struct DoubleLA : Cosh<double> {
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kShorterLn2{0x1.62e42fefcp-1, -0x1.c610ca86c3899p-37};
@@ -54,14 +59,12 @@ struct DoubleLA : Cosh<double> {
   }
 };
 
-// Largest error 0.58 ulp.
 struct FloatHA : Cosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     return {Cubics(x, sCoshHATable).sum(), magnitude_above(x, kLargestWithCubics)};
   }
 };
 
-// Largest error 1.85 ulp in LA; 14.4 bits correct in EP.
 template <auto& kAdvance>
 struct FloatFast : Cosh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

@@ -1,4 +1,10 @@
 // The hyperbolic sine of |x|, by the addition formula of addition.h, with the sign of x.
+// Largest errors in ulp, and where the sweep found them:
+//   sSinh HA 0.73 at (0x1.48867ap+0)
+//   sSinh LA 2.03 at (0x1.88cbc4p-2)
+//   sSinh EP 12.9 bits at (0x1.fffffep-13)
+//   dSinh HA 0.88 at (0x1.bc8c618e1bba5p-4)
+//   dSinh LA, EP 2.14 at (-0x1.deb5493fa44fcp-9)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/addition.h"
@@ -24,7 +30,7 @@ struct Sinh : Kernel<T> {
   }
 };
 
-// Both exponentials come in two parts, since they cancel for small a. Largest error 0.88 ulp.
+// Both exponentials come in two parts, since they cancel for small a.
 struct DoubleHA : Sinh<double> {
   // Its blocks go two to a slice of four registers, which moves a few values through the stack and
   // still takes less time than a slice of two.
@@ -58,7 +64,7 @@ struct DoubleHA : Sinh<double> {
 };
 
 // The table splits e^a / 2 into a hyperbolic sine and the rest, so that nothing cancels for m = 0.
-// Also serves EP. Largest error 2.14 ulp.
+// Also serves EP.
 struct DoubleLA : Sinh<double> {
   static constexpr int kBlock = 8, kStridedBlock = 4;
 
@@ -76,7 +82,6 @@ struct DoubleLA : Sinh<double> {
   }
 };
 
-// Largest error 0.73 ulp.
 struct FloatHA : Sinh<float> {
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr i32 kRowsLedByX = 32;
@@ -87,7 +92,6 @@ struct FloatHA : Sinh<float> {
   }
 };
 
-// Largest error 2.03 ulp in LA; 12.9 bits correct in EP, also for the tiniest x.
 template <auto& kAdvance>
 struct FloatFast : Sinh<float> {
   static Lanes<f32x4> compute(f32x4 x) {

@@ -1,5 +1,11 @@
 // The hyperbolic tangent: one polynomial for each interval of |x|, in double precision, and the
 // sign of x. The leading bits of |x| name the interval. Nothing is reported.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sTanh HA 0.52 at (0x1.337f1cp+2)
+//   sTanh LA, EP 1.03 at (0x1.0daba4p+1)
+//   dTanh HA 0.76 at (-0x1.f4474d6199331p-4)
+//   dTanh LA, EP 2.17 at (-0x1.0005e837a63aap-2)
 
 #include "simd/double_double.h"
 #include "vm/frame/frame.h"
@@ -41,7 +47,7 @@ struct Tanh : Kernel<T> {
   }
 };
 
-// Largest error 0.52 ulp in HA, and 1.03 in LA, which also serves EP.
+// LA also serves EP.
 template <auto& kTable, float kFirst, int kBits>
 struct Float : Tanh<float> {
   using Rows = Intervals<kTable, kFirst, kBits>;
@@ -75,7 +81,7 @@ struct Expansion {
   }
 };
 
-// The constant and linear terms are summed in two parts. Largest error 0.76 ulp.
+// The constant and linear terms are summed in two parts.
 struct DoubleHA : Tanh<double> {
   static constexpr int kBlock = 4, kStridedBlock = kBlock;
   static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
@@ -94,7 +100,7 @@ struct DoubleHA : Tanh<double> {
   }
 };
 
-// Also serves EP. Largest error 2.17 ulp.
+// Also serves EP.
 struct DoubleLA : Tanh<double> {
   static constexpr int kBlock = 16, kStridedBlock = kBlock;
   static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack

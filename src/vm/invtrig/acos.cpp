@@ -1,7 +1,12 @@
 // Acos, as π/2 - asin x by the reduction of arcsine.h. The two right angles are combined first, so
 // nothing cancels near 1.
-// Largest errors in ulp: float HA 0.80, LA 2.51, EP 13.9 bits;
-// double HA 0.85, LA 2.20, EP 29.8 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAcos HA 0.80 at (-0x1.1054d8p-1)
+//   sAcos LA 2.51 at (0x1.16010ep-1)
+//   sAcos EP 13.9 bits at (0x1.fffc02p-1)
+//   dAcos HA 0.85 at (0x1.382843fcf0185p-1)
+//   dAcos LA 2.23 at (0x1.fc2207e52d528p-1)
+//   dAcos EP 29.8 bits at (0x1.f07f0007ff377p-1)
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

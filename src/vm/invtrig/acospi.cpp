@@ -1,7 +1,12 @@
 // Acospi, as 1/2 - asin(x) / π by the reduction of arcsine.h. HA multiplies the leading term by the
 // head of 1/π exactly.
-// Largest errors in ulp: float HA 0.79, LA 3.36, EP 13.9 bits;
-// double HA 0.83, LA 3.50, EP 29.9 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAcospi HA 0.79 at (0x1.ed2d4ep-2)
+//   sAcospi LA 3.36 at (0x1.6c701ep-1)
+//   sAcospi EP 13.9 bits at (0x1.fff624p-1)
+//   dAcospi HA 0.83 at (-0x1.000000636e5ebp-1)
+//   dAcospi LA 3.50 at (0x1.ffd8d0e0677bfp-1)
+//   dAcospi EP 29.9 bits at (0x1.f6468007ff628p-1)
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

@@ -1,6 +1,11 @@
 // Asin, by the reduction of arcsine.h. HA carries the root and its distance from π/2 in two parts.
-// Largest errors in ulp: float HA 0.78, LA 3.07, EP 13.9 bits;
-// double HA 0.88, LA 3.03, EP 29.8 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAsin HA 0.78 at (-0x1.10e37ep-1)
+//   sAsin LA 3.07 at (0x1.0499e6p-1)
+//   sAsin EP 13.9 bits at (-0x1.00001ap-1)
+//   dAsin HA 0.88 at (0x1.00093b3aeed6cp-1)
+//   dAsin LA 3.05 at (0x1.04c82f8a9d7e3p-1)
+//   dAsin EP 29.8 bits at (0x1.0000007e517bcp-1)
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

@@ -1,7 +1,12 @@
 // Atan. HA is Atan2 with x = 1. The others take atan a = π/2 + atan(-1/a) for a large a = |x|, and
 // double LA reduces the rest around the nearest multiple of 1/4.
-// Largest errors in ulp: float HA 0.83, LA 2.82, EP 11.1 bits;
-// double HA 0.69, LA 2.63, EP 27.6 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAtan HA 0.83 at (0x1.8021e8p-2)
+//   sAtan LA 2.82 at (0x1.018e16p+0)
+//   sAtan EP 11.1 bits at (-0x1.ffffc2p-53)
+//   dAtan HA 0.69 at (0x1.be3f34b750eb2p-2)
+//   dAtan LA 2.63 at (0x1.00000a9dfe35p-3)
+//   dAtan EP 27.6 bits at (-0x1.ffffff3a0301ep-19)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/invtrig/atan2_scalar.h"

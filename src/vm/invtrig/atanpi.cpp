@@ -1,6 +1,11 @@
 // Atanpi: the angle of the point (1, |x|) in half turns, with the sign of x. No accuracy divides.
-// Largest errors in ulp: float HA 1.00, LA 3.61, EP 11.1 bits;
-// double HA 0.75, LA 3.40, EP 27.6 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sAtanpi HA 1.00 at (0x1.394734p-125)
+//   sAtanpi LA 3.61 at (0x1.fe7414p-1)
+//   sAtanpi EP 11.1 bits at (0x1.921fb2p-12)
+//   dAtanpi HA 0.75 at (-0x1.07b7f9b5bee0ep-1021)
+//   dAtanpi LA 3.40 at (0x1.fa4f86aa53af5p-1)
+//   dAtanpi EP 27.6 bits at (0x1.921fb5443fdf5p-52)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"
 #include "vm/invtrig/atan_half_turns.h"

@@ -1,6 +1,10 @@
 // Cbrt, by the table method of cell_power.h. Nothing is reported.
-// Largest errors in ulp: float HA 0.52, LA 2.86, EP 14.5 bits;
-// double HA 0.52, LA 1.50, EP 1.50.
+// Largest errors in ulp, and where the sweep found them:
+//   sCbrt HA 0.52 at (0x1.7fda9cp-127)
+//   sCbrt LA 2.86 at (0x1.b014f4p-124)
+//   sCbrt EP 14.5 bits at (0x1p-124)
+//   dCbrt HA 0.52 at (-0x1.0fffd9a6c04e9p+44)
+//   dCbrt LA, EP 1.50 at (-0x1.b769ec2f5d135p+43)
 #include "vm/root/cell_power.h"
 #include "vm/root/inverse_root.h"
 #include "vm/tables/cube_root_seeds.h"

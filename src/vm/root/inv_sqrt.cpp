@@ -1,6 +1,9 @@
 // InvSqrt: the processor's estimate y of 1/√x, times a series for (1 - e)^(-1/2) with e = 1 - x·y².
-// Largest errors in ulp: float HA 0.98, LA 2.63, EP 2.63;
-// double HA 0.53, LA 1.78, EP 1.78.
+// Largest errors in ulp, and where the sweep found them:
+//   sInvSqrt HA 0.98 at (0x1.1543acp-126)
+//   sInvSqrt LA, EP 2.63 at (0x1.0570e6p-126)
+//   dInvSqrt HA 0.53 at (0x1.00011e5bef14ap-394)
+//   dInvSqrt LA, EP 1.78 at (0x1.000003a61fd82p+254)
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
 #include "vm/tables/inverse_root_nodes.h"

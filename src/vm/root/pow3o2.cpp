@@ -1,7 +1,12 @@
 // Pow3o2: x·√x from the processor's estimate of 1/√x; double HA and the special routines use the
 // table method of cell_power.h. Only a negative argument is reported.
-// Largest errors in ulp: float HA 0.77, LA 2.93, EP 11.0 bits;
-// double HA 1.00, LA 2.70, EP 33.5 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sPow3o2 HA 0.77 at (0x1.e75b1ep-85)
+//   sPow3o2 LA 2.93 at (0x1.df2ed8p-67)
+//   sPow3o2 EP 11.0 bits at (0x1.391ffep-67)
+//   dPow3o2 HA 1.00 at (0x1.fefffffffffffp-717)
+//   dPow3o2 LA 2.70 at (0x1.8ffff03801b39p-54)
+//   dPow3o2 EP 33.5 bits at (0x1.391fffffe9c82p-15)
 // A subnormal result is rounded twice.
 #include "vm/root/cell_power.h"
 #include "vm/root/inverse_root.h"

@@ -1,6 +1,11 @@
 // Sqrt, from the processor's estimate of 1/√x. No accuracy uses the square-root instruction.
-// Largest errors in ulp: float HA 0.75, LA 2.23, EP 11.0 bits;
-// double HA 0.53, LA 2.24, EP 33.9 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sSqrt HA 0.75 at (0x1.ffd2c2p-125)
+//   sSqrt LA 2.23 at (0x1.df2fcep-125)
+//   sSqrt EP 11.0 bits at (0x1.df2ffep-125)
+//   dSqrt HA 0.53 at (0x1.ffe202c18c0dep+537)
+//   dSqrt LA 2.24 at (0x1.fde1ff16a0cffp+789)
+//   dSqrt EP 33.9 bits at (0x1.f9605072a97aep+33)
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
 #include "vm/root/scalar_root.h"

@@ -1,4 +1,11 @@
 // The standard normal distribution function, Φ(x) = Q(-x) for the upper tail Q of gaussian_tail.h.
+// Largest errors in ulp, and where the sweep found them:
+//   sCdfNorm HA 0.84 at (-0x1.9e7dd8p+3)
+//   sCdfNorm LA 1.60 at (-0x1.2c3c6p+3)
+//   sCdfNorm EP 15.5 bits at (-0x1.897fecp+3)
+//   dCdfNorm HA 0.79 at (-0x1.2c37ff2855a0cp+5)
+//   dCdfNorm LA 1.87 at (-0x1.0907fffea022bp+5)
+//   dCdfNorm EP 30.5 bits at (-0x1.292fffffffdf5p+5)
 #include "vm/erf/gaussian_tail.h"
 #include "vm/tables/cdf_norm_nodes.h"
 #include "vm/tables/cdf_norm_nodes_f32.h"
@@ -31,7 +38,6 @@ struct DoubleFast : TailKernel<double, Normal<double>> {
   }
 };
 
-// About 1.55 ulp.
 struct DoubleLA : DoubleFast {
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [row, node, d] = locate<128>(x, Normal<double>::kLastNode, 0x1p-128);

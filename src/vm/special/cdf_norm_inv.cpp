@@ -1,6 +1,12 @@
 // The quantile of the standard normal distribution, (2p - 1) · √2 F(2 min(p, 1 - p)), with the
 // scheme of inverse_pieces.h and scalar routines for the tail beyond its tables.
-// HA is within 0.51 ulp, LA within 3.5 (float) or 2.71 (double), EP within 7e-5 or 7.5e-9 relative.
+// Largest errors in ulp, and where the sweep found them:
+//   sCdfNormInv HA 0.51 at (0x1.419014p-2)
+//   sCdfNormInv LA 2.90 at (0x1.af683p-6)
+//   sCdfNormInv EP 13.3 bits at (0x1.3fffe8p-2)
+//   dCdfNormInv HA 0.51 at (0x1.3f311af3ba8c8p-2)
+//   dCdfNormInv LA 2.71 at (0x1.c0000002bb1b8p-6)
+//   dCdfNormInv EP 26.6 bits at (0x1.7fffffffffb07p-1)
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

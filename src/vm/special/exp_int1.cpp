@@ -1,11 +1,16 @@
 // The exponential integral E1(x) = ∫ e^-t / t dt from x to ∞, for x > 0.
 //
 // The scalar routines sum the series -γ - ln x + x - x^2/4 + ... up to 1, and beyond it correct
-// e^-x / x by a rational function of 1/x: in double for floats, in 80 bits for doubles. They are
-// within 0.66 and 0.67 ulp, and serve every element of LA and HA.
+// e^-x / x by a rational function of 1/x: in double for floats, in 80 bits for doubles. They serve
+// every element of LA and HA.
 //
-// EP takes E1(x) + ln x from one rational function for normal x up to 10. Its relative error is
-// 1.1e-5 in float and 2.5e-10 in double.
+// EP takes E1(x) + ln x from one rational function for normal x up to 10.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   sExpInt1 HA, LA 0.66 at (0x1.00011ap+0)
+//   sExpInt1 EP 15.5 bits at (0x1.0f1a5p-2)
+//   dExpInt1 HA, LA 0.67 at (0x1.0471269bc249p+0)
+//   dExpInt1 EP 31.2 bits at (0x1.3605ac4c7a2d8p+3)
 #include "vm/explog/ln_series.h"
 #include "vm/extended/extended.h"
 #include "vm/extended/log_stage.h"

@@ -1,8 +1,13 @@
 // Cosd. With |x| = 180 (n - 1/2) + r, cos x = (-1)^n·sin r, which one odd polynomial gives; a
 // scalar routine takes the large arguments. Double HA takes the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.50, LA 2.25, EP 11.6 bits;
-// double HA 0.51, LA 2.98, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sCosd HA 0.50 at (0x1.6edcb8p+1)
+//   sCosd LA 2.25 at (0x1.c5c4bp+2)
+//   sCosd EP 11.6 bits at (0x1.3cde46p+5)
+//   dCosd HA 0.51 at (0x1.6697ffff8057p+6)
+//   dCosd LA 2.98 at (-0x1.364c5fc44d3f8p+2)
+//   dCosd EP 26.1 bits at (0x1.921572e56b8fp+1)
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_sine.h"

@@ -1,8 +1,12 @@
 // Cospi. With |x| = (n - 1/2) + r, cos πx = (-1)^n·sin πr, which one odd polynomial gives; double
 // HA takes the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.50, LA 2.13, EP 11.6 bits;
-// double HA 0.51, LA 3.12, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sCospi HA 0.50 at (0x1.ff0e7cp-7)
+//   sCospi LA 2.13 at (0x1.0b0538p-5)
+//   sCospi EP 11.6 bits at (0x1.c223c2p-3)
+//   dCospi HA 0.51 at (0x1.76020000edc23p+6)
+//   dCospi EP 26.1 bits at (-0x1.6a1811debfd4ap+14)
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"
 

@@ -2,8 +2,13 @@
 // the nearest node of a table instead. Large arguments are reduced with the bits of 1/2π, and get
 // HA's result in every kernel but double EP.
 //
-// Largest errors in ulp: float HA 0.61, LA 2.59, EP 11.7 bits;
-// double HA 0.51, LA 3.80, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sSin HA 0.61 at (0x1.d044bep+12)
+//   sSin LA 2.59 at (0x1.22851p+8)
+//   sSin EP 11.7 bits at (0x1.fbd944p+12)
+//   dSin HA 0.51 at (0x1.e43f4225731ddp+15)
+//   dSin LA 3.81 at (-0x1.042b35714ea09p+17)
+//   dSin EP 26.1 bits at (-0x1.2a1589ad82ca1p+2)
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sincos_scalar.h"
 #include "vm/trig/sine_polynomial.h"

@@ -1,7 +1,12 @@
 // SinCos, by the methods of sincos_lanes.h. Its last bits need not be those of Sin and Cos.
 //
-// Largest errors in ulp: float HA 0.61, LA 2.87, EP 11.7 bits;
-// double HA 0.51, LA 3.83, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sSinCos HA 0.61 at (0x1.d044bep+12)
+//   sSinCos LA 2.87 at (0x1.194614p+13)
+//   sSinCos EP 11.7 bits at (0x1.fbd944p+12)
+//   dSinCos HA 0.51 at (0x1.f1ac2926dd7dep+15)
+//   dSinCos LA 3.83 at (0x1.c5eb39588faa2p+19)
+//   dSinCos EP 26.1 bits at (0x1.d90bc8ea88a65p+17)
 #include "vm/trig/sincos_kernels.h"
 
 namespace zeb::vm {

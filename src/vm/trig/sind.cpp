@@ -1,8 +1,13 @@
 // Sind. With |x| = 180 n + r, sin |x| = (-1)^n·sin r, which one odd polynomial gives; a scalar
 // routine takes the large arguments. Double HA takes the nearest node of a table, at any size.
 //
-// Largest errors in ulp: float HA 0.50, LA 2.11, EP 11.6 bits;
-// double HA 0.51, LA 2.84, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sSind HA 0.50 at (0x1.5ba6e4p+6)
+//   sSind LA 2.11 at (0x1.4ba3b4p+6)
+//   sSind EP 11.6 bits at (0x1.92b45cp+5)
+//   dSind HA 0.51 at (-0x1.674bfda403b79p+7)
+//   dSind LA 2.89 at (-0x1.7bb689426d163p+6)
+//   dSind EP 26.1 bits at (-0x1.bedbd41f238c1p+8)
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_sine.h"

@@ -1,8 +1,13 @@
 // Sinpi. With |x| = n + r, sin π|x| = (-1)^n·sin πr, which one odd polynomial gives; double HA
 // takes the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.50, LA 2.14, EP 11.6 bits;
-// double HA 0.75, LA 3.42, EP 26.1 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sSinpi HA 0.50 at (0x1.bef812p-2)
+//   sSinpi LA 2.14 at (0x1.45f3ep-9)
+//   sSinpi EP 11.6 bits at (0x1.1f1872p-2)
+//   dSinpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)
+//   dSinpi LA 3.45 at (-0x1.a4fb7529109eep+7)
+//   dSinpi EP 26.1 bits at (-0x1.6f7109141a31p+3)
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"
 

@@ -1,8 +1,12 @@
 // Tan. With |x| = n·π/2 + r and a fraction p/q ≈ tan r, tan |x| is p/q for an even n and -q/p for
 // an odd one. Double HA, and every kernel for large arguments, takes the nearest node of a table.
 //
-// Largest errors in ulp: float HA 0.94, LA 3.95, EP 3.95;
-// double HA 0.55, LA 3.73, EP 34.4 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sTan HA 0.94 at (0x1.f044b6p+1)
+//   sTan LA, EP 3.95 at (0x1.d8ec76p+12)
+//   dTan HA 0.55 at (0x1.67e57cdd4dc54p+15)
+//   dTan LA 3.73 at (-0x1.9a19a6d4ab4c1p+13)
+//   dTan EP 34.4 bits at (0x1.be796c8636202p+15)
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sine_polynomial.h"
 #include "vm/trig/tan_fraction.h"

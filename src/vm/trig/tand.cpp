@@ -1,8 +1,13 @@
 // Tand. Every accuracy reduces x, with its sign, to the nearest node of the tangent table. They
 // differ in the low parts that they carry and in how they form the pole term 1/(p - r).
 //
-// Largest errors in ulp: float HA 0.52, LA 1.59, EP 5.66;
-// double HA 0.66, LA 3.41, EP 26.7 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sTand HA 0.52 at (0x1.1e3f2p+5)
+//   sTand LA 1.59 at (0x1.663556p+6)
+//   sTand EP 5.66 at (0x1.65988p+5)
+//   dTand HA 0.66 at (0x1.ca537cfe99cd4p-1002)
+//   dTand LA 3.48 at (0x1.d0001562ad022p+22)
+//   dTand EP 26.7 bits at (-0x1.8414c00000006p+11)
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_tan.h"
 

@@ -1,8 +1,13 @@
 // Tanpi. With |x| = n/2 + r and a fraction p/q ≈ tan πr, tan π|x| is p/q for an even n and -q/p for
 // an odd one. HA reduces x, with its sign, to the nearest node of a table instead.
 //
-// Largest errors in ulp: float HA 0.97, LA 3.48, EP 13.7 bits;
-// double HA 0.75, LA 3.95, EP 31.6 bits.
+// Largest errors in ulp, and where the sweep found them:
+//   sTanpi HA 0.97 at (0x1.45444ep-126)
+//   sTanpi LA 3.48 at (0x1.fa6b02p-3)
+//   sTanpi EP 13.7 bits at (0x1.68df9cp-2)
+//   dTanpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)
+//   dTanpi LA 3.95 at (0x1.60000f2408274p+1)
+//   dTanpi EP 31.6 bits at (0x1.45f306dc16d46p-18)
 #include "vm/trig/exact_tan.h"
 #include "vm/trig/half_turn_kernel.h"
 #include "vm/trig/tan_fraction.h"

@@ -1,6 +1,12 @@
 // Mul and MulByConj of double-precision complex elements. HA adds the two products of each part
 // with their rounding errors. Elements with a very large or small part are scaled first, except in
 // MulByConj with unit increments, which has its own order of operations and the x87 unit for them.
+//
+// Largest errors in ulp, and where the sweep found them:
+//   zMul HA, LA 0.71 at (-0x1.4ed550cadefa3p-768, 0x1.449bb250cb982p-731, 0x1.5685d0e8f2f1cp-305,
+//       0x0.e2425e73c81acp-1022)
+//   zMulByConj HA, LA 0.71 at (0x1.26455fd5faaa4p+95, -0x1.064c032491bd1p+31,
+//       -0x1.df89933fde5b2p+882, 0x1.f3b55fbd43d79p+882)
 #include "vm/complex/arith/exact_products.h"
 #include "vm/complex/arith/mul_kernels.h"
 #include "vm/complex/arith/scaled.h"
