@@ -34,7 +34,7 @@ ACCURACIES = ("HA", "LA", "EP")
 
 # The figures that no search has yet reached again, so that no argument can be stated for them: an
 # earlier sweep of the same code found them, and the page keeps them.
-NOT_YET_STATED = {("dCospi", "LA"), ("zMul", "EP"), ("zMulByConj", "EP")}
+NOT_YET_STATED = {("zMul", "EP"), ("zMulByConj", "EP")}
 
 HEAD = """# Accuracy
 
@@ -226,11 +226,12 @@ arguments a piece, found the LA and EP figure of float complex Exp, 1.9007 ulp o
 Atan, Atanh, Cos, Sin, Tan and Tanh, whose functions of one 80-bit core no whole sweep of the
 floats has measured.
 The LA figure of double Acos is that of a longer climb from the sweep's worst, 2.2228 ulp off at
-0x1.fc2207e52d528p-1, where the sweep found 2.187; the HA figure of double Tan that of the argument
-nearest a pole below 2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528.
-Three figures of earlier sweeps have no argument yet: the 3.12 of double Cospi in LA, where the last
-sweep found 3.02, and "no bits" of double complex Mul and MulByConj in EP, where it found 2^52 ulp
-less about 10^8 (0.0 bits).
+0x1.fc2207e52d528p-1, where the sweep found 2.187, and that of double Cospi of a search of arguments
+within 0.1 of an integer, where results lie just below 1, 3.1328 ulp off at 0x1.ac181491084abp+6,
+where the sweep found 3.02; the HA figure of double Tan is that of the argument nearest a pole below
+2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528. The "no bits" of double
+complex Mul and MulByConj in EP, from an earlier sweep of the same code, has no argument yet: the
+last sweep found 2^52 ulp less about 10^8 (0.0 bits).
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.

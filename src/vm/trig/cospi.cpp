@@ -6,6 +6,7 @@
 //   sCospi LA 2.13 at (0x1.0b0538p-5)
 //   sCospi EP 11.6 bits at (0x1.c223c2p-3)
 //   dCospi HA 0.51 at (0x1.76020000edc23p+6)
+//   dCospi LA 3.14 at (0x1.ac181491084abp+6)
 //   dCospi EP 26.1 bits at (-0x1.6a1811debfd4ap+14)
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"

@@ -181,6 +181,7 @@ const WorstCase kWorstCases[] = {
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_EP, {0x1.1fb69803ea32bp+3}, 1.52},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_HA, {0x1.1779a1a61e8fdp-9}, 0.75},
     {VM(dCospi), mpfr_cospi, ARQ_SLOT_HA, {0x1.76020000edc23p+6}, 0.51},
+    {VM(dCospi), mpfr_cospi, ARQ_SLOT_LA, {0x1.ac181491084abp+6}, 3.14},
     {VM(dCospi), mpfr_cospi, ARQ_SLOT_EP, {-0x1.6a1811debfd4ap+14}, 61423107.77},
     {VM(dDiv), mpfr_div, ARQ_SLOT_LA, {-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020}, 2.99},
     {VM(dDiv), mpfr_div, ARQ_SLOT_HA, {-0x1.7657867003cfap-1009, 0x1.8p+16}, 0.50},
