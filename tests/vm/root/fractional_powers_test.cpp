@@ -4,14 +4,10 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/root/references.h"
 
 namespace zeb::test {
 namespace {
-
-void inv_cbrt(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) {
-  mpfr_cbrt(r, x, mode);
-  mpfr_ui_div(r, 1, r, mode);
-}
 
 void pow2o3(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) {
   mpfr_cbrt(r, x, mode);
@@ -40,18 +36,21 @@ const bool registered = register_accuracy({
      .regions = kDoubles,
      .bounds = {1.8, 0.53, 1.8},
      .sweep_cuts = {kCells}},
-    {VM(sInvCbrt), inv_cbrt, kFloats, {1.62, 0.516, 890}},
+    {VM(sInvCbrt), inverse_cube_root, kFloats, {1.62, 0.516, 890}},
     // HA's polynomial is off by up to 0.04·2^-53 at the ends of its pieces, which with the last
     // sums gives 0.547 ulp at 0x1.0ffffffffaec9p+18.
     {.function = VM(dInvCbrt),
-     .reference = inv_cbrt,
+     .reference = inverse_cube_root,
      .regions = {kDoubles[0], logarithmic(DBL_MIN, DBL_MAX)},
      .bounds = {4, 0.55, 4},
      .sweep_cuts = {kCells}},
     // Subnormals go to the special-case routine, whose result may be the other neighbour of the
     // exact one in every slot, or just beyond it: the sweep's search finds 1.00002 ulp at
     // 0x0.f94000c9af21dp-1022.
-    {VM(dInvCbrt), inv_cbrt, {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MIN))}, all_slots(1.001)},
+    {VM(dInvCbrt),
+     inverse_cube_root,
+     {either_sign(logarithmic(DBL_TRUE_MIN, DBL_MIN))},
+     all_slots(1.001)},
     {VM(sPow2o3), pow2o3, kFloats, {2.5, 0.54, 880}},
     {.function = VM(dPow2o3),
      .reference = pow2o3,

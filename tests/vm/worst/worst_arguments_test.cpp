@@ -13,6 +13,7 @@
 #include "support/vm_errors.h"
 #include "vm/complex/arith/powx.h"
 #include "vm/erf/references.h"
+#include "vm/root/references.h"
 
 namespace zeb::test {
 namespace {
@@ -29,10 +30,6 @@ struct WorstCase {
 // Exact references of the functions that MPFR has no single call for, at the result's precision
 // or, for the powers, from a square or cube at 112 bits.
 void reciprocal(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) { mpfr_ui_div(r, 1, x, rounding); }
-void inverse_cube_root(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  mpfr_cbrt(r, x, rounding);
-  mpfr_ui_div(r, 1, r, rounding);
-}
 // E1(x) = -Ei(-x).
 void exponential_integral(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_neg(r, x, rounding);
