@@ -14,7 +14,8 @@
 // that NaN, as the float estimate gives it, or zero, or else the products with it take their
 // operands in a fixed order (ordered_mul). In HA the masks cut the payload, and the cut estimate's
 // NaN comes out: in the root the products meet it alone, and the products and sums after it that
-// meet two NaNs take their operands in a fixed order (ordered_mul, ordered_add).
+// meet two NaNs take their operands in a fixed order (ordered_mul, ordered_add). Double Asin takes
+// its series at 1/4 in NaN lanes instead (series_argument), which costs it less.
 #pragma once
 
 #include "simd/flags.h"
@@ -46,6 +47,10 @@ class ArcsineReduction {
         z(min(a * a, y)),
         small(less(a, T{0.5})),
         at_one_(at_one) {}
+
+  // z, which is at most 1/4, or 1/4 in NaN lanes: a series taken there is no NaN, and its product
+  // with the leading term in parts meets only the cut estimate's NaN, in either operand order.
+  V series_argument() const { return min(z, splat<V>(T{0.25})); }
 
   // The constant terms of asin |x| and of acos x, given a right angle or its low part.
   V arcsine_base(T right_angle) const { return where(~small, splat<V>(right_angle)); }
