@@ -45,6 +45,17 @@ function(zeb_aligned_loops)
   endif()
 endfunction()
 
+# Starts every function of the given sources of this folder on a line of 64 bytes, so that where
+# its loops and branches fall in their lines depends on the file's own code alone, not on all that
+# is linked before it. For a file whose loop runs slower starting a line than some bytes into one,
+# or whose long routine is called element by element (docs/performance.md).
+function(zeb_aligned_functions)
+  if(NOT ZEB_SANITIZE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
+                                                                  -falign-functions=64)
+  endif()
+endfunction()
+
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
 # the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up

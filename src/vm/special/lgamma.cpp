@@ -16,12 +16,9 @@ ArqStatus log_gamma_in_extended_precision(T x, T& result) {
   return log_gamma(x, result);
 }
 
-// The float loop calls this and nothing else for each element. With the precision's guard and
-// its two calls of log_gamma laid out in the loop, calls of 4096 elements took 1.24-1.27 of the
-// old time on an AMD EPYC whenever the old module ran at its best (25 ns an element, ours 31-33),
-// and a shift of the loop's code by a byte or two moved ours between the two; out of line, ours
-// runs at 1.00-1.04 of the old time whichever state the processor is in. The double loop is
-// faster as it is.
+// The float loop calls this and nothing else for each element: with the precision's guard and its
+// two calls of log_gamma laid out in the loop, it runs slower (docs/performance.md). The double
+// loop keeps them in line.
 [[gnu::noinline]] ArqStatus log_gamma_out_of_line(float x, float& result) {
   return log_gamma_in_extended_precision(x, result);
 }
