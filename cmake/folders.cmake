@@ -34,15 +34,21 @@ function(zeb_test_folder name)
   endif()
 endfunction()
 
+# Compiles the given sources of this folder into the module with these options too, unless the
+# build is sanitized: they serve only speed.
+function(zeb_compile_with options)
+  if(NOT ZEB_SANITIZE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
+                                                                  ${options})
+  endif()
+endfunction()
+
 # Starts every loop of the given sources of this folder on a line of 64 bytes, so that no block
 # loop crosses one line more than it must, as the compiler's own alignment leaves it as often as
 # not. Only for the files where it measures faster (docs/performance.md): a loop whose hot part lies
 # past its start may cross more lines aligned than not.
 function(zeb_aligned_loops)
-  if(NOT ZEB_SANITIZE)
-    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
-                                                                  -falign-loops=64)
-  endif()
+  zeb_compile_with(-falign-loops=64 ${ARGN})
 endfunction()
 
 # Starts every function of the given sources of this folder on a line of 64 bytes, so that where
@@ -50,10 +56,7 @@ endfunction()
 # is linked before it. For a file whose loop runs slower starting a line than some bytes into one,
 # or whose long routine is called element by element (docs/performance.md).
 function(zeb_aligned_functions)
-  if(NOT ZEB_SANITIZE)
-    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
-                                                                  -falign-functions=64)
-  endif()
+  zeb_compile_with(-falign-functions=64 ${ARGN})
 endfunction()
 
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
@@ -62,9 +65,5 @@ endfunction()
 # those after it. Only for loops of a few operations (docs/performance.md has the figures): a long
 # kernel needs the scheduling to overlap its chains.
 function(zeb_stores_in_order)
-  if(NOT ZEB_SANITIZE)
-    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS
-                                                                  -fno-schedule-insns
-                                                                  -fno-schedule-insns2)
-  endif()
+  zeb_compile_with("-fno-schedule-insns;-fno-schedule-insns2" ${ARGN})
 endfunction()
