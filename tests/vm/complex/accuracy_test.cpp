@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -332,6 +333,95 @@ const std::vector<PeriodicRows> kExpRows = {
                    either_sign(logarithmic(kLargestReducedAngle, 0x1p40))),
 };
 
+// A result of Exp errs the most where its modulus e^x lies just below a power of two and both parts
+// lie in the binade below it, which the modulus's ulp spans: the angle y within 15 degrees of a
+// diagonal, where each of cos y and sin y is at least 1/2 in size. Beside the binades of the parts,
+// the dense sweep cuts the modulus at every power of two with the angle so, each part of the
+// result at every power of two, and each part's distance from the thresholds where the vector
+// paths end, both sides at every scale.
+Range beside_the_diagonals(double most) {
+  const Range turn = linear(-std::numbers::pi / 12, std::numbers::pi / 12);
+  const long long diagonals = static_cast<long long>(most / (std::numbers::pi / 2));
+  return either_sign([=](Random& random) {
+    const long long j = static_cast<long long>(random() % diagonals);
+    return (2 * j + 1) * (std::numbers::pi / 4) + turn(random);
+  });
+}
+
+std::vector<SweepCut> exp_results(const Ranges& r, double least, double most, double angles) {
+  const auto within = [=](SweepCut cut) {
+    cut.least = least;
+    cut.most = most;
+    return cut;
+  };
+  const auto part = [&](int k) {
+    return within(result_cut(0, [k](const Numbers& z) {
+      const long double modulus = std::exp(static_cast<long double>(z[0]));
+      return static_cast<double>(modulus * (k ? std::sin(z[1]) : std::cos(z[1])));
+    }));
+  };
+  SweepCut modulus = within(result_cut(0, [](const Numbers& z) { return std::exp(z[0]); }));
+  modulus.regions = {{r.exponent, beside_the_diagonals(angles)}};
+  return {modulus, part(0), part(1)};
+}
+
+// Each threshold t of a part, as the signed distance of the part from it, with its neighbours at
+// the part's own precision first.
+std::vector<SweepCut> beside_thresholds(int k, std::vector<double> thresholds, int digits) {
+  std::vector<SweepCut> cuts;
+  for (const double t : thresholds)
+    cuts.push_back(distance_cut(k, t, std::ldexp(std::abs(t), -digits), std::abs(t)));
+  return cuts;
+}
+
+// Float Exp: LA and EP take e^x from the 128 rows of 2^(j/128) for the integer j nearest to
+// x·128/ln 2, up to 87.336 in size; high accuracy from the 1024 of 2^(j/1024) by x·1024/ln 2 in
+// double. Every accuracy reduces |y| by the nearest multiple of pi, up to 10000, where the special
+// routine takes over. The dense sweep cuts the real part's place within ln 2 at both tables' rows,
+// with the angle beside the diagonals, and the imaginary part's place within a full turn where the
+// multiple changes, with the modulus beside a power of two. LA and EP round the product x·128/ln 2,
+// and |y|/pi, to float, which moves an edge by less than a float's spacing from where the cut puts
+// it, in double: the draws beside each end of a piece, rounded to floats, meet both sides of it.
+constexpr float kFloatExpLimit = 0x1.5d589ep+6f, kFloatAngleLimit = 10000;
+
+const PeriodicTable kFloatExpTable = {128,
+                                      [](double x) { return shifted_steps(x, 0x1.715476p+7); }},
+                    kFloatHighExpTable = {1024,
+                                          [](double x) {
+                                            return shifted_steps(x, 0x1.71547652b82fep+10);
+                                          }},
+                    kFloatHalfTurns = {2, [](double y) { return shifted_steps(y, 0x1.45f306p-2); }};
+
+Range beside_powers_of_two_in_exponent(double least, double most) {
+  return [beside = beside_powers_of_two(least, most)](Random& random) {
+    return std::log(beside(random));
+  };
+}
+
+// Each table's period is that of the constant by which its kernel scales the part.
+const Region kRealPartsBesideTheDiagonals = {linear(-kFloatExpLimit, kFloatExpLimit),
+                                             beside_the_diagonals(kFloatAngleLimit)};
+const std::vector<PeriodicRows> kFloatExpRows = {
+    {.tables = {kFloatExpTable},
+     .periods_per_unit = 0x1.715476p+0L,
+     .least = -kFloatExpLimit,
+     .most = kFloatExpLimit,
+     .regions = {kRealPartsBesideTheDiagonals}},
+    {.tables = {kFloatHighExpTable},
+     .periods_per_unit = kExpPeriods,
+     .least = -kFloatExpLimit,
+     .most = kFloatExpLimit,
+     .regions = {kRealPartsBesideTheDiagonals}},
+    {.tables = {kFloatHalfTurns},
+     .periods_per_unit = 0x1.45f306p-2L / 2,
+     .least = 0,
+     .most = kFloatAngleLimit,
+     .k = 1,
+     .by_magnitude = true,
+     .regions = {{beside_powers_of_two_in_exponent(0x1p-120, 0x1p120),
+                  either_sign(linear(0, kFloatAngleLimit))}}},
+};
+
 std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
   cuts.insert(cuts.end(), more.begin(), more.end());
   return cuts;
@@ -396,14 +486,20 @@ std::vector<AccuracyRow> vector_rows() {
        .bounds = {2, 0.85, 2},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = {exp_modulus}},
+       .sweep_cuts = std::vector{exp_modulus} + cuts_of(kFloatExpRows) +
+                     exp_results(kFloat, FLT_TRUE_MIN, FLT_MAX, kFloatAngleLimit) +
+                     beside_thresholds(0, {-kFloatExpLimit, kFloatExpLimit}, 24) +
+                     beside_thresholds(1, {-kFloatAngleLimit, kFloatAngleLimit}, 24)},
       {.function = VM(zExp),
        .reference = {mpc_exp, exp_by_parts, kRoughPartsMargin},
        .regions = kDouble.exp(),
        .bounds = {2, 0.73, 2},  // parts within about 0.51 ulp each
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = cuts_of(kExpRows) + std::vector{exp_modulus}},
+       .sweep_cuts = cuts_of(kExpRows) + std::vector{exp_modulus} +
+                     exp_results(kDouble, DBL_TRUE_MIN, DBL_MAX, kLargestReducedAngle) +
+                     beside_thresholds(0, {-kFastExpLimit, -512, 512, kFastExpLimit}, 53) +
+                     beside_thresholds(1, {512, kLargestReducedAngle}, 53)},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
@@ -1207,6 +1303,7 @@ TEST(ComplexFunctions, SmallPartsAreAccurateToo) {
 // range of each part.
 TEST(Sweep, PartsMeetTheRowsOfExpAndTheHyperbolicFunctions) {
   std::vector<PeriodicRows> all = kExpRows;
+  all.insert(all.end(), kFloatExpRows.begin(), kFloatExpRows.end());
   for (const int k : {0, 1}) {
     for (const double most : {kCoshOverflows, kTanhIsOne}) {
       for (const PeriodicRows& rows : hyperbolic_rows(k, most)) all.push_back(rows);
