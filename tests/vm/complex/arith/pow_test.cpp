@@ -1,4 +1,5 @@
 // Complex Pow and Powx.
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -173,12 +174,28 @@ SweepCut modulus_of_power(bool exponent_is_scalar) {
       });
 }
 
+// The results at the ends of the exponential's range, from 2^960 to overflow and from 2^-960 down
+// to the subnormals, which the fourth double row's exponents, of at most 690 in size, do not reach.
+std::vector<SweepCut> moduli_at_the_ends(bool exponent_is_scalar) {
+  std::vector<SweepCut> cuts;
+  for (const auto& [least, most] : {std::pair{DBL_TRUE_MIN, 0x1p-960}, {0x1p960, DBL_MAX}}) {
+    SweepCut& cut = cuts.emplace_back(modulus_of_power(exponent_is_scalar));
+    cut.least = least;
+    cut.most = most;
+  }
+  return cuts;
+}
+
 // No table cuts the binades of the parts. A double result is exp(w) for w = b ln a with each part
 // of ln a, each product and each sum rounded to double, which puts an absolute error of up to
 // 5.42 |b| |ln a| units of 2^-53 into w and a relative one as large into the result: at most
 // 5.42 |b| |ln a| + 1 ulp. The roundings seldom add up so, and the sweep finds up to about 2.7 ulp
 // for each unit of |b| |ln a|, which stays below 4.7 in the first double row, below 70 in the
 // second and below 700 in the third, where a base of any size meets an exponent of moderate size.
+// The last row takes |Re w| to where the result overflows or vanishes, and no farther than needed:
+// by exponents with real parts up to 400 and imaginary parts up to 10, and bases from 2 to 10 in
+// real part and up to 1 in imaginary part, so that ln a, of an angle below 1/2, keeps Im w below
+// about 210. There |b| |ln a| stays below 942, and the error below 5106.
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
@@ -193,13 +210,17 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
                        .sweep_cuts = std::move(cuts)};
   };
   const bool scalar = z.second_argument_is_scalar;
+  std::vector<SweepCut> small_exponents = sizes_of_the_exponent(scalar);
+  small_exponents.push_back(modulus_of_power(scalar));
   return {
       row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71,
-          {modulus_of_power(c.second_argument_is_scalar)}),
-      row(z, {{base, base, small}}, 10, sizes_of_the_exponent(scalar)),
+          {modulus_of_power(c.second_argument_is_scalar), excess_of_base()}),
+      row(z, {{base, base, small}}, 10, small_exponents),
       row(z, {moderate, {wide, wide, small}}, 150,
           {angle_rows(), excess_of_base(), modulus_of_power(scalar)}),
       row(z, {{wide, wide, moderate}}, 1500, {modulus_of_power(scalar)}),
+      row(z, {{linear(2, 10), small, linear(-400, 400), moderate}}, 5106,
+          moduli_at_the_ends(scalar)),
   };
 }
 
