@@ -38,10 +38,10 @@ NOT_YET_STATED = {("zMul", "EP"), ("zMulByConj", "EP")}
 
 HEAD = """# Accuracy
 
-Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about 97
-minutes, the costliest functions first: the 46,370 core-seconds that the last sweep of each function
-took, as tests/vm/sweep_costs records them, shared among eight (the costliest, double Powx, takes 48
-minutes alone).
+Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about {minutes}
+minutes, the costliest functions first: the {core_seconds:,} core-seconds that the last sweep of each
+function took, as tests/vm/sweep_costs records them, shared among eight (the costliest, {costliest},
+takes {costliest_minutes} minutes alone).
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
 the last place of the exact result. Large errors are given as correct bits, and "no bits" says that
@@ -245,6 +245,26 @@ exponent parts below 10, where |b| |ln a| stays below 700. Where it stays below 
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
+
+
+COSTS = ROOT / "tests/vm/sweep_costs"
+KINDS = {"s": "float", "d": "double", "c": "float complex", "z": "double complex"}
+
+
+def sweep_time(lines):
+    """How long a whole sweep takes on eight cores, from the recorded cost of each function, and
+    the costs of this sweep's functions that `./dev sweep` records next."""
+    costs = {name: int(seconds) for name, seconds in
+             (line.split() for line in COSTS.read_text().splitlines() if line.strip())}
+    for line in lines:
+        if took := re.fullmatch(r"(\S+) took (\d+) core-seconds\n?", line):
+            costs[took[1]] = int(took[2])
+    costliest = max(costs, key=costs.get)
+    eighth = sum(costs.values()) / 8
+    return {"core_seconds": sum(costs.values()),
+            "minutes": round(max(eighth, costs[costliest]) / 60),
+            "costliest": f"{KINDS[costliest[0]]} {costliest[1:]}",
+            "costliest_minutes": round(costs[costliest] / 60)}
 
 
 def processor():
@@ -465,7 +485,7 @@ def main():
     if not arguments.check:
         lines = sys.stdin.readlines()
         page, found = rows_of_page(), measured(lines)
-        text = HEAD.format(processor=processor())
+        text = HEAD.format(processor=processor(), **sweep_time(lines))
         text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
                         for title, s, d in TABLES)
         PAGE.write_text(text)
