@@ -383,6 +383,8 @@ std::vector<SweepCut> beside_thresholds(int k, std::vector<double> thresholds, i
 // and |y|/pi, to float, which moves an edge by less than a float's spacing from where the cut puts
 // it, in double: the draws beside each end of a piece, rounded to floats, meet both sides of it.
 constexpr float kFloatExpLimit = 0x1.5d589ep+6f, kFloatAngleLimit = 10000;
+// The angles beside the diagonals as far as the row draws them, on both sides of that limit.
+constexpr double kFloatAngles = 2e4;
 
 const PeriodicTable kFloatExpTable = {128,
                                       [](double x) { return shifted_steps(x, 0x1.715476p+7); }},
@@ -400,7 +402,7 @@ Range beside_powers_of_two_in_exponent(double least, double most) {
 
 // Each table's period is that of the constant by which its kernel scales the part.
 const Region kRealPartsBesideTheDiagonals = {linear(-kFloatExpLimit, kFloatExpLimit),
-                                             beside_the_diagonals(kFloatAngleLimit)};
+                                             beside_the_diagonals(kFloatAngles)};
 const std::vector<PeriodicRows> kFloatExpRows = {
     {.tables = {kFloatExpTable},
      .periods_per_unit = 0x1.715476p+0L,
@@ -487,7 +489,7 @@ std::vector<AccuracyRow> vector_rows() {
        .cost = 2,
        .sweep_sixteenths = false,
        .sweep_cuts = std::vector{exp_modulus} + cuts_of(kFloatExpRows) +
-                     exp_results(kFloat, FLT_TRUE_MIN, FLT_MAX, kFloatAngleLimit) +
+                     exp_results(kFloat, FLT_TRUE_MIN, FLT_MAX, kFloatAngles) +
                      beside_thresholds(0, {-kFloatExpLimit, kFloatExpLimit}, 24) +
                      beside_thresholds(1, {-kFloatAngleLimit, kFloatAngleLimit}, 24)},
       {.function = VM(zExp),
