@@ -135,9 +135,13 @@ performance's special routines, up to 2^45 (the tangent's to 2^46); in Sind, Cos
 and 256 rows of steps of 360/512 and 180/256 degrees up to 2^52, and the 46 even and 90 whole
 degrees of the scalar routines up to 2^54 and 2^53; in Sinpi, Cospi and Tanpi the 512 and 256
 multiples of 1/256 up to 2^45; in complex CIS the 512 multiples of pi/256, with enhanced
-performance's 64 from 2^23, up to 2^40; in complex Exp the place of the real part within ln 2 at the
-256 rows of its 80-bit exponential and the 64 of the vector paths', and that of the imaginary part
-within a full turn at the 512 rows of the sine table and high accuracy's 64, up to 2^40; and in
+performance's 64 from 2^23, up to 2^40; in double complex Exp the place of the real part within ln 2
+at the 256 rows of its 80-bit exponential and the 64 of the vector paths', and that of the imaginary
+part within a full turn at the 512 rows of the sine table and high accuracy's 64, up to 2^40; in
+float complex Exp the place of the real part at the 128 rows of low accuracy's exponential and the
+1,024 of high accuracy's, up to 87.34, where low accuracy's vector path ends, with the angle within
+15 degrees of a diagonal, and that of the imaginary part where the nearest multiple of pi changes,
+up to 10,000, with the modulus beside a power of two; and in
 complex Cos, Sin, Tan, Cosh, Sinh and Tanh the place of the part that their hyperbolic functions
 take, within ln 2, at the 256 rows of the 80-bit table. Beyond those sizes an argument's neighbours
 lie farther apart than a row, and the binades' arguments fall on the rows as they come. The tiny
@@ -150,7 +154,15 @@ each of four octants), and each part of b ln a at the sizes where the polynomial
 exponential (2^-67, 2^-26, 2^-18, 2^-11, 2^-5) and of its sine and cosine (2^-75, 2^-19, 2^-11,
 2^-5) meet. So was |a|^2 - 1 of the base at the ends of its logarithm core's log1p and series from
 2^-100 up (2^-75, 2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle
-with exponents of moderate size. The modulus of the result of complex Abs, Sqrt, Exp, Ln, Div, Pow
+with exponents of moderate size, in float and in double. Double Pow and Powx also drew exponents
+with real parts up to 400 beside bases from 2 to 10 in real part and up to 1 in imaginary part, and
+cut the result's modulus at every power of two from 2^960 to overflow and from 2^-960 down, where
+the other exponents, of at most 690 in size, do not take it. In complex Exp each part of the result
+was cut at every power of two too, and the modulus again with the angle within 15 degrees of a
+diagonal, where both parts lie in the binade below the modulus's, and each part's distance from
+the thresholds where the kernels change path or reduction (87.34 and 10,000 in float; 512 and 708.4
+of the real part and 512 and 65,536 of the imaginary part in double) into binades on both sides,
+from its own ulp up. The modulus of the result of complex Abs, Sqrt, Exp, Ln, Div, Pow
 and Powx, and the angle of Arg, were cut at every power of two, so that results beside each, where
 the ulp halves, met on both sides: Abs, Sqrt and Div given it by their first part, Exp by its real
 part, Ln by moving z along its angle, and Pow and Powx by scaling the exponent, or in Powx the
