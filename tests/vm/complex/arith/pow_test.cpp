@@ -193,9 +193,10 @@ std::vector<SweepCut> moduli_at_the_ends(bool exponent_is_scalar) {
 // for each unit of |b| |ln a|, which stays below 4.7 in the first double row, below 70 in the
 // second and below 700 in the third, where a base of any size meets an exponent of moderate size.
 // The last row takes |Re w| to where the result overflows or vanishes, and no farther than needed:
-// by exponents with real parts up to 400 and imaginary parts up to 10, and bases from 2 to 10 in
-// real part and up to 1 in imaginary part, so that ln a, of an angle below 1/2, keeps Im w below
-// about 210. There |b| |ln a| stays below 942, and the error below 5106.
+// by exponents with real parts from 10 to 400 in size, beyond the second double row's, and
+// imaginary parts up to 10, and bases from 2 to 10 in real part and up to 1 in imaginary part, so
+// that ln a, of an angle below 1/2, keeps Im w below about 210. There |b| |ln a| stays below 942,
+// and the error below 5106.
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
@@ -219,7 +220,7 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
       row(z, {moderate, {wide, wide, small}}, 150,
           {angle_rows(), excess_of_base(), modulus_of_power(scalar)}),
       row(z, {{wide, wide, moderate}}, 1500, {modulus_of_power(scalar)}),
-      row(z, {{linear(2, 10), small, linear(-400, 400), moderate}}, 5106,
+      row(z, {{linear(2, 10), small, either_sign(linear(10, 400)), moderate}}, 5106,
           moduli_at_the_ends(scalar)),
   };
 }
