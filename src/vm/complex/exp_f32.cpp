@@ -2,7 +2,7 @@
 // from one polynomial in double precision; HA takes e^x and the products in double precision too.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cExp HA 0.79 at (-0x1.ffc5c4p-10, -0x1.faae48p-1)
-//   cExp LA, EP 1.91, which a quicker look of the sweep found, at (-0x1.ab3b24p-13, -0x1.f0fcb6p+1)
+//   cExp LA, EP 1.94 at (0x1.4c9f1ap+3, 0x1.2b7682p+13)
 #include "vm/complex/cores.h"
 #include "vm/explog/exp_lanes.h"
 #include "vm/frame/frame.h"

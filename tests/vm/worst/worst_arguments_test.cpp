@@ -91,8 +91,8 @@ const WorstCase kWorstCases[] = {
     {VM(cCos), mpc_cos, ARQ_SLOT_LA, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
     {VM(cCos), mpc_cos, ARQ_SLOT_EP, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
     {VM(cExp), mpc_exp, ARQ_SLOT_HA, {-0x1.ffc5c4p-10, -0x1.faae48p-1}, 0.79},
-    {VM(cExp), mpc_exp, ARQ_SLOT_LA, {-0x1.ab3b24p-13, -0x1.f0fcb6p+1}, 1.91},
-    {VM(cExp), mpc_exp, ARQ_SLOT_EP, {-0x1.ab3b24p-13, -0x1.f0fcb6p+1}, 1.91},
+    {VM(cExp), mpc_exp, ARQ_SLOT_LA, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
+    {VM(cExp), mpc_exp, ARQ_SLOT_EP, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
     {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.0006dp+0, 0x1.002c62p-14}, 0.93},
     // Parts of nearly equal size.
     {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
