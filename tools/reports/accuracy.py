@@ -155,7 +155,8 @@ exponential (2^-67, 2^-26, 2^-18, 2^-11, 2^-5) and of its sine and cosine (2^-75
 2^-5) meet. So was |a|^2 - 1 of the base at the ends of its logarithm core's log1p and series from
 2^-100 up (2^-75, 2^-38, 2^-25, 2^-14, 0.03, 0.03125 and 0.0625305), over bases near the unit circle
 with exponents of moderate size, in float and in double. Double Pow and Powx also drew exponents
-with real parts up to 400 beside bases from 2 to 10 in real part and up to 1 in imaginary part, and
+with real parts from 10 to 400 in size beside bases from 2 to 10 in real part and up to 1 in
+imaginary part, and
 cut the result's modulus at every power of two from 2^960 to overflow and from 2^-960 down, where
 the other exponents, of at most 690 in size, do not take it. In complex Exp each part of the result
 was cut at every power of two too, and the modulus again with the angle within 15 degrees of a
