@@ -89,6 +89,40 @@ const Range kBelowOverflowRootFloat = magnitudes(FLT_TRUE_MIN, 0x1p63),
 const Range kNearOverflowRootFloat = magnitudes(0x1p63, 0x1p65),
             kNearOverflowRootDouble = magnitudes(0x1p511, 0x1p513);
 
+// A quarter of |a| |b|, the modulus of a product, which a double holds beyond the largest number.
+double quarter_of_product_modulus(const Numbers& e) {
+  return static_cast<double>(modulus_of(e) * modulus_of(e, 2) / 4);
+}
+
+// The modulus of a product cut at the powers of two and at √2 times them, over moduli from
+// 2^lowest to 2^highest: where the largest part of a product at 45 degrees meets a power of two,
+// and where the greater part of one on an axis does. Near the top of the range a product of parts
+// overflows there while the parts of the result stay finite, and near the bottom one underflows
+// while they stay normal, on either side of each edge. An element given a modulus scales each
+// factor to the square root of it, keeping their angles.
+SweepCut product_modulus_cut(int lowest, int highest) {
+  const auto give = [](Numbers& e, double quarter) {
+    const long double root = std::sqrt(4.0L * quarter);
+    for (const int k : {0, 2}) {
+      const long double modulus = modulus_of(e, k);
+      if (!(modulus > 0) || !std::isfinite(modulus)) return;
+      for (const int part : {k, k + 1}) e[part] = static_cast<double>(e[part] / modulus * root);
+    }
+  };
+  SweepCut cut = modulus_cut(quarter_of_product_modulus, give);
+  cut.least = std::ldexp(1, lowest - 2), cut.most = std::ldexp(1, highest - 2);
+  cut.edges = [=] {
+    std::vector<double> edges;
+    for (int e = lowest - 2; e < highest - 2; ++e) {
+      edges.push_back(std::ldexp(1, e));
+      edges.push_back(std::ldexp(std::sqrt(2.0), e));
+    }
+    edges.push_back(std::ldexp(1, highest - 2));
+    return edges;
+  };
+  return cut;
+}
+
 // The rows of Mul or MulByConj, no table of which cuts the binades of the parts. EP takes a part
 // whose product overflows as infinite, whatever the other product, so that over every finite double
 // it is bounded only by the largest error of an infinite part: 2^1024, short of the least exact
@@ -103,16 +137,21 @@ void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, d
   const std::vector<Region> anywhere = {
       f.is_float ? kAnyFloat : kAnyDouble,
       f.is_float ? kNearOverflowRootFloat : kNearOverflowRootDouble};
+  // The exponents of the least normal number and of the first power of two beyond the largest.
+  const int least_normal = f.is_float ? FLT_MIN_EXP - 1 : DBL_MIN_EXP - 1;
+  const int overflow = f.is_float ? FLT_MAX_EXP : DBL_MAX_EXP;
   rows.push_back({.function = f,
                   .reference = reference,
                   .regions = in_range,
                   .bounds = {kPartsRounded, kPartsRounded, ep_bound},
-                  .sweep_sixteenths = false});
+                  .sweep_sixteenths = false,
+                  .sweep_cuts = {product_modulus_cut(least_normal - 4, least_normal + 4)}});
   rows.push_back({.function = f,
                   .reference = reference,
                   .regions = anywhere,
                   .bounds = {kPartsRounded, kPartsRounded, ep_bound_anywhere},
-                  .sweep_sixteenths = false});
+                  .sweep_sixteenths = false,
+                  .sweep_cuts = {product_modulus_cut(overflow - 4, overflow + 2)}});
 }
 
 // Div's rows are cut by the modulus of the quotient beside each power of two, and by the ratio of
