@@ -1,7 +1,9 @@
 #include "support/vm_errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -444,10 +446,25 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   }
 }
 
+namespace {
+
+// The shortest digits that read back as the same double: the page takes its figures from them, and
+// an error just short of no correct bit, rounded up, would read as none.
+std::string shortest(double x) {
+  std::array<char, 32> digits;
+  return {digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), x).ptr};
+}
+
+}  // namespace
+
 void print_errors(const Function& function, const Errors& errors, const char* remark) {
-  std::printf("%-12s ulp: LA %-9.4g HA %-9.4g EP %-9.4g strided: LA %-9.4g HA %-9.4g EP %-9.4g%s\n",
-              function.name.c_str(), errors[0].error, errors[1].error, errors[2].error,
-              errors[3].error, errors[4].error, errors[5].error, remark);
+  std::string figures;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (i == 3) figures += " strided:";
+    figures +=
+        std::string(" ") + std::array{"LA", "HA", "EP"}[i % 3] + ' ' + shortest(errors[i].error);
+  }
+  std::printf("%-12s ulp:%s%s\n", function.name.c_str(), figures.c_str(), remark);
   std::fflush(stdout);
 }
 
