@@ -32,10 +32,6 @@ KERNELS = ROOT / "src/vm"
 WORST = ROOT / "tests/vm/worst/worst_arguments_test.cpp"
 ACCURACIES = ("HA", "LA", "EP")
 
-# The figures that no search has yet reached again, so that no argument can be stated for them: an
-# earlier sweep of the same code found them, and the page keeps them.
-NOT_YET_STATED = {("zMul", "EP"), ("zMulByConj", "EP")}
-
 HEAD = """# Accuracy
 
 Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about {minutes}
@@ -169,7 +165,12 @@ the ulp halves, met on both sides: Abs, Sqrt and Div given it by their first par
 part, Ln by moving z along its angle, and Pow and Powx by scaling the exponent, or in Powx the
 base's logarithm, toward zero; and the ratio of the parts of Abs, Sqrt and Ln, and of the divisor's
 in Div, into binades and sixteenths of those from 2^-64 to 2^64, so that parts of equal and of very
-different size met. In complex Ln and Log10, |z|^2 - 1 was cut at the ends of the
+different size met. The modulus of the result of complex Mul and MulByConj was cut at every power
+of two and at sqrt(2) times each, from 2^-4 to 2^4 times the least normal number and from 2^-4 to 4
+times the first power of two beyond the largest, each factor scaled along its own angle: there a
+product of two parts underflows while the parts of the result are normal, or overflows while they
+are finite, at every angle and on both sides of each edge. In complex Ln and Log10, |z|^2 - 1 was
+cut at the ends of the
 pieces of their cores' log1p (2^-75, 2^-38, 2^-25 and 2^-14) and of the logarithm's series beside
 them (0.03, 0.03125 and 0.0625305), for Ln among elements with a part below 2^-500, which its
 special routines take; and the ratio of the parts at each of the 513 rows of the 80-bit arctangent,
@@ -242,9 +243,9 @@ The LA figure of double Acos is that of a longer climb from the sweep's worst, 2
 0x1.fc2207e52d528p-1, where the sweep found 2.187, and that of double Cospi of a search of arguments
 within 0.1 of an integer, where results lie just below 1, 3.1328 ulp off at 0x1.ac181491084abp+6,
 where the sweep found 3.02; the HA figure of double Tan is that of the argument nearest a pole below
-2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528. The "no bits" of double
-complex Mul and MulByConj in EP, from an earlier sweep of the same code, has no argument yet: the
-last sweep found 2^52 ulp less about 10^8 (0.0 bits).
+2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528. The EP figures of
+complex Mul and MulByConj are those of a part that a product of parts makes infinite by overflowing
+while the exact part is finite: its error stays just below 2^23 ulp in float and 2^52 in double.
 
 Kernels that start from the processor's reciprocal estimates differ a little between processors.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
@@ -447,13 +448,11 @@ def drift(rows, found_by_sweep):
         return f"; the sweep found {error:.4g} at ({element_text(element)})"
 
     for key, (figure, _, place) in sorted(stated.items()):
-        if key in NOT_YET_STATED:
-            complaints.append(f"{place}: {' '.join(key)} is stated; take it off NOT_YET_STATED")
-        elif figures.get(key) != figure:
+        if figures.get(key) != figure:
             complaints.append(f"{place}: {' '.join(key)} {figure}, where the page gives "
                               f"{figures.get(key, 'none')}{found(key)}")
     for key, text in sorted(figures.items()):
-        if key not in stated and key not in NOT_YET_STATED:
+        if key not in stated:
             complaints.append(f"{' '.join(key)} {text} on the page is stated in no kernel's file"
                               f"{found(key)}")
     for key, (figure, element) in sorted(worst_cases().items()):

@@ -96,6 +96,19 @@ const WorstCase kWorstCases[] = {
     {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.0006dp+0, 0x1.002c62p-14}, 0.93},
     // Parts of nearly equal size.
     {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
+    // EP keeps the infinity of a product of parts that overflows, for which the judge takes 2^128,
+    // where the exact part is far below it and the modulus just below 2^129: just short of 2^23
+    // ulp.
+    {VM(cMul),
+     mpc_mul,
+     ARQ_SLOT_EP,
+     {-0x1.a07f02p+63, 0x1.a10442p+63, -0x1.3ab39cp+64, 0x1.3a4eeep+64},
+     8388595.22},
+    {VM(cMulByConj),
+     product_by_conjugate,
+     ARQ_SLOT_EP,
+     {0x1.f99a92p+63, 0x1.00756p+64, -0x1.033d12p+64, 0x1.fefa4cp+63},
+     8386853.23},
     {VM(cPow),
      mpc_pow,
      ARQ_SLOT_HA,
@@ -491,6 +504,13 @@ const WorstCase kWorstCases[] = {
      {-0x1.4ed550cadefa3p-768, 0x1.449bb250cb982p-731, 0x1.5685d0e8f2f1cp-305,
       0x0.e2425e73c81acp-1022},
      0.71},
+    // The same as cMul's, just short of 2^52.
+    {VM(zMul),
+     mpc_mul,
+     ARQ_SLOT_EP,
+     {-0x1.b5015d115f2adp+512, -0x1.b39cf9744d289p+512, 0x1.2ce40baca7f74p+511,
+      -0x1.2bede08f29e25p+511},
+     4503553630551919.0},
     {VM(zMulByConj),
      product_by_conjugate,
      ARQ_SLOT_HA,
@@ -503,6 +523,12 @@ const WorstCase kWorstCases[] = {
      {0x1.26455fd5faaa4p+95, -0x1.064c032491bd1p+31, -0x1.df89933fde5b2p+882,
       0x1.f3b55fbd43d79p+882},
      0.71},
+    {VM(zMulByConj),
+     product_by_conjugate,
+     ARQ_SLOT_EP,
+     {0x1.dcacdef694603p+511, -0x1.dbe3d3d07a76ap+511, -0x1.136cce38239e8p+512,
+      0x1.12f87334920b6p+512},
+     4503587362940708.5},
     // |b| |ln a| about 700, where the rounding of b ln a to double is magnified, with results
     // near 2^-1014 and 2^-1008.
     {VM(zPow),
@@ -568,8 +594,9 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
     const double error = error_at(worst);
     SCOPED_TRACE(worst.function.name + Form{worst.slot}.text());
     EXPECT_LE(error, worst.figure + 0.005);
+    // Beyond 2^50 a hundredth is below the spacing of the doubles, and the figure is the error.
     if (worst.reached && to_be_reached) {
-      EXPECT_GT(error, worst.figure - 0.01);
+      EXPECT_GE(error, worst.figure - 0.01);
     }
   }
 }

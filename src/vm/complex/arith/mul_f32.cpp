@@ -1,11 +1,13 @@
 // Mul and MulByConj of single-precision complex elements. HA rounds each part from one addition of
 // two exact products in double precision.
-// Largest errors, as docs/accuracy.md gives them, and where a quicker look of the sweep, of 300
-// arguments a piece, found them:
-//   cMul HA, LA 0.71 at (-0x1.cp-147, 0x1.2p-146, 0x1.50e138p+62, 0x1.872aa8p-50)
-//   cMul EP 0.0 bits at (0x1.72cb8ap+63, 0x1.796244p+63, -0x1.617d32p+64, -0x1.5b3532p+64)
-//   cMulByConj HA, LA 0.71 at (-0x1.cp-147, 0x1.2p-146, 0x1.50e138p+62, 0x1.872aa8p-50)
-//   cMulByConj EP 0.0 bits at (0x1.bf7942p+64, -0x1.d9e0fcp+64, 0x1.24ea62p+63, 0x1.13a14p+63)
+// Largest errors, as docs/accuracy.md gives them, and where the sweep found them. EP keeps the
+// infinite part of a product of parts that overflows while the other product is finite: the exact
+// part then has the infinity's sign and the modulus is at least 2^128, so that the error stays
+// below 2^23 ulp, just short of no correct bit:
+//   cMul HA, LA 0.71 at (0x1.03d16p+70, -0x1.a41228p+16, 0x1.28p-143, -0x1.38p-143)
+//   cMul EP 0.0 bits at (-0x1.a07f02p+63, 0x1.a10442p+63, -0x1.3ab39cp+64, 0x1.3a4eeep+64)
+//   cMulByConj HA, LA 0.71 at (0x1.03ccep+70, -0x1.8f942ap+16, 0x1.38p-143, -0x1.48p-143)
+//   cMulByConj EP 0.0 bits at (0x1.f99a92p+63, 0x1.00756p+64, -0x1.033d12p+64, 0x1.fefa4cp+63)
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/mul_kernels.h"
 #include "vm/frame/frame.h"

@@ -2,11 +2,18 @@
 // with their rounding errors. Elements with a very large or small part are scaled first, except in
 // MulByConj with unit increments, which has its own order of operations and the x87 unit for them.
 //
-// Largest errors in ulp, and where the sweep found them:
+// Largest errors in ulp, and where the sweep found them. EP keeps the infinite part of a product of
+// parts that overflows while the other product is finite: the exact part then has the infinity's
+// sign and the modulus is at least 2^1024, so that the error stays below 2^52 ulp, just short of no
+// correct bit:
 //   zMul HA, LA 0.71 at (-0x1.4ed550cadefa3p-768, 0x1.449bb250cb982p-731, 0x1.5685d0e8f2f1cp-305,
 //       0x0.e2425e73c81acp-1022)
+//   zMul EP 0.0 bits at (-0x1.b5015d115f2adp+512, -0x1.b39cf9744d289p+512, 0x1.2ce40baca7f74p+511,
+//       -0x1.2bede08f29e25p+511)
 //   zMulByConj HA, LA 0.71 at (0x1.26455fd5faaa4p+95, -0x1.064c032491bd1p+31,
 //       -0x1.df89933fde5b2p+882, 0x1.f3b55fbd43d79p+882)
+//   zMulByConj EP 0.0 bits at (0x1.dcacdef694603p+511, -0x1.dbe3d3d07a76ap+511,
+//       -0x1.136cce38239e8p+512, 0x1.12f87334920b6p+512)
 #include "vm/complex/arith/exact_products.h"
 #include "vm/complex/arith/mul_kernels.h"
 #include "vm/complex/arith/scaled.h"
