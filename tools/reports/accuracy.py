@@ -43,7 +43,8 @@ The largest error of each function against MPFR or MPC, over its plain and strid
 the last place of the exact result. Large errors are given as correct bits, and "no bits" says that
 some result was wrong in its leading bit or not a number at all, as where enhanced performance lets
 an intermediate product overflow. For a complex result the error is the distance, in ulps of the
-modulus.
+modulus. An infinite result stands for the first power of two beyond the largest number, 2^128 in
+float and 2^1024 in double, so that one wrongly infinite is as far off as that power.
 
 A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the function was swept
 densely: every double function, and every float function of two numbers or of a complex one, whose
