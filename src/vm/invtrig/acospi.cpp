@@ -28,7 +28,7 @@ struct Acospi : Kernel<T> {
       const V series = arcsine_series<kSlot>(reduced.z, kArcsineInHalfTurns<T>) + kConstant.lo;
       return head_first_sum(
           head.hi * kConstant.hi,
-          ordered_mul(v.hi + v.lo, series) + (v.lo * kConstant.hi + head.lo * kConstant.hi));
+          times_series(v.hi + v.lo, series) + (v.lo * kConstant.hi + head.lo * kConstant.hi));
     } else {
       return arcsine_in_half_turns<kSlot>(reduced);
     }

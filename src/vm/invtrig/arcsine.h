@@ -13,9 +13,9 @@
 // the order is left to it. In EP and LA the NaN that y carries comes out: the estimate of a NaN is
 // that NaN, as the float estimate gives it, or zero, or else the products with it take their
 // operands in a fixed order (ordered_mul). In HA the masks cut the payload, and the cut estimate's
-// NaN comes out: in the root the products meet it alone, and the products and sums after it that
-// meet two NaNs take their operands in a fixed order (ordered_mul, ordered_add). Double Asin takes
-// its series at 1/4 in NaN lanes instead (series_argument), which costs it less.
+// NaN comes out in single precision: in the root the products meet it alone, and the products and
+// sums after it that meet two NaNs take their operands in a fixed order (ordered_mul, ordered_add).
+// In double precision the root of a NaN is that of 1/2, and the series carries the NaN whole.
 #pragma once
 
 #include "simd/flags.h"
@@ -48,10 +48,6 @@ class ArcsineReduction {
         small(less(a, T{0.5})),
         at_one_(at_one) {}
 
-  // z, which is at most 1/4, or 1/4 in NaN lanes: a series taken there is no NaN, and its product
-  // with the leading term in parts meets only the cut estimate's NaN, in either operand order.
-  V series_argument() const { return min(z, splat<V>(T{0.25})); }
-
   // The constant terms of asin |x| and of acos x, given a right angle or its low part.
   V arcsine_base(T right_angle) const { return where(~small, splat<V>(right_angle)); }
   V arccosine_base(T right_angle, V x) const {
@@ -65,7 +61,7 @@ class ArcsineReduction {
   V leading() const {
     const bool in_order =
         kSlot == ARQ_SLOT_EP && !kIsFloat<V> && at_one_ == AtOne::kInfiniteEstimate;
-    const V r = in_order ? estimate() : estimate_of_a_nan_left_whole();
+    const V r = in_order ? estimate(y) : estimate_of_a_nan_left_whole();
     const auto times_r = [&](V v) { return in_order ? ordered_mul(v, r) : v * r; };
     const V root = times_r(y + y);
     const V d = (kSlot == ARQ_SLOT_EP ? times_r(root) : (y + y) * (r * r)) - 2;
@@ -73,13 +69,13 @@ class ArcsineReduction {
   }
 
   // The same as an exact product and a correction. The estimate is cut to 12 or 13 bits, so that d
-  // is a sum of exact products. In the small lanes the root is that of zero. Its products keep the
-  // cut estimate's NaN: in double precision the square is zero in NaN lanes too, by a test that a
-  // NaN fails, and they meet no other; in single precision they take their operands in order.
+  // is a sum of exact products. In the small lanes the root is that of zero. In single precision
+  // its products keep the cut estimate's NaN, their operands in order. In double precision it has
+  // none: the root is that of y or less, at most 1/2, 1/2 in NaN lanes, and the NaN of z comes out.
   HiLo<V> leading_in_parts() const {
-    const V r = keep_bits(estimate(), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
-    const Mask<V> rooted = kIsFloat<V> ? ~small : greater_equal(a, T{0.5});
-    const HiLo<V> square = split_by_mask(where(rooted, y + y), kArcsineHeadMask<V>);
+    const V rooted = kIsFloat<V> ? y : min(y, splat<V>(T{0.5}));
+    const V r = keep_bits(estimate(rooted), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
+    const HiLo<V> square = split_by_mask(where(~small, rooted + rooted), kArcsineHeadMask<V>);
     const auto times_r = [r](V part) {
       if constexpr (kIsFloat<V>) {
         return ordered_mul(r, part);
@@ -120,7 +116,7 @@ class ArcsineReduction {
   static constexpr T kOnlyZeroIsBelow = by_precision<V>(0x1p-32f, 0x1p-255);
 
   // The estimate of 1/√y, zero at y = 0 for kZeroEstimate.
-  V estimate() const {
+  V estimate(V y) const {
     const V r = inverse_root_estimate(y);
     return at_one_ == AtOne::kZeroEstimate ? where(~less(y, kOnlyZeroIsBelow), r) : r;
   }
@@ -151,6 +147,17 @@ V head_first_sum(V x, V y) {
     return ordered_add(x, y);
   } else {
     return x + y;
+  }
+}
+
+// The leading term in parts times the series. In single precision both may be NaNs of different
+// payloads, and the leading term's is kept; in double precision only the series is one.
+template <class V>
+V times_series(V leading, V series) {
+  if constexpr (kIsFloat<V>) {
+    return ordered_mul(leading, series);
+  } else {
+    return leading * series;
   }
 }
 

@@ -59,7 +59,7 @@ V angle_in_parts(const ArcsineReduction<V>& reduced, HiLo<V> v, HiLo<Scalar<V>> 
   const V low =
       head_first_sum(head_first_sum(sum.lo, head.lo * inverse_pi.hi), v.lo * inverse_pi.hi);
   const V series = arcsine_series<ARQ_SLOT_HA>(reduced.z, kArcsineInHalfTurns<Scalar<V>>);
-  return sum.hi + head_first_sum(low, ordered_mul(v.lo + v.hi, series + inverse_pi.lo));
+  return sum.hi + head_first_sum(low, times_series(v.lo + v.hi, series + inverse_pi.lo));
 }
 
 // Small lanes are scaled up, so that only the last product can be subnormal.
