@@ -76,9 +76,6 @@ struct FloatHA : Asinpi<float> {
 };
 
 struct DoubleHA : Asinpi<double> {
-  // Two of its blocks at once moved 110 values through the stack, and took longer than one.
-  static constexpr int kRegistersAtOnce = 2;
-
   static Lanes<f64x2> compute(f64x2 x) {
     const ArcsineReduction reduced(x, AtOne::kInfiniteEstimate);
     const f64x2 angle = angle_in_parts(reduced, reduced.leading_in_parts(), kInvPiParts);
