@@ -166,6 +166,19 @@ TEST(NanPayloads, AreTheSameOnEveryPath) {
   }
 }
 
+// The double arcsines in HA root 1/2 in NaN lanes, and their series carries the NaN whole.
+TEST(NanPayloads, OfTheDoubleArcsinesInHAAreTheirArguments) {
+  for (const char* name : {"dAcospi", "dAsinpi", "dAsin", "dAcos"}) {
+    const Function& f = named(name);
+    for (const auto& [argument, result] : {std::pair{0xFFF8123456789ABCu, 0xFFF8123456789ABCu},
+                                           std::pair{0x7FF4000012345678u, 0x7FFC000012345678u}}) {
+      const Numbers results =
+          evaluate(f, among_others(f, {double_from_bits(argument)}, 8, 5), Form{ARQ_SLOT_HA});
+      EXPECT_EQ(bits(results[5]), result) << name;
+    }
+  }
+}
+
 // Float complex Div in EP takes its operands in the order that its unit and strided forms write.
 TEST(NanPayloads, OfComplexDivisionInEPAreThoseOfItsOneElement) {
   const Function& f = named("cDiv");
