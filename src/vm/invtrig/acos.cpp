@@ -22,8 +22,8 @@ struct Acos : Kernel<T> {
     if constexpr (kSlot == ARQ_SLOT_HA) {
       const HiLo<V> v = reduced.leading_in_parts();
       const V low = v.lo - xor_sign(reduced.arccosine_base(kHalfPiParts<T>.lo, x), x);
-      return v.hi + (low + times_series(v.hi + v.lo,
-                                        arcsine_series<kSlot>(reduced.z, kArcsineInRadians<T>)));
+      return v.hi + (low + ordered_mul_in_float(v.hi + v.lo, arcsine_series<kSlot>(
+                                                                 reduced.z, kArcsineInRadians<T>)));
     } else {
       return arcsine_in_radians<kSlot>(reduced);
     }

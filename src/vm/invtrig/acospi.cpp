@@ -26,9 +26,9 @@ struct Acospi : Kernel<T> {
     if constexpr (kSlot == ARQ_SLOT_HA) {
       const HiLo<V> v = reduced.leading_in_parts(), head = split_by_mask(v.hi, kArcsineHeadMask<T>);
       const V series = arcsine_series<kSlot>(reduced.z, kArcsineInHalfTurns<T>) + kConstant.lo;
-      return head_first_sum(
-          head.hi * kConstant.hi,
-          times_series(v.hi + v.lo, series) + (v.lo * kConstant.hi + head.lo * kConstant.hi));
+      return ordered_add_in_float(head.hi * kConstant.hi,
+                                  ordered_mul_in_float(v.hi + v.lo, series) +
+                                      (v.lo * kConstant.hi + head.lo * kConstant.hi));
     } else {
       return arcsine_in_half_turns<kSlot>(reduced);
     }

@@ -24,6 +24,27 @@
 
 namespace zeb::vm {
 
+// x·y and x + y, which in single precision take their operands in this order (ordered_mul,
+// ordered_add): there both may be NaNs of other payloads, and x's is kept. In double precision
+// their NaNs have one payload, if any, and the compiler may take them in either order.
+template <class V>
+V ordered_mul_in_float(V x, V y) {
+  if constexpr (kIsFloat<V>) {
+    return ordered_mul(x, y);
+  } else {
+    return x * y;
+  }
+}
+
+template <class V>
+V ordered_add_in_float(V x, V y) {
+  if constexpr (kIsFloat<V>) {
+    return ordered_add(x, y);
+  } else {
+    return x + y;
+  }
+}
+
 // ---- The reduction ----
 
 // Keeps 11 or 27 bits, whose products with a cut estimate or with the head of 1/π are exact.
@@ -76,14 +97,7 @@ class ArcsineReduction {
     const V rooted = kIsFloat<V> ? y : min(y, splat<V>(T{0.5}));
     const V r = keep_bits(estimate(rooted), by_precision<V>(0xFFFFF000, 0xFFFFFF0000000000));
     const HiLo<V> square = split_by_mask(where(~small, rooted + rooted), kArcsineHeadMask<V>);
-    const auto times_r = [r](V part) {
-      if constexpr (kIsFloat<V>) {
-        return ordered_mul(r, part);
-      } else {
-        return r * part;
-      }
-    };
-    const HiLo<V> root{times_r(square.hi), times_r(square.lo)};
+    const HiLo<V> root{ordered_mul_in_float(r, square.hi), ordered_mul_in_float(r, square.lo)};
     const V d = residual(root, r);
     return {where(small, a) - root.hi,
             root_series<ARQ_SLOT_HA>(d) * (d * (root.hi + root.lo)) - root.lo};
@@ -137,29 +151,6 @@ class ArcsineReduction {
 
   AtOne at_one_;
 };
-
-// x + y, where a NaN in x has had its payload cut by kArcsineHeadMask and one in y by the cut
-// estimate's mask. In single precision the head mask cuts more, and x's is kept; in double
-// precision the two are the same.
-template <class V>
-V head_first_sum(V x, V y) {
-  if constexpr (kIsFloat<V>) {
-    return ordered_add(x, y);
-  } else {
-    return x + y;
-  }
-}
-
-// The leading term in parts times the series. In single precision both may be NaNs of different
-// payloads, and the leading term's is kept; in double precision only the series is one.
-template <class V>
-V times_series(V leading, V series) {
-  if constexpr (kIsFloat<V>) {
-    return ordered_mul(leading, series);
-  } else {
-    return leading * series;
-  }
-}
 
 // ---- The series ----
 

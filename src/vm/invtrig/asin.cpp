@@ -21,8 +21,9 @@ struct Asin : Kernel<T> {
     if constexpr (kSlot == ARQ_SLOT_HA) {
       const HiLo<V> v = reduced.leading_in_parts(), sum = fast_two_sum(base, v.hi);
       const V low = (v.lo + reduced.arcsine_base(kHalfPiParts<T>.lo)) + sum.lo;
-      return sum.hi + (low + times_series(v.lo + v.hi,
-                                          arcsine_series<kSlot>(reduced.z, kArcsineInRadians<T>)));
+      return sum.hi +
+             (low + ordered_mul_in_float(v.lo + v.hi,
+                                         arcsine_series<kSlot>(reduced.z, kArcsineInRadians<T>)));
     } else {
       return base + arcsine_in_radians<kSlot>(reduced);
     }

@@ -56,10 +56,11 @@ template <class V>
 V angle_in_parts(const ArcsineReduction<V>& reduced, HiLo<V> v, HiLo<Scalar<V>> inverse_pi) {
   const HiLo<V> head = split_by_mask(v.hi, kArcsineHeadMask<V>);
   const HiLo<V> sum = fast_two_sum(reduced.arcsine_base(0.5), head.hi * inverse_pi.hi);
-  const V low =
-      head_first_sum(head_first_sum(sum.lo, head.lo * inverse_pi.hi), v.lo * inverse_pi.hi);
+  const V low = ordered_add_in_float(ordered_add_in_float(sum.lo, head.lo * inverse_pi.hi),
+                                     v.lo * inverse_pi.hi);
   const V series = arcsine_series<ARQ_SLOT_HA>(reduced.z, kArcsineInHalfTurns<Scalar<V>>);
-  return sum.hi + head_first_sum(low, times_series(v.lo + v.hi, series + inverse_pi.lo));
+  return sum.hi +
+         ordered_add_in_float(low, ordered_mul_in_float(v.lo + v.hi, series + inverse_pi.lo));
 }
 
 // Small lanes are scaled up, so that only the last product can be subnormal.

@@ -123,12 +123,12 @@ SweepCut product_modulus_cut(int lowest, int highest) {
   return cut;
 }
 
-// The rows of Mul or MulByConj, no table of which cuts the binades of the parts. EP takes a part
-// whose product overflows as infinite, whatever the other product, so that over every finite double
-// it is bounded only by the largest error of an infinite part: 2^1024, short of the least exact
-// part that is finite though a product overflows, against a modulus of at least 2^1024
-// (Mul.DoubleEPOverflowsInAProductThatTheOtherCancels reaches half of that), and the like for
-// floats. Where no product overflows, EP is within `ep_bound`.
+// The rows of Mul or MulByConj, no table of which cuts the binades of the parts. Where no product
+// of parts overflows, EP is within `ep_bound`. Where one does, EP leaves that part infinite
+// whatever the other product is. The judge takes an infinity for 2^1024 (2^128 in float), and the
+// modulus of such an element is at least that power, so over every element EP stays within
+// `ep_bound_anywhere`, 2^52 ulp (2^23 in float); Mul.DoubleEPOverflowsInAProductThatTheOtherCancels
+// is one such element.
 void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound,
               double ep_bound_anywhere) {
   const std::vector<Region> in_range = {
