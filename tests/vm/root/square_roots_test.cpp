@@ -142,10 +142,11 @@ TEST(Sweep, SubnormalsMeetTheRowsOfTheSquareRootSeeds) {
 
 // Each edge starts a run of floats that share an estimate, and a divisor given a significand in a
 // run keeps its binade and sign and takes that run's estimate, its dividend the quotient drawn.
+// Each maker's estimate changes at least once in every 2^-11 of the significand, some more often.
 TEST(Sweep, DivisorsMeetEveryRunOfTheReciprocalEstimate) {
   const std::vector<double> edges = significands_where_float_estimates_change();
   const auto estimate = [](double m) { return reciprocal_estimate(splat<f32x4>(float(m)))[0]; };
-  ASSERT_GT(edges.size(), 2049u);
+  ASSERT_GE(edges.size(), 2049u);
   const SweepCut cut = divisor_at_estimate_runs();
   Random random(7);
   for (size_t k = 1; k + 1 < edges.size(); ++k) {
