@@ -44,8 +44,8 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
 
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
 // once, and prints each process's ratios and their medians. Writes the section of
-// docs/performance.md for the old module's `commit` to `page` if it is not empty. Returns the exit
-// status.
+// docs/developers/old-commits.md for the old module's `commit` to `page` if it is not empty.
+// Returns the exit status.
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
                int processes, const std::string& commit);
 

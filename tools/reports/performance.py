@@ -94,12 +94,6 @@ for section, (title, timed) in SECTIONS.items():
     page += f"\n## {title}\n\n{timed}\n\n{rows}\n"
     if section == "vm":
         page += gamma_note(lines)
-# The comparison with an older build of the module is written by ./dev bench old, and kept.
-BESIDE_OLD = "\n## Beside the module of commit"
-previous = (DOCS / "performance.md").read_text()
-if BESIDE_OLD in previous:
-    kept = BESIDE_OLD + previous.split(BESIDE_OLD, 1)[1].split("\n## Beside numpy")[0]
-    page += kept.rstrip("\n") + "\n"
 (DOCS / "performance.md").write_text(page)
 chart = float_and_double(against_sleef, "Times faster than SLEEF:", 55, 10)
 (DOCS / "performance.svg").write_text(chart)

@@ -17,8 +17,8 @@ ArqStatus log_gamma_in_extended_precision(T x, T& result) {
 }
 
 // The float loop calls this and nothing else for each element: with the precision's guard and its
-// two calls of log_gamma laid out in the loop, it runs slower (docs/performance.md). The double
-// loop keeps them in line.
+// two calls of log_gamma laid out in the loop, it runs slower (docs/developers/old-commits.md). The
+// double loop keeps them in line.
 [[gnu::noinline]] ArqStatus log_gamma_out_of_line(float x, float& result) {
   return log_gamma_in_extended_precision(x, result);
 }
