@@ -36,7 +36,7 @@ V quotient(V numerator, V d) {
 template <class T>
 struct Path : Kernel<T> {
   static constexpr Sse kSse = kIsFloat<T> ? Sse::kByMode : Sse::kFixed;
-  static constexpr Tail kTail = Tail::kCopies;
+  static constexpr Padding kPadding = Padding::kCopies;
 };
 
 template <class T>

@@ -13,7 +13,7 @@ namespace zeb::vm {
 namespace {
 
 struct ExpKernel : Kernel<ComplexFloat> {
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
   // Four registers at once move some 300 values a loop through the stack.
   static constexpr int kRegistersAtOnce = 2;
 

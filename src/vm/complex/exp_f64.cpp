@@ -24,7 +24,7 @@ ArqStatus zExp_LA_Special(ComplexDouble z, ComplexDouble& result) {
 struct ExpLA : Kernel<ComplexDouble> {
   using Strided = WithRegistersAtOnce<ExpLA, 1>;
   static constexpr int kBlock = 8;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   [[gnu::noinline]] static NodeAngle<f64x2> with_large_lanes(NodeAngle<f64x2> angle, f64x2 t,
                                                              i64x2 large) {
@@ -70,7 +70,7 @@ struct ExpHA : Kernel<ComplexDouble> {
   static constexpr int kRegistersAtOnce = 2;
   static constexpr bool kSpecialByBlock = true;
   // The lanes past the last element hold 0.5 + 0.5i, whose inexact flag reaches the caller.
-  static constexpr Tail kTail = Tail::kFiller;
+  static constexpr Padding kPadding = Padding::kFiller;
   static constexpr double kFiller = 0.5;
 
   static HiLo<f64x2> product(HiLo<f64x2> a, HiLo<f64x2> b) {

@@ -48,7 +48,7 @@ V or_nan(V value, V x) {
 
 // Linear interpolation.
 struct FloatEP : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   // Four registers at once would reload two constants for each and move values through the stack.
   static constexpr int kRegistersAtOnce = 2;
 
@@ -60,7 +60,7 @@ struct FloatEP : Kernel<float> {
 };
 
 struct FloatLA : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static f32x4 compute(f32x4 x) {
     const Expansion e = expand<128>(x, 0x1p-32f);
@@ -73,7 +73,7 @@ struct FloatLA : Kernel<float> {
 // The table holds exp(-n^2), and the polynomial is (2 / √π) (1 + S) - 1. The correction is scaled
 // by 64 until the end.
 struct FloatHA : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   // Four registers at once move values through the stack: from run to run they took 0.87 to 1.12
   // of the old module's time, and two take 1.00-1.02 of it.
   static constexpr int kRegistersAtOnce = 2;
@@ -131,7 +131,7 @@ using DoubleLA = DoubleFast<long_series, 4>;
 
 // As for floats, with the correction scaled by 2^32.
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
   // Four registers at once move values through the stack: from run to run they took 0.93 to 1.05
   // of the old module's time in unit calls, and two take 1.00-1.02 of it.
   static constexpr int kRegistersAtOnce = 2;

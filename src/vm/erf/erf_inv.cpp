@@ -60,7 +60,7 @@ ArqStatus erf_inv_special(T argument, T& result) {
 
 template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct ErfInv : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static auto compute(Vec<T> x) {
     constexpr u32 kLowest = by_precision<T>(top_word(0x1p-24f), top_word(0x1p-53) + 1);

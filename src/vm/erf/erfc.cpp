@@ -24,16 +24,16 @@ struct Erfc {
 };
 
 struct FloatEP : FloatTailEP<Erfc<float>, sErfc_Nodes> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 };
 struct FloatLA : FloatTailLA<Erfc<float>, sErfc_Nodes> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 };
 struct FloatHA : TailHA<float, Erfc<float>, sErfc_HA_Nodes> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
 };
 struct DoubleHA : TailHA<double, Erfc<double>, dErfc_Nodes> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ auto erfc_inv(V x, u32 lowest) {
 
 template <const auto& kTable>
 struct Float : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static auto compute(f32x4 x) {
     return erfc_inv<kTable, Negated::kResult>(x, top_word(0x1p-24f) + 1);
@@ -43,7 +43,7 @@ struct Float : Kernel<float> {
 
 template <const auto& kTable>
 struct StridedDouble : Kernel<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
   static constexpr const char* kName = "vdErfcInvI";
 
   static auto compute(f64x2 x) {
@@ -58,12 +58,12 @@ struct StridedDouble : Kernel<double> {
 // Keeps the caller's rounding, and no flush mode affects it.
 template <const auto& kTable>
 struct Double : Kernel<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   using Strided = StridedDouble<kTable>;
   static constexpr Sse kSse = Sse::kMaskOnly;
-  static constexpr Tail kTail = Tail::kCopies;
-  static constexpr TailGroups kTailGroups = TailGroups::kHalvings;
+  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr TailLoop kTail = TailLoop::kHalvings;
 
   static auto compute(f64x2 x) { return erfc_inv<kTable, Negated::kTable>(x, top_word(0x1p-53)); }
 

@@ -49,7 +49,7 @@ struct DoubleHA : Exp<double> {
 };
 
 struct DoubleLA : Exp<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   using Exp::Exp;
 
@@ -62,7 +62,7 @@ struct DoubleLA : Exp<double> {
 };
 
 struct DoubleEP : Exp<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   using Exp::Exp;
 
@@ -78,7 +78,7 @@ struct DoubleEP : Exp<double> {
 // ---- Single precision ----
 
 struct FloatHA : Exp<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   using Exp::Exp;
 
@@ -87,7 +87,7 @@ struct FloatHA : Exp<float> {
 
 // No table.
 struct FloatLA : Exp<float, rough_scalar_exp> {
-  static constexpr int kBlock = 32, kStridedBlock = kBlock;
+  static constexpr int kBlock = 32;
 
   using Exp::Exp;
 

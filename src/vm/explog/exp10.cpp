@@ -35,7 +35,7 @@ T exp10_in_range(T x) {
 }
 
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kStep{0x1.3441350ap-9, -0x1.0c0219dc1da99p-46};  // log10 2 / 128
@@ -55,7 +55,7 @@ struct DoubleHA : Kernel<double> {
 };
 
 struct FloatHA : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static Lanes<f32x4> compute(f32x4 x) {
     constexpr HiLo<float> kStep{0x1.348p-9f, -0x1.f657bp-20f};  // log10 2 / 128

@@ -37,7 +37,7 @@ T exp2_in_range(T x) {
 }
 
 struct DoubleHA : Kernel<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   static Lanes<f64x2> compute(f64x2 x) {
     const auto steps = Steps<f64x2, 64>::of_doublings(x);
@@ -53,7 +53,7 @@ struct DoubleHA : Kernel<double> {
 };
 
 struct FloatHA : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static Lanes<f32x4> compute(f32x4 x) {
     const auto steps = Steps<f32x4, 64>::of_doublings(x);

@@ -54,7 +54,7 @@ struct FineReduction {
 template <class T, ArqStatus (&kScalarExp)(T, T&)>
 struct Expm1 : Kernel<T> {
   using V = Vec<T>;
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> finish(V x, V value) {
     constexpr T kLargest =

@@ -29,7 +29,7 @@ float ln_of_subnormal(float x) {
 }
 
 struct Ln : Kernel<float> {
-  static constexpr int kBlock = 32, kStridedBlock = kBlock;
+  static constexpr int kBlock = 32;
 
   // All that is not positive and normal, found without raising a flag.
   static i32x4 is_special(f32x4 x) { return top_word_outside(x, 0x00800000, 0x7F7FFFFF); }

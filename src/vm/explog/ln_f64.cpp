@@ -14,7 +14,7 @@ namespace zeb::vm {
 namespace {
 
 struct Ln : Kernel<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   static ArqStatus special(double x, double& result) { return scalar_ln(x, result); }
 };
@@ -59,7 +59,7 @@ struct EP : Kernel<double> {
   static constexpr int kRegistersAtOnce = 2;
   static constexpr bool kStoresAsMade = false;
   static constexpr bool kSpecialByBlock = true;
-  static constexpr Tail kTail = Tail::kSpecial;
+  static constexpr TailLoop kTail = TailLoop::kBySpecialRoutine;
 
   // k ln 2 - ln c, and ln(1 + r).
   static HiLo<f64x2> terms(f64x2 x) {

@@ -55,7 +55,7 @@ float log10_of_subnormal(float x) {
 
 template <class T>
 struct Log10 : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static ArqStatus special(T x, T& result) { return checked_log<T>(x, result, log10_of_subnormal); }
 };

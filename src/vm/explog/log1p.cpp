@@ -41,7 +41,7 @@ float ln_of_large(float x) {
 
 template <class T>
 struct Log1p : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<Vec<T>> finish(Vec<T> x, Vec<T> value) {
     constexpr T kAboveMinusOne = -1 + std::numeric_limits<T>::epsilon() / 2;

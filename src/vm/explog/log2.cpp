@@ -52,7 +52,7 @@ float log2_of_subnormal(float x) {
 
 template <class T>
 struct Log2 : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static ArqStatus special(T x, T& result) { return checked_log<T>(x, result, log2_of_subnormal); }
 };

@@ -40,9 +40,8 @@ class BlockLoops : protected Settling<K, C> {
   using Base::kWidth;
 
   static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
-  static constexpr int kStridedBlock = K::kStridedBlock ? K::kStridedBlock : K::kBlock;
-  static_assert((kStridedBlock % kWidth == 0 || kWidth % kStridedBlock == 0) &&
-                kStridedBlock <= 32);
+  static_assert((kStridedBlockOf<K> % kWidth == 0 || kWidth % kStridedBlockOf<K> == 0) &&
+                kStridedBlockOf<K> <= 32);
 
   // A slice: the registers computed side by side where a block is longer, or blocks are shorter
   // and no one can see the order of stores.

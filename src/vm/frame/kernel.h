@@ -28,23 +28,27 @@ struct Lanes {
   decltype(detail::mask_for(V{})) special;
 };
 
-// How the elements after the last whole block are computed.
-enum class Tail {
-  kFiller,         // a register at a time, with kFiller in the spare lanes
-  kCopies,         // the same with copies of a real element, so that no further flag is raised
-  kCopiesOfFirst,  // the same with copies of the first element after the last whole block, for a
-                   // kernel whose test looks at all lanes of a register
-  kSpecial,        // by the special routine
+// What the spare lanes of a tail group hold.
+enum class Padding {
+  kFiller,         // the kernel's kFiller
+  kCopies,         // copies of the group's first element, so that no further flag is raised
+  kCopiesOfFirst,  // copies of the tail's first element, for a kernel whose test looks at all lanes
+                   // of a register
 };
 
-// How the unit form groups the elements after the last whole block. A group settles its special
-// lanes before it stores its other results, as a block does.
-enum class TailGroups {
-  kRegisters,  // a register at a time
-  kHalvings,   // in pieces of half a block, a quarter, and so on down to one element, each where
-               // the number of elements left has its bit
-  kSingles,    // one element at a time
-  kWhole,      // all in one group, of a block's registers
+// How the elements after the last whole block are taken. A kernel names the unit form's, and the
+// walk chooses the strided form's. A group settles its special lanes before it stores its other
+// results, as a block does.
+enum class TailLoop {
+  kBySpecialRoutine,  // element by element, by the special routine, in both forms
+  kMaskedGroups,      // unit: a register at a time, whole ones straight to r, the last padded
+  kHalvings,          // unit: in pieces of half a block, a quarter, and so on down to one element,
+                      // each where the number of elements left has its bit
+  kSingles,           // unit: one padded element at a time
+  kPaddedBlock,       // unit: all in one padded group of a block's registers
+  kElements,          // strided: an element at a time, each in a register of copies of itself
+  kElementsAlone,     // strided: the same, without the buffer unless an element is special
+  kElementsInRegisters,  // strided: a register of elements at once
 };
 
 // The base of every kernel, with the defaults that it may hide. A kernel adds
@@ -92,15 +96,16 @@ struct Kernel {
   // stored only after its last report.
   static constexpr int kBlock = 2 * kLanes<Part<A>>;
   // The same for the strided form, which gathers that many elements before it computes them, and
-  // scatters them after their reports; 0 for kBlock. Whole registers, or a part of one.
+  // scatters them after their reports; 0 for the kernel's kBlock, whatever a derived kernel makes
+  // it (kStridedBlockOf). Whole registers, or a part of one.
   static constexpr int kStridedBlock = 0;
 
-  // With other increments the elements after the last whole block are made one at a time, each in a
-  // register of copies of itself. A kernel with compute_partial() has that called in place of
-  // compute() on a register with spare lanes.
-  static constexpr Tail kTail =
-      ComplexElement<A> || ComplexElement<R> ? Tail::kCopies : Tail::kFiller;
-  static constexpr TailGroups kTailGroups = TailGroups::kRegisters;
+  // The unit form's tail. With other increments the elements after the last whole block are made
+  // one at a time, each in a register of copies of itself. A kernel with compute_partial() has that
+  // called in place of compute() on a register with spare lanes.
+  static constexpr TailLoop kTail = TailLoop::kMaskedGroups;
+  static constexpr Padding kPadding =
+      ComplexElement<A> || ComplexElement<R> ? Padding::kCopies : Padding::kFiller;
   // A kernel without a vector path sends the filler to its special routine too, for the flags.
   static constexpr Part<A> kFiller = 0.75;
 
@@ -144,12 +149,16 @@ struct Kernel {
   static constexpr bool kTailAlone = false;
 };
 
+// The elements between two lane tests in the strided form of kernel K.
+template <class K>
+constexpr int kStridedBlockOf = K::kStridedBlock ? K::kStridedBlock : K::kBlock;
+
 // A kernel without compute(): every element goes to special(), and is stored as soon as it is made.
 template <class A, class R = A>
 struct ScalarKernel : Kernel<A, R> {
   static constexpr bool kHasVectorPath = false;
   static constexpr bool kSpecialByBlock = true;
-  static constexpr Tail kTail = Tail::kSpecial;
+  static constexpr TailLoop kTail = TailLoop::kBySpecialRoutine;
 };
 
 // The same in the blocks and tail groups of a vector kernel, whose results are stored after the

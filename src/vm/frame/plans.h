@@ -72,8 +72,8 @@ constexpr void describe(PlanText& text, std::string_view name, std::string_view 
   const bool unit = kLayout == Layout::kUnit;
   text << name << ' ' << accuracy << (unit ? " unit: " : " strided: ");
   if (hands_over) text << "increments of 1 to the unit form; ";
-  text << "blocks of " << (unit || !K::kStridedBlock ? K::kBlock : K::kStridedBlock)
-       << ", slices of " << K::kRegistersAtOnce << "; ";
+  text << "blocks of " << (unit ? K::kBlock : kStridedBlockOf<K>) << ", slices of "
+       << K::kRegistersAtOnce << "; ";
   if (route.asks_whether_seen()) {
     text << "seen: ";
     describe(text, route.seen);

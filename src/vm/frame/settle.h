@@ -56,7 +56,7 @@ class Settling {
     if constexpr (kMayReport) {
       special &= ~0u >> (32 - count);
       if constexpr (K::kSpecialByBlock) {
-        if (special) return one_by_one(first, first + count);
+        if (special) return by_special_routine(first, first + count);
       }
       if constexpr (K::kInlineReport != ARQ_OK) {
         store_all(first, count, buffer);
@@ -73,7 +73,7 @@ class Settling {
   // Elements `first` to `end`, each stored as soon as the special routine has made it. The loop
   // reads the arrays through a copy of the call, which no store can change, so that their
   // addresses stay in registers.
-  [[gnu::noinline]] void one_by_one(i64 first, i64 end) const {
+  [[gnu::noinline]] void by_special_routine(i64 first, i64 end) const {
     const C call = call_;
     for (i64 i = first; i < end; ++i) {
       R results[kResults] = {};

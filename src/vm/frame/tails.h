@@ -22,15 +22,14 @@ class Tails : protected BlockLoops<K, C> {
   template <std::size_t kCount>
   using Buffer = typename Base::template Buffer<kCount>;
   using Base::Base;
+  using Base::by_special_routine;
   using Base::call_;
   using Base::finish;
   using Base::in_registers;
   using Base::kArguments;
   using Base::kernel_;
   using Base::kResults;
-  using Base::kStridedBlock;
   using Base::kWidth;
-  using Base::one_by_one;
 
   // The short strided blocks from element 0 on, a register of them at once where no one can see
   // the order of stores: their elements are then stored in order, as the blocks would have left
@@ -44,8 +43,8 @@ class Tails : protected BlockLoops<K, C> {
 
   // The same a block at a time, from element `first` on.
   i64 short_blocks(i64 first = 0) const {
-    for (; first + kStridedBlock <= call_.n; first += kStridedBlock) {
-      tail_group(first, kStridedBlock, false, first);
+    for (; first + kStridedBlockOf<K> <= call_.n; first += kStridedBlockOf<K>) {
+      tail_group(first, kStridedBlockOf<K>, false, first);
     }
     return first;
   }
@@ -57,7 +56,7 @@ class Tails : protected BlockLoops<K, C> {
   // raising flags that the others alone would not. On a register without a marked lane
   // compute_in_full() makes what compute() makes. Only a kernel with compute_partial() makes its
   // registers as the last one is made.
-  [[gnu::noinline, gnu::flatten]] void strided_tail_in_registers(i64 first) const {
+  [[gnu::noinline, gnu::flatten]] void elements_in_registers(i64 first) const {
     const K kernel = kernel_;
     const C call = call_;
     for (; first + kWidth <= call.n; first += kWidth) {
@@ -70,11 +69,11 @@ class Tails : protected BlockLoops<K, C> {
       }
     }
     if (first < call.n && tail_together(first, call.n - first)) return;
-    strided_tail(first);
+    elements(first);
   }
 
   // The elements of a strided tail from `first` on, one at a time.
-  [[gnu::noinline, gnu::flatten]] void strided_tail(i64 first) const {
+  [[gnu::noinline, gnu::flatten]] void elements(i64 first) const {
     for (; first < call_.n; ++first) tail_group(first, 1, false, first);
   }
 
@@ -113,7 +112,7 @@ class Tails : protected BlockLoops<K, C> {
   // special lane is made again through the buffer, and the last, short register is padded. One
   // function, in which everything is inlined: a call for each register, with its copies of the
   // kernel and the call, would cost a short call as much as its blocks.
-  [[gnu::noinline, gnu::flatten]] void unit_tail(i64 done) const {
+  [[gnu::noinline, gnu::flatten]] void masked_groups(i64 done) const {
     const K kernel = kernel_;
     const C call = call_;
     i64 first = done;
@@ -130,13 +129,14 @@ class Tails : protected BlockLoops<K, C> {
     if (first < call.n) padded_group(first, call.n - first, done);
   }
 
-  // The unit form's tail from `done` on in groups of `width` elements, or in one of kRegisters
-  // registers.
-  template <int kRegisters = 1>
-  void padded_groups(i64 done, int width = kRegisters * kWidth) const {
-    for (i64 i = done; i < call_.n; i += width) {
-      padded_group<kRegisters>(i, std::min<i64>(call_.n - i, width), done);
-    }
+  // The unit form's tail one element at a time from `done` on.
+  void singles(i64 done) const {
+    for (i64 i = done; i < call_.n; ++i) padded_group(i, 1, done);
+  }
+
+  // The unit form's tail from `done` on in one group of a block's registers.
+  void padded_block(i64 done) const {
+    padded_group<K::kBlock / kWidth>(done, call_.n - done, done);
   }
 
  private:
@@ -200,8 +200,8 @@ class Tails : protected BlockLoops<K, C> {
         continue;
       }
       if (block.special()) [[unlikely]] {
-        for (int j = 0; j < kWidth; j += kStridedBlock) {
-          tail_group(first + j, kStridedBlock, false, first + j);
+        for (int j = 0; j < kWidth; j += kStridedBlockOf<K>) {
+          tail_group(first + j, kStridedBlockOf<K>, false, first + j);
         }
       } else {
         store_element_by_element(call, first, block);
@@ -284,8 +284,8 @@ class Tails : protected BlockLoops<K, C> {
   // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
   template <int kRegisters = 1>
   void padded_group(i64 first, int count, i64 done) const {
-    tail_group<kRegisters>(first, count, K::kTail == Tail::kFiller,
-                           K::kTail == Tail::kCopiesOfFirst ? done : first);
+    tail_group<kRegisters>(first, count, K::kPadding == Padding::kFiller,
+                           K::kPadding == Padding::kCopiesOfFirst ? done : first);
   }
 
   // `count` elements from `first` on in kRegisters registers, with the filler or copies of element

@@ -33,7 +33,7 @@ namespace zeb::vm {
 
 // How the whole blocks of a call are taken.
 enum class BlockLoop {
-  kSpecialRoutine,          // element by element, by the special routine
+  kBySpecialRoutine,        // element by element, by the special routine
   kSideBySide,              // each block in registers at once, stored after its lane test
   kThroughTheBuffer,        // each long block a slice at a time into the buffer
   kStoredAsMade,            // a slice at a time, each stored as it is made
@@ -42,32 +42,31 @@ enum class BlockLoop {
   kShortBlocksInRegisters,  // the same, a register of them at once
 };
 
-// How the elements after the last whole block are taken.
-enum class TailLoop {
-  kSpecialRoutine,       // element by element, by the special routine
-  kRegisters,            // unit: a register at a time, whole registers straight to r
-  kPaddedRegisters,      // unit: a register at a time, padded as the kernel says
-  kSingles,              // unit: an element at a time, padded as the kernel says
-  kOneGroup,             // unit: all in one padded group of a block's registers
-  kHalvings,             // unit: half a block, a quarter, and so on down to one element
-  kElements,             // strided: an element at a time, each in a register of copies of itself
-  kElementsAlone,        // strided: the same, without the buffer unless an element is special
-  kElementsInRegisters,  // strided: a register of elements at once
-};
-
 constexpr std::string_view name_of(BlockLoop loop) {
-  constexpr std::string_view kNames[] = {
-      "special routine",  "side by side", "through the buffer",       "stored as made",
-      "slices of blocks", "short blocks", "short blocks in registers"};
-  return kNames[int(loop)];
+  switch (loop) {
+    case BlockLoop::kBySpecialRoutine: return "by the special routine";
+    case BlockLoop::kSideBySide: return "side by side";
+    case BlockLoop::kThroughTheBuffer: return "through the buffer";
+    case BlockLoop::kStoredAsMade: return "stored as made";
+    case BlockLoop::kSlicesOfBlocks: return "slices of blocks";
+    case BlockLoop::kShortBlocks: return "short blocks";
+    case BlockLoop::kShortBlocksInRegisters: return "short blocks in registers";
+  }
+  return {};
 }
 
 constexpr std::string_view name_of(TailLoop loop) {
-  constexpr std::string_view kNames[] = {
-      "special routine", "registers",      "padded registers",
-      "singles",         "one group",      "halvings",
-      "elements",        "elements alone", "elements in registers"};
-  return kNames[int(loop)];
+  switch (loop) {
+    case TailLoop::kBySpecialRoutine: return "by the special routine";
+    case TailLoop::kMaskedGroups: return "masked groups";
+    case TailLoop::kHalvings: return "halvings";
+    case TailLoop::kSingles: return "singles";
+    case TailLoop::kPaddedBlock: return "padded block";
+    case TailLoop::kElements: return "elements";
+    case TailLoop::kElementsAlone: return "elements alone";
+    case TailLoop::kElementsInRegisters: return "elements in registers";
+  }
+  return {};
 }
 
 // The loops of one form, as its call will take them.
@@ -93,7 +92,6 @@ class Walk : Tails<K, C> {
   using Base::kMayReport;
   using Base::kResults;
   using Base::kSliceCount;
-  using Base::kStridedBlock;
   using Base::kWidth;
   using typename Base::A;
 
@@ -103,14 +101,14 @@ class Walk : Tails<K, C> {
 
   static constexpr BlockLoop block_loop(Layout layout, bool seen) {
     const bool unit = layout == Layout::kUnit;
-    const int count = unit ? K::kBlock : kStridedBlock;
+    const int count = unit ? K::kBlock : kStridedBlockOf<K>;
     if (!unit && count < kWidth) {
       // With two results, the blocks store the first of each of their elements before the second.
-      return K::kHasVectorPath && K::kTail != Tail::kCopiesOfFirst && kResults == 1 && !seen
+      return K::kHasVectorPath && K::kPadding != Padding::kCopiesOfFirst && kResults == 1 && !seen
                  ? BlockLoop::kShortBlocksInRegisters
                  : BlockLoop::kShortBlocks;
     }
-    if (!K::kHasVectorPath && !seen) return BlockLoop::kSpecialRoutine;
+    if (!K::kHasVectorPath && !seen) return BlockLoop::kBySpecialRoutine;
     if (Base::kChained || (count < kSliceCount && kSliceCount % count != 0)) {
       return BlockLoop::kSideBySide;
     }
@@ -132,21 +130,16 @@ class Walk : Tails<K, C> {
   }
 
   static constexpr TailLoop tail_loop(Layout layout, bool seen) {
-    if (K::kTail == Tail::kSpecial) return TailLoop::kSpecialRoutine;
-    if (layout == Layout::kStrided) {
-      // Without a vector path, an element alone is made and stored by its special routine.
-      if (!K::kHasVectorPath) return TailLoop::kSpecialRoutine;
-      if (K::kTailAlone) return TailLoop::kElementsAlone;
-      return K::kTail != Tail::kCopiesOfFirst && !seen ? TailLoop::kElementsInRegisters
-                                                       : TailLoop::kElements;
+    if (K::kTail == TailLoop::kBySpecialRoutine) return TailLoop::kBySpecialRoutine;
+    if (layout == Layout::kUnit) {
+      static_assert(K::kTail < TailLoop::kElements, "kTail names a tail of the unit form");
+      return K::kTail;
     }
-    switch (K::kTailGroups) {
-      case TailGroups::kHalvings: return TailLoop::kHalvings;
-      case TailGroups::kWhole: return TailLoop::kOneGroup;
-      case TailGroups::kSingles: return TailLoop::kSingles;
-      case TailGroups::kRegisters: break;
-    }
-    return K::kHasVectorPath ? TailLoop::kRegisters : TailLoop::kPaddedRegisters;
+    // Without a vector path, an element alone is made and stored by its special routine.
+    if (!K::kHasVectorPath) return TailLoop::kBySpecialRoutine;
+    if (K::kTailAlone) return TailLoop::kElementsAlone;
+    return K::kPadding != Padding::kCopiesOfFirst && !seen ? TailLoop::kElementsInRegisters
+                                                           : TailLoop::kElements;
   }
 
  public:
@@ -199,12 +192,12 @@ class Walk : Tails<K, C> {
     } else if constexpr (kLoop == BlockLoop::kShortBlocks) {
       return this->short_blocks();
     } else {
-      constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlock;
+      constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlockOf<K>;
       static_assert(kCount % kSliceCount == 0 || kCount < kSliceCount);
       const i64 end = call_.n - call_.n % kCount;
       if (end == 0) return 0;
-      if constexpr (kLoop == BlockLoop::kSpecialRoutine) {
-        this->one_by_one(0, end);
+      if constexpr (kLoop == BlockLoop::kBySpecialRoutine) {
+        this->by_special_routine(0, end);
       } else if constexpr (kLoop == BlockLoop::kSideBySide) {
         this->template side_by_side<kLayout, kCount>(end);
       } else if constexpr (kLoop == BlockLoop::kThroughTheBuffer) {
@@ -230,24 +223,22 @@ class Walk : Tails<K, C> {
 
   template <TailLoop kLoop>
   void tail(i64 done) const {
-    if constexpr (kLoop == TailLoop::kSpecialRoutine) {
-      this->one_by_one(done, call_.n);
-    } else if constexpr (kLoop == TailLoop::kRegisters) {
-      this->unit_tail(done);
-    } else if constexpr (kLoop == TailLoop::kPaddedRegisters) {
-      this->padded_groups(done);
-    } else if constexpr (kLoop == TailLoop::kSingles) {
-      this->padded_groups(done, 1);
-    } else if constexpr (kLoop == TailLoop::kOneGroup) {
-      this->template padded_groups<K::kBlock / kWidth>(done);
+    if constexpr (kLoop == TailLoop::kBySpecialRoutine) {
+      this->by_special_routine(done, call_.n);
+    } else if constexpr (kLoop == TailLoop::kMaskedGroups) {
+      this->masked_groups(done);
     } else if constexpr (kLoop == TailLoop::kHalvings) {
       this->halvings(done);
+    } else if constexpr (kLoop == TailLoop::kSingles) {
+      this->singles(done);
+    } else if constexpr (kLoop == TailLoop::kPaddedBlock) {
+      this->padded_block(done);
     } else if constexpr (kLoop == TailLoop::kElements) {
-      this->strided_tail(done);
+      this->elements(done);
     } else if constexpr (kLoop == TailLoop::kElementsAlone) {
       this->elements_alone(done);
     } else {
-      this->strided_tail_in_registers(done);
+      this->elements_in_registers(done);
     }
   }
 };

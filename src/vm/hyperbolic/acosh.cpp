@@ -18,7 +18,7 @@ constexpr double kDoubleRootSeries[] = {0x1.f800025de102fp-3, 0x1.1800013d9d428p
 
 template <class T>
 struct Acosh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
   static constexpr T kFiller = 2.5;
 
   static Mask<Vec<T>> is_special(Vec<T> x) {

@@ -44,7 +44,7 @@ HiLo<V> excess_over_one(V a) {
 
 template <class T, int kAccuracy, class V = Vec<T>>
 struct Asinh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> compute(V x) {
     const V a = abs(x);

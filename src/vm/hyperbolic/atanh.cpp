@@ -36,7 +36,7 @@ HiLo<V> quotient(V a) {
 
 template <class T, int kAccuracy, class V = Vec<T>>
 struct Atanh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> compute(V x) {
     constexpr T kTiny = by_precision<T>(0x1p-103f, 0x1p-970);  // the low parts would underflow

@@ -17,7 +17,7 @@ namespace {
 
 template <class T>
 struct Cosh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static ArqStatus special(T x, T& result) {
     if (is_finite(x)) return large_cosh(x, result);

@@ -17,7 +17,7 @@ namespace {
 
 template <class T>
 struct Sinh : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static ArqStatus special(T x, T& result) {
     if (!is_finite(x)) {
@@ -34,7 +34,7 @@ struct Sinh : Kernel<T> {
 struct DoubleHA : Sinh<double> {
   // Its blocks go two to a slice of four registers, which moves a few values through the stack and
   // still takes less time than a slice of two.
-  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4;
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow

@@ -83,7 +83,7 @@ struct Expansion {
 
 // The constant and linear terms are summed in two parts.
 struct DoubleHA : Tanh<double> {
-  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4;
   static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static Lanes<f64x2> compute(f64x2 x) {
@@ -102,7 +102,7 @@ struct DoubleHA : Tanh<double> {
 
 // Also serves EP.
 struct DoubleLA : Tanh<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static Lanes<f64x2> compute(f64x2 x) {

@@ -17,7 +17,7 @@ namespace {
 
 template <class T>
 struct Atan : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static void special(T x, T& result) { result = scalar_atan2(x, T{1}); }
 };
@@ -43,7 +43,7 @@ struct FloatEP : Atan<float> {
 };
 
 struct DoubleEP : Atan<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static Lanes<f64x2> compute(f64x2 x) {
     // The estimate cuts a NaN's payload, which then passes on from its product with a.
@@ -56,7 +56,7 @@ struct DoubleEP : Atan<double> {
 // ---- LA. Every lane is served. ----
 
 struct FloatLA : Kernel<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   static constexpr int kRegistersAtOnce = 2;  // four would move values through the stack
 
   static f32x4 compute(f32x4 x) {
@@ -103,7 +103,7 @@ struct FloatHA : Atan<float> {
 
 // A denominator beyond the floats has the seed 0, which leaves π/2.
 struct DoubleHA : Atan<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   static constexpr AtanWindow<double> kWindow{kNarrowAtanWindow<double>.smallest,
                                               kWideAtanWindow<double>.limit};
 

@@ -15,7 +15,7 @@ namespace {
 
 template <class T, class Method, class V = Vec<T>>
 struct Atan2 : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> compute(V y, V x) { return Method::compute(y, x); }
 

@@ -44,7 +44,7 @@ constexpr auto& float_ep = rough_power<kCentredLnLA>;
 
 template <class T, auto& kVectorPath, ArqStatus (&kSpecial)(T, T, T&)>
 struct Power : Kernel<T> {
-  static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<Vec<T>> compute(Vec<T> x, Vec<T> y) { return kVectorPath(x, y); }
   static ArqStatus special(T x, T y, T& result) { return kSpecial(x, y, result); }

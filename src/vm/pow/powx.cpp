@@ -36,7 +36,7 @@ constexpr float kCentredLnOfPowx[] = {0x1.566a18p-3f,  -0x1.84968cp-3f, 0x1.96c5
 
 template <class T, int kSlot>
 struct General : Kernel<T> {
-  static constexpr int kBlock = (kSlot == ARQ_SLOT_EP ? 8 : 4) * kLanes<T>, kStridedBlock = kBlock;
+  static constexpr int kBlock = (kSlot == ARQ_SLOT_EP ? 8 : 4) * kLanes<T>;
   // Float EP computes its whole block at once, as Pow does.
   static constexpr int kRegistersAtOnce = kSlot == ARQ_SLOT_EP ? by_precision<T>(8, 4) : 4;
 

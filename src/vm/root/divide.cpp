@@ -75,7 +75,7 @@ using DivEP = DoubleRefined<quick_reciprocal, 8>;
 
 // In flush mode the strided forms also report a subnormal divisor.
 struct DivStridedHA : Division<double> {
-  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4;
   static constexpr const char* kName = "vdDivI";
 
   static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
@@ -84,7 +84,7 @@ struct DivStridedHA : Division<double> {
 };
 
 struct InvStridedHA : Division<double> {
-  static constexpr int kBlock = 4, kStridedBlock = kBlock;
+  static constexpr int kBlock = 4;
   static constexpr const char* kName = "vdInvI";
 
   static Lanes<f64x2> compute(f64x2 b) { return DivStridedHA::compute(splat<f64x2>(1), b); }
@@ -92,12 +92,12 @@ struct InvStridedHA : Division<double> {
 
 // The correctly rounded forms store each pair before they report its zeros.
 struct InlineHA : Kernel<double> {
-  static constexpr int kBlock = 2, kStridedBlock = kBlock;
+  static constexpr int kBlock = 2;
   static constexpr ArqStatus kInlineReport = ARQ_SINGULARITY;
 };
 
 struct InvHA : InlineHA {
-  static constexpr Tail kTail = Tail::kCopies;
+  static constexpr Padding kPadding = Padding::kCopies;
   using Strided = InvStridedHA;
 
   static Lanes<f64x2> compute(f64x2 b) { return {1.0 / b, same_bits(abs(b), f64x2{})}; }

@@ -67,7 +67,7 @@ struct FloatEP : FloatLA {};
 
 // In flush mode the square of a huge argument's estimate would be lost.
 struct FloatHA : InvSqrt<float> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
   // Strided blocks two registers at a time: four side by side took a twentieth longer.
   using Strided = WithRegistersAtOnce<FloatHA, 2>;
 
@@ -85,7 +85,7 @@ struct FloatHA : InvSqrt<float> {
 };
 
 struct DoubleInvSqrt : InvSqrt<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   u32 limit;
 

@@ -117,7 +117,7 @@ struct DoubleEP : Pow3o2<double> {
 };
 
 struct DoubleLA : Pow3o2<double> {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   static Lanes<f64x2> compute(f64x2 x) {
     return {estimated_root(x).improved().g * x, out_of_range(x)};
@@ -125,7 +125,7 @@ struct DoubleLA : Pow3o2<double> {
 };
 
 struct DoubleHA : Pow3o2<double> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
   // Two registers a slice, one slice a turn of the loop: four, or two slices copied one after the
   // other, move values through the stack.
   static constexpr int kRegistersAtOnce = 2;

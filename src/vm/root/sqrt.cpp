@@ -95,7 +95,7 @@ struct DoubleEP : DoubleSqrt {
 };
 
 struct DoubleLA : DoubleSqrt {
-  static constexpr int kBlock = 16, kStridedBlock = kBlock;
+  static constexpr int kBlock = 16;
 
   using DoubleSqrt::DoubleSqrt;
 

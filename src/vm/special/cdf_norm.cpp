@@ -28,7 +28,7 @@ struct Normal {
 
 // The lower accuracies in double precision have polynomials of their own, in u = n d and d^2.
 struct DoubleFast : TailKernel<double, Normal<double>> {
-  static constexpr int kBlock = 8, kStridedBlock = kBlock;
+  static constexpr int kBlock = 8;
 
   static Lanes<f64x2> from_series(f64x2 x, u64x2 row, f64x2 d, f64x2 s) {
     const auto [value, density] = gather(ArqDCdfNormNodesLA, row);

@@ -38,7 +38,7 @@ double series_tail(double p) { return CdfNormInvTail(p); }
 
 template <const auto& kTable, class T>
 struct StridedCdfNormInv : Kernel<T> {
-  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = kBlock;
+  static constexpr int kBlock = by_precision<T>(8, 4);
   static constexpr const char* kName = by_precision<T>("vsCdfNormInvI", "vdCdfNormInvI");
 
   static auto compute(Vec<T> p) {
@@ -56,8 +56,8 @@ template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct CdfNormInv : Kernel<T> {
   using Strided = StridedCdfNormInv<kTable, T>;
   static constexpr Sse kSse = Sse::kMaskOnly;
-  static constexpr Tail kTail = Tail::kCopies;
-  static constexpr TailGroups kTailGroups = TailGroups::kHalvings;
+  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr TailLoop kTail = TailLoop::kHalvings;
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static auto compute(Vec<T> p) {

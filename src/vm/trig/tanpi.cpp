@@ -57,7 +57,7 @@ V tanpi_by_fraction(V a, V x) {
 
 template <class T, class V = Vec<T>>
 struct TanpiHA : Kernel<T> {
-  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = kBlock;
+  static constexpr int kBlock = by_precision<T>(8, 4);
 
   static Lanes<V> compute(V x) {
     const auto [node, r] =

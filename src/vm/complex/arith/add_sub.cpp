@@ -20,7 +20,7 @@ constexpr auto kSub = [](auto a, auto b) { return a - b; };
 template <class T, auto kOperation, class V = Vec<Part<T>>>
 struct EP : Kernel<T> {
   static constexpr bool kInterleaved = true;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
   static constexpr bool kTailAlone = true;
 
   static Interleaved<V> compute(Interleaved<V> a, Interleaved<V> b) {

@@ -16,7 +16,7 @@ using Floats = Complex<f32x4>;
 
 struct HA : Kernel<ComplexFloat> {
   static constexpr int kBlock = 4;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Floats> compute(Floats a, Floats b) {
     return special_unless_finite(parts_in_double(a, b, [](auto x, auto y) {
@@ -58,7 +58,7 @@ struct StridedEP : Kernel<ComplexFloat> {
   // two, copied one after the other, lose in calls that stay in the cache what they gain.
   static constexpr int kRegistersAtOnce = 2;
   static constexpr bool kSlicesInALoop = true;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Floats compute(Floats a, Floats b) { return parts_in_double(a, b, kStridedEstimate); }
 };
@@ -66,7 +66,7 @@ struct StridedEP : Kernel<ComplexFloat> {
 struct EP : Kernel<ComplexFloat> {
   using Strided = StridedEP;
   static constexpr int kBlock = 16;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Floats compute(Floats a, Floats b) { return kUnitEstimate(a, b); }
 };

@@ -68,7 +68,7 @@ struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
   // One register at a time: two move their values through the stack, and take longer in every form.
   static constexpr int kRegistersAtOnce = 1;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> a, Complex<f64x2> b) {
     constexpr double kLimit = 0x1.306fep+471;  // the quotient and all steps to it stay finite

@@ -22,7 +22,7 @@ ComplexFloat careful_product(ComplexFloat a, ComplexFloat b) {
 
 struct HA : Kernel<ComplexFloat> {
   static constexpr int kBlock = 4, kStridedBlock = 2;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> a, Complex<f32x4> b) {
     return special_unless_finite(

@@ -57,7 +57,7 @@ ComplexDouble product_of_any(ComplexDouble a, ComplexDouble b) {
 
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
   static constexpr double kLimit = 0x1.6a09ep+510;  // products stay below 2^1021
 
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
@@ -128,8 +128,8 @@ struct ByConjHA : Kernel<ComplexDouble> {
   // Blocks of two pairs. The tail is one more block, in which the last element of three is paired
   // with the first, whose parts count in its range test.
   static constexpr int kBlock = 4;
-  static constexpr Tail kTail = Tail::kCopiesOfFirst;
-  static constexpr TailGroups kTailGroups = TailGroups::kWhole;
+  static constexpr Padding kPadding = Padding::kCopiesOfFirst;
+  static constexpr TailLoop kTail = TailLoop::kPaddedBlock;
   static constexpr ArqStatus kInlineReport = ARQ_OVERFLOW;
 
   // The terms are added in pairs, whose sums may round: the error is not always exact.

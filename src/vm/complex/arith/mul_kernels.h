@@ -10,7 +10,7 @@ namespace zeb::vm {
 // kCareful computes the element again.
 template <class T, T kCareful(T, T), class V = Vec<Part<T>>>
 struct MulEP : Kernel<T> {
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Complex<V>> compute(Complex<V> a, Complex<V> b) {
     const auto survives = [](V part, V term) {

@@ -15,7 +15,7 @@ namespace {
 template <class T>
 struct Abs : Kernel<ComplexOf<T>, T> {
   static constexpr int kBlock = 8 * kLanes<T>;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static void special(ComplexOf<T> z, T& result) { result = hypot_scalar(z.re, z.im); }
 };

@@ -23,7 +23,7 @@ struct DoubleHA {
 template <class T, class Method, class V = Vec<T>>
 struct Arg : Kernel<ComplexOf<T>, T> {
   static constexpr int kBlock = 4 * kLanes<T>;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<V> compute(Complex<V> z) { return Method::compute(z.im, z.re); }
 

@@ -15,7 +15,7 @@ namespace {
 template <class SinCos, class T = typename SinCos::Argument, class V = Vec<T>>
 struct Cis : Kernel<T, ComplexOf<T>> {
   static constexpr int kBlock = 4 * kLanes<T>;
-  static constexpr TailGroups kTailGroups = TailGroups::kSingles;
+  static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Complex<V>> as_complex(Lanes<Pair<V>> lanes) {
     const auto [sin, cos] = lanes.value;
