@@ -248,7 +248,10 @@ where the sweep found 3.02; the HA figure of double Tan is that of the argument 
 complex Mul and MulByConj are those of a part that a product of parts makes infinite by overflowing
 while the exact part is finite: its error stays just below 2^23 ulp in float and 2^52 in double.
 
-Kernels that start from the processor's reciprocal estimates differ a little between processors.
+Kernels that start from the processor's estimates of reciprocals and inverse square roots err
+otherwise on another maker's processors, whose estimates differ. Each figure is the highest found
+on an AMD EPYC or an Intel Xeon, and the kernel's file names the maker where it is Intel's: so far
+the double arcsines', whose root path's series leaves more of Intel's coarser inverse-root estimate.
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
 
 Complex Pow and Powx in double round b ln a to double before the exponential, and an absolute error
@@ -418,7 +421,7 @@ def published(rows):
 def worst_cases():
     """{(function, accuracy): (figure, numbers)} of the highest worst case of each in the test."""
     case = re.compile(r"\{VM\((\w+)\),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*\{([^{}]*)\},"
-                      r"\s*([\d.]+)(?:,\s*false)?\s*\}")
+                      r"\s*([\d.]+)(?:,\s*(?:true|false))?(?:,\s*Maker::k\w+)?\s*\}")
     highest = {}
     for name, accuracy, element, figure in case.findall(WORST.read_text()):
         if float(figure) > highest.get((name, accuracy), (-1,))[0]:

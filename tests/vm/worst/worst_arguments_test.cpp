@@ -5,9 +5,11 @@
 #include <cpuid.h>
 #include <mpc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "support/vm_errors.h"
@@ -18,13 +20,21 @@
 namespace zeb::test {
 namespace {
 
+// The makers whose processors a search ran on. Many kernels start from the processor's estimates of
+// reciprocals and inverse square roots, which makers compute otherwise, so that one argument gives
+// other errors on another maker's processors.
+enum class Maker { kAmd, kIntel };
+
 struct WorstCase {
   Function function;
   Reference reference;
   int slot;
   Numbers arguments;
-  double figure;        // as the page gives it, to hundredths
-  bool reached = true;  // false where the figure is a bound in closed form, above what was found
+  double figure;  // the error there on the maker's processors, to hundredths
+  // false where the figure is above what was found: a bound in closed form, or a search's figure
+  // known to fewer digits than hundredths
+  bool reached = true;
+  Maker found_on = Maker::kAmd;
 };
 
 // Exact references of the functions that MPFR has no single call for, at the result's precision
@@ -153,12 +163,26 @@ const WorstCase kWorstCases[] = {
     {VM(dAsin), mpfr_asin, ARQ_SLOT_LA, {0x1.02b7934563ce7p-1}, 3.03},
     {VM(dAsin), mpfr_asin, ARQ_SLOT_LA, {0x1.04c82f8a9d7e3p-1}, 3.05},
     {VM(dAsin), mpfr_asin, ARQ_SLOT_EP, {0x1.0000007e517bcp-1}, 4740081.27},
+    // Intel's inverse-root estimate is coarser, and the series of the root path, cut short for
+    // AMD's, leaves more of it: 5.04e6 ulp was found in EP, and 6.42e6 for Asinpi.
+    {VM(dAsin), mpfr_asin, ARQ_SLOT_HA, {-0x1.0000d5cd56d08p-1}, 0.91, true, Maker::kIntel},
+    {VM(dAsin), mpfr_asin, ARQ_SLOT_LA, {0x1.0001dfb8e57ffp-1}, 3.36, true, Maker::kIntel},
+    {VM(dAsin), mpfr_asin, ARQ_SLOT_EP, {-0x1.0000007e3524ap-1}, 5050000.00, false, Maker::kIntel},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_HA, {-0x1.000000908bf9dp-9}, 0.86},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_LA, {0x1.fffec143494a3p-12}, 3.56},
     {VM(dAsinh), mpfr_asinh, ARQ_SLOT_EP, {0x1.fffec143494a3p-12}, 3.56},
     {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_HA, {-0x1.000040b9b6fdp-1}, 0.99},
     {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_LA, {-0x1.6359c29aef9c7p-1}, 3.94},
     {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_EP, {-0x1.0000007782501p-1}, 6035258.87},
+    {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_HA, {-0x1.0000b5a6387bbp-1}, 1.01, true, Maker::kIntel},
+    {VM(dAsinpi), mpfr_asinpi, ARQ_SLOT_LA, {-0x1.0000b679897d1p-1}, 4.39, true, Maker::kIntel},
+    {VM(dAsinpi),
+     mpfr_asinpi,
+     ARQ_SLOT_EP,
+     {-0x1.0000007e42261p-1},
+     6430000.00,
+     false,
+     Maker::kIntel},
     {VM(dAtan), mpfr_atan, ARQ_SLOT_HA, {0x1.be3f34b750eb2p-2}, 0.69},
     {VM(dAtan), mpfr_atan, ARQ_SLOT_LA, {0x1.00000a9dfe35p-3}, 2.63},
     {VM(dAtan), mpfr_atan, ARQ_SLOT_EP, {-0x1.ffffff3a0301ep-19}, 21649339.34},
@@ -578,24 +602,37 @@ const WorstCase kWorstCases[] = {
      0.71},
 };
 
-// The searches that found these arguments ran on AMD processors. Many kernels start from the
-// processor's estimates of reciprocals and inverse square roots, which other makers compute
-// otherwise, so that elsewhere their arguments give other errors: none may pass its figure, but
-// they need not reach it.
-bool has_the_searches_estimates() {
+std::optional<Maker> maker_of_this_processor() {
   unsigned level, vendor[3];
   __cpuid(0, level, vendor[0], vendor[2], vendor[1]);
-  return std::memcmp(vendor, "AuthenticAMD", sizeof vendor) == 0;
+  if (std::memcmp(vendor, "AuthenticAMD", sizeof vendor) == 0) return Maker::kAmd;
+  if (std::memcmp(vendor, "GenuineIntel", sizeof vendor) == 0) return Maker::kIntel;
+  return std::nullopt;
 }
 
+// What the page gives: the highest figure of the function and accuracy, whichever maker's.
+double page_figure(const WorstCase& worst) {
+  double highest = 0;
+  for (const WorstCase& other : kWorstCases) {
+    if (other.function.name == worst.function.name && other.slot == worst.slot) {
+      highest = std::max(highest, other.figure);
+    }
+  }
+  return highest;
+}
+
+// No argument passes the page on any processor, and on the maker's where its search ran each comes
+// out at its own figure.
 TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
-  const bool to_be_reached = has_the_searches_estimates();
+  const std::optional<Maker> maker = maker_of_this_processor();
   for (const WorstCase& worst : kWorstCases) {
     const double error = error_at(worst);
     SCOPED_TRACE(worst.function.name + Form{worst.slot}.text());
+    EXPECT_LE(error, page_figure(worst) + 0.005);
+    if (maker != worst.found_on) continue;
     EXPECT_LE(error, worst.figure + 0.005);
     // Beyond 2^50 a hundredth is below the spacing of the doubles, and the figure is the error.
-    if (worst.reached && to_be_reached) {
+    if (worst.reached) {
       EXPECT_GE(error, worst.figure - 0.01);
     }
   }
