@@ -108,11 +108,12 @@ class X87Guard : NonCopyable {
   void keep_flags(u16 flags) { kept_ |= flags; }
 
  private:
-  // A flag of our own arithmetic that the caller has unmasked would trap at its next instruction.
+  // A flag of our own arithmetic that the caller has unmasked would trap at its next x87
+  // instruction, far from its cause, so it is cleared; the caller sees the others.
   [[gnu::noinline]] void restore() const {
-    if (read_x87_flags() & ~kept_ & ~saved_) {
+    if (const u16 trapping = read_x87_flags() & ~kept_ & ~saved_) {
       X87Environment environment = X87Environment::store();
-      environment.status &= ~kAllFlags | kept_;
+      environment.status &= ~trapping;
       environment.load();
     }
     write_x87_control(saved_);

@@ -57,14 +57,16 @@ TEST(Report, CutsALongName) {
 }
 
 // Divides by zero on the x87 unit, and reports an overflow.
+// Raises the flags of a division by zero and of an inexact one in the x87 unit, and reports.
 struct X87Divider : ScalarKernel<double> {
   static ArqStatus special(double x, double& result) {
-    result = static_cast<double>(opaque(Float80{1}) / x);
+    result = static_cast<double>(opaque(Float80{1}) / x + opaque(Float80{1}) / 3);
     return ARQ_OVERFLOW;
   }
 };
 
-TEST(X87, OwnFlagsDoNotTrapInTheCallerButReportedOnesStay) {
+// Only the flag that the caller unmasked is cleared: inexact, masked, stays.
+TEST(X87, OwnFlagsDoNotTrapInTheCallerButOthersStay) {
   _arqSetMode(ARQ_ERRMODE_EXCEPT);
   const u16 saved = read_x87_control(), trapping = saved & ~kDivideByZeroFlag;
   clear_x87_flags();
@@ -75,7 +77,7 @@ TEST(X87, OwnFlagsDoNotTrapInTheCallerButReportedOnesStay) {
   discard(opaque(Float80{1}) + 1);
   write_x87_control(saved);
   EXPECT_EQ(control, trapping);
-  EXPECT_EQ(flags, kOverflowFlag);
+  EXPECT_EQ(flags, kOverflowFlag | kInexactFlag);
 }
 
 }  // namespace
