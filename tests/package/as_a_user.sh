@@ -31,13 +31,14 @@ run() {
   fi
 }
 
-# An outside project asks for version 1.0 of the package, and builds and runs an example with it.
+# An outside project asks for version 1.0 of the package, and builds and runs the program of the
+# fitting guide with it.
 # A toolchain for Windows searches only its own root for packages, so it is told where this one is.
 check_cmake_package() {
   local where=(-DCMAKE_PREFIX_PATH="$prefix")
   ! for_windows || where=(-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZeb_DIR="$prefix/$libdir/cmake/Zeb")
   configure -S "$source/tests/package/outside" -B "$work/outside" -DCMAKE_C_COMPILER="$CC" \
-    "${where[@]}" && "$CMAKE" --build "$work/outside" >"$work/log" 2>&1 &&
+    -DPROGRAM="$build/examples/fitting.c" "${where[@]}" && "$CMAKE" --build "$work/outside" >"$work/log" 2>&1 &&
     run "$work/outside/outside$program_suffix" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "the CMake package"; }
 }
@@ -48,13 +49,13 @@ check_versions() {
     -DINSTALLED="$version" || { cat "$work/log"; fail "the package's version"; }
 }
 
-# Each example, built with nothing but what pkg-config gives, runs from the prefix.
+# Each guide's program, built with nothing but what pkg-config gives, runs from the prefix.
 check_pkg_config() {
   export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
   [[ $(pkg-config --modversion zeb) == "$version" ]] || fail "zeb.pc has not version $version"
   local flags example program
   read -ra flags < <(pkg-config --cflags --libs zeb)
-  for example in "$source"/examples/*.c; do
+  for example in "$build"/examples/*.c; do
     program=$work/$(basename "$example" .c)$program_suffix
     "$CC" "$example" "${flags[@]}" -lm -o "$program" && run "$program" >/dev/null ||
       fail "$example with pkg-config's flags: ${flags[*]}"
