@@ -206,13 +206,29 @@ check_dev_refusals() {
     "./dev bench old a b"
       "./dev bench: b is not an argument that it takes"
     "ZEB_JOBS=abc ./dev test rng"
-      "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs, 1 or more"
+      "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs from 1 to 1024"
     "ZEB_JOBS=0 ./dev build"
-      "./dev build: ZEB_JOBS is '0', where it should be a number of jobs, 1 or more"
+      "./dev build: ZEB_JOBS is '0', where it should be a number of jobs from 1 to 1024"
+    "ZEB_JOBS=99999999999999999999 ./dev build"
+      "./dev build: ZEB_JOBS is '99999999999999999999', where it should be a number of jobs from 1"
+    "./dev test windows_digest"
+      "./dev test: windows_digest is a test of the DLL, which ./dev windows windows_digest runs"
   )
   : >"$work/started"
   refused "$source" "$stubs" "${cases[@]}"
   [[ ! -s $work/started ]] || fail "a refused command started $(sort -u "$work/started" | xargs)"
+}
+
+# Run through a link, ./dev works in the checkout, and refuses an unknown folder as it does when run
+# directly, with the list of folders, which has none of the tests of the DLL alone.
+check_dev_link() {
+  local link=$work/link direct linked
+  mkdir -p "$link" && ln -sfn "$source/dev" "$link/dev"
+  direct=$(cd "$source" && PATH=$stubs:$PATH ./dev test nosuchfolder 2>&1 <&-)
+  linked=$(cd "$link" && PATH=$stubs:$PATH ./dev test nosuchfolder 2>&1 <&-)
+  [[ $direct == *"the folders are: "[a-z]* && $direct != *windows_* ]] ||
+    fail "./dev test nosuchfolder says $(head -c 300 <<<"$direct")"
+  [[ $linked == "$direct" ]] || fail "link/dev test nosuchfolder says $(head -c 300 <<<"$linked")"
 }
 
 # Where a regular expression selects no function of a sweep or no benchmark, which only a build
@@ -322,8 +338,8 @@ make_stubs
   fail "the install"
   exit 1
 }
-checks=(dev_help dev_refusals dev_names dev_packages cmake_package versions pkg_config headers
-  libraries)
+checks=(dev_help dev_refusals dev_link dev_names dev_packages cmake_package versions pkg_config
+  headers libraries)
 ! for_windows || checks=(cmake_package versions pkg_config headers dlls)
 for check in "${checks[@]/#/check_}"; do
   before=$failures

@@ -438,8 +438,8 @@ def write_page(results):
     other = [case for case in cases if case.section != "vm"]
     (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
     held = results.get("processors", os.cpu_count())
-    runner = "`./dev bench numpy`" if any(case.threaded for case in other) else \
-        "`tools/reports/beside_numpy.py --one-thread`, which `./dev bench numpy` runs without the flag,"
+    runner = "`./dev bench numpy`" if not any(case.threaded for case in other) else \
+        "`tools/reports/beside_numpy.py`, which `./dev bench numpy` runs with `--one-thread`,"
     threads = "numpy and scipy run these routines on one thread, so its time stands beside both of ours."
     if held < os.cpu_count():
         threads = f"The run was held to {held} of them by `taskset`. " + (
