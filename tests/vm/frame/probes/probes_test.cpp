@@ -56,7 +56,6 @@ TEST(Report, CutsALongName) {
   EXPECT_EQ(name, std::string(47, 'x'));
 }
 
-// Divides by zero on the x87 unit, and reports an overflow.
 // Raises the flags of a division by zero and of an inexact one in the x87 unit, and reports.
 struct X87Divider : ScalarKernel<double> {
   static ArqStatus special(double x, double& result) {
