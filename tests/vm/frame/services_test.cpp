@@ -43,6 +43,9 @@ TEST(Mode, StartsAsTheEnvironmentSays) {
                                  "ARQ_EP,,ARQ_LA",
                                  "ARQ_EPS",
                                  "ARQ_EP,ARQ_FAST",
+                                 "ARQ_LA,ARQ_FLUSH_ON",
+                                 "ARQ_LA, ARQ_ERRMODE_STDERR",
+                                 "ARQ_la",
                                  repeated("ARQ_LA,", 34) + "ARQ_ERRMODE_NOERR,ARQ_EP",
                                  ""};
   for (const std::string& value : refused) EXPECT_EQ(mode_under(value), 0x1A02u) << value;
