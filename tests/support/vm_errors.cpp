@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,35 @@
 namespace zeb::test {
 
 namespace {
+
+inline constexpr int kModulusGuard = 32;
+
+// The exponent e of the binade [2^(e - 1), 2^e) of a result, or of a complex one's modulus, found
+// in `modulus`, which holds kModulusGuard bits beyond the type's; LONG_MAX for an infinity, and
+// LONG_MIN for zero or NaN. A real result, rounded once from the exact one, is a power of two only
+// where that is, and rounded toward zero keeps its binade. A complex one's parts are each rounded,
+// 40 bits beyond the type, so that its modulus may lie a relative 2^-(digits + 39) to either side
+// of the exact one: often just below a power of two where the exact one is that power, as every
+// result of CIS is. Rounded to nearest at kModulusGuard bits beyond the type, a modulus within
+// 2^-(digits + kModulusGuard + 1) below a power of two takes that power's binade, and one farther
+// below keeps its own. The modulus lies between the larger part and √2 times it, in that part's
+// binade when its leading bits are below √(1/2).
+long exponent_of_result(const Function& f, mpc_t z, mpfr_ptr modulus) {
+  const mpfr_srcptr re = mpc_realref(z), im = mpc_imagref(z);
+  const mpfr_srcptr larger = mpfr_cmpabs(re, im) >= 0 ? re : im;
+  long exponent;
+  if (f.result_parts == 1) {
+    mpfr_set(modulus, re, MPFR_RNDZ);
+  } else if (mpfr_regular_p(larger) &&
+             std::abs(mpfr_get_d_2exp(&exponent, larger, MPFR_RNDZ)) < 0.7071) {
+    mpfr_set_ui_2exp(modulus, 1, exponent - 1, MPFR_RNDN);
+  } else {
+    mpc_abs(modulus, z, MPFR_RNDN);
+  }
+  if (mpfr_inf_p(modulus)) return LONG_MAX;
+  if (!mpfr_regular_p(modulus)) return LONG_MIN;
+  return mpfr_get_exp(modulus);
+}
 
 // The exact results of one element, and the distance of computed ones from them.
 class Judge : NonCopyable {
@@ -28,7 +58,7 @@ class Judge : NonCopyable {
     for (mpc_t& z : exact_) mpc_init2(z, digits_ + 40);
     for (mpc_t& z : rough_) mpc_init2(z, kRoughDigits);
     mpfr_init2(scratch_, 128);
-    mpfr_init2(modulus_, kModulusDigits);
+    mpfr_init2(modulus_, digits_ + kModulusGuard);
     mpfr_init2(rough_modulus_, kRoughDigits);
   }
 
@@ -169,24 +199,9 @@ class Judge : NonCopyable {
     return true;
   }
 
-  // Rounded toward zero, the modulus keeps the binade of the exact one at any precision. The
-  // modulus lies between the larger part and √2 times it, in that part's binade when its leading
-  // bits are below √(1/2).
   i64 exponent_of_modulus(mpc_t z) {
-    const mpfr_srcptr re = mpc_realref(z), im = mpc_imagref(z);
-    const mpfr_srcptr larger = mpfr_cmpabs(re, im) >= 0 ? re : im;
-    long exponent;
-    if (f_.result_parts == 1) {
-      mpfr_set(modulus_, re, MPFR_RNDZ);
-    } else if (mpfr_regular_p(larger) &&
-               std::abs(mpfr_get_d_2exp(&exponent, larger, MPFR_RNDZ)) < 0.7071) {
-      mpfr_set_ui_2exp(modulus_, 1, exponent - 1, MPFR_RNDN);
-    } else {
-      mpc_abs(modulus_, z, MPFR_RNDZ);
-    }
-    if (mpfr_inf_p(modulus_)) return max_exponent_;
-    if (!mpfr_regular_p(modulus_)) return min_exponent_;
-    return std::max<i64>(mpfr_get_exp(modulus_), min_exponent_);
+    const long exponent = exponent_of_result(f_, z, modulus_);
+    return exponent == LONG_MAX ? max_exponent_ : std::max<i64>(exponent, min_exponent_);
   }
 
   // An exact part that is zero or a normal double well above the subnormals is the sum of two
@@ -236,7 +251,7 @@ class Judge : NonCopyable {
     return std::abs(mpfr_get_d(scratch_, MPFR_RNDN));
   }
 
-  static constexpr int kRoughDigits = 64, kModulusDigits = 8;
+  static constexpr int kRoughDigits = 64;
 
   const Function& f_;
   const Reference& reference_;
@@ -369,8 +384,9 @@ double farthest_rough_distance(const Function& f, const Reference& reference,
     mpc_init2(exact[k], digits + 40);
     mpc_init2(rough[k], 64);
   }
-  mpfr_t modulus, difference;
+  mpfr_t modulus, difference, binade;
   mpfr_inits2(256, modulus, difference, nullptr);
+  mpfr_init2(binade, digits + kModulusGuard);
   const auto part = [](mpc_t w, int p) { return p ? mpc_imagref(w) : mpc_realref(w); };
   double farthest = 0;
   for (size_t i = 0; i < arguments.size(); i += f.argument_numbers()) {
@@ -383,12 +399,8 @@ double farthest_rough_distance(const Function& f, const Reference& reference,
     if (!taken) continue;
     reference(exact, z);
     for (int k = 0; k < f.results; ++k) {
-      if (f.result_parts == 1) {
-        mpfr_abs(modulus, part(exact[k], 0), MPFR_RNDZ);
-      } else {
-        mpc_abs(modulus, exact[k], MPFR_RNDZ);
-      }
-      const long last_place = std::max<long>(mpfr_get_exp(modulus), min_exponent) - digits;
+      const long exponent = exponent_of_result(f, exact[k], binade);
+      const long last_place = std::max(exponent, min_exponent) - digits;
       double squares = 0;
       for (int p = 0; p < f.result_parts; ++p) {
         mpfr_sub(difference, part(rough[k], p), part(exact[k], p), MPFR_RNDN);
@@ -398,7 +410,7 @@ double farthest_rough_distance(const Function& f, const Reference& reference,
       farthest = std::max(farthest, std::sqrt(squares));
     }
   }
-  mpfr_clears(modulus, difference, nullptr);
+  mpfr_clears(modulus, difference, binade, nullptr);
   for (int k = 0; k < 2; ++k) {
     for (const mpc_ptr w : {z[k], exact[k], rough[k]}) mpc_clear(w);
   }

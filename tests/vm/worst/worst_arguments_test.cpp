@@ -510,7 +510,7 @@ const WorstCase kWorstCases[] = {
      {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
      0.71},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
-    {VM(zCIS), exact_cis, ARQ_SLOT_LA, {-0x1.e787c8acc8ed8p-4}, 3.70},
+    {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},

@@ -1,12 +1,12 @@
 // CIS: cos x + i sin x. These are the kernels of SinCos, with their two results stored as one
 // complex element and their reports dropped.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
-//   cCIS HA 0.78 at (-0x1.144b54p+1)
-//   cCIS LA 2.87 at (0x1.194614p+13)
-//   cCIS EP 11.7 bits at (0x1.3277b4p+3)
-//   zCIS HA 0.71 at (0x1.926212ffed55ap+10)
-//   zCIS LA 3.70 at (-0x1.e787c8acc8ed8p-4)
-//   zCIS EP 26.1 bits at (-0x1.c11df81873f3p-5)
+//   cCIS HA 0.40 at (-0x1.d1a602p+2)
+//   cCIS LA 1.44 at (0x1.f1f266p+2)
+//   cCIS EP 12.7 bits at (0x1.fbd944p+12)
+//   zCIS HA 0.36 at (0x1.9374e995691c7p+38)
+//   zCIS LA 1.87 at (0x1.1ad5d78b493dfp+19)
+//   zCIS EP 27.1 bits at (-0x1.84168f54dbacap+0)
 #include "vm/trig/sincos_kernels.h"
 
 namespace zeb::vm {
