@@ -259,8 +259,8 @@ ZEB_API QlxStatus _qlxsRngWeibull(int32_t method, StreamState* stream, int32_t n
 ZEB_API QlxStatus _qlxdRngWeibull(int32_t method, StreamState* stream, int32_t n, double* r,
                                   double alpha, double a, double beta);
 
-/* X has a density proportional to x^(alpha-1) e^-x, alpha > 0. On [a, inf). Caches if alpha > 1.
- * NaN if alpha is negative or NaN. */
+/* X has a density proportional to x^(alpha-1) e^-x, alpha > 0. On [a, inf), a variate beyond the
+ * largest number being that number. Caches if alpha > 1. NaN if alpha is negative or NaN. */
 ZEB_API QlxStatus _qlxsRngGamma(int32_t method, StreamState* stream, int32_t n, float* r,
                                 float alpha, float a, float beta);
 ZEB_API QlxStatus _qlxdRngGamma(int32_t method, StreamState* stream, int32_t n, double* r,

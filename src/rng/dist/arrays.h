@@ -48,6 +48,14 @@ void scale_and_shift(i32 n, T* x, T scale, T shift) {
   update(n, x, [=](auto value) { return value * scale + shift; });
 }
 
+// x[i] = min(x[i], the largest number); a NaN stays NaN.
+template <class T>
+void cap_at_largest(i32 n, T* x) {
+  constexpr T kLargest = std::numeric_limits<T>::max();
+  update(n, x,
+         [=]<class V>(V value) { return select(value > kLargest, splat<V>(kLargest), value); });
+}
+
 // x[i] = x[i]^exponent, through the logarithm.
 template <class T>
 void raise_to_power(i32 n, T* x, T exponent) {

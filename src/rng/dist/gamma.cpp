@@ -161,6 +161,9 @@ QlxStatus gamma(i32 method, StreamState* stream, i32 n, T* r, T alpha, T a, T be
   const DistributionFrame frame(__qlxRngCallbackPole<T>);
   if (const QlxStatus status = standard_gamma(stream, n, r, alpha)) return status;
   scale_and_shift(n, r, beta, a);
+  // A variate is finite, but a scale above 1 can take the largest number that a standard one
+  // stops at past it, as it can the variates of a great shape: those become the largest number.
+  cap_at_largest(n, r);
   clamp_if_accurate(method, n, r, a);
   return QLX_OK;
 }

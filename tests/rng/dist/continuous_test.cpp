@@ -6,6 +6,7 @@
 #include <random>
 
 #include "laws.h"
+#include "simd/lanes.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -179,24 +180,37 @@ TEST(Continuous, CandidatesTakenAsTheyAreKeepTheSupport) {
   }
 }
 
-// Float gamma of each method, on streams stuck where its hat reaches infinity or its test never
-// accepts, and on a short cycle: every variate lies in [a, ∞), with or without the accurate flag.
-TEST(Continuous, FloatGammaStaysInItsSupport) {
-  constexpr float kA = -2.5f;
-  const std::vector<float> streams[] = {{0}, {1}, {1 - 0x1p-24f}, {0x1p-24f}, {0.5f, 1, 0, 0.25f}};
-  for (const float shape : {1e-30f, 1e-3f, 0.3f, 0.6f, 0.9f, 1.0f, 2.5f, 3e38f}) {
-    for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
-      for (const std::vector<float>& numbers : streams) {
-        std::vector<float> r(40);
-        ASSERT_EQ(_qlxsRngGamma(method, Scripted<float>(numbers), 40, r.data(), shape, kA, 1),
-                  QLX_OK);
-        for (const float v : r) {
-          EXPECT_TRUE(v >= kA && v < kInf)
-              << "shape " << shape << ", method " << method << ": " << v << " from " << numbers[0];
+// Gamma of each method, on streams stuck where its hat reaches infinity or its test never accepts,
+// and on a short cycle: every variate lies in [a, the largest number], with or without the
+// accurate flag, at any scale. A scale above 1 takes the largest standard variate, where a stuck
+// hat stops, past the largest number, as it takes the variates of a great shape.
+template <class T>
+void expect_gamma_in_support() {
+  constexpr T kA = -2.5, kLargest = std::numeric_limits<T>::max();
+  constexpr T kHalfUlpOfOne = std::numeric_limits<T>::epsilon() / 2;
+  const std::vector<T> streams[] = {
+      {0}, {1}, {1 - kHalfUlpOfOne}, {kHalfUlpOfOne}, {0.5, 1, 0, 0.25}};
+  const auto gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma);
+  for (const T shape : {T(1e-30), T(1e-3), T(0.3), T(0.6), T(0.9), T(1), T(2.5), kLargest / 2}) {
+    for (const T scale : {T(1), T(1.0001), T(2), T(16), kLargest}) {
+      for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
+        for (const std::vector<T>& numbers : streams) {
+          std::vector<T> r(40);
+          ASSERT_EQ(gamma(method, Scripted<T>(numbers), 40, r.data(), shape, kA, scale), QLX_OK);
+          for (const T v : r) {
+            EXPECT_TRUE(v >= kA && v <= kLargest)
+                << "shape " << shape << ", scale " << scale << ", method " << method << ": " << v
+                << " from " << numbers[0];
+          }
         }
       }
     }
   }
+}
+
+TEST(Continuous, GammaStaysInItsSupport) {
+  expect_gamma_in_support<float>();
+  expect_gamma_in_support<double>();
 }
 
 TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
