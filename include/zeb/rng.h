@@ -185,7 +185,10 @@ enum {
   QLX_POISSON_NORMAL = 1, /* one number a variate; the distribution function is good to 1e-3 */
 };
 
-/* Uniform on [a, b], a < b. */
+/* Uniform on [a, b], a < b. Without QLX_METHOD_ACCURATE the numbers are the generator's, scaled to
+ * the interval as it scales them: rounding may give b, and on an interval shorter than 2^32 times
+ * the least normal number (2^-94 in float, 2^-990 in double), whose steps of 2^-32 are subnormal
+ * and round coarsely, numbers below a or above b. The flag keeps them to [a, b]. */
 ZEB_API QlxStatus _qlxsRngUniform(int32_t method, StreamState* stream, int32_t n, float* r, float a,
                                   float b);
 ZEB_API QlxStatus _qlxdRngUniform(int32_t method, StreamState* stream, int32_t n, double* r,
