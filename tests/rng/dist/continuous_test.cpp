@@ -191,7 +191,11 @@ void expect_gamma_in_support() {
   const std::vector<T> streams[] = {
       {0}, {1}, {1 - kHalfUlpOfOne}, {kHalfUlpOfOne}, {0.5, 1, 0, 0.25}};
   const auto gamma = by_precision<T>(_qlxsRngGamma, _qlxdRngGamma);
-  for (const T shape : {T(1e-30), T(1e-3), T(0.3), T(0.6), T(0.9), T(1), T(2.5), kLargest / 2}) {
+  // Tiny shapes, the least below 1 / kLargest, reach the largest number on a stream stuck at 1:
+  // in float up to 1e-3, in double up to 1e-10.
+  constexpr T kLeast = std::numeric_limits<T>::denorm_min();
+  const T shapes[] = {kLeast, 1e-30, 1e-10, 1e-3, 0.3, 0.6, 0.9, 1, 2.5, kLargest / 2};
+  for (const T shape : shapes) {
     for (const T scale : {T(1), T(1.0001), T(2), T(16), kLargest}) {
       for (const i32 method : {0, i32{QLX_METHOD_ACCURATE}}) {
         for (const std::vector<T>& numbers : streams) {
