@@ -186,9 +186,10 @@ enum {
 };
 
 /* Uniform on [a, b], a < b. Without QLX_METHOD_ACCURATE the numbers are the generator's, scaled to
- * the interval as it scales them: rounding may give b, and on an interval shorter than 2^32 times
- * the least normal number (2^-94 in float, 2^-990 in double), whose steps of 2^-32 are subnormal
- * and round coarsely, numbers below a or above b. The flag keeps them to [a, b]. */
+ * the interval as it scales them: rounding may give b; on an interval shorter than 2^32 times the
+ * least normal number (2^-94 in float, 2^-990 in double), whose steps of about 2^-32 of it are
+ * subnormal and round coarsely, numbers below a or above b; and on one longer than the largest
+ * number, infinities and NaN. The flag keeps them to [a, b], all but NaN. */
 ZEB_API QlxStatus _qlxsRngUniform(int32_t method, StreamState* stream, int32_t n, float* r, float a,
                                   float b);
 ZEB_API QlxStatus _qlxdRngUniform(int32_t method, StreamState* stream, int32_t n, double* r,
