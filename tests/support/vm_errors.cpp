@@ -20,13 +20,15 @@ inline constexpr int kModulusGuard = 32;
 
 // The exponent e of the binade [2^(e - 1), 2^e) of a result, or of a complex one's modulus, found
 // in `modulus`, which holds kModulusGuard bits beyond the type's; LONG_MAX for an infinity, and
-// LONG_MIN for zero or NaN. A real result, rounded once from the exact one, is a power of two only
-// where that is, and rounded toward zero keeps its binade. A complex one's parts are each rounded,
-// 40 bits beyond the type, so that its modulus may lie a relative 2^-(digits + 39) to either side
-// of the exact one: often just below a power of two where the exact one is that power, as every
-// result of CIS is. Rounded to nearest at kModulusGuard bits beyond the type, a modulus within
-// 2^-(digits + kModulusGuard + 1) below a power of two takes that power's binade, and one farther
-// below keeps its own. The modulus lies between the larger part and √2 times it, in that part's
+// LONG_MIN for zero or NaN. Exact results come rounded 40 bits beyond the type. A real one, rounded
+// toward zero, keeps the binade that it came in. A complex one's parts are each rounded, so that
+// its modulus may lie a relative 2^-(digits + 39) to either side of the exact one: often just below
+// a power of two where the exact one is that power, as every result of CIS is. Rounded to nearest
+// at kModulusGuard bits beyond the type, a modulus within 2^-(digits + kModulusGuard + 1) below a
+// power of two takes that power's binade, and one farther below keeps its own. So does an exact
+// modulus that near below a power, which these bits cannot tell from the power: its ulp is then
+// twice its own, but a little farther below, where the function gives the same numbers, the judge
+// finds their whole error. The modulus lies between the larger part and √2 times it, in that part's
 // binade when its leading bits are below √(1/2).
 long exponent_of_result(const Function& f, mpc_t z, mpfr_ptr modulus) {
   const mpfr_srcptr re = mpc_realref(z), im = mpc_imagref(z);
