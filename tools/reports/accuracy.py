@@ -256,10 +256,11 @@ LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no 
 
 Complex Pow and Powx in double round b ln a to double before the exponential, and an absolute error
 there is a relative one in the result, so their error grows with |b| |ln a|: at most
-5.42 |b| |ln a| + 1 ulp. Their figures are for base parts from 2^-70 to 2^70 in magnitude and
-exponent parts below 10, where |b| |ln a| stays below 700. Where it stays below 70 (every part below
-10, or exponent parts below 1) the sweep finds 132.0 ulp (45.0 bits), and below 5 (base parts from
-0.5 to 2 in magnitude, exponent parts below 1) 9.14 ulp.
+5.42 |b| |ln a| + 1 ulp, at any size of base and exponent where b ln a is finite. Their figures are
+for base parts from 2^-70 to 2^70 in magnitude and exponent parts below 10, where |b| |ln a| stays
+below 700. Where it stays below 70 (every part below 10, or exponent parts below 1) the sweep finds
+132.0 ulp (45.0 bits), and below 5 (base parts from 0.5 to 2 in magnitude, exponent parts below 1)
+9.14 ulp.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
