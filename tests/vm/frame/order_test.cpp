@@ -152,7 +152,10 @@ class ReplacedSlot<void (*)(Arguments...)> {
   using Function = void (*)(Arguments...);
 
  public:
-  explicit ReplacedSlot(Function const* slot) : slot_(slot), saved_(*slot) {
+  // The slot is read once, as volatile: the compiler takes a table's contents for constant, and
+  // would otherwise read it again for the restore, after the count has replaced it.
+  explicit ReplacedSlot(Function const* slot)
+      : slot_(slot), saved_(*static_cast<const volatile Function*>(slot)) {
     calls = 0;
     put(&ReplacedSlot::count);
   }
