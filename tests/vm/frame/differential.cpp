@@ -3,123 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
+#include "differential_call.h"
 #include "digest/digest.h"
+#include "new_thread.h"
 #include "simd/environment.h"
-#include "zeb/core.h"
 
 namespace zeb::test {
 namespace {
 
-// ---- Elements and arrays ----
-
-// The encodings of an element's parts, a float's in the low half.
-using Element = std::array<u64, 2>;
-// An element's arguments, or its results.
-using Elements = std::array<Element, 2>;
-
-// The shape of a function's elements.
-struct Shape {
-  int part_size, argument_parts, result_parts, arguments, results;
-  bool scalar;
-
-  explicit Shape(const Function& f)
-      : part_size(f.is_float ? 4 : 8),
-        argument_parts(f.argument_parts),
-        result_parts(f.result_parts),
-        arguments(f.arguments),
-        results(f.results),
-        scalar(f.second_argument_is_scalar) {}
-
-  int argument_size() const { return argument_parts * part_size; }
-  int result_size() const { return result_parts * part_size; }
-  // Whether a result array may be an argument array.
-  bool results_may_replace_arguments() const { return argument_parts == result_parts; }
-};
-
-constexpr u8 kMarker = 0xA5;
-
-// n elements at an increment, in a buffer of markers with a margin on either side.
-class Array {
- public:
-  void make(int n, int increment, int element_size) {
-    constexpr int kMargin = 3;
-    increment_ = increment;
-    element_size_ = element_size;
-    const int span = n > 0 ? std::abs(increment) * (n - 1) + 1 : 1;
-    bytes_.assign(size_t(span + 2 * kMargin) * element_size, kMarker);
-    origin_ = size_t(kMargin + (increment < 0 ? -increment * (n - 1) : 0)) * element_size;
-    places_.clear();
-    for (int i = 0; i < n; ++i) places_.push_back(offset(i));
-  }
-
-  void* base() { return &bytes_[origin_]; }
-  int increment() const { return increment_; }
-
-  Element get(int i, int part_size) const {
-    Element element{};
-    for (int p = 0; p < element_size_ / part_size; ++p) {
-      std::memcpy(&element[p], &bytes_[offset(i) + p * part_size], part_size);
-    }
-    return element;
-  }
-
-  void set(int i, const Element& element, int part_size) {
-    for (int p = 0; p < element_size_ / part_size; ++p) {
-      std::memcpy(&bytes_[offset(i) + p * part_size], &element[p], part_size);
-    }
-  }
-
-  // Whether every byte outside the elements still holds the marker.
-  bool only_elements_were_written() const {
-    std::vector<bool> in_element(bytes_.size());
-    for (const size_t place : places_) {
-      std::fill_n(in_element.begin() + place, element_size_, true);
-    }
-    for (size_t i = 0; i < bytes_.size(); ++i) {
-      if (!in_element[i] && bytes_[i] != kMarker) return false;
-    }
-    return true;
-  }
-
- private:
-  size_t offset(int i) const { return origin_ + ptrdiff_t(i) * increment_ * element_size_; }
-
-  std::vector<u8> bytes_;
-  std::vector<size_t> places_;
-  size_t origin_ = 0;
-  int increment_ = 1, element_size_ = 0;
-};
-
-// An element of `parts` parts of `part_size` bytes, as an array of markers holds it.
-Element marker_element(int parts, int part_size) {
-  Element element{};
-  for (int p = 0; p < parts; ++p) std::memset(&element[p], kMarker, part_size);
-  return element;
-}
+using namespace differential;
 
 // ---- Layouts ----
-
-// Where the first result array lies.
-enum class Meets { kNothing, kFirstArgument, kSecondArgument };
-
-struct Layout {
-  const char* name;
-  bool strided;
-  int a, b, r1, r2;  // increments
-  Meets meets = Meets::kNothing;
-
-  bool results_at_zero() const { return strided && r1 == 0; }
-  bool in_place_at_zero() const { return strided && meets != Meets::kNothing && r1 == 0; }
-  // Whether the strided form hands the call to the unit form.
-  bool hands_over() const { return strided && a == 1 && b == 1 && r1 == 1 && r2 == 1; }
-};
 
 const Layout kLayouts[] = {
     {"unit", false, 1, 1, 1, 1},
@@ -132,16 +35,25 @@ const Layout kLayouts[] = {
     {"strided backwards", true, -1, -2, -2, -1},
     {"arguments by 0", true, 0, 0, 2, 3},
     {"results by 0", true, 2, 3, 0, 0},
+    {"first argument by 0, the rest by 1 and -2", true, 0, 1, 1, -2},
+    {"second argument by 0, the rest by 1", true, 1, 0, 1, 1, Meets::kNothing,
+     Needs::kTwoArrayArguments},
+    {"first result by 0, the rest by 1", true, 1, 1, 0, 1},
+    {"second result by 0, the rest by -1, 2 and 3", true, -1, 2, 3, 0, Meets::kNothing,
+     Needs::kTwoResults},
     {"strided in place", true, -2, 3, -2, 2, Meets::kFirstArgument},
     {"strided in place by 0", true, 0, 0, 0, 0, Meets::kFirstArgument},
 };
 
 bool applies(const Layout& layout, const Shape& shape) {
+  const bool two_arrays_of_arguments = shape.arguments == 2 && !shape.scalar;
+  if (layout.needs == Needs::kTwoArrayArguments && !two_arrays_of_arguments) return false;
+  if (layout.needs == Needs::kTwoResults && shape.results != 2) return false;
   switch (layout.meets) {
     case Meets::kNothing: return true;
     case Meets::kFirstArgument: return shape.results_may_replace_arguments();
     case Meets::kSecondArgument:
-      return shape.results_may_replace_arguments() && shape.arguments == 2 && !shape.scalar;
+      return shape.results_may_replace_arguments() && two_arrays_of_arguments;
   }
   return false;
 }
@@ -175,29 +87,15 @@ const Layout& single_of(const Layout& layout, const Shape& shape) {
 
 // ---- Settings ----
 
-enum class Callback { kNone, kEndsTheReport, kRewrites };
-
-struct Setting {
-  ArqMode errors;
-  Callback callback;
-  bool flush;
-  bool caller_flushes;  // FTZ and DAZ in the caller's MXCSR
-
-  std::string text() const {
-    char line[96];
-    std::snprintf(line, sizeof line, "error mode %#x, callback %d, flush %s, caller's FTZ/DAZ %s",
-                  unsigned(errors), int(callback), flush ? "on" : "off",
-                  caller_flushes ? "on" : "off");
-    return line;
-  }
-};
-
 struct ErrorSetting {
   ArqMode errors;
   Callback callback;
 };
 
 // A callback is set for every mode with a callback bit, and once where the mode would not call it.
+// Each callback that changes the thread's state runs from a mode of the callback alone, whose
+// report takes no further action, and from one with further actions. Trap bits make the exception
+// mode deliver the exceptions that they name, and without that mode do nothing.
 constexpr ErrorSetting kErrorSettings[] = {
     {ARQ_ERRMODE_IGNORE, Callback::kNone},
     {ARQ_ERRMODE_ERRNO, Callback::kNone},
@@ -211,143 +109,29 @@ constexpr ErrorSetting kErrorSettings[] = {
     {ARQ_ERRMODE_DEFAULT, Callback::kNone},
     {ARQ_ERRMODE_DEFAULT, Callback::kEndsTheReport},
     {ARQ_ERRMODE_DEFAULT, Callback::kRewrites},
+    {ARQ_ERRMODE_CALLBACK, Callback::kChangesTheMode},
+    {ARQ_ERRMODE_DEFAULT, Callback::kChangesTheMode},
+    {ARQ_ERRMODE_CALLBACK, Callback::kSwapsTheCallback},
+    {ARQ_ERRMODE_DEFAULT | ARQ_ERRMODE_STDERR, Callback::kSwapsTheCallback},
+    {ARQ_ERRMODE_CALLBACK, Callback::kClearsTheCallback},
+    {ARQ_ERRMODE_DEFAULT, Callback::kClearsTheCallback},
+    {ARQ_ERRMODE_DEFAULT, Callback::kCallsAKernel},
+    {ARQ_ERRMODE_CALLBACK | ARQ_ERRMODE_STDERR, Callback::kCallsAKernel},
+    {ARQ_ERRMODE_EXCEPT | ARQ_TRAP_MASK, Callback::kNone},
+    {ARQ_ERRMODE_DEFAULT | ARQ_TRAP_INVALID | ARQ_TRAP_OVERFLOW, Callback::kRewrites},
+    {ARQ_ERRMODE_ERRNO | ARQ_TRAP_MASK, Callback::kNone},
 };
 constexpr int kSettings = 2 * std::size(kErrorSettings);
 
-// Turn `turn` of the settings: every error setting with either flush, the caller's FTZ and DAZ
-// on every fifth turn, which goes through all 48 in 120 turns.
-Setting setting_of(int turn) {
-  const ErrorSetting& errors = kErrorSettings[turn % kSettings / 2];
-  return {errors.errors, errors.callback, turn % 2 == 1, turn % 5 == 4};
+// Setting i: every error setting with either flush.
+Setting setting_of(int i) {
+  const ErrorSetting& errors = kErrorSettings[i / 2];
+  return {errors.errors, errors.callback, i % 2 == 1};
 }
 
-// ---- One call ----
-
-// What a callback saw: the record, and every result of the call as it then stood.
-struct Report {
-  ArqErrorRecord record;
-  std::vector<Elements> stored;
-};
-
-struct Observation {
-  std::vector<Elements> results;  // at each element's places, after the call
-  std::vector<Report> reports;
-  ArqStatus status = ARQ_OK;
-  int error_number = 0;
-  unsigned flags = 0, x87_flags = 0;
-  int messages = 0;
-};
-
-// The call that a callback reports on.
-struct Watched {
-  const Shape* shape;
-  Array* results[2];
-  int n;
-  Callback callback;
-  Observation* observation;
-  int next_kept = 0;  // the first element whose report is kept, in a long call
-};
-
-// What a callback finds stored is kept at every report of a call of up to kEveryReportUpTo
-// elements, and in a longer one at the first report in each stretch of kStretch elements: a copy
-// of every element at every report would take the time.
-constexpr int kEveryReportUpTo = 200, kStretch = 256;
-
-Watched* watched;
-int messages;
-
-std::vector<Elements> results_of(const Watched& call) {
-  std::vector<Elements> results(call.n);
-  for (int i = 0; i < call.n; ++i) {
-    for (int k = 0; k < call.shape->results; ++k) {
-      results[i][k] = call.results[k]->get(i, call.shape->part_size);
-    }
-  }
-  return results;
-}
-
-// The results at the report of element i, if it is kept; where they lie at one place, that place.
-std::vector<Elements> results_at_report(Watched& call, int i) {
-  if (call.n > kEveryReportUpTo) {
-    if (i < call.next_kept) return {};
-    call.next_kept = (i / kStretch + 1) * kStretch;
-  }
-  if (call.results[0]->increment() != 0) return results_of(call);
-  Watched place = call;
-  place.n = 1;
-  return results_of(place);
-}
-
-int32_t watch(ArqErrorRecord* record) {
-  watched->observation->reports.push_back({*record, results_at_report(*watched, record->index)});
-  if (watched->callback == Callback::kEndsTheReport) return 1;
-  record->res1 = 0.375;
-  record->res1_im = -0.625;
-  record->res2 = 1.5;
-  return 0;
-}
-
-void apply(const Setting& setting) {
-  _arqSetErrorCallBack(setting.callback == Callback::kNone ? nullptr : watch);
-  _arqSetMode(setting.errors | (setting.flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
-}
-
-constexpr u32 kCallerFlushes = 0x8040;
-
-// A call of f on these elements' arguments, laid out as `layout` says; an argument array of
-// increment 0 holds the first element's. The current setting is applied.
-Observation observe_call(const Function& f, const Shape& shape, int slot, const Layout& layout,
-                         const std::vector<Elements>& arguments, const Setting& setting) {
-  const int n = arguments.size();
-  const auto increment = [&](int i) { return layout.strided ? i : 1; };
-  Array a, b, r1, r2;
-  a.make(n, increment(layout.a), shape.argument_size());
-  b.make(shape.scalar ? 1 : n, shape.scalar ? 1 : increment(layout.b), shape.argument_size());
-  for (int i = n - 1; i >= 0; --i) {
-    a.set(i, arguments[i][0], shape.part_size);
-    if (shape.arguments == 2 && (!shape.scalar || i == 0)) {
-      b.set(i, arguments[i][1], shape.part_size);
-    }
-  }
-  Array* first = &r1;
-  if (layout.meets == Meets::kFirstArgument) first = &a;
-  if (layout.meets == Meets::kSecondArgument) first = &b;
-  if (first == &r1) r1.make(n, increment(layout.r1), shape.result_size());
-  r2.make(shape.results == 2 ? n : 0, increment(layout.r2), shape.result_size());
-
-  Observation observation;
-  Watched call{&shape, {first, &r2}, n, setting.callback, &observation};
-  watched = &call;
-  messages = 0;
-  _arqClearErrStatus();
-  errno = 0;
-  clear_x87_flags();
-  const u32 saved = read_mxcsr();
-  const u32 control =
-      (saved & ~kAllFlags & ~kCallerFlushes) | (setting.caller_flushes ? kCallerFlushes : 0);
-  const u16 x87_control = read_x87_control();
-  write_mxcsr(control);
-  f.invoke({slot,
-            layout.strided,
-            n,
-            {Operand{a.base(), a.increment()}, Operand{b.base(), b.increment()}},
-            {Operand{first->base(), first->increment()}, Operand{r2.base(), r2.increment()}}});
-  const u32 after = read_mxcsr();
-  observation.error_number = errno;
-  write_mxcsr(saved);
-  observation.flags = after & kAllFlags;
-  observation.x87_flags = read_x87_flags();
-  observation.status = _arqGetErrStatus();
-  observation.messages = messages;
-  observation.results = results_of(call);
-  watched = nullptr;
-  EXPECT_TRUE((after & ~kAllFlags) == control && read_x87_control() == x87_control)
-      << f.name << " changed a control word";
-  EXPECT_TRUE(r1.only_elements_were_written() && r2.only_elements_were_written() &&
-              (layout.meets != Meets::kNothing ||
-               (a.only_elements_were_written() && b.only_elements_were_written())))
-      << f.name << " wrote outside its elements in layout " << layout.name;
-  return observation;
+bool changes_the_state(Callback callback) {
+  return callback == Callback::kChangesTheMode || callback == Callback::kSwapsTheCallback ||
+         callback == Callback::kClearsTheCallback;
 }
 
 // ---- Arguments ----
@@ -430,29 +214,46 @@ Element draw_element(Random& random, const Shape& shape, bool extreme) {
 
 // ---- References ----
 
-// What calls of one element give, each alone, in the form of each kind; made as they are asked
-// for, under one setting.
+// What calls of one element give, each alone, in the form of each kind and in each state of the
+// thread; made as they are asked for, under one setting and from one caller.
 class Singles {
  public:
-  Singles(const Function& f, const Shape& shape, int slot, const Setting& setting)
-      : f_(f), shape_(shape), slot_(slot), setting_(setting) {}
+  Singles(const Function& f, const Shape& shape, int slot, Callback callback, const Caller& caller)
+      : f_(f), shape_(shape), slot_(slot), callback_(callback), caller_(caller) {}
 
-  const Observation& of(const Layout& single, const Elements& arguments) {
-    Key key{u64(&single - &kSingles[0][0]), arguments[0][0], arguments[0][1], arguments[1][0],
-            arguments[1][1]};
-    const auto found = made_.find(key);
-    if (found != made_.end()) return found->second;
-    return made_[key] = observe_call(f_, shape_, slot_, single, {arguments}, setting_);
+  const Observation& of(const Layout& single, const ThreadState& state, const Elements& arguments) {
+    const Key key{u64(&single - &kSingles[0][0]),
+                  state.mode,
+                  u64(reinterpret_cast<uintptr_t>(state.callback)),
+                  arguments[0][0],
+                  arguments[0][1],
+                  arguments[1][0],
+                  arguments[1][1]};
+    const auto [place, made] = made_.try_emplace(key);
+    if (made) {
+      place->second =
+          observe_call({f_, shape_, slot_, state, callback_, caller_}, single, 1, {arguments});
+    }
+    return place->second;
   }
 
  private:
-  using Key = std::array<u64, 5>;
+  using Key = std::array<u64, 7>;
+
+  struct Hash {
+    size_t operator()(const Key& key) const {
+      u64 hash = 0xCBF29CE484222325;
+      for (const u64 word : key) hash = (hash ^ word ^ (hash >> 29)) * 0x100000001B3;
+      return hash;
+    }
+  };
 
   const Function& f_;
   const Shape& shape_;
   int slot_;
-  const Setting& setting_;
-  std::map<Key, Observation> made_;
+  Callback callback_;
+  const Caller& caller_;
+  std::unordered_map<Key, Observation, Hash> made_;
 };
 
 // ---- Comparisons ----
@@ -469,6 +270,14 @@ bool same_record(const ArqErrorRecord& x, const ArqErrorRecord& y) {
          std::string(x.name) == y.name;
 }
 
+// The record, and what else the callback found, but the results stored.
+bool same_report(const Report& x, const Report& y) {
+  return same_record(x.record, y.record) && x.mxcsr_control == y.mxcsr_control &&
+         x.x87_control == y.x87_control && x.status == y.status &&
+         x.to_swapped_callback == y.to_swapped_callback && x.from_inner_call == y.from_inner_call &&
+         x.inner_results == y.inner_results;
+}
+
 std::string text_of(const Element& element, int parts, int part_size) {
   std::string text;
   for (int p = 0; p < parts; ++p) {
@@ -480,30 +289,57 @@ std::string text_of(const Element& element, int parts, int part_size) {
   return text;
 }
 
+std::string text_of(const ThreadState& state) {
+  char line[64];
+  std::snprintf(line, sizeof line, "mode %#x, %s callback", unsigned(state.mode),
+                state.callback ? "a" : "no");
+  return line;
+}
+
 // What the differences of one call are said with.
 struct Difference {
   std::string what;
 };
 
-// The comparison of one call with its single elements.
+// The elements of a filler lane, which a unit call may compute beside the others.
+Elements filler(const Shape& shape, const Elements& some) {
+  Elements elements{};
+  for (int k = 0; k < shape.arguments; ++k) {
+    for (int p = 0; p < shape.argument_parts; ++p) {
+      elements[k][p] = encoding_of(0.75, shape.part_size == 4);
+    }
+  }
+  if (shape.scalar) elements[1] = some[1];
+  return elements;
+}
+
+// The comparison of one call with its single elements, which start in the state that the call
+// started in.
 class Comparison {
  public:
   Comparison(const Function& f, const Shape& shape, int slot, const Layout& layout,
-             const Setting& setting, const std::vector<Elements>& arguments)
+             const ThreadState& start, const std::vector<Elements>& arguments, Singles& singles)
       : f_(f),
         shape_(shape),
         slot_(slot),
         layout_(layout),
         kind_(kind_of(layout, shape)),
-        setting_(setting),
-        arguments_(arguments) {}
+        single_(single_of(layout, shape)),
+        start_(start),
+        arguments_(arguments),
+        singles_(singles) {}
 
-  // Where the elements' results stand apart, or all in one place. `filler` holds the flags of the
-  // filler alone, which a unit call of one element computes beside it and a longer call may not.
-  void expect(const Observation& call, std::vector<const Observation*> singles,
-              const Observation& filler, std::vector<Difference>& differences) const {
-    const unsigned filler_flags = filler.flags;
+  // Where the elements' results stand apart, or all in one place. The flags of the filler alone,
+  // which a unit call of one element computes beside it and a longer call may not, may be missing.
+  void expect(const Observation& call, std::vector<Difference>& differences) const {
+    const Observation none;
+    const Observation& filler_alone =
+        kind_ == Kind::kStrided ? none
+                                : singles_.of(single_, start_, filler(shape_, arguments_[0]));
+    const unsigned filler_flags = filler_alone.flags;
     const int n = arguments_.size();
+    const Alone alone = elements_alone();
+    std::vector<const Observation*> singles = alone.elements;
     std::vector<Observation> unreported;
     unreported.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -512,13 +348,13 @@ class Comparison {
       if (!single.reports.empty()) single.results[0] = single.reports[0].stored[0];
       single.reports.clear();
       single.status = ARQ_OK;
-      single.error_number = single.messages = single.x87_flags = 0;
+      single.error_number = single.messages = single.x87_flags = single.traps = 0;
       singles[i] = &single;
     }
     const auto differ = [&](std::string what) { differences.push_back({std::move(what)}); };
     for (int i = 0; i < n; ++i) {
-      const int source = layout_.results_at_zero() ? n - 1 : i;
       for (int k = 0; k < shape_.results; ++k) {
+        const int source = layout_.result_at_zero(k) ? n - 1 : i;
         if (!same_result(call.results[i][k], singles[source]->results[0][k], source)) {
           differ("element " + std::to_string(i) + " result " + std::to_string(k) + ": " +
                  text_of(call.results[i][k], shape_.result_parts, shape_.part_size) + ", alone " +
@@ -540,7 +376,11 @@ class Comparison {
       flags |= singles[i]->flags;
     }
     expect_reports(call, expected, singles, differ);
-    expect_effects(call, expected, differ, filler.x87_flags);
+    expect_effects(call, expected, differ, filler_alone.x87_flags);
+    if (call.after != alone.after) {
+      differ("the thread's state after the call: " + text_of(call.after) + ", alone " +
+             text_of(alone.after));
+    }
     if (!flags_are_open()) {
       const unsigned least = flags & ~filler_flags;
       const unsigned most = blocks_may_raise_more(n) ? kAllFlags : flags | filler_flags;
@@ -556,6 +396,11 @@ class Comparison {
         differ(text);
       }
     }
+  }
+
+  // The single of the element with these arguments in the call's first state.
+  const Observation& alone(const Elements& element) const {
+    return singles_.of(single_, start_, element);
   }
 
   // What a call in place with increment 0 leaves, where each block of `block` elements reads the
@@ -587,9 +432,9 @@ class Comparison {
     if (call.reports.size() != expected.reports.size()) differ("a report more or less");
     for (size_t r = 0; r < std::min(call.reports.size(), expected.reports.size()); ++r) {
       const Report &report = call.reports[r], &alone = expected.reports[r];
-      if (!same_record(report.record, alone.record)) differ("a record");
+      if (!same_report(report, alone)) differ("a record");
       // The one place holds what the reported element's generation stored at its report.
-      if (!report.stored.empty() && report.stored[0] != alone.stored[0]) {
+      if (!report.stored.empty() && (alone.stored.empty() || report.stored[0] != alone.stored[0])) {
         differ("what the callback found stored at report " + std::to_string(r));
       }
     }
@@ -598,6 +443,25 @@ class Comparison {
   }
 
  private:
+  struct Alone {
+    std::vector<const Observation*> elements;
+    ThreadState after;
+  };
+
+  // Each element alone in the state that the reports of the elements before it left, flushing as
+  // the call began: a kernel reads the mode once, at the start of a call.
+  Alone elements_alone() const {
+    Alone alone{{}, start_};
+    for (int i = 0; i < int(arguments_.size()); ++i) {
+      const Observation& single =
+          singles_.of(single_, alone.after.flushing_as(start_), arguments_[i]);
+      alone.elements.push_back(&single);
+      if (single.after != single.before && !reported_only_as_odd_last(i))
+        alone.after = single.after;
+    }
+    return alone;
+  }
+
   // Sinpi, Cospi and Tanpi leave open which flags their blocks raise.
   bool flags_are_open() const {
     const std::string name = f_.name.substr(1);
@@ -627,8 +491,9 @@ class Comparison {
   bool reported_only_as_odd_last(int i) const {
     const int n = arguments_.size();
     const u64 divisor = arguments_[i][1][0] & 0x7FFFFFFFFFFFFFFF;
-    return f_.name == "dDiv" && slot_ == ARQ_SLOT_HA && kind_ != Kind::kStrided && setting_.flush &&
-           divisor != 0 && divisor < 0x0010000000000000 && !(n % 2 == 1 && i == n - 1);
+    return f_.name == "dDiv" && slot_ == ARQ_SLOT_HA && kind_ != Kind::kStrided &&
+           start_.flushes() && divisor != 0 && divisor < 0x0010000000000000 &&
+           !(n % 2 == 1 && i == n - 1);
   }
 
   // Add and Mul leave open which of two NaN operands the result carries.
@@ -641,16 +506,18 @@ class Comparison {
     return open && is_nan_part(x[0], shape_.part_size);
   }
 
-  // The reports, statuses and other effects of element i alone, as part of the call.
+  // The reports, statuses and other effects of element i alone, as part of the call. The reports
+  // of a kernel that a callback called number its own elements.
   static void add(Observation& expected, const Observation& single, int i) {
     for (Report report : single.reports) {
-      report.record.index = i;
+      if (!report.from_inner_call) report.record.index = i;
       expected.reports.push_back(report);
     }
     if (single.status != ARQ_OK) expected.status = single.status;
     if (single.error_number != 0) expected.error_number = single.error_number;
     expected.x87_flags |= single.x87_flags;
     expected.messages += single.messages;
+    expected.traps += single.traps;
   }
 
   // Effects but the MXCSR flags. The x87 flags lie between those of the elements alone with and
@@ -682,9 +549,13 @@ class Comparison {
       differ(std::to_string(call.messages) + " messages, alone " +
              std::to_string(expected.messages));
     }
+    if (call.traps != expected.traps) {
+      differ(std::to_string(call.traps) + " exceptions delivered, alone " +
+             std::to_string(expected.traps));
+    }
   }
 
-  // The records, and what each callback found stored: the reported element's result, the results
+  // The reports, and what each callback found stored: the reported element's result, the results
   // of every element reported before, the elements after it as they were, and before it, the
   // results of all elements but those of its block that are yet to be stored.
   void expect_reports(const Observation& call, const Observation& expected,
@@ -695,7 +566,7 @@ class Comparison {
       return;
     }
     for (size_t r = 0; r < call.reports.size(); ++r) {
-      if (!same_record(call.reports[r].record, expected.reports[r].record)) {
+      if (!same_report(call.reports[r], expected.reports[r])) {
         differ("report " + std::to_string(r) + " of element " +
                std::to_string(call.reports[r].record.index) + " differs from alone");
         return;
@@ -703,6 +574,7 @@ class Comparison {
     }
     std::vector<bool> reported(arguments_.size());
     for (const Report& report : call.reports) {
+      if (report.from_inner_call) continue;
       const int i = report.record.index;
       for (int k = 0; k < shape_.results && !report.stored.empty(); ++k) {
         const std::string wrong = stored_as_expected(report, i, k, reported, singles);
@@ -738,9 +610,9 @@ class Comparison {
     const auto made = [&](int j) {
       return singles[j]->reports.empty() ? final(j) : singles[j]->reports[0].stored[0][k];
     };
-    // Results by 0 lie at one place, which holds the reported element's result.
-    if (layout_.results_at_zero()) {
-      return report.stored[0][k] == made(i) ? "" : which("the one place of the reported", 0);
+    // A result by 0 lies at one place, which holds the reported element's result.
+    if (layout_.result_at_zero(k)) {
+      return stored(i) == made(i) ? "" : which("the one place of the reported", i);
     }
     if (stored(i) != made(i)) return which("the reported", i);
     // A kernel that reports inline has stored the rest of its block, of at most 32 elements.
@@ -771,8 +643,10 @@ class Comparison {
   int slot_;
   const Layout& layout_;
   Kind kind_;
-  const Setting& setting_;
+  const Layout& single_;
+  ThreadState start_;
   const std::vector<Elements>& arguments_;
+  Singles& singles_;
 };
 
 // The arguments of n elements as the layout lays them out: an array of increment 0 holds the
@@ -786,18 +660,6 @@ std::vector<Elements> as_laid_out(std::vector<Elements> arguments, const Layout&
   return arguments;
 }
 
-// The elements of a filler lane, which a unit call may compute beside the others.
-Elements filler(const Shape& shape, const Elements& some) {
-  Elements elements{};
-  for (int k = 0; k < shape.arguments; ++k) {
-    for (int p = 0; p < shape.argument_parts; ++p) {
-      elements[k][p] = encoding_of(0.75, shape.part_size == 4);
-    }
-  }
-  if (shape.scalar) elements[1] = some[1];
-  return elements;
-}
-
 // Block sizes from 1 to 32 that every call in place with increment 0 so far can have had, as bits.
 using Blocks = u64;
 constexpr Blocks kAnyBlock = 0x1FFFFFFFE;
@@ -809,16 +671,20 @@ u64 hash_of(const std::string& name) {
   return hash;
 }
 
+// The lengths of the calls that hold n of 0 and less as n of 0: they leave every array as it was,
+// report nothing and raise no flag.
+constexpr int kEmptyLengths[] = {0, -1, INT_MIN};
+
 class FunctionRun {
  public:
-  FunctionRun(const Function& f, const Reach& reach) : f_(f), shape_(f), reach_(reach) {
+  FunctionRun(const Function& f, const Reach& reach, int first_turn = 0)
+      : f_(f), shape_(f), reach_(reach), first_turn_(first_turn) {
     for (const Layout& layout : kLayouts) {
       if (applies(layout, shape_)) layouts_.push_back(&layout);
     }
   }
 
   std::string run() {
-    zeb_core_capture_messages([](int32_t, const char*) { ++messages; });
     for (int slot = 0; slot < 3; ++slot) {
       if (std::find(f_.unit_kernels.begin(), f_.unit_kernels.begin() + slot,
                     f_.unit_kernels[slot]) != f_.unit_kernels.begin() + slot &&
@@ -827,8 +693,7 @@ class FunctionRun {
       }
       run_slot(slot);
     }
-    zeb_core_capture_messages(nullptr);
-    apply({ARQ_ERRMODE_DEFAULT, Callback::kNone, false, false});
+    Setting{ARQ_ERRMODE_DEFAULT, Callback::kNone, false}.state().apply();
     char line[32];
     std::snprintf(line, sizeof line, "%d calls", calls_);
     return line;
@@ -837,41 +702,90 @@ class FunctionRun {
   Digest& digest() { return digest_; }
 
  private:
+  // One setting from one caller: the elements drawn for it, and what they give alone.
+  struct Series {
+    Setting setting;
+    const Caller& caller;
+    Singles singles;
+    std::vector<Elements> moderate, extreme;
+  };
+
+  static constexpr int kModerateElements = 64, kExtremeElements = 32, kLongestOfExtremes = 40;
+
+  // No mode can take trap bits back once they are set, so the settings that have them run on a
+  // thread of their own.
   void run_slot(int slot) {
     blocks_ = kAnyBlock;
-    int turn = int(hash_of(f_.name) % kSettings) + 7 * slot;
-    const int count = layouts_.size(), each = reach_.layouts_per_length;
+    series_.clear();
+    run_turns(slot, false);
+    on_new_thread([&] { run_turns(slot, true); });
+  }
+
+  // The turns of the settings with trap bits or of the others.
+  void run_turns(int slot, bool traps) {
+    const int count = layouts_.size(), each = reach_.layouts_per_call;
     // Whether layout j is among `many` from layout `first` on, all if `many` is 0.
     const auto in_turn = [&](int j, int first, int many) {
       return !many || (j - first % count + count) % count < many;
     };
+    int turn = first_turn_ + int(hash_of(f_.name) % kSettings) + 7 * slot;
     int layout_turn = 0, extreme_turn = 0;
     for (const int n : reach_.lengths) {
-      const Setting setting = setting_of(turn++);
-      apply(setting);
-      Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ u64(n));
-      Singles singles(f_, shape_, slot, setting);
-      const std::vector<Elements> arguments = draw_arguments(random, n, false);
-      for (int j = 0; j < count; ++j) {
-        if (in_turn(j, layout_turn, each)) compare(slot, *layouts_[j], arguments, setting, singles);
-      }
-      layout_turn += each;
-      // Registers whose every lane is marked, for several reasons at once, in every layout; twice
-      // as many layouts in turn as the moderate arguments take.
-      if (n > kLongestOfExtremes) continue;
-      const std::vector<Elements> extremes = draw_arguments(random, n, true);
-      for (int j = 0; j < count; ++j) {
-        const Layout& layout = *layouts_[j];
-        if (in_turn(j, extreme_turn, 2 * each) &&
-            (!layout.in_place_at_zero() || !keeps_either_nan())) {
-          compare(slot, layout, extremes, setting, singles);
+      for (int s = 0; s < reach_.settings_per_length; ++s, ++turn) {
+        if (setting_of(turn % kSettings).traps() != traps) continue;
+        Series& series = series_of(slot, turn % kSettings, (turn + n) % kCallerCount);
+        Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ (u64(turn) << 20) ^ u64(n));
+        const std::vector<Elements> arguments = draw_arguments(random, series.moderate, n);
+        for (int j = 0; j < count; ++j) {
+          if (in_turn(j, layout_turn, each)) compare(series, slot, *layouts_[j], arguments);
         }
+        layout_turn += each;
+        // Registers whose every lane is marked, for several reasons at once, in every layout; twice
+        // as many layouts in turn as the moderate arguments take.
+        if (n > kLongestOfExtremes) continue;
+        const std::vector<Elements> extremes = draw_arguments(random, series.extreme, n);
+        for (int j = 0; j < count; ++j) {
+          const Layout& layout = *layouts_[j];
+          if (in_turn(j, extreme_turn, 2 * each) &&
+              (!layout.in_place_at_zero() || !keeps_either_nan())) {
+            compare(series, slot, layout, extremes);
+          }
+        }
+        extreme_turn += 2 * each;
       }
-      extreme_turn += 2 * each;
     }
   }
 
-  static constexpr int kLongestOfExtremes = 40;
+  // Made at its first turn, when its calls of no elements run in every layout.
+  Series& series_of(int slot, int setting, int caller) {
+    const auto found = series_.find({setting, caller});
+    if (found != series_.end()) return found->second;
+    const Setting chosen = setting_of(setting);
+    Series& series = series_
+                         .try_emplace({setting, caller}, chosen, kCallers[caller],
+                                      Singles(f_, shape_, slot, chosen.callback, kCallers[caller]))
+                         .first->second;
+    Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ (u64(setting) << 8) ^ u64(caller));
+    for (int i = 0; i < kModerateElements; ++i) series.moderate.push_back(draw(random, false));
+    for (int i = 0; i < kExtremeElements; ++i) series.extreme.push_back(draw(random, true));
+    for (const Layout* layout : layouts_) compare_empty(series, slot, *layout);
+    return series;
+  }
+
+  Elements draw(Random& random, bool extreme) const {
+    return {draw_element(random, shape_, extreme), draw_element(random, shape_, extreme)};
+  }
+
+  // n elements drawn from those of a series.
+  std::vector<Elements> draw_arguments(Random& random, const std::vector<Elements>& from,
+                                       int n) const {
+    std::vector<Elements> arguments(n);
+    for (Elements& element : arguments) element = from[random.below(from.size())];
+    if (shape_.scalar) {
+      for (Elements& element : arguments) element[1] = arguments[0][1];
+    }
+    return arguments;
+  }
 
   // Add and Mul leave open which of two NaN operands the result carries; in place by 0, where
   // each element reads the one before's result, every later element would depend on it.
@@ -880,61 +794,87 @@ class FunctionRun {
     return name == "sAdd" || name == "dAdd" || name == "sMul" || name == "dMul";
   }
 
-  std::vector<Elements> draw_arguments(Random& random, int n, bool extreme) const {
-    std::vector<Elements> arguments(n);
-    for (Elements& element : arguments) {
-      element[0] = draw_element(random, shape_, extreme);
-      element[1] = draw_element(random, shape_, extreme);
-    }
-    if (shape_.scalar) {
-      for (Elements& element : arguments) element[1] = arguments[0][1];
-    }
-    return arguments;
+  const Trial trial_of(const Series& series, int slot) const {
+    return {f_, shape_, slot, series.setting.state(), series.setting.callback, series.caller};
   }
 
-  void compare(int slot, const Layout& layout, const std::vector<Elements>& drawn,
-               const Setting& setting, Singles& singles) {
+  // LinearFrac's unit form divides by the shift of b once, before its first element, when the
+  // scale of b is 0, as the test's is: 1 / 3 is inexact.
+  unsigned flags_of_no_elements(const Layout& layout) const {
+    const bool divides =
+        f_.name.substr(1) == "LinearFrac" && kind_of(layout, shape_) != Kind::kStrided;
+    return divides ? kInexactFlag : 0;
+  }
+
+  // Strided complex Mul and MulByConj in LA and HA and Add and Sub in EP compute a register of
+  // copies of the first element of each argument array when n is negative, and may raise its
+  // flags; they store nothing.
+  bool computes_at_negative_n(int slot, const Layout& layout) const {
+    const std::string name = f_.name;
+    const bool short_blocks = name == "cMul" || name == "cMulByConj" ? slot != ARQ_SLOT_EP
+                              : name == "cAdd" || name == "cSub"     ? slot == ARQ_SLOT_EP
+                                                                     : false;
+    return short_blocks && kind_of(layout, shape_) == Kind::kStrided;
+  }
+
+  void compare_empty(const Series& series, int slot, const Layout& layout) {
+    for (const int n : kEmptyLengths) {
+      const Observation call = observe_call(trial_of(series, slot), layout, n, {});
+      ++calls_;
+      const unsigned flags = (series.caller.mxcsr & kAllFlags) | flags_of_no_elements(layout);
+      const bool flags_held =
+          call.flags == flags || (n < 0 && computes_at_negative_n(slot, layout));
+      const bool left_alone = call.reports.empty() && call.status == ARQ_OK &&
+                              call.error_number == 0 && call.messages == 0 && call.traps == 0 &&
+                              flags_held && !(call.x87_flags & ~series.caller.x87_flags) &&
+                              call.after == call.before;
+      if (left_alone || ++failures_ > 6) continue;
+      ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout.name << ", n = " << n
+                    << ", " << series.setting.text() << ", from " << series.caller.name << ": "
+                    << call.reports.size() << " reports, status " << call.status << ", errno "
+                    << call.error_number << ", " << call.messages << " messages, MXCSR flags "
+                    << call.flags << ", x87 flags " << call.x87_flags;
+    }
+  }
+
+  void compare(Series& series, int slot, const Layout& layout, const std::vector<Elements>& drawn) {
+    // In place by 0 every element of a block reads the one place, so that one element alone
+    // cannot stand for the later elements of its block, which report in the state that the first
+    // left.
+    if (layout.in_place_at_zero() && changes_the_state(series.setting.callback)) return;
     const std::vector<Elements> arguments = as_laid_out(drawn, layout, shape_);
-    const Observation call = observe_call(f_, shape_, slot, layout, arguments, setting);
+    const int n = arguments.size();
+    const Observation call = observe_call(trial_of(series, slot), layout, n, arguments);
     ++calls_;
     note(call);
-    const Comparison comparison(f_, shape_, slot, layout, setting, arguments);
+    const Comparison comparison(f_, shape_, slot, layout, call.before, arguments, series.singles);
     std::vector<Difference> differences;
     if (layout.in_place_at_zero()) {
-      in_place_at_zero(call, comparison, single_of(layout, shape_), arguments, singles,
-                       differences);
+      in_place_at_zero(call, comparison, arguments, differences);
     } else {
-      const Kind kind = kind_of(layout, shape_);
-      const Layout& single = single_of(layout, shape_);
-      std::vector<const Observation*> alone;
-      for (const Elements& element : arguments) alone.push_back(&singles.of(single, element));
-      calls_ += arguments.size();
-      const Observation none;
-      const Observation& filler_alone =
-          kind == Kind::kStrided ? none : singles.of(single, filler(shape_, arguments[0]));
-      comparison.expect(call, alone, filler_alone, differences);
+      comparison.expect(call, differences);
     }
+    calls_ += n;
     if (differences.empty() || ++failures_ > 6) return;
     std::string text;
     for (size_t d = 0; d < std::min<size_t>(differences.size(), 4); ++d) {
       text += "\n  " + differences[d].what;
     }
-    ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout.name
-                  << ", n = " << arguments.size() << ", " << setting.text() << ":" << text;
+    ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout.name << ", n = " << n << ", "
+                  << series.setting.text() << ", from " << series.caller.name << ":" << text;
   }
 
   // The call must be as blocks of one size would leave it, the same size for every call so far.
-  void in_place_at_zero(const Observation& call, const Comparison& comparison, const Layout& single,
-                        const std::vector<Elements>& arguments, Singles& singles,
+  void in_place_at_zero(const Observation& call, const Comparison& comparison,
+                        const std::vector<Elements>& arguments,
                         std::vector<Difference>& differences) {
     const int n = arguments.size();
     std::vector<const Observation*> chain;
     Elements element = arguments[0];
     for (int g = 0; g < n; ++g) {
-      chain.push_back(&singles.of(single, element));
+      chain.push_back(&comparison.alone(element));
       element[0] = chain.back()->results[0][0];
     }
-    calls_ += n;
     // A scalar argument may send the call to another function's kernel, with blocks of its own.
     if (shape_.scalar) blocks_ = kAnyBlock;
     Blocks possible = 0;
@@ -968,7 +908,9 @@ class FunctionRun {
   const Function& f_;
   const Shape shape_;
   const Reach& reach_;
+  int first_turn_;
   std::vector<const Layout*> layouts_;
+  std::map<std::pair<int, int>, Series> series_;
   Digest digest_;
   Blocks blocks_ = kAnyBlock;
   int calls_ = 0, failures_ = 0;
@@ -976,20 +918,36 @@ class FunctionRun {
 
 }  // namespace
 
-Reach short_reach() { return {{1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 33, 66, 130}, 4}; }
+Reach short_reach() { return {{1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 33, 66, 130}, 1, 4}; }
 
 Reach whole_reach() {
-  Reach reach{{}, 0};
+  Reach reach{{}, kSettings, 2};
   for (int n = 1; n <= 130; ++n) reach.lengths.push_back(n);
   reach.lengths.insert(reach.lengths.end(), {1027, 4099});
   return reach;
 }
 
+Reach threads_reach() { return {{1, 3, 8, 17, 33}, 2, 3}; }
+
 std::string compare_with_single_elements(const Function& function, const Reach& reach) {
+  const Watching watching;
   FunctionRun run(function, reach);
   const std::string calls = run.run();
   run.digest().print("differential-" + function.name);
   return calls;
+}
+
+std::string compare_on_threads(const Function& function, const Reach& reach, int threads) {
+  const Watching watching;
+  std::vector<std::string> calls(threads);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] { calls[t] = FunctionRun(function, reach, 11 * t).run(); });
+  }
+  for (std::thread& thread : running) thread.join();
+  std::string all;
+  for (const std::string& one : calls) all += (all.empty() ? "" : ", ") + one;
+  return all;
 }
 
 }  // namespace zeb::test

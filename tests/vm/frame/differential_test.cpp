@@ -2,12 +2,16 @@
 // give alone. `./dev differential` runs the whole form; the short one runs with the other tests.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 #include "differential.h"
+#include "new_thread.h"
 #include "simd/classify.h"
 #include "simd/environment.h"
+#include "support/caught_traps.h"
 #include "support/vm_exports.h"
 
 namespace zeb::test {
@@ -22,8 +26,10 @@ TEST_P(Differential, ShortForm) {
   RecordProperty("calls", compare_with_single_elements(function(), short_reach()));
 }
 
+// The whole form, and then four threads at once, each holding its own state.
 TEST_P(Differential, DISABLED_WholeForm) {
   RecordProperty("calls", compare_with_single_elements(function(), whole_reach()));
+  RecordProperty("calls on threads", compare_on_threads(function(), threads_reach(), 4));
 }
 
 std::vector<int> every_function() {
@@ -36,6 +42,57 @@ INSTANTIATE_TEST_SUITE_P(Every, Differential, testing::ValuesIn(every_function()
                          [](const testing::TestParamInfo<int>& info) {
                            return exported_vector_functions()[info.param].name;
                          });
+
+// Threads that call one function at once, each in its own state, with its own callback, from its
+// own caller: each call gives what its elements give alone on its thread.
+TEST(DifferentialOnThreads, EachThreadHoldsItsOwnState) {
+  const std::vector<Function>& functions = exported_vector_functions();
+  for (size_t i = 0; i < functions.size(); i += 29) {
+    RecordProperty(functions[i].name, compare_on_threads(functions[i], threads_reach(), 4));
+  }
+}
+
+// Whether an unmasked x87 flag traps here, which an emulator may never let it do.
+bool delivers_x87_exceptions() {
+  const int before = traps_on_this_thread().x87;
+  const X87Environment quiet = X87Environment::store();
+  X87Environment armed = quiet;
+  armed.control &= ~kOverflowFlag;
+  armed.status |= kOverflowFlag;
+  armed.load();
+  quiet.load();
+  return traps_on_this_thread().x87 != before;
+}
+
+// The exception mode delivers an exception for each report whose flag the trap bits name, and the
+// flag stays set, as it does where none is delivered; without the exception mode they do nothing.
+TEST(TrapBits, DeliverAnExceptionForEachReportThatTheyName) {
+  const float a[] = {FLT_MAX, 1, FLT_MAX, 0}, b[] = {INFINITY, 2, INFINITY, 1};
+  const struct {
+    ArqMode errors;
+    int delivered;
+    u16 flags;
+  } cases[] = {{ARQ_ERRMODE_EXCEPT | ARQ_TRAP_OVERFLOW, 2, kOverflowFlag | kUnderflowFlag},
+               {ARQ_ERRMODE_EXCEPT | ARQ_TRAP_MASK, 3, kOverflowFlag | kUnderflowFlag},
+               {ARQ_ERRMODE_EXCEPT | ARQ_TRAP_INVALID, 0, kOverflowFlag | kUnderflowFlag},
+               {ARQ_ERRMODE_ERRNO | ARQ_TRAP_MASK, 0, 0}};
+  const CaughtTraps caught;
+  if (!delivers_x87_exceptions()) GTEST_SKIP() << "this processor delivers no x87 exception";
+  // No mode takes trap bits back.
+  on_new_thread([&] {
+    for (const auto& c : cases) {
+      _arqSetMode(c.errors);
+      float r[4];
+      const int before = traps_on_this_thread().x87;
+      clear_x87_flags();
+      _arqsNextAfter(4, a, b, r);
+      EXPECT_EQ(traps_on_this_thread().x87 - before, c.delivered) << std::hex << c.errors;
+      EXPECT_EQ(read_x87_flags(), c.flags) << std::hex << c.errors;
+      EXPECT_EQ(r[2], INFINITY);
+      clear_x87_flags();
+    }
+  });
+}
 
 // ---- What the test found ----
 
