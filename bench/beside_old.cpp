@@ -1,5 +1,7 @@
 #include "beside_old.h"
 
+#include "rounds.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,23 +34,6 @@ std::string what_commit_was(const std::string& commit) {
   return ",";
 }
 
-// Each case is timed in turn in both modules, in at least this many rounds, each the best of a few
-// calls (of many, for short arrays) on the thread's own clock. A form whose round takes less than
-// kQuickRound seconds, whose long calls go at the speed of memory and so move with whatever else
-// the machine does, takes twice as many.
-constexpr int kRounds = 8, kBestOf = 3;
-constexpr double kQuickRound = 0.03;
-constexpr double kLeastSeconds = 2e-4, kLongCall = 0.01;
-
-// A shape whose median is not yet known to within kSettled either way, with 95 % confidence, takes
-// two rounds more at a time, up to kMostRounds in all and kMoreSeconds for the form's extra rounds.
-// Whether a shape goes on depends only on how far its rounds scatter, never on its ratio.
-constexpr double kSettled = 0.015, kMoreSeconds = 3;
-constexpr int kMostRounds = 200;
-
-// Each two rounds put the arguments and the results in the next of this many places.
-constexpr int kPlaces = 4;
-
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
 const char* const kSlotNames[] = {"LA", "HA", "EP"};
@@ -63,117 +48,6 @@ struct Recorded {
 std::vector<Recorded>& recorded() {
   static std::vector<Recorded> all;
   return all;
-}
-
-double thread_seconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-// Seconds for one call, from a run of `calls` calls.
-double seconds_of(const Work& work, int calls) {
-  const double start = thread_seconds();
-  for (int call = 0; call < calls; ++call) work();
-  return (thread_seconds() - start) / calls;
-}
-
-// Of an even count, the geometric mean of the middle two: the upper of them alone would lean
-// against our module.
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : std::sqrt(values[half - 1] * values[half]);
-}
-
-// Our time over the old one, the two times in nanoseconds for each element, and the rounds taken.
-struct Timing {
-  double ratio, ours, old;
-  size_t rounds;
-};
-
-// One shape of a form: its calls in both modules for each place of the results, how many calls a
-// run takes and how many runs a round keeps the best of, and each round's times.
-struct Case {
-  std::vector<Work> works;
-  int n, calls, runs;
-  double once;
-  std::vector<double> ratios, ours, old;
-
-  double seconds_a_round() const { return 2 * once * (calls * runs + (runs > 1 ? 1 : 0)); }
-};
-
-Case case_of(std::vector<Work> works, int n) {
-  const double once = std::max(seconds_of(works[0], 1), seconds_of(works[1], 1));
-  const int calls = std::max(1, int(kLeastSeconds / std::max(once, 1e-9)));
-  return {std::move(works), n, calls, once > kLongCall ? 1 : kBestOf, once, {}, {}, {}};
-}
-
-void time_round(Case& c) {
-  // The other shapes have run since this one last did: unless its calls are long, a call in each
-  // module first brings its arrays and code back. The two modules' runs then take turns, since
-  // calls that stream their arrays from memory go faster the more of them have just run. Each
-  // module goes first in every other round, with as many rounds of each.
-  const int round = int(c.ratios.size());
-  const Work* const placed = &c.works[2 * (round / 2 % kPlaces)];
-  const Work &leading = placed[round % 2], &following = placed[1 - round % 2];
-  if (c.runs > 1) leading(), following();
-  double first = INFINITY, second = INFINITY;
-  for (int run = 0; run < c.runs; ++run) {
-    first = std::min(first, seconds_of(leading, c.calls));
-    second = std::min(second, seconds_of(following, c.calls));
-  }
-  const double mine = round % 2 ? second : first, theirs = round % 2 ? first : second;
-  c.ratios.push_back(mine / theirs);
-  c.ours.push_back(mine);
-  c.old.push_back(theirs);
-}
-
-// The geometric mean of the ratios of each two rounds, ours first in one and the old in the other:
-// whatever the first of the two gains or loses by going first cancels.
-std::vector<double> paired(const std::vector<double>& ratios) {
-  std::vector<double> pairs;
-  for (size_t round = 0; round + 1 < ratios.size(); round += 2) {
-    pairs.push_back(std::sqrt(ratios[round] * ratios[round + 1]));
-  }
-  return pairs;
-}
-
-// Whether the median of these values is known to within kSettled either way: the values at the
-// ranks that bound it with 95 % confidence, whatever their distribution, lie that close.
-bool settled(std::vector<double> values) {
-  std::ranges::sort(values);
-  const double k = double(values.size());
-  const size_t low = size_t(std::max(0.0, std::floor((k - 1.96 * std::sqrt(k)) / 2)));
-  return values[values.size() - 1 - low] <= values[low] * (1 + 2 * kSettled);
-}
-
-// Every round times each shape in turn, so that a spell of other work on the machine falls on
-// one round of every shape rather than on all the rounds of one. Then the shapes that scatter
-// most take more rounds, two at a time.
-std::vector<Timing> time_shapes(std::vector<Case> cases) {
-  double round_seconds = 0;
-  for (const Case& c : cases) round_seconds += c.seconds_a_round();
-  const int rounds = round_seconds < kQuickRound ? 2 * kRounds : kRounds;
-  for (int round = 0; round < rounds; ++round) {
-    for (Case& c : cases) time_round(c);
-  }
-  const double stop = thread_seconds() + kMoreSeconds;
-  for (bool more = true; more && thread_seconds() < stop;) {
-    more = false;
-    for (Case& c : cases) {
-      if (c.ratios.size() >= kMostRounds || settled(paired(c.ratios))) continue;
-      time_round(c);
-      time_round(c);
-      more = true;
-    }
-  }
-  std::vector<Timing> timings;
-  for (const Case& c : cases) {
-    timings.push_back({median(paired(c.ratios)), 1e9 * median(c.ours) / c.n,
-                       1e9 * median(c.old) / c.n, c.ratios.size()});
-  }
-  return timings;
 }
 
 // A function form and its ratios in each shape.
@@ -337,7 +211,7 @@ Reading time_form(const Selected& form) {
   for (const Shape& shape : kShapes) {
     cases.push_back(case_of(form.row->make(form.tables, form.slot, shape, kPlaces), shape.n));
   }
-  const std::vector<Timing> timings = time_shapes(std::move(cases));
+  const std::vector<Timing> timings = time_cases(std::move(cases));
   Reading reading;
   std::ranges::copy(timings, reading.begin());
   return reading;
@@ -347,7 +221,7 @@ void print_reading(const std::string& label, const Reading& reading) {
   std::printf("%-20s", label.c_str());
   for (size_t s = 0; s < std::size(kShapes); ++s) {
     std::printf("  %s %.3f (%.2f %.2f, %zu)", kShapeNames[s], reading[s].ratio, reading[s].ours,
-                reading[s].old, reading[s].rounds);
+                reading[s].theirs, reading[s].rounds);
   }
   std::puts("");
   std::fflush(stdout);
@@ -385,7 +259,8 @@ Part start_part(const std::string& old_module, const std::string& filter, int pa
 bool parse_line(const std::string& line, size_t& index, Reading& reading) {
   std::istringstream in(line);
   in >> index;
-  for (Timing& timing : reading) in >> timing.ratio >> timing.ours >> timing.old >> timing.rounds;
+  for (Timing& timing : reading)
+    in >> timing.ratio >> timing.ours >> timing.theirs >> timing.rounds;
   return bool(in);
 }
 
@@ -465,7 +340,7 @@ int beside_old_part(const std::string& old_module, const std::string& filter, in
     const Reading reading = time_form(forms[index]);
     std::printf("%zu", index);
     for (const Timing& t : reading) {
-      std::printf(" %.9g %.9g %.9g %zu", t.ratio, t.ours, t.old, t.rounds);
+      std::printf(" %.9g %.9g %.9g %zu", t.ratio, t.ours, t.theirs, t.rounds);
     }
     std::puts("");
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "harness.h"
 #include "beside_old.h"
+#include "short_calls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +132,15 @@ int main(int argc, char** argv) {
     const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
     return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
                                   std::max(1, processes), argc > 6 ? argv[6] : "2d7d5d6");
+  }
+  if (argc >= 2 && std::string(argv[1]) == "--short") {
+    for (const auto define : zeb::bench::suites()) define();
+    return zeb::bench::short_calls(argc > 2 ? argv[2] : ".", argc > 3 ? argv[3] : "");
+  }
+  if (argc == 6 && std::string(argv[1]) == "--repeat") {
+    for (const auto define : zeb::bench::suites()) define();
+    return zeb::bench::repeat_short_call(argv[2], std::string(argv[3]) == "libm",
+                                         std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (argc == 6 && std::string(argv[1]) == "--beside-old-part") {
     for (const auto define : zeb::bench::suites()) define();

@@ -10,6 +10,7 @@
 
 #include "beside_old.h"
 #include "harness.h"
+#include "short_calls.h"
 #include "simd/lanes.h"
 #include "zeb/vm.h"
 
@@ -55,6 +56,12 @@ class VectorRow {
     }
     // The tables of zPowx take the address of b, in the strided form too.
     time_beside_old(name, table, slots, calls_in_both<Kernel>(name == "zPowx"));
+    name_ = name;
+    unit_table_ = table;
+    unit_call_ = [](const void* unit, Shape shape, std::shared_ptr<Arrays> arrays,
+                    Offsets offsets) {
+      return one_call<Kernel>({unit, nullptr}, ARQ_SLOT_HA, shape, arrays, offsets, false);
+    };
   }
 
   // A baseline with the parameters of the function itself.
@@ -64,7 +71,12 @@ class VectorRow {
   }
 
   // A baseline that takes one element's arguments and returns its result, or a struct of two.
-  VectorRow& each(const std::string& label, auto f) { return in_steps<A>(label, f); }
+  VectorRow& each(const std::string& label, auto f) {
+    if constexpr (std::floating_point<A> && std::same_as<decltype(one_element(f, A{}, A{})), R>) {
+      if (label == "libm") time_short_calls(name_, unit_table_, short_calls(f));
+    }
+    return in_steps<A>(label, f);
+  }
 
   // A baseline on registers.
   VectorRow& lanes(const std::string& label, auto f) { return in_steps<Vec<A>>(label, f); }
@@ -168,7 +180,9 @@ class VectorRow {
                        Offsets offsets, bool scalar_by_address) {
     using Strided = StridedOf<Kernel*>;
     Kernel* const unit = static_cast<Kernel* const*>(tables.unit)[slot];
-    const auto strided = static_cast<const typename Strided::Type*>(tables.strided)[slot];
+    // A call of unit increments alone may come without the strided table.
+    const auto strided =
+        tables.strided ? static_cast<const typename Strided::Type*>(tables.strided)[slot] : nullptr;
     return [arrays, unit, strided, shape, offsets, scalar_by_address] {
       const A *x = arrays->a.data() + offsets.arguments, *y = arrays->b.data() + offsets.arguments;
       R* r = arrays->r.data() + offsets.results;
@@ -188,6 +202,38 @@ class VectorRow {
         unit(shape.n, x, y[0], r);
       }
       keep(*arrays);
+    };
+  }
+
+  static auto one_element(auto f, A x, [[maybe_unused]] A y) {
+    if constexpr (kArguments == 1) {
+      return f(x);
+    } else {
+      return f(x, y);
+    }
+  }
+
+  // Our high-accuracy form, then f called for each element, on n elements at each place.
+  MakeShortCalls short_calls(auto f) const {
+    return [f, a = a_, b = b_, ours = unit_call_](const void* table, int n, int places) {
+      const int step = kPlaceBytes / sizeof(R),
+                arguments = n + places * int(kArgumentBytes / sizeof(A));
+      auto arrays =
+          std::make_shared<Arrays>(Arrays{spread<A>(a, 1, arguments), spread<A>(b, 2, arguments),
+                                          std::vector<R>(2 * n + places * step)});
+      std::vector<Work> works;
+      for (int place = 0; place < places; ++place) {
+        const Offsets offsets{place * int(kArgumentBytes / sizeof(A)), place * step};
+        works.push_back(ours(table, {n, 1}, arrays, offsets));
+        works.push_back([f, n, arrays, offsets] {
+          const A *x = arrays->a.data() + offsets.arguments,
+                  *y = arrays->b.data() + offsets.arguments;
+          R* r = arrays->r.data() + offsets.results;
+          for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
+          keep(*arrays);
+        });
+      }
+      return works;
     };
   }
 
@@ -217,6 +263,9 @@ class VectorRow {
 
   Comparison comparison_;
   Interval a_, b_;
+  std::string name_;
+  const void* unit_table_;
+  std::function<Work(const void*, Shape, std::shared_ptr<Arrays>, Offsets)> unit_call_;
 };
 
 template <class A, class R>
