@@ -11,8 +11,16 @@ inline constexpr TlsIndex kNoTlsIndex = 0xFFFFFFFF;
 
 TlsIndex tls_alloc();  // kNoTlsIndex on failure
 void tls_free(TlsIndex index);
-void* tls_get(TlsIndex index);
 bool tls_set(TlsIndex index, void* value);
+
+#ifdef _WIN32
+void* tls_get(TlsIndex index);
+#else
+// The module makes one index. Its value for each thread is held in a variable of the thread's own
+// as well, so that reading it costs a load; the system's key serves to learn of a thread's end.
+extern constinit thread_local void* tls_value;
+inline void* tls_get(TlsIndex index) { return index == kNoTlsIndex ? nullptr : tls_value; }
+#endif
 
 // A private, thread-safe heap. Destroying it releases the blocks that are left.
 struct Heap;

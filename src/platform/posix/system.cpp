@@ -36,12 +36,12 @@ TlsIndex tls_alloc() {
 
 void tls_free(TlsIndex index) { pthread_key_delete(index); }
 
-void* tls_get(TlsIndex index) {
-  return index == kNoTlsIndex ? nullptr : pthread_getspecific(index);
-}
+constinit thread_local void* tls_value = nullptr;
 
 bool tls_set(TlsIndex index, void* value) {
-  return index != kNoTlsIndex && pthread_setspecific(index, value) == 0;
+  if (index == kNoTlsIndex || pthread_setspecific(index, value) != 0) return false;
+  tls_value = value;
+  return true;
 }
 
 struct Heap {

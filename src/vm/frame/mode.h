@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "vm/frame/thread_state.h"
 #include "zeb/vm.h"
 
 namespace zeb::vm {
@@ -24,7 +25,12 @@ struct ThreadSettings {
 };
 
 #ifdef ZEB_BUILDING_KERNEL
-ThreadSettings thread_settings();
+inline ThreadSettings thread_settings() {
+  ArqThreadState& record = zeb_arq_kernel_GetThreadState();
+  if (record.mode == 0) [[unlikely]]
+    set_default_mode(record);
+  return {{record.mode}, record.callback};
+}
 #else
 // A program that runs a kernel of its own reaches the record through the exported services.
 inline ThreadSettings thread_settings() { return {{_arqGetMode()}, _arqGetErrorCallBack()}; }

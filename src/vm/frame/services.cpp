@@ -10,7 +10,7 @@ namespace {
 
 zeb::vm::ArqThreadState& state() { return zeb::vm::zeb_arq_kernel_GetThreadState(); }
 
-[[gnu::cold]] ArqMode default_mode() {
+ArqMode default_mode() {
   const zeb::i64 requested = zeb::vm::zeb_arq_kernel_ReadModeFromEnv();
   ArqMode mode = requested == -1 ? 0 : static_cast<ArqMode>(requested);
   if (!(mode & ARQ_ACCURACY_MASK)) mode |= ARQ_HA;
@@ -19,11 +19,14 @@ zeb::vm::ArqThreadState& state() { return zeb::vm::zeb_arq_kernel_GetThreadState
 }
 
 ArqMode& thread_mode(zeb::vm::ArqThreadState& record = state()) {
-  if (record.mode == 0) record.mode = default_mode();
+  if (record.mode == 0) [[unlikely]]
+    zeb::vm::set_default_mode(record);
   return record.mode;
 }
 
 }  // namespace
+
+void zeb::vm::set_default_mode(ArqThreadState& record) { record.mode = default_mode(); }
 
 ArqMode _arqGetMode() { return thread_mode(); }
 
@@ -44,11 +47,6 @@ ArqStatus _arqSetErrStatus(ArqStatus status) { return std::exchange(state().stat
 ArqStatus _arqClearErrStatus() { return _arqSetErrStatus(ARQ_OK); }
 
 ArqErrorCallback _arqGetErrorCallBack() { return state().callback; }
-
-zeb::vm::ThreadSettings zeb::vm::thread_settings() {
-  ArqThreadState& record = state();
-  return {{thread_mode(record)}, record.callback};
-}
 
 ArqErrorCallback _arqSetErrorCallBack(ArqErrorCallback callback) {
   const ArqMode mode = _arqGetMode();

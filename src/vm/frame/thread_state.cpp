@@ -2,7 +2,6 @@
 // those of threads that are still running.
 #include "vm/frame/thread_state.h"
 
-#include <atomic>
 #include <new>
 
 #include "platform/lock.h"
@@ -14,11 +13,11 @@ namespace {
 
 using namespace platform;
 using vm::ArqThreadState;
+using vm::thread_state_index;
 
 constexpr size_t kInitialHeapSize = 32;
 constexpr i32 kExitCodeNoState = 3;
 
-std::atomic<TlsIndex> tls_index = kNoTlsIndex;
 std::atomic<Heap*> heap;
 i32 index_lock, heap_lock;
 
@@ -35,49 +34,44 @@ bool ensure_heap() {
 ArqThreadState* make_record() {
   void* block = ensure_heap() ? heap_alloc(heap, sizeof(ArqThreadState)) : nullptr;
   if (!block) return nullptr;
-  if (tls_set(tls_index, block)) return new (block) ArqThreadState{};
+  if (tls_set(thread_state_index, block)) return new (block) ArqThreadState{};
   heap_free(heap, block);
   return nullptr;
 }
 
-[[gnu::cold, gnu::noinline]] ArqThreadState& make_record_or_exit() {
+}  // namespace
+
+std::atomic<TlsIndex> vm::thread_state_index = kNoTlsIndex;
+
+ArqThreadState& vm::new_thread_state() {
   if (ArqThreadState* record = make_record()) return *record;
   complain();
   zeb_serv_exit(kExitCodeNoState);
   __builtin_trap();
 }
 
-}  // namespace
-
 bool platform::on_module_load() {
   {
     const CoreLock lock(index_lock);
-    if (tls_index != kNoTlsIndex) return true;
-    tls_index = tls_alloc();
+    if (thread_state_index != kNoTlsIndex) return true;
+    thread_state_index = tls_alloc();
   }
-  if (tls_index != kNoTlsIndex && make_record()) return true;
+  if (thread_state_index != kNoTlsIndex && make_record()) return true;
   complain();
   return false;
 }
 
 void platform::on_thread_end() {
-  if (tls_index == kNoTlsIndex) return;
-  if (void* record = tls_get(tls_index)) heap_free(heap, record);
-  tls_set(tls_index, nullptr);
+  if (thread_state_index == kNoTlsIndex) return;
+  if (void* record = tls_get(thread_state_index)) heap_free(heap, record);
+  tls_set(thread_state_index, nullptr);
 }
 
 void platform::on_module_unload() {
   on_thread_end();
-  if (const TlsIndex index = tls_index.exchange(kNoTlsIndex); index != kNoTlsIndex) tls_free(index);
+  if (const TlsIndex index = thread_state_index.exchange(kNoTlsIndex); index != kNoTlsIndex)
+    tls_free(index);
   if (Heap* old_heap = heap.exchange(nullptr)) heap_destroy(old_heap);
-}
-
-ArqThreadState& vm::zeb_arq_kernel_GetThreadState() {
-  if (tls_index == kNoTlsIndex) [[unlikely]] {
-    on_module_load();
-  }
-  void* record = tls_get(tls_index);
-  return record ? *static_cast<ArqThreadState*>(record) : make_record_or_exit();
 }
 
 }  // namespace zeb

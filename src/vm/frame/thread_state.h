@@ -1,7 +1,9 @@
 // What the vector functions remember for each thread.
 #pragma once
 
-#include "platform/types.h"
+#include <atomic>
+
+#include "platform/system.h"
 #include "zeb/vm.h"
 
 namespace zeb::vm {
@@ -13,7 +15,25 @@ struct ArqThreadState {
   const void* input_base;
 };
 
-// The calling thread's record, made at its first use. Ends the process if that is impossible.
-ArqThreadState& zeb_arq_kernel_GetThreadState();
+// The index of the records, made when the module is loaded.
+extern std::atomic<platform::TlsIndex> thread_state_index;
+
+// Makes the calling thread's record, or ends the process if that is impossible.
+[[gnu::cold]] ArqThreadState& new_thread_state();
+
+// The calling thread's record, made at its first use. In line, since every call of a kernel reads
+// its mode.
+inline ArqThreadState& zeb_arq_kernel_GetThreadState() {
+  platform::TlsIndex index = thread_state_index;
+  if (index == platform::kNoTlsIndex) [[unlikely]] {
+    platform::on_module_load();
+    index = thread_state_index;
+  }
+  void* record = platform::tls_get(index);
+  return record ? *static_cast<ArqThreadState*>(record) : new_thread_state();
+}
+
+// Gives a record whose mode is unset the default mode.
+[[gnu::cold]] void set_default_mode(ArqThreadState& record);
 
 }  // namespace zeb::vm
