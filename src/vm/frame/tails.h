@@ -126,7 +126,25 @@ class Tails : protected BlockLoops<K, C> {
         group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
       }
     }
-    if (first < call.n) padded_group(first, call.n - first, done);
+    if (first < call.n) short_register(kernel, call, first, int(call.n - first), done);
+  }
+
+  // Whether a unit call of n elements is one register, padded as the last register of masked
+  // groups is: fewer elements than a register holds under masked groups, or one under singles,
+  // which pad it alike.
+  static bool is_lone_register(i64 n) {
+    if constexpr (K::kTail == TailLoop::kMaskedGroups) {
+      return n > 0 && n < kWidth;
+    } else if constexpr (K::kTail == TailLoop::kSingles) {
+      return n == 1;
+    }
+    return false;
+  }
+
+  // That register, made alone: such a call has no block, and its tail is the same whoever can see
+  // the order of stores, so it takes no plan.
+  [[gnu::noinline, gnu::flatten]] void lone_register() const {
+    short_register(kernel_, call_, 0, int(call_.n), 0);
   }
 
   // The unit form's tail one element at a time from `done` on.
@@ -281,6 +299,29 @@ class Tails : protected BlockLoops<K, C> {
     }
   }
 
+  // The last register of the unit form's tail, `count` elements short of whole, padded as the
+  // kernel says. Without a special lane among its elements it goes straight to r from the register
+  // it was made in; otherwise it is made again through the buffer. Each count has code of its own,
+  // in which the lanes that hold elements are known.
+  template <int kCount = 1>
+  void short_register(const K& kernel, const C& call, i64 first, int count, i64 done) const {
+    if constexpr (kCount + 1 < kWidth) {
+      if (count != kCount) return short_register<kCount + 1>(kernel, call, first, count, done);
+    }
+    const bool filler = K::kPadding == Padding::kFiller;
+    const i64 copied = K::kPadding == Padding::kCopiesOfFirst ? done : first;
+    // The arrays as the unit form has them, so that no increment is multiplied.
+    const auto argument = [&](int j, int k) {
+      return padded(Array<const A>{call.arguments[k].base}, j, first, kCount, filler, copied);
+    };
+    const auto group = Block<K, C, 1>::tail(kernel, argument, true);
+    if (group.special() & ~(~0u << kCount)) [[unlikely]] {
+      return padded_group(first, kCount, done);
+    }
+    group.for_each_result(
+        [&](int k, int, auto r) { store_first(Array<R>{call.results[k].base}, first, kCount, r); });
+  }
+
   // Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
   template <int kRegisters = 1>
   void padded_group(i64 first, int count, i64 done) const {
@@ -318,7 +359,12 @@ class Tails : protected BlockLoops<K, C> {
   // Register j of argument k of a tail group.
   [[gnu::always_inline]] InRegisters<K, A> padded(int j, int k, i64 first, int count, bool filler,
                                                   i64 copied) const {
-    const Array<const A> array = call_.arguments[k];
+    return padded(call_.arguments[k], j, first, count, filler, copied);
+  }
+
+  // The same from an array of the argument.
+  [[gnu::always_inline]] static InRegisters<K, A> padded(Array<const A> array, int j, i64 first,
+                                                         int count, bool filler, i64 copied) {
     const A padding = filler ? A(filler_element()) : array.get(copied);
     A lanes[kWidth];
     unrolled<kWidth>([&](int lane) {

@@ -150,24 +150,38 @@ class Walk : Tails<K, C> {
   template <Layout kLayout>
   static constexpr Route kRoute = {plan_of(kLayout, true), plan_of(kLayout, false)};
 
-  // The plan of this call.
+  // The plan of this call. Whether anyone can see the order of stores is asked only where the
+  // answer changes a loop that the call takes: a call shorter than a block takes only the tail.
   template <Layout kLayout>
   Plan plan() const {
     constexpr Route route = kRoute<kLayout>;
     if constexpr (route.asks_whether_seen()) {
-      return call_.n > 0 && order_seen() ? route.seen : route.unseen;
+      return answer_matters(route, kLayout) && order_seen() ? route.seen : route.unseen;
     }
     return route.seen;
   }
 
   template <Layout kLayout>
   void run() const {
+    if constexpr (kLayout == Layout::kUnit) {
+      if (Base::is_lone_register(call_.n)) return this->lone_register();
+    }
     const Plan plan = this->plan<kLayout>();
     const i64 done = blocks<kLayout>(plan.blocks);
     if (done < call_.n) tail<kLayout>(plan.tail, done);
   }
 
  private:
+  // Whether the call takes a loop that differs between the route's two plans. The loops of short
+  // strided blocks take the whole call.
+  bool answer_matters(Route route, Layout layout) const {
+    const int count = layout == Layout::kUnit ? K::kBlock : kStridedBlockOf<K>;
+    const bool has_blocks = call_.n >= count || (layout == Layout::kStrided && count < kWidth);
+    const bool has_tail = call_.n % count != 0;
+    return call_.n > 0 && ((route.seen.blocks != route.unseen.blocks && has_blocks) ||
+                           (route.seen.tail != route.unseen.tail && has_tail));
+  }
+
   // Whether anyone can see the order of stores in this call.
   bool order_seen() const {
     return results_meet_arguments(call_, 0, kMarksLanes) ||
