@@ -151,15 +151,10 @@ class VectorRow {
   MakeCalls calls_in_both(bool scalar_by_address) const {
     return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot, Shape shape,
                                                int places) {
-      static_assert(kPlaceBytes % sizeof(R) == 0 && kArgumentBytes % sizeof(A) == 0);
-      const int count = shape.n * shape.increment, step = kPlaceBytes / sizeof(R);
-      const int arguments = count + places * (kArgumentBytes / sizeof(A));
-      auto arrays =
-          std::make_shared<Arrays>(Arrays{spread<A>(a, 1, arguments), spread<A>(b, 2, arguments),
-                                          std::vector<R>(2 * count + places * step)});
+      const auto arrays = placed_arrays(a, b, shape.n * shape.increment, places);
       std::vector<Work> works;
       for (int place = 0; place < places; ++place) {
-        const Offsets offsets{place * int(kArgumentBytes / sizeof(A)), place * step};
+        const Offsets offsets = offsets_of(place);
         for (int m = 0; m < 2; ++m) {
           works.push_back(
               one_call<Kernel>(modules[m], slot, shape, arrays, offsets, scalar_by_address));
@@ -173,6 +168,19 @@ class VectorRow {
   struct Offsets {
     int arguments, results;
   };
+
+  static Offsets offsets_of(int place) {
+    static_assert(kPlaceBytes % sizeof(R) == 0 && kArgumentBytes % sizeof(A) == 0);
+    return {place * int(kArgumentBytes / sizeof(A)), place * int(kPlaceBytes / sizeof(R))};
+  }
+
+  // Arrays for each of `places` places of a call whose arrays span `count` elements.
+  static std::shared_ptr<Arrays> placed_arrays(Interval a, Interval b, int count, int places) {
+    const Offsets end = offsets_of(places);
+    const int arguments = count + end.arguments;
+    return std::make_shared<Arrays>(Arrays{spread<A>(a, 1, arguments), spread<A>(b, 2, arguments),
+                                           std::vector<R>(2 * count + end.results)});
+  }
 
   // One call of the form in these tables, on its place in the arrays.
   template <class Kernel>
@@ -216,14 +224,10 @@ class VectorRow {
   // Our high-accuracy form, then f called for each element, on n elements at each place.
   MakeShortCalls short_calls(auto f) const {
     return [f, a = a_, b = b_, ours = unit_call_](const void* table, int n, int places) {
-      const int step = kPlaceBytes / sizeof(R),
-                arguments = n + places * int(kArgumentBytes / sizeof(A));
-      auto arrays =
-          std::make_shared<Arrays>(Arrays{spread<A>(a, 1, arguments), spread<A>(b, 2, arguments),
-                                          std::vector<R>(2 * n + places * step)});
+      const auto arrays = placed_arrays(a, b, n, places);
       std::vector<Work> works;
       for (int place = 0; place < places; ++place) {
-        const Offsets offsets{place * int(kArgumentBytes / sizeof(A)), place * step};
+        const Offsets offsets = offsets_of(place);
         works.push_back(ours(table, {n, 1}, arrays, offsets));
         works.push_back([f, n, arrays, offsets] {
           const A *x = arrays->a.data() + offsets.arguments,
