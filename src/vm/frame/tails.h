@@ -147,9 +147,12 @@ class Tails : protected BlockLoops<K, C> {
     short_register(kernel_, call_, 0, int(call_.n), 0);
   }
 
-  // The unit form's tail one element at a time from `done` on.
-  void singles(i64 done) const {
-    for (i64 i = done; i < call_.n; ++i) padded_group(i, 1, done);
+  // The unit form's tail one padded element at a time from `done` on, each as the last register
+  // of masked groups is made.
+  [[gnu::noinline, gnu::flatten]] void singles(i64 done) const {
+    const K kernel = kernel_;
+    const C call = call_;
+    for (i64 i = done; i < call.n; ++i) short_register(kernel, call, i, 1, done);
   }
 
   // The unit form's tail from `done` on in one group of a block's registers.

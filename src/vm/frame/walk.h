@@ -8,6 +8,8 @@
 // - slice: kRegistersAtOnce registers computed side by side, the part of a long block made at
 //   once, or blocks shorter than a slice made at once where no one can see the order of stores.
 // - tail: the elements after the last whole block.
+// - lone register: a unit call of fewer elements than a register, or of one under singles, made as
+//   the last register of masked groups, without a plan.
 // - first pass: compute(), which may mark lanes as special.
 // - second pass: a block with a marked lane made again, by second_pass() after compute(), or by
 //   compute_in_full() alone; only the lanes that it marks go to the special routine.
