@@ -47,7 +47,7 @@ class BlockLoops : protected Settling<K, C> {
   // and no one can see the order of stores.
   static constexpr int kRegistersAtOnce = K::kRegistersAtOnce;
   static_assert(std::has_single_bit(unsigned(kRegistersAtOnce)));
-  using Slice = Block<K, C, kRegistersAtOnce>;
+  using Slice = Pass<K, C, kRegistersAtOnce>;
   static constexpr int kSliceCount = kRegistersAtOnce * kWidth;
 
   // Whether a block's registers take each step of their chains in turn, all of them at once,
@@ -178,7 +178,7 @@ class BlockLoops : protected Settling<K, C> {
   template <Layout kLayout, int kRegisters>
   static auto compute_block(const K& kernel, const C& call, i64 first) {
     return on_registers<kLayout, kRegisters>(call, first, [&](auto argument) {
-      return Block<K, C, kRegisters>::whole(kernel, argument);
+      return Pass<K, C, kRegisters>::whole(kernel, argument);
     });
   }
 
@@ -254,7 +254,7 @@ class BlockLoops : protected Settling<K, C> {
 
   template <Layout kLayout, int kCount>
   void second_pass_of_one_block(i64 first) const {
-    using Short = Block<K, C, kCount / kWidth>;
+    using Short = Pass<K, C, kCount / kWidth>;
     const auto block = on_registers<kLayout, kCount / kWidth>(call_, first, [&](auto argument) {
       if constexpr (Short::kHasSecondPass) {
         return Short::second_pass(kernel_, argument);
@@ -293,7 +293,7 @@ class BlockLoops : protected Settling<K, C> {
   void block_side_by_side(const K& kernel, const C& call, i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
     if (block.special()) [[unlikely]] {
-      if constexpr (Block<K, C, kCount / kWidth>::kHasSecondPass) {
+      if constexpr (Pass<K, C, kCount / kWidth>::kHasSecondPass) {
         Buffer<kCount> buffer = Base::template buffered<kCount>(block);
         finish(first, kCount, block.special(), buffer);
       } else {

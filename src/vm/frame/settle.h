@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "simd/flags.h"
-#include "vm/frame/block.h"
 #include "vm/frame/errors.h"
+#include "vm/frame/pass.h"
 
 namespace zeb::vm {
 

@@ -63,7 +63,7 @@ class Tails : protected BlockLoops<K, C> {
       const auto block = Base::template on_registers<Layout::kStrided, 1>(
           call, first, [&](auto argument) { return tail_register(kernel, argument); });
       if (block.special()) [[unlikely]] {
-        marked_tail_register(first, block.special());
+        special_tail_register(first, block.special());
       } else {
         store_element_by_element(call, first, block);
       }
@@ -84,7 +84,7 @@ class Tails : protected BlockLoops<K, C> {
     const K kernel = kernel_;
     const C call = call_;
     for (; first < call.n; ++first) {
-      const auto block = Block<K, C, 1>::tail(
+      const auto block = Pass<K, C, 1>::in_full(
           kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); }, true);
       if (block.special() & 1) [[unlikely]] {
         tail_group(first, 1, false, first);
@@ -119,7 +119,7 @@ class Tails : protected BlockLoops<K, C> {
     for (; first + kWidth <= call.n; first += kWidth) {
       const auto group = Base::template on_registers<Layout::kUnit, 1>(
           call, first,
-          [&](auto argument) { return Block<K, C, 1>::tail(kernel, argument, false); });
+          [&](auto argument) { return Pass<K, C, 1>::in_full(kernel, argument, false); });
       if (group.special()) [[unlikely]] {
         tail_group(first, kWidth, false, first);
       } else {
@@ -169,9 +169,9 @@ class Tails : protected BlockLoops<K, C> {
   // alone, unless the kernel has compute_partial().
   static auto tail_register(const K& kernel, auto argument) {
     if constexpr (kFirstPassAlone) {
-      return Block<K, C, 1>::first_pass(kernel, argument);
+      return Pass<K, C, 1>::first_pass(kernel, argument);
     } else {
-      return Block<K, C, 1>::tail(kernel, argument, true);
+      return Pass<K, C, 1>::in_full(kernel, argument, true);
     }
   }
 
@@ -183,10 +183,10 @@ class Tails : protected BlockLoops<K, C> {
   // second_pass(), which counts on the first pass for the flags of its path: the compiler may leave
   // out the first pass's work where its results go unused. False, with nothing done, where a lane
   // is unmarked or the kernel has no second pass.
-  bool settled_where_all_marked(i64 first, int count, u32 marked, auto argument) const {
-    if constexpr (kFirstPassAlone && Block<K, C, 1>::kHasSecondPass) {
-      if (marked == ~0u >> (32 - kWidth)) {
-        const auto block = Block<K, C, 1>::tail(kernel_, argument, false);
+  bool settled_where_all_special(i64 first, int count, u32 special, auto argument) const {
+    if constexpr (kFirstPassAlone && Pass<K, C, 1>::kHasSecondPass) {
+      if (special == ~0u >> (32 - kWidth)) {
+        const auto block = Pass<K, C, 1>::in_full(kernel_, argument, false);
         Buffer<kWidth> buffer = Base::template buffered<kWidth>(block);
         finish(first, count, block.special(), buffer);
         return true;
@@ -196,10 +196,10 @@ class Tails : protected BlockLoops<K, C> {
   }
 
   // A whole register of a strided tail in which the first pass has marked the lanes `marked`.
-  [[gnu::noinline]] void marked_tail_register(i64 first, u32 marked) const {
+  [[gnu::noinline]] void special_tail_register(i64 first, u32 special) const {
     const bool settled = Base::template on_registers<Layout::kStrided, 1>(
         call_, first,
-        [&](auto argument) { return settled_where_all_marked(first, kWidth, marked, argument); });
+        [&](auto argument) { return settled_where_all_special(first, kWidth, special, argument); });
     if (settled) return;
     for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
   }
@@ -217,7 +217,7 @@ class Tails : protected BlockLoops<K, C> {
           [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
       const auto argument = [&](int, int k) { return gathered[k]; };
       const auto block = tail_register(kernel, argument);
-      if (block.special() && settled_where_all_marked(first, kWidth, block.special(), argument)) {
+      if (block.special() && settled_where_all_special(first, kWidth, block.special(), argument)) {
         continue;
       }
       if (block.special()) [[unlikely]] {
@@ -284,7 +284,7 @@ class Tails : protected BlockLoops<K, C> {
   bool tail_together(i64 first, int count) const {
     const auto argument = [&](int, int k) { return padded(0, k, first, count, false, first); };
     const auto block = tail_register(kernel_, argument);
-    if (block.special()) return settled_where_all_marked(first, count, block.special(), argument);
+    if (block.special()) return settled_where_all_special(first, count, block.special(), argument);
     store_in_order(call_, first, count, block);
     return true;
   }
@@ -317,7 +317,7 @@ class Tails : protected BlockLoops<K, C> {
     const auto argument = [&](int j, int k) {
       return padded(Array<const A>{call.arguments[k].base}, j, first, kCount, filler, copied);
     };
-    const auto group = Block<K, C, 1>::tail(kernel, argument, true);
+    const auto group = Pass<K, C, 1>::in_full(kernel, argument, true);
     if (group.special() & ~(~0u << kCount)) [[unlikely]] {
       return padded_group(first, kCount, done);
     }
@@ -338,7 +338,7 @@ class Tails : protected BlockLoops<K, C> {
   [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
                                                   i64 copied) const {
     constexpr int kCount = kRegisters * kWidth;
-    const auto block = Block<K, C, kRegisters>::tail(
+    const auto block = Pass<K, C, kRegisters>::in_full(
         kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); },
         count < kCount);
     Buffer<kCount> buffer = Base::template buffered<kCount>(block);

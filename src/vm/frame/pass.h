@@ -13,9 +13,10 @@ namespace zeb::vm {
 template <class K, class T>
 using InRegisters = std::conditional_t<K::kInterleaved, Interleaved<Vec<Part<T>>>, Register<T>>;
 
-// Below, argument(j, k) is register j of argument k.
+// The results of one pass of a kernel over kRegisters registers, and the lanes it has marked
+// special. Below, argument(j, k) is register j of argument k.
 template <class K, class C, int kRegisters>
-class Block {
+class Pass {
   using Result = InRegisters<K, typename K::Result>;
   static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
   static constexpr bool kHasOwnSecondPass = requires { &K::second_pass; };
@@ -25,8 +26,8 @@ class Block {
   // lane.
   static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
 
-  static Block whole(const K& kernel, auto argument) {
-    const Block first = first_pass(kernel, argument);
+  static Pass whole(const K& kernel, auto argument) {
+    const Pass first = first_pass(kernel, argument);
     if constexpr (kHasSecondPass) {
       if (__builtin_expect(first.special_, 0)) return second_pass(kernel, argument);
     }
@@ -35,7 +36,7 @@ class Block {
 
   // The two passes of whole(), for a walk that takes a block a few registers at a time: the second
   // pass then covers every register of the block again.
-  static Block first_pass(const K& kernel, auto argument) {
+  static Pass first_pass(const K& kernel, auto argument) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();
     } else {
@@ -43,7 +44,7 @@ class Block {
     }
   }
 
-  static Block second_pass(const K& kernel, auto argument) {
+  static Pass second_pass(const K& kernel, auto argument) {
     if constexpr (kHasOwnSecondPass) {
       return of(argument, [&](auto... x) { return kernel.second_pass(x...); });
     } else {
@@ -54,11 +55,15 @@ class Block {
   // Whether the kernel gives its second pass in line too, for a loop that takes it out of line.
   static constexpr bool kSecondPassInLine = requires { &K::second_pass_in_line; };
 
-  static Block second_pass_in_line(const K& kernel, auto argument) {
+  static Pass second_pass_in_line(const K& kernel, auto argument) {
     return of(argument, [&](auto... x) { return kernel.second_pass_in_line(x...); });
   }
 
-  static Block tail(const K& kernel, auto argument, [[maybe_unused]] bool has_spare_lanes) {
+  // The pass that makes the results alone, without a first pass before it: compute_in_full(), or
+  // compute() where the kernel has no second pass, or compute_partial() on registers with spare
+  // lanes where the kernel has one.
+  static Pass in_full(const K& kernel, auto argument,
+                      [[maybe_unused]] bool has_spare_lanes = false) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();
     } else {
@@ -66,7 +71,13 @@ class Block {
         const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
         if (has_spare_lanes) return of(argument, partial);
       }
-      return in_full(kernel, argument);
+      return of(argument, [&](auto... x) {
+        if constexpr (kHasSecondPass) {
+          return kernel.compute_in_full(x...);
+        } else {
+          return kernel.compute(x...);
+        }
+      });
     }
   }
 
@@ -82,33 +93,23 @@ class Block {
  private:
   // A kernel without a vector path sends every lane to its special routine, with zeros in the
   // results.
-  static Block for_the_special_routine() {
-    Block block{};
-    block.special_ = ~0u >> (32 - kRegisters * kWidth);
-    return block;
+  static Pass for_the_special_routine() {
+    Pass pass{};
+    pass.special_ = ~0u >> (32 - kRegisters * kWidth);
+    return pass;
   }
 
-  static Block in_full(const K& kernel, auto argument) {
-    return of(argument, [&](auto... x) {
-      if constexpr (kHasSecondPass) {
-        return kernel.compute_in_full(x...);
-      } else {
-        return kernel.compute(x...);
-      }
-    });
-  }
-
-  static Block of(auto argument, auto compute) {
-    Block block;
+  static Pass of(auto argument, auto compute) {
+    Pass pass;
     const auto start = [&](int j) [[gnu::always_inline]] {
       return with_arguments<C::kArguments>([&](int k) { return argument(j, k); }, compute);
     };
     if constexpr (requires { start(0).kSteps; }) {
-      block.finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
+      pass.finish_side_by_side(std::make_integer_sequence<int, kRegisters>(), start);
     } else {
-      unrolled<kRegisters>([&](int j) [[gnu::always_inline]] { block.take(j, start(j)); });
+      unrolled<kRegisters>([&](int j) [[gnu::always_inline]] { pass.take(j, start(j)); });
     }
-    return block;
+    return pass;
   }
 
   template <int... j>
