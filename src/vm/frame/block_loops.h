@@ -152,7 +152,7 @@ class BlockLoops : protected Settling<K, C> {
 
   // Blocks shorter than a slice, a slice of them at a time and stored as they are made. The slice
   // tests its lanes once, and the chains of a long kernel overlap. Each block with a special lane
-  // is then made again by the second pass, through the buffer, as the block alone would have been;
+  // is then settled as the block alone would have been;
   // the last blocks, too few for a slice, go side by side.
   template <Layout kLayout, int kCount>
   [[gnu::noinline, gnu::flatten]] void slices_of_blocks(i64 end) const {
@@ -167,7 +167,7 @@ class BlockLoops : protected Settling<K, C> {
       if (special) [[unlikely]] {
         for (int j = 0; j < kSliceCount; j += kCount) {
           if (special >> j & ~(~0u << kCount)) {
-            second_pass_of_one_block<kLayout, kCount>(first + j);
+            block_made_again<kLayout, kCount>(first + j);
           }
         }
       }
@@ -252,20 +252,6 @@ class BlockLoops : protected Settling<K, C> {
     finish(first, kCount, special, buffer);
   }
 
-  template <Layout kLayout, int kCount>
-  void second_pass_of_one_block(i64 first) const {
-    using Short = Pass<K, C, kCount / kWidth>;
-    const auto block = on_registers<kLayout, kCount / kWidth>(call_, first, [&](auto argument) {
-      if constexpr (Short::kHasSecondPass) {
-        return Short::second_pass(kernel_, argument);
-      } else {
-        return Short::whole(kernel_, argument);
-      }
-    });
-    Buffer<kCount> buffer = Base::template buffered<kCount>(block);
-    finish(first, kCount, block.special(), buffer);
-  }
-
   // The first pass over a slice of registers from element `first` on.
   template <Layout kLayout>
   static Slice first_pass_of_slice(const K& kernel, const C& call, i64 first) {
@@ -293,6 +279,8 @@ class BlockLoops : protected Settling<K, C> {
   void block_side_by_side(const K& kernel, const C& call, i64 first) const {
     const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
     if (block.special()) [[unlikely]] {
+      // A block that has taken a second pass keeps what it made, since both passes would be taken
+      // again.
       if constexpr (Pass<K, C, kCount / kWidth>::kHasSecondPass) {
         Buffer<kCount> buffer = Base::template buffered<kCount>(block);
         finish(first, kCount, block.special(), buffer);
@@ -308,12 +296,19 @@ class BlockLoops : protected Settling<K, C> {
     }
   }
 
-  // A block with a special lane, made again out of the loop through the buffer, which otherwise
-  // takes the results of every block on their way to r. A block that has taken a second pass keeps
-  // what it made, since both passes would be taken again.
+  // A block whose first pass has marked a lane, made out of the loop by its last pass and settled
+  // through the buffer, which otherwise takes the results of every block on their way to r. The
+  // last pass is the second where the kernel has one, and the first again where it has none.
   template <Layout kLayout, int kCount>
   [[gnu::noinline]] void block_made_again(i64 first) const {
-    const auto block = compute_block<kLayout, kCount / kWidth>(kernel_, call_, first);
+    using Block = Pass<K, C, kCount / kWidth>;
+    const auto block = on_registers<kLayout, kCount / kWidth>(call_, first, [&](auto argument) {
+      if constexpr (Block::kHasSecondPass) {
+        return Block::second_pass(kernel_, argument);
+      } else {
+        return Block::first_pass(kernel_, argument);
+      }
+    });
     Buffer<kCount> buffer = Base::template buffered<kCount>(block);
     finish(first, kCount, block.special(), buffer);
   }
