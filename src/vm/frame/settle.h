@@ -21,6 +21,21 @@ concept MarksLanes = requires(K kernel, V... x) {
   kernel.compute(x...).special;
 };
 
+// A kernel whose special routine returns a status, which it may report.
+template <class K, class A = typename K::Argument, class R = typename K::Result>
+concept SpecialReports = requires(const K& kernel, A x, R& r) {
+  requires(
+      requires {
+        { kernel.special(x, r) } -> std::convertible_to<ArqStatus>;
+      } ||
+      requires {
+        { kernel.special(x, x, r) } -> std::convertible_to<ArqStatus>;
+      } ||
+      requires {
+        { kernel.special(x, r, r) } -> std::convertible_to<ArqStatus>;
+      });
+};
+
 template <class K, class C>
 class Settling {
  protected:
@@ -33,11 +48,14 @@ class Settling {
   template <std::size_t kCount>
   using Buffer = std::array<std::array<R, kCount>, kResults>;
 
-  // Whether the vector path may send a lane to the special routine, and whether a callback may
-  // then see r in the middle of the call.
+  // Whether the vector path may send a lane to the special routine, and whether any lane may go
+  // there.
   static constexpr bool kMarksLanes =
       MarksLanes<K, InRegisters<K, A>> || MarksLanes<K, InRegisters<K, A>, InRegisters<K, A>>;
-  static constexpr bool kMayReport = kMarksLanes || !K::kHasVectorPath;
+  static constexpr bool kHasSpecialLanes = kMarksLanes || !K::kHasVectorPath;
+  // Whether a call may report an element, so that a callback may see r in the middle of it.
+  static constexpr bool kReports =
+      K::kInlineReport != ARQ_OK || (kHasSpecialLanes && SpecialReports<K>);
 
   Settling(const K& kernel, const C& call, Environment& environment)
       : kernel_(kernel), call_(call), environment_(environment) {}
@@ -53,7 +71,7 @@ class Settling {
   // reports inline stores them first.
   template <std::size_t kCount>
   [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
-    if constexpr (kMayReport) {
+    if constexpr (kHasSpecialLanes) {
       special &= ~0u >> (32 - count);
       if constexpr (K::kSpecialByBlock) {
         if (special) return by_special_routine(first, first + count);

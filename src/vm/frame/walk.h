@@ -91,7 +91,7 @@ class Walk : Tails<K, C> {
   using Base = Tails<K, C>;
   using Base::call_;
   using Base::kMarksLanes;
-  using Base::kMayReport;
+  using Base::kReports;
   using Base::kResults;
   using Base::kSliceCount;
   using Base::kWidth;
@@ -186,8 +186,7 @@ class Walk : Tails<K, C> {
 
   // Whether anyone can see the order of stores in this call.
   bool order_seen() const {
-    return results_meet_arguments(call_, 0, kMarksLanes) ||
-           (kMayReport && this->callback_may_look());
+    return results_meet_arguments(call_, 0, kMarksLanes) || (kReports && this->callback_may_look());
   }
 
   // Runs the block loop of the plan, which is one of the two of the route. Returns the number of
