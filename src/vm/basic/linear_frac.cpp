@@ -35,7 +35,7 @@ V quotient(V numerator, V d) {
 
 template <class T>
 struct Path : Kernel<T> {
-  static constexpr Sse kSse = kIsFloat<T> ? Sse::kByMode : Sse::kFixed;
+  static constexpr Variant kVariant = kIsFloat<T> ? Variant::kStandard : Variant::kFixedTarget;
   static constexpr Padding kPadding = Padding::kCopies;
 };
 
@@ -69,7 +69,7 @@ struct ConstantDenominator : Path<T> {
 // whether a subnormal scale is zero.
 template <class T>
 void linear_frac(i32 n, const T* a, const T* b, T scale_a, T shift_a, T scale_b, T shift_b, T* r) {
-  Environment environment(Path<T>::kX87, Path<T>::kSse);
+  Environment environment(Path<T>::kX87, Path<T>::kVariant);
   const Line<T> numerator{scale_a, shift_a}, denominator{scale_b, shift_b};
   if (opaque(scale_b) == 0) {
     const UnaryCall<T> call{nullptr, n, {{a}}, {{r}}};

@@ -16,7 +16,7 @@ struct AbsStrided : Kernel<T> {
 // x · ±1, so a NaN keeps its sign.
 template <class T>
 struct Abs : Kernel<T> {
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   // With so little work in a register, a longer block hides the loop's own instructions.
   static constexpr int kBlock = 4 * kLanes<T>;
   static constexpr Padding kPadding = Padding::kCopies;

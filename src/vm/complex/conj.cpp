@@ -7,7 +7,7 @@ namespace {
 
 template <class T, class V = Vec<Part<T>>>
 struct Conj : Kernel<T> {
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr bool kInterleaved = true;
 
   static Interleaved<V> compute(Interleaved<V> z) {

@@ -10,7 +10,7 @@ namespace zeb::vm {
 template <ComplexElement T>
 struct ExtendedKernel : ScalarKernel<T> {
   static constexpr X87Setting kX87 = kX87Extended;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr bool kHandsOver = false;
 };
 

@@ -64,7 +64,7 @@ struct StridedExpHA : BlockedScalarKernel<ComplexDouble> {
 struct ExpHA : Kernel<ComplexDouble> {
   using Strided = StridedExpHA;
   static constexpr X87Setting kX87 = kX87Extended;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr int kBlock = 4;
   // Four registers at once move some 370 values a loop through the stack.
   static constexpr int kRegistersAtOnce = 2;

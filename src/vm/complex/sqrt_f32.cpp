@@ -64,7 +64,7 @@ struct StridedSqrtLA : StridedKernel {
 
 struct UnitKernel : Kernel<ComplexFloat> {
   static constexpr X87Setting kX87 = kX87Extended;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
 
   static void special(ComplexFloat z, ComplexFloat& result) { result = apply_core(zSqrtCore, z); }
 };

@@ -163,7 +163,7 @@ struct StridedSqrt : ScalarKernel<ComplexDouble> {
 struct Sqrt : Kernel<ComplexDouble> {
   using Strided = StridedSqrt;
   static constexpr X87Setting kX87 = kX87Double;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr int kBlock = 16;
 
   static Root compute(Complex<f64x2> z) { return Root(z); }

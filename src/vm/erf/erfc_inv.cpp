@@ -61,7 +61,7 @@ struct Double : Kernel<double> {
   static constexpr int kBlock = 8;
 
   using Strided = StridedDouble<kTable>;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr Padding kPadding = Padding::kCopies;
   static constexpr TailLoop kTail = TailLoop::kHalvings;
 

@@ -51,7 +51,7 @@ struct StridedEP : Ln {
 struct EP : Kernel<double> {
   using Strided = StridedEP;
   static constexpr X87Setting kX87 = kX87Double;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr int kBlock = 4;
   // A block at a time, its two registers side by side and stored after its lane test. Two blocks at
   // once moved values through the stack, and took 1.05 of this time at 10^6 elements; a block

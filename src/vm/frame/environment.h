@@ -1,25 +1,36 @@
 // The floating-point environment of one call of a kernel.
 #pragma once
 
+#include <string_view>
+
 #include "simd/environment.h"
 #include "vm/frame/mode.h"
 
 namespace zeb::vm {
 
-// What a kernel asks of MXCSR.
-enum class Sse {
-  kByMode,    // exceptions masked, rounding to nearest, flushing as the thread's mode says
-  kFixed,     // the same without flushing; the mode is not read
-  kMaskOnly,  // exceptions masked; the caller's rounding and flushing stay
-  kUntouched,
+// How a kernel's call sets MXCSR. The x87 control word is set as the kernel's kX87 says in each.
+// Pack and Unpack, which only move bits, take no environment and no part of the frame.
+enum class Variant {
+  kStandard,     // exceptions masked, rounding to nearest, flushing as the thread's mode says
+  kMaskOnly,     // exceptions masked; the caller's rounding and flushing stay; the mode is not read
+  kFixedTarget,  // exceptions masked, rounding to nearest, never flushing; the mode is not read
 };
+
+constexpr std::string_view name_of(Variant variant) {
+  switch (variant) {
+    case Variant::kStandard: return "standard";
+    case Variant::kMaskOnly: return "mask-only";
+    case Variant::kFixedTarget: return "fixed target";
+  }
+  return {};
+}
 
 class Environment {
  public:
-  Environment(X87Setting x87, Sse sse)
+  Environment(X87Setting x87, Variant variant)
       : x87_(x87),
-        thread_(sse == Sse::kByMode ? thread_settings() : ThreadSettings{}),
-        sse_(setting(sse, thread_.mode)) {}
+        thread_(variant == Variant::kStandard ? thread_settings() : ThreadSettings{}),
+        sse_(setting(variant, thread_.mode)) {}
 
   // Zero unless the environment follows the mode.
   Mode mode() const { return thread_.mode; }
@@ -31,9 +42,8 @@ class Environment {
   void keep_x87_flags(u16 flags) { x87_.keep_flags(flags); }
 
  private:
-  static SseSetting setting(Sse sse, Mode mode) {
-    if (sse == Sse::kUntouched) return {};
-    if (sse == Sse::kMaskOnly) return kSseMasked;
+  static SseSetting setting(Variant variant, Mode mode) {
+    if (variant == Variant::kMaskOnly) return kSseMasked;
     return mode.flushes() ? kSseFlushing : kSseNearest;
   }
 

@@ -23,7 +23,7 @@ template <class K, Layout kLayout, class C, class... Parameters>
 // One call of kernel K, in its environment.
 template <class K, Layout kLayout>
 void run(const auto& call, auto... parameters) {
-  Environment environment(K::kX87, K::kSse);
+  Environment environment(K::kX87, K::kVariant);
   walk<K, kLayout>(call, environment, parameters...);
 }
 

@@ -88,8 +88,9 @@ struct Kernel {
 
   // ---- What a caller can see: results, flags, reports and what a callback finds in r ----
 
+  // The environment of a call: the x87 control word, and which variant of the MXCSR steps.
   static constexpr X87Setting kX87 = kX87Masked;
-  static constexpr Sse kSse = Sse::kByMode;
+  static constexpr Variant kVariant = Variant::kStandard;
 
   // Elements between two tests for special lanes, when all increments are 1. Whole registers. The
   // block is part of the order of effects: while a block has special lanes, its other results are

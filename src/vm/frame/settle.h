@@ -122,7 +122,8 @@ class Settling {
   // far. Only the callback itself could change that during the call; so the mode and callback
   // that the environment read at the start of the call still hold.
   bool callback_may_look() const {
-    return (K::kSse == Sse::kByMode ? environment_.thread() : thread_settings()).calls_back();
+    return (K::kVariant == Variant::kStandard ? environment_.thread() : thread_settings())
+        .calls_back();
   }
 
   const K kernel_;

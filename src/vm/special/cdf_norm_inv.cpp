@@ -55,7 +55,7 @@ struct StridedCdfNormInv : Kernel<T> {
 template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct CdfNormInv : Kernel<T> {
   using Strided = StridedCdfNormInv<kTable, T>;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr Padding kPadding = Padding::kCopies;
   static constexpr TailLoop kTail = TailLoop::kHalvings;
   static constexpr int kBlock = 4 * kLanes<T>;

@@ -124,7 +124,7 @@ struct StridedByConjHA : ByConj<HA> {
 struct ByConjHA : Kernel<ComplexDouble> {
   using Strided = StridedByConjHA;
   static constexpr X87Setting kX87 = kX87Extended;
-  static constexpr Sse kSse = Sse::kMaskOnly;
+  static constexpr Variant kVariant = Variant::kMaskOnly;
   // Blocks of two pairs. The tail is one more block, in which the last element of three is paired
   // with the first, whose parts count in its range test.
   static constexpr int kBlock = 4;
