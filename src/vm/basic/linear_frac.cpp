@@ -84,7 +84,7 @@ void linear_frac(i32 n, const T* a, const T* b, T scale_a, T shift_a, T scale_b,
 }
 
 template <class T>
-auto unit_table() {
+constexpr auto& unit_table() {
   if constexpr (kIsFloat<T>) {
     return zeb_arq_kernel_sLinearFrac_ttab;
   } else {
@@ -92,13 +92,15 @@ auto unit_table() {
   }
 }
 
-// Calls whose increments are all 1 go through the HA slot of the unit table, as any caller's would.
+// One function fills every slot, and the strided form hands over to the HA slot.
+template <class T>
+using UnitLinearFrac = UnitSlot<unit_table<T>(), ARQ_SLOT_HA>;
+
 template <class T>
 void linear_frac(i32 n, const T* a, i32 inca, const T* b, i32 incb, T scale_a, T shift_a, T scale_b,
                  T shift_b, T* r, i32 incr) {
   const BinaryCall<T> call{nullptr, n, {{a, inca}, {b, incb}}, {{r, incr}}};
-  if (call.has_unit_increments())
-    return unit_table<T>()[ARQ_SLOT_HA](n, a, b, scale_a, shift_a, scale_b, shift_b, r);
+  if (handed_over<UnitLinearFrac<T>>(call, n, a, b, scale_a, shift_a, scale_b, shift_b, r)) return;
   run<General<T>, Layout::kStrided>(call, Line<T>{scale_a, shift_a}, Line<T>{scale_b, shift_b});
 }
 
@@ -108,5 +110,23 @@ ZEB_VM_TABLE(s, LinearFrac, linear_frac, linear_frac, linear_frac, 2.717f, 2.717
 ZEB_VM_TABLE(s, LinearFracI, linear_frac, linear_frac, linear_frac, 2.717f, 2.717f, 2.717f)
 ZEB_VM_TABLE(d, LinearFrac, linear_frac, linear_frac, linear_frac, 9.033f, 9.033f, 9.033f)
 ZEB_VM_TABLE(d, LinearFracI, linear_frac, linear_frac, linear_frac, 9.033f, 9.033f, 9.033f)
+
+// The routes of the kernels among which a call chooses, in every slot.
+template <class T>
+constexpr PlanText<> linear_frac_plans(std::string_view name) {
+  PlanText text;
+  for (const std::string_view accuracy : {"LA", "HA", "EP"}) {
+    describe<General<T>, BinaryCall<T>, Layout::kUnit>(text, name, accuracy, " unit");
+    describe<ConstantNumerator<T>, UnaryCall<T>, Layout::kUnit>(text, name, accuracy,
+                                                                " unit, scale_a 0");
+    describe<ConstantDenominator<T>, UnaryCall<T>, Layout::kUnit>(text, name, accuracy,
+                                                                  " unit, scale_b 0");
+    describe<General<T>, BinaryCall<T>, Layout::kStrided>(text, name, accuracy, " strided", true);
+  }
+  return text;
+}
+
+ZEB_VM_PLAN_LINES(sLinearFrac, linear_frac_plans<float>("vsLinearFrac"))
+ZEB_VM_PLAN_LINES(dLinearFrac, linear_frac_plans<double>("vdLinearFrac"))
 
 }  // namespace zeb::vm

@@ -96,6 +96,15 @@ void UnpackV(i64 n, const T* a, T* y, const void* indices, i32 width) {
 
 constexpr float kCost = 1111;
 
+// Every slot takes the one kernel, which leaves the floating-point units alone.
+constexpr PlanText<> pack_plans(std::string_view name) {
+  PlanText text;
+  for (const std::string_view accuracy : {"LA", "HA", "EP"}) {
+    text << name << ' ' << accuracy << " unit: no environment; an element at a time, in order\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 // These entries are no plain jumps: they add the width.
@@ -106,6 +115,7 @@ constexpr float kCost = 1111;
 
 #define ZEB_PACK_NAMES(name, la, ep, kernel, ...)                        \
   ZEB_VM_DEFINE_TABLE(name, kernel, kernel, kernel, kCost, kCost, kCost) \
+  ZEB_VM_PLAN_LINES(name, pack_plans("v" #name))                         \
   ZEB_PACK_ENTRY(_arq##name##_##la, name, ARQ_SLOT_LA, __VA_ARGS__)      \
   ZEB_PACK_ENTRY(_arq##name, name, ARQ_SLOT_HA, __VA_ARGS__)             \
   ZEB_PACK_ENTRY(_arq##name##_##ep, name, ARQ_SLOT_EP, __VA_ARGS__)      \

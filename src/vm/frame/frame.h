@@ -27,21 +27,21 @@ void run(const auto& call, auto... parameters) {
   walk<K, kLayout>(call, environment, parameters...);
 }
 
-// The same for the form that takes increments, within one kernel of a table.
-template <class K>
-void run_strided(const auto& call, auto... parameters) {
-  if constexpr (K::kHandsOver) {
-    if (call.has_unit_increments()) return run<K, Layout::kUnit>(call, parameters...);
-  }
-  run<StridedForm<K>, Layout::kStrided>(call, parameters...);
-}
-
 // Slot kSlot of the unit function's table, to which its strided form hands the calls whose
 // increments are all 1. The call goes through the table, as any other caller's would.
 template <auto& kUnitTable, int kSlot>
 struct UnitSlot {
   static void call(auto... arguments) { kUnitTable[kSlot](arguments...); }
 };
+
+// The hand-over of a strided call whose increments are all 1 to the unit form, through Unit, a
+// UnitSlot, with the unit form's arguments. Whether the call has gone there.
+template <class Unit>
+bool handed_over(const auto& call, auto... unit_arguments) {
+  if (!call.has_unit_increments()) return false;
+  Unit::call(unit_arguments...);
+  return true;
+}
 
 // The slot of a kernel's own accuracy where it fills several: HA, else LA.
 template <class K, class La, class Ha>
@@ -95,7 +95,7 @@ struct Shapes {
   static bool handed_over(const auto& call, auto... arguments) {
     if constexpr (K::kHandsOver) {
       static_assert(!std::is_void_v<Unit>, "the strided form needs the unit function's slot");
-      if (call.has_unit_increments()) return Unit::call(arguments...), true;
+      return vm::handed_over<Unit>(call, arguments...);
     }
     return false;
   }

@@ -154,6 +154,10 @@ struct Kernel {
 template <class K>
 constexpr int kStridedBlockOf = K::kStridedBlock ? K::kStridedBlock : K::kBlock;
 
+// The kernel that serves the strided form of kernel K.
+template <class K>
+using StridedForm = std::conditional_t<std::is_void_v<typename K::Strided>, K, typename K::Strided>;
+
 // A kernel without compute(): every element goes to special(), and is stored as soon as it is made.
 template <class A, class R = A>
 struct ScalarKernel : Kernel<A, R> {

@@ -78,9 +78,9 @@ struct Product : Kernel<T> {
   }
 };
 
-template <class T, int kFactors>
+template <class T, Layout kLayout, int kFactors>
 void multiply(const UnaryCall<T>& call, int) {
-  run_strided<Product<T, kFactors>>(call);
+  run<Product<T, kFactors>, kLayout>(call);
 }
 
 // The same call with the results as its arguments.
@@ -91,31 +91,37 @@ UnaryCall<T> on_results(UnaryCall<T> call) {
 }
 
 // The bases are never read.
-template <class T>
+template <class T, Layout kLayout>
 void fill(const UnaryCall<T>& call, int slot) {
-  multiply<T, 0>(on_results(call), slot);
+  multiply<T, kLayout, 0>(on_results(call), slot);
 }
 
-template <class T, auto& kUnitTable, auto& kStridedTable>
+// The call goes to the other function's table of the same form, whose strided form hands it over
+// as it would any other caller's.
+template <class T, Layout kLayout, auto& kUnitTable, auto& kStridedTable>
 void forward(const UnaryCall<T>& call, int slot) {
   const auto [a, inca] = call.arguments[0];
   const auto [r, incr] = call.results[0];
-  if (call.has_unit_increments()) return kUnitTable[slot](call.n, a, r);
-  kStridedTable[slot](call.n, a, inca, r, incr);
+  if constexpr (kLayout == Layout::kUnit) {
+    kUnitTable[slot](call.n, a, r);
+  } else {
+    kStridedTable[slot](call.n, a, inca, r, incr);
+  }
 }
 
 // The shortcut that hands the call to another function, in the precision T.
-#define ZEB_FORWARD(name)                                                                        \
-  by_precision<T>(forward<float, zeb_arq_kernel_s##name##_ttab, zeb_arq_kernel_s##name##I_ttab>, \
-                  forward<double, zeb_arq_kernel_d##name##_ttab, zeb_arq_kernel_d##name##I_ttab>)
+#define ZEB_TO(name)                                                                          \
+  by_precision<T>(                                                                            \
+      forward<float, kLayout, zeb_arq_kernel_s##name##_ttab, zeb_arq_kernel_s##name##I_ttab>, \
+      forward<double, kLayout, zeb_arq_kernel_d##name##_ttab, zeb_arq_kernel_d##name##I_ttab>)
 
-template <class T, int kFactors>
+template <class T, Layout kLayout, int kFactors>
 void multiply_and_invert(const UnaryCall<T>& call, int slot) {
-  multiply<T, kFactors>(call, slot);
+  multiply<T, kLayout, kFactors>(call, slot);
   UnaryCall<T> inversion = on_results(call);
   // With increment 0 there is one result, which must be inverted once.
   if (call.results[0].increment == 0) inversion.n = std::min<i64>(call.n, 1);
-  ZEB_FORWARD(Inv)(inversion, slot);
+  ZEB_TO(Inv)(inversion, slot);
 }
 
 // Sets of slots.
@@ -127,25 +133,32 @@ struct Shortcut {
   T exponent;
   u32 slots;
   void (*take)(const UnaryCall<T>& call, int slot);
+  // For the plans: the factors of the product taken, if any, and the function that then takes the
+  // call or its results.
+  int factors = -1;
+  std::string_view then = {};
 };
 
-template <class T>
+// The shortcut that hands the call to function `name`.
+#define ZEB_FORWARD(name) ZEB_TO(name), -1, #name
+
+template <class T, Layout kLayout>
 constexpr Shortcut<T> kShortcuts[] = {
-    {0, kAlways, fill<T>},
-    {-T{0}, kAlways, fill<T>},
-    {1, kAlways, multiply<T, 1>},
-    {2, kAlways, multiply<T, 2>},
-    {3, kNotHA, multiply<T, 3>},
-    {4, kNotHA, multiply<T, 4>},
-    {5, kNotHA, multiply<T, 5>},
-    {6, kNotHA, multiply<T, 6>},
-    {7, kNotHA, multiply<T, 7>},
-    {8, kNotHA, multiply<T, 8>},
-    {9, kNotHA, multiply<T, 9>},
+    {0, kAlways, fill<T, kLayout>, 0},
+    {-T{0}, kAlways, fill<T, kLayout>, 0},
+    {1, kAlways, multiply<T, kLayout, 1>, 1},
+    {2, kAlways, multiply<T, kLayout, 2>, 2},
+    {3, kNotHA, multiply<T, kLayout, 3>, 3},
+    {4, kNotHA, multiply<T, kLayout, 4>, 4},
+    {5, kNotHA, multiply<T, kLayout, 5>, 5},
+    {6, kNotHA, multiply<T, kLayout, 6>, 6},
+    {7, kNotHA, multiply<T, kLayout, 7>, 7},
+    {8, kNotHA, multiply<T, kLayout, 8>, 8},
+    {9, kNotHA, multiply<T, kLayout, 9>, 9},
     {-1, kAlways, ZEB_FORWARD(Inv)},
-    {-2, kNotHA, multiply_and_invert<T, 2>},
-    {-3, kNotHA, multiply_and_invert<T, 3>},
-    {-4, kNotHA, multiply_and_invert<T, 4>},
+    {-2, kNotHA, multiply_and_invert<T, kLayout, 2>, 2, "Inv"},
+    {-3, kNotHA, multiply_and_invert<T, kLayout, 3>, 3, "Inv"},
+    {-4, kNotHA, multiply_and_invert<T, kLayout, 4>, 4, "Inv"},
     {0.5, kAlways, ZEB_FORWARD(Sqrt)},
     {-0.5, kAlways, ZEB_FORWARD(InvSqrt)},
     {T{1} / 3, kOnlyEP, ZEB_FORWARD(Cbrt)},
@@ -155,28 +168,38 @@ constexpr Shortcut<T> kShortcuts[] = {
 };
 
 #undef ZEB_FORWARD
+#undef ZEB_TO
 
 // Encodings are compared, because the caller's floating-point environment is still in force.
-template <int kSlot, class T>
+template <int kSlot, Layout kLayout, class T>
 void powx(const UnaryCall<T>& call, T b) {
-  for (const auto& [exponent, slots, take] : kShortcuts<T>) {
-    if (bits(b) == bits(exponent) && (slots & 1 << kSlot)) return take(call, kSlot);
+  for (const Shortcut<T>& shortcut : kShortcuts<T, kLayout>) {
+    if (bits(b) == bits(shortcut.exponent) && (shortcut.slots & 1 << kSlot)) {
+      return shortcut.take(call, kSlot);
+    }
   }
-  run_strided<General<T, kSlot>>(call, b);
+  run<General<T, kSlot>, kLayout>(call, b);
 }
 
 template <int kSlot, class T>
 void powx(i32 n, const T* a, T b, T* r) {
-  powx<kSlot>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a}}, {{r}}}, b);
+  powx<kSlot, Layout::kUnit>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a}}, {{r}}}, b);
 }
 
-// Unit increments go through the unit table, as any other caller's would.
+template <class T>
+constexpr auto& unit_table() {
+  if constexpr (kIsFloat<T>) {
+    return zeb_arq_kernel_sPowx_ttab;
+  } else {
+    return zeb_arq_kernel_dPowx_ttab;
+  }
+}
+
 template <int kSlot, class T>
 void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
-  if (inca == 1 && incr == 1) {
-    return by_precision<T>(zeb_arq_kernel_sPowx_ttab, zeb_arq_kernel_dPowx_ttab)[kSlot](n, a, b, r);
-  }
-  powx<kSlot>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}}, b);
+  const UnaryCall<T> call{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}};
+  if (handed_over<UnitSlot<unit_table<T>(), kSlot>>(call, n, a, b, r)) return;
+  powx<kSlot, Layout::kStrided>(call, b);
 }
 
 }  // namespace
@@ -200,5 +223,49 @@ template <class T>
 using GeneralEp = General<T, ARQ_SLOT_EP>;
 ZEB_VM_PLANS(s, Powx, GeneralLa<float>, GeneralHa<float>, GeneralEp<float>)
 ZEB_VM_PLANS(d, Powx, GeneralLa<double>, GeneralHa<double>, GeneralEp<double>)
+
+// The routes of the shortcuts, in the slots that take them: "vdPowx LA unit, b = 3: ..." with the
+// route of the product, or "vdPowx HA unit, b = 0.5: to vdSqrt".
+template <class T>
+constexpr PlanText<32768> shortcut_plans(std::string_view name) {
+  PlanText<32768> text;
+  constexpr std::string_view kAccuracies[] = {"LA", "HA", "EP"};
+  const std::string_view type = name.substr(0, 2);
+  for (const Shortcut<T>& shortcut : kShortcuts<T, Layout::kUnit>) {
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+      if (!(shortcut.slots & 1 << slot)) continue;
+      for (const Layout layout : {Layout::kUnit, Layout::kStrided}) {
+        const bool unit = layout == Layout::kUnit;
+        text << name << ' ' << kAccuracies[slot] << (unit ? " unit" : " strided")
+             << ", b = " << double(shortcut.exponent) << ": ";
+        if (!unit) text << "increments of 1 to the unit form; ";
+        if (shortcut.factors < 0) {
+          text << "to " << type << shortcut.then << (unit ? "\n" : "I\n");
+          continue;
+        }
+        [&]<int... kFactors>(std::integer_sequence<int, kFactors...>) {
+          const auto product = [&]<int kCount>() {
+            if (shortcut.factors != kCount) return;
+            if (unit) {
+              describe_route<Product<T, kCount>, UnaryCall<T>, Layout::kUnit>(text);
+            } else {
+              describe_route<Product<T, kCount>, UnaryCall<T>, Layout::kStrided>(text);
+            }
+          };
+          (product.template operator()<kFactors>(), ...);
+        }
+        (std::make_integer_sequence<int, 10>());
+        if (!shortcut.then.empty()) {
+          text.length--;
+          text << "; then its results to " << type << shortcut.then << (unit ? "\n" : "I\n");
+        }
+      }
+    }
+  }
+  return text;
+}
+
+ZEB_VM_PLAN_LINES(sPowxShortcuts, shortcut_plans<float>("vsPowx"))
+ZEB_VM_PLAN_LINES(dPowxShortcuts, shortcut_plans<double>("vdPowx"))
 
 }  // namespace zeb::vm

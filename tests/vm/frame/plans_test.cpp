@@ -35,21 +35,27 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The lines in section .zeb_plans of an ELF object file, whose texts are padded with zeros.
-std::vector<std::string> plans_in(const std::string& object) {
-  const std::string file = contents(object);
+// The section headers of an ELF file, none if it is not one.
+std::vector<Elf64_Shdr> sections_of(const std::string& file) {
   Elf64_Ehdr header;
   if (file.size() < sizeof header) return {};
   std::memcpy(&header, file.data(), sizeof header);
-  const auto section = [&](int i) {
-    Elf64_Shdr s;
-    std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
-    return s;
-  };
-  const Elf64_Shdr names = section(header.e_shstrndx);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  // The names of the sections are in one of them, which the header names last.
+  sections.push_back(sections[header.e_shstrndx]);
+  return sections;
+}
+
+// The lines in section .zeb_plans of an ELF object file, whose texts are padded with zeros.
+std::vector<std::string> plans_in(const std::string& object) {
+  const std::string file = contents(object);
+  std::vector<Elf64_Shdr> sections = sections_of(file);
+  if (sections.empty()) return {};
+  const Elf64_Shdr names = sections.back();
+  sections.pop_back();
   std::vector<std::string> lines;
-  for (int i = 0; i < header.e_shnum; ++i) {
-    const Elf64_Shdr s = section(i);
+  for (const Elf64_Shdr& s : sections) {
     if (std::strcmp(file.data() + names.sh_offset + s.sh_name, ".zeb_plans") != 0) continue;
     std::string text = file.substr(s.sh_offset, s.sh_size);
     std::ranges::replace(text, '\0', '\n');
@@ -57,6 +63,55 @@ std::vector<std::string> plans_in(const std::string& object) {
     lines.insert(lines.end(), more.begin(), more.end());
   }
   return lines;
+}
+
+// The functions whose dispatch tables the module exports, as "dExp" for zeb_arq_kernel_dExp_ttab
+// and "dExpI" for its strided form's.
+std::set<std::string> tables_of(const std::string& module) {
+  const std::string file = contents(module);
+  std::vector<Elf64_Shdr> sections = sections_of(file);
+  const std::string prefix = "zeb_arq_kernel_", suffix = "_ttab";
+  std::set<std::string> tables;
+  for (const Elf64_Shdr& s : sections) {
+    if (s.sh_type != SHT_DYNSYM) continue;
+    const char* names = file.data() + sections[s.sh_link].sh_offset;
+    for (std::size_t at = 0; at + sizeof(Elf64_Sym) <= s.sh_size; at += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, file.data() + s.sh_offset + at, sizeof symbol);
+      const std::string name = names + symbol.st_name;
+      if (name.starts_with(prefix) && name.ends_with(suffix)) {
+        tables.insert(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+      }
+    }
+  }
+  return tables;
+}
+
+// "vdExp HA strided" of a line "vdExp HA strided, by a kernel of its own: ...".
+std::string form_of(const std::string& line) {
+  std::istringstream words(line);
+  std::string name, accuracy, form;
+  words >> name >> accuracy >> form;
+  while (!form.empty() && (form.back() == ':' || form.back() == ',')) form.pop_back();
+  return name + " " + accuracy + " " + form;
+}
+
+// Each exported function has its unit and strided forms in three accuracies; a table whose name
+// is another's with an I after it holds the strided form.
+TEST(Plans, EveryExportedFormHasItsLines) {
+  std::set<std::string> forms;
+  for (const std::string& line : lines_of(contents(ZEB_PLANS))) forms.insert(form_of(line));
+  const std::set<std::string> tables = tables_of(ZEB_MODULE);
+  ASSERT_GT(tables.size(), 400u);
+  for (const std::string& table : tables) {
+    const std::string unit = table.substr(0, table.size() - 1);
+    const bool strided = table.ends_with('I') && tables.contains(unit);
+    for (const char* accuracy : {"LA", "HA", "EP"}) {
+      const std::string form =
+          "v" + (strided ? unit : table) + " " + accuracy + (strided ? " strided" : " unit");
+      EXPECT_TRUE(forms.contains(form)) << form;
+    }
+  }
 }
 
 TEST(Plans, EveryFormTakesThePinnedRoute) {

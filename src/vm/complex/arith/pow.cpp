@@ -60,6 +60,7 @@ ZEB_VM_ONE_KERNEL(c, Powx, Powx<ComplexFloat>, 1071.19f)
 
 ZEB_VM_DEFINE_TABLE(zPowx, powx, powx, powx, 1044.89f, 1044.89f, 1044.89f)
 ZEB_VM_DEFINE_TABLE(zPowxI, powx, powx, powx, 1044.89f, 1044.89f, 1044.89f)
+ZEB_VM_PLAN_LINES(zPowx, (plans<UnaryCall<Z>, kDoublePowxName, Powx<Z>, Powx<Z>, Powx<Z>>()))
 
 // These entries are no plain jumps: they take the exponent by value.
 #define ZEB_POWX_ENTRIES(suffix, slot)                                                           \
