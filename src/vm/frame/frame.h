@@ -6,7 +6,10 @@
 #include "simd/convert.h"
 #include "simd/gather.h"
 #include "simd/polynomial.h"
+#include "vm/frame/block_loops.h"
 #include "vm/frame/plans.h"
+#include "vm/frame/settle.h"
+#include "vm/frame/tails.h"
 
 namespace zeb::vm {
 

@@ -13,12 +13,42 @@ namespace zeb::vm {
 template <class K, class T>
 using InRegisters = std::conditional_t<K::kInterleaved, Interleaved<Vec<Part<T>>>, Register<T>>;
 
-// The results of one pass of a kernel over kRegisters registers, and the lanes it has marked
-// special. Below, argument(j, k) is register j of argument k.
+// The lane width: the elements of kernel K in one register.
+template <class K>
+constexpr int kWidthOf = kLanes<Part<typename K::Argument>>;
+
+// A kernel with a lane test: its compute() marks the lanes that go to the special routine.
+template <class K, class... V>
+concept HasLaneTest = requires(K kernel, V... x) {
+  kernel.compute(x...).special;
+};
+
+// A kernel whose special routine returns a status, which it may report.
+template <class K, class A = typename K::Argument, class R = typename K::Result>
+concept SpecialReports = requires(const K& kernel, A x, R& r) {
+  requires(
+      requires {
+        { kernel.special(x, r) } -> std::convertible_to<ArqStatus>;
+      } ||
+      requires {
+        { kernel.special(x, x, r) } -> std::convertible_to<ArqStatus>;
+      } ||
+      requires {
+        { kernel.special(x, r, r) } -> std::convertible_to<ArqStatus>;
+      });
+};
+
+// A kernel whose compute() returns its chain of steps unfinished, to be taken side by side.
+template <class K, class... V>
+concept Chained = requires(K kernel, V... x) {
+  kernel.compute(x...).kSteps;
+};
+
+// The results of one pass of a kernel over kRegisters registers, and its special lanes. Below,
+// argument(j, k) is register j of argument k.
 template <class K, class C, int kRegisters>
 class Pass {
   using Result = InRegisters<K, typename K::Result>;
-  static constexpr int kWidth = kLanes<Part<typename K::Argument>>;
   static constexpr bool kHasOwnSecondPass = requires { &K::second_pass; };
 
  public:
@@ -60,8 +90,8 @@ class Pass {
   }
 
   // The pass that makes the results alone, without a first pass before it: compute_in_full(), or
-  // compute() where the kernel has no second pass, or compute_partial() on registers with spare
-  // lanes where the kernel has one.
+  // compute() where the kernel has no second pass, or compute_partial() on the registers of a unit
+  // tail with spare lanes where the kernel has one.
   static Pass in_full(const K& kernel, auto argument,
                       [[maybe_unused]] bool has_spare_lanes = false) {
     if constexpr (!K::kHasVectorPath) {
@@ -86,8 +116,9 @@ class Pass {
 
   // f(k, offset of the register's first element, register of result k), first results first.
   void for_each_result(auto f) const {
-    unrolled<C::kResults>(
-        [&](int k) { unrolled<kRegisters>([&](int j) { f(k, j * kWidth, results_[k][j]); }); });
+    unrolled<C::kResults>([&](int k) {
+      unrolled<kRegisters>([&](int j) { f(k, j * kWidthOf<K>, results_[k][j]); });
+    });
   }
 
  private:
@@ -95,7 +126,7 @@ class Pass {
   // results.
   static Pass for_the_special_routine() {
     Pass pass{};
-    pass.special_ = ~0u >> (32 - kRegisters * kWidth);
+    pass.special_ = ~0u >> (32 - kRegisters * kWidthOf<K>);
     return pass;
   }
 
@@ -129,7 +160,7 @@ class Pass {
   template <class V>
   void take(int j, const Lanes<V>& lanes) {
     take(j, lanes.value);
-    special_ |= lane_bits(lanes.special) << j * kWidth;
+    special_ |= lane_bits(lanes.special) << j * kWidthOf<K>;
   }
 
   Result results_[C::kResults][kRegisters];

@@ -1,35 +1,23 @@
-// The walk of a kernel over the arrays of a call: a plan, made in one place, and its run.
+// The walk of a kernel over the arrays of a call: one class, whose plan is made here and whose
+// parts each have a file of their own. docs/writing-a-kernel.md gives the frame's words.
 //
-// The words of the frame:
-// - block: the elements between two lane tests; kBlock of them in unit calls, kStridedBlock in
-//   strided ones. While a block has special lanes, only a reported element is stored before its
-//   report, and the rest of the block after its last special lane.
-// - short block: a strided block shorter than a register.
-// - slice: kRegistersAtOnce registers computed side by side, the part of a long block made at
-//   once, or blocks shorter than a slice made at once where no one can see the order of stores.
-// - tail: the elements after the last whole block.
-// - lone register: a unit call of fewer elements than a register, or of one under singles, made as
-//   the last register of masked groups, without a plan.
-// - first pass: compute(), which may mark lanes as special.
-// - second pass: a block with a marked lane made again, by second_pass() after compute(), or by
-//   compute_in_full() alone; only the lanes that it marks go to the special routine.
-// - special routine: special(), which settles one element and may report it.
-// - settle: make a special lane by the special routine, storing and reporting it if it reports
-//   (settle.h).
-// - the order of stores is seen where an error callback may read r during the call, or a result
-//   lies on an argument of another element (increment 0 included) or, for a kernel that marks
-//   lanes, on its own argument, which a block made again would read.
-//
-// The plan names the block loop (block_loops.h) and the tail (tails.h) of one form and call.
-// Each depends on the kernel's settings and the layout, and some on one answer found at run time:
-// whether anyone can see the order of stores. Where no one can, paths that store in another order
-// are taken, which end as the others do.
+// A call takes its whole blocks by one block loop (block_loops.h) and the elements after them by
+// one tail (tails.h); every path settles and reports its special lanes as settle.h says, before it
+// stores a group's other results. The plan names the block loop and the tail of one form and
+// call. Each depends on the kernel's settings and the layout, and some on one answer found at run
+// time: whether anyone can see the order of stores, where an error callback may read r during the
+// call, or a result lies on an argument of another element (increment 0 included) or, for a
+// kernel with a lane test, on its own argument, which a block made again would read. Where no one
+// can, paths that store in another order are taken, which end as the others do. A unit call of
+// fewer elements than a register, or of one under singles, is a lone register, made as the last
+// register of masked groups without a plan.
 #pragma once
 
 #include <string_view>
 
+#include "vm/frame/errors.h"
 #include "vm/frame/overlap.h"
-#include "vm/frame/tails.h"
+#include "vm/frame/pass.h"
 
 namespace zeb::vm {
 
@@ -87,15 +75,50 @@ struct Route {
 };
 
 template <class K, class C>
-class Walk : Tails<K, C> {
-  using Base = Tails<K, C>;
-  using Base::call_;
-  using Base::kMarksLanes;
-  using Base::kReports;
-  using Base::kResults;
-  using Base::kSliceCount;
-  using Base::kWidth;
-  using typename Base::A;
+class Walk {
+  using A = typename K::Argument;
+  using R = typename K::Result;
+  static constexpr int kArguments = C::kArguments, kResults = C::kResults;
+  static constexpr int kWidth = kWidthOf<K>;
+
+  static_assert(K::kBlock % kWidth == 0 && K::kBlock <= 32);
+  static_assert((kStridedBlockOf<K> % kWidth == 0 || kWidth % kStridedBlockOf<K> == 0) &&
+                kStridedBlockOf<K> <= 32);
+
+  // The lane buffers: the results of `kCount` elements, while their special lanes are settled.
+  template <std::size_t kCount>
+  using Buffer = std::array<std::array<R, kCount>, kResults>;
+
+  // Whether the kernel has a lane test, and whether any lane may go to the special routine.
+  static constexpr bool kHasLaneTest =
+      HasLaneTest<K, InRegisters<K, A>> || HasLaneTest<K, InRegisters<K, A>, InRegisters<K, A>>;
+  static constexpr bool kHasSpecialLanes = kHasLaneTest || !K::kHasVectorPath;
+  // Whether a call may report an element, so that a callback may see r in the middle of it.
+  static constexpr bool kReports =
+      K::kInlineReport != ARQ_OK || (kHasSpecialLanes && SpecialReports<K>);
+
+  // A slice: the registers computed side by side where a block is longer, or blocks are shorter
+  // and no one can see the order of stores.
+  static constexpr int kRegistersAtOnce = K::kRegistersAtOnce;
+  static_assert(std::has_single_bit(unsigned(kRegistersAtOnce)));
+  using Slice = Pass<K, C, kRegistersAtOnce>;
+  static constexpr int kSliceCount = kRegistersAtOnce * kWidth;
+
+  // Whether a block's registers take each step of their chains in turn, all of them at once,
+  // rather than a slice at a time.
+  static constexpr bool kChained =
+      (Chained<K, InRegisters<K, A>> ||
+       Chained<K, InRegisters<K, A>, InRegisters<K, A>>)&&!K::kChainsInSlices;
+
+  // Whether the slices of a block are taken in a loop, kept so by an offset hidden from the
+  // compiler, which would otherwise copy them one after the other: where the kernel asks, and in
+  // the buffer where a slice is one register of complex elements gathered from strided arrays.
+  template <Layout kLayout, bool kBuffered = false>
+  static constexpr bool kSliceLoop = K::kSlicesInALoop ||
+                                     (kBuffered && kLayout == Layout::kStrided &&
+                                      ComplexElement<A> && kRegistersAtOnce == 1);
+
+  // ---- The plan ----
 
   static constexpr Plan plan_of(Layout layout, bool seen) {
     return {block_loop(layout, seen), tail_loop(layout, seen)};
@@ -111,7 +134,7 @@ class Walk : Tails<K, C> {
                  : BlockLoop::kShortBlocks;
     }
     if (!K::kHasVectorPath && !seen) return BlockLoop::kBySpecialRoutine;
-    if (Base::kChained || (count < kSliceCount && kSliceCount % count != 0)) {
+    if (kChained || (count < kSliceCount && kSliceCount % count != 0)) {
       return BlockLoop::kSideBySide;
     }
     if (count < kSliceCount) {
@@ -119,12 +142,12 @@ class Walk : Tails<K, C> {
       // their loop only grows. Strided blocks of real elements without one go as a block of a
       // slice would.
       const bool by_slice =
-          unit ? kMarksLanes : !kMarksLanes && K::kHasVectorPath && !ComplexElement<A>;
+          unit ? kHasLaneTest : !kHasLaneTest && K::kHasVectorPath && !ComplexElement<A>;
       return by_slice && !seen ? BlockLoop::kSlicesOfBlocks : BlockLoop::kSideBySide;
     }
     // A unit block of one slice is stored as it is made only where the kernel asks and has a lane
     // test: without one, side by side stores it as it is made too.
-    if (((unit && K::kStoresAsMade && kMarksLanes) || count > kSliceCount) && K::kHasVectorPath &&
+    if (((unit && K::kStoresAsMade && kHasLaneTest) || count > kSliceCount) && K::kHasVectorPath &&
         !seen) {
       return BlockLoop::kStoredAsMade;
     }
@@ -146,7 +169,7 @@ class Walk : Tails<K, C> {
 
  public:
   Walk(const K& kernel, const C& call, Environment& environment)
-      : Base(kernel, call, environment) {}
+      : kernel_(kernel), call_(call), environment_(environment) {}
 
   // The route of the form of this kernel and call with the given layout.
   template <Layout kLayout>
@@ -165,8 +188,11 @@ class Walk : Tails<K, C> {
 
   template <Layout kLayout>
   void run() const {
+    static_assert(
+        kLayout == Layout::kUnit || !requires { &K::compute_partial; },
+        "compute_partial() serves the unit tail alone: the strided form needs a kernel");
     if constexpr (kLayout == Layout::kUnit) {
-      if (Base::is_lone_register(call_.n)) return this->lone_register();
+      if (is_lone_register(call_.n)) return lone_register();
     }
     const Plan plan = this->plan<kLayout>();
     const i64 done = blocks<kLayout>(plan.blocks);
@@ -186,7 +212,7 @@ class Walk : Tails<K, C> {
 
   // Whether anyone can see the order of stores in this call.
   bool order_seen() const {
-    return results_meet_arguments(call_, 0, kMarksLanes) || (kReports && this->callback_may_look());
+    return results_meet_arguments(call_, 0, kHasLaneTest) || (kReports && callback_may_look());
   }
 
   // Runs the block loop of the plan, which is one of the two of the route. Returns the number of
@@ -203,24 +229,24 @@ class Walk : Tails<K, C> {
   template <Layout kLayout, BlockLoop kLoop>
   i64 blocks() const {
     if constexpr (kLoop == BlockLoop::kShortBlocksInRegisters) {
-      return this->short_blocks_in_registers();
+      return short_blocks_in_registers();
     } else if constexpr (kLoop == BlockLoop::kShortBlocks) {
-      return this->short_blocks();
+      return short_blocks();
     } else {
       constexpr int kCount = kLayout == Layout::kUnit ? K::kBlock : kStridedBlockOf<K>;
       static_assert(kCount % kSliceCount == 0 || kCount < kSliceCount);
       const i64 end = call_.n - call_.n % kCount;
       if (end == 0) return 0;
       if constexpr (kLoop == BlockLoop::kBySpecialRoutine) {
-        this->by_special_routine(0, end);
+        by_special_routine(0, end);
       } else if constexpr (kLoop == BlockLoop::kSideBySide) {
-        this->template side_by_side<kLayout, kCount>(end);
+        side_by_side<kLayout, kCount>(end);
       } else if constexpr (kLoop == BlockLoop::kThroughTheBuffer) {
-        this->template through_the_buffer<kLayout, kCount>(end);
+        through_the_buffer<kLayout, kCount>(end);
       } else if constexpr (kLoop == BlockLoop::kStoredAsMade) {
-        this->template stored_as_made<kLayout, kCount>(end);
+        stored_as_made<kLayout, kCount>(end);
       } else {
-        this->template slices_of_blocks<kLayout, kCount>(end);
+        slices_of_blocks<kLayout, kCount>(end);
       }
       return end;
     }
@@ -239,23 +265,121 @@ class Walk : Tails<K, C> {
   template <TailLoop kLoop>
   void tail(i64 done) const {
     if constexpr (kLoop == TailLoop::kBySpecialRoutine) {
-      this->by_special_routine(done, call_.n);
+      by_special_routine(done, call_.n);
     } else if constexpr (kLoop == TailLoop::kMaskedGroups) {
-      this->masked_groups(done);
+      masked_groups(done);
     } else if constexpr (kLoop == TailLoop::kHalvings) {
-      this->halvings(done);
+      halvings(done);
     } else if constexpr (kLoop == TailLoop::kSingles) {
-      this->singles(done);
+      singles(done);
     } else if constexpr (kLoop == TailLoop::kPaddedBlock) {
-      this->padded_block(done);
+      padded_block(done);
     } else if constexpr (kLoop == TailLoop::kElements) {
-      this->elements(done);
+      elements(done);
     } else if constexpr (kLoop == TailLoop::kElementsAlone) {
-      this->elements_alone(done);
+      elements_alone(done);
     } else {
-      this->elements_in_registers(done);
+      elements_in_registers(done);
     }
   }
+
+  // ---- The block loops, in block_loops.h ----
+
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void side_by_side(i64 end) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void through_the_buffer(i64 end, i64 first = 0) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void stored_as_made(i64 end) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void slices_of_blocks(i64 end) const;
+
+  template <Layout kLayout, int kCount>
+  void block_side_by_side(const K& kernel, const C& call, i64 first) const;
+  template <Layout kLayout, int kCount>
+  void long_block(const K& kernel, const C& call, i64 first) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline]] void block_made_again(i64 first) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] bool second_pass_of_slice(i64 first, int made) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void second_pass_after_slices(i64 first, int made) const;
+  template <Layout kLayout, int kCount>
+  [[gnu::noinline, gnu::flatten]] void second_pass_of_block(i64 first) const;
+
+  template <Layout kLayout, int kRegisters>
+  static auto compute_block(const K& kernel, const C& call, i64 first);
+  template <Layout kLayout>
+  static Slice first_pass_of_slice(const K& kernel, const C& call, i64 first);
+  template <Layout kLayout, int kCount>
+  static u32 in_slices(const C& call, i64 first, auto pass, auto keep);
+  template <Layout kLayout, int kRegisters>
+  static auto on_registers(const C& call, i64 first, auto pass);
+  static InRegisters<K, A> in_registers(auto loaded);
+  template <Layout kLayout>
+  static void store_slice(const C& call, i64 first, const Slice& slice);
+
+  // ---- The tails and the short strided blocks, in tails.h ----
+
+  i64 short_blocks_in_registers() const;
+  i64 short_blocks(i64 first = 0) const;
+  [[gnu::noinline, gnu::flatten]] i64 registers_of_short_blocks() const;
+  static InRegisters<K, A> short_blocks_register(Array<const A> array, i64 first);
+
+  [[gnu::noinline, gnu::flatten]] void masked_groups(i64 done) const;
+  template <int kCount = K::kBlock / 2>
+  void halvings(i64 first) const;
+  template <int kCount>
+  [[gnu::noinline, gnu::flatten]] void piece(i64 first) const;
+  static bool is_lone_register(i64 n);
+  [[gnu::noinline, gnu::flatten]] void lone_register() const;
+  [[gnu::noinline, gnu::flatten]] void singles(i64 done) const;
+  void padded_block(i64 done) const;
+  template <int kCount = 1>
+  void short_register(const K& kernel, const C& call, i64 first, int count, i64 done) const;
+  template <int kRegisters = 1>
+  void padded_group(i64 first, int count, i64 done) const;
+
+  [[gnu::noinline, gnu::flatten]] void elements_in_registers(i64 first) const;
+  [[gnu::noinline, gnu::flatten]] void elements(i64 first) const;
+  [[gnu::noinline, gnu::flatten]] void elements_alone(i64 first) const;
+  [[gnu::noinline]] void special_tail_register(i64 first, u32 special) const;
+  bool tail_together(i64 first, int count) const;
+  bool settled_where_all_special(i64 first, int count, u32 special, auto argument) const;
+  static auto tail_register(const K& kernel, auto argument);
+  static InRegisters<K, A> copies(A x);
+  static void store_element_by_element(const C& call, i64 first, const auto& block);
+  static void store_in_order(const C& call, i64 first, int count, const auto& block);
+
+  template <int kRegisters = 1>
+  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
+                                                  i64 copied) const;
+  [[gnu::always_inline]] InRegisters<K, A> padded(int j, int k, i64 first, int count, bool filler,
+                                                  i64 copied) const;
+  [[gnu::always_inline]] static InRegisters<K, A> padded(Array<const A> array, int j, i64 first,
+                                                         int count, bool filler, i64 copied);
+  void compute_filler(int lanes) const;
+  static constexpr A filler_element();
+
+  // ---- Settling and reporting, in settle.h ----
+
+  template <std::size_t kCount>
+  static Buffer<kCount> buffered(const auto& pass);
+  template <std::size_t kCount>
+  [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer<kCount>& buffer) const;
+  template <std::size_t kCount>
+  void settle(i64 first, int count, u32 special, Buffer<kCount>& buffer) const;
+  template <std::size_t kCount>
+  void store_all(i64 first, int count, const Buffer<kCount>& buffer) const;
+  [[gnu::noinline]] void by_special_routine(i64 first, i64 end) const;
+  ArqStatus call_special(auto argument, auto result) const;
+  void store_and_report(const C& call, ArqStatus status, i64 i, auto result) const;
+  void report(ArqStatus status, i64 i) const;
+  bool callback_may_look() const;
+
+  const K kernel_;
+  const C& call_;
+  Environment& environment_;
 };
 
 }  // namespace zeb::vm
