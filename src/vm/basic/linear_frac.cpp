@@ -83,18 +83,11 @@ void linear_frac(i32 n, const T* a, const T* b, T scale_a, T shift_a, T scale_b,
   }
 }
 
-template <class T>
-constexpr auto& unit_table() {
-  if constexpr (kIsFloat<T>) {
-    return zeb_arq_kernel_sLinearFrac_ttab;
-  } else {
-    return zeb_arq_kernel_dLinearFrac_ttab;
-  }
-}
-
 // One function fills every slot, and the strided form hands over to the HA slot.
 template <class T>
-using UnitLinearFrac = UnitSlot<unit_table<T>(), ARQ_SLOT_HA>;
+using UnitLinearFrac =
+    UnitSlot<of_precision<T>(zeb_arq_kernel_sLinearFrac_ttab, zeb_arq_kernel_dLinearFrac_ttab),
+             ARQ_SLOT_HA>;
 
 template <class T>
 void linear_frac(i32 n, const T* a, i32 inca, const T* b, i32 incb, T scale_a, T shift_a, T scale_b,

@@ -37,6 +37,16 @@ struct UnitSlot {
   static void call(auto... arguments) { kUnitTable[kSlot](arguments...); }
 };
 
+// The one of two tables whose elements are of type T's precision.
+template <class T>
+constexpr auto& of_precision(auto& for_float, auto& for_double) {
+  if constexpr (kIsFloat<Part<T>>) {
+    return for_float;
+  } else {
+    return for_double;
+  }
+}
+
 // The hand-over of a strided call whose increments are all 1 to the unit form, through Unit, a
 // UnitSlot, with the unit form's arguments. Whether the call has gone there.
 template <class Unit>

@@ -186,19 +186,14 @@ void powx(i32 n, const T* a, T b, T* r) {
   powx<kSlot, Layout::kUnit>(UnaryCall<T>{by_precision<T>("vsPowx", "vdPowx"), n, {{a}}, {{r}}}, b);
 }
 
-template <class T>
-constexpr auto& unit_table() {
-  if constexpr (kIsFloat<T>) {
-    return zeb_arq_kernel_sPowx_ttab;
-  } else {
-    return zeb_arq_kernel_dPowx_ttab;
-  }
-}
+template <class T, int kSlot>
+using UnitPowx =
+    UnitSlot<of_precision<T>(zeb_arq_kernel_sPowx_ttab, zeb_arq_kernel_dPowx_ttab), kSlot>;
 
 template <int kSlot, class T>
 void powx(i32 n, const T* a, i32 inca, T b, T* r, i32 incr) {
   const UnaryCall<T> call{by_precision<T>("vsPowx", "vdPowx"), n, {{a, inca}}, {{r, incr}}};
-  if (handed_over<UnitSlot<unit_table<T>(), kSlot>>(call, n, a, b, r)) return;
+  if (handed_over<UnitPowx<T, kSlot>>(call, n, a, b, r)) return;
   powx<kSlot, Layout::kStrided>(call, b);
 }
 
