@@ -131,11 +131,14 @@ void Walk<K, C>::slices_of_blocks(i64 end) const {
   for (; first < end; first += kCount) block_side_by_side<kLayout, kCount>(kernel, call, first);
 }
 
+// Both passes over `kRegisters` registers from element `first` on: a block, or a piece of a unit
+// tail.
 template <class K, class C>
 template <Layout kLayout, int kRegisters>
 inline auto Walk<K, C>::compute_block(const K& kernel, const C& call, i64 first) {
-  return on_registers<kLayout, kRegisters>(
-      call, first, [&](auto argument) { return Pass<K, C, kRegisters>::whole(kernel, argument); });
+  return on_registers<kLayout, kRegisters>(call, first, [&](auto argument) {
+    return Pass<K, C, kRegisters>::both_passes(kernel, argument);
+  });
 }
 
 // pass(argument) on `kRegisters` registers from element `first` on, with argument(j, k) as

@@ -56,7 +56,8 @@ class Pass {
   // lane.
   static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
 
-  static Pass whole(const K& kernel, auto argument) {
+  // The first pass, and the second where the first has found a special lane.
+  static Pass both_passes(const K& kernel, auto argument) {
     const Pass first = first_pass(kernel, argument);
     if constexpr (kHasSecondPass) {
       if (__builtin_expect(first.special_, 0)) return second_pass(kernel, argument);
@@ -64,8 +65,8 @@ class Pass {
     return first;
   }
 
-  // The two passes of whole(), for a walk that takes a block a few registers at a time: the second
-  // pass then covers every register of the block again.
+  // The two passes one at a time, for a walk that takes a block a few registers at a time: the
+  // second pass then covers every register of the block again.
   static Pass first_pass(const K& kernel, auto argument) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();

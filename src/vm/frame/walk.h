@@ -190,7 +190,7 @@ class Walk {
   void run() const {
     static_assert(
         kLayout == Layout::kUnit || !requires { &K::compute_partial; },
-        "compute_partial() serves the unit tail alone: the strided form needs a kernel");
+        "compute_partial() serves the unit tail alone: its strided form is another kernel");
     if constexpr (kLayout == Layout::kUnit) {
       if (is_lone_register(call_.n)) return lone_register();
     }
