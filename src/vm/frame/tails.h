@@ -115,20 +115,7 @@ void Walk<K, C>::masked_groups(i64 done) const {
   if (first < call.n) short_register(kernel, call, first, int(call.n - first), done);
 }
 
-// Whether a unit call of n elements is one register, padded as the last register of masked groups
-// is: fewer elements than a register holds under masked groups, or one under singles, which pad it
-// alike.
-template <class K, class C>
-inline bool Walk<K, C>::is_lone_register(i64 n) {
-  if constexpr (K::kTail == TailLoop::kMaskedGroups) {
-    return n > 0 && n < kWidth;
-  } else if constexpr (K::kTail == TailLoop::kSingles) {
-    return n == 1;
-  }
-  return false;
-}
-
-// That register, made alone: such a call has no block, and its tail is the same whoever can see
+// A lone register, made alone: such a call has no block, and its tail is the same whoever can see
 // the order of stores, so it takes no plan.
 template <class K, class C>
 void Walk<K, C>::lone_register() const {

@@ -171,6 +171,13 @@ class Walk {
   Walk(const K& kernel, const C& call, Environment& environment)
       : kernel_(kernel), call_(call), environment_(environment) {}
 
+  // The most elements of a unit call that is one register, padded as the last register of masked
+  // groups is: fewer than a register holds under masked groups, or one under singles, which pad it
+  // alike; none under another tail.
+  static constexpr int kLoneRegisterElements = K::kTail == TailLoop::kMaskedGroups ? kWidth - 1
+                                               : K::kTail == TailLoop::kSingles    ? 1
+                                                                                   : 0;
+
   // The route of the form of this kernel and call with the given layout.
   template <Layout kLayout>
   static constexpr Route kRoute = {plan_of(kLayout, true), plan_of(kLayout, false)};
@@ -192,7 +199,7 @@ class Walk {
         kLayout == Layout::kUnit || !requires { &K::compute_partial; },
         "compute_partial() serves the unit tail alone: its strided form is another kernel");
     if constexpr (kLayout == Layout::kUnit) {
-      if (is_lone_register(call_.n)) return lone_register();
+      if (call_.n > 0 && call_.n <= kLoneRegisterElements) return lone_register();
     }
     const Plan plan = this->plan<kLayout>();
     const i64 done = blocks<kLayout>(plan.blocks);
@@ -331,7 +338,6 @@ class Walk {
   void halvings(i64 first) const;
   template <int kCount>
   [[gnu::noinline, gnu::flatten]] void piece(i64 first) const;
-  static bool is_lone_register(i64 n);
   [[gnu::noinline, gnu::flatten]] void lone_register() const;
   [[gnu::noinline, gnu::flatten]] void singles(i64 done) const;
   void padded_block(i64 done) const;
