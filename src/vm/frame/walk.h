@@ -352,7 +352,6 @@ class Walk {
   [[gnu::noinline]] void special_tail_register(i64 first, u32 special) const;
   bool tail_together(i64 first, int count) const;
   bool settled_where_all_special(i64 first, int count, u32 special, auto argument) const;
-  static auto tail_register(const K& kernel, auto argument);
   static InRegisters<K, A> copies(A x);
   static void store_element_by_element(const C& call, i64 first, const auto& block);
   static void store_in_order(const C& call, i64 first, int count, const auto& block);
