@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <map>
 
+#include "simd/environment.h"
+#include "simd/lanes.h"
 #include "support/vm_exports.h"
 
 namespace zeb::test {
@@ -34,11 +37,20 @@ std::string forms_that_keep_subnormals(const Function& f, double other) {
   return forms;
 }
 
+// Whether the minimum of a subnormal and 2.5, with subnormals read as zeros, is that zero, as it is
+// on processors. An emulator may give back the subnormal itself, and Fmin with it.
+template <class T>
+bool minimum_reads_subnormals_as_zeros() {
+  const auto least = [](T x, T y) { return min(splat<Vec<T>>(x), splat<Vec<T>>(y))[0]; };
+  return with_guard<SseGuard>(kSseFlushing, least, std::numeric_limits<T>::denorm_min(), T(2.5)) ==
+         0;
+}
+
 TEST(FlushMode, OnlyTheNamedRealFunctionsKeepSubnormalArguments) {
   const std::string unit = " LA HA EP", all = unit + " LA strided HA strided EP strided";
   // Abs and double Ln in EP follow the caller's MXCSR with unit increments, and it keeps them here.
   // Powx copies its argument to the power 1, and hands 0.5 and 1.5 to Sqrt and Pow3o2.
-  const std::map<std::string, std::string> expected = {
+  std::map<std::string, std::string> expected = {
       {"sSqrt", all},      {"dSqrt", all},        {"sCopySign", all},    {"dCopySign", all},
       {"sNextAfter", all}, {"dNextAfter", all},   {"sMinMag", all},      {"dMinMag", all},
       {"sAbs", unit},      {"dAbs", unit},        {"sRemainder", all},   {"dRemainder", all},
@@ -47,6 +59,8 @@ TEST(FlushMode, OnlyTheNamedRealFunctionsKeepSubnormalArguments) {
       {"dErfcInv", unit},  {"sCdfNormInv", unit}, {"dCdfNormInv", unit}, {"dLn", " EP"},
       {"sPowx^1", all},    {"dPowx^1", all},      {"sPowx^0.5", all},    {"dPowx^0.5", all},
       {"sPowx^1.5", all},  {"dPowx^1.5", all}};
+  if (!minimum_reads_subnormals_as_zeros<float>()) expected["sFmin"] = all;
+  if (!minimum_reads_subnormals_as_zeros<double>()) expected["dFmin"] = all;
   std::map<std::string, std::string> found;
   const auto find = [&](const Function& f, const std::string& name, double other) {
     if (const std::string forms = forms_that_keep_subnormals(f, other); !forms.empty())
