@@ -198,8 +198,9 @@ class Walk {
     static_assert(
         kLayout == Layout::kUnit || !requires { &K::compute_partial; },
         "compute_partial() serves the unit tail alone: its strided form is another kernel");
+    if (call_.n <= 0) return;  // a call of n below 1 has no element to read or store
     if constexpr (kLayout == Layout::kUnit) {
-      if (call_.n > 0 && call_.n <= kLoneRegisterElements) return lone_register();
+      if (call_.n <= kLoneRegisterElements) return lone_register();
     }
     const Plan plan = this->plan<kLayout>();
     const i64 done = blocks<kLayout>(plan.blocks);
@@ -213,8 +214,8 @@ class Walk {
     const int count = layout == Layout::kUnit ? K::kBlock : kStridedBlockOf<K>;
     const bool has_blocks = call_.n >= count || (layout == Layout::kStrided && count < kWidth);
     const bool has_tail = call_.n % count != 0;
-    return call_.n > 0 && ((route.seen.blocks != route.unseen.blocks && has_blocks) ||
-                           (route.seen.tail != route.unseen.tail && has_tail));
+    return (route.seen.blocks != route.unseen.blocks && has_blocks) ||
+           (route.seen.tail != route.unseen.tail && has_tail);
   }
 
   // Whether anyone can see the order of stores in this call.

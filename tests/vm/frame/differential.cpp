@@ -806,27 +806,14 @@ class FunctionRun {
     return divides ? kInexactFlag : 0;
   }
 
-  // Strided complex Mul and MulByConj in LA and HA and Add and Sub in EP compute a register of
-  // copies of the first element of each argument array when n is negative, and may raise its
-  // flags; they store nothing.
-  bool computes_at_negative_n(int slot, const Layout& layout) const {
-    const std::string name = f_.name;
-    const bool short_blocks = name == "cMul" || name == "cMulByConj" ? slot != ARQ_SLOT_EP
-                              : name == "cAdd" || name == "cSub"     ? slot == ARQ_SLOT_EP
-                                                                     : false;
-    return short_blocks && kind_of(layout, shape_) == Kind::kStrided;
-  }
-
   void compare_empty(const Series& series, int slot, const Layout& layout) {
     for (const int n : kEmptyLengths) {
       const Observation call = observe_call(trial_of(series, slot), layout, n, {});
       ++calls_;
       const unsigned flags = (series.caller.mxcsr & kAllFlags) | flags_of_no_elements(layout);
-      const bool flags_held =
-          call.flags == flags || (n < 0 && computes_at_negative_n(slot, layout));
       const bool left_alone = call.reports.empty() && call.status == ARQ_OK &&
                               call.error_number == 0 && call.messages == 0 && call.traps == 0 &&
-                              flags_held && !(call.x87_flags & ~series.caller.x87_flags) &&
+                              call.flags == flags && !(call.x87_flags & ~series.caller.x87_flags) &&
                               call.after == call.before;
       if (left_alone || ++failures_ > 6) continue;
       ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout.name << ", n = " << n

@@ -75,6 +75,10 @@ TEST(Layout, NegativeLengthsAreEmpty) {
     _arqzMulByConj(n, nullptr, nullptr, nullptr);
     _arqzPowx(n, nullptr, {2, 0}, nullptr);
     _arqdModfI(n, nullptr, 2, nullptr, 2, nullptr, 2);
+    _arqcMulI(n, nullptr, 2, nullptr, 2, nullptr, 2);
+    _arqcMulByConjI_21(n, nullptr, 2, nullptr, 2, nullptr, 2);
+    _arqcAddI_11(n, nullptr, 2, nullptr, 2, nullptr, 2);
+    _arqcSubI_11(n, nullptr, 2, nullptr, 2, nullptr, 2);
   }
 }
 
