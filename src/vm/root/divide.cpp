@@ -73,7 +73,8 @@ using InvEP = DoubleRefined<quick_reciprocal, 16>;
 using DivLA = DoubleRefined<refined_reciprocal, 8>;
 using DivEP = DoubleRefined<quick_reciprocal, 8>;
 
-// In flush mode the strided forms also report a subnormal divisor.
+// In flush mode a subnormal divisor counts as zero, as in Div's unit form; Inv's unit form reports
+// only a zero.
 struct DivStridedHA : Division<double> {
   static constexpr int kBlock = 4;
   static constexpr const char* kName = "vdDivI";
@@ -103,16 +104,14 @@ struct InvHA : InlineHA {
   static Lanes<f64x2> compute(f64x2 b) { return {1.0 / b, same_bits(abs(b), f64x2{})}; }
 };
 
-// This form reports only a finite dividend. Its odd last element is tested by a comparison, which
-// in flush mode takes a subnormal for zero. Only where both operands are finite is it made, so that
-// a subnormal divisor under a NaN raises no denormal flag.
+// This form reports only a finite dividend. Each divisor is compared with zero, so that in flush
+// mode a subnormal one counts as zero in every element, as in the other forms. The comparison is
+// made only where both operands are finite, so that a subnormal divisor under a NaN raises no
+// denormal flag.
 struct DivHA : InlineHA {
   using Strided = DivStridedHA;
 
   static Lanes<f64x2> compute(f64x2 a, f64x2 b) {
-    return {a / b, same_bits(abs(b), f64x2{}) & ~not_finite(a)};
-  }
-  static Lanes<f64x2> compute_partial(f64x2 a, f64x2 b) {
     const Mask<f64x2> finite = ~(not_finite(a) | not_finite(b));
     return {a / b, equal(where(finite, b), 0.0) & finite};
   }

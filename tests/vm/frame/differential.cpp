@@ -339,18 +339,7 @@ class Comparison {
     const unsigned filler_flags = filler_alone.flags;
     const int n = arguments_.size();
     const Alone alone = elements_alone();
-    std::vector<const Observation*> singles = alone.elements;
-    std::vector<Observation> unreported;
-    unreported.reserve(n);
-    for (int i = 0; i < n; ++i) {
-      if (!reported_only_as_odd_last(i)) continue;
-      Observation& single = unreported.emplace_back(*singles[i]);
-      if (!single.reports.empty()) single.results[0] = single.reports[0].stored[0];
-      single.reports.clear();
-      single.status = ARQ_OK;
-      single.error_number = single.messages = single.x87_flags = single.traps = 0;
-      singles[i] = &single;
-    }
+    const std::vector<const Observation*>& singles = alone.elements;
     const auto differ = [&](std::string what) { differences.push_back({std::move(what)}); };
     for (int i = 0; i < n; ++i) {
       for (int k = 0; k < shape_.results; ++k) {
@@ -456,8 +445,7 @@ class Comparison {
       const Observation& single =
           singles_.of(single_, alone.after.flushing_as(start_), arguments_[i]);
       alone.elements.push_back(&single);
-      if (single.after != single.before && !reported_only_as_odd_last(i))
-        alone.after = single.after;
+      if (single.after != single.before) alone.after = single.after;
     }
     return alone;
   }
@@ -484,16 +472,6 @@ class Comparison {
   // flags on the block's elements are those of results thrown away.
   bool discards_blocks(int n) const {
     return f_.name == "dLn" && slot_ == ARQ_SLOT_EP && kind_ != Kind::kStrided && n >= 4;
-  }
-
-  // Double Div in HA tests the odd last element of a unit call by a comparison with zero, which in
-  // flush mode also reports a subnormal divisor, and the others by their bits.
-  bool reported_only_as_odd_last(int i) const {
-    const int n = arguments_.size();
-    const u64 divisor = arguments_[i][1][0] & 0x7FFFFFFFFFFFFFFF;
-    return f_.name == "dDiv" && slot_ == ARQ_SLOT_HA && kind_ != Kind::kStrided &&
-           start_.flushes() && divisor != 0 && divisor < 0x0010000000000000 &&
-           !(n % 2 == 1 && i == n - 1);
   }
 
   // Add and Mul leave open which of two NaN operands the result carries.

@@ -157,9 +157,8 @@ TEST(StridedTailFlags, AreThoseOfTheElementsAlone) {
   write_mxcsr(saved);
 }
 
-// Double Div in HA compares the divisor of a unit call's odd last element with zero only where
-// both operands are finite, as its blocks test bits: a quiet NaN over a subnormal raises no flag
-// in any element.
+// Double Div in HA compares the divisors of a unit call with zero only where both operands are
+// finite: a quiet NaN over a subnormal raises no flag in any element.
 TEST(DivisionFlags, OfANaNOverASubnormalAreNoneInEveryElement) {
   const double a[] = {double_from_bits(0xFFF8123456789ABC), double_from_bits(0x7FF8000000000000),
                       double_from_bits(0xFFF8123456789ABC)};

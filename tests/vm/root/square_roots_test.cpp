@@ -207,11 +207,17 @@ TEST(Div, TheDoubleHAFormsDifferInTheirReports) {
   const Scope strided{false, true, false, false, true, ARQ_FLUSH_ON, "vdInvI"};
   expect_cases(VM(dInv), {{DBL_TRUE_MIN, kInf}}, unit);
   expect_cases(VM(dInv), {{DBL_TRUE_MIN, kInf, ARQ_SINGULARITY}}, strided);
-  expect_cases(VM(dDiv), {{{1, 0}, kInf, ARQ_SINGULARITY}, {{kInf, 0}, kInf}}, unit);
-
-  const Outcome odd = observe(VM(dDiv), {1, DBL_TRUE_MIN, 1, 1, 1, DBL_TRUE_MIN}, {}, ARQ_FLUSH_ON);
-  ASSERT_EQ(odd.reports.size(), 1u);
-  EXPECT_EQ(odd.reports[0].index, 2);
+  // In flush mode a subnormal divisor counts as zero in every element of every form.
+  const Case subnormal_divisor = {{-1, DBL_TRUE_MIN}, -kInf, ARQ_SINGULARITY};
+  expect_cases(VM(dDiv),
+               {{{1, 0}, kInf, ARQ_SINGULARITY},
+                {{kInf, 0}, kInf},
+                subnormal_divisor,
+                {{kInf, DBL_TRUE_MIN}, kInf}},
+               unit);
+  expect_cases(VM(dDiv), {subnormal_divisor},
+               {false, true, false, false, true, ARQ_FLUSH_ON, "vdDivI"});
+  expect_cases(VM(dDiv), {subnormal_divisor}, {.ha = false, .mode = ARQ_FLUSH_ON});
 }
 
 TEST(Sqrt, SpecialValues) {
