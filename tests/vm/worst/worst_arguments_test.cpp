@@ -4,6 +4,7 @@
 // moves its worst shows here and calls for a sweep of that function.
 #include <cpuid.h>
 #include <mpc.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -602,7 +603,18 @@ const WorstCase kWorstCases[] = {
      0.71},
 };
 
+// Whether the reciprocal estimates here are the rounded quotients themselves, as an emulator's may
+// be: a maker's carry some 12 bits.
+bool estimates_are_quotients() {
+  for (volatile float x : {3.0f, 5.3f, 7.77f}) {
+    if (_mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))) != 1.0f / x) return false;
+  }
+  return true;
+}
+
+// The maker of this processor, unless its estimates are no maker's.
 std::optional<Maker> maker_of_this_processor() {
+  if (estimates_are_quotients()) return std::nullopt;
   unsigned level, vendor[3];
   __cpuid(0, level, vendor[0], vendor[2], vendor[1]);
   if (std::memcmp(vendor, "AuthenticAMD", sizeof vendor) == 0) return Maker::kAmd;
