@@ -102,9 +102,7 @@ struct Kernel {
   static constexpr int kStridedBlock = 0;
 
   // The unit form's tail. With other increments the elements after the last whole block are made
-  // one at a time, each in a register of copies of itself. A kernel with compute_partial() has that
-  // called in place of compute() on a register of its unit tail with spare lanes; its strided form
-  // is another kernel.
+  // one at a time, each in a register of copies of itself.
   static constexpr TailLoop kTail = TailLoop::kMaskedGroups;
   static constexpr Padding kPadding =
       ComplexElement<A> || ComplexElement<R> ? Padding::kCopies : Padding::kFiller;

@@ -91,17 +91,11 @@ class Pass {
   }
 
   // The pass that makes the results alone, without a first pass before it: compute_in_full(), or
-  // compute() where the kernel has no second pass, or compute_partial() on the registers of a unit
-  // tail with spare lanes where the kernel has one.
-  static Pass in_full(const K& kernel, auto argument,
-                      [[maybe_unused]] bool has_spare_lanes = false) {
+  // compute() where the kernel has no second pass.
+  static Pass in_full(const K& kernel, auto argument) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();
     } else {
-      if constexpr (requires { &K::compute_partial; }) {
-        const auto partial = [&](auto... x) { return kernel.compute_partial(x...); };
-        if (has_spare_lanes) return of(argument, partial);
-      }
       return of(argument, [&](auto... x) {
         if constexpr (kHasSecondPass) {
           return kernel.compute_in_full(x...);

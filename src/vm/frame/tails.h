@@ -70,7 +70,7 @@ void Walk<K, C>::elements_alone(i64 first) const {
   const C call = call_;
   for (; first < call.n; ++first) {
     const auto made = Pass<K, C, 1>::in_full(
-        kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); }, true);
+        kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); });
     if (made.special() & 1) [[unlikely]] {
       tail_group(first, 1, false, first);
     } else {
@@ -103,9 +103,8 @@ void Walk<K, C>::masked_groups(i64 done) const {
   const C call = call_;
   i64 first = done;
   for (; first + kWidth <= call.n; first += kWidth) {
-    const auto group = on_registers<Layout::kUnit, 1>(call, first, [&](auto argument) {
-      return Pass<K, C, 1>::in_full(kernel, argument, false);
-    });
+    const auto group = on_registers<Layout::kUnit, 1>(
+        call, first, [&](auto argument) { return Pass<K, C, 1>::in_full(kernel, argument); });
     if (group.special()) [[unlikely]] {
       tail_group(first, kWidth, false, first);
     } else {
@@ -150,7 +149,7 @@ inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 spec
                                                   auto argument) const {
   if constexpr (Pass<K, C, 1>::kHasSecondPass) {
     if (special == ~0u >> (32 - kWidth)) {
-      const auto made = Pass<K, C, 1>::in_full(kernel_, argument, false);
+      const auto made = Pass<K, C, 1>::in_full(kernel_, argument);
       Buffer<kWidth> buffer = buffered<kWidth>(made);
       finish(first, count, made.special(), buffer);
       return true;
@@ -290,7 +289,7 @@ inline void Walk<K, C>::short_register(const K& kernel, const C& call, i64 first
   const auto argument = [&](int j, int k) {
     return padded(Array<const A>{call.arguments[k].base}, j, first, kCount, filler, copied);
   };
-  const auto made = Pass<K, C, 1>::in_full(kernel, argument, true);
+  const auto made = Pass<K, C, 1>::in_full(kernel, argument);
   if (made.special() & ~(~0u << kCount)) [[unlikely]] {
     return padded_group(first, kCount, done);
   }
@@ -313,8 +312,7 @@ template <int kRegisters>
 void Walk<K, C>::tail_group(i64 first, int count, bool filler, i64 copied) const {
   constexpr int kCount = kRegisters * kWidth;
   const auto made = Pass<K, C, kRegisters>::in_full(
-      kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); },
-      count < kCount);
+      kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); });
   Buffer<kCount> buffer = buffered<kCount>(made);
   finish(first, count, made.special(), buffer);
   if constexpr (!K::kHasVectorPath) {

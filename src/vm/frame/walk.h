@@ -195,9 +195,6 @@ class Walk {
 
   template <Layout kLayout>
   void run() const {
-    static_assert(
-        kLayout == Layout::kUnit || !requires { &K::compute_partial; },
-        "compute_partial() serves the unit tail alone: its strided form is another kernel");
     if (call_.n <= 0) return;  // a call of n below 1 has no element to read or store
     if constexpr (kLayout == Layout::kUnit) {
       if (call_.n <= kLoneRegisterElements) return lone_register();
