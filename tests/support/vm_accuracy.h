@@ -281,6 +281,9 @@ struct AccuracyRow {
   bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
   std::vector<SweepCut> sweep_cuts = {};
   SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them
+  // The magnitudes of the first number at which the function's kernels change path, as the kernels
+  // name them: the dense sweep aims at both sides of each, on both sides of zero.
+  std::vector<double> path_switches = {};
   // The worst error that the arithmetic allows, where it is known in closed form, for the slots
   // where it is not 0: the sweep publishes it where its search finds less.
   Bounds worst_possible = {};

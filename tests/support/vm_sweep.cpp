@@ -975,15 +975,254 @@ void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, cons
   }
 }
 
+// ---- The aims ----
+//
+// Two kinds of places draw more than a piece's share. Beside each magnitude at which a kernel
+// changes path, the distances from it are cut into binades on both sides, from one encoding up to
+// a quarter of it, and each is a piece of its own. And wherever the results enter another binade,
+// where their ulp halves or doubles, the sweep judges elements on both sides: along lines of
+// elements that differ only in one number, each a piece of that number with the element's other
+// numbers drawn from the piece, it evaluates the function at a grid of the piece and bisects the
+// encodings between neighbours of the grid whose results lie in other binades, or of other signs,
+// until each place where they change is found, and draws beside those, at distances even in their
+// exponent. A result's binade is its magnitude's; a complex one's, its modulus's.
+
+// The pieces beside the switches of a row, where it draws numbers of that sign.
+std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
+  const Function& f = row.function;
+  const std::array<Span, 2> spans = spans_of(row);
+  std::vector<const Region*> regions;
+  if (f.argument_numbers() > 1) {
+    for (const Region& region : row.regions) regions.push_back(&region);
+  }
+  std::vector<CutPiece> pieces;
+  for (const double at : row.path_switches) {
+    const auto encoding = [&](double x) {
+      return f.is_float ? u64{std::bit_cast<u32>(float(x))} : bits(x);
+    };
+    const auto in_doubles = [&](u64 e) {
+      return bits(f.is_float ? float_from_bits(u32(e)) : from_bits(e));
+    };
+    const u64 switch_at = encoding(at);
+    const u64 above = encoding(at * 1.25) - switch_at, below = switch_at - encoding(at * 0.75);
+    std::vector<Piece> beside{{bits(at), bits(at)}};
+    for (u64 d = 1; d <= above; d *= 2) {
+      beside.push_back(
+          {in_doubles(switch_at + d), in_doubles(switch_at + std::min(2 * d - 1, above))});
+    }
+    for (u64 d = 1; d <= below; d *= 2) {
+      beside.push_back(
+          {in_doubles(switch_at - std::min(2 * d - 1, below)), in_doubles(switch_at - d)});
+    }
+    for (const u64 sign : {0, 1}) {
+      if (spans[sign].least > spans[sign].most) continue;
+      for (const Piece piece : beside)
+        pieces.push_back({cut_of_number(0), piece, sign << 63, regions});
+    }
+  }
+  return pieces;
+}
+
+constexpr int kGridPoints = 64;     // of a line, before the bisection
+constexpr int kMostEdges = 256;     // places on a line where the results' binades change
+constexpr int kLinesOfSeveral = 4;  // lines of each piece of a function of several numbers
+constexpr int kAimShare = 4;        // the places beside binades draw a quarter as many as the row
+constexpr int kLeastBesideAnEdge = 32;
+
+// Elements that differ only in number k, which runs along the encodings of one sign's magnitudes
+// (those of floats for a float function).
+struct Line {
+  Numbers element;
+  int k;
+  u64 sign;
+  bool along_floats;
+
+  double number_at(u64 encoding) const {
+    const double x = along_floats ? float_from_bits(u32(encoding)) : from_bits(encoding);
+    return sign ? -x : x;
+  }
+
+  void append_at(u64 encoding, Numbers& elements) const {
+    elements.insert(elements.end(), element.begin(), element.end());
+    elements[elements.size() - element.size() + k] = number_at(encoding);
+  }
+};
+
+// The binade and sign of a number, NaNs apart.
+u64 binade_code(double x) {
+  if (std::isnan(x)) return 0;
+  const int size = x == 0 ? -1100 : std::isinf(x) ? 1100 : std::ilogb(x);
+  return u64(2 * (size + 1101) + std::signbit(x));
+}
+
+// The binades of the results of each element, one code for all of its results.
+std::vector<u64> result_binades(const Function& f, const Numbers& elements) {
+  const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
+  const Numbers results = evaluate(f, elements);
+  std::vector<u64> codes;
+  for (size_t i = 0; i < results.size(); i += f.result_numbers()) {
+    u64 code = 0;
+    for (int r = 0; r < f.result_numbers(); r += f.result_parts) {
+      const double x = results[i + r];
+      const double size = f.result_parts == 1 ? x : std::hypot(x, results[i + r + 1]);
+      code = code << 13 | binade_code(size);
+    }
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+// A line and the places on it where the results change binade, with the piece that holds it.
+struct EdgesOfALine {
+  Line line;
+  u64 first, last;
+  size_t piece;
+  std::vector<u64> edges = {};
+};
+
+// The lines of every piece of a number.
+std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<CutPiece>& pieces,
+                                   Random& random) {
+  const Function& f = row.function;
+  const int width = f.argument_numbers();
+  std::vector<EdgesOfALine> lines;
+  Numbers drawn;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const CutPiece& piece = pieces[i];
+    if (piece.quantity >= width) continue;
+    const bool floats = along_floats(f, piece);
+    const Piece own = floats ? floats_of(piece.piece) : piece.piece;
+    if (own.first > own.last) continue;
+    drawn.clear();
+    const int count = width > 1 ? kLinesOfSeveral : 1;
+    draw_elements(f, piece, count, random, drawn, false);
+    for (int l = 0; l < count; ++l) {
+      const Line line{Numbers(&drawn[l * width], &drawn[(l + 1) * width]), piece.quantity,
+                      piece.sign, floats};
+      lines.push_back({line, own.first, own.last, i});
+    }
+  }
+  return lines;
+}
+
+// Finds on each line the first encodings whose results lie in another binade than those of the
+// encoding before, as far as the grid and its bisection find them, up to kMostEdges of them. Each
+// round of the bisection evaluates the middles of the intervals of every line at once.
+void find_binade_edges(const Function& f, std::vector<EdgesOfALine>& lines) {
+  // An interval of a line whose ends' results lie in other binades, with the codes of its ends.
+  struct Interval {
+    size_t line;
+    u64 low, high, low_code, high_code;
+  };
+  std::vector<Interval> open, next;
+  Numbers elements;
+  std::vector<std::pair<size_t, u64>> points;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const EdgesOfALine& line = lines[l];
+    const u64 step = (line.last - line.first) / kGridPoints;
+    for (int i = 0; i < kGridPoints; ++i) {
+      if (step || !i) points.push_back({l, line.first + step * i});
+    }
+    points.push_back({l, line.last});
+  }
+  for (const auto& [l, at] : points) lines[l].line.append_at(at, elements);
+  const std::vector<u64> codes = result_binades(f, elements);
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto [l, low] = points[i];
+    const auto [next_line, high] = points[i + 1];
+    if (next_line == l && high > low && codes[i] != codes[i + 1])
+      open.push_back({l, low, high, codes[i], codes[i + 1]});
+  }
+  while (!open.empty()) {
+    elements.clear();
+    next.clear();
+    for (const Interval& interval : open) {
+      std::vector<u64>& edges = lines[interval.line].edges;
+      if (interval.high - interval.low > 1) {
+        lines[interval.line].line.append_at(interval.low + (interval.high - interval.low) / 2,
+                                            elements);
+      } else if (std::ssize(edges) < kMostEdges) {
+        edges.push_back(interval.high);
+      }
+    }
+    const std::vector<u64> middles = result_binades(f, elements);
+    size_t m = 0;
+    for (const Interval& interval : open) {
+      if (interval.high - interval.low == 1) continue;
+      const u64 middle = interval.low + (interval.high - interval.low) / 2, code = middles[m++];
+      if (std::ssize(lines[interval.line].edges) >= kMostEdges) continue;
+      if (code != interval.low_code)
+        next.push_back({interval.line, interval.low, middle, interval.low_code, code});
+      if (code != interval.high_code)
+        next.push_back({interval.line, middle, interval.high, code, interval.high_code});
+    }
+    std::swap(open, next);
+  }
+}
+
+// Elements beside each place, `count` of them, half on either side, within the line's piece.
+void draw_beside(const EdgesOfALine& line, u64 edge, int count, Random& random, Numbers& elements) {
+  const int octaves = std::bit_width(line.last - line.first) + 1;
+  for (int i = 0; i < count; ++i) {
+    const u64 distance = random() % ((u64{1} << random() % octaves) | 1);
+    const u64 at = i % 2 ? std::min(edge + distance, line.last)
+                         : std::max(edge - 1 - std::min(distance, edge - 1), line.first);
+    line.line.append_at(at, elements);
+  }
+}
+
+// Judges elements beside the places where the results change binade, on every line of the pieces:
+// about `budget` in all, shared evenly among the places, but at least kLeastBesideAnEdge beside
+// each of those judged, which are then a random choice of them where there are too many.
+template <class Judge>
+void judge_beside_binade_edges(const AccuracyRow& row, const Owners& owners, size_t index,
+                               const std::vector<CutPiece>& pieces, size_t budget,
+                               const Judge& judge) {
+  Random random(6);
+  std::vector<EdgesOfALine> lines = lines_of(row, pieces, random);
+  find_binade_edges(row.function, lines);
+  size_t edges = 0;
+  for (const EdgesOfALine& line : lines) edges += line.edges.size();
+  if (!edges) return;
+  const size_t beside_each = std::max<size_t>(kLeastBesideAnEdge, budget / edges);
+  const double share = std::min(1.0, double(budget) / double(beside_each * edges));
+  std::fprintf(
+      stderr, "%s: %zu places where the results change binade, %zu arguments beside %.3g of them\n",
+      row.function.name.c_str(), edges, beside_each, share);
+  const int width = row.function.argument_numbers();
+  Numbers arguments;
+  std::vector<size_t> judged;
+  for (const EdgesOfALine& line : lines) {
+    for (const u64 edge : line.edges) {
+      if (share < 1 && double(random() >> 11) * 0x1p-53 >= share) continue;
+      draw_beside(line, edge, int(beside_each), random, arguments);
+    }
+    if (arguments.empty()) continue;
+    judged.assign(arguments.size() / width / beside_each + 1, 0);
+    keep_judged(owners, index, width, int(beside_each), arguments, judged.data());
+    judge(arguments, line.piece);
+  }
+}
+
+// ZEB_AIMS_ONLY=1 in the environment judges only the aims, and climbs, for a quicker look.
+bool aims_only() {
+  const char* only = std::getenv("ZEB_AIMS_ONLY");
+  return only && *only && *only != '0';
+}
+
 // Judges every piece of the row at the elements that it owns, counts them in the tally, draws again
 // in the worst pieces and climbs from the worst elements, and shows its progress on the standard
 // error.
 Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, PieceTally& tally) {
-  const std::vector<CutPiece> pieces = pieces_of(row);
+  std::vector<CutPiece> pieces = pieces_of(row);
   const int per_piece = std::max<int>(requested_piece_samples(),
                                       kFunctionSamples / std::max<size_t>(pieces.size(), 1));
+  const size_t first_aimed = pieces.size();
+  for (CutPiece& piece : pieces_beside_switches(row)) pieces.push_back(std::move(piece));
+  const size_t first_judged = aims_only() ? first_aimed : 0;
   const char* name = row.function.name.c_str();
-  std::fprintf(stderr, "%s: %zu pieces of %d arguments\n", name, pieces.size(), per_piece);
+  std::fprintf(stderr, "%s: %zu pieces of %d arguments, %zu beside switches\n", name, pieces.size(),
+               per_piece, pieces.size() - first_aimed);
 
   Random random(2);
   Errors errors;
@@ -999,7 +1238,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
   Numbers arguments;
   std::vector<size_t> judged(pieces.size());
   size_t shown = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = first_judged; i < pieces.size(); ++i) {
     draw_elements(row.function, pieces[i], per_piece, random, arguments);
     keep_judged(owners, index, row.function.argument_numbers(), per_piece, arguments, &judged[i]);
     judge(arguments, i);
@@ -1022,6 +1261,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
     judge(arguments, i);
   }
   if (topped_up) std::fprintf(stderr, "%s: %zu pieces drew more\n", name, topped_up);
+  judge_beside_binade_edges(row, owners, index, pieces, first_aimed * per_piece / kAimShare, judge);
   Random again(5);
   const std::vector<size_t> worst_pieces = summits.worst_pieces(kRedrawnPieces);
   const size_t redraws =
@@ -1037,7 +1277,9 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
     }
   }
   climb_from(row, owners, index, summits, pieces.size() * per_piece / kClimbShare, errors);
-  for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);
+  if (!aims_only()) {
+    for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);
+  }
   return errors;
 }
 
@@ -1092,7 +1334,7 @@ void raise_to_worst_possible(const std::vector<AccuracyRow>& rows, Errors& large
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
   const Owners owners(rows);
-  const bool dense = requested_piece_samples() >= kPieceSamples;
+  const bool dense = requested_piece_samples() >= kPieceSamples && !aims_only();
   PieceTally tally(rows.front().function, rows.size(),
                    std::min(requested_piece_samples(), kPieceSamples));
   Errors largest;

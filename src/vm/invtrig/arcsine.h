@@ -47,6 +47,12 @@ V ordered_add_in_float(V x, V y) {
 
 // ---- The reduction ----
 
+// From here on the arcsines and arccosines take the root path.
+inline constexpr double kArcsineRootFrom = 0.5;
+// Double Asinpi gives magnitudes up to here to its special routine: the low parts of its products
+// would underflow.
+inline constexpr double kAsinpiTinyUpTo = kPiParts<double>.hi * 0x1p-970;
+
 // Keeps 11 or 27 bits, whose products with a cut estimate or with the head of 1/π are exact.
 template <class V>
 inline constexpr Bits<Scalar<V>> kArcsineHeadMask = by_precision<V>(0xFFFFE000, 0xFFFFFFFFFC000000);
@@ -66,7 +72,7 @@ class ArcsineReduction {
       : a(abs(x)),
         y(T{0.5} - T{0.5} * a),
         z(min(a * a, y)),
-        small(less(a, T{0.5})),
+        small(less(a, T(kArcsineRootFrom))),
         at_one_(at_one) {}
 
   // The constant terms of asin |x| and of acos x, given a right angle or its low part.

@@ -21,7 +21,7 @@ struct Asinpi : Kernel<T> {
     if constexpr (kIsFloat<T>) {
       return greater_equal(a, 1);
     } else {
-      return greater_equal(a, 1) | less_equal(a, kPiParts<T>.hi * 0x1p-970);
+      return greater_equal(a, 1) | less_equal(a, kAsinpiTinyUpTo);
     }
   }
 

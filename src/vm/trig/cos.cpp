@@ -9,6 +9,7 @@
 //   dCos HA 0.51 at (0x1.da7db135931bcp+15)
 //   dCos LA 3.83 at (0x1.23fc95df41a21p+20)
 //   dCos EP 26.1 bits at (-0x1.c122206f76511p-5)
+#include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sincos_scalar.h"
 #include "vm/trig/sine_polynomial.h"
@@ -16,9 +17,6 @@
 
 namespace zeb::vm {
 namespace {
-
-// The largest x for which π/2 - x rounds to no less than -2^23.
-constexpr double kDoubleLimit = 0x1.000003243f6a9p+23;
 
 // Degree 5 and degree 15.
 constexpr SineFit kFloatCosineEP{kFloatPiIn3, std::array{0x1.f08a48p-8f, -0x1.53ce7ep-3f},
@@ -63,10 +61,11 @@ using FloatEP = WithBlocks<
     32>;
 
 using DoubleLA = WithBlocks<
-    TrigKernel<cos_by_polynomial<kDoubleCosineLA, f64x2>, kDoubleLimit, cos_of_large<f64x2>>, 16>;
+    TrigKernel<cos_by_polynomial<kDoubleCosineLA, f64x2>, kDoubleCosLimit, cos_of_large<f64x2>>,
+    16>;
 using DoubleHA = WithBlocks<TrigKernel<cos_by_nodes, kNodeReductionLimit, cos_of_large<f64x2>>, 4>;
 using DoubleEP = WithBlocks<
-    TrigKernelWithScalar<cos_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_cos>, 16>;
+    TrigKernelWithScalar<cos_by_polynomial<kDoubleSineEP, f64x2>, kDoubleCosLimit, scalar_cos>, 16>;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 //   dSin HA 0.51 at (0x1.e43f4225731ddp+15)
 //   dSin LA 3.81 at (-0x1.042b35714ea09p+17)
 //   dSin EP 26.1 bits at (-0x1.2a1589ad82ca1p+2)
+#include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sincos_scalar.h"
 #include "vm/trig/sine_polynomial.h"
@@ -16,8 +17,6 @@
 
 namespace zeb::vm {
 namespace {
-
-constexpr double kDoubleLimit = 0x1p24;
 
 template <const auto& kFit, class V>
 V sin_by_polynomial(V x) {
@@ -43,13 +42,15 @@ using FloatEP = WithBlocks<
     TrigKernel<sin_by_polynomial<kFloatSineEP, f32x4>, kFloatReductionLimit, large_float>, 16, 32>;
 
 using DoubleLA =
-    WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleLimit, large_double>, 16>;
+    WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleSinLimit, large_double>,
+               16>;
 // Four registers at once would spill, and take longer over huge arguments.
 using DoubleHA =
     WithRegistersAtOnce<WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>,
                         2>;
 using DoubleEP = WithBlocks<
-    TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleLimit, scalar_sin>, 16, 8>;
+    TrigKernelWithScalar<sin_by_polynomial<kDoubleSineEP, f64x2>, kDoubleSinLimit, scalar_sin>, 16,
+    8>;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 //   dTan HA 0.55 at (0x1.67e57cdd4dc54p+15)
 //   dTan LA 3.73 at (-0x1.9a19a6d4ab4c1p+13)
 //   dTan EP 34.4 bits at (0x1.be796c8636202p+15)
+#include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sine_polynomial.h"
 #include "vm/trig/tan_fraction.h"
@@ -18,7 +19,6 @@ namespace {
 
 // Just beyond the float limit the rounding of n leaves a remainder too far past π/4.
 constexpr float kFloatLimitLA = 8256;
-constexpr double kDoubleLimit = 128000;
 
 template <size_t kParts, class T>
 constexpr std::array<T, kParts> halved(std::array<T, kParts> parts) {
@@ -121,13 +121,13 @@ using FloatLA =
 using FloatHA = WithBlocks<TrigKernel<tan_in_double, kFloatReductionLimit, large_ha<f32x4>>, 16>;
 
 using DoubleLA = WithBlocks<
-    TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
+    TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleTanLimit, large_double_la>, 8>;
 // Four registers at once, two of its short blocks, moved 206 values through the stack in the loop,
 // and took 1.01-1.11 of the old time in unit calls; two take 0.97-0.99 of it.
 using DoubleHA = WithRegistersAtOnce<
     WithBlocks<TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>, 4>, 2>;
 using DoubleEP = WithBlocks<
-    TrigKernel<tan_by_fraction<double_ep_fraction, f64x2>, kDoubleLimit, large_double_la>, 8>;
+    TrigKernel<tan_by_fraction<double_ep_fraction, f64x2>, kDoubleTanLimit, large_double_la>, 8>;
 
 }  // namespace
 

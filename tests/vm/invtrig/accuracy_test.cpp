@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "support/vm_errors.h"
+#include "vm/invtrig/arcsine.h"
 
 namespace zeb::test {
 namespace {
@@ -104,21 +105,32 @@ AccuracyRow float_two_argument_row(Function f, Reference reference, double half_
       .sweep_cuts = {arctangent_ratio(0, 1, {0.375, 0.72, 1.75, 2.6875}), result_cut(0, angle)}};
 }
 
+// A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches.
+AccuracyRow arcsine_row(Function f, Reference reference, Bounds bounds,
+                        std::vector<double> more = {}) {
+  more.push_back(vm::kArcsineRootFrom);
+  return {.function = f,
+          .reference = reference,
+          .regions = sines<double>(),
+          .bounds = bounds,
+          .path_switches = more};
+}
+
 const bool registered = register_accuracy({
     {VM(sAcos), mpfr_acos, sines<float>(), {3, 1, 0x1p10}},
-    {VM(dAcos), kAcos, sines<double>(), {3, 1, 0x1p26}},
+    arcsine_row(VM(dAcos), kAcos, {3, 1, 0x1p26}),
     {VM(sAsin), mpfr_asin, sines<float>(), {4, 1, 0x1p11}},
-    {VM(dAsin), kAsin, sines<double>(), {4, 1, 0x1p26}},
+    arcsine_row(VM(dAsin), kAsin, {4, 1, 0x1p26}),
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtan), kAtan, tangents(any_finite_double()), {4, 1, 0x1p25}},
     float_two_argument_row(VM(sAtan2), mpfr_atan2, std::numbers::pi),
     two_argument_row(VM(dAtan2), kAtan2),
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
-    {VM(dAcospi), kAcospi, sines<double>(), {4, 1, 0x1p26}},
+    arcsine_row(VM(dAcospi), kAcospi, {4, 1, 0x1p26}),
     {VM(sAsinpi), mpfr_asinpi, sines<float>(), {4, 1, 0x1p11}},
     // Just above 1/2, where the root path begins, Intel's coarser inverse-root estimate takes HA
     // and LA to 1.01 and 4.39 ulp.
-    {VM(dAsinpi), kAsinpi, sines<double>(), {4.5, 1.05, 0x1p26}},
+    arcsine_row(VM(dAsinpi), kAsinpi, {4.5, 1.05, 0x1p26}, {vm::kAsinpiTinyUpTo}),
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
     {VM(dAtanpi), kAtanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
     float_two_argument_row(VM(sAtan2pi), mpfr_atan2pi, 1),

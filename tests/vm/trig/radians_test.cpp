@@ -5,9 +5,11 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/reduce_scalar.h"
 #include "vm/trig/sincos_coarse.h"
+#include "vm/trig/sincos_lanes.h"
 
 namespace zeb::test {
 namespace {
@@ -108,12 +110,14 @@ const bool registered = register_accuracy({
      .reference = mpfr_sin,
      .regions = kDoubles,
      .bounds = {3.9, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut(), kSineRowsPastNodeLimit.cut()}},
+     .sweep_cuts = {kSineRows.cut(), kSineRowsPastNodeLimit.cut()},
+     .path_switches = {vm::kDoubleSinLimit, vm::kNodeReductionLimit}},
     {.function = VM(dCos),
      .reference = mpfr_cos,
      .regions = kDoubles,
      .bounds = {3.9, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()}},
+     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()},
+     .path_switches = {vm::kDoubleCosLimit, vm::kNodeReductionLimit}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.8, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
     // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole.
@@ -121,12 +125,14 @@ const bool registered = register_accuracy({
      .reference = mpfr_tan,
      .regions = kDoubles,
      .bounds = {3.8, 0.5415, relative(8e-11)},
-     .sweep_cuts = {kTangentRows.cut(), kLargeTangentRows.cut()}},
+     .sweep_cuts = {kTangentRows.cut(), kLargeTangentRows.cut()},
+     .path_switches = {vm::kDoubleTanLimit, vm::kNodeReductionLimit}},
     {.function = VM(dSinCos),
      .reference = mpfr_sin_cos,
      .regions = kDoubles,
      .bounds = {3.9, 0.51, relative(6.83e-9)},
-     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()}},
+     .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()},
+     .path_switches = {vm::kSinCosPolynomialLimit<f64x2>, vm::kNodeReductionLimit}},
     // EP's scalar routines, which the bounds above would not test. Where the reduced argument r
     // lies just above a power of two and the result just below it, the routine's sums u + A and
     // lo - r round on the grid of r, two ulps of the result and one, and with its two last sums
