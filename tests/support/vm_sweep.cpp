@@ -1027,7 +1027,7 @@ constexpr int kGridPoints = 64;     // of a line, before the bisection
 constexpr int kMostEdges = 256;     // places on a line where the results' binades change
 constexpr int kLinesOfSeveral = 4;  // lines of each piece of a function of several numbers
 constexpr int kAimShare = 4;        // the places beside binades draw a quarter as many as the row
-constexpr int kLeastBesideAnEdge = 32;
+constexpr int kLeastBesideAnEdge = 32, kMostBesideAnEdge = 1 << 16;
 
 // Elements that differ only in number k, which runs along the encodings of one sign's magnitudes
 // (those of floats for a float function).
@@ -1080,7 +1080,9 @@ struct EdgesOfALine {
   std::vector<u64> edges = {};
 };
 
-// The lines of every piece of a number.
+// The lines of every piece of a number. Each begins a step of its grid below its piece, so that
+// it finds a place at the piece's first encoding too, as where the results of each binade of a
+// square root begin at the first argument of a binade.
 std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<CutPiece>& pieces,
                                    Random& random) {
   const Function& f = row.function;
@@ -1099,7 +1101,9 @@ std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<Cut
     for (int l = 0; l < count; ++l) {
       const Line line{Numbers(&drawn[l * width], &drawn[(l + 1) * width]), piece.quantity,
                       piece.sign, floats};
-      lines.push_back({line, own.first, own.last, i});
+      lines.push_back({line,
+                       own.first - std::min(own.first, (own.last - own.first) / kGridPoints + 1),
+                       own.last, i});
     }
   }
   return lines;
@@ -1146,15 +1150,21 @@ void find_binade_edges(const Function& f, std::vector<EdgesOfALine>& lines) {
       }
     }
     const std::vector<u64> middles = result_binades(f, elements);
+    // A line keeps no more intervals open than it may yet find edges, so that where its results
+    // change binade from one encoding to the next the intervals do not double every round.
+    std::vector<int> kept(lines.size());
+    const auto keep = [&](const Interval& interval) {
+      const size_t l = interval.line;
+      if (std::ssize(lines[l].edges) + kept[l] < kMostEdges) next.push_back(interval), ++kept[l];
+    };
     size_t m = 0;
     for (const Interval& interval : open) {
       if (interval.high - interval.low == 1) continue;
       const u64 middle = interval.low + (interval.high - interval.low) / 2, code = middles[m++];
-      if (std::ssize(lines[interval.line].edges) >= kMostEdges) continue;
       if (code != interval.low_code)
-        next.push_back({interval.line, interval.low, middle, interval.low_code, code});
+        keep({interval.line, interval.low, middle, interval.low_code, code});
       if (code != interval.high_code)
-        next.push_back({interval.line, middle, interval.high, code, interval.high_code});
+        keep({interval.line, middle, interval.high, code, interval.high_code});
     }
     std::swap(open, next);
   }
@@ -1172,8 +1182,9 @@ void draw_beside(const EdgesOfALine& line, u64 edge, int count, Random& random, 
 }
 
 // Judges elements beside the places where the results change binade, on every line of the pieces:
-// about `budget` in all, shared evenly among the places, but at least kLeastBesideAnEdge beside
-// each of those judged, which are then a random choice of them where there are too many.
+// about `budget` in all, shared evenly among the places, from kLeastBesideAnEdge to
+// kMostBesideAnEdge beside each of those judged, which are a random choice of them where there are
+// too many.
 template <class Judge>
 void judge_beside_binade_edges(const AccuracyRow& row, const Owners& owners, size_t index,
                                const std::vector<CutPiece>& pieces, size_t budget,
@@ -1184,23 +1195,22 @@ void judge_beside_binade_edges(const AccuracyRow& row, const Owners& owners, siz
   size_t edges = 0;
   for (const EdgesOfALine& line : lines) edges += line.edges.size();
   if (!edges) return;
-  const size_t beside_each = std::max<size_t>(kLeastBesideAnEdge, budget / edges);
+  const size_t beside_each =
+      std::clamp<size_t>(budget / edges, kLeastBesideAnEdge, kMostBesideAnEdge);
   const double share = std::min(1.0, double(budget) / double(beside_each * edges));
   std::fprintf(
       stderr, "%s: %zu places where the results change binade, %zu arguments beside %.3g of them\n",
       row.function.name.c_str(), edges, beside_each, share);
   const int width = row.function.argument_numbers();
   Numbers arguments;
-  std::vector<size_t> judged;
   for (const EdgesOfALine& line : lines) {
     for (const u64 edge : line.edges) {
       if (share < 1 && double(random() >> 11) * 0x1p-53 >= share) continue;
       draw_beside(line, edge, int(beside_each), random, arguments);
+      size_t judged = 0;
+      keep_judged(owners, index, width, int(beside_each), arguments, &judged);
+      judge(arguments, line.piece);
     }
-    if (arguments.empty()) continue;
-    judged.assign(arguments.size() / width / beside_each + 1, 0);
-    keep_judged(owners, index, width, int(beside_each), arguments, judged.data());
-    judge(arguments, line.piece);
   }
 }
 

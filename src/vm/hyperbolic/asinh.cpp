@@ -37,7 +37,7 @@ HiLo<V> excess_over_one(V a) {
   const HiLo<V> square{a_hi * a_hi, a_lo * (a_hi + a)};
   const HiLo<V> series = by_series(square), root = by_root(square);
 
-  const Mask<V> small = less_equal(a, by_precision<V>(0x1p-4f, 0x1p-9));
+  const Mask<V> small = less_equal(a, kAsinhSeriesUpTo<V>);
   const auto [y, error] = fast_two_sum(a, select(small, series.hi, root.hi));
   return {y, select(small, series.lo, root.lo) + error};
 }

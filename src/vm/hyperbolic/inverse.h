@@ -36,6 +36,13 @@ struct Root {
   V beyond_head() const { return tail + (head + tail) * growth; }
 };
 
+// From here on the inverse hyperbolic cosine and sine take the logarithm of 2x, which
+// x + √(x² ± 1) then equals.
+inline constexpr float kTwiceFrom = 0x1p30f;
+// Up to here Asinh takes √(1 + x²) - 1 by its series, in float and in double.
+template <class V>
+inline constexpr Scalar<V> kAsinhSeriesUpTo = by_precision<V>(0x1p-4f, 0x1p-9);
+
 // The number (sum + error) · 2^doublings. Only HA reads the error.
 template <RealVector V>
 struct LogArgument {
@@ -43,9 +50,9 @@ struct LogArgument {
   V error = V{};
   V doublings = -V{};  // adding -0 changes nothing, and costs nothing
 
-  // This number while x is below 2^30, and else 2x, which x + √(x² ± 1) then equals.
+  // This number while x is below kTwiceFrom, and else 2x.
   LogArgument or_twice(V x) const {
-    const Mask<V> moderate = less(x, 0x1p30f);
+    const Mask<V> moderate = less(x, kTwiceFrom);
     return {{select(moderate, sum.hi, x * 0x1p-30f), where(moderate, sum.lo)},
             where(moderate, error),
             where(~moderate, splat<V>(31))};

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "support/vm_accuracy.h"
+#include "vm/hyperbolic/inverse.h"
 
 namespace zeb::test {
 namespace {
@@ -63,12 +64,14 @@ const MappedNumber kAtanhArgument = {.to = [](double x) { return (1 + x) / (1 - 
                                      .odd = true};
 
 AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<Region> regions,
-                                  Bounds bounds, MappedNumber argument) {
+                                  Bounds bounds, MappedNumber argument,
+                                  std::vector<double> path_switches = {}) {
   return {.function = f,
           .reference = reference,
           .regions = std::move(regions),
           .bounds = bounds,
-          .sweep_cuts = {significand_cut(0, argument, logarithm_rows)}};
+          .sweep_cuts = {significand_cut(0, argument, logarithm_rows)},
+          .path_switches = std::move(path_switches)};
 }
 
 // Cosh and Sinh take the integer n nearest to N |x| / ln 2, as the kernels round |x| log2 e to a
@@ -127,13 +130,13 @@ const bool registered = register_accuracy({
     {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
     cut_at_logarithm_rows(VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4},
-                          kAcoshArgument),
+                          kAcoshArgument, {vm::kTwiceFrom}),
     {VM(sAsinh), mpfr_asinh, everywhere(any_finite_float()), {2.5, 0.75, 0x1p11}},
     // Just above 2^-9 the result lies just below it, with an ulp half the argument's, and HA's
     // carried errors win back most but not all of what the sum |x| + (sqrt(1 + x²) - 1) loses:
     // 0.757 ulp at 0x1.00000191f390ap-9.
     cut_at_logarithm_rows(VM(dAsinh), mpfr_asinh, everywhere(any_finite_double()), {4, 0.9, 4},
-                          kAsinhArgument),
+                          kAsinhArgument, {vm::kAsinhSeriesUpTo<f64x2>, vm::kTwiceFrom}),
     {VM(sAtanh), mpfr_atanh, within_one(FLT_EPSILON, FLT_TRUE_MIN), {2.5, 0.6, 0x1p11}},
     cut_at_logarithm_rows(VM(dAtanh), mpfr_atanh, within_one(DBL_EPSILON, DBL_TRUE_MIN),
                           {4, 0.75, 0x1p19}, kAtanhArgument),
