@@ -25,7 +25,7 @@ struct Atan : Kernel<T> {
 // `series` gives atan(t) / t from t².
 template <class V>
 V atan_by_reciprocal(V x, V reciprocal, auto series) {
-  const Mask<V> small = less_equal(abs(x), 1);
+  const Mask<V> small = less_equal(abs(x), Scalar<V>(kAtanByReciprocalAbove));
   const V t = select(small, abs(x), -reciprocal);
   return xor_sign(where(~small, splat<V>(kHalfPi<V>)) + t * series(t * t), x);
 }
@@ -71,7 +71,7 @@ struct DoubleLA : Kernel<double> {
   static constexpr int kBlock = 8, kStridedBlock = 4;
 
   static f64x2 compute(f64x2 x) {
-    constexpr double kToQuarters = kShifter<double> / 4, kTableEnd = 7.875;
+    constexpr double kToQuarters = kShifter<double> / 4;
     constexpr double kClamp = 0x1p128;  // keeps -1/a normal
     constexpr double kSeries[] = {0x1.2e9b9f5c4fe97p-4, -0x1.74257c46790ccp-4,
                                   0x1.c71bfeff916ap-4,  -0x1.249248eef04dap-3,
@@ -80,7 +80,7 @@ struct DoubleLA : Kernel<double> {
     const f64x2 a = abs(x), shifted = a + kToQuarters, c = shifted - kToQuarters;
     // 4c inside the table, and some row for any other lane.
     const u64x2 row = (bits(shifted) & 15) | (u64x2(greater_equal(shifted, kToQuarters + 4)) & 16);
-    const i64x2 large = greater_equal(a, kTableEnd);
+    const i64x2 large = greater_equal(a, kAtanQuartersEnd);
     const f64x2 base = select(large, splat<f64x2>(kHalfPi<double>), gather(atan_quarters, row));
     const f64x2 t = select(large, splat<f64x2>(-1), a - c) /
                     select(large, min(a, splat<f64x2>(kClamp)), c * a + 1);

@@ -72,11 +72,20 @@ inline constexpr HiLo<f32x4> kFloatSectorRadians{
 inline constexpr HiLo<f32x4> kFloatSectorHalfTurns{{0x1.2e4052p-3f, 0.25f, 0x1.68dfd8p-2f, 0.5f},
                                                    {-0x1.31067cp-30f, 0, -0x1.d9df3p-27f, 0}};
 
+// Atan's EP and float LA take atan a = π/2 + atan(-1/a) above this a = |x|, and double LA reads
+// its table of multiples of 1/4 below the end.
+inline constexpr double kAtanByReciprocalAbove = 1, kAtanQuartersEnd = 7.875;
+
+// The slopes y/x at which the sectors meet, in increasing order.
+inline constexpr float kFloatSectorSlopes[] = {0.375f, 0.72f, 1.75f, 2.6875f};
+inline constexpr double kDoubleSectorSlopes[] = {0.4375, 0.6875, 1.1875, 2.4375};
+
 // Encodings are compared, so that a quiet NaN raises no flag.
 inline Sector<f32x4> find_sector(f32x4 y, f32x4 x, const HiLo<f32x4>& angles) {
   const auto below = [&](float slope) { return signed_bits(y) < signed_bits(slope * x); };
-  const i32x4 steepest = signed_bits(y) > signed_bits(2.6875f * x);
-  const i32x4 index = 2 - steepest + below(0.375f) + below(0.72f) + below(1.75f);
+  const auto [first, second, third, steepest_from] = kFloatSectorSlopes;
+  const i32x4 steepest = signed_bits(y) > signed_bits(steepest_from * x);
+  const i32x4 index = 2 - steepest + below(first) + below(second) + below(third);
   return {pick_or_zero(f32x4{0.5f, 1, 2, 1}, index),
           steepest,
           {pick_or_zero(angles.hi, index), pick_or_zero(angles.lo, index)}};
@@ -102,8 +111,9 @@ inline constexpr SectorRow kDoubleSectorHalfTurns[] = {
 // Only the comparisons of the upper words count.
 inline Sector<f64x2> find_sector(f64x2 y, f64x2 x, const SectorRow (&rows)[5]) {
   const auto above = [&](double slope) { return i32x4(y) > i32x4(slope * x); };
-  const i32x4 steepest = above(2.4375);
-  const i32x4 row = 4 + above(0.4375) + above(0.6875) + above(1.1875) + steepest;
+  const auto [first, second, third, steepest_from] = kDoubleSectorSlopes;
+  const i32x4 steepest = above(steepest_from);
+  const i32x4 row = 4 + above(first) + above(second) + above(third) + steepest;
   const auto [c, hi, lo] = gather(rows, u64x2(row) >> 32);
   return {c, i64x2(top_word(f64x2(steepest))), {hi, lo}};
 }

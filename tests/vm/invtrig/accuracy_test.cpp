@@ -6,6 +6,7 @@
 
 #include "support/vm_errors.h"
 #include "vm/invtrig/arcsine.h"
+#include "vm/invtrig/atan_reduction.h"
 
 namespace zeb::test {
 namespace {
@@ -77,6 +78,24 @@ const Reference kAsinpi{mpfr_asinpi, rough_inverse<asinl, true>, kRoughMargin};
 const Reference kAtanpi{mpfr_atanpi, rough_inverse<atanl, true>, kRoughMargin};
 const Reference kAtan2pi{mpfr_atan2pi, rough_arctangent<true>, kRoughMargin};
 
+template <class T>
+std::vector<double> sector_slopes(const T (&slopes)[4]) {
+  return {slopes, slopes + 4};
+}
+
+// A double arctangent of one number, aimed at where its kernels change path: its sectors, its
+// reciprocal and the end of double LA's table.
+AccuracyRow arctangent_row(Function f, Reference reference) {
+  std::vector<double> switches = sector_slopes(vm::kDoubleSectorSlopes);
+  switches.push_back(vm::kAtanByReciprocalAbove);
+  switches.push_back(vm::kAtanQuartersEnd);
+  return {.function = f,
+          .reference = reference,
+          .regions = tangents(any_finite_double()),
+          .bounds = {4, 1, 0x1p25},
+          .path_switches = switches};
+}
+
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades. Double Atan2pi in LA comes to over 4.3 ulps where tiny parts of about equal size
@@ -87,7 +106,7 @@ AccuracyRow two_argument_row(Function f, Reference reference) {
           .regions = points<double>(any_finite_double()),
           .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
-          .sweep_cuts = {arctangent_ratio(0, 1)}};
+          .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))}};
 }
 
 // The float rows are cut so too, at the slopes where high accuracy picks its sector besides, and by
@@ -96,13 +115,13 @@ AccuracyRow float_two_argument_row(Function f, Reference reference, double half_
   const auto angle = [=](const Numbers& e) {
     return std::atan2(e[0], e[1]) * (half_turn / std::numbers::pi);
   };
-  return {
-      .function = f,
-      .reference = reference,
-      .regions = points<float>(any_finite_float()),
-      .bounds = {4, 1, 0x1p12},
-      .sweep_sixteenths = false,
-      .sweep_cuts = {arctangent_ratio(0, 1, {0.375, 0.72, 1.75, 2.6875}), result_cut(0, angle)}};
+  return {.function = f,
+          .reference = reference,
+          .regions = points<float>(any_finite_float()),
+          .bounds = {4, 1, 0x1p12},
+          .sweep_sixteenths = false,
+          .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kFloatSectorSlopes)),
+                         result_cut(0, angle)}};
 }
 
 // A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches.
@@ -122,7 +141,7 @@ const bool registered = register_accuracy({
     {VM(sAsin), mpfr_asin, sines<float>(), {4, 1, 0x1p11}},
     arcsine_row(VM(dAsin), kAsin, {4, 1, 0x1p26}),
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
-    {VM(dAtan), kAtan, tangents(any_finite_double()), {4, 1, 0x1p25}},
+    arctangent_row(VM(dAtan), kAtan),
     float_two_argument_row(VM(sAtan2), mpfr_atan2, std::numbers::pi),
     two_argument_row(VM(dAtan2), kAtan2),
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
@@ -132,7 +151,7 @@ const bool registered = register_accuracy({
     // and LA to 1.01 and 4.39 ulp.
     arcsine_row(VM(dAsinpi), kAsinpi, {4.5, 1.05, 0x1p26}, {vm::kAsinpiTinyUpTo}),
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
-    {VM(dAtanpi), kAtanpi, tangents(any_finite_double()), {4, 1, 0x1p25}},
+    arctangent_row(VM(dAtanpi), kAtanpi),
     float_two_argument_row(VM(sAtan2pi), mpfr_atan2pi, 1),
     two_argument_row(VM(dAtan2pi), kAtan2pi),
 });
