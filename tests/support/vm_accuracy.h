@@ -288,7 +288,8 @@ struct AccuracyRow {
   // where it is not 0: the sweep publishes it where its search finds less.
   Bounds worst_possible = {};
   // Elements of an accuracy that the sweep's climbs start from too, where the row owns them: those
-  // where a function that shares this one's paths errs the most, which give the same bits here.
+  // where a function that shares this one's paths errs the most, which give the same bits here, and
+  // those where an earlier search found this row's worst, which its pieces may not draw again.
   std::vector<ClimbStart> climbs_from = {};
 };
 

@@ -4,7 +4,7 @@
 //   sAcosh LA 3.21 at (0x1.01c752p+0)
 //   sAcosh EP 11.8 bits at (0x1.06ff84p+0)
 //   dAcosh HA 0.90 at (0x1.4d0a762125249p+1)
-//   dAcosh LA, EP 3.65 at (0x1.00007f909fdb9p+0)
+//   dAcosh LA, EP 3.68 at (0x1.00007f8193781p+0)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -4,8 +4,8 @@
 //   sAsin HA 0.78 at (-0x1.10e37ep-1)
 //   sAsin LA 3.07 at (0x1.0499e6p-1)
 //   sAsin EP 13.9 bits at (-0x1.00001ap-1)
-//   dAsin HA 0.91 at (-0x1.0000d5cd56d08p-1) on Intel's; 0.88 on AMD's
-//   dAsin LA 3.36 at (0x1.0001dfb8e57ffp-1) on Intel's; 3.05 on AMD's
+//   dAsin HA 0.91 at (-0x1.0000d5cd56d08p-1) on Intel's; 0.89 on AMD's
+//   dAsin LA 3.36 at (0x1.0001dfb8e57ffp-1) on Intel's; 3.07 on AMD's
 //   dAsin EP 29.7 bits at (-0x1.0000007e3524ap-1) on Intel's; 29.8 bits on AMD's
 #include "vm/invtrig/arcsine.h"
 

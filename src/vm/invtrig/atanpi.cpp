@@ -4,7 +4,7 @@
 //   sAtanpi LA 3.61 at (0x1.fe7414p-1)
 //   sAtanpi EP 11.1 bits at (0x1.921fb2p-12)
 //   dAtanpi HA 0.75 at (-0x1.07b7f9b5bee0ep-1021)
-//   dAtanpi LA 3.40 at (0x1.fa4f86aa53af5p-1)
+//   dAtanpi LA 3.46 at (-0x1.fffff65f64fe7p-1)
 //   dAtanpi EP 27.6 bits at (0x1.921fb5443fdf5p-52)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"

@@ -124,22 +124,24 @@ AccuracyRow float_two_argument_row(Function f, Reference reference, double half_
                          result_cut(0, angle)}};
 }
 
-// A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches.
+// A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches,
+// whose climbs start from `climbs` too.
 AccuracyRow arcsine_row(Function f, Reference reference, Bounds bounds,
-                        std::vector<double> more = {}) {
+                        std::vector<double> more = {}, std::vector<ClimbStart> climbs = {}) {
   more.push_back(vm::kArcsineRootFrom);
   return {.function = f,
           .reference = reference,
           .regions = sines<double>(),
           .bounds = bounds,
-          .path_switches = more};
+          .path_switches = more,
+          .climbs_from = std::move(climbs)};
 }
 
 const bool registered = register_accuracy({
     {VM(sAcos), mpfr_acos, sines<float>(), {3, 1, 0x1p10}},
     arcsine_row(VM(dAcos), kAcos, {3, 1, 0x1p26}),
     {VM(sAsin), mpfr_asin, sines<float>(), {4, 1, 0x1p11}},
-    arcsine_row(VM(dAsin), kAsin, {4, 1, 0x1p26}),
+    arcsine_row(VM(dAsin), kAsin, {4, 1, 0x1p26}, {}, {{ARQ_SLOT_LA, {0x1.05c2e12ba0172p-1}}}),
     {VM(sAtan), mpfr_atan, tangents(any_finite_float()), {4, 1, 0x1p12}},
     arctangent_row(VM(dAtan), kAtan),
     float_two_argument_row(VM(sAtan2), mpfr_atan2, std::numbers::pi),
@@ -147,9 +149,10 @@ const bool registered = register_accuracy({
     {VM(sAcospi), mpfr_acospi, sines<float>(), {4, 1, 0x1p11}},
     arcsine_row(VM(dAcospi), kAcospi, {4, 1, 0x1p26}),
     {VM(sAsinpi), mpfr_asinpi, sines<float>(), {4, 1, 0x1p11}},
-    // Just above 1/2, where the root path begins, Intel's coarser inverse-root estimate takes HA
-    // and LA to 1.01 and 4.39 ulp.
-    arcsine_row(VM(dAsinpi), kAsinpi, {4.5, 1.05, 0x1p26}, {vm::kAsinpiTinyUpTo}),
+    // Just above 1/2, where the root path begins, LA comes to just over 4 ulps, and Intel's coarser
+    // inverse-root estimate takes HA and LA to 1.01 and 4.39 ulp.
+    arcsine_row(VM(dAsinpi), kAsinpi, {4.5, 1.05, 0x1p26}, {vm::kAsinpiTinyUpTo},
+                {{ARQ_SLOT_LA, {-0x1.0337496c8b9b1p-1}}}),
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
     arctangent_row(VM(dAtanpi), kAtanpi),
     float_two_argument_row(VM(sAtan2pi), mpfr_atan2pi, 1),
