@@ -1072,10 +1072,11 @@ std::vector<u64> result_binades(const Function& f, const Numbers& elements) {
   return codes;
 }
 
-// A line and the places on it where the results change binade, with the piece that holds it.
+// A line and the places on it where the results change binade, with the piece that holds it. The
+// line may begin below the piece's own first encoding, `piece_first`, but draws only within it.
 struct EdgesOfALine {
   Line line;
-  u64 first, last;
+  u64 first, piece_first, last;
   size_t piece;
   std::vector<u64> edges = {};
 };
@@ -1103,7 +1104,7 @@ std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<Cut
                       piece.sign, floats};
       lines.push_back({line,
                        own.first - std::min(own.first, (own.last - own.first) / kGridPoints + 1),
-                       own.last, i});
+                       own.first, own.last, i});
     }
   }
   return lines;
@@ -1141,12 +1142,11 @@ void find_binade_edges(const Function& f, std::vector<EdgesOfALine>& lines) {
     elements.clear();
     next.clear();
     for (const Interval& interval : open) {
-      std::vector<u64>& edges = lines[interval.line].edges;
+      EdgesOfALine& line = lines[interval.line];
       if (interval.high - interval.low > 1) {
-        lines[interval.line].line.append_at(interval.low + (interval.high - interval.low) / 2,
-                                            elements);
-      } else if (std::ssize(edges) < kMostEdges) {
-        edges.push_back(interval.high);
+        line.line.append_at(interval.low + (interval.high - interval.low) / 2, elements);
+      } else if (std::ssize(line.edges) < kMostEdges && interval.high >= line.piece_first) {
+        line.edges.push_back(interval.high);
       }
     }
     const std::vector<u64> middles = result_binades(f, elements);
@@ -1170,13 +1170,15 @@ void find_binade_edges(const Function& f, std::vector<EdgesOfALine>& lines) {
   }
 }
 
-// Elements beside each place, `count` of them, half on either side, within the line's piece.
+// Elements beside each place, `count` of them, half on either side, within the line's piece: all
+// above a place at the piece's first encoding.
 void draw_beside(const EdgesOfALine& line, u64 edge, int count, Random& random, Numbers& elements) {
   const int octaves = std::bit_width(line.last - line.first) + 1;
   for (int i = 0; i < count; ++i) {
     const u64 distance = random() % ((u64{1} << random() % octaves) | 1);
-    const u64 at = i % 2 ? std::min(edge + distance, line.last)
-                         : std::max(edge - 1 - std::min(distance, edge - 1), line.first);
+    const bool below = i % 2 == 0 && edge > line.piece_first;
+    const u64 at = below ? edge - 1 - std::min(distance, edge - 1 - line.piece_first)
+                         : std::min(edge + distance, line.last);
     line.line.append_at(at, elements);
   }
 }
