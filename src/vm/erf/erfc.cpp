@@ -5,6 +5,7 @@
 //   sErfc EP 14.3 bits at (0x1.0e7ff8p+3)
 //   dErfc HA, LA, EP 0.83 at (0x1.a8cffffff22dep+4)
 #include "vm/erf/gaussian_tail.h"
+#include "vm/erf/tail_limits.h"
 #include "vm/tables/erfc_nodes_f32.h"
 #include "vm/tables/erfc_packed_nodes.h"
 #include "vm/tables/erfc_packed_nodes_f32.h"
@@ -15,7 +16,7 @@ namespace {
 template <class T>
 struct Erfc {
   static constexpr T kRate = 1, kAtZero = 1;
-  static constexpr T kLimit = by_precision<T>(0x1.41bbf6p+3f, 0x1.b39dc41e48bfdp+4);
+  static constexpr T kLimit = kErfcLimit<T>;
   static constexpr bool kLimitVanishes = !kIsFloat<T>;
   static constexpr T kLastNode = 644.0 / 64;
   static constexpr int kExponentOffset = 0;

@@ -1,6 +1,6 @@
 // Atan2, from the lane functions of atan2_lanes.h.
 // Largest errors in ulp, and where the sweep found them:
-//   sAtan2 HA 0.87 at (-0x1.40f778p+73, 0x1.9cef7cp+72)
+//   sAtan2 HA 0.88 at (-0x1.381152p+1, 0x1.90d798p+0)
 //   sAtan2 LA 3.84 at (0x1.f0daf6p-1, 0x1.ffff9cp-1)
 //   sAtan2 EP 11.1 bits at (0x1.c02ab2p-71, 0x1.c031d8p-34)
 //   dAtan2 HA 0.75 at (0x1.dcf66daa172dap+0, -0x1.31424c86dbeb1p+0)

@@ -1,7 +1,7 @@
 // Atan2pi: the angle of the point (x, y) in half turns. Unlike Atan2 it reports the origin.
 // Largest errors in ulp, and where the sweep found them:
 //   sAtan2pi HA 0.84 at (0x1.440c62p-100, -0x1.8b7bc8p-101)
-//   sAtan2pi LA 3.28 at (-0x1.da99e2p-109, 0x1.dd73dp-109)
+//   sAtan2pi LA 3.29 at (0x1.fee964p+115, 0x1.003ad6p+116)
 //   sAtan2pi EP 11.1 bits at (0x1.836ac4p+18, 0x1.ed4654p+29)
 //   dAtan2pi HA 0.75 at (0x1.08d31dda05c58p+885, -0x1.edfba152c4cb9p+835)
 //   dAtan2pi LA 4.37 at (-0x1.fb029a77e647p-75, 0x1.fffffffff6317p-75)

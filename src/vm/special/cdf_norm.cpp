@@ -7,6 +7,7 @@
 //   dCdfNorm LA 1.87 at (-0x1.0907fffea022bp+5)
 //   dCdfNorm EP 30.5 bits at (-0x1.292fffffffdf5p+5)
 #include "vm/erf/gaussian_tail.h"
+#include "vm/erf/tail_limits.h"
 #include "vm/tables/cdf_norm_nodes.h"
 #include "vm/tables/cdf_norm_nodes_f32.h"
 #include "vm/tables/cdf_norm_packed_nodes.h"
@@ -18,7 +19,7 @@ namespace {
 template <class T>
 struct Normal {
   static constexpr T kRate = 0.5, kAtZero = 0.5;
-  static constexpr T kLimit = by_precision<T>(0x1.c57228p+3f, 0x1.33e21dc3f3bd7p+5);
+  static constexpr T kLimit = kCdfNormLimit<T>;
   static constexpr bool kLimitVanishes = false;
   static constexpr T kLastNode = by_precision<T>(907.0f / 64, 4927.0 / 128);
   static constexpr int kExponentOffset = 1;

@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "vm/erf/references.h"
+#include "vm/erf/tail_limits.h"
 
 namespace zeb::test {
 namespace {
@@ -33,14 +34,16 @@ const bool registered = register_accuracy({
      .reference = kErfcReference,
      .regions = {linear(-6, 26.5), linear(-1, 2), any_finite_double()},
      .bounds = all_slots(0.77),
-     .sweep_nodes = kErfcNodes},
+     .sweep_nodes = kErfcNodes,
+     .path_switches = {vm::kErfcLimit<double>}},
     // A subnormal result is the scaled value, itself within 0.77 ulp, rounded again. Just below
     // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.77 / 2.
     {.function = VM(dErfc),
      .reference = kErfcReference,
      .regions = {linear(26.5, 27.3)},
      .bounds = all_slots(0.885),
-     .sweep_nodes = kErfcNodes},
+     .sweep_nodes = kErfcNodes,
+     .path_switches = {vm::kErfcLimit<double>}},
 });
 
 TEST(Erfc, TheRoughReferenceIsWithinItsMargin) {

@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "vm/erf/references.h"
+#include "vm/erf/tail_limits.h"
 
 namespace zeb::test {
 namespace {
@@ -50,7 +51,8 @@ const bool registered = register_accuracy({
      .reference = kCdfReference,
      .regions = {linear(-38.6, 9), linear(-2, 1), any_finite_double()},
      .bounds = {2, 1, double_ulps(4e-10)},
-     .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}}},
+     .sweep_nodes = {0x1p-7, {8.5, 4927 / 128.0}},
+     .path_switches = {vm::kCdfNormLimit<double>}},
     {VM(sCdfNormInv),
      kQuantileReference,
      {linear(0, 1), mapped(every_piece(24), half)},

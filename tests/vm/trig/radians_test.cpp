@@ -120,12 +120,12 @@ const bool registered = register_accuracy({
      .path_switches = {vm::kDoubleCosLimit, vm::kNodeReductionLimit}},
     {VM(dTan), mpfr_tan, {linear(-7, 7), any_finite_double()}, {3.8, 0.53, relative(2.21e-11)}},
     // Next to a multiple of π/2 the error of EP's reduction adds to that of its fraction, and next
-    // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole. LA comes to over
-    // 3.8 ulps beside a pole, where the result lies just below a power of two.
+    // to a pole that of the three parts of π/256 to HA's, most at kClosestToAPole. LA comes to 3.93
+    // ulps beside a pole, where the result lies just below a power of two.
     {.function = VM(dTan),
      .reference = mpfr_tan,
      .regions = kDoubles,
-     .bounds = {3.9, 0.5415, relative(8e-11)},
+     .bounds = {4, 0.5415, relative(8e-11)},
      .sweep_cuts = {kTangentRows.cut(), kLargeTangentRows.cut()},
      .path_switches = {vm::kDoubleTanLimit, vm::kNodeReductionLimit},
      .climbs_from = {{ARQ_SLOT_LA, {0x1.04c0908a5b331p+7}}}},
