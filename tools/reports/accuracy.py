@@ -16,8 +16,9 @@ the argument where the sweep found it, in lines of its comments of the form
 ")" the numbers of the element, which may go on over further lines; text may stand between the
 figure and " at"). Having written the page, and with --check alone, this holds each statement to the
 page and to the worst arguments of tests/vm/worst, where those name the function and accuracy, and
-every figure of the page to a statement, and names what disagrees. Where the sweep printed the worst
-element of a figure that disagrees, it shows that too.
+every figure of the page to a statement, and the README's sentence on accuracy to every real
+function's figure above 1 ulp in HA and 4 in LA, and names what disagrees. Where the sweep printed
+the worst element of a figure that disagrees, it shows that too.
 """
 
 import argparse
@@ -30,6 +31,9 @@ ROOT = Path(__file__).resolve().parents[2]
 PAGE = ROOT / "docs/accuracy.md"
 KERNELS = ROOT / "src/vm"
 WORST = ROOT / "tests/vm/worst/worst_arguments_test.cpp"
+README = ROOT / "README.md"
+# The README's sentence on accuracy names every real function's figure above these, in ulps.
+README_LIMITS = {"HA": 1, "LA": 4}
 ACCURACIES = ("HA", "LA", "EP")
 
 HEAD = """# Accuracy
@@ -461,6 +465,27 @@ def sweep_worst(lines):
     return worst
 
 
+def unnamed_in_readme(rows):
+    """The real functions' figures above README_LIMITS that the README's first measured sentence
+    leaves out: each must give the function's name and the figure as the page writes it."""
+    readme = README.read_text()
+    start = readme.index("\n- ", readme.index("## Measured")) + 1
+    sentence = " ".join(readme[start : readme.index("\n- ", start)].split())
+    complaints = []
+    for (title, name), cells in sorted(rows.items()):
+        if title != TABLES[0][0]:
+            continue
+        for prefix, first in (("s", 0), ("d", 4)):
+            for accuracy, text in zip(ACCURACIES, cells[first : first + 3]):
+                limit = README_LIMITS.get(accuracy)
+                if limit is None or not re.fullmatch(r"[\d.]+", text) or float(text) <= limit:
+                    continue
+                if not re.search(rf"\b{name}\b", sentence) or text not in sentence:
+                    complaints.append(f"README.md: {KINDS[prefix]} {name} {accuracy} {text} is "
+                                      f"above {limit} ulp, and the README does not name it")
+    return complaints
+
+
 def drift(rows, found_by_sweep):
     """What keeps the kernels' statements, the page and the worst cases from agreeing."""
     stated, complaints = statements()
@@ -489,7 +514,7 @@ def drift(rows, found_by_sweep):
                     f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
                     f"worst case of {WORST.name} is {cell(figure, digits_of(key[0]))} at "
                     f"({element_text(element)})")
-    return complaints
+    return complaints + unnamed_in_readme(rows)
 
 
 def table(title, single, double, page, found, lower):
@@ -531,8 +556,8 @@ def main():
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:
-        print(f"The kernels' files, the page and the worst cases disagree in {len(complaints)} "
-              "places", file=sys.stderr)
+        print(f"The kernels' files, the page, the worst cases and the README disagree in "
+              f"{len(complaints)} places", file=sys.stderr)
     return 1 if complaints else 0
 
 

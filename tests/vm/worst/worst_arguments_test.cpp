@@ -662,7 +662,8 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
 
 // The page writer holds every kernel's file to the page: each inexact figure stated once, with the
 // argument where it was found, which is the one above where this file names the function and
-// accuracy. It names what disagrees on the standard error.
+// accuracy; and the README's sentence on accuracy to each figure above 1 ulp in HA and 4 in LA. It
+// names what disagrees on the standard error.
 #ifndef _WIN32
 TEST(WorstArguments, KernelFilesStateThePagesFiguresAndTheseArguments) {
   const std::string check = "python3 -B '" ZEB_SOURCE_DIR "/tools/reports/accuracy.py' --check";
