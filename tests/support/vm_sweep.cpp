@@ -1081,9 +1081,15 @@ struct EdgesOfALine {
   std::vector<u64> edges = {};
 };
 
-// The lines of every piece of a number. Each begins a step of its grid below its piece, so that
+// A line over the encodings `own` of its piece, which begins a step of its grid below them, so that
 // it finds a place at the piece's first encoding too, as where the results of each binade of a
 // square root begin at the first argument of a binade.
+EdgesOfALine line_over(Line line, Piece own, size_t piece) {
+  const u64 step = (own.last - own.first) / kGridPoints + 1;
+  return {std::move(line), own.first - std::min(own.first, step), own.first, own.last, piece};
+}
+
+// The lines of every piece of a number.
 std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<CutPiece>& pieces,
                                    Random& random) {
   const Function& f = row.function;
@@ -1102,9 +1108,7 @@ std::vector<EdgesOfALine> lines_of(const AccuracyRow& row, const std::vector<Cut
     for (int l = 0; l < count; ++l) {
       const Line line{Numbers(&drawn[l * width], &drawn[(l + 1) * width]), piece.quantity,
                       piece.sign, floats};
-      lines.push_back({line,
-                       own.first - std::min(own.first, (own.last - own.first) / kGridPoints + 1),
-                       own.first, own.last, i});
+      lines.push_back(line_over(line, own, i));
     }
   }
   return lines;
@@ -1342,6 +1346,20 @@ void raise_to_worst_possible(const std::vector<AccuracyRow>& rows, Errors& large
 }
 
 }  // namespace
+
+std::vector<double> binade_edges(const Function& f, const Numbers& element, int k, double from,
+                                 double to) {
+  const auto encoding = [&](double x) {
+    return f.is_float ? u64{std::bit_cast<u32>(float(std::abs(x)))} : bits(std::abs(x));
+  };
+  const Line line{element, k, std::signbit(from) ? u64{1} << 63 : 0, f.is_float};
+  std::vector<EdgesOfALine> lines = {line_over(line, {encoding(from), encoding(to)}, 0)};
+  find_binade_edges(f, lines);
+  std::vector<double> edges;
+  std::ranges::sort(lines[0].edges);
+  for (const u64 edge : lines[0].edges) edges.push_back(line.number_at(edge));
+  return edges;
+}
 
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);

@@ -13,4 +13,10 @@ using RowsByName = std::map<std::string, std::vector<AccuracyRow>>;
 // every float, any other densely. Prints its largest errors.
 void sweep(const RowsByName& all_rows, const std::string& name);
 
+// The numbers from `from` to `to` (of one sign, by magnitude) that number k of `element` takes
+// where the results lie in another binade, or have another sign, than at the number before, as
+// the dense sweep finds them to aim at: up to 256 of them, in increasing order of magnitude.
+std::vector<double> binade_edges(const Function& f, const Numbers& element, int k, double from,
+                                 double to);
+
 }  // namespace zeb::test

@@ -1,10 +1,12 @@
 // Sin, Cos, Tan and SinCos.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "support/vm_sweep.h"
 #include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/reduce_scalar.h"
@@ -193,6 +195,39 @@ TEST(Sweep, ArgumentsMeetTheRowsOfTheSinesAndTangents) {
       }
     }
   }
+}
+
+// Beside a pole a tangent's results cross every power of two up to the largest, change sign, and
+// fall back through them: the sweep finds each place where they do, in increasing order, as a scan
+// of every float finds them; and in double the 49 up from tan 1.5 ≈ 14.1 (the last leaps from 2^51
+// to above 2^53, at the double nearest π/2), the sign, and the 47 down from -2^52 to tan 1.6 ≈
+// -34.2.
+TEST(Sweep, FindsEveryPlaceBesideAPoleWhereTheResultsChangeBinade) {
+  const auto binade = [](double y) { return std::pair{std::signbit(y), std::ilogb(y)}; };
+  const auto expect_changes = [&](const Function& f, const std::vector<double>& edges) {
+    const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
+    for (const double x : edges) {
+      const double before = f.is_float ? std::nextafter(float(x), 0.0f) : std::nextafter(x, 0.0);
+      const Numbers y = evaluate(f, {before, x});
+      EXPECT_NE(binade(y[0]), binade(y[1])) << x;
+    }
+  };
+
+  const std::vector<double> float_edges = binade_edges(VM(sTan), {0}, 0, 1.5, 1.6);
+  expect_changes(VM(sTan), float_edges);
+  Numbers floats;
+  for (float x = 1.5f; x <= 1.6f; x = std::nextafter(x, 2.0f)) floats.push_back(x);
+  const Numbers tangents = evaluate(VM(sTan), floats);
+  size_t changes = 0;
+  for (size_t i = 1; i < floats.size(); ++i) {
+    changes += binade(tangents[i - 1]) != binade(tangents[i]);
+  }
+  EXPECT_EQ(float_edges.size(), changes);
+
+  const std::vector<double> double_edges = binade_edges(VM(dTan), {0}, 0, 1.5, 1.6);
+  expect_changes(VM(dTan), double_edges);
+  EXPECT_EQ(double_edges.size(), 49 + 1 + 47);
+  EXPECT_TRUE(std::ranges::is_sorted(float_edges) && std::ranges::is_sorted(double_edges));
 }
 
 TEST(Radians, InfinitiesAreDomainErrorsAndNansPassQuieted) {
