@@ -8,6 +8,7 @@
 #include <mpc.h>
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <optional>
 #include <random>
@@ -264,6 +265,12 @@ constexpr double relative(double error) { return error * 0x1p53; }
 constexpr Bounds all_slots(double ulps) { return {ulps, ulps, ulps}; }
 inline constexpr Bounds kExact = all_slots(0), kCorrectlyRounded = all_slots(0.5);
 
+// The least magnitude of a double whose top word is above `word`, where a kernel that compares
+// top words changes path.
+constexpr double past_top_word(int32_t word) {
+  return std::bit_cast<double>(uint64_t(word + 1) << 32);
+}
+
 // An element, and the accuracy (an ARQ_SLOT_) whose climbs start from it.
 struct ClimbStart {
   int slot;
@@ -282,7 +289,8 @@ struct AccuracyRow {
   std::vector<SweepCut> sweep_cuts = {};
   SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them
   // The magnitudes of the first number at which the function's kernels change path, as the kernels
-  // name them: the dense sweep aims at both sides of each, on both sides of zero.
+  // name them (past_top_word gives those that they compare by the top word): the dense sweep aims
+  // at both sides of each, on both sides of zero.
   std::vector<double> path_switches = {};
   // The worst error that the arithmetic allows, where it is known in closed form, for the slots
   // where it is not 0: the sweep publishes it where its search finds less.

@@ -216,17 +216,19 @@ routine up to pi 2^-970; the ends of the double polynomials and fractions of Sin
 Tan in LA and EP (2^24, 2^23 and 128,000) and of high accuracy's nodes, about 65,536; the sectors of
 double Atan and Atanpi at the slopes 0.4375, 0.6875, 1.1875 and 2.4375, their reciprocal above 1 and
 the end of low accuracy's table at 7.875 (and those slopes among the ratios of double Atan2 and
-Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh and Asinh; and the
-ends of the vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where results round to
-zero. And wherever the results change binade, where their ulp halves or doubles, along lines of
-arguments that differ in one number only (one for each piece of a function of one number, four for
-each piece of each number of the others, their other numbers drawn from the piece's regions, each
-line reaching a step below its piece), the sweep evaluated the function at 65 points of the line and
-bisected the encodings between neighbours whose results lie in other binades or have other signs (a
-complex result by its modulus), up to 256 places on a line, and judged arguments on both sides of
-each place at distances even in their exponent: a quarter as many as the row's pieces drew, shared
-among the places, from 32 to 65,536 beside each, and a random choice of places where they were too
-many for 32 each.
+Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh and Asinh; the ends
+of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703) and
+of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes its first step (about
+0.065); and the ends of the vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where
+results round to zero. And wherever the results change binade, where their ulp halves or doubles,
+along lines of arguments that differ in one number only (one for each piece of a function of one
+number, four for each piece of each number of the others, their other numbers drawn from the piece's
+regions, each line reaching a step below its piece), the sweep evaluated the function at 65 points
+of the line and bisected the encodings between neighbours whose results lie in other binades or have
+other signs (a complex result by its modulus), up to 256 places on a line, and judged arguments on
+both sides of each place at distances even in their exponent: a quarter as many as the row's pieces
+drew, shared among the places, from 32 to 65,536 beside each, and a random choice of places where
+they were too many for 32 each.
 
 The search was then aimed at the worst that the pieces found, in each row of each function swept
 densely.

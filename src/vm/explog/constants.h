@@ -22,6 +22,14 @@ inline constexpr HiLo<float> kLn2NineBits{0x1.63p-1f, -0x1.bd0106p-13f};
 // The step of the tables with 1024 rows.
 inline constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
 
+// Where the vector paths of double Exp2 and Exp10 and of Expm1 end, beyond which the special
+// routines take the lane: Exp2 from 1022 in size, Exp10 beyond the top word of 307.65, where the
+// results would leave the normal range; Expm1 beyond 125 or 1021 times ln 2.
+inline constexpr double kDoubleExp2VectorBelow = 1022;
+inline constexpr i32 kDoubleExp10LastTopWord = 0x40733A70;
+template <class T>
+inline constexpr T kExpm1Largest = by_precision<T>(0x1.5a92d6p+6f, 0x1.61da04cbafe43p+9);
+
 // A constant in two parts, divided by a power of two.
 template <class T>
 constexpr HiLo<T> divided(HiLo<T> constant, int n) {

@@ -5,6 +5,7 @@
 //   sExp10 HA, LA, EP 0.56 at (0x1.20fbe4p+5)
 //   dExp10 HA, LA, EP 0.53 at (0x1.33f374d5a6c3p+8)
 
+#include "vm/explog/constants.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table128.h"
@@ -39,14 +40,13 @@ struct DoubleHA : Kernel<double> {
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr HiLo<double> kStep{0x1.3441350ap-9, -0x1.0c0219dc1da99p-46};  // log10 2 / 128
-    constexpr i32 kLargest = 0x40733A70;  // 307.65: the result stays normal
 
     const Steps<f64x2, 128> steps(x * (128 * kLog2Of10<double>));
     const f64x2 r = steps.remainder(x, kStep);
     const f64x2 p = r * horner(r, 0x1.144c03efafb54p-1, 0x1.2bd767584db59p+0, 0x1.0470591ccea8bp+1,
                                0x1.53524c73ce8e3p+1, 0x1.26bb1bbb55516p+1);
     const auto [hi, lo] = gather(exp2_table128, steps.row());
-    return {steps.scale((p * hi + lo) + hi), magnitude_above(x, kLargest)};
+    return {steps.scale((p * hi + lo) + hi), magnitude_above(x, kDoubleExp10LastTopWord)};
   }
 
   static ArqStatus special(double x, double& result) {

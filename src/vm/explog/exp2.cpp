@@ -5,6 +5,7 @@
 //   sExp2 HA, LA, EP 0.62 at (-0x1.003d76p-7)
 //   dExp2 HA, LA, EP 0.76 at (-0x1.ff02d875a022ep+9)
 
+#include "vm/explog/constants.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table128.h"
@@ -43,7 +44,8 @@ struct DoubleHA : Kernel<double> {
     const auto steps = Steps<f64x2, 64>::of_doublings(x);
     const f64x2 p = power_minus_one(x - steps.rounded());
     const auto [hi, lo] = gather(EvenRows{exp2_table128}, steps.row());
-    return {steps.scale((p * hi + lo) + hi), magnitude_above(x, top_word(1022.0) - 1)};
+    return {steps.scale((p * hi + lo) + hi),
+            magnitude_above(x, top_word(kDoubleExp2VectorBelow) - 1)};
   }
 
   static ArqStatus special(double x, double& result) {

@@ -8,10 +8,14 @@
 
 namespace zeb::vm {
 
-// Adding to the exponent field is safe only while the result stays normal: up to 87.3 or 708.4.
+// Adding to the exponent field is safe only while the result stays normal: up to the magnitudes
+// with these top words, 87.3 or 708.4.
+template <class V>
+inline constexpr i32 kExpLastTopWord = by_precision<V>(0x42AEAC4F, 0x4086232A);
+
 template <RealVector V>
 Mask<V> exp_out_of_range(V x) {
-  return magnitude_above(x, by_precision<V>(0x42AEAC4F, 0x4086232A));
+  return magnitude_above(x, kExpLastTopWord<V>);
 }
 
 inline f32x4 exp_by_table128(f32x4 x) {

@@ -10,6 +10,7 @@
 //   dExpm1 LA 2.96 at (0x1.7ff3ed57b8c3cp-9)
 //   dExpm1 EP 29.7 bits at (0x1.62e42ff0d5e7dp-9)
 
+#include "vm/explog/constants.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table128.h"
@@ -57,9 +58,7 @@ struct Expm1 : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static Lanes<V> finish(V x, V value) {
-    constexpr T kLargest =
-        by_precision<T>(0x1.5a92d6p+6f, 0x1.61da04cbafe43p+9);  // 125 or 1021 times ln 2
-    return {or_sign(value, x), ~less_equal(abs(x), kLargest)};
+    return {or_sign(value, x), ~less_equal(abs(x), kExpm1Largest<T>)};
   }
 
   // So far from zero, the smaller of the two terms is lost in rounding.

@@ -5,6 +5,7 @@
 // where f(a) and f'(a) are the sum and the difference of e^a / 2 and e^-a / 2.
 #pragma once
 
+#include "simd/gather.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/tables/exp2_table128.h"
 
@@ -90,6 +91,11 @@ class Cubics {
 
 // 707.7: up to this top word of |x|, e^-a / 2 is normal.
 inline constexpr i32 kLargestDouble = 0x40861D99;
+// 669.78: beyond this top word of |x| the low parts of e^-a underflow, which double Sinh's HA
+// carries.
+inline constexpr i32 kLargestSinhHA = 0x4084EE33;
+// From here on, in doublings |x| log2 e, double Sinh's HA takes the first step of its table.
+inline constexpr double kSinhHAFirstStepFrom = 1.5 / 16;
 
 // cosh r - 1 for |r| <= ln 2 / 256, in LA.
 inline f64x2 cosh_less_one(f64x2 r) {

@@ -37,12 +37,10 @@ struct DoubleHA : Sinh<double> {
   static constexpr int kBlock = 4;
 
   static Lanes<f64x2> compute(f64x2 x) {
-    constexpr i32 kLargest = 0x4084EE33;  // 669.78: beyond it the low parts of e^-a underflow
-
     // The first step is left out: there r would cancel up to half of sinh a.
     const f64x2 doublings = abs(x) * kLog2E<double>;
     const auto [steps, r] =
-        Split<f64x2, 16>(x, where(greater_equal(doublings, 1.5 / 16), doublings));
+        Split<f64x2, 16>(x, where(greater_equal(doublings, kSinhHAFirstStepFrom), doublings));
     const f64x2 r2 = r * r;
     const f64x2 even =
         horner(r2, 0x1.a01ac1b806259p-16, 0x1.6c16c1902580bp-10, 0x1.5555555554b4cp-5, 0.5) * r2;
@@ -59,7 +57,7 @@ struct DoubleHA : Sinh<double> {
 
     const f64x2 linear = r * (rising + falling);
     const f64x2 sum = value + (linear + ((value_lo + odd * linear) + even * value));
-    return {or_sign(sum, x), magnitude_above(x, kLargest)};
+    return {or_sign(sum, x), magnitude_above(x, kLargestSinhHA)};
   }
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "support/vm_accuracy.h"
+#include "vm/explog/constants.h"
+#include "vm/explog/exp_lanes.h"
 
 namespace zeb::test {
 namespace {
@@ -90,20 +92,24 @@ PeriodicRows exp_rows(double log2_base, std::initializer_list<int> rows, double 
   return {.tables = tables, .periods_per_unit = log2_base, .least = low, .most = high};
 }
 
-// The vector paths take |x| below their thresholds. Exp reads 64 rows in high accuracy, 128 in
-// enhanced performance and 1,024 in low accuracy; Expm1 128 in every accuracy, Exp2 64, Exp10 128.
-const PeriodicRows kExpRows =
-    exp_rows(kNatural, {1024, 128, 64}, -708.39599609375, 708.39599609375);
-const PeriodicRows kExp2Rows = exp_rows(kBinary, {64}, -1022, 1022);
-const PeriodicRows kExp10Rows = exp_rows(kDecimal, {128}, -307.652587890625, 307.652587890625);
-const PeriodicRows kExpm1Rows = exp_rows(kNatural, {128}, -707.70327135170407, 707.70327135170407);
+// The vector paths take |x| below their thresholds, as the kernels name them. Exp reads 64 rows in
+// high accuracy, 128 in enhanced performance and 1,024 in low accuracy; Expm1 128 in every
+// accuracy, Exp2 64, Exp10 128.
+constexpr double kExpVectorEnd = past_top_word(vm::kExpLastTopWord<f64x2>),
+                 kExp10VectorEnd = past_top_word(vm::kDoubleExp10LastTopWord),
+                 kExp2VectorEnd = vm::kDoubleExp2VectorBelow,
+                 kExpm1VectorEnd = vm::kExpm1Largest<double>;
+const PeriodicRows kExpRows = exp_rows(kNatural, {1024, 128, 64}, -kExpVectorEnd, kExpVectorEnd);
+const PeriodicRows kExp2Rows = exp_rows(kBinary, {64}, -kExp2VectorEnd, kExp2VectorEnd);
+const PeriodicRows kExp10Rows = exp_rows(kDecimal, {128}, -kExp10VectorEnd, kExp10VectorEnd);
+const PeriodicRows kExpm1Rows = exp_rows(kNatural, {128}, -kExpm1VectorEnd, kExpm1VectorEnd);
 
 // The special routines read 64 rows of their own: for the large results below overflow, and for
 // the subnormal ones.
-const PeriodicRows kLargeExpRows = exp_rows(kNatural, {64}, 708.39599609375, 709.782712893384);
-const PeriodicRows kLargeExp2Rows = exp_rows(kBinary, {64}, 1022, 1024);
-const PeriodicRows kLargeExp10Rows = exp_rows(kDecimal, {64}, 307.652587890625, 308.2547155599167);
-const PeriodicRows kLargeExpm1Rows = exp_rows(kNatural, {64}, 707.70327135170407, 709.782712893384);
+const PeriodicRows kLargeExpRows = exp_rows(kNatural, {64}, kExpVectorEnd, 709.782712893384);
+const PeriodicRows kLargeExp2Rows = exp_rows(kBinary, {64}, kExp2VectorEnd, 1024);
+const PeriodicRows kLargeExp10Rows = exp_rows(kDecimal, {64}, kExp10VectorEnd, 308.2547155599167);
+const PeriodicRows kLargeExpm1Rows = exp_rows(kNatural, {64}, kExpm1VectorEnd, 709.782712893384);
 const PeriodicRows kSubnormalExpRows = exp_rows(kNatural, {64}, -745.14, -708.39);
 const PeriodicRows kSubnormalExp2Rows = exp_rows(kBinary, {64}, -1075, -1022);
 const PeriodicRows kSubnormalExp10Rows = exp_rows(kDecimal, {64}, -323.61, -307.65);
@@ -129,25 +135,29 @@ const bool registered = register_accuracy({
      .reference = mpfr_exp,
      .regions = exponents(-746, 710),
      .bounds = {3.5, 0.55, 0x1p25},
-     .sweep_cuts = {kExpRows.cut(), kLargeExpRows.cut(), kSubnormalExpRows.cut()}},
+     .sweep_cuts = {kExpRows.cut(), kLargeExpRows.cut(), kSubnormalExpRows.cut()},
+     .path_switches = {kExpVectorEnd}},
     {VM(sExp2), mpfr_exp2, exponents(-151, 129), all_slots(0.65)},
     {.function = VM(dExp2),
      .reference = mpfr_exp2,
      .regions = exponents(-1076, 1025),
      .bounds = all_slots(0.8),
-     .sweep_cuts = {kExp2Rows.cut(), kLargeExp2Rows.cut(), kSubnormalExp2Rows.cut()}},
+     .sweep_cuts = {kExp2Rows.cut(), kLargeExp2Rows.cut(), kSubnormalExp2Rows.cut()},
+     .path_switches = {kExp2VectorEnd}},
     {VM(sExp10), mpfr_exp10, exponents(-46, 39), all_slots(0.6)},
     {.function = VM(dExp10),
      .reference = mpfr_exp10,
      .regions = exponents(-324, 309),
      .bounds = all_slots(0.55),
-     .sweep_cuts = {kExp10Rows.cut(), kLargeExp10Rows.cut(), kSubnormalExp10Rows.cut()}},
+     .sweep_cuts = {kExp10Rows.cut(), kLargeExp10Rows.cut(), kSubnormalExp10Rows.cut()},
+     .path_switches = {kExp10VectorEnd}},
     {VM(sExpm1), mpfr_expm1, exponents(-90, 89), {3, 0.6, 0x1p9}},
     {.function = VM(dExpm1),
      .reference = mpfr_expm1,
      .regions = exponents(-720, 710),
      .bounds = {3.5, 0.65, 0x1p23},
-     .sweep_cuts = {kExpm1Rows.cut(), kLargeExpm1Rows.cut()}},
+     .sweep_cuts = {kExpm1Rows.cut(), kLargeExpm1Rows.cut()},
+     .path_switches = {kExpm1VectorEnd}},
     {VM(sLn), mpfr_log, positives<float>(), {4, 1, 0x1p11}},
     // The strided EP's cubic leaves out r^4/4 of ln(1 + r), which beside 1 comes to 2^21 ulp at
     // most, just inside 1 - 2^-10, where r = x - 1 and the result falls below 2^-10 (the sweep

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "support/vm_accuracy.h"
+#include "vm/hyperbolic/addition.h"
 #include "vm/hyperbolic/inverse.h"
 
 namespace zeb::test {
@@ -100,8 +101,11 @@ PeriodicRows half_exponential_rows(std::initializer_list<int> rows, double least
 // since it takes a first step (n = 1) as none. From there to the first overflow the special
 // routines of both take the half exponential, whose 64 rows are cut over what only Sinh's HA sends
 // there and over what every accuracy does.
-constexpr double kLaneThreshold = 0x1.61d9ap+9, kSinhHALaneThreshold = 0x1.4ee34p+9;
+constexpr double kLaneThreshold = past_top_word(vm::kLargestDouble),
+                 kSinhHALaneThreshold = past_top_word(vm::kLargestSinhHA);
 constexpr double kFirstOverflow = 0x1.633ce8fb9f87ep+9;
+// Where Sinh's HA takes the first step, about 0.065.
+constexpr double kSinhHAFirstStep = vm::kSinhHAFirstStepFrom / std::numbers::log2e;
 
 const PeriodicRows kCoshRows = half_exponential_rows({128, 256}, 0, kLaneThreshold);
 const PeriodicRows kSinhHARows = half_exponential_rows({16}, 0.1, kSinhHALaneThreshold);
@@ -112,20 +116,26 @@ const PeriodicRows kSinhHAHalfExponentialRows =
     half_exponential_rows({64}, kSinhHALaneThreshold, kLaneThreshold);
 
 AccuracyRow cut_at_periodic_rows(Function f, Reference reference, Bounds bounds,
-                                 std::initializer_list<PeriodicRows> tables) {
-  AccuracyRow row = {
-      .function = f, .reference = reference, .regions = up_to(711), .bounds = bounds};
+                                 std::initializer_list<PeriodicRows> tables,
+                                 std::vector<double> path_switches) {
+  AccuracyRow row = {.function = f,
+                     .reference = reference,
+                     .regions = up_to(711),
+                     .bounds = bounds,
+                     .path_switches = std::move(path_switches)};
   for (const PeriodicRows& table : tables) row.sweep_cuts.push_back(table.cut());
   return row;
 }
 
 const bool registered = register_accuracy({
     {VM(sCosh), mpfr_cosh, up_to(90), {2, 0.6, 0x1p9}},
-    cut_at_periodic_rows(VM(dCosh), mpfr_cosh, {2, 0.8, 2}, {kCoshRows, kHalfExponentialRows}),
+    cut_at_periodic_rows(VM(dCosh), mpfr_cosh, {2, 0.8, 2}, {kCoshRows, kHalfExponentialRows},
+                         {kLaneThreshold}),
     {VM(sSinh), mpfr_sinh, up_to(90), {2.5, 0.75, 0x1p11}},
     cut_at_periodic_rows(
         VM(dSinh), mpfr_sinh, {2.5, 0.9, 2.5},
-        {kSinhHARows, kSinhLARows, kSinhHAHalfExponentialRows, kHalfExponentialRows}),
+        {kSinhHARows, kSinhLARows, kSinhHAHalfExponentialRows, kHalfExponentialRows},
+        {kSinhHAFirstStep, kSinhHALaneThreshold, kLaneThreshold}),
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
     {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
