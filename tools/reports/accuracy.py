@@ -217,18 +217,18 @@ Tan in LA and EP (2^24, 2^23 and 128,000) and of high accuracy's nodes, about 65
 double Atan and Atanpi at the slopes 0.4375, 0.6875, 1.1875 and 2.4375, their reciprocal above 1 and
 the end of low accuracy's table at 7.875 (and those slopes among the ratios of double Atan2 and
 Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh and Asinh; the ends
-of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703) and
-of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes its first step (about
-0.065); and the ends of the vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where
-results round to zero. And wherever the results change binade, where their ulp halves or doubles,
-along lines of arguments that differ in one number only (one for each piece of a function of one
-number, four for each piece of each number of the others, their other numbers drawn from the piece's
-regions, each line reaching a step below its piece), the sweep evaluated the function at 65 points
-of the line and bisected the encodings between neighbours whose results lie in other binades or have
-other signs (a complex result by its modulus), up to 256 places on a line, and judged arguments on
-both sides of each place at distances even in their exponent: a quarter as many as the row's pieces
-drew, shared among the places, from 32 to 65,536 beside each, and a random choice of places where
-they were too many for 32 each.
+of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703), of
+Log1p (about 8.8e304) and of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes
+its first step (about 0.065); and the ends of the vector paths of double Erfc and CdfNorm, at 27.226
+and -38.485, where results round to zero. And wherever the results change binade, where their ulp
+halves or doubles, along lines of arguments that differ in one number only (one for each piece of a
+function of one number, four for each piece of each number of the others, their other numbers drawn
+from the piece's regions, each line reaching a step below its piece), the sweep evaluated the
+function at 65 points of the line and bisected the encodings between neighbours whose results lie in
+other binades or have other signs (a complex result by its modulus), up to 256 places on a line, and
+judged arguments on both sides of each place at distances even in their exponent: a quarter as many
+as the row's pieces drew, shared among the places, from 32 to 65,536 beside each, and a random
+choice of places where they were too many for 32 each.
 
 The search was then aimed at the worst that the pieces found, in each row of each function swept
 densely.
@@ -237,7 +237,10 @@ the row had drawn, between them (at least 40,000 each): a worst often lies in a 
 table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
 where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
 each the worst of its piece, and for float Pow, Powr and Powx from the worst arguments found before
-for the others in the accuracies whose vector paths they share, the sweep then climbed: each round tried the neighbouring doubles (or
+for the others in the accuracies whose vector paths they share, and for double Asin, Asinpi and Tan
+in LA from those where an earlier search with other seeds found more than their pieces
+(0x1.05c2e12ba0172p-1, -0x1.0337496c8b9b1p-1 and 0x1.04c0908a5b331p+7), the sweep then climbed:
+each round tried the neighbouring doubles (or
 floats) of each number and 1,024 random steps of the numbers by up to 2^r of them, even in their
 exponent, and moved to the worst argument it found; r started at 52 (23 for a float function) and
 fell by one after each round that found

@@ -29,6 +29,9 @@ inline constexpr double kDoubleExp2VectorBelow = 1022;
 inline constexpr i32 kDoubleExp10LastTopWord = 0x40733A70;
 template <class T>
 inline constexpr T kExpm1Largest = by_precision<T>(0x1.5a92d6p+6f, 0x1.61da04cbafe43p+9);
+// Log1p's vector paths take x up to here, and its special routine takes larger x.
+template <class T>
+inline constexpr T kLog1pLargest = by_precision<T>(0x1p118f, 0x1.ffffffffffp+1012);
 
 // A constant in two parts, divided by a power of two.
 template <class T>

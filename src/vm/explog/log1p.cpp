@@ -10,6 +10,7 @@
 //   dLog1p LA 2.59 at (0x1.fffff843c1cp-12)
 //   dLog1p EP 31.0 bits at (-0x1.ffc00554b3419p-11)
 
+#include "vm/explog/constants.h"
 #include "vm/explog/ln_of_sum.h"
 #include "vm/explog/scalar_log.h"
 #include "vm/frame/frame.h"
@@ -45,8 +46,7 @@ struct Log1p : Kernel<T> {
 
   static Lanes<Vec<T>> finish(Vec<T> x, Vec<T> value) {
     constexpr T kAboveMinusOne = -1 + std::numeric_limits<T>::epsilon() / 2;
-    constexpr T kLargest = by_precision<T>(0x1p118f, 0x1.ffffffffffp+1012);
-    return {or_sign(value, x), not_between(x, kAboveMinusOne, kLargest)};
+    return {or_sign(value, x), not_between(x, kAboveMinusOne, kLog1pLargest<T>)};
   }
 
   static ArqStatus special(T x, T& result) { return checked_log<T>(x + 1, result, ln_of_large); }

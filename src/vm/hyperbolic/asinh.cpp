@@ -5,7 +5,7 @@
 //   sAsinh LA 2.16 at (0x1.ff9f5ep-4)
 //   sAsinh EP 12.5 bits at (0x1.cda00ap-3)
 //   dAsinh HA 0.86 at (-0x1.000000908bf9dp-9)
-//   dAsinh LA, EP 3.56 at (0x1.fffec143494a3p-12)
+//   dAsinh LA, EP 3.57 at (-0x1.ffff6ec3d9423p-12)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -28,20 +28,20 @@ const bool registered = register_accuracy({
      .bounds = {2.55, 0.78, double_ulps(5e-11)},
      .sweep_nodes = kErfNodes},
     {VM(sErfc), mpfr_erfc, {linear(-4, 10.2), any_finite_float()}, {2, 1, float_ulps(0x1p-15)}},
-    // The dense sweep's search finds normal results up to 0.7623 ulp off in the far tail, at
-    // 0x1.9aefffff91947p+4 (about 25.68).
+    // The dense sweep's search finds normal results up to 0.7765 ulp off in the far tail, at
+    // 0x1.9c6ffcecdb0d4p+4 (about 25.78), beside the end of the vector path.
     {.function = VM(dErfc),
      .reference = kErfcReference,
      .regions = {linear(-6, 26.5), linear(-1, 2), any_finite_double()},
-     .bounds = all_slots(0.77),
+     .bounds = all_slots(0.78),
      .sweep_nodes = kErfcNodes,
      .path_switches = {vm::kErfcLimit<double>}},
-    // A subnormal result is the scaled value, itself within 0.77 ulp, rounded again. Just below
-    // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.77 / 2.
+    // A subnormal result is the scaled value, itself within 0.78 ulp, rounded again. Just below
+    // 2^-1022 an ulp of the result is two of that value: 0.5 + 0.78 / 2.
     {.function = VM(dErfc),
      .reference = kErfcReference,
      .regions = {linear(26.5, 27.3)},
-     .bounds = all_slots(0.885),
+     .bounds = all_slots(0.89),
      .sweep_nodes = kErfcNodes,
      .path_switches = {vm::kErfcLimit<double>}},
 });

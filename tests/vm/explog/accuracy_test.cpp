@@ -188,7 +188,8 @@ const bool registered = register_accuracy({
      .reference = mpfr_log1p,
      .regions = above_minus_one<double>(),
      .bounds = {3, 0.8, 0x1p22},
-     .sweep_cuts = {significand_cut(0, kOnePlus, log1p_rows)}},
+     .sweep_cuts = {significand_cut(0, kOnePlus, log1p_rows)},
+     .path_switches = {vm::kLog1pLargest<double>}},
     {VM(sLogb), binary_exponent, {any_finite_float()}, kExact},
     {VM(dLogb), binary_exponent, {any_finite_double(), logarithmic(DBL_TRUE_MIN, DBL_MIN)}, kExact},
 });
