@@ -6,7 +6,7 @@
 //   sCosd LA 2.25 at (0x1.c5c4bp+2)
 //   sCosd EP 11.6 bits at (0x1.3cde46p+5)
 //   dCosd HA 0.51 at (0x1.6697ffff8057p+6)
-//   dCosd LA 2.98 at (-0x1.364c5fc44d3f8p+2)
+//   dCosd LA 2.99 at (-0x1.1479b96ad6fd8p+2)
 //   dCosd EP 26.1 bits at (0x1.921572e56b8fp+1)
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"

@@ -6,7 +6,7 @@
 //   sSind LA 2.11 at (0x1.4ba3b4p+6)
 //   sSind EP 11.6 bits at (0x1.92b45cp+5)
 //   dSind HA 0.51 at (-0x1.674bfda403b79p+7)
-//   dSind LA 2.89 at (-0x1.7bb689426d163p+6)
+//   dSind LA 2.95 at (-0x1.927e11cc09ebap+9)
 //   dSind EP 26.1 bits at (-0x1.bedbd41f238c1p+8)
 #include "vm/trig/degrees_scalar.h"
 #include "vm/trig/exact_kernel.h"
