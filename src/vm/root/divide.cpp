@@ -9,7 +9,7 @@
 //   dDiv LA 2.99 at (-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020)
 //   dDiv EP 33.9 bits at (-0x1.31efffffd2018p+286, 0x1.31effffffaae5p+492)
 //   dInv HA 0.50 at (0x1.fffffffffffffp-1022)
-//   dInv LA 1.74 at (-0x1.013ea2e7ce628p+1020)
+//   dInv LA 1.75 at (-0x1.005e00ff78a3p+1020)
 //   dInv EP 34.1 bits at (-0x1.31effffff9762p+1019)
 //
 // Only a zero divisor is reported, whatever the dividend; overflow and underflow are not.

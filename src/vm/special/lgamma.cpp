@@ -1,7 +1,7 @@
 // ln |Γ(x)|, one element at a time and the same in every accuracy.
 // Largest errors in ulp, and where the sweep found them:
 //   sLGamma HA, LA, EP 0.51 at (-0x1.6007fp+1)
-//   dLGamma HA, LA, EP 0.51 at (-0x1.5ae60cba2417bp+1)
+//   dLGamma HA, LA, EP 0.52 at (-0x1.3f77a51071826p+2)
 #include <concepts>
 
 #include "vm/frame/frame.h"

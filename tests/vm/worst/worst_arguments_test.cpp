@@ -47,6 +47,11 @@ void exponential_integral(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_eint(r, r, rounding);
   mpfr_neg(r, r, rounding);
 }
+// ln |Γ(x)|.
+void log_gamma(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  int sign;
+  mpfr_lgamma(r, &sign, x, rounding);
+}
 void sine_in_degrees(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_sinu(r, x, 360, rounding);
 }
@@ -267,6 +272,7 @@ const WorstCase kWorstCases[] = {
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x1.fffb5fda0c688p+699, -0x1.134a0042fb643p+693}, 1.00},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.013ea2e7ce628p+1020}, 1.74},
+    {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.005e00ff78a3p+1020}, 1.75},
     {VM(dInv), reciprocal, ARQ_SLOT_HA, {0x1.fffffffffffffp-1022}, 0.50},
     {VM(dInv), reciprocal, ARQ_SLOT_EP, {-0x1.31effffff9762p+1019}, 236470.18},
     {VM(dInvCbrt), inverse_cube_root, ARQ_SLOT_HA, {0x0.f94000c9af21dp-1022}, 1.00},
@@ -275,6 +281,9 @@ const WorstCase kWorstCases[] = {
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_LA, {0x1.000003a61fd82p+254}, 1.78},
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_EP, {0x1.000003a61fd82p+254}, 1.78},
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_HA, {0x1.00011e5bef14ap-394}, 0.53},
+    {VM(dLGamma), log_gamma, ARQ_SLOT_HA, {-0x1.3f77a51071826p+2}, 0.52},
+    {VM(dLGamma), log_gamma, ARQ_SLOT_LA, {-0x1.3f77a51071826p+2}, 0.52},
+    {VM(dLGamma), log_gamma, ARQ_SLOT_EP, {-0x1.3f77a51071826p+2}, 0.52},
     {VM(dLn), mpfr_log, ARQ_SLOT_HA, {0x1.ff8037e0cbd34p-1}, 0.75},
     {VM(dLn), mpfr_log, ARQ_SLOT_LA, {0x1.001fff79b8f84p+0}, 1.59},
     {VM(dLn), mpfr_log, ARQ_SLOT_EP, {0x1.003ffffffffffp+0}, 2861216015.74},
