@@ -13,10 +13,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <numeric>
 #include <regex>
 #include <sstream>
+
+#include "zeb/vm.h"
 
 namespace zeb::bench {
 
@@ -50,12 +55,21 @@ std::vector<Recorded>& recorded() {
   return all;
 }
 
-// A function form and its ratios in each shape.
+// A form is called slower where it takes more than kLongSlower times the old time in a call of 4096
+// or 10^6 elements, or kShortSlower times on strided calls of 63.
+constexpr double kLongSlower = 1.05, kShortSlower = 1.2;
+
+// A function form and its ratios in each shape: shape 0 is the short strided call, the others the
+// long ones.
 struct Form {
   std::string name;
   double ratios[std::size(kShapes)];
 
   double worst() const { return *std::ranges::max_element(ratios); }
+  bool long_slower() const {
+    return std::any_of(ratios + 1, std::end(ratios), [](double r) { return r > kLongSlower; });
+  }
+  bool short_slower() const { return ratios[0] > kShortSlower; }
 };
 
 std::string processor() {
@@ -75,8 +89,13 @@ std::string section(const std::vector<Form>& forms, int processes, const std::st
        << commit << what_commit_was(commit)
        << " which is built apart and loaded into the same process. The list runs in " << processes
        << " processes at once, each from a different point of it, so that they time a form at "
-          "different moments; a figure is the median of the processes' figures for it, each a "
-          "ratio measured within one process. Timed four times straight after itself, in one "
+          "different moments, and each loads copies of both modules' files made for it alone: "
+          "the speed of a long call can move with where a module's file lies in memory, so that "
+          "two byte-identical copies of one file read apart. A form that those processes call "
+          "slower is timed again in as "
+          "many more, with new copies. A figure is the median of all the processes' figures for "
+          "it, each a ratio measured within one process. Timed four times straight after itself, "
+          "in one "
           "process on the same arrays, a form read up to 15 % apart (float TGamma HA at 4096 on an "
           "Intel Xeon: "
           "1.18, 1.06, 1.05, 1.02), while a module beside a copy of itself read 0.98 to 1.04. "
@@ -112,15 +131,11 @@ std::string section(const std::vector<Form>& forms, int processes, const std::st
        << kMostRounds << " rounds and " << kMoreSeconds
        << " seconds more for the form. Strided calls take every second element of each "
           "array.\n\n";
-  // Shapes 1 to 4 are the long calls, shape 0 the short strided ones.
-  const auto count = [&](auto slower) { return std::ranges::count_if(forms, slower); };
-  const auto long_slower = count([](const Form& f) {
-    return std::any_of(f.ratios + 1, std::end(f.ratios), [](double r) { return r > 1.05; });
-  });
-  const auto short_slower = count([](const Form& f) { return f.ratios[0] > 1.2; });
-  text << "Of the " << forms.size() << " forms, " << long_slower
-       << " take more than 1.05 times the old time in some call of 4096 or 10^6 elements, and "
-       << short_slower << " more than 1.2 times on strided calls of 63 elements.\n\n";
+  text << "Of the " << forms.size() << " forms, "
+       << std::ranges::count_if(forms, &Form::long_slower) << " take more than " << kLongSlower
+       << " times the old time in some call of 4096 or 10^6 elements, and "
+       << std::ranges::count_if(forms, &Form::short_slower) << " more than " << kShortSlower
+       << " times on strided calls of 63 elements.\n\n";
   text << "| |";
   for (const char* name : kShapeNames) text << " " << name << " |";
   text << "\n|---|";
@@ -174,15 +189,25 @@ struct Selected {
 // One process's figures for a form in each shape.
 using Reading = std::array<Timing, std::size(kShapes)>;
 
-void* open_old(const std::string& old_module) {
-  void* const old = dlmopen(LM_ID_NEWLM, old_module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!old) std::fprintf(stderr, "%s\n", dlerror());
-  return old;
+// Each module in a namespace of its own, so that the two are loaded alike.
+void* open_module(const std::string& path) {
+  void* const module = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) std::fprintf(stderr, "%s\n", dlerror());
+  return module;
+}
+
+// The file of the module that this program is linked with, found by one of its functions: the
+// tables' addresses may be those of the program's own copies of them.
+std::string our_module() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<const void*>(&zeb_arq_kernel_GetTTableIndex), &info)) return {};
+  return info.dli_fname;
 }
 
 // The forms of the rows that match, in the order of the list. Says which rows lack a table in
 // either module if `say_missing`.
-std::vector<Selected> selected_forms(void* old, const std::string& filter, bool say_missing) {
+std::vector<Selected> selected_forms(void* ours, void* old, const std::string& filter,
+                                     bool say_missing) {
   const std::regex selected(filter);
   std::vector<Selected> forms;
   for (const Recorded& row : recorded()) {
@@ -193,9 +218,9 @@ std::vector<Selected> selected_forms(void* old, const std::string& filter, bool 
     const std::string unit_name = info.dli_sname;
     const std::string strided_name = unit_name.substr(0, unit_name.size() - 5) + "I_ttab";
     const std::array<Tables, 2> tables{
-        Tables{row.unit_table, dlsym(RTLD_DEFAULT, strided_name.c_str())},
+        Tables{dlsym(ours, unit_name.c_str()), dlsym(ours, strided_name.c_str())},
         Tables{dlsym(old, unit_name.c_str()), dlsym(old, strided_name.c_str())}};
-    if (!tables[0].strided || !tables[1].unit || !tables[1].strided) {
+    if (!tables[0].unit || !tables[0].strided || !tables[1].unit || !tables[1].strided) {
       if (say_missing) std::printf("%-16s not in both modules\n", row.name.c_str());
       continue;
     }
@@ -234,17 +259,78 @@ struct Part {
   std::string pending;
 };
 
-// Starts this program again on the list from its `part`-th of `parts` on, its output to a pipe.
-Part start_part(const std::string& old_module, const std::string& filter, int part, int parts) {
+// The files of both modules that one process loads, copied for it alone into a folder of their
+// own, each beside a copy of the core that it finds there. The speed of a long call can move with
+// where a module's file lies in memory, so that two byte-identical copies of one file read apart;
+// only copies made afresh for each process, in several processes, show what the code costs.
+class FreshPair {
+ public:
+  FreshPair(const std::string& ours, const std::string& old) {
+    std::string name = (std::filesystem::temp_directory_path() / "zeb-beside-old-XXXXXX").string();
+    if (!mkdtemp(name.data())) return;
+    folder_ = name;
+    ours_ = copied(ours, "ours");
+    old_ = copied(old, "old");
+  }
+  ~FreshPair() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  FreshPair(const FreshPair&) = delete;
+  FreshPair& operator=(const FreshPair&) = delete;
+
+  bool made() const { return !ours_.empty() && !old_.empty(); }
+  const std::string& ours() const { return ours_; }
+  const std::string& old() const { return old_; }
+
+ private:
+  static constexpr const char* kCore = "libzeb_core.so.2";
+
+  // The module's copy in the folder `side`, or nothing if it could not be made.
+  std::string copied(const std::string& module, const char* side) const {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path from = fs::canonical(module, error), to = folder_ / side;
+    if (error || !fs::create_directory(to, error) ||
+        !fs::copy_file(from, to / from.filename(), error) ||
+        !fs::copy_file(from.parent_path() / kCore, to / kCore, error)) {
+      std::fprintf(stderr, "copying %s: %s\n", module.c_str(), error.message().c_str());
+      return {};
+    }
+    return (to / from.filename()).string();
+  }
+
+  std::filesystem::path folder_;
+  std::string ours_, old_;
+};
+
+// The forms of the list to time, as the comma-separated indices that a process is given.
+std::string joined(const std::vector<size_t>& indices) {
+  std::string text;
+  for (const size_t index : indices) text += (text.empty() ? "" : ",") + std::to_string(index);
+  return text;
+}
+
+std::vector<size_t> split(const std::string& text) {
+  std::vector<size_t> indices;
+  std::istringstream in(text);
+  for (std::string index; std::getline(in, index, ',');) indices.push_back(std::stoul(index));
+  return indices;
+}
+
+// Starts this program again on the given forms of the list, from its `part`-th of `parts` on,
+// with the pair's modules, its output to a pipe.
+Part start_part(const FreshPair& pair, const std::string& filter, const std::string& indices,
+                int part, int parts) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {-1, -1, {}};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
   const std::string first = std::to_string(part), count = std::to_string(parts);
-  const char* const arguments[] = {"zeb_bench",    "--beside-old-part", old_module.c_str(),
-                                   filter.c_str(), first.c_str(),       count.c_str(),
-                                   nullptr};
+  const char* const arguments[] = {"zeb_bench",        "--beside-old-part", pair.ours().c_str(),
+                                   pair.old().c_str(), filter.c_str(),      indices.c_str(),
+                                   first.c_str(),      count.c_str(),       nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(arguments),
                   environ) != 0) {
@@ -264,9 +350,9 @@ bool parse_line(const std::string& line, size_t& index, Reading& reading) {
   return bool(in);
 }
 
-// Reads the parts' lines as they come, and prints each one's figures for a form. Returns whether
-// every part ran to its end.
-bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms,
+// Reads the parts' lines as they come, and prints each one's figures for a form, labelled from
+// `first_label` on. Returns whether every part ran to its end.
+bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms, int first_label,
              std::vector<std::vector<Reading>>& readings) {
   bool whole = true;
   for (size_t open = parts.size(); open > 0;) {
@@ -294,7 +380,8 @@ bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms,
           continue;
         }
         readings[index].push_back(reading);
-        print_reading(forms[index].name + " [" + std::to_string(k + 1) + "]", reading);
+        print_reading(forms[index].name + " [" + std::to_string(first_label + int(k)) + "]",
+                      reading);
       }
     }
   }
@@ -308,19 +395,64 @@ bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms,
   return whole;
 }
 
-// The median of the parts' ratios in each shape, printed with the lowest and highest of them.
+// The ratios of the parts in one shape.
+std::vector<double> ratios_in(size_t shape, const std::vector<Reading>& readings) {
+  std::vector<double> ratios;
+  for (const Reading& reading : readings) ratios.push_back(reading[shape].ratio);
+  return ratios;
+}
+
+// The median of the parts' ratios in each shape.
 Form summed_up(const std::string& name, const std::vector<Reading>& readings) {
   Form form{name, {}};
-  std::printf("%-20s", name.c_str());
+  for (size_t s = 0; s < std::size(kShapes); ++s) form.ratios[s] = median(ratios_in(s, readings));
+  return form;
+}
+
+// Prints a form's medians with the lowest and highest of the parts' ratios.
+void print_summed_up(const Form& form, const std::vector<Reading>& readings) {
+  std::printf("%-20s", form.name.c_str());
   for (size_t s = 0; s < std::size(kShapes); ++s) {
-    std::vector<double> ratios;
-    for (const Reading& reading : readings) ratios.push_back(reading[s].ratio);
-    form.ratios[s] = median(ratios);
+    const std::vector<double> ratios = ratios_in(s, readings);
     std::printf("  %s %.3f (%.3f-%.3f)", kShapeNames[s], form.ratios[s],
                 *std::ranges::min_element(ratios), *std::ranges::max_element(ratios));
   }
   std::puts("");
-  return form;
+}
+
+// Times the given forms of the list in `processes` processes at once, each with a fresh pair of
+// the modules, labelled from `first_label` on, and adds their readings to the forms'. Returns
+// whether every process ran to its end.
+bool time_in_fresh_pairs(const std::string& old_module, const std::string& filter,
+                         const std::vector<Selected>& forms, const std::vector<size_t>& indices,
+                         int processes, int first_label,
+                         std::vector<std::vector<Reading>>& readings) {
+  std::vector<std::unique_ptr<FreshPair>> pairs;
+  std::vector<Part> parts;
+  for (int k = 0; k < processes; ++k) {
+    pairs.push_back(std::make_unique<FreshPair>(our_module(), old_module));
+    if (!pairs.back()->made()) return false;
+    parts.push_back(start_part(*pairs.back(), filter, joined(indices), k, processes));
+    if (parts.back().pid < 0) {
+      std::perror("starting a process");
+      return false;
+    }
+  }
+  return collect(parts, forms, first_label, readings);
+}
+
+// Times the forms that the first pairs call slower again in as many fresh pairs, so that no form
+// is called slower on the placement of one pair's files.
+bool time_again_if_slower(const std::string& old_module, const std::string& filter,
+                          const std::vector<Selected>& forms, int processes,
+                          std::vector<std::vector<Reading>>& readings) {
+  std::vector<size_t> slower;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const Form form = summed_up(forms[i].name, readings[i]);
+    if (form.long_slower() || form.short_slower()) slower.push_back(i);
+  }
+  return slower.empty() ||
+         time_in_fresh_pairs(old_module, filter, forms, slower, processes, processes + 1, readings);
 }
 
 }  // namespace
@@ -330,13 +462,17 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
   recorded().push_back({name, unit_table, std::move(slots), std::move(make)});
 }
 
-int beside_old_part(const std::string& old_module, const std::string& filter, int part, int parts) {
-  void* const old = open_old(old_module);
-  if (!old) return 1;
-  const std::vector<Selected> forms = selected_forms(old, filter, false);
-  const size_t first = forms.size() * size_t(part) / size_t(parts);
-  for (size_t j = 0; j < forms.size(); ++j) {
-    const size_t index = (first + j) % forms.size();
+int beside_old_part(const std::string& our_module, const std::string& old_module,
+                    const std::string& filter, const std::string& indices, int part, int parts) {
+  void* const ours = open_module(our_module);
+  void* const old = open_module(old_module);
+  if (!ours || !old) return 1;
+  const std::vector<Selected> forms = selected_forms(ours, old, filter, false);
+  const std::vector<size_t> chosen = split(indices);
+  const size_t first = chosen.size() * size_t(part) / size_t(parts);
+  for (size_t j = 0; j < chosen.size(); ++j) {
+    const size_t index = chosen[(first + j) % chosen.size()];
+    if (index >= forms.size()) return 1;
     const Reading reading = time_form(forms[index]);
     std::printf("%zu", index);
     for (const Timing& t : reading) {
@@ -350,32 +486,29 @@ int beside_old_part(const std::string& old_module, const std::string& filter, in
 
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
                int processes, const std::string& commit) {
-  void* const old = open_old(old_module);
+  void* const old = open_module(old_module);
   if (!old) return 1;
-  const std::vector<Selected> selected = selected_forms(old, filter, true);
+  const std::vector<Selected> selected = selected_forms(RTLD_DEFAULT, old, filter, true);
   if (selected.empty()) return 1;
   std::printf(
       "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
-      "rounds taken, in each of %d processes [1] to [%d]; at the end the median of the "
-      "processes' ratios, and the lowest and highest of them.\n",
+      "rounds taken, in each of %d processes [1] to [%d], each with copies of both modules of "
+      "its own; the forms that they call slower again in as many more; at the end the median of "
+      "the processes' ratios, and the lowest and highest of them.\n",
       processes, processes);
   std::fflush(stdout);
-  std::vector<Part> parts;
-  for (int k = 0; k < processes; ++k) {
-    parts.push_back(start_part(old_module, filter, k, processes));
-    if (parts.back().pid < 0) {
-      std::perror("starting a process");
-      return 1;
-    }
-  }
+  std::vector<size_t> every(selected.size());
+  std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> readings(selected.size());
-  if (!collect(parts, selected, readings)) {
+  if (!time_in_fresh_pairs(old_module, filter, selected, every, processes, 1, readings) ||
+      !time_again_if_slower(old_module, filter, selected, processes, readings)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
   std::vector<Form> forms;
   for (size_t i = 0; i < selected.size(); ++i) {
     forms.push_back(summed_up(selected[i].name, readings[i]));
+    print_summed_up(forms.back(), readings[i]);
   }
   std::ranges::stable_sort(forms,
                            [](const Form& x, const Form& y) { return x.worst() > y.worst(); });

@@ -43,14 +43,17 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
                      MakeCalls make);
 
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
-// once, and prints each process's ratios and their medians. Writes the section of
+// once, each with fresh copies of both modules' files, and then the forms that they call slower in
+// as many more; prints each process's ratios and their medians. Writes the section of
 // docs/developers/old-commits.md for the old module's `commit` to `page` if it is not empty.
 // Returns the exit status.
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
                int processes, const std::string& commit);
 
-// The work of one of those processes: times the forms from its `part`-th of `parts` of the list
-// on, round to the start, and prints a line for each form to be read by the first.
-int beside_old_part(const std::string& old_module, const std::string& filter, int part, int parts);
+// The work of one of those processes, with its copies of the two modules: times the forms of the
+// list at the comma-separated `indices`, from its `part`-th of `parts` of them on, round to the
+// start, and prints a line for each form to be read by the first.
+int beside_old_part(const std::string& our_module, const std::string& old_module,
+                    const std::string& filter, const std::string& indices, int part, int parts);
 
 }  // namespace zeb::bench

@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
     return zeb::bench::repeat_short_call(argv[2], std::string(argv[3]) == "libm",
                                          std::atoi(argv[4]), std::atoi(argv[5]));
   }
-  if (argc == 6 && std::string(argv[1]) == "--beside-old-part") {
+  if (argc == 8 && std::string(argv[1]) == "--beside-old-part") {
     for (const auto define : zeb::bench::suites()) define();
-    return zeb::bench::beside_old_part(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    return zeb::bench::beside_old_part(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]),
+                                       std::atoi(argv[7]));
   }
   benchmark::Initialize(&argc, argv);
   for (const auto define : zeb::bench::suites()) define();
