@@ -145,8 +145,7 @@ struct Fmod : Kernel<T> {
 ZEB_VM_ONE_KERNEL(s, Remainder, Remainder<float>, 7.87f)
 ZEB_VM_ONE_KERNEL(d, Remainder, Remainder<double>, 15.948f)
 ZEB_VM_ONE_KERNEL(s, Fmod, Fmod<float>, 8.321f)
-// Its unit block of one slice stored as made took 1.05-1.07 of the time it takes stored after its
-// lane test.
+// Its unit block of one slice is faster stored after its lane test than as it is made.
 ZEB_VM_ONE_KERNEL(d, Fmod, StoredAfterTest<Fmod<double>>, 16.7f)
 
 }  // namespace zeb::vm

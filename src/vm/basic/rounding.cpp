@@ -68,8 +68,8 @@ struct Round : Kernel<T> {
   }
 };
 
-// Two registers at once, a block at a time: four, two blocks side by side, moved values through the
-// stack, with a fourteenth more instructions.
+// Two registers at once, a block at a time: four, two blocks side by side, would move values
+// through the stack, with a fourteenth more instructions.
 template <class T, class V = Vec<T>>
 struct Modf : Kernel<T> {
   static constexpr int kRegistersAtOnce = 2;

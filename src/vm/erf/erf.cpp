@@ -74,8 +74,7 @@ struct FloatLA : Kernel<float> {
 // by 64 until the end.
 struct FloatHA : Kernel<float> {
   static constexpr int kBlock = 16;
-  // Four registers at once move values through the stack: from run to run they took 0.87 to 1.12
-  // of the old module's time, and two take 1.00-1.02 of it.
+  // Four registers at once would move values through the stack.
   static constexpr int kRegistersAtOnce = 2;
 
   static f32x4 compute(f32x4 x) {
@@ -132,8 +131,7 @@ using DoubleLA = DoubleFast<long_series, 4>;
 // As for floats, with the correction scaled by 2^32.
 struct DoubleHA : Kernel<double> {
   static constexpr int kBlock = 8;
-  // Four registers at once move values through the stack: from run to run they took 0.93 to 1.05
-  // of the old module's time in unit calls, and two take 1.00-1.02 of it.
+  // Four registers at once would move values through the stack.
   static constexpr int kRegistersAtOnce = 2;
 
   static f64x2 polynomial(f64x2 u, f64x2 v) {

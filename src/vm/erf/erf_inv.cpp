@@ -79,8 +79,8 @@ struct DoubleEP : ErfInv<dErfInv_EP_Coeffs> {
   }
 };
 
-// Float EP takes its strided blocks two chains at a time: all four of a block at once moved values
-// through the stack, and took a twentieth longer on strided calls of 10^6 elements.
+// Float EP takes its strided blocks two chains at a time: all four of a block at once would move
+// values through the stack.
 struct FloatEPInPairs : ErfInv<sErfInv_EP_Coeffs> {
   static constexpr bool kChainsInSlices = true;
   static constexpr int kRegistersAtOnce = 2;

@@ -103,10 +103,10 @@ struct LA : Expm1<T, kScalarExp> {
   }
 };
 
-// Four float registers at once moved values through the stack.
+// Four float registers at once would move values through the stack.
 using FloatLA = WithRegistersAtOnce<LA<float, rough_scalar_exp>, 2>;
-// Its block of one slice overlaps better stored after its lane test: stored as made, its loop moved
-// more values through the stack, and its unit calls took 1.04-1.07 of the time they take so.
+// Its block of one slice overlaps better stored after its lane test: stored as made, its loop
+// would move more values through the stack.
 using DoubleLA = StoredAfterTest<LA<double, scalar_exp<double>>>;
 
 struct FloatEP : Expm1<float, rough_scalar_exp> {
@@ -119,10 +119,9 @@ struct FloatEP : Expm1<float, rough_scalar_exp> {
 };
 
 struct DoubleEP : Expm1<double, scalar_exp<double>> {
-  // Its strided blocks two registers at a time: four at once took 1.05-1.07 of the old time at
-  // 4096 and 10^6 elements on an AMD EPYC, and two take 0.97 of it, 0.92-0.93 of the time of four.
+  // Its strided blocks two registers at a time, and its blocks stored after the lane test: the
+  // faster settings for it.
   using Strided = WithRegistersAtOnce<DoubleEP, 2>;
-  // Stored as made, its unit calls took 1.01-1.05 of the time they take stored after the lane test.
   static constexpr bool kStoresAsMade = false;
 
   static Lanes<f64x2> compute(f64x2 x) {

@@ -53,8 +53,7 @@ struct Fast : Ln {
   static Lanes<f32x4> compute(f32x4 x) { return {CentredReduction(x).ln(kSeries), is_special(x)}; }
 };
 
-// Its strided blocks two registers at a time: 0.92 of the time of four at 10^6 elements, and as
-// fast on 63. Unit blocks are faster four at a time.
+// Its strided blocks two registers at a time and its unit blocks four, the faster count for each.
 struct FastEP : Fast<kCentredLnEP, 16> {
   using Strided = WithRegistersAtOnce<Fast<kCentredLnEP, 16>, 2>;
 };

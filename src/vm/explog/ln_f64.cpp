@@ -53,9 +53,8 @@ struct EP : Kernel<double> {
   static constexpr X87Setting kX87 = kX87Double;
   static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr int kBlock = 4;
-  // A block at a time, its two registers side by side and stored after its lane test. Two blocks at
-  // once moved values through the stack, and took 1.05 of this time at 10^6 elements; a block
-  // stored as it is made took 1.02.
+  // A block at a time, its two registers side by side and stored after its lane test: two blocks
+  // at once would move values through the stack.
   static constexpr int kRegistersAtOnce = 2;
   static constexpr bool kStoresAsMade = false;
   static constexpr bool kSpecialByBlock = true;

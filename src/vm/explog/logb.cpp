@@ -10,8 +10,7 @@ namespace {
 template <class T>
 struct Logb : Kernel<T> {
   static constexpr int kBlock = by_precision<T>(32, 16), kStridedBlock = by_precision<T>(4, 8);
-  // A register at a time: the strided loop of the doubles, its four registers side by side, took
-  // 1.05 of the old time at 4096 elements on an Intel Xeon, and 0.96 of it so.
+  // A register at a time, the faster count for the strided loop of the doubles.
   static constexpr int kRegistersAtOnce = 1;
 
   static Lanes<Vec<T>> compute(Vec<T> x) {

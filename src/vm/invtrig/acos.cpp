@@ -14,7 +14,7 @@ namespace {
 
 template <class T, int kSlot, class V = Vec<T>>
 struct Acos : Kernel<T> {
-  // Four float registers at once moved their values through the stack.
+  // Four float registers at once would move their values through the stack.
   static constexpr int kRegistersAtOnce = by_precision<T>(2, 4);
 
   // What is taken from the constant term for x > 0, and added to it for x < 0.

@@ -14,7 +14,7 @@ namespace {
 
 template <class T, int kSlot, class V = Vec<T>>
 struct Acospi : Kernel<T> {
-  // Four float registers at once moved their values through the stack.
+  // Four float registers at once would move their values through the stack.
   static constexpr int kRegistersAtOnce = by_precision<T>(2, 4);
 
   // The low part is fitted with the series, and so is not quite the rest of 1/π.

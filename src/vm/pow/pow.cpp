@@ -60,8 +60,7 @@ template <auto& kVectorPath>
 using DoublePowr = Power<double, kVectorPath, powr_special<double>>;
 
 // EP takes blocks twice as long. Float computes their eight registers side by side, which overlaps
-// their chains; double four at a time, since eight move their values through the stack and lose a
-// tenth of their speed whenever the machine's cores are busy.
+// their chains; double four at a time, since eight would move their values through the stack.
 template <class Kernel>
 using Longer = WithRegistersAtOnce<WithBlocks<Kernel, 2 * Kernel::kBlock>,
                                    by_precision<typename Kernel::Argument>(8, 4)>;

@@ -68,7 +68,7 @@ struct FloatEP : FloatLA {};
 // In flush mode the square of a huge argument's estimate would be lost.
 struct FloatHA : InvSqrt<float> {
   static constexpr int kBlock = 16;
-  // Strided blocks two registers at a time: four side by side took a twentieth longer.
+  // Strided blocks two registers at a time, the faster count for them; unit blocks four.
   using Strided = WithRegistersAtOnce<FloatHA, 2>;
 
   u32 limit;

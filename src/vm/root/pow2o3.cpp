@@ -90,13 +90,13 @@ constexpr double kDoubleHA[] = {0x1.5a6eaa3effaf7p-7,
                                 -0x1.c71c71c71cd7p-4,
                                 2 / 3.};
 
-// Two registers at a time: four side by side took more instructions and a little longer.
+// Two registers at a time: four side by side take more instructions.
 struct FloatHA : ByTable<float, kFloatHA, true> {
   static constexpr int kRegistersAtOnce = 2;
 };
 using DoubleEPFourAtOnce = WithBlocks<ByTable<double, kDoubleEP, false>, 8>;
-// Double EP takes its strided blocks two registers at a time: four moved values through the stack,
-// and took longer. Its unit blocks keep four, which took less time than two.
+// Double EP takes its strided blocks two registers at a time, since four would move values through
+// the stack; its unit blocks keep four, the faster count for them.
 struct DoubleEP : DoubleEPFourAtOnce {
   using Strided = WithRegistersAtOnce<DoubleEPFourAtOnce, 2>;
 };

@@ -118,9 +118,8 @@ constexpr float kVectorLimit = 10, kCentre = 5;
 
 struct FloatEP : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
-  // Each register is computed in two halves of doubles: a strided block of two side by side moved
-  // its values through the stack, at 1.04-1.07 of the old module's time, where a register at a
-  // time takes 0.99-1.02 of it.
+  // Each register is computed in two halves of doubles, so its strided blocks go a register at a
+  // time: two side by side would move their values through the stack.
   using Strided = WithRegistersAtOnce<FloatEP, 1>;
 
   static f64x2 smooth_part(f64x2 d) {

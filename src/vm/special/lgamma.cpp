@@ -16,9 +16,8 @@ ArqStatus log_gamma_in_extended_precision(T x, T& result) {
   return log_gamma(x, result);
 }
 
-// The float loop calls this and nothing else for each element: with the precision's guard and its
-// two calls of log_gamma laid out in the loop, it runs slower (docs/developers/old-commits.md). The
-// double loop keeps them in line.
+// The float loop calls this and nothing else for each element, which keeps the precision's guard
+// and its two calls of log_gamma out of the loop's own code. The double loop keeps them in line.
 [[gnu::noinline]] ArqStatus log_gamma_out_of_line(float x, float& result) {
   return log_gamma_in_extended_precision(x, result);
 }

@@ -44,7 +44,7 @@ using FloatEP = WithBlocks<
 using DoubleLA =
     WithBlocks<TrigKernel<sin_by_polynomial<kDoubleSineLA, f64x2>, kDoubleSinLimit, large_double>,
                16>;
-// Four registers at once would spill, and take longer over huge arguments.
+// Four registers at once would spill.
 using DoubleHA =
     WithRegistersAtOnce<WithBlocks<TrigKernel<sin_by_nodes, kNodeReductionLimit, large_double>, 4>,
                         2>;

@@ -20,9 +20,8 @@ using DoubleLA = StoredAfterTest<WithBlocks<DoubleSinCosLA, 8>>;
 using DoubleHA = WithRegistersAtOnce<WithBlocks<DoubleSinCosHA, 8>, 2>;  // four would spill
 using DoubleEP = WithBlocks<DoubleSinCosEP, 8>;
 
-// The strided blocks of float LA and EP take two registers at a time: four moved 76 and 90 values
-// through the stack in the loop, and took 1.03-1.05 of the old time at 10^6 elements. HA keeps
-// four: two took 1.07-1.15 of the time of four.
+// The strided blocks of float LA and EP take two registers at a time: four would move 76 and 90
+// values through the stack in the loop. HA keeps four, the faster count for it.
 struct FloatLAInPairs : FloatLA {
   using Strided = WithRegistersAtOnce<FloatLA, 2>;
 };

@@ -122,8 +122,8 @@ using FloatHA = WithBlocks<TrigKernel<tan_in_double, kFloatReductionLimit, large
 
 using DoubleLA = WithBlocks<
     TrigKernel<tan_by_fraction<double_la_fraction, f64x2>, kDoubleTanLimit, large_double_la>, 8>;
-// Four registers at once, two of its short blocks, moved 206 values through the stack in the loop,
-// and took 1.01-1.11 of the old time in unit calls; two take 0.97-0.99 of it.
+// Four registers at once, two of its short blocks, would move 206 values through the stack in the
+// loop.
 using DoubleHA = WithRegistersAtOnce<
     WithBlocks<TrigKernel<tan_by_nodes, kNodeReductionLimit, large_ha<f64x2>>, 4>, 2>;
 using DoubleEP = WithBlocks<

@@ -70,8 +70,8 @@ struct TanpiHA : Kernel<T> {
   static constexpr auto& special = half_turn_special<T>;
 };
 
-// Four registers of double HA's short blocks at once move them through the stack some 300 times
-// in the loop. The float ones do so too, but measure faster all the same.
+// Four registers of double HA's short blocks at once would move them through the stack some 300
+// times in the loop. The float ones would too, yet four is the faster count for them.
 using DoubleHA = WithRegistersAtOnce<TanpiHA<double>, 2>;
 
 using FloatLA =

@@ -66,7 +66,7 @@ ComplexDouble regular_quotient(ComplexDouble a, ComplexDouble b) {
 
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
-  // One register at a time: two move their values through the stack, and take longer in every form.
+  // One register at a time: two would move their values through the stack.
   static constexpr int kRegistersAtOnce = 1;
   static constexpr TailLoop kTail = TailLoop::kSingles;
 
@@ -93,7 +93,8 @@ struct HA : Kernel<ComplexDouble> {
 
 struct EP : HA {
   static constexpr int kBlock = 8;
-  // Four copies of a slice one after the other take a fifth longer in strided calls.
+  // Its slices run in a loop, which strided calls run faster than four copies of a slice one after
+  // the other.
   static constexpr bool kSlicesInALoop = true;
 
   static void special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
