@@ -27,15 +27,16 @@ namespace zeb::bench {
 
 namespace {
 
-// Each old module has a section of its own, headed by its commit, and the sections stand before the
-// comparison with numpy, in the order in which they were first written.
+// Each old module has a section of its own, headed by its commit, in the order in which they were
+// first written.
 constexpr const char* kHeading = "## Beside the module of commit ";
-constexpr const char* kNextHeading = "## Beside numpy and scipy";
 
 // What the commits of the old modules that the project compares with were.
 std::string what_commit_was(const std::string& commit) {
   if (commit == "2d7d5d6") return ", before the kernels took blocks of their own sizes,";
   if (commit == "218bf43") return ", before the frame's walk became a plan and its loops,";
+  if (commit == "89551fe")
+    return ", before the padding of tail groups and the unit tail took a name each,";
   return ",";
 }
 
@@ -159,22 +160,19 @@ std::string section(const std::vector<Form>& forms, int processes, const std::st
   return text.str();
 }
 
-// Puts the section in place of the page's own for the same commit, or before the comparison with
-// numpy.
+// Puts the section in place of the page's own for the same commit, or after the last section.
 void write_section(const std::string& path, const std::string& text, const std::string& commit) {
   std::ifstream in(path);
   std::stringstream whole;
   whole << in.rdbuf();
   std::string page = whole.str();
-  const size_t numpy = std::min(page.find(kNextHeading), page.size());
-  size_t start = page.find(kHeading + commit + "\n");
-  size_t end = numpy;
+  const size_t start = page.find(kHeading + commit + "\n");
   if (start == std::string::npos) {
-    start = numpy;
+    page += "\n" + text;
   } else {
-    end = std::min(page.find("\n## ", start) + 1, page.size());
+    const size_t next = page.find("\n## ", start);
+    page = page.substr(0, start) + text + (next == std::string::npos ? "" : page.substr(next));
   }
-  page = page.substr(0, start) + text + (end < page.size() ? "\n" : "") + page.substr(end);
   std::ofstream(path) << page;
 }
 
