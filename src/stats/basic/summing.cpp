@@ -39,8 +39,7 @@ void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean
 // Observations this far ahead are asked for while one is added, so that data beyond the caches
 // arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
 // end of each page. Tables that the caches may hold are not, whatever share of them a thread
-// adds, since there the requests only take the adds' turns: 64 variables of 10^5 observations took
-// 0.43 ns a value in place of 0.59, but 64 of 10^4 took 0.24 in place of 0.21.
+// adds, since there the requests would only take the adds' turns.
 constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
 
 // The addresses are reckoned as integers since they may lie past the end of the data, where a
