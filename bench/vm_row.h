@@ -1,6 +1,7 @@
 // One line of the benchmarks for a vector function: its three accuracies on 4096 elements, and
 // baselines on the same arguments.
 //   row(VM(dExp), {-700, 700}).sleef(Sleef_expd2_u10sse2).libm(exp);
+// A SLEEF function given by its SSE2 form brings its wider forms that this processor runs.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "harness.h"
 #include "short_calls.h"
 #include "simd/lanes.h"
+#include "sleef_forms.h"
 #include "zeb/vm.h"
 
 #define VM(name) #name, zeb_arq_kernel_##name##_ttab
@@ -81,7 +83,16 @@ class VectorRow {
   // A baseline on registers.
   VectorRow& lanes(const std::string& label, auto f) { return in_steps<Vec<A>>(label, f); }
 
-  VectorRow& sleef(auto f) { return lanes("SLEEF", f); }
+  VectorRow& sleef(auto sse2) {
+    lanes("SLEEF SSE2", sse2);
+    for (const SleefForm& form : wider_sleef_forms(reinterpret_cast<SleefKey>(sse2))) {
+      comparison_.baseline(form.label,
+                           with_arrays([loop = form.loop](const A* a, const A* b, R* r) {
+                             loop(kElements, a, b, r);
+                           }));
+    }
+    return *this;
+  }
   VectorRow& libm(std::conditional_t<kArguments == 1, R(A), R(A, A)>* f) { return each("libm", f); }
 
  private:

@@ -68,8 +68,8 @@ def table(lines):
 
 
 lines = [parse(text) for text in sys.stdin if text.split("/")[0] in SECTIONS]
-against_sleef = {line.name: line.ratios["SLEEF"] for line in lines
-                 if "SLEEF" in line.ratios and not BASICS.match(line.name)}
+against_sleef = {line.name: line.ratios["SLEEF SSE2"] for line in lines
+                 if "SLEEF SSE2" in line.ratios and not BASICS.match(line.name)}
 page = HEAD.format(processor=processor(), count=len(against_sleef),
                    mean=statistics.geometric_mean(against_sleef.values()))
 GAMMA = """
