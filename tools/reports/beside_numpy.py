@@ -1,4 +1,4 @@
-"""Times the module beside numpy and scipy in one run, and writes their section of docs/performance.md.
+"""Times the module beside numpy and scipy in one run, and records it in tools/reports/records.
 
 Our side runs in `zeb_bench --serve`, which this script asks for one case at a time: each case is
 timed for numpy or scipy here and then for us there, in a few rounds through the whole list, and keeps
@@ -7,13 +7,11 @@ its best. The same points also give numpy's errors beside ours, against mpmath.
 
 import ctypes
 import itertools
-import json
 import math
 import os
 import re
 import subprocess
 import sys
-import textwrap
 import time
 from pathlib import Path
 
@@ -22,15 +20,12 @@ import numpy as np
 import scipy.interpolate
 import scipy.special
 
-from accuracy import cell as error_cell, processor
-from chart import float_and_double
+import records
 
 ROOT = Path(__file__).resolve().parents[2]
-DOCS = ROOT / "docs"
 BUILD = ROOT / "build"
 ROUNDS = 3
 SAMPLE_SECONDS, LONG = 0.004, 0.05
-HEADING = "## Beside numpy and scipy"
 DATA_SETS, LONGEST_LEARNT = 4, 10**6
 # Four threads are timed beside one, unless --one-thread says that the run is held to processors that
 # other work shares, on which a team of threads would wait for its slowest member.
@@ -106,20 +101,10 @@ class Case:
             time_ = ours.time(self.requests[label], self.items, threads)
             self.ours[label, threads] = min(self.ours[label, threads], time_)
 
-    def ratio(self, label="HA", threads=1):
-        return self.theirs / self.ours[label, threads]
-
     def results(self):
         ours = [[label, threads, time_] for (label, threads), time_ in self.ours.items()]
         return {"section": self.section, "name": self.name, "items": self.items,
                 "threaded": self.threaded, "theirs": self.theirs, "ours": ours}
-
-    @classmethod
-    def from_results(cls, section, name, items, threaded, theirs, ours):
-        case = cls(section, name, items, None, {}, threaded)
-        case.theirs = theirs
-        case.ours = {(label, threads): time_ for label, threads, time_ in ours}
-        return case
 
 
 def spread(dtype, interval, count, seed):
@@ -314,112 +299,23 @@ def largest_errors(exact, arguments, results, dtype):
     return worst
 
 
-SUPERSCRIPTS = str.maketrans("0123456789", "⁰¹²³⁴⁵⁶⁷⁸⁹")
+def dispatch():
+    """numpy's instruction sets as numpy reports them: those it was built for, and of those it
+    dispatches to, the ones it found on this processor and the ones it did not."""
+    from numpy.core._multiarray_umath import __cpu_baseline__, __cpu_dispatch__, __cpu_features__
+    return {"baseline": list(__cpu_baseline__),
+            "found": [name for name in __cpu_dispatch__ if __cpu_features__.get(name)],
+            "not_found": [name for name in __cpu_dispatch__ if not __cpu_features__.get(name)],
+            "disabled": os.environ.get("NPY_DISABLE_CPU_FEATURES", "")}
 
 
-def listed(figures):
-    """Figures in the order of their sizes: "0.12, 0.17, 0.30 and 0.54"."""
-    texts = [figure if isinstance(figure, str) else f"{figure:.2f}" for figure in figures]
-    return ", ".join(texts[:-1]) + " and " + texts[-1]
-
-
-def cell(nanoseconds):
-    return f"{nanoseconds:.2f}" if nanoseconds < 100 else f"{nanoseconds:.0f}"
-
-
-def vector_table(cases):
-    rows = ["| | elements | numpy ns | HA ns | LA ns | EP ns | times faster: HA | LA | EP |",
-            "|---|---|---|---|---|---|---|---|---|"]
-    for case in cases:
-        name, size = case.name.split()
-        times = " | ".join(cell(case.ours[a, 1]) for a in ACCURACIES)
-        ratios = " | ".join(f"{case.ratio(a):.2f}" for a in ACCURACIES)
-        rows.append(f"| {name} | {size} | {cell(case.theirs)} | {times} | {ratios} |")
-    return "\n".join(rows)
-
-
-def other_table(cases):
-    if not any(case.threaded for case in cases):
-        rows = ["| | numpy or scipy ns | ours ns | times faster |", "|---|---|---|---|"]
-        rows += [f"| {case.name} | {cell(case.theirs)} | {cell(case.ours['ours', 1])} "
-                 f"| {case.ratio('ours'):.2f} |" for case in cases]
-        return "\n".join(rows)
-    rows = ["| | numpy or scipy ns | ours ns, 1 thread | 4 threads | times faster: 1 thread | 4 |",
-            "|---|---|---|---|---|---|"]
-    for case in cases:
-        four = (cell(case.ours["ours", 4]), f"{case.ratio('ours', 4):.2f}") if case.threaded \
-            else ("", "")
-        rows.append(f"| {case.name} | {cell(case.theirs)} | {cell(case.ours['ours', 1])} | {four[0]} "
-                    f"| {case.ratio('ours'):.2f} | {four[1]} |")
-    return "\n".join(rows)
-
-
-def sized(name):
-    """A line's name without its size, its last power of ten from 1e4 to 1e7, and that size."""
-    sizes = list(re.finditer(r"1e\+0[4-7]", name))
-    if not sizes:
-        return None, None
-    size = sizes[-1]
-    label = re.sub(r", np\.\w+", "", name[:size.start()].rstrip() + name[size.end():])
-    return label.removesuffix(" on points"), size[0]
-
-
-def flatness_table(cases):
-    """ns per item at each size, and the largest size's over the smallest's."""
-    grouped = {}
-    for case in cases:
-        label, size = sized(case.name)
-        if size:
-            grouped.setdefault(label, {})[size] = case.ours["ours", 1]
-    rows = ["| ours, 1 thread, by values, draws or points | 1e4 | 1e5 | 1e6 | 1e7 | 1e7 over 1e4 |",
-            "|---|---|---|---|---|---|"]
-    for name, sizes in grouped.items():
-        if len(sizes) == 4:
-            ratio = sizes["1e+07"] / sizes["1e+04"]
-            times = " | ".join(cell(t) for t in sizes.values())
-            rows.append(f"| {name} | {times} | {ratio:.2f} |")
-    return "\n".join(rows)
-
-
-def error_table(rows):
-    lines = ["| | numpy | HA | LA | EP |", "|---|---|---|---|---|"]
-    for name, worst in rows:
-        if abs(worst["numpy"] - worst["HA"]) < 0.05:
-            continue
-        digits = 24 if name[0] == "s" else 53
-        errors_ = " | ".join(error_cell(worst[k], digits) for k in ("numpy", *ACCURACIES))
-        lines.append(f"| {name} | {errors_} |")
-    return "\n".join(lines)
-
-
-def chart(cases):
-    """Times faster than numpy on 1e5 elements in high accuracy."""
-    ratios = {case.name.split()[0]: case.ratio() for case in cases if case.items == 10**5}
-    ordered = {letter + name: ratios[letter + name] for name, *_ in FUNCTIONS for letter in TYPES}
-    return float_and_double(ordered, "Times faster than numpy, 100,000 elements:", 40, 15)
-
-
-def measure_only(pattern):
-    """The cases whose names match, in every round, printed as the page's rows; nothing is written."""
+def measure(pattern):
+    """Every case whose name matches, in every round; then, for a run of all of them, the processors
+    kept busy and the errors."""
+    load_before = os.getloadavg()[0]
     cases = [case for case in vector_cases() + other_cases() if re.search(pattern, case.name)]
     if not cases:
         sys.exit(f"no case matches {pattern}")
-    ours = Ours()
-    for _ in range(ROUNDS):
-        for case in cases:
-            case.run(ours)
-    ours.process.stdin.close()
-    ours.process.wait()
-    vector = [case for case in cases if case.section == "vm"]
-    other = [case for case in cases if case.section != "vm"]
-    print("\n\n".join(table(group) for group, table in ((vector, vector_table), (other, other_table))
-                       if group))
-
-
-def measure():
-    """Every case in every round, then the processors kept busy and the errors."""
-    load_before = os.getloadavg()[0]
-    cases = vector_cases() + other_cases()
     ours = Ours()
     for round_ in range(ROUNDS):
         for case in cases:
@@ -427,129 +323,22 @@ def measure():
         print(f"round {round_ + 1} of {ROUNDS} done", file=sys.stderr)
     ours.process.stdin.close()
     ours.process.wait()
-    return {"cases": [case.results() for case in cases], "busy": processors_busy(),
-            "load": [load_before, os.getloadavg()[0]], "errors": errors(),
-            "processors": len(os.sched_getaffinity(0))}
+    measured = {"threads": 4 if FOUR_THREADS else 1, "rounds": ROUNDS,
+                "peer": {"numpy": np.__version__, "scipy": scipy.__version__, "dispatch": dispatch()},
+                "cases": [case.results() for case in cases]}
+    if pattern == ".":
+        measured |= {"busy": processors_busy(), "errors": errors()}
+    return measured | {"load": [load_before, os.getloadavg()[0]]}
 
 
-def write_page(results):
-    cases = [Case.from_results(**case) for case in results["cases"]]
-    vector = [case for case in cases if case.section == "vm"]
-    other = [case for case in cases if case.section != "vm"]
-    (load_before, load_after), busy, worst = results["load"], results["busy"], results["errors"]
-    held = results.get("processors", os.cpu_count())
-    runner = "`./dev bench numpy`" if not any(case.threaded for case in other) else \
-        "`tools/reports/beside_numpy.py`, which `./dev bench numpy` runs with `--one-thread`,"
-    threads = "numpy and scipy run these routines on one thread, so its time stands beside both of ours."
-    if held < os.cpu_count():
-        threads = f"The run was held to {held} of them by `taskset`. " + (
-            threads if any(case.threaded for case in other) else
-            "Each side ran on one thread: on processors that other work shares, a team of threads "
-            "waits for its slowest member.")
-    by_name = {case.name: case for case in cases}
-    sizes = ("1e+04", "1e+05", "1e+06", "1e+07")
-
-    def their_time(name, label="ours"):
-        """Our time over numpy's or scipy's, on one thread, at each size."""
-        return [1 / by_name[name.format(n)].ratio(label) for n in sizes]
-    sqrt = {t: [1 / by_name[f"{t}Sqrt {n:.0e}"].ratio() for n in SIZES] for t in "sd"}
-    median = sorted(their_time("weighted median, np.median {}"))
-    quartiles = sorted(their_time("quartiles, np.quantile {}"))
-    multinomial = sorted(their_time("MT19937 multinomial {}"))
-    gaussian = {law: 1 / by_name[f"MT19937 gaussian, {law} 1e+06"].ratio("ours")
-                for law in ("Box-Muller", "inverse")}
-    interpolate, integrate, natural, akima, linear, np_interp = (
-        their_time(name) for name in (
-            "interpolate 1e+05 on {} points", "integrate 1e+05 on {} points",
-            "natural construction {}", "akima construction {}", "linear construction {}",
-            "linear interpolation, np.interp 1e+05 on {} points"))
-    section = f"""{HEADING}
-
-Written by {runner} on an {processor()}, with numpy {np.__version__} and scipy
-{scipy.__version__} from Debian: each case is timed for numpy or scipy and then for us, in {ROUNDS} rounds
-through the whole list, and keeps the best of five short runs (of two past 50 ms); times are wall-clock nanoseconds for each
-element, value, point or site, and a ratio says how many times faster we are. The machine was shared:
-its load average was {load_before:.1f} when the run began and {load_after:.1f} when it ended, on
-{os.cpu_count()} processors. {threads} A program that calls only vector functions kept {busy:.2f}
-processors busy.
-
-Both sides read the same kind of memory: numpy's arrays of 4 MiB or more lie on huge pages where the
-system grants them on request, as this one does, and `zeb_bench` places ours alike. Work whose branches
-follow the values goes round {DATA_SETS} sets of data, on both sides, up to {LONGEST_LEARNT:,} values or
-points: the processor learns the branches of one set that comes again and again, as it would not in use.
-
-![Times faster than numpy](performance-numpy.svg)
-
-Below, a figure is our time on one thread over numpy's or scipy's, lower being faster, and a list of
-four gives it at 10,000, 100,000, 1,000,000 and 10,000,000 values, draws or points.
-
-Gaussian variates, a million at a time from MT19937, take {gaussian["Box-Muller"]:.2f} of the time of
-numpy's ziggurat by Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, the default, and {gaussian["inverse"]:.2f}
-by inversion, `QLX_GAUSSIAN_INVERSE`. A natural cubic spline takes {listed(natural)} of the time of
-scipy's CubicSpline to build, and Akima's {listed(akima)} of Akima1DInterpolator's. On a natural cubic
-spline, 100,000 random sites take {listed(interpolate)} of scipy's time to interpolate as the spline has
-more points, and 100,000 integrals {listed(integrate)}. A linear spline takes {listed(linear)} times the
-time of interp1d to build, which is told that the points are sorted and so only checks and keeps the
-arrays, where ours computes the line of each cell; 100,000 random sites then take {listed(np_interp)} of
-the time of np.interp on the same points.
-
-Three of the slower cases are kept as they are. Sqrt computes without a square-root instruction, and
-takes {listed(sqrt["s"])} (float) and {listed(sqrt["d"])} (double) times the time of numpy's, which uses
-the instruction, at {listed([f"10{str(len(str(n)) - 1).translate(SUPERSCRIPTS)}" for n in SIZES])}
-elements. The weighted median sorts its pairs
-of values and weights, and with equal weights takes {median[0]:.1f} to {median[-1]:.1f} times the time
-of np.median: the plain median is cheaper from Quantiles. Those take two selections for each order,
-{quartiles[0]:.1f} to {quartiles[-1]:.1f} times the time of np.quantile for the three quartiles, from
-10,000 to 10,000,000 values. Multinomial draws of 10 trials in 5 equally likely categories take
-{multinomial[0]:.1f} to {multinomial[-1]:.1f} times the time of numpy's.
-
-### Vector functions
-
-{vector_table(vector)}
-
-### Random numbers, statistics and fitting
-
-{other_table(other)}
-
-### Cost as the size grows
-
-Every routine here takes its scratch from the core on each call. The core keeps released large blocks
-for the next call, so none of them waits on fresh pages. The weighted median sorts, so its cost for
-each value grows with the logarithm of their count, which is 1.75 times as large at 10,000,000 as at
-10,000. The rest is the caches': 10,000 values fit in the second level, 100,000 do not. Quartiles
-copy the values once and select in the copy; at 10,000,000 values the copy costs about 1 ns a value.
-On a single set of 10,000 values timed again and again they took 10 ns a value, since the processor had
-learnt the branches of their selections. Interpolation and integration take 100,000 sites or pairs of
-limits on a spline of the column's points, whose pieces leave the caches as it grows.
-
-{flatness_table(other)}
-
-### Errors on the same points
-
-The largest error in ulps on 2,000 of the points above, against mpmath, where numpy's differs from our
-high accuracy by more than 0.05.
-
-{error_table(worst)}
-"""
-    section = "\n\n".join(paragraph if paragraph[0] in "#|!" else textwrap.fill(paragraph, 105)
-                           for paragraph in section.split("\n\n"))
-    page = (DOCS / "performance.md").read_text()
-    page = page.split(f"\n{HEADING}\n")[0].rstrip("\n") + "\n\n" + section
-    (DOCS / "performance.md").write_text(page)
-    (DOCS / "performance-numpy.svg").write_text(chart(vector))
-
-
-# With --page, only the page is written again, from the results of the last run; with --only REGEX,
-# the cases whose names match are measured and printed, and the page is left as it is. --one-thread
-# times our side on one thread alone.
+# Each run writes a record of its own, from which tools/reports/performance.py writes the pages. With
+# --only REGEX, only the cases whose names match are measured. --one-thread times our side on one
+# thread alone.
 if __name__ == "__main__":
-    saved = BUILD / "numpy.json"
     arguments = [argument for argument in sys.argv[1:] if argument != "--one-thread"]
-    if arguments[:1] == ["--only"] and len(arguments) == 2:
-        measure_only(arguments[1])
-        sys.exit()
-    if arguments not in ([], ["--page"]):
-        sys.exit("usage: beside_numpy.py [--one-thread] [--page | --only REGEX]")
-    if arguments != ["--page"]:
-        saved.write_text(json.dumps(measure(), indent=1))
-    write_page(json.loads(saved.read_text()))
+    if arguments and (len(arguments) != 2 or arguments[0] != "--only"):
+        sys.exit("usage: beside_numpy.py [--one-thread] [--only REGEX]")
+    script = "tools/reports/beside_numpy.py"
+    settings = {name: os.environ[name] for name in ["NPY_DISABLE_CPU_FEATURES"] if name in os.environ}
+    records.write("numpy", records.quoted([script, *sys.argv[1:]]),
+                  measure(arguments[1] if arguments else "."), settings)

@@ -1,99 +1,215 @@
-"""Turns the output of all benchmarks into docs/performance.md and its chart."""
+"""Writes the speed figures of the pages from the recorded runs; with --check, holds the pages to them.
 
+`./dev bench` records each run of zeb_bench with --record COMMAND, the run's output on the standard
+input, which records it and writes nothing else; tools/reports/beside_numpy.py records its own
+runs. From all the records in tools/reports/records this writes docs/performance.md and its charts,
+the README's measured section but for its first bullet, which tells of accuracy, and the sentences
+of the guides that give speeds. A figure that moves between runs is the range over them; a time is
+the least. With --check it writes nothing, names each page that differs from what the records give
+and each figure that they do not give, and fails if there is one.
+"""
+
+import argparse
+import difflib
 import re
-import statistics
 import sys
-import textwrap
-from collections import namedtuple
 from pathlib import Path
 
-from accuracy import processor
+import numpy_section
+import records
+from bench_runs import FORM_NAMES, SLEEF_FORMS, BenchRuns, sleef_means
 from chart import float_and_double
+from figures import fill, inverses, listed, runs_of, span, wrapped
+from guide_figures import FIGURES
+from readme_section import measured_section
 
-DOCS = Path(__file__).resolve().parents[2] / "docs"
+ROOT = Path(__file__).resolve().parents[2]
+DOCS = ROOT / "docs"
 # Each section's title, and what its benchmarks time.
 SECTIONS = {
     "vm": ("Vector mathematics, on 4096 elements", """Arguments are spread evenly over an interval of
-each function's own, in `bench/vm_*.cpp`. Debian's SLEEF 3.5 has sinpi and cospi, of 0.506 ulp, but no tanpi and no
-functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its functions of radians on the same
-numbers, as the label of each says, and are left out of the chart."""),
+each function's own, in `bench/vm_*.cpp`. Debian's SLEEF has sinpi and cospi, of 0.506 ulp, but no
+tanpi and no functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its SSE2 functions of
+radians on the same numbers, as the label of each says, and are left out of the chart."""),
     "frame": ("The vector frame", """A polynomial of degree 8 on 4096 doubles, in the frame and in
 a bare loop; double Exp of one element beside the C library's exp; and double Ln of 4096 zeros under
 two error modes; in `bench/vm_frame.cpp`."""),
     "rng": ("Random numbers, 4096 in each call", """Variates of MT19937, and numbers of each generator,
-in `bench/rng_dist.cpp` and `bench/rng_generators.cpp`; GSL draws them one call at a time. The Gaussian
-lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default. A skip is one jump of
-2^60 places, beside drawing 10^8 numbers."""),
+in `bench/rng_dist.cpp` and `bench/rng_generators.cpp`; GSL draws them one call at a time. The
+Gaussian lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default. A skip is
+one jump of 2^60 places, beside drawing 10^8 numbers."""),
     "stats": ("Summary statistics", """On normal values of the number of variables and of
-observations in the name, 1,000,000 for the sorts, quartiles and quantiles, and 4 variables of 100,000
-for the pooled covariance, in `bench/stats.cpp` and `bench/stats_growth.cpp`."""),
+observations in the name, 1,000,000 for the sorts, quartiles and quantiles, and 4 variables of
+100,000 for the pooled covariance, in `bench/stats.cpp` and `bench/stats_growth.cpp`."""),
     "fit": ("Data fitting", """Constructions take 100,000 points, or the `nx` of the name, for `ny`
 functions; searches and interpolations take 1,000,000 random sites, and integrations 10,240 random
-pairs of limits, on a natural cubic of 4096 points, or of the points in the name, in `bench/fit_*.cpp`."""),
+pairs of limits, on a natural cubic of 4096 points, or of the points in the name, in
+`bench/fit_*.cpp`."""),
 }
-HEAD = """# Performance
-
-Written by `./dev bench` on an {processor}.
-
-Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock for
-work on several threads: the best of five short runs, of at least 4 ms each, in each of three rounds
-through the whole list. A ratio says how many times faster we are than a baseline in the same run; for a
-vector function, in high accuracy. SLEEF runs its SSE2 forms, of 1 ulp where it has a choice. The C
-library is free to use this processor's fused multiply-add, which the module never does.
-
-![High accuracy against SLEEF](performance.svg)
-
-Over the {count} transcendental functions and roots of the chart, the geometric mean is {mean:.1f}.
-"""
-BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$")
-
-Line = namedtuple("Line", "section name ours ratios")
 
 
 def parse(text):
+    """A line of zeb_bench: its name, our times by label, and each baseline's time and ratio."""
     ours, *baselines = text.split("|")
-    title, times = re.split(r"\s{2,}", ours.strip(), maxsplit=1)
-    ratios = [re.fullmatch(r"(.*?)\s+[\d.]+\s+([\d.]+)x", b.strip()).groups() for b in baselines]
+    name, times = re.split(r"\s{2,}", ours.strip(), maxsplit=1)
     times = re.findall(r"(\S.*?)\s+(\d+\.\d\d)(?:\s+|$)", times)
-    return Line(*title.split("/", 1), times, {label: float(ratio) for label, ratio in ratios})
+    found = [re.fullmatch(r"(.*?)\s+([\d.]+)\s+([\d.]+)x", b.strip()).groups() for b in baselines]
+    return {"name": name, "ours": {label: float(time) for label, time in times},
+            "baselines": {label: [float(time), float(ratio)] for label, time, ratio in found}}
 
 
-def table(lines):
+def record_bench(command, log):
+    lines = [parse(text) for text in log if text.split("/")[0] in SECTIONS]
+    header = Path("/usr/include/x86_64-linux-gnu/sleef.h").read_text()
+    sleef = ".".join(re.search(rf"#define SLEEF_VERSION_{part} (\d+)", header)[1]
+                     for part in ("MAJOR", "MINOR", "PATCHLEVEL"))
+    forms = [form for form in SLEEF_FORMS if any(form in line["baselines"] for line in lines)]
+    peer = {"SLEEF": sleef, "SLEEF forms": forms}
+    records.write("bench", command, {"threads": "1, or as the line's label says", "peer": peer,
+                                     "lines": lines})
+
+
+def table(runs, names):
     rows = ["| | ns | times faster than |", "|---|---|---|"]
-    for line in lines:
-        times = ", ".join(f"{label} {time}" for label, time in line.ours)
-        ratios = ", ".join(f"{label} {ratio:.2f}" for label, ratio in line.ratios.items())
-        rows.append(f"| {line.name} | {times} | {ratios} |")
+    for name in names:
+        labels = list(dict.fromkeys(label for line in runs.lines[name] for label in line["ours"]))
+        baselines = list(dict.fromkeys(b for line in runs.lines[name] for b in line["baselines"]))
+        times = ", ".join(f"{label} {runs.least(name, label):.2f}" for label in labels)
+        ratios = ", ".join(f"{label} {span(runs.ratios(name, label))}" for label in baselines)
+        rows.append(f"| {name.split('/', 1)[1]} | {times} | {ratios} |")
     return "\n".join(rows)
 
 
-lines = [parse(text) for text in sys.stdin if text.split("/")[0] in SECTIONS]
-against_sleef = {line.name: line.ratios["SLEEF SSE2"] for line in lines
-                 if "SLEEF SSE2" in line.ratios and not BASICS.match(line.name)}
-page = HEAD.format(processor=processor(), count=len(against_sleef),
-                   mean=statistics.geometric_mean(against_sleef.values()))
-GAMMA = """
-sLGamma and dLGamma take {float:.1f} and {double:.1f} times the time of the C library's scalar lgammaf
-and lgamma. Both sides go one element at a time, but ours compute in the x87 unit's 80-bit format,
-as their routines are specified, carrying a 64-bit significand to the one rounding at the end:
-they take more instructions for each element than the C library's, and x87 instructions that
-are slower on average than its SSE arithmetic.
+GAMMA = """sLGamma and dLGamma take {float} and {double} times the time of the C library's scalar
+lgammaf and lgamma. Both sides go one element at a time, but ours compute in the x87 unit's 80-bit
+format, as their routines are specified, carrying a 64-bit significand to the one rounding at the
+end: they take more instructions for each element than the C library's, and x87 instructions that
+are slower on average than its SSE arithmetic."""
+
+
+def performance_page(runs, numpy_records, machine):
+    bench = runs.records_of("vm")[-1]
+    means = sleef_means(runs)
+    forms = listed(FORM_NAMES[form] for form in bench["peer"]["SLEEF forms"])
+    mean_text = "; ".join(f"beside its {FORM_NAMES[form]} forms {span(m['s'])} in float and "
+                          f"{span(m['d'])} in double" for form, m in means.items())
+    page = f"""# Performance
+
+Written by `tools/reports/performance.py` from the runs recorded in `tools/reports/records`, each
+with its command, on an {records.described(machine)}. Each section names
+its runs.
+
+Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock
+for work on several threads: the best of five short runs, of at least 4 ms each, in each of three
+rounds through the whole list, and the least of that over the runs. A ratio says how many times
+faster we are than a baseline in the same run, for a vector function in high accuracy, and is given
+as the range over the runs. SLEEF {bench['peer']['SLEEF']} runs its forms for {forms}, those that
+this processor has, of 1 ulp where it has a choice: the module keeps to SSSE3, and takes two doubles
+or four floats a register where SLEEF's AVX2 forms take twice and its AVX-512 forms four times as
+many. The C library is free to use this processor's fused multiply-add, which the module never does.
+
+![High accuracy against SLEEF's SSE2 forms](performance.svg)
+
+The chart gives the least ratio over the runs beside SLEEF's SSE2 forms. Over the
+{means['SLEEF SSE2']['count']} transcendental functions and roots of the chart, in each precision
+that SLEEF has them, the geometric mean of the ratios is, {mean_text}.
 """
+    for section, (title, timed) in SECTIONS.items():
+        names = runs.section(section)
+        if not names:
+            continue
+        section_records = runs.records_of(section)
+        page += f"\n## {title}\n\n{timed} From {runs_of(section_records)}.\n\n" \
+                f"{table(runs, names)}\n"
+        if section == "vm" and runs.ratios("vm/sLGamma", "libm"):
+            page += "\n" + GAMMA.format(float=span(inverses(runs.ratios("vm/sLGamma", "libm")), 1),
+                                        double=span(inverses(runs.ratios("vm/dLGamma", "libm")), 1))
+            page += "\n"
+    numpy_text, numpy_chart = numpy_section.section(numpy_records, machine) \
+        if numpy_records else ("", None)
+    page = wrapped(page + "\n" + numpy_text)
+    per_run = runs.against_sleef("SLEEF SSE2")
+    least = {name: min(ratios[name] for ratios in per_run if name in ratios) for name in per_run[0]}
+    chart = float_and_double(least, "Times faster than SLEEF's SSE2 forms, least of the runs:", 55, 10)
+    return page, {"performance.svg": chart, "performance-numpy.svg": numpy_chart}
 
 
-def gamma_note(lines):
-    libm = {line.name: line.ratios.get("libm") for line in lines}
-    if not libm.get("sLGamma") or not libm.get("dLGamma"):
-        return ""
-    return GAMMA.format(float=1 / libm["sLGamma"], double=1 / libm["dLGamma"])
+def readme(text, runs, numpy_records, machine):
+    """The README with its measured section written again, but for its first bullet."""
+    head, rest = text.split("\n## Measured\n", 1)
+    section, tail = (rest.split("\n## ", 1) + [""])[:2]
+    bullets = re.split(r"\n(?=- )", section.strip("\n"))
+    accuracy = next(bullet for bullet in bullets if bullet.startswith("- ")).strip("\n")
+    written = measured_section(runs, numpy_section.main_and_held(numpy_records), machine, accuracy)
+    return head + "\n## Measured\n\n" + written.strip("\n") + "\n" + ("\n## " + tail if tail else "")
 
 
-for section, (title, timed) in SECTIONS.items():
-    rows = table(line for line in lines if line.section == section)
-    timed = textwrap.fill(" ".join(timed.split()), 105)
-    page += f"\n## {title}\n\n{timed}\n\n{rows}\n"
-    if section == "vm":
-        page += gamma_note(lines)
-(DOCS / "performance.md").write_text(page)
-chart = float_and_double(against_sleef, "Times faster than SLEEF:", 55, 10)
-(DOCS / "performance.svg").write_text(chart)
+def guides(pages, runs, numpy_records):
+    """Puts each guide's figures in its sentence; returns what could not be placed."""
+    missing = []
+    for name, figure in FIGURES.items():
+        try:
+            values = figure(runs, numpy_records)
+        except (KeyError, IndexError, ValueError) as error:
+            missing.append(f"{figure.page}: the records give no {name} figures ({error!r})")
+            continue
+        pages[figure.page], found = fill(pages[figure.page], figure.template, values)
+        if not found:
+            missing.append(f"{figure.page}: no sentence reads {figure.template!r}")
+    return missing
+
+
+def written_pages():
+    """Every page that the records decide, as they should read, and what could not be placed."""
+    runs = BenchRuns(records.load("bench"))
+    numpy_records = records.load("numpy")
+    if not runs.records_of("vm") or not numpy_section.main_and_held(numpy_records)[0].records:
+        return {}, ["tools/reports/records holds no run of the vector benchmarks, or none beside "
+                    "numpy as it dispatches here, from which the figures come"]
+    machine = runs.records[-1]["machine"]
+    page, charts = performance_page(runs, numpy_records, machine)
+    pages = {"docs/performance.md": page}
+    pages |= {f"docs/{name}": chart for name, chart in charts.items() if chart}
+    pages["README.md"] = readme((ROOT / "README.md").read_text(), runs, numpy_records, machine)
+    for guide in {figure.page for figure in FIGURES.values()}:
+        pages[guide] = (ROOT / guide).read_text()
+    missing = guides(pages, runs, numpy_records)
+    machines = {record["machine"]["processor"] for record in runs.records + numpy_records}
+    if len(machines) > 1:
+        missing.append(f"the records come from {listed(sorted(machines))}: keep those of one machine")
+    return pages, missing
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--record", metavar="COMMAND",
+                        help="only record the output of zeb_bench on the standard input, run by "
+                        "COMMAND")
+    parser.add_argument("--check", action="store_true", help="write nothing; fail where a page "
+                        "and the records disagree")
+    arguments = parser.parse_args()
+    if arguments.record:
+        record_bench(arguments.record, sys.stdin)
+        return
+    pages, missing = written_pages()
+    stale = [path for path, text in pages.items() if (ROOT / path).read_text() != text]
+    if arguments.check:
+        for path in stale:
+            print(f"{path} does not give the figures of the records, which "
+                  "tools/reports/performance.py writes:", file=sys.stderr)
+            differences = difflib.unified_diff((ROOT / path).read_text().splitlines(),
+                                               pages[path].splitlines(), "page", "records", n=0,
+                                               lineterm="")
+            print("\n".join(list(differences)[2:14]), file=sys.stderr)
+        for line in missing:
+            print(line, file=sys.stderr)
+        sys.exit(1 if stale or missing else 0)
+    for path in stale:
+        (ROOT / path).write_text(pages[path])
+    for line in missing:
+        print(line, file=sys.stderr)
+    sys.exit(1 if missing else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,68 @@
+"""The recorded runs of zeb_bench, line by line."""
+
+import re
+
+from figures import geometric_mean
+
+SLEEF_FORMS = ["SLEEF SSE2", "SLEEF SSE4", "SLEEF AVX2", "SLEEF AVX-512"]
+FORM_NAMES = {"SLEEF SSE2": "SSE2", "SLEEF SSE4": "SSE4.1", "SLEEF AVX2": "AVX2 with FMA",
+              "SLEEF AVX-512": "AVX-512F"}
+BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$")
+
+
+class BenchRuns:
+    """Each line of zeb_bench in every run that has it."""
+
+    def __init__(self, bench_records):
+        self.records = bench_records
+        self.lines = {}
+        for record in bench_records:
+            for line in record["lines"]:
+                self.lines.setdefault(line["name"], []).append(line)
+
+    def ratios(self, name, label):
+        """How many times faster than this baseline, in each run that timed it."""
+        return [line["baselines"][label][1] for line in self.lines.get(name, [])
+                if label in line["baselines"]]
+
+    def each_run(self, *names):
+        """For each run that has all these lines, its lines by name."""
+        for record in self.records:
+            lines = {line["name"]: line for line in record["lines"]}
+            if all(name in lines for name in names):
+                yield lines
+
+    def least(self, name, label):
+        return min(line["ours"][label] for line in self.lines[name])
+
+    def section(self, section):
+        return [name for name in self.lines if name.split("/")[0] == section]
+
+    def records_of(self, section):
+        return [r for r in self.records if any(line["name"].startswith(section + "/")
+                                               for line in r["lines"])]
+
+    def against_sleef(self, form):
+        """For each run, the ratios of the transcendental functions and roots beside a form."""
+        per_run = []
+        for record in self.records_of("vm"):
+            lines = {line["name"].split("/", 1)[1]: line for line in record["lines"]
+                     if line["name"].startswith("vm/")}
+            ratios = {name: line["baselines"][form][1] for name, line in lines.items()
+                      if form in line["baselines"] and not BASICS.match(name)}
+            if ratios:
+                per_run.append(ratios)
+        return per_run
+
+
+def sleef_means(runs):
+    """Each form's geometric mean over the lines of the chart, in each run, by precision, and the
+    number of functions in each precision; Sin is timed on ordinary and on huge arguments."""
+    means = {}
+    for form in SLEEF_FORMS:
+        per_run = runs.against_sleef(form)
+        if per_run:
+            means[form] = {letter: [geometric_mean(v for k, v in ratios.items() if k[0] == letter)
+                                    for ratios in per_run] for letter in "sd"}
+            means[form]["count"] = len({name[1:].split("_")[0] for name in per_run[0]})
+    return means

@@ -1,0 +1,120 @@
+"""The speed figures of the guides, each computed from the records.
+
+A guide's figure is a sentence of the guide, a template whose figures are named in braces, and what
+computes them from the runs of zeb_bench (bench_runs.BenchRuns) and the records of the comparison with
+numpy.
+"""
+
+from dataclasses import dataclass
+from typing import Callable
+
+from figures import recorded, span
+
+
+@dataclass
+class Figure:
+    page: str
+    template: str
+    compute: Callable
+
+    def __call__(self, runs, numpy_records):
+        return self.compute(runs, numpy_records)
+
+
+def counted(runs, name):
+    """"3 recorded runs", of the runs that have the line."""
+    return recorded(len(runs.lines[name]))
+
+
+def ratio_figures(name, labels, digits=1, scale=1):
+    """The ratio of each baseline of a line to ours, as `labels` names them, and the runs."""
+    def compute(runs, _):
+        figures = {key: span(runs.ratios(name, label), digits, scale) for key, label in labels.items()}
+        return figures | {"runs": counted(runs, name)}
+    return compute
+
+
+def robust_share(runs, _):
+    names = [f"stats/robust/8x{n}/obs" for n in (10000, 100000, 1000000)]
+    shares = [ratio for name in names for ratio in runs.ratios(name, "start only")]
+    return {"share": span(shares, 0, 100), "runs": counted(runs, names[0])}
+
+
+def slower_accuracies(runs, _):
+    """Double Div and Inv in LA and EP, over HA."""
+    figures = {}
+    for function in ("Div", "Inv"):
+        lines = runs.lines[f"vm/d{function}"]
+        for accuracy in ("LA", "EP"):
+            ratios = [line["ours"][accuracy] / line["ours"]["HA"] for line in lines]
+            figures[f"{function.lower()}_{accuracy.lower()}"] = span(ratios, 1)
+        figures[f"{function.lower()}_ns"] = {a: span([line["ours"][a] for line in lines])
+                                             for a in ("LA", "HA")}
+    return figures | {"la_ns": figures["div_ns"]["LA"], "ha_ns": figures["div_ns"]["HA"],
+                      "runs": counted(runs, "vm/dDiv")}
+
+
+def gaussian_methods(runs, _):
+    method = "rng/dist/Gaussian/{}"
+    names = [method.format(m) for m in ("Box-Muller", "Box-Muller pairs", "inverse")]
+    per_run = list(runs.each_run(*names))
+    ratio = {key: span([lines[name]["ours"]["double"] / lines[names[2]]["ours"]["double"]
+                        for lines in per_run], 1) for key, name in zip(("single", "pairs"), names)}
+    return ratio | {"runs": recorded(len(per_run))}
+
+
+FIGURES = {
+    "quantiles": Figure(
+        "docs/statistics.md",
+        "On 10⁶ doubles, asking for `ORDER_STATS` took {one} times the time of the selections "
+        "alone for one order, {three} for three and {fifteen} for fifteen, in {runs} of the "
+        "benchmarks `stats/quantiles/`.",
+        lambda runs, _: {
+            key: span(runs.ratios(f"stats/quantiles/{orders}", "with ORDER_STATS"))
+            for key, orders in (("one", "1 order"), ("three", "3 orders"), ("fifteen", "15 orders"))
+        } | {"runs": counted(runs, "stats/quantiles/1 order")}),
+    "groups": Figure(
+        "docs/statistics.md",
+        "on 10⁵ observations of 4 variables, 20 groups took {twenty} times as long as 2, and 200 "
+        "groups {hundreds} times, in {runs} of the benchmark `stats/pooled, groups`.",
+        ratio_figures("stats/pooled, groups", {"twenty": "20 groups", "hundreds": "200 groups"})),
+    "robust": Figure(
+        "docs/statistics.md",
+        "For 8 variables, on one thread, the start took {share} % of the time at 10⁴, 10⁵ and 10⁶ "
+        "observations, in {runs} of the benchmarks `stats/robust/`.",
+        robust_share),
+    "integrals": Figure(
+        "docs/fitting.md",
+        "on 4,096 points, a pair some 256 pieces apart cost {near} times as much as one within a "
+        "piece, and 2,048 apart {far} times, in {runs} of the benchmark `fit/integrate, no hint`.",
+        ratio_figures("fit/integrate, no hint", {"near": "256 pieces", "far": "2048 pieces"}, 0)),
+    "negbinomial": Figure(
+        "docs/random.md",
+        "for a = 1, means of 99 and 999 failures took {near} and {far} times as long as a mean of "
+        "9, in {runs} of the benchmark `rng/dist/Negbinomial/1`.",
+        ratio_figures("rng/dist/Negbinomial/1", {"near": "mean 99", "far": "mean 999"}, 0)),
+    "accuracies": Figure(
+        "docs/vector.md",
+        "On 4096 elements double Div took {div_la} times as long in LA as in HA ({la_ns} ns an "
+        "element, against {ha_ns}) and {div_ep} times in EP, and double Inv {inv_la} and {inv_ep} "
+        "times, in {runs} of the benchmarks `vm/dDiv` and `vm/dInv`.",
+        slower_accuracies),
+    "gaussian": Figure(
+        "docs/random.md",
+        "on 4096 doubles at a time from MT19937, Box–Muller, the default, took {single} times as "
+        "long as inversion, and Box–Muller by pairs {pairs} times, in {runs} of the benchmarks "
+        "`rng/dist/Gaussian/`.",
+        gaussian_methods),
+    "growth": Figure(
+        "docs/fitting.md",
+        "Without a hint, interpolating a natural cubic at random sites cost {near} times as much a "
+        "site on 4,096 points as on 64, {middle} times on 16,384, and {far} times on 65,536, whose "
+        "coefficients alone take 2 MB, in {runs} of the benchmark `fit/interpolate, no hint`, in "
+        "`bench/fit_growth.cpp`.",
+        ratio_figures("fit/interpolate, no hint",
+                      {"near": "4096 points", "middle": "16384 points", "far": "65536 points"})),
+    "error modes": Figure(
+        "docs/vector.md",
+        "for Ln of zeros, {ratio} times, in {runs} of the benchmark `frame/every element in error`.",
+        ratio_figures("frame/every element in error", {"ratio": "ARQ_ERRMODE_DEFAULT"})),
+}

@@ -1,0 +1,96 @@
+"""The recorded runs behind the speed figures of the pages, one file a run in tools/reports/records.
+
+Each record holds the command that made it, when, of which commit, on what machine, on which
+processors and how many threads, what the peers were (SLEEF's forms, numpy's dispatch as numpy
+reports it), and what the run measured. The pages' figures are ranges over the records of each kind:
+after a change that moves a figure, delete the records that it outdates and run again.
+"""
+
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+FOLDER = Path(__file__).resolve().parent / "records"
+# The instruction sets that decide which forms of a peer this machine runs, by their names.
+FLAGS = {"sse4_1": "SSE4.1", "avx2": "AVX2", "fma": "FMA", "avx512f": "AVX-512F"}
+
+
+def machine():
+    """The processor's name, without marks and the words that say nothing, and its flags of FLAGS."""
+    cpuinfo = open("/proc/cpuinfo").read()
+    flags = re.search(r"^flags\s*: (.*)$", cpuinfo, re.M)[1].split()
+    name = re.search(r"model name\s*: (.*)", cpuinfo)[1]
+    name = re.sub(r"\((R|TM)\)| Processor| CPU| @.*|\s+\d+-Core.*", "", name).strip()
+    return {"processor": name, "flags": [flag for flag in FLAGS if flag in flags],
+            "processors": os.cpu_count()}
+
+
+def described(machine):
+    """"Intel Xeon with SSE4.1, AVX2, FMA and AVX-512F"."""
+    names = [FLAGS[flag] for flag in machine["flags"]]
+    sets = ", ".join(names[:-1]) + " and " + names[-1] if len(names) > 1 else "".join(names)
+    return f"{machine['processor']} with {sets}" if sets else machine["processor"]
+
+
+def held_to():
+    """The processors that the run was held to, as taskset gives them, or None for all."""
+    mine = sorted(os.sched_getaffinity(0))
+    return None if len(mine) == os.cpu_count() else ",".join(map(str, mine))
+
+
+def command_line(command, settings):
+    """The command as run: its settings of the environment, then taskset, where it was held."""
+    held = held_to()
+    assignments = "".join(f"{name}={shlex.quote(value)} " for name, value in settings.items())
+    return assignments + (f"taskset -c {held} {command}" if held else command)
+
+
+def commit():
+    """The commit that the run timed, marked where the tree held changes of its own."""
+    def git(*words):
+        return subprocess.run(["git", "-C", str(FOLDER.parents[2]), *words], capture_output=True,
+                              text=True).stdout.strip()
+    changed = git("status", "--porcelain", "--untracked-files=no", "--", "src")
+    return git("rev-parse", "--short=8", "HEAD") + (" with changes to src/" if changed else "")
+
+
+def write(kind, command, measured, settings={}):
+    """Writes a new record of this kind, of a command run with these settings of the environment,
+    and returns its path."""
+    stamp = time.strftime("%Y%m%dT%H%M%S", time.gmtime())
+    record = {"kind": kind, "command": command_line(command, settings), "date": stamp,
+              "commit": commit(), "machine": machine(),
+              "processors": held_to(), **measured}
+    FOLDER.mkdir(exist_ok=True)
+    path = FOLDER / f"{kind}-{stamp}.json"
+    path.write_text(dumped(record))
+    print(f"recorded {path.relative_to(FOLDER.parents[2])}", file=sys.stderr)
+    return path
+
+
+def dumped(record):
+    """The record's JSON, a line for each key, and for each item of a long list."""
+    def text(value):
+        return json.dumps(value, ensure_ascii=False)
+    lines = []
+    for key, value in record.items():
+        if isinstance(value, list) and len(value) > 2:
+            items = ",\n  ".join(text(item) for item in value)
+            lines.append(f" {text(key)}: [\n  {items}\n ]")
+        else:
+            lines.append(f" {text(key)}: {text(value)}")
+    return "{\n" + ",\n".join(lines) + "\n}\n"
+
+
+def load(kind):
+    """The records of this kind, oldest first."""
+    return [json.loads(path.read_text()) for path in sorted(FOLDER.glob(f"{kind}-*.json"))]
+
+
+def quoted(words):
+    return " ".join(shlex.quote(word) for word in words)
