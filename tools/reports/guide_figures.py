@@ -1,8 +1,7 @@
 """The speed figures of the guides, each computed from the records.
 
 A guide's figure is a sentence of the guide, a template whose figures are named in braces, and what
-computes them from the runs of zeb_bench (bench_runs.BenchRuns) and the records of the comparison with
-numpy.
+computes them from the runs of zeb_bench (bench_runs.BenchRuns).
 """
 
 from dataclasses import dataclass
@@ -15,10 +14,7 @@ from figures import recorded, span
 class Figure:
     page: str
     template: str
-    compute: Callable
-
-    def __call__(self, runs, numpy_records):
-        return self.compute(runs, numpy_records)
+    compute: Callable  # the figures from the runs of zeb_bench, by their names in the template
 
 
 def counted(runs, name):
@@ -28,33 +24,33 @@ def counted(runs, name):
 
 def ratio_figures(name, labels, digits=1, scale=1):
     """The ratio of each baseline of a line to ours, as `labels` names them, and the runs."""
-    def compute(runs, _):
+    def compute(runs):
         figures = {key: span(runs.ratios(name, label), digits, scale) for key, label in labels.items()}
         return figures | {"runs": counted(runs, name)}
     return compute
 
 
-def robust_share(runs, _):
+def robust_share(runs):
     names = [f"stats/robust/8x{n}/obs" for n in (10000, 100000, 1000000)]
     shares = [ratio for name in names for ratio in runs.ratios(name, "start only")]
     return {"share": span(shares, 0, 100), "runs": counted(runs, names[0])}
 
 
-def slower_accuracies(runs, _):
-    """Double Div and Inv in LA and EP, over HA."""
+def slower_accuracies(runs):
+    """Double Div and Inv in LA and EP, over HA, and Div's times in LA and HA."""
     figures = {}
     for function in ("Div", "Inv"):
         lines = runs.lines[f"vm/d{function}"]
         for accuracy in ("LA", "EP"):
             ratios = [line["ours"][accuracy] / line["ours"]["HA"] for line in lines]
             figures[f"{function.lower()}_{accuracy.lower()}"] = span(ratios, 1)
-        figures[f"{function.lower()}_ns"] = {a: span([line["ours"][a] for line in lines])
-                                             for a in ("LA", "HA")}
-    return figures | {"la_ns": figures["div_ns"]["LA"], "ha_ns": figures["div_ns"]["HA"],
-                      "runs": counted(runs, "vm/dDiv")}
+    division = runs.lines["vm/dDiv"]
+    for accuracy in ("LA", "HA"):
+        figures[f"{accuracy.lower()}_ns"] = span([line["ours"][accuracy] for line in division])
+    return figures | {"runs": counted(runs, "vm/dDiv")}
 
 
-def gaussian_methods(runs, _):
+def gaussian_methods(runs):
     method = "rng/dist/Gaussian/{}"
     names = [method.format(m) for m in ("Box-Muller", "Box-Muller pairs", "inverse")]
     per_run = list(runs.each_run(*names))
@@ -69,7 +65,7 @@ FIGURES = {
         "On 10⁶ doubles, asking for `ORDER_STATS` took {one} times the time of the selections "
         "alone for one order, {three} for three and {fifteen} for fifteen, in {runs} of the "
         "benchmarks `stats/quantiles/`.",
-        lambda runs, _: {
+        lambda runs: {
             key: span(runs.ratios(f"stats/quantiles/{orders}", "with ORDER_STATS"))
             for key, orders in (("one", "1 order"), ("three", "3 orders"), ("fifteen", "15 orders"))
         } | {"runs": counted(runs, "stats/quantiles/1 order")}),
@@ -80,8 +76,8 @@ FIGURES = {
         ratio_figures("stats/pooled, groups", {"twenty": "20 groups", "hundreds": "200 groups"})),
     "robust": Figure(
         "docs/statistics.md",
-        "For 8 variables, on one thread, the start took {share} % of the time at 10⁴, 10⁵ and 10⁶ "
-        "observations, in {runs} of the benchmarks `stats/robust/`.",
+        "For 8 variables the start took {share} % of the time at 10⁴, 10⁵ and 10⁶ observations, "
+        "in {runs} of the benchmarks `stats/robust/`.",
         robust_share),
     "integrals": Figure(
         "docs/fitting.md",

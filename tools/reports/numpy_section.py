@@ -27,8 +27,7 @@ class NumpyRuns:
         self.cases = {}
         for record in records:
             for case in record["cases"]:
-                ours = {(label, threads): time for label, threads, time in case["ours"]}
-                self.cases.setdefault(case["name"], []).append((case, ours))
+                self.cases.setdefault(case["name"], []).append((case, our_times(case)))
 
     def __contains__(self, name):
         return name in self.cases
@@ -39,7 +38,7 @@ class NumpyRuns:
 
     def faster(self, name, label="HA", threads=1):
         """How many times faster we are, in each run."""
-        return [case["theirs"] / ours[label, threads] for case, ours in self.cases[name]]
+        return [faster(case, label, threads) for case, _ in self.cases[name]]
 
     def their_share(self, name, label="HA"):
         """Our time over theirs, in each run."""
@@ -65,12 +64,26 @@ def widest(record):
 
 def vector_summary(runs, label="HA", size="1e+05"):
     """The geometric mean of the summary's functions in each precision, how many times faster, in
-    each run."""
+    each run that timed them all."""
     means = {}
     for letter in "sd":
-        per_run = zip(*(runs.faster(f"{letter}{name} {size}", label) for name in SUMMARY))
-        means[letter] = [geometric_mean(ratios) for ratios in per_run]
+        names = [f"{letter}{name} {size}" for name in SUMMARY]
+        means[letter] = []
+        for record in runs.records:
+            cases = {case["name"]: case for case in record["cases"]}
+            if all(name in cases for name in names):
+                means[letter].append(geometric_mean(faster(cases[name], label) for name in names))
     return means
+
+
+def our_times(case):
+    """Our times in a case of one run, by accuracy or label and threads."""
+    return {(label, threads): time for label, threads, time in case["ours"]}
+
+
+def faster(case, label="HA", threads=1):
+    """How many times faster we are in a case of one run."""
+    return case["theirs"] / our_times(case)[label, threads]
 
 
 def cell(nanoseconds):
@@ -78,7 +91,8 @@ def cell(nanoseconds):
 
 
 def vector_table(runs, held):
-    held_column = " | numpy AVX2 ns | times faster: HA |" if held.cases else " |"
+    held_column = f" | numpy {widest(held.records[0])} ns | times faster: HA |" if held.cases \
+        else " |"
     rows = ["| | elements | numpy ns | HA ns | LA ns | EP ns | times faster: HA | LA | EP" +
             held_column, "|---|---|---|---|---|---|---|---|---|" + ("---|---|" if held.cases else "")]
     for name in runs.names("vm"):

@@ -144,12 +144,12 @@ def readme(text, runs, numpy_records, machine):
     return head + "\n## Measured\n\n" + written.strip("\n") + "\n" + ("\n## " + tail if tail else "")
 
 
-def guides(pages, runs, numpy_records):
+def guides(pages, runs):
     """Puts each guide's figures in its sentence; returns what could not be placed."""
     missing = []
     for name, figure in FIGURES.items():
         try:
-            values = figure(runs, numpy_records)
+            values = figure.compute(runs)
         except (KeyError, IndexError, ValueError) as error:
             missing.append(f"{figure.page}: the records give no {name} figures ({error!r})")
             continue
@@ -173,7 +173,7 @@ def written_pages():
     pages["README.md"] = readme((ROOT / "README.md").read_text(), runs, numpy_records, machine)
     for guide in {figure.page for figure in FIGURES.values()}:
         pages[guide] = (ROOT / guide).read_text()
-    missing = guides(pages, runs, numpy_records)
+    missing = guides(pages, runs)
     machines = {record["machine"]["processor"] for record in runs.records + numpy_records}
     if len(machines) > 1:
         missing.append(f"the records come from {listed(sorted(machines))}: keep those of one machine")

@@ -111,9 +111,9 @@ def measured_section(runs, numpy_runs, machine, accuracy):
     frame = inverses(runs.ratios("frame/polynomial", "bare loop"))
     busy = span([record["busy"] for record in main.records if "busy" in record])
     growth = span(numpy_section.growth(main, "natural construction {}"), 1)
-    intro = (f"Errors from the sweeps of [accuracy.md](docs/accuracy.md); speeds on an "
-             f"{records.described(machine)}, each the range over the recorded runs that "
-             "[performance.md](docs/performance.md) names:")
+    intro = (f"Errors from the sweeps of [accuracy.md](docs/accuracy.md); speeds on one thread of an "
+             f"{records.described(machine)}, {records.held(runs.records + main.records)}, each "
+             "the range over the recorded runs that [performance.md](docs/performance.md) names:")
     return "\n\n".join([
         textwrap.fill(intro, 100), accuracy, *peers_table(runs, numpy_runs),
         bullet(f"""A call of double Exp on one element costs {span(one, 1)} calls of the C library's

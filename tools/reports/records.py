@@ -43,6 +43,16 @@ def held_to():
     return None if len(mine) == os.cpu_count() else ",".join(map(str, mine))
 
 
+def held(runs):
+    """"held by taskset to 2 of its 15 processors", or how else the runs were held."""
+    counts = sorted({len(run["processors"].split(",")) if run["processors"] else
+                     run["machine"]["processors"] for run in runs})
+    every = runs[-1]["machine"]["processors"]
+    if counts == [every]:
+        return f"free to run on any of its {every} processors"
+    return f"held by `taskset` to {' or '.join(map(str, counts))} of its {every} processors"
+
+
 def command_line(command, settings):
     """The command as run: its settings of the environment, then taskset, where it was held."""
     held = held_to()
