@@ -43,7 +43,8 @@ class BenchRuns:
                                                for line in r["lines"])]
 
     def against_sleef(self, form):
-        """For each run, the ratios of the transcendental functions and roots beside a form."""
+        """For each run that timed them all, the ratios of the transcendental functions and roots
+        beside a form."""
         per_run = []
         for record in self.records_of("vm"):
             lines = {line["name"].split("/", 1)[1]: line for line in record["lines"]
@@ -52,7 +53,8 @@ class BenchRuns:
                       if form in line["baselines"] and not BASICS.match(name)}
             if ratios:
                 per_run.append(ratios)
-        return per_run
+        widest = max(map(len, per_run), default=0)
+        return [ratios for ratios in per_run if len(ratios) == widest]
 
 
 def sleef_means(runs):
