@@ -5,11 +5,7 @@
 namespace zeb::bench {
 namespace {
 
-#define ZEB_AVX2_LOOPS(name, accuracy)                          \
-  {key_of(Sleef_##name##d2##accuracy##sse2),                    \
-   on_arrays<f64x4, double, Sleef_##name##d4##accuracy##avx2>}, \
-      {key_of(Sleef_##name##f4##accuracy##sse2),                \
-       on_arrays<f32x8, float, Sleef_##name##f8##accuracy##avx2>},
+#define ZEB_AVX2_LOOPS(name, accuracy) ZEB_WIDE_LOOPS(name, accuracy, 4, 8, avx2)
 
 const KeyedLoop kLoops[] = {ZEB_SLEEF_FUNCTIONS(ZEB_AVX2_LOOPS)};
 

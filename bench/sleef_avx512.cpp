@@ -4,11 +4,7 @@
 namespace zeb::bench {
 namespace {
 
-#define ZEB_AVX512_LOOPS(name, accuracy)                           \
-  {key_of(Sleef_##name##d2##accuracy##sse2),                       \
-   on_arrays<f64x8, double, Sleef_##name##d8##accuracy##avx512f>}, \
-      {key_of(Sleef_##name##f4##accuracy##sse2),                   \
-       on_arrays<f32x16, float, Sleef_##name##f16##accuracy##avx512f>},
+#define ZEB_AVX512_LOOPS(name, accuracy) ZEB_WIDE_LOOPS(name, accuracy, 8, 16, avx512f)
 
 const KeyedLoop kLoops[] = {ZEB_SLEEF_FUNCTIONS(ZEB_AVX512_LOOPS)};
 

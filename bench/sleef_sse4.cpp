@@ -4,11 +4,7 @@
 namespace zeb::bench {
 namespace {
 
-#define ZEB_SSE4_LOOPS(name, accuracy)                          \
-  {key_of(Sleef_##name##d2##accuracy##sse2),                    \
-   on_arrays<f64x2, double, Sleef_##name##d2##accuracy##sse4>}, \
-      {key_of(Sleef_##name##f4##accuracy##sse2),                \
-       on_arrays<f32x4, float, Sleef_##name##f4##accuracy##sse4>},
+#define ZEB_SSE4_LOOPS(name, accuracy) ZEB_WIDE_LOOPS(name, accuracy, 2, 4, sse4)
 
 const KeyedLoop kLoops[] = {ZEB_SLEEF_FUNCTIONS(ZEB_SSE4_LOOPS)};
 

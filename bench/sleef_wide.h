@@ -11,21 +11,20 @@
 namespace zeb::bench {
 namespace {
 
-using f64x2 = double __attribute__((vector_size(16)));
-using f32x4 = float __attribute__((vector_size(16)));
-using f64x4 = double __attribute__((vector_size(32)));
-using f32x8 = float __attribute__((vector_size(32)));
-using f64x8 = double __attribute__((vector_size(64)));
-using f32x16 = float __attribute__((vector_size(64)));
+// A register of kLanes elements, as SLEEF's forms take them.
+template <class Element, int kLanes>
+struct Register {
+  typedef Element type __attribute__((vector_size(kLanes * sizeof(Element))));
+};
 
-template <class Register, class Element, auto f>
+template <class Element, int kLanes, auto f>
 void on_arrays(int n, const void* a, const void* b, void* r) {
-  constexpr int kLanes = sizeof(Register) / sizeof(Element);
+  using Lanes = typename Register<Element, kLanes>::type;
   const auto* x = static_cast<const Element*>(a);
   const auto* y = static_cast<const Element*>(b);
   auto* out = static_cast<char*>(r);
   for (int i = 0; i < n; i += kLanes) {
-    Register u, v;
+    Lanes u, v;
     std::memcpy(&u, x + i, sizeof u);
     const auto result = [&] {
       if constexpr (requires { f(u); }) {
@@ -57,6 +56,14 @@ SleefLoop find(const KeyedLoop (&loops)[kCount], SleefKey sse2) {
   }
   return nullptr;
 }
+
+// The loops of one wider form of a function, in double and in float, keyed by its SSE2 forms: the
+// form's names end in `suffix` and take `doubles` and `floats` elements a register.
+#define ZEB_WIDE_LOOPS(name, accuracy, doubles, floats, suffix)             \
+  {key_of(Sleef_##name##d2##accuracy##sse2),                                \
+   on_arrays<double, doubles, Sleef_##name##d##doubles##accuracy##suffix>}, \
+      {key_of(Sleef_##name##f4##accuracy##sse2),                            \
+       on_arrays<float, floats, Sleef_##name##f##floats##accuracy##suffix>},
 
 }  // namespace
 }  // namespace zeb::bench
