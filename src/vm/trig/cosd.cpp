@@ -35,10 +35,9 @@ f32x4 cosd_in_double(f32x4, f32x4 x) {
 
 // With a = 180 n + r, cos a = (-1)^n·sin(90 - |r|).
 f64x2 cosd_by_polynomial(f64x2 a, f64x2) {
-  constexpr double kPeakWidth = 0x1.ca5dc1a63c1f7p-21;  // 8.5e-7
   const auto [n, parity] = nearest_multiple(a, kDegrees<double>.inverse_half_turn);
   const f64x2 distance = abs(a - n * 180);
-  return sine_of_degrees(flip(90 - distance, parity), less_equal(distance, kPeakWidth));
+  return sine_of_degrees(flip(90 - distance, parity), less_equal(distance, kCosdPeakWidth));
 }
 
 f64x2 cosd_by_nodes(f64x2 a, f64x2) {
@@ -52,7 +51,7 @@ using FloatHA = WithBlocks<FloatCosd<cosd_in_double>, 16>;
 using FloatEP = WithBlocks<FloatCosd<clamped_cosd>, 32>;
 
 template <auto kMethod>
-using DoubleCosd = BoundedKernel<kMethod, 0x1p52, zeb_arq_kernel_dCosd_HA_Special>;
+using DoubleCosd = BoundedKernel<kMethod, kDoubleCosdLimit, zeb_arq_kernel_dCosd_HA_Special>;
 using DoubleLA = WithBlocks<DoubleCosd<cosd_by_polynomial>, 16>;
 using DoubleHA = WithBlocks<ShrinkingKernel<cosd_by_nodes, kDegreeLimit<double>,
                                             fold_exponent<f64x2>, zeb_arq_kernel_dCosd_HA_Special>,

@@ -30,7 +30,7 @@ f64x2 cospi_by_nodes(f64x2 a, f64x2) {
 }
 
 template <auto kMethod>
-using FloatCospi = HalfTurnKernel<kMethod, 0x1p22f>;
+using FloatCospi = HalfTurnKernel<kMethod, kHalfTurnPolynomialLimit<float>>;
 using FloatLA = WithBlocks<FloatCospi<exact_cos<kHalfTurns<float>, kFloatExactSineLA>>, 32>;
 using FloatHA =
     WithBlocks<FloatCospi<exact_cos_in_double<kHalfTurns<float>, kHalfTurns<double>>>, 16>;

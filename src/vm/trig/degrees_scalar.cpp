@@ -12,6 +12,8 @@ constexpr float QuadrantSign[] = {1, -1};
 
 // Below this the sine is linear and the cosine 1.
 constexpr double kTiny = 0x1p-64;
+// From here on every double is a whole number of degrees, whose sine a table holds.
+constexpr double kWholeFrom = 0x1p52;
 
 // Fits on |r| <= 45 degrees, lowest degree first: sin r = r·S(r²), cos r = 1 + r²·C(r²).
 constexpr Float80 kSine[] = {0x1.1df46a2529d3915cp-6L,   -0x1.dbb820d942f78732p-21L,
@@ -46,7 +48,7 @@ W sine_in_quadrant(u32 quadrant, W r) {
   return s[0] * (r * sign) + (r * sign) * rest;
 }
 
-// sin(a + 90·right_angles) for 0 <= a < 2^52.
+// sin(a + 90·right_angles) for 0 <= a < kWholeFrom.
 template <class W>
 double sine_of_moderate(double a, u32 right_angles) {
   constexpr W kWideShifter = 3 * W{u64{1} << (std::numeric_limits<W>::digits - 2)};
@@ -54,14 +56,14 @@ double sine_of_moderate(double a, u32 right_angles) {
   return sine_in_quadrant<W>(static_cast<i64>(n) + right_angles, a - 90 * n);
 }
 
-// a modulo 360, for a >= 2^52. From 2^3 on, the powers of two repeat with period 12.
+// a modulo 360, for a >= kWholeFrom. From 2^3 on, the powers of two repeat with period 12.
 u32 whole_degrees(double a) {
-  const int scale = exponent_field(a) - exponent_field(0x1p52);
+  const int scale = exponent_field(a) - exponent_field(kWholeFrom);
   const u64 significand = (bits(a) & Ieee<double>::kFractionMask) | Ieee<double>::kHiddenBit;
   return (significand % 360 << (scale < 3 ? scale : 3 + (scale - 3) % 12)) % 360;
 }
 
-// sin(a + 90·right_angles) for a >= 2^52.
+// sin(a + 90·right_angles) for a >= kWholeFrom.
 double sine_of_whole(double a, u32 right_angles) {
   const u32 degrees = whole_degrees(a), quadrant = degrees / 90 + right_angles;
   if (degrees % 90 == 0 && quadrant % 2 == 0) return 0;
@@ -75,7 +77,7 @@ double sine_in_extended(double a, u32 right_angles) {
 
 template <auto kModerate>
 double shifted_sine(double a, u32 right_angles) {
-  return a < 0x1p52 ? kModerate(a, right_angles) : sine_of_whole(a, right_angles);
+  return a < kWholeFrom ? kModerate(a, right_angles) : sine_of_whole(a, right_angles);
 }
 
 template <auto kModerate, class T>

@@ -8,6 +8,11 @@ namespace zeb::vm {
 
 // The largest float that the vector paths take.
 inline constexpr float kFloatDegreeLimit = 0x1p24f + 90;
+// The largest doubles that the polynomials of Sind and Cosd take in LA and EP.
+inline constexpr double kDoubleSindLimit = 0x1p26, kDoubleCosdLimit = 0x1p52;
+// From here on the scalar routine of double Sind takes whole turns off with a shifter that grows
+// with the binade of the argument.
+inline constexpr double kSindGrowingShifterFrom = 0x1p44;
 
 ArqStatus zeb_arq_kernel_sSind_HA_Special(float x, float& result);
 ArqStatus zeb_arq_kernel_sCosd_HA_Special(float x, float& result);

@@ -62,11 +62,14 @@ V fold_exponent(V a) {
   return from_bits(bits(a) - (12 * dozens << kShift));
 }
 
+// From here on every number is a whole number of full turns, and without_whole_turns gives 0.
+template <class V>
+inline constexpr Scalar<V> kOnlyWholeTurnsFrom = by_precision<V>(0x1p31f, 0x1p59);
+
 // x half turns less a multiple of 512 (float) or 256 (double); the result may have either sign.
-// From the bound on every number is such a multiple.
 template <RealVector V>
 V without_whole_turns(V x) {
-  constexpr Scalar<V> kBound = by_precision<V>(0x1p31f, 0x1p59);
+  constexpr Scalar<V> kBound = kOnlyWholeTurnsFrom<V>;
   const V shifter = where(less(abs(x), kBound), splat<V>(3 * kBound));
   return x - ((x + shifter) - shifter);
 }

@@ -74,6 +74,11 @@ f32x4 exact_cos_in_double(f32x4 a, f32x4) {
 
 // The sine of |r| <= 90 degrees by a fit of degree 17 in r itself, for double LA. It misses 1 at
 // 90, so the lanes `at_peak` take the leading bit of r·π/180 and nothing else.
+//
+// Sind's lanes are at the peak where |r| is above kSindPeakFrom, and Cosd's where the argument lies
+// within kCosdPeakWidth of a multiple of 180 degrees.
+inline constexpr double kSindPeakFrom = 0x1.67ffffc6b447cp+6;    // 90 - 8.5e-7
+inline constexpr double kCosdPeakWidth = 0x1.ca5dc1a63c1f7p-21;  // 8.5e-7
 inline f64x2 sine_of_degrees(f64x2 r, i64x2 at_peak) {
   const f64x2 z = where(~at_peak, r * r);
   const f64x2 p = horner(z, 0x1.418b2e061313fp-148, -0x1.1ad015de54da1p-128, 0x1.74138adfb4176p-109,

@@ -25,6 +25,13 @@ ArqStatus half_turn_special(T x, T& result) {
   return ARQ_OK;
 }
 
+// The polynomials of Sinpi, and of float Cospi, take |x| up to here, where nearest_multiple still
+// rounds it to a whole number of half turns; Tanpi's fractions take it up to the second.
+template <class T>
+inline constexpr T kHalfTurnPolynomialLimit = by_precision<T>(0x1p22f, 0x1p51);
+template <class T>
+inline constexpr T kTanpiFractionLimit = by_precision<T>(0x1p20f, 0x1p49);
+
 template <auto kMethod, auto kLimit, auto kTiny = 0, class T = Scalar<decltype(kLimit)>>
 using HalfTurnKernel =
     ShrinkingKernel<kMethod, kLimit, without_whole_turns<Vec<T>>, half_turn_special<T>, kTiny>;

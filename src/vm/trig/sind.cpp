@@ -19,9 +19,8 @@ namespace {
 constexpr OddPolynomial kFloatSindEP{std::array{0x1.f0634ap-8f, -0x1.53e4p-3f}};
 
 f64x2 sind_by_polynomial(f64x2 a, f64x2 x) {
-  constexpr double kPeakStart = 0x1.67ffffc6b447cp+6;  // 90 - 8.5e-7
   const f64x2 r = remainder_for_sine(a, kDegrees<double>);
-  return xor_sign(sine_of_degrees(r, greater(abs(r), kPeakStart)), x);
+  return xor_sign(sine_of_degrees(r, greater(abs(r), kSindPeakFrom)), x);
 }
 
 f64x2 sind_by_nodes(f64x2 a, f64x2 x) {
@@ -35,7 +34,7 @@ using FloatHA = WithBlocks<FloatSind<exact_sin_in_double<kDegrees<float>, kDegre
 using FloatEP = WithBlocks<FloatSind<exact_sin<kDegrees<float>, kFloatSindEP>>, 32>;
 
 template <auto kMethod>
-using DoubleSind = BoundedKernel<kMethod, 0x1p26, zeb_arq_kernel_dSind_HA_Special>;
+using DoubleSind = BoundedKernel<kMethod, kDoubleSindLimit, zeb_arq_kernel_dSind_HA_Special>;
 using DoubleLA = WithBlocks<DoubleSind<sind_by_polynomial>, 16>;
 using DoubleHA =
     WithBlocks<ShrinkingKernel<sind_by_nodes, kDegreeLimit<double>, fold_exponent<f64x2>,

@@ -38,7 +38,8 @@ double subtract_turns(double a, double shifter) {
 double within_two_turns(double a) {
   if (a >= kDegreeLimit<double>) a = fold_exponent(splat<f64x2>(a))[0];
   const double binade = keep_bits(a, Ieee<double>::kExponentMask);
-  return subtract_turns(subtract_turns(a, std::max(0x1p52, 0x1p9 * binade)), 0x1p53);
+  const double shifter = binade < kSindGrowingShifterFrom ? 0x1p52 : 0x1p9 * binade;
+  return subtract_turns(subtract_turns(a, shifter), 0x1p53);
 }
 
 // For 0 <= node <= 45 and |r| <= 1.

@@ -19,20 +19,21 @@ f64x2 sinpi_by_nodes(f64x2 a, f64x2 x) {
 }
 
 template <auto kMethod>
-using FloatSinpi = HalfTurnKernel<kMethod, 0x1p22f>;
+using FloatSinpi = HalfTurnKernel<kMethod, kHalfTurnPolynomialLimit<float>>;
 using FloatLA = WithBlocks<FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineLA>>, 32>;
 using FloatHA =
     WithBlocks<FloatSinpi<exact_sin_in_double<kHalfTurns<float>, kHalfTurns<double>>>, 32>;
 using FloatEP = WithBlocks<FloatSinpi<exact_sin<kHalfTurns<float>, kFloatExactSineEP>>, 8>;
 
-using DoubleLA =
-    WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleSineLA>, 0x1p51>, 16>;
+template <const auto& kFit>
+using DoubleByPolynomial = WithBlocks<
+    HalfTurnKernel<exact_sin<kHalfTurns<double>, kFit>, kHalfTurnPolynomialLimit<double>>, 16>;
+using DoubleLA = DoubleByPolynomial<kDoubleSineLA>;
 // Two registers of the table's path at a time, each with its branch for large arguments, overlap
 // better than four.
 using DoubleHA = WithRegistersAtOnce<
     WithBlocks<HalfTurnKernel<sinpi_by_nodes, kHalfTurnLimit, kTinyHalfTurns<double>>, 8>, 2>;
-using DoubleEP =
-    WithBlocks<HalfTurnKernel<exact_sin<kHalfTurns<double>, kDoubleExactSineEP>, 0x1p51>, 16>;
+using DoubleEP = DoubleByPolynomial<kDoubleExactSineEP>;
 
 }  // namespace
 

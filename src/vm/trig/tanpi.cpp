@@ -74,15 +74,15 @@ struct TanpiHA : Kernel<T> {
 // times in the loop. The float ones would too, yet four is the faster count for them.
 using DoubleHA = WithRegistersAtOnce<TanpiHA<double>, 2>;
 
-using FloatLA =
-    WithBlocks<HalfTurnKernel<tanpi_by_fraction<float_la_fraction, f32x4>, 0x1p20f>, 16>;
-using FloatEP =
-    WithBlocks<HalfTurnKernel<tanpi_by_fraction<float_ep_fraction, f32x4>, 0x1p20f>, 16>;
+template <auto kFraction, class V, int kBlock, class T = Scalar<V>>
+using ByFraction =
+    WithBlocks<HalfTurnKernel<tanpi_by_fraction<kFraction, V>, kTanpiFractionLimit<T>>, kBlock>;
 
-using DoubleLA =
-    WithBlocks<HalfTurnKernel<tanpi_by_fraction<double_la_fraction, f64x2>, 0x1p49>, 8>;
-using DoubleEP =
-    WithBlocks<HalfTurnKernel<tanpi_by_fraction<double_ep_fraction, f64x2>, 0x1p49>, 8>;
+using FloatLA = ByFraction<float_la_fraction, f32x4, 16>;
+using FloatEP = ByFraction<float_ep_fraction, f32x4, 16>;
+
+using DoubleLA = ByFraction<double_la_fraction, f64x2, 8>;
+using DoubleEP = ByFraction<double_ep_fraction, f64x2, 8>;
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "simd/environment.h"
 #include "support/vm_errors.h"
 #include "vm/trig/degrees_scalar.h"
+#include "vm/trig/exact_sine.h"
+#include "vm/trig/half_turn_kernel.h"
 
 namespace zeb::test {
 namespace {
@@ -118,11 +120,11 @@ int scalar_cosd_row(double x) {
   return degrees + (quadrant % 2 ? 0 : 90);
 }
 
-// A multiple of 256 taken off (by Sinpi and Cospi only beyond 2^43), and the nearest multiple of
-// 1/256 in the shifted sum's low bits.
+// A multiple of 256 taken off (by Sinpi and Cospi only beyond their limit), and the nearest
+// multiple of 1/256 in the shifted sum's low bits.
 int half_turn_row(double x) {
   double a = std::abs(x);
-  if (a > 0x1p43) a -= (a + 0x1.8p60) - 0x1.8p60;
+  if (a > vm::kHalfTurnLimit) a -= (a + 0x1.8p60) - 0x1.8p60;
   return std::bit_cast<u64>(a + 0x1.8p44) & 511;
 }
 
@@ -218,7 +220,7 @@ std::vector<Region> periods_up_to(double most) { return between(1, most); }
 // degrees, the one nearest |x| mod 360; Tand, in every accuracy, one of 256 at steps of 180/256
 // nearest x mod 180. From 2^52 the neighbours of an argument lie farther apart than a row. Sind's
 // are cut in both of its accuracy rows, since the second judges the arguments above 2^26.
-const SweepCut kSindRows = rows_of_period(kHADegrees, periods_up_to(0x1p26));
+const SweepCut kSindRows = rows_of_period(kHADegrees, periods_up_to(vm::kDoubleSindLimit));
 const SweepCut kLargeSindRows = rows_of_period(kHADegrees, between(0x1.0001p26 + 360, 0x1p52));
 const SweepCut kCosdRows = rows_of_period(kHADegrees, periods_up_to(0x1p52));
 const SweepCut kTandRows = rows_of_period(kTandTable, periods_up_to(0x1p52));
@@ -245,22 +247,27 @@ const bool registered = register_accuracy({
     {VM(sSind), in_degrees<mpfr_sinu>, float_degrees(), kFloatSine},
     {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
     {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
+    // HA leaves the tiny arguments to the scalar routine, which takes the subnormals apart; LA's
+    // polynomial takes the peak apart; LA and EP leave the large arguments to the scalar routine.
     {.function = VM(dSind),
      .reference = kSind,
      .regions = double_degrees(),
      .bounds = {3, 0.51, kDoubleSineEP},
-     .sweep_cuts = {kSindRows}},
+     .sweep_cuts = {kSindRows},
+     .path_switches = {vm::kTinyDegrees<double>, DBL_MIN, vm::kSindPeakFrom, vm::kDoubleSindLimit}},
     {.function = VM(dCosd),
      .reference = kCosd,
      .regions = double_degrees(),
      .bounds = {3, 0.51, kDoubleSineEP},
-     .sweep_cuts = {kCosdRows}},
+     .sweep_cuts = {kCosdRows},
+     .path_switches = {vm::kCosdPeakWidth, vm::kDoubleCosdLimit}},
     // HA reaches 0.524 ulp at 888901.72983171348, within the 0.6 that its steps promise.
     {.function = VM(dTand),
      .reference = kTand,
-     .regions = double_degrees(0x1p-964),
+     .regions = double_degrees(vm::kTinyDegrees<double>),
      .bounds = {3.5, 0.53, kDoubleTandEP},
-     .sweep_cuts = {kTandRows}},
+     .sweep_cuts = {kTandRows},
+     .path_switches = {vm::kTinyDegrees<double>, vm::kDegreeLimit<double>}},
     {VM(sSinpi), mpfr_sinpi, float_half_turns(), kFloatSine},
     {VM(sCospi), mpfr_cospi, float_half_turns(), kFloatSine},
     {VM(sTanpi), mpfr_tanpi, float_half_turns(0x1p-103), {3.5, 0.52, 650}},
@@ -268,14 +275,17 @@ const bool registered = register_accuracy({
      .reference = kSinpi,
      .regions = double_half_turns(DBL_MIN),
      .bounds = {3.5, 0.51, kDoubleSineEP},
-     .sweep_cuts = {kHalfTurnRows}},
+     .sweep_cuts = {kHalfTurnRows},
+     .path_switches = {vm::kTinyHalfTurns<double>, vm::kHalfTurnLimit,
+                       vm::kHalfTurnPolynomialLimit<double>, vm::kOnlyWholeTurnsFrom<double>}},
     // LA's polynomial reaches 3.111 ulp at -324.96567829646136, and at every argument that leaves
     // its remainder.
     {.function = VM(dCospi),
      .reference = kCospi,
      .regions = double_half_turns(),
      .bounds = {3.15, 0.51, kDoubleSineEP},
-     .sweep_cuts = {kHalfTurnRows}},
+     .sweep_cuts = {kHalfTurnRows},
+     .path_switches = {vm::kHalfTurnLimit, vm::kOnlyWholeTurnsFrom<double>}},
     // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
     // lies just below 1, and at every argument that leaves that remainder; the sweep's search finds
     // 3.9502 beside 11/4 at 0x1.60000f2408274p+1, and HA 0.5272 at -0x1.88c9db5f226ecp+21.
@@ -283,9 +293,15 @@ const bool registered = register_accuracy({
      .reference = kTanpi,
      .regions = double_half_turns(DBL_MIN),
      .bounds = {3.96, 0.53, kDoubleTanpiEP},
-     .sweep_cuts = {kTanpiRows}},
+     .sweep_cuts = {kTanpiRows},
+     .path_switches = {vm::kTinyHalfTurns<double>, vm::kTanpiFractionLimit<double>,
+                       vm::kOnlyWholeTurnsFrom<double>}},
     // Tiny arguments, which HA multiplies by a rounded constant.
-    {VM(dTand), kTand, between(DBL_TRUE_MIN, 0x1p-964), all_slots(0.66)},
+    {.function = VM(dTand),
+     .reference = kTand,
+     .regions = between(DBL_TRUE_MIN, vm::kTinyDegrees<double>),
+     .bounds = all_slots(0.66),
+     .path_switches = {vm::kTinyDegrees<double>}},
     {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
     // Subnormal results, which HA rounds twice.
     {VM(dSinpi), kSinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
@@ -295,12 +311,14 @@ const bool registered = register_accuracy({
      .reference = kSind,
      .regions = between(0x1.0001p26, 0x1p80),
      .bounds = all_slots(0.51),
-     .sweep_cuts = {kLargeSindRows, kScalarSindRows}},
+     .sweep_cuts = {kLargeSindRows, kScalarSindRows},
+     .path_switches = {vm::kSindGrowingShifterFrom, vm::kDegreeLimit<double>}},
     {.function = VM(dCosd),
      .reference = kCosd,
      .regions = between(0x1.0001p52, 0x1p80),
      .bounds = all_slots(0.51),
-     .sweep_cuts = {kScalarCosdRows}},
+     .sweep_cuts = {kScalarCosdRows},
+     .path_switches = {vm::kDegreeLimit<double>}},
 });
 
 // Every region of the double rows, and the binades from the least subnormal to the largest double,
