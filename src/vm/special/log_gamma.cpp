@@ -87,19 +87,17 @@ constexpr Float80 kLogSinc[] = {0,
                                 0x1.36d6d6ce263d7p-2,
                                 -0x1.c1bf0931ae591p-2};
 
-constexpr int kStirlingFrom = 512;
-
 // ln Γ(x) for 7/8 <= x < 512.
 Float80 dLGamma_LgammaExt(Float80 x) {
   const double rounded = x;
-  if (rounded >= 4) {
+  if (rounded >= kLogGammaBinadesFrom) {
     const int e = exponent_field(rounded) - Ieee<double>::kBias;
     return evaluate(kLogGammaBinades[e - 2],
                     (x - power_of_two<double>(e)) * power_of_two<double>(-e));
   }
-  if (rounded >= 2.25) return times_quadratics(kUpToFour.factor * (x - 2), kUpToFour, x);
-  if (rounded >= 1.75) return even_and_odd(x - 2, kAroundTwo);
-  if (rounded >= 1.25) return even_and_odd(x - kGammaMinimum, kAroundMinimum);
+  if (rounded >= kUpToFourFrom) return times_quadratics(kUpToFour.factor * (x - 2), kUpToFour, x);
+  if (rounded >= kAroundTwoFrom) return even_and_odd(x - 2, kAroundTwo);
+  if (rounded >= kAroundMinimumFrom) return even_and_odd(x - kGammaMinimum, kAroundMinimum);
   return even_and_odd(x - 1, kAroundOne);
 }
 
@@ -113,8 +111,8 @@ Float80 stirling(Float80 x, Float80 constant) {
 
 // Flattened, because a call passes 80-bit values through memory.
 [[gnu::flatten]] Float80 positive(Float80 x) {
-  if (x >= kStirlingFrom) return stirling(x, kHalfLog2Pi);
-  if (x < 0.875) return dLGamma_LgammaExt(1 + x) - LnExtI(x);
+  if (x >= kLogGammaStirlingFrom) return stirling(x, kHalfLog2Pi);
+  if (x < kLogGammaShiftedBelow) return dLGamma_LgammaExt(1 + x) - LnExtI(x);
   return x == 1 ? 0 : dLGamma_LgammaExt(x);
 }
 
@@ -146,14 +144,14 @@ Float80 reflected(Float80 x) {
   const double shifted = kShifter<double> + y;
   const Float80 f = y - (shifted - kShifter<double>);
   const Float80 smooth =
-      y < kStirlingFrom ? -(dLGamma_LgammaExt(y) + LnExtI(y)) : stirling(x, -kHalfLog2Pi);
+      y < kLogGammaStirlingFrom ? -(dLGamma_LgammaExt(y) + LnExtI(y)) : stirling(x, -kHalfLog2Pi);
   return (smooth - LnExtI(AbsExt(f))) - even_and_odd(f * f, kLogSinc);
 }
 
 Float80 negative(Float80 x) {
-  if (x <= -17) return reflected(x);
-  if (x <= -15) return from_recurrence(shift_up_carefully(x));
-  if (x <= -2) {
+  if (x <= kReflectedFrom) return reflected(x);
+  if (x <= kCarefulShiftFrom) return from_recurrence(shift_up_carefully(x));
+  if (x <= kWindowsFrom) {
     for (const LogGammaWindow& window : kLogGammaWindows[static_cast<int>(-double(x)) - 2]) {
       if (window.low < x && x < window.high) return even_and_odd(x - window.zero, window.c);
     }
@@ -164,14 +162,12 @@ Float80 negative(Float80 x) {
 }  // namespace
 
 ArqStatus log_gamma(double x, double& result) {
-  constexpr double kOverflowsAbove = 0x1.754d9278b51a7p+1014;
-
   if (!is_finite(x)) {
     result = x * x;
   } else if (is_zero(x) || is_negative_integer(x)) {
     result = raise_divide_by_zero<double>();
     return ARQ_SINGULARITY;
-  } else if (x > kOverflowsAbove) {
+  } else if (x > kLogGammaOverflowsAbove) {
     result = raise_overflow<double>();
     return ARQ_OVERFLOW;
   } else {

@@ -12,6 +12,7 @@
 #include "simd/environment.h"
 #include "vm/frame/frame.h"
 #include "vm/special/gamma_forms.h"
+#include "vm/special/gamma_limits.h"
 
 namespace zeb::vm {
 namespace {
@@ -20,14 +21,10 @@ template <class T>
 struct Fits;
 
 template <>
-struct Fits<float> {
+struct Fits<float> : GammaLimits<float> {
   using Wide = double;
 
-  static constexpr float kTinyOverflowsUpTo = 0x1p-128f, kOverflowsFrom = 0x1.18522p+5f;
-  static constexpr float kVanishesBelow = -43;
-
   // The bases 2, 8, 16 ... 40. The last row is scaled.
-  static constexpr int kBaseStep = 8;
   static constexpr double kLastBaseScale = 0x1.954eaedbcc44p-151;
   static constexpr QuadraticProduct<double, 6> kBases[] = {
       {0x1.21ad881741977p-17,
@@ -103,13 +100,9 @@ struct Fits<float> {
 };
 
 template <>
-struct Fits<double> {
+struct Fits<double> : GammaLimits<double> {
   using Wide = Float80;
 
-  static constexpr double kTinyOverflowsUpTo = 0x1p-1024, kOverflowsFrom = 0x1.573fae561f648p+7;
-  static constexpr double kVanishesBelow = -185;
-
-  static constexpr int kBaseStep = 16;
   static constexpr Float80 kLastBaseScale = kGammaLastBaseScale;
   static constexpr auto& kBases = kGammaBases;
 
@@ -133,7 +126,7 @@ struct Fits<double> {
          0x1.d2c4a94480f4bd58p-1L, -0x1.e8262550ae5da68cp-1L, 0x1.f2a6a04f8363ef2ap-1L,
          -0x1.cfd05a18c2751bc8p-1L, 0x1.fa479b2e8368c17p-1L, -0x1.27861fb2f03b751p-1L,
          0x1.ffffe2f03fb7dd08p-1L}};
-    const int piece = (w >= 1.25) + (w >= 1.5);
+    const int piece = (w >= kSecondPieceFrom) + (w >= kThirdPieceFrom);
     const double v = w - (piece == 1 ? kGammaMinimum : 1);
     return horner(Float80{v}, kPieces[piece]);
   }
@@ -199,14 +192,14 @@ template <class T>
 Factors<T> from_two_on(T y) {
   const int whole = static_cast<int>(y);
   const int row = whole / Fits<T>::kBaseStep;
-  const int base = row == 0 ? 2 : row * Fits<T>::kBaseStep;
+  const int base = row == 0 ? kGammaFirstBase : row * Fits<T>::kBaseStep;
   return {evaluate(Fits<T>::kBases[row], Wide<T>{y - whole}), climb(y, whole - base)};
 }
 
 template <class T>
 T of_positive(T y) {
-  if (y < 1) return Fits<T>::from_one_to_two(Wide<T>{y} + 1) / y;
-  if (y < 2) return Fits<T>::from_one_to_two(y);
+  if (y < kGammaFitsFrom) return Fits<T>::from_one_to_two(Wide<T>{y} + 1) / y;
+  if (y < kGammaFirstBase) return Fits<T>::from_one_to_two(y);
   const auto [at_base, climb] = from_two_on(y);
   return at_base * climb;
 }
@@ -218,8 +211,8 @@ T reflected(T y) {
   constexpr int kLastBase = (std::size(Fits<T>::kBases) - 1) * Fits<T>::kBaseStep;
 
   const Wide<T> sine = Fits<T>::sine(abs(y - ((y + kRounder) - kRounder)));
-  if (y < 1) return 1 / (sine * Fits<T>::from_one_to_two(Wide<T>{y} + 1));
-  if (y < 2) return 1 / (sine * y * Fits<T>::from_one_to_two(y));
+  if (y < kGammaFitsFrom) return 1 / (sine * Fits<T>::from_one_to_two(Wide<T>{y} + 1));
+  if (y < kGammaFirstBase) return 1 / (sine * y * Fits<T>::from_one_to_two(y));
   const auto [at_base, climb] = from_two_on(y);
   const Wide<T> quotient = 1 / (sine * y * at_base * climb);
   return y > kLastBase ? quotient * Fits<T>::kLastBaseScale : quotient;

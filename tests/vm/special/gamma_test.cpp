@@ -8,6 +8,8 @@
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
+#include "vm/special/gamma_limits.h"
+#include "vm/special/log_gamma.h"
 
 namespace zeb::test {
 namespace {
@@ -172,6 +174,50 @@ SweepCut reflection_rows() {
   return cut;
 }
 
+// Where ln |Γ| changes path: where it overflows, Stirling's series starts and the recurrence,
+// windows and reflection of negative arguments take over, at the ends of its fits, and where x + 1
+// reaches the ends of the fits that it takes.
+std::vector<double> log_gamma_switches() {
+  std::vector<double> switches = {vm::kLogGammaOverflowsAbove, vm::kLogGammaShiftedBelow,
+                                  vm::kUpToFourFrom,           -vm::kWindowsFrom,
+                                  -vm::kCarefulShiftFrom,      -vm::kReflectedFrom};
+  for (const double from : {vm::kAroundMinimumFrom, vm::kAroundTwoFrom}) {
+    switches.push_back(from);
+    switches.push_back(from - 1);
+  }
+  for (int binade = vm::kLogGammaBinadesFrom; binade <= vm::kLogGammaStirlingFrom; binade *= 2)
+    switches.push_back(binade);
+  return switches;
+}
+
+// The ends of the windows around the zeros, where the fits of the windows give way to the
+// recurrence.
+std::vector<double> window_ends() {
+  std::vector<double> ends;
+  for (const auto& windows : vm::kLogGammaWindows) {
+    for (const vm::LogGammaWindow& window : windows) {
+      ends.push_back(-double(window.low));
+      ends.push_back(-double(window.high));
+    }
+  }
+  return ends;
+}
+
+// Where Γ changes path: where it overflows and vanishes, at the ends of its fits and of their
+// pieces, where x + 1 reaches the ends of the pieces, and at each base.
+std::vector<double> gamma_switches() {
+  using Limits = vm::GammaLimits<double>;
+  std::vector<double> switches = {Limits::kTinyOverflowsUpTo, Limits::kOverflowsFrom,
+                                  -Limits::kVanishesBelow, vm::kGammaFitsFrom, vm::kGammaFirstBase};
+  for (const double from : {Limits::kSecondPieceFrom, Limits::kThirdPieceFrom}) {
+    switches.push_back(from);
+    switches.push_back(from - 1);
+  }
+  for (size_t row = 1; row < std::size(vm::kGammaBases); ++row)
+    switches.push_back(double(row * Limits::kBaseStep));
+  return switches;
+}
+
 const std::vector<Region> kFloatLogGammaRegions = {
     linear(-10, 5), either_sign(logarithmic(4, 20000)), any_finite_float()};
 const std::vector<Region> kFloatLogGammaNearZeros = {
@@ -186,13 +232,19 @@ const bool registered = register_accuracy({
      .reference = kLogGamma,
      .regions = {linear(-18, 5), either_sign(logarithmic(4, 2000)), any_finite_double()},
      .bounds = all_slots(0.55),
-     .sweep_cuts = {significand_cut(0, log_rows), recurrence_rows(), reflection_rows()}},
-    {VM(dLGamma), kLogGamma, {around_zeros(13, 1.5), around_zeros(13, 1e-6)}, all_slots(0.55)},
+     .sweep_cuts = {significand_cut(0, log_rows), recurrence_rows(), reflection_rows()},
+     .path_switches = log_gamma_switches()},
+    {.function = VM(dLGamma),
+     .reference = kLogGamma,
+     .regions = {around_zeros(13, 1.5), around_zeros(13, 1e-6)},
+     .bounds = all_slots(0.55),
+     .path_switches = window_ends()},
     {VM(sTGamma), kFloatGammaReference, kFloatGammaRegions, all_slots(0.51)},
-    {VM(dTGamma),
-     kGamma,
-     {linear(-186, 172), linear(-3, 3), either_sign(logarithmic(DBL_TRUE_MIN, 1))},
-     all_slots(0.55)},
+    {.function = VM(dTGamma),
+     .reference = kGamma,
+     .regions = {linear(-186, 172), linear(-3, 3), either_sign(logarithmic(DBL_TRUE_MIN, 1))},
+     .bounds = all_slots(0.55),
+     .path_switches = gamma_switches()},
 });
 
 // Every region of the double rows, and every binade.
