@@ -8,6 +8,7 @@
 //   dPow3o2 LA 2.70 at (0x1.8ffff03801b39p-54)
 //   dPow3o2 EP 33.5 bits at (0x1.391fffffe9c82p-15)
 // A subnormal result is rounded twice.
+#include "vm/root/pow3o2.h"
 #include "vm/root/cell_power.h"
 #include "vm/root/inverse_root.h"
 
@@ -40,29 +41,27 @@ T by_table(T x) {
 
 template <class T>
 struct Pow3o2 : Kernel<T> {
-  // Beyond these the result is infinite or zero; below the third it is near the subnormals.
-  static constexpr T kLargest = by_precision<T>(0x1.428a2ep85f, 0x1.965fea53d6e3cp682);
-  static constexpr T kSmallest = by_precision<T>(0x1p-101f, 0x1.ffp-717);
-  static constexpr T kSmallestUnscaled = by_precision<T>(0x1p-83f, 0x1p-680);
-
   static ArqStatus special(T x, T& result) {
     if (is_nan(x)) {
       result = x;
     } else if (sign_bit(x) && !is_zero(x)) {
       result = raise_invalid<T>();
       return ARQ_DOMAIN_ERROR;
-    } else if (x > kLargest || x < kSmallest) {
+    } else if (x > kPow3o2Largest<T> || x < kPow3o2Smallest<T>) {
       result = x * x;
     } else {
-      result = x < kSmallestUnscaled ? by_table(x * T{0x1p60}) * T{0x1p-90} : by_table(x);
+      result = x < kPow3o2SmallestUnscaled<T> ? by_table(x * T{0x1p60}) * T{0x1p-90} : by_table(x);
     }
     return ARQ_OK;
   }
 };
 
-// ---- Float ----
+template <RealVector V, class T = Scalar<V>>
+Mask<V> out_of_range(V x, u32 largest = top_word(kPow3o2VectorUpTo<T>)) {
+  return top_word_outside(x, top_word(kPow3o2VectorFrom<T>), largest);
+}
 
-i32x4 out_of_range(f32x4 x) { return top_word_outside(x, top_word(0x1p-68f), top_word(0x1p84f)); }
+// ---- Float ----
 
 CoupledRoot<f32x4> estimated_root(f32x4 x) {
   return CoupledRoot<f32x4>::from_estimate(x, inverse_root_estimate(x));
@@ -99,10 +98,6 @@ struct FloatHA : Pow3o2<float> {
 
 // ---- Double ----
 
-i64x2 out_of_range(f64x2 x, u32 largest = top_word(0x1p681)) {
-  return top_word_outside(x, top_word(0x1p-646), largest);
-}
-
 // One step of second order from the seed: 33 bits.
 CoupledRoot<f64x2> estimated_root(f64x2 x) {
   const auto [g, h] = CoupledRoot<f64x2>::from_estimate(x, inverse_root_seed(x));
@@ -137,7 +132,7 @@ struct DoubleHA : Pow3o2<double> {
     const f64x2 p = horner(z, -0x1.20173e4f13a7fp-8, 0x1.c018c0c6839e2p-8, -0x1.7fffff677ffeap-7,
                            0x1.7fffffc21e7d7p-6, -0x1.00000000004d4p-4, 0x1.80000000000c6p-2, 1.5);
     return {correct_both(cell.row(dPow3o2_HiLo, cell.scale<3>()), z, p),
-            out_of_range(x, top_word(0x1p682) - 1)};
+            out_of_range(x, top_word(kDoublePow3o2HABelow) - 1)};
   }
 };
 

@@ -2,8 +2,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "simd/classify.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/root/pow3o2.h"
 #include "vm/root/references.h"
 
 namespace zeb::test {
@@ -27,6 +29,12 @@ const std::vector<Region> kDoubles = {linear(1, 8), any_finite_double(), linear(
 // every binade.
 const SweepCut kCells =
     significand_cut(0, [] { return significands_where_leading_bits_change(5); });
+
+// Pow3o2 leaves to its special routine the arguments beyond its vector paths, which overflow or
+// vanish beyond its largest and smallest, and are scaled below its smallest unscaled.
+const std::vector<double> kPow3o2Switches = {
+    vm::kPow3o2VectorFrom<double>, past_top_word(top_word(vm::kPow3o2VectorUpTo<double>)),
+    vm::kDoublePow3o2HABelow, vm::kPow3o2Largest<double>, vm::kPow3o2SmallestUnscaled<double>};
 
 // Pow3o2 rounds a subnormal result twice, and drops those just under the least one.
 const bool registered = register_accuracy({
@@ -62,9 +70,14 @@ const bool registered = register_accuracy({
      .reference = pow3o2,
      .regions = {linear(1, 4), logarithmic(0x1p-681, DBL_MAX)},
      .bounds = {3, 0.58, 1.3e-10 * 0x1p53},
-     .sweep_cuts = {kCells}},
+     .sweep_cuts = {kCells},
+     .path_switches = kPow3o2Switches},
     {VM(sPow3o2), pow3o2, {logarithmic(FLT_TRUE_MIN, 0x1p-84)}, all_slots(0.8)},
-    {VM(dPow3o2), pow3o2, {logarithmic(0x1p-720, 0x1p-681)}, all_slots(1)},
+    {.function = VM(dPow3o2),
+     .reference = pow3o2,
+     .regions = {logarithmic(0x1p-720, 0x1p-681)},
+     .bounds = all_slots(1),
+     .path_switches = {vm::kPow3o2Smallest<double>}},
 });
 
 // These kernels use no estimate, so their bits are the same on every processor.
