@@ -296,10 +296,13 @@ const bool registered = register_accuracy({
      .sweep_cuts = {kTanpiRows},
      .path_switches = {vm::kTinyHalfTurns<double>, vm::kTanpiFractionLimit<double>,
                        vm::kOnlyWholeTurnsFrom<double>}},
-    // Tiny arguments, which HA multiplies by a rounded constant.
+    // Tiny arguments, which HA multiplies by a rounded constant. The row draws its last binade
+    // evenly too, so that it owns the arguments just below the limit, which the row above draws
+    // beside it.
     {.function = VM(dTand),
      .reference = kTand,
-     .regions = between(DBL_TRUE_MIN, vm::kTinyDegrees<double>),
+     .regions = {between(DBL_TRUE_MIN, vm::kTinyDegrees<double>)[0],
+                 either_sign(linear(vm::kTinyDegrees<double> / 2, vm::kTinyDegrees<double>))},
      .bounds = all_slots(0.66),
      .path_switches = {vm::kTinyDegrees<double>}},
     {VM(sTanpi), mpfr_tanpi, between(FLT_TRUE_MIN, 0x1p-103), {3.5, 0.97, 650}},
