@@ -220,15 +220,28 @@ Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh 
 of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703), of
 Log1p (about 8.8e304) and of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes
 its first step (about 0.065); and the ends of the vector paths of double Erfc and CdfNorm, at 27.226
-and -38.485, where results round to zero. And wherever the results change binade, where their ulp
-halves or doubles, along lines of arguments that differ in one number only (one for each piece of a
-function of one number, four for each piece of each number of the others, their other numbers drawn
-from the piece's regions, each line reaching a step below its piece), the sweep evaluated the
-function at 65 points of the line and bisected the encodings between neighbours whose results lie in
-other binades or have other signs (a complex result by its modulus), up to 256 places on a line, and
-judged arguments on both sides of each place at distances even in their exponent: a quarter as many
-as the row's pieces drew, shared among the places, from 32 to 65,536 beside each, and a random
-choice of places where they were too many for 32 each.
+and -38.485, where results round to zero. So were the switches of the double half-turn and degree
+kernels: their tiny arguments (below 2^-970 in half turns, 2^-964 in degrees) and the least normal
+number, where Sind's scalar routine takes the subnormals apart, the reductions to a node up to 2^43
+in half turns (and Cospi's polynomials) and 2^67 in degrees, Sinpi's polynomials up to 2^51, Tanpi's
+fractions up to 2^49 and Sind's and Cosd's polynomials up to 2^26 and 2^52, their peaks (from 8.5e-7
+below 90, and up to 8.5e-7), Sind's scalar shifter from 2^44, and 2^59, from which every number is
+whole turns; TGamma's overflow (up to 2^-1024 and from 171.62) and vanishing (below -185), the ends
+of its fits and of their pieces (0.25, 0.5, 1, 1.25, 1.5 and 2) and its bases, every 16 up to 176;
+LGamma's overflow (beyond 2.56e305), Stirling's series from 512, the ends of its fits (0.25, 0.75,
+0.875, 1.25, 1.75, 2.25 and each power of two from 4), where negative arguments take the windows
+around the zeros, the careful recurrence and the reflection (2, 15 and 17), and the ends of the 26
+windows; and the ends of Pow3o2's vector paths (2^-646, about 2^681, and 2^682 in HA), its overflow
+beyond 3.19e205 and vanishing below 2^-716, and where its special routine scales, below 2^-680. And
+wherever the results change binade, where their ulp halves or doubles, along lines of arguments that
+differ in one number only (one for each piece of a function of one number, four for each piece of
+each number of the others, their other numbers drawn from the piece's regions, each line reaching a
+step below its piece), the sweep evaluated the function at 65 points of the line and bisected the
+encodings between neighbours whose results lie in other binades or have other signs (a complex
+result by its modulus), up to 256 places on a line, and judged arguments on both sides of each place
+at distances even in their exponent: a quarter as many as the row's pieces drew, shared among the
+places, from 32 to 65,536 beside each, and a random choice of places where they were too many for 32
+each.
 
 The search was then aimed at the worst that the pieces found, in each row of each function swept
 densely.

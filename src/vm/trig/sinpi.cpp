@@ -6,7 +6,7 @@
 //   sSinpi LA 2.14 at (0x1.45f3ep-9)
 //   sSinpi EP 11.6 bits at (0x1.1f1872p-2)
 //   dSinpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)
-//   dSinpi LA 3.45 at (-0x1.a4fb7529109eep+7)
+//   dSinpi LA 3.50 at (0x1.041269c4d3525p+5)
 //   dSinpi EP 26.1 bits at (-0x1.6f7109141a31p+3)
 #include "vm/trig/exact_sine.h"
 #include "vm/trig/half_turn_kernel.h"

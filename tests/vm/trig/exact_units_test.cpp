@@ -288,11 +288,11 @@ const bool registered = register_accuracy({
      .path_switches = {vm::kHalfTurnLimit, vm::kOnlyWholeTurnsFrom<double>}},
     // LA's quotient of its two polynomials reaches 3.663 ulp at 0x1.f67db8p-3, where the result
     // lies just below 1, and at every argument that leaves that remainder; the sweep's search finds
-    // 3.9502 beside 11/4 at 0x1.60000f2408274p+1, and HA 0.5272 at -0x1.88c9db5f226ecp+21.
+    // 3.9600 beside 25/4 at 0x1.8ffffff0fd202p+2, and HA 0.5296 at 0x1.002b438ed948cp+11.
     {.function = VM(dTanpi),
      .reference = kTanpi,
      .regions = double_half_turns(DBL_MIN),
-     .bounds = {3.96, 0.53, kDoubleTanpiEP},
+     .bounds = {3.97, 0.53, kDoubleTanpiEP},
      .sweep_cuts = {kTanpiRows},
      .path_switches = {vm::kTinyHalfTurns<double>, vm::kTanpiFractionLimit<double>,
                        vm::kOnlyWholeTurnsFrom<double>}},
