@@ -248,13 +248,16 @@ const bool registered = register_accuracy({
     {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
     {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
     // HA leaves the tiny arguments to the scalar routine, which takes the subnormals apart; LA's
-    // polynomial takes the peak apart; LA and EP leave the large arguments to the scalar routine.
+    // polynomial takes the peak apart; LA and EP leave the large arguments to the scalar routine,
+    // whose shifter grows from 2^44. This row and that of the large arguments share the arguments
+    // about those two, each judging those it draws most densely, and both aim at them.
     {.function = VM(dSind),
      .reference = kSind,
      .regions = double_degrees(),
      .bounds = {3, 0.51, kDoubleSineEP},
      .sweep_cuts = {kSindRows},
-     .path_switches = {vm::kTinyDegrees<double>, DBL_MIN, vm::kSindPeakFrom, vm::kDoubleSindLimit}},
+     .path_switches = {vm::kTinyDegrees<double>, DBL_MIN, vm::kSindPeakFrom, vm::kDoubleSindLimit,
+                       vm::kSindGrowingShifterFrom}},
     {.function = VM(dCosd),
      .reference = kCosd,
      .regions = double_degrees(),
@@ -315,13 +318,14 @@ const bool registered = register_accuracy({
      .regions = between(0x1.0001p26, 0x1p80),
      .bounds = all_slots(0.51),
      .sweep_cuts = {kLargeSindRows, kScalarSindRows},
-     .path_switches = {vm::kSindGrowingShifterFrom, vm::kDegreeLimit<double>}},
+     .path_switches = {vm::kDoubleSindLimit, vm::kSindGrowingShifterFrom,
+                       vm::kDegreeLimit<double>}},
     {.function = VM(dCosd),
      .reference = kCosd,
      .regions = between(0x1.0001p52, 0x1p80),
      .bounds = all_slots(0.51),
      .sweep_cuts = {kScalarCosdRows},
-     .path_switches = {vm::kDegreeLimit<double>}},
+     .path_switches = {vm::kDoubleCosdLimit, vm::kDegreeLimit<double>}},
 });
 
 // Every region of the double rows, and the binades from the least subnormal to the largest double,
