@@ -4,7 +4,7 @@
 // where the strided forms divide.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cSqrt HA 0.73 at (0x1.b6d138p-87, -0x1.f55f7ep+91)
-//   cSqrt LA, EP 3.34 at (0x1.f673c2p-5, -0x1.0f7c36p-122), in the unit forms
+//   cSqrt LA, EP 3.35 at (-0x1.f600b4p-109, 0x1.92995p-111), in the unit forms
 #include "vm/complex/cores.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"

@@ -93,6 +93,7 @@ double error_at(const WorstCase& worst) {
 // worst arguments too.
 const WorstCase kWorstCases[] = {
     {VM(cAbs), mpc_abs, ARQ_SLOT_HA, {-0x1.1f597ep-26, 0x1.aeceb2p-30}, 0.65},
+    {VM(cAbs), mpc_abs, ARQ_SLOT_HA, {-0x1.1ecd5ep+1, -0x1.9152f6p-3}, 0.66},
     {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {0x1.6e1c16p+1, -0x1.0f140cp+1}, 1.42},
     {VM(cArg), mpc_arg, ARQ_SLOT_HA, {0x1.947bbp+5, 0x1.3ade16p+6}, 0.88},
     // Parts of nearly equal size.
@@ -153,6 +154,8 @@ const WorstCase kWorstCases[] = {
     // The plain forms; the strided ones divide where these refine an estimate.
     {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
     {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.35},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.35},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_HA, {0x1.382843fcf0185p-1}, 0.85},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_LA, {0x1.fc2207e52d528p-1}, 2.23},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_EP, {0x1.f07f0007ff377p-1}, 4853368.96},
