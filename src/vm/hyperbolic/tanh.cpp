@@ -9,32 +9,12 @@
 
 #include "simd/double_double.h"
 #include "vm/frame/frame.h"
+#include "vm/hyperbolic/tanh_intervals.h"
 #include "vm/tables/tanh_ha_table_f32.h"
 #include "vm/tables/tanh_la_table_f32.h"
-#include "vm/tables/tanh_table.h"
 
 namespace zeb::vm {
 namespace {
-
-// Intervals that are told apart by the exponent and kBits bits of the fraction. Row 1 begins at
-// kFirst; row 0 and the last row take all that lies beyond them.
-template <auto& kTable, auto kFirst, int kBits>
-struct Intervals {
-  using T = decltype(kFirst);
-  static constexpr int kShift = by_precision<T>(23, 20) - kBits;
-
-  // From the top words of x.
-  static u32x4 row(u32x4 words) {
-    constexpr i32 kRowZero = (top_word(kFirst) >> kShift) - 1;
-    return u32x4(
-        clamp_short(i32x4(words << 1 >> (kShift + 1)) - kRowZero, 0, std::size(kTable) - 1));
-  }
-
-  // NaNs, infinities, and the last binade but for its first interval.
-  static Mask<Vec<T>> is_huge(Vec<T> x) {
-    return magnitude_above(x, top_word(power_of_two<T>(Ieee<T>::kBias)) + (1 << kShift) - 1);
-  }
-};
 
 template <class T>
 struct Tanh : Kernel<T> {
@@ -64,8 +44,6 @@ struct Float : Tanh<float> {
 using FloatHA = WithBlocks<Float<sTanhHATable, 0.125f, 2>, 4, 16>;
 using FloatLA = WithBlocks<Float<sTanhLATable, 0.03125f, 4>, 8, 16>;
 
-using DoubleRows = Intervals<ArqTanhPolyTable, 0.125, 3>;
-
 // tanh |x| = c0 + t · (c1 + t · curvature), with t the distance from the interval's centre.
 struct Expansion {
   f64x2 t, curvature, c1;
@@ -73,7 +51,7 @@ struct Expansion {
 
   explicit Expansion(f64x2 x) {
     const auto [minus_centre, c10, c9, c8, c7, c6, c5, c4, c3, c2, slope, hi, lo] =
-        gather_pair(ArqTanhPolyTable, DoubleRows::row(high_word(x)));
+        gather_pair(ArqTanhPolyTable, DoubleTanhIntervals::row(high_word(x)));
     t = abs(x) + minus_centre;
     curvature = horner(t, c10, c9, c8, c7, c6, c5, c4, c3, c2);
     c1 = slope;
@@ -88,7 +66,6 @@ struct DoubleHA : Tanh<double> {
 
   static Lanes<f64x2> compute(f64x2 x) {
     constexpr u64 kHighWord = 0xFFFFFFFF00000000;
-    constexpr double kTiny = 0x1p-512;
 
     const auto [t, curvature, c1, c0] = Expansion(x);
     const auto [c1_hi, c1_lo] = split_by_mask(c1, kHighWord);
@@ -96,7 +73,8 @@ struct DoubleHA : Tanh<double> {
     const f64x2 linear_lo = (c1_lo * t_lo + c1_hi * t_lo) + t_hi * c1_lo;
     const auto [sum, error] = two_sum(c1_hi * t_hi, c0.hi);
     const f64x2 value = sum + (((c0.lo + (curvature * t) * t) + linear_lo) + error);
-    return {or_sign(value, x), DoubleRows::is_huge(x) | magnitude_below(x, top_word(kTiny))};
+    return {or_sign(value, x),
+            DoubleTanhIntervals::is_huge(x) | magnitude_below(x, top_word(kDoubleTanhHATiny))};
   }
 };
 
@@ -107,7 +85,7 @@ struct DoubleLA : Tanh<double> {
 
   static Lanes<f64x2> compute(f64x2 x) {
     const auto [t, curvature, c1, c0] = Expansion(x);
-    return {or_sign(horner(t, curvature, c1, c0.hi), x), DoubleRows::is_huge(x)};
+    return {or_sign(horner(t, curvature, c1, c0.hi), x), DoubleTanhIntervals::is_huge(x)};
   }
 };
 

@@ -7,6 +7,7 @@
 #include "support/vm_accuracy.h"
 #include "vm/hyperbolic/addition.h"
 #include "vm/hyperbolic/inverse.h"
+#include "vm/hyperbolic/tanh_intervals.h"
 
 namespace zeb::test {
 namespace {
@@ -137,7 +138,12 @@ const bool registered = register_accuracy({
         {kSinhHARows, kSinhLARows, kSinhHAHalfExponentialRows, kHalfExponentialRows},
         {kSinhHAFirstStep, kSinhHALaneThreshold, kLaneThreshold}),
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
-    {VM(dTanh), mpfr_tanh, everywhere(any_finite_double()), {2.5, 0.8, 2.5}},
+    {.function = VM(dTanh),
+     .reference = mpfr_tanh,
+     .regions = everywhere(any_finite_double()),
+     .bounds = {2.5, 0.8, 2.5},
+     .path_switches = {vm::DoubleTanhIntervals::kFirst, vm::DoubleTanhIntervals::kLast,
+                       vm::DoubleTanhIntervals::kHugeFrom, vm::kDoubleTanhHATiny}},
     {VM(sAcosh), mpfr_acosh, from_one(FLT_EPSILON, FLT_MAX), {3.5, 0.95, 0x1p12}},
     cut_at_logarithm_rows(VM(dAcosh), mpfr_acosh, from_one(DBL_EPSILON, DBL_MAX), {4, 0.95, 4},
                           kAcoshArgument, {vm::kTwiceFrom}),
