@@ -271,6 +271,17 @@ constexpr double past_top_word(int32_t word) {
   return std::bit_cast<double>(uint64_t(word + 1) << 32);
 }
 
+// A magnitude at which a kernel changes path, and the quantity of an element that reaches it there:
+// number `of` of the element, as where a base or an exponent passes a threshold, or past the
+// numbers, the row's own cut `of` less the numbers, as where the product of two numbers does. The
+// rest of an element comes from the row's regions, or from the cut's where it has them.
+struct PathSwitch {
+  PathSwitch(double at, int of = 0) : at(at), of(of) {}
+
+  double at;
+  int of;
+};
+
 // An element, and the accuracy (an ARQ_SLOT_) whose climbs start from it.
 struct ClimbStart {
   int slot;
@@ -288,10 +299,10 @@ struct AccuracyRow {
   bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
   std::vector<SweepCut> sweep_cuts = {};
   SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them
-  // The magnitudes of the first number at which the function's kernels change path, as the kernels
-  // name them (past_top_word gives those that they compare by the top word): the dense sweep aims
-  // at both sides of each, on both sides of zero.
-  std::vector<double> path_switches = {};
+  // The magnitudes at which the function's kernels change path, as the kernels name them
+  // (past_top_word gives those that they compare by the top word): the dense sweep aims at both
+  // sides of each, on both sides of zero.
+  std::vector<PathSwitch> path_switches = {};
   // The worst error that the arithmetic allows, where it is known in closed form, for the slots
   // where it is not 0: the sweep publishes it where its search finds less.
   Bounds worst_possible = {};

@@ -987,25 +987,37 @@ void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, cons
 // until each place where they change is found, and draws beside those, at distances even in their
 // exponent. A result's binade is its magnitude's; a complex one's, its modulus's.
 
-// The pieces beside the switches of a row, where it draws numbers of that sign.
+// The pieces beside the switches of a row, where its regions draw the switch's quantity of that
+// sign. A number of a float function is cut along the floats, and a quantity along the doubles, up
+// to the largest finite one.
 std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
   const Function& f = row.function;
-  const std::array<Span, 2> spans = spans_of(row);
-  std::vector<const Region*> regions;
-  if (f.argument_numbers() > 1) {
-    for (const Region& region : row.regions) regions.push_back(&region);
-  }
+  const int width = f.argument_numbers();
   std::vector<CutPiece> pieces;
-  for (const double at : row.path_switches) {
+  for (const PathSwitch& at : row.path_switches) {
+    const bool of_number = at.of < width;
+    const SweepCut cut = of_number ? cut_of_number(at.of) : row.sweep_cuts[at.of - width];
+    const std::vector<Region>& drawing =
+        of_number || cut.regions.empty() ? row.regions : cut.regions;
+    std::vector<const Region*> regions;
+    std::array<Span, 2> spans;
+    for (const Region& region : drawing) {
+      if (width > 1) regions.push_back(&region);
+      const std::array<Span, 2> more = spans_of(f, region, cut);
+      for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], more[sign]);
+    }
+    const bool floats = f.is_float && of_number;
     const auto encoding = [&](double x) {
-      return f.is_float ? u64{std::bit_cast<u32>(float(x))} : bits(x);
+      x = std::min(x, floats ? double(FLT_MAX) : DBL_MAX);
+      return floats ? u64{std::bit_cast<u32>(float(x))} : bits(x);
     };
     const auto in_doubles = [&](u64 e) {
-      return bits(f.is_float ? float_from_bits(u32(e)) : from_bits(e));
+      return bits(floats ? float_from_bits(u32(e)) : from_bits(e));
     };
-    const u64 switch_at = encoding(at);
-    const u64 above = encoding(at * 1.25) - switch_at, below = switch_at - encoding(at * 0.75);
-    std::vector<Piece> beside{{bits(at), bits(at)}};
+    const u64 switch_at = encoding(at.at);
+    const u64 above = encoding(at.at * 1.25) - switch_at,
+              below = switch_at - encoding(at.at * 0.75);
+    std::vector<Piece> beside{{bits(at.at), bits(at.at)}};
     for (u64 d = 1; d <= above; d *= 2) {
       beside.push_back(
           {in_doubles(switch_at + d), in_doubles(switch_at + std::min(2 * d - 1, above))});
@@ -1014,10 +1026,11 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
       beside.push_back(
           {in_doubles(switch_at - std::min(2 * d - 1, below)), in_doubles(switch_at - d)});
     }
+    const bool is_scalar = of_number && f.second_argument_is_scalar && at.of >= f.argument_parts;
     for (const u64 sign : {0, 1}) {
       if (spans[sign].least > spans[sign].most) continue;
       for (const Piece piece : beside)
-        pieces.push_back({cut_of_number(0), piece, sign << 63, regions});
+        pieces.push_back({cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of});
     }
   }
   return pieces;
@@ -1359,6 +1372,16 @@ std::vector<double> binade_edges(const Function& f, const Numbers& element, int 
   std::ranges::sort(lines[0].edges);
   for (const u64 edge : lines[0].edges) edges.push_back(line.number_at(edge));
   return edges;
+}
+
+Numbers beside_switch(const AccuracyRow& row, size_t s, int per_piece) {
+  AccuracyRow aimed = row;
+  aimed.path_switches = {row.path_switches.at(s)};
+  Random random(7);
+  Numbers elements;
+  for (const CutPiece& piece : pieces_beside_switches(aimed))
+    draw_elements(row.function, piece, per_piece, random, elements);
+  return elements;
 }
 
 void sweep(const RowsByName& all_rows, const std::string& name) {

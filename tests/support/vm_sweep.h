@@ -19,4 +19,9 @@ void sweep(const RowsByName& all_rows, const std::string& name);
 std::vector<double> binade_edges(const Function& f, const Numbers& element, int k, double from,
                                  double to);
 
+// Elements that the dense sweep draws beside switch s of a row, `per_piece` from each of its
+// pieces: at the switch, and at binades of the distance from it on both sides, of both signs where
+// the row draws them.
+Numbers beside_switch(const AccuracyRow& row, size_t s, int per_piece);
+
 }  // namespace zeb::test

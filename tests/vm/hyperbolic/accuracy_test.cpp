@@ -67,7 +67,7 @@ const MappedNumber kAtanhArgument = {.to = [](double x) { return (1 + x) / (1 - 
 
 AccuracyRow cut_at_logarithm_rows(Function f, Reference reference, std::vector<Region> regions,
                                   Bounds bounds, MappedNumber argument,
-                                  std::vector<double> path_switches = {}) {
+                                  std::vector<PathSwitch> path_switches = {}) {
   return {.function = f,
           .reference = reference,
           .regions = std::move(regions),
@@ -118,7 +118,7 @@ const PeriodicRows kSinhHAHalfExponentialRows =
 
 AccuracyRow cut_at_periodic_rows(Function f, Reference reference, Bounds bounds,
                                  std::initializer_list<PeriodicRows> tables,
-                                 std::vector<double> path_switches) {
+                                 std::vector<PathSwitch> path_switches) {
   AccuracyRow row = {.function = f,
                      .reference = reference,
                      .regions = up_to(711),

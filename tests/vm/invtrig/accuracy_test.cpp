@@ -86,7 +86,8 @@ std::vector<double> sector_slopes(const T (&slopes)[4]) {
 // A double arctangent of one number, aimed at where its kernels change path: its sectors, its
 // reciprocal and the end of double LA's table.
 AccuracyRow arctangent_row(Function f, Reference reference) {
-  std::vector<double> switches = sector_slopes(vm::kDoubleSectorSlopes);
+  const std::vector<double> slopes = sector_slopes(vm::kDoubleSectorSlopes);
+  std::vector<PathSwitch> switches(slopes.begin(), slopes.end());
   switches.push_back(vm::kAtanByReciprocalAbove);
   switches.push_back(vm::kAtanQuartersEnd);
   return {.function = f,
@@ -127,7 +128,7 @@ AccuracyRow float_two_argument_row(Function f, Reference reference, double half_
 // A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches,
 // whose climbs start from `climbs` too.
 AccuracyRow arcsine_row(Function f, Reference reference, Bounds bounds,
-                        std::vector<double> more = {}, std::vector<ClimbStart> climbs = {}) {
+                        std::vector<PathSwitch> more = {}, std::vector<ClimbStart> climbs = {}) {
   more.push_back(vm::kArcsineRootFrom);
   return {.function = f,
           .reference = reference,
