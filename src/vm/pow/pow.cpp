@@ -20,10 +20,8 @@
 namespace zeb::vm {
 namespace {
 
-constexpr int kDoublingsLimit = 1000;
-
-constexpr auto& double_ha = long_power<exp2_from_node_ha, kDoublingsLimit>;
-constexpr auto& double_la = long_power<exp2_from_node_la, kDoublingsLimit>;
+constexpr auto& double_ha = long_power<exp2_from_node_ha, kPowDoublingsLimit>;
+constexpr auto& double_la = long_power<exp2_from_node_la, kPowDoublingsLimit>;
 constexpr auto& double_ep = short_power;
 
 // Overflow goes to the special routine, which reports it.

@@ -9,6 +9,7 @@
 //   dPowx LA 5.71 at (-0x1.b39d556fc60dcp-88, 0x1.2p+3), the bound in closed form of the products
 //     for b = 9, which the search does not reach
 //   dPowx EP 26.0 bits at (0x1.ff7d9bade345ap-1, -0x1.540bf4f2fe2f9p+19)
+#include "vm/pow/powx_paths.h"
 #include "vm/pow/special_values.h"
 #include "vm/pow/vector_power.h"
 
@@ -17,14 +18,13 @@ namespace {
 
 // ---- Any exponent ----
 
-constexpr int kDoublingsLimit = 1022;
-
 // Cheaper than that of Pow: r_hi is so short that it adds to the coarse part exactly, and the
 // product is not renormalised. Forced inline, as the paths of Pow are.
 [[gnu::always_inline]] inline Lanes<f32x4> float_la(f32x4 x, f32x4 y) {
   const LnTerms terms(x, 0x7FFFC000);
-  // Between 1 - 2^-7 and 1 + 2^-6 the logarithm is so small that r_lo belongs to its first part.
-  const i32x4 far = top_word_outside(x, 0x3F7E0001, 0x3F81FFFF);
+  // Near 1 the logarithm is so small that r_lo belongs to its first part.
+  const auto [first_near, last_near] = kFloatNearOneEncodings;
+  const i32x4 far = top_word_outside(x, first_near, last_near);
   const HiLo<f32x4> ln{(terms.coarse_hi + terms.r_hi) + where(~far, terms.r_lo),
                        terms.coarse_lo + where(far, terms.r_lo)};
   return exp_of_long_product(x, y, product_of_heads(ln, y));
@@ -58,8 +58,10 @@ struct General : Kernel<T> {
   }
 
   [[gnu::always_inline]] static Lanes<f64x2> vector_path(f64x2 x, f64x2 y) {
-    if constexpr (kSlot == ARQ_SLOT_LA) return long_power<exp2_from_node_la, kDoublingsLimit>(x, y);
-    if constexpr (kSlot == ARQ_SLOT_HA) return long_power<exp2_from_node_ha, kDoublingsLimit>(x, y);
+    if constexpr (kSlot == ARQ_SLOT_LA)
+      return long_power<exp2_from_node_la, kPowxDoublingsLimit>(x, y);
+    if constexpr (kSlot == ARQ_SLOT_HA)
+      return long_power<exp2_from_node_ha, kPowxDoublingsLimit>(x, y);
     if constexpr (kSlot == ARQ_SLOT_EP) return short_power(x, y);
   }
 };
@@ -109,74 +111,66 @@ void forward(const UnaryCall<T>& call, int slot) {
   }
 }
 
-// The shortcut that hands the call to another function, in the precision T.
-#define ZEB_TO(name)                                                                          \
-  by_precision<T>(                                                                            \
-      forward<float, kLayout, zeb_arq_kernel_s##name##_ttab, zeb_arq_kernel_s##name##I_ttab>, \
-      forward<double, kLayout, zeb_arq_kernel_d##name##_ttab, zeb_arq_kernel_d##name##I_ttab>)
+// The call to the function that shortcut i names, in the precision T.
+#define ZEB_TO(name)                                                                              \
+  if constexpr (kName == #name) {                                                                 \
+    by_precision<T>(                                                                              \
+        forward<float, kLayout, zeb_arq_kernel_s##name##_ttab, zeb_arq_kernel_s##name##I_ttab>,   \
+        forward<double, kLayout, zeb_arq_kernel_d##name##_ttab, zeb_arq_kernel_d##name##I_ttab>)( \
+        call, slot);                                                                              \
+  } else
 
-template <class T, Layout kLayout, int kFactors>
-void multiply_and_invert(const UnaryCall<T>& call, int slot) {
-  multiply<T, kLayout, kFactors>(call, slot);
-  UnaryCall<T> inversion = on_results(call);
-  // With increment 0 there is one result, which must be inverted once.
-  if (call.results[0].increment == 0) inversion.n = std::min<i64>(call.n, 1);
-  ZEB_TO(Inv)(inversion, slot);
+template <class T, Layout kLayout, size_t kIndex>
+void hand_over(const UnaryCall<T>& call, int slot) {
+  constexpr std::string_view kName = kShortcuts<T>[kIndex].then;
+  ZEB_TO(Inv)
+  ZEB_TO(Sqrt)
+  ZEB_TO(InvSqrt)
+  ZEB_TO(Cbrt)
+  ZEB_TO(InvCbrt)
+  ZEB_TO(Pow2o3)
+  ZEB_TO(Pow3o2)
+  static_assert(sizeof(T) == 0, "a shortcut names a function that it cannot hand over to");
 }
 
-// Sets of slots.
-constexpr u32 kOnlyEP = 1 << ARQ_SLOT_EP, kNotHA = kOnlyEP | 1 << ARQ_SLOT_LA,
-              kAlways = kNotHA | 1 << ARQ_SLOT_HA;
-
-template <class T>
-struct Shortcut {
-  T exponent;
-  u32 slots;
-  void (*take)(const UnaryCall<T>& call, int slot);
-  // For the plans: the factors of the product taken, if any, and the function that then takes the
-  // call or its results.
-  int factors = -1;
-  std::string_view then = {};
-};
-
-// The shortcut that hands the call to function `name`.
-#define ZEB_FORWARD(name) ZEB_TO(name), -1, #name
-
-template <class T, Layout kLayout>
-constexpr Shortcut<T> kShortcuts[] = {
-    {0, kAlways, fill<T, kLayout>, 0},
-    {-T{0}, kAlways, fill<T, kLayout>, 0},
-    {1, kAlways, multiply<T, kLayout, 1>, 1},
-    {2, kAlways, multiply<T, kLayout, 2>, 2},
-    {3, kNotHA, multiply<T, kLayout, 3>, 3},
-    {4, kNotHA, multiply<T, kLayout, 4>, 4},
-    {5, kNotHA, multiply<T, kLayout, 5>, 5},
-    {6, kNotHA, multiply<T, kLayout, 6>, 6},
-    {7, kNotHA, multiply<T, kLayout, 7>, 7},
-    {8, kNotHA, multiply<T, kLayout, 8>, 8},
-    {9, kNotHA, multiply<T, kLayout, 9>, 9},
-    {-1, kAlways, ZEB_FORWARD(Inv)},
-    {-2, kNotHA, multiply_and_invert<T, kLayout, 2>, 2, "Inv"},
-    {-3, kNotHA, multiply_and_invert<T, kLayout, 3>, 3, "Inv"},
-    {-4, kNotHA, multiply_and_invert<T, kLayout, 4>, 4, "Inv"},
-    {0.5, kAlways, ZEB_FORWARD(Sqrt)},
-    {-0.5, kAlways, ZEB_FORWARD(InvSqrt)},
-    {T{1} / 3, kOnlyEP, ZEB_FORWARD(Cbrt)},
-    {T{-1} / 3, kOnlyEP, ZEB_FORWARD(InvCbrt)},
-    {T{2} / 3, kOnlyEP, ZEB_FORWARD(Pow2o3)},
-    {1.5, kAlways, ZEB_FORWARD(Pow3o2)},
-};
-
-#undef ZEB_FORWARD
 #undef ZEB_TO
+
+// Shortcut i, as its line of kShortcuts describes it.
+template <class T, Layout kLayout, size_t kIndex>
+void take(const UnaryCall<T>& call, int slot) {
+  constexpr Shortcut<T> kShortcut = kShortcuts<T>[kIndex];
+  if constexpr (kShortcut.factors < 0) {
+    hand_over<T, kLayout, kIndex>(call, slot);
+  } else if constexpr (kShortcut.factors == 0) {
+    fill<T, kLayout>(call, slot);
+  } else {
+    multiply<T, kLayout, kShortcut.factors>(call, slot);
+    if constexpr (!kShortcut.then.empty()) {
+      UnaryCall<T> on_products = on_results(call);
+      // With increment 0 there is one result, which must be taken once.
+      if (call.results[0].increment == 0) on_products.n = std::min<i64>(call.n, 1);
+      hand_over<T, kLayout, kIndex>(on_products, slot);
+    }
+  }
+}
+
+// Takes the call by the first shortcut for b in this slot, if there is one.
+template <int kSlot, Layout kLayout, class T, size_t... kIndex>
+bool by_shortcut(const UnaryCall<T>& call, T b, std::index_sequence<kIndex...>) {
+  const auto taken = [&]<size_t kI>() {
+    constexpr Shortcut<T> kShortcut = kShortcuts<T>[kI];
+    if (bits(b) != bits(kShortcut.exponent) || !(kShortcut.slots & 1 << kSlot)) return false;
+    take<T, kLayout, kI>(call, kSlot);
+    return true;
+  };
+  return (taken.template operator()<kIndex>() || ...);
+}
 
 // Encodings are compared, because the caller's floating-point environment is still in force.
 template <int kSlot, Layout kLayout, class T>
 void powx(const UnaryCall<T>& call, T b) {
-  for (const Shortcut<T>& shortcut : kShortcuts<T, kLayout>) {
-    if (bits(b) == bits(shortcut.exponent) && (shortcut.slots & 1 << kSlot)) {
-      return shortcut.take(call, kSlot);
-    }
+  if (by_shortcut<kSlot, kLayout>(call, b, std::make_index_sequence<std::size(kShortcuts<T>)>())) {
+    return;
   }
   run<General<T, kSlot>, kLayout>(call, b);
 }
@@ -226,7 +220,7 @@ constexpr PlanText<32768> shortcut_plans(std::string_view name) {
   PlanText<32768> text;
   constexpr std::string_view kAccuracies[] = {"LA", "HA", "EP"};
   const std::string_view type = name.substr(0, 2);
-  for (const Shortcut<T>& shortcut : kShortcuts<T, Layout::kUnit>) {
+  for (const Shortcut<T>& shortcut : kShortcuts<T>) {
     for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
       if (!(shortcut.slots & 1 << slot)) continue;
       for (const Layout layout : {Layout::kUnit, Layout::kStrided}) {

@@ -144,11 +144,12 @@ ArqStatus underflow(T& result) {
 // z · 2^m for a result that is subnormal or zero, with this exponent.
 template <class T>
 ArqStatus scale_below_normal(HiLo<T> z, int m, int exponent, PowerVariant variant, T& result) {
-  constexpr int kMargin = 10, kLowestNormal = 1 - Ieee<T>::kBias;
-  if (exponent < kLowestNormal - Ieee<T>::kFractionBits - kMargin) return underflow(result);
+  constexpr int kLowestNormal = 1 - Ieee<T>::kBias;
+  constexpr int kTwoPartsFrom = kLowestNormal - kTwoPartBinades;
+  if (exponent < kTwoPartsFrom - Ieee<T>::kFractionBits) return underflow(result);
 
   const T up = power_of_two<T>(m + kLift<T>), down = power_of_two<T>(-kLift<T>);
-  if (exponent < kLowestNormal - kMargin) {
+  if (exponent < kTwoPartsFrom) {
     result = z.hi * up * down + raise_underflow<T>();
     return ARQ_UNDERFLOW;
   }
@@ -183,15 +184,12 @@ ArqStatus exp2(HiLo<T> w, PowerVariant variant, T& result) {
 
 template <class T>
 ArqStatus power_of_positive(T x, T y, PowerVariant variant, T& result) {
-  // |y log2 x| is above 2^11, or below 2^-60.
-  constexpr int kHugeProduct = 11, kTinyProduct = -62;
-
   const Log2<T> log(x);
   const int size = exponent_field(log.leading()) + exponent_field(y) - 2 * Ieee<T>::kBias;
-  if (size >= kHugeProduct) {
+  if (size >= kHugeProductSize) {
     return sign_bit(log.leading()) == sign_bit(y) ? overflow(result) : underflow(result);
   }
-  if (size <= kTinyProduct) {
+  if (size <= kTinyProductSize) {
     result = 1 + opaque(std::numeric_limits<T>::min());  // inexact
     return ARQ_OK;
   }

@@ -15,13 +15,18 @@
 
 namespace zeb::vm {
 
-// Bases that are not positive and normal, and the largest float; exponents that are not finite, and
-// doubles from 2^1017 on.
+// The vector paths take bases from the least normal number up to the top word of the largest
+// double, or of the float below the largest, and exponents up to the top word of the largest
+// float: every finite float, and doubles below 2^1017.
+template <class T>
+inline constexpr u32 kLastUsualBaseTopWord = by_precision<T>(0x7F7FFFFE, 0x7FEFFFFF);
+inline constexpr i32 kLastUsualExponentTopWord = 0x7F7FFFFF;
+
 template <RealVector V>
 Mask<V> unusual_arguments(V x, V y) {
   constexpr u32 kLowest = top_word(std::numeric_limits<Scalar<V>>::min());
-  return top_word_outside(x, kLowest, by_precision<V>(0x7F7FFFFE, 0x7FEFFFFF)) |
-         magnitude_above(y, 0x7F7FFFFF);
+  return top_word_outside(x, kLowest, kLastUsualBaseTopWord<Scalar<V>>) |
+         magnitude_above(y, kLastUsualExponentTopWord);
 }
 
 // ---- Doubles in HA and LA: 2^(y log2 x), with the logarithm and the product in two parts ----
@@ -69,15 +74,21 @@ inline constexpr double kExp2Quotient[] = {0x1.5d87fe78a6731p-10, 0x1.3b2ab6fba4
   return hi + (f * hi) * horner(f, kExp2Quotient);
 }
 
-// Serves |y log2 x| up to just under kLimit. The power of two comes last, so that flushing cannot
-// take a small term from a result that is normal.
+// The limits of the doublings of a long power: Pow's and Powr's, and Powx's, which goes farther.
+inline constexpr int kPowDoublingsLimit = 1000, kPowxDoublingsLimit = 1022;
+
+// The least |y log2 x| that a long power of this limit leaves to the special routine.
+constexpr double long_power_end(int limit) { return limit - 0x1p-11; }
+
+// Serves |y log2 x| below long_power_end(kLimit). The power of two comes last, so that flushing
+// cannot take a small term from a result that is normal.
 template <auto& kExp2FromNode, int kLimit>
 [[gnu::always_inline]] inline Lanes<f64x2> long_power(f64x2 x, f64x2 y) {
   const auto [hi, lo] = times_exponent(long_log2(x), y, truncated_halves<f64x2>);
   const auto steps = Steps<f64x2, 128>::of_doublings(hi);
   const f64x2 f = (hi - steps.rounded()) + lo;
   return {steps.scale(kExp2FromNode(steps.row(), f)),
-          unusual_arguments(x, y) | magnitude_above(hi, top_word(kLimit - 0x1p-11) - 1)};
+          unusual_arguments(x, y) | magnitude_above(hi, top_word(long_power_end(kLimit)) - 1)};
 }
 
 // ---- Doubles in EP and floats in HA: e^(y ln x) in plain double precision, to 26 bits ----
@@ -99,21 +110,23 @@ alignas(16) inline constexpr auto zeb_arq_kernel_dPowEPExp2Table = [] {
   return table;
 }();
 
-[[gnu::always_inline]] inline Lanes<f64x2> short_power(f64x2 x, f64x2 y) {
-  constexpr i32 kLargestProduct = 0x4086232A;  // 708.396, just under 1022 ln 2
+// The last top word of |y ln x| that the short power serves: 708.396, just under 1022 ln 2.
+inline constexpr i32 kShortPowerLastTopWord = 0x4086232A;
 
+[[gnu::always_inline]] inline Lanes<f64x2> short_power(f64x2 x, f64x2 y) {
   const ReciprocalReduction reduced(x);
   const f64x2 r = reduced.rough_remainder();
   const f64x2 tail = horner(r, kLnSeries[1], kLnSeries[2], kLnSeries[3]) * (r * r);
   const f64x2 w = folded_ln(reduced, r + tail) * y;
   return {exp_by_chord(w, zeb_arq_kernel_dPowEPExp2Table),
-          unusual_arguments(x, y) | magnitude_above(w, kLargestProduct)};
+          unusual_arguments(x, y) | magnitude_above(w, kShortPowerLastTopWord)};
 }
+
+// The last top word of |y ln x| that the widened power serves: 103.972, which is 150 ln 2.
+inline constexpr i32 kWidenedPowerLastTopWord = 0x4059FE36;
 
 // The rounding to float may still overflow or underflow.
 [[gnu::always_inline]] inline Lanes<f32x4> widened_power(f32x4 x, f32x4 y) {
-  constexpr i32 kLargestProduct = 0x4059FE36;  // 103.972, which is 150 ln 2
-
   const auto ln = [](f64x2 wide) {
     const ReciprocalReduction reduced(wide);
     const f64x2 r = reduced.rough_remainder();
@@ -125,7 +138,7 @@ alignas(16) inline constexpr auto zeb_arq_kernel_dPowEPExp2Table = [] {
   const f64x2 low = ln(base.low) * exponent.low, high = ln(base.high) * exponent.high;
   const f32x4 top_words = f32x4(narrow_mask(signed_bits(low), signed_bits(high)));
   return {narrow(exp(low), exp(high)),
-          unusual_arguments(x, y) | magnitude_above(top_words, kLargestProduct)};
+          unusual_arguments(x, y) | magnitude_above(top_words, kWidenedPowerLastTopWord)};
 }
 
 // ---- Floats in LA: e^(y ln x), with the logarithm and the product in two parts ----
@@ -159,27 +172,29 @@ inline HiLo<f32x4> product_of_heads(HiLo<f32x4> ln, f32x4 y) {
   return {head * y_hi, rest * y_hi + (rest * y_lo + head * y_lo)};
 }
 
+// The largest |y ln x| whose exponential the long float product serves: 64.8.
+inline constexpr float kLongFloatProductLargest = 0x1.033ep+6f;
+
 // e^z for z = y ln x.
 inline Lanes<f32x4> exp_of_long_product(f32x4 x, f32x4 y, HiLo<f32x4> z) {
-  constexpr float kLargestProduct = 0x1.033ep+6f;  // 64.8
-
   const auto steps = natural_steps<1>(z.hi);
   const f32x4 r = steps.remainder(z.hi, kLn2Parts<float>) + z.lo;
   return {steps.scale(horner(r, kExpQuintic)),
-          unusual_arguments(x, y) | magnitude_above(z.hi, top_word(kLargestProduct))};
+          unusual_arguments(x, y) | magnitude_above(z.hi, top_word(kLongFloatProductLargest))};
 }
 
 // ---- Floats in EP: e^(y ln x) from two polynomials, to 11 bits ----
 
+// The largest |y ln x| that the rough power serves: 87.3, just under 126 ln 2.
+inline constexpr float kRoughPowerLargest = 0x1.5d34p+6f;
+
 template <auto& kLnSeriesOfSignificand>
 [[gnu::always_inline]] inline Lanes<f32x4> rough_power(f32x4 x, f32x4 y) {
-  constexpr float kLargestProduct = 0x1.5d34p+6f;  // 87.3, just under 126 ln 2
-
   const f32x4 z = CentredReduction(x).careful_ln(kLnSeriesOfSignificand) * y;
   const auto steps = natural_steps<1>(z);
   const f32x4 r = steps.remainder(z, kLn2<float>);
   return {steps.scale(horner(r, 0x1.52c758p-3f, 0x1.01e5acp-1f, 0x1.0007bcp+0f, 1.0f)),
-          unusual_arguments(x, y) | magnitude_above(z, top_word(kLargestProduct))};
+          unusual_arguments(x, y) | magnitude_above(z, top_word(kRoughPowerLargest))};
 }
 
 }  // namespace zeb::vm

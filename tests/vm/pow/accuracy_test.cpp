@@ -6,7 +6,10 @@
 
 #include "simd/convert.h"
 #include "support/vm_errors.h"
+#include "support/vm_sweep.h"
+#include "vm/pow/powx_paths.h"
 #include "vm/pow/references.h"
+#include "vm/pow/scalar_power.h"
 #include "vm/pow/vector_power.h"
 #include "vm/tables/pow_log2_stages.h"
 
@@ -40,6 +43,50 @@ const std::vector<Region> kDoublesNearOne = {{linear(0.97, 1.03), linear(-3e4, 3
 
 // The chord is off by 7.2e-9, and the logarithm adds a little near 1.
 constexpr double kDoubleEP = 7.5e-9 * 0x1p53;
+
+// Where the double vector paths end in |y log2 x|: those of high and low accuracy (Pow's and
+// Powr's, and Powx's), and that of enhanced performance, which ends in |y ln x|.
+constexpr double kPowLongEnd = vm::long_power_end(vm::kPowDoublingsLimit),
+                 kPowxLongEnd = vm::long_power_end(vm::kPowxDoublingsLimit);
+const double kEndOfEP = past_top_word(vm::kShortPowerLastTopWord) / std::numbers::ln2;
+
+double long_end_of(const Function& f) {
+  return f.second_argument_is_scalar ? kPowxLongEnd : kPowLongEnd;
+}
+
+// Where the float vector paths of high, low and enhanced accuracy end (below).
+const double kFloatPathEnds[] = {past_top_word(vm::kWidenedPowerLastTopWord) / std::numbers::ln2,
+                                 vm::kLongFloatProductLargest / std::numbers::ln2,
+                                 vm::kRoughPowerLargest / std::numbers::ln2};
+
+// The magnitudes of the exponents that Powx takes by a shortcut in some accuracy, each once.
+template <class T>
+std::vector<double> shortcut_magnitudes() {
+  std::vector<double> magnitudes;
+  for (const vm::Shortcut<T>& shortcut : vm::kShortcuts<T>) {
+    const double b = std::abs(shortcut.exponent);
+    if (b != 0 && std::ranges::find(magnitudes, b) == magnitudes.end()) magnitudes.push_back(b);
+  }
+  return magnitudes;
+}
+
+// The sizes of y log2 x at which the special routines of precision T change path: where the sum of
+// the exponents of y and log2 x may first reach their tiny and huge sizes, and where it always
+// does; and where the result leaves the normal numbers, is made from its leading part alone, and
+// vanishes, and where it overflows.
+template <class T>
+std::vector<double> special_routine_sizes() {
+  using Ieee = Ieee<T>;
+  const double subnormal = Ieee::kBias - 1, leading_part_alone = subnormal + vm::kTwoPartBinades;
+  return {std::ldexp(1, vm::kTinyProductSize),
+          std::ldexp(1, vm::kTinyProductSize + 2),
+          subnormal,
+          leading_part_alone,
+          leading_part_alone + Ieee::kFractionBits,
+          Ieee::kBias + 1.0,
+          std::ldexp(1, vm::kHugeProductSize),
+          std::ldexp(1, vm::kHugeProductSize + 2)};
+}
 
 // Besides the binades of base and exponent, the dense sweep cuts the base at the rows of the
 // logarithm's tables, and y log2 x by its size, where it picks the path, and by its place within a
@@ -148,9 +195,10 @@ std::vector<double> sizes_where_paths_meet(int last_binade, std::vector<double> 
 }
 
 std::vector<double> sizes_where_product_paths_meet() {
-  return sizes_where_paths_meet(
-      11, {708.39599609375 / std::numbers::ln2, 999.99951171875, 1021.99951171875, 1022.0, 1032.0,
-           1033.0, 1074.0, 1075.0, 1084.0, 0x1p11, 0x1p12, 0x1p13});
+  std::vector<double> thresholds = special_routine_sizes<double>();
+  thresholds.insert(thresholds.end(),
+                    {kEndOfEP, kPowLongEnd, kPowxLongEnd, 1033.0, 1074.0, 1075.0, 0x1p12});
+  return sizes_where_paths_meet(11, thresholds);
 }
 
 double product(const Numbers& e) { return e[1] * std::log2(std::abs(e[0])); }
@@ -261,27 +309,70 @@ std::vector<Region> regions_of_the_special_exponential(bool takes_negative_bases
   return regions;
 }
 
-// Where the vector paths of high and low accuracy end (Pow and Powr stop at 999.99951171875, Powx
-// at 1021.99951171875), and that of enhanced performance, at |y ln x| = 708.39599609375.
-const double kEndOfEP = 708.39599609375 / std::numbers::ln2;
-
 std::vector<SweepCut> exponential_rows(const Function& f) {
   const bool scalar = f.second_argument_is_scalar, takes_negative_bases = f.name != "dPowr";
-  const double end_of_long_power = scalar ? 1021.99951171875 : 999.99951171875;
-  return {rows_of(kVectorHeads, scalar, regions_of_the_vector_paths(end_of_long_power)),
+  return {rows_of(kVectorHeads, scalar, regions_of_the_vector_paths(long_end_of(f))),
           rows_of(kVectorEP, scalar, regions_of_the_vector_paths(kEndOfEP)),
           rows_of(kSpecialHeads, scalar,
                   regions_of_the_special_exponential(takes_negative_bases, scalar))};
 }
 
+// Where the kernels change path. The vector paths leave to the special routines bases below the
+// least normal number, and in float the largest; in double exponents from 2^1017 on; and each
+// size of y log2 x from its path's end on, which the row's own cut `product` gives. The special
+// routines change path at their sizes, and, but for Powr's, which gives a negative base NaN at
+// once, where they find an exponent an integer: from 1 on, and all even from 2^p on, where p is
+// their precision's digits. Powx takes its shortcuts at their exponents, and float LA takes a
+// logarithm of its own near 1. Powx gives a size by moving its base, which reaches no tiny size
+// beside 1, and float Powx's special routine works in double, whose sizes lie beyond the range of
+// float results.
+std::vector<PathSwitch> path_switches(const Function& f, int product) {
+  const bool powx = f.second_argument_is_scalar, in_double = !f.is_float || powx;
+  std::vector<PathSwitch> switches;
+  const auto of_base = [&](double x) { switches.push_back({x, 0}); };
+  const auto of_exponent = [&](double y) { switches.push_back({y, 1}); };
+  const auto of_product = [&](double size) { switches.push_back({size, product}); };
+  if (f.is_float) {
+    of_base(FLT_MIN);
+    of_base(std::bit_cast<float>(vm::kLastUsualBaseTopWord<float> + 1));
+    for (const double end : kFloatPathEnds) of_product(end);
+  } else {
+    of_base(DBL_MIN);
+    of_exponent(past_top_word(vm::kLastUsualExponentTopWord));
+    of_product(long_end_of(f));
+    of_product(kEndOfEP);
+  }
+  const std::vector<double> sizes =
+      !f.is_float ? special_routine_sizes<double>() : special_routine_sizes<float>();
+  for (const double size : sizes) {
+    if (!powx || (!f.is_float && size > 1)) of_product(size);
+  }
+  if (f.name.find("Powr") == std::string::npos) {
+    of_exponent(1);
+    of_exponent(std::ldexp(1, in_double ? DBL_MANT_DIG : FLT_MANT_DIG));
+  }
+  if (!powx) return switches;
+  for (const auto& shortcut :
+       f.is_float ? shortcut_magnitudes<float>() : shortcut_magnitudes<double>())
+    of_exponent(shortcut);
+  if (f.is_float) {
+    const auto [first_near, last_near] = vm::kFloatNearOneEncodings;
+    of_base(std::bit_cast<float>(first_near));
+    of_base(std::bit_cast<float>(last_near + 1));
+  }
+  return switches;
+}
+
+// A row whose own cut `product` gives the size of y log2 x.
 AccuracyRow dense(Function f, Reference reference, const std::vector<Region>& regions,
-                  Bounds bounds, std::vector<SweepCut> cuts) {
+                  Bounds bounds, std::vector<SweepCut> cuts, int product) {
   return {.function = f,
           .reference = reference,
           .regions = regions,
           .bounds = bounds,
           .sweep_sixteenths = false,
-          .sweep_cuts = cuts};
+          .sweep_cuts = cuts,
+          .path_switches = path_switches(f, f.argument_numbers() + product)};
 }
 
 // Over every binade the base is cut at the rows of the logarithm, and of the special routines'
@@ -292,7 +383,7 @@ AccuracyRow dense(Function f, Reference reference, Bounds bounds) {
   std::vector<SweepCut> cuts = {kLogRows, special_log_rows(takes_negative_bases),
                                 size_of_the_product(scalar)};
   for (SweepCut& cut : exponential_rows(f)) cuts.push_back(std::move(cut));
-  return dense(f, reference, kDoubles, bounds, cuts);
+  return dense(f, reference, kDoubles, bounds, cuts, 2);
 }
 
 // Near 1 the logarithm's error is magnified by y, the most where |y log2 x| is largest before the
@@ -309,15 +400,15 @@ SweepCut magnified_rows_near_one(const Function& f) {
     const double log_of_base = std::log2(x);
     if (has_binade(log_of_base)) e[1] = std::clamp(size / log_of_base, -2e6, 2e6);
   };
-  const double end = f.second_argument_is_scalar ? 1021.99951171875 : 999.99951171875;
-  cut.regions = {{linear(0.999, 1.001), either_sign(linear(500, end))}};
+  cut.regions = {{linear(0.999, 1.001), either_sign(linear(500, long_end_of(f)))}};
   return cut;
 }
 
 AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
   return dense(f, reference, kDoublesNearOne, bounds,
                {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar),
-                magnified_rows_near_one(f)});
+                magnified_rows_near_one(f)},
+               1);
 }
 
 // ---- Floats ----
@@ -333,10 +424,6 @@ AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
 // step, y log2 x by its size at the paths' ends and where results leave the normal range, and by
 // its place within a period at the 2,048 rows and the halves of the steps of ln 2, and the result
 // into binades, where the ulp halves beside each power of two.
-constexpr double kFloatPathEnds[] = {103.9720458984375 / std::numbers::ln2,
-                                     64.8115234375 / std::numbers::ln2,
-                                     87.3251953125 / std::numbers::ln2};
-
 std::vector<double> significands_where_float_log_rows_meet() {
   return joined_edges({significands_where_rounded_bits_change(6),
                        significands_where_estimates_change(0x1p-10, 1),
@@ -443,7 +530,8 @@ AccuracyRow float_dense(Function f, Reference reference, Bounds bounds) {
                {significand_cut(0, significands_where_float_log_rows_meet),
                 size_of_the_product(scalar, float_sizes_where_product_paths_meet),
                 rows_of(kVectorEP, scalar, vector_paths), rows_of(kHalfSteps, scalar, vector_paths),
-                results, float_log_rows_at_large_sizes()});
+                results, float_log_rows_at_large_sizes()},
+               1);
 }
 
 // Near 1, y log2 x by its size over the rows' own regions, the bases beside 1 with exponents up to
@@ -458,7 +546,8 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
   results.regions = {{float_base_beside_one, either_sign(logarithmic(0x1p8, 0x1p28))}};
   return dense(f, reference, regions, bounds,
                {size_of_the_product(scalar, float_sizes_where_product_paths_meet),
-                float_bases_beside_one(), results, float_log_rows_near_one()});
+                float_bases_beside_one(), results, float_log_rows_near_one()},
+               0);
 }
 
 // Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
@@ -634,11 +723,80 @@ TEST(Pow, ElementsGivenARowsPlaceReachThatRowOfTheExponential) {
   }
 }
 
+// Every row of the powers, with bounds that do not matter here.
+std::vector<AccuracyRow> rows_of_every_power() {
+  std::vector<AccuracyRow> rows;
+  for (const Function& f : {VM(sPow), VM(sPowr), VM(sPowx)}) {
+    rows.push_back(float_dense(f, mpfr_pow, kFloatBounds));
+    rows.push_back(float_dense_near_one(f, mpfr_pow, kFloatBounds));
+  }
+  for (const Function& f : {VM(dPow), VM(dPowr), VM(dPowx)}) {
+    rows.push_back(dense(f, kPowReference, kFloatBounds));
+    rows.push_back(dense_near_one(f, kPowReference, kFloatBounds));
+  }
+  return rows;
+}
+
+// What a switch of a row is of, at an element: a number, or the row's own cut.
+double quantity_at(const AccuracyRow& row, const PathSwitch& at, const Numbers& e) {
+  const int width = row.function.argument_numbers();
+  return at.of < width ? e[at.of] : row.sweep_cuts[at.of - width].of(e);
+}
+
+// The aims at each switch of every row draw elements on both sides of it, most of them within a
+// quarter of it, as the sweep's pieces beside a switch reach.
+TEST(Pow, TheAimsMeetEverySwitchOnBothSides) {
+  for (const AccuracyRow& row : rows_of_every_power()) {
+    const int width = row.function.argument_numbers();
+    for (size_t s = 0; s < row.path_switches.size(); ++s) {
+      const PathSwitch& at = row.path_switches[s];
+      const Numbers elements = beside_switch(row, s, 4);
+      size_t below = 0, above = 0, near = 0;
+      for (size_t i = 0; i < elements.size(); i += width) {
+        const double v =
+            std::abs(quantity_at(row, at, Numbers(&elements[i], &elements[i] + width)));
+        below += v < at.at;
+        above += v >= at.at;
+        near += v >= 0.74 * at.at && v <= 1.26 * at.at;
+      }
+      const size_t count = elements.size() / width;
+      // Nothing lies beyond the largest number but the switch's own piece.
+      const bool at_the_end = at.at == (row.function.is_float ? FLT_MAX : DBL_MAX);
+      char place[32];
+      std::snprintf(place, sizeof place, "%a of %d", at.at, at.of);
+      SCOPED_TRACE(row.function.name + " beside " + place);
+      EXPECT_GT(below, count / 8);
+      EXPECT_GT(above, at_the_end ? 3 : count / 8);
+      EXPECT_GT(near, count / 2);
+    }
+  }
+}
+
+// The aims at the ends of the double vector paths meet both paths there, by the kernels' own tests.
+TEST(Pow, TheAimsAtTheEndsOfTheDoubleVectorPathsMeetBothPaths) {
+  for (const AccuracyRow& row : rows_of_every_power()) {
+    const Function& f = row.function;
+    if (f.is_float) continue;
+    for (size_t s = 0; s < row.path_switches.size(); ++s) {
+      const double at = row.path_switches[s].at;
+      if (at != long_end_of(f) && at != kEndOfEP) continue;
+      const Numbers elements = beside_switch(row, s, 4);
+      size_t special = 0;
+      for (size_t i = 0; i < elements.size(); i += 2) {
+        const Numbers e = {elements[i], elements[i + 1]};
+        special += at == kEndOfEP ? special_in_ep(e) : special_in_ha(f, e);
+      }
+      const size_t count = elements.size() / 2;
+      EXPECT_GT(special, count / 8) << f.name << " beside " << at;
+      EXPECT_GT(count - special, count / 8) << f.name << " beside " << at;
+    }
+  }
+}
+
 // The exponents that Powx takes by a shortcut.
 double shortcut_exponents(Random& random) {
-  constexpr double kShortcuts[] = {-4, -3, -2, -1,  2,    3,   4,       5,        6,
-                                   7,  8,  9,  0.5, -0.5, 1.5, 1.0 / 3, -1.0 / 3, 2.0 / 3};
-  return kShortcuts[random() % std::size(kShortcuts)];
+  constexpr auto& kShortcuts = vm::kShortcuts<double>;
+  return kShortcuts[random() % std::size(kShortcuts)].exponent;
 }
 
 // Every region of the double rows and of the cut of the special routine's bases, and every binade
