@@ -274,12 +274,16 @@ constexpr double past_top_word(int32_t word) {
 // A magnitude at which a kernel changes path, and the quantity of an element that reaches it there:
 // number `of` of the element, as where a base or an exponent passes a threshold, or past the
 // numbers, the row's own cut `of` less the numbers, as where the product of two numbers does. The
-// rest of an element comes from the row's regions, or from the cut's where it has them.
+// rest of an element comes from the row's regions, or from the cut's where it has them. The aims
+// draw at the magnitude itself too, but where the row leaves it to others, as the rows of Powx's
+// exponents of every size leave each exponent that it takes by a shortcut to rows of their own.
 struct PathSwitch {
-  PathSwitch(double at, int of = 0) : at(at), of(of) {}
+  PathSwitch(double at, int of = 0, bool with_itself = true)
+      : at(at), of(of), with_itself(with_itself) {}
 
   double at;
   int of;
+  bool with_itself;
 };
 
 // An element, and the accuracy (an ARQ_SLOT_) whose climbs start from it.

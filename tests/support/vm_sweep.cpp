@@ -1017,7 +1017,8 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
     const u64 switch_at = encoding(at.at);
     const u64 above = encoding(at.at * 1.25) - switch_at,
               below = switch_at - encoding(at.at * 0.75);
-    std::vector<Piece> beside{{bits(at.at), bits(at.at)}};
+    std::vector<Piece> beside;
+    if (at.with_itself) beside.push_back({bits(at.at), bits(at.at)});
     for (u64 d = 1; d <= above; d *= 2) {
       beside.push_back(
           {in_doubles(switch_at + d), in_doubles(switch_at + std::min(2 * d - 1, above))});

@@ -20,8 +20,8 @@ std::vector<double> binade_edges(const Function& f, const Numbers& element, int 
                                  double to);
 
 // Elements that the dense sweep draws beside switch s of a row, `per_piece` from each of its
-// pieces: at the switch, and at binades of the distance from it on both sides, of both signs where
-// the row draws them.
+// pieces: at the switch, unless the row leaves it to others, and at binades of the distance from it
+// on both sides, of both signs where the row draws them.
 Numbers beside_switch(const AccuracyRow& row, size_t s, int per_piece);
 
 }  // namespace zeb::test
