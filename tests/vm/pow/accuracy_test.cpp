@@ -322,10 +322,10 @@ std::vector<SweepCut> exponential_rows(const Function& f) {
 // size of y log2 x from its path's end on, which the row's own cut `product` gives. The special
 // routines change path at their sizes, and, but for Powr's, which gives a negative base NaN at
 // once, where they find an exponent an integer: from 1 on, and all even from 2^p on, where p is
-// their precision's digits. Powx takes its shortcuts at their exponents, and float LA takes a
-// logarithm of its own near 1. Powx gives a size by moving its base, which reaches no tiny size
-// beside 1, and float Powx's special routine works in double, whose sizes lie beyond the range of
-// float results.
+// their precision's digits. Powx takes its shortcuts at their exponents, which have rows of their
+// own, so that the aims draw only beside them; and float LA takes a logarithm of its own near 1.
+// Powx gives a size by moving its base, which reaches no tiny size beside 1, and float Powx's
+// special routine works in double, whose sizes lie beyond the range of float results.
 std::vector<PathSwitch> path_switches(const Function& f, int product) {
   const bool powx = f.second_argument_is_scalar, in_double = !f.is_float || powx;
   std::vector<PathSwitch> switches;
@@ -352,9 +352,9 @@ std::vector<PathSwitch> path_switches(const Function& f, int product) {
     of_exponent(std::ldexp(1, in_double ? DBL_MANT_DIG : FLT_MANT_DIG));
   }
   if (!powx) return switches;
-  for (const auto& shortcut :
-       f.is_float ? shortcut_magnitudes<float>() : shortcut_magnitudes<double>())
-    of_exponent(shortcut);
+  const std::vector<double> shortcuts =
+      f.is_float ? shortcut_magnitudes<float>() : shortcut_magnitudes<double>();
+  for (const double b : shortcuts) switches.push_back({b, 1, false});
   if (f.is_float) {
     const auto [first_near, last_near] = vm::kFloatNearOneEncodings;
     of_base(std::bit_cast<float>(first_near));
@@ -555,18 +555,21 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // the logarithm, the most where |y log2 x| nears the end of the vector paths and the base lies
 // beside the edge of the logarithm's first rows, about 1 + 2^-11: there the sweep's search finds
 // double Pow and Powr 1.2219 ulp off in HA at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20), and
-// 1.6549 in LA at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20). Beyond the exponents of the rows
-// near 1 the general rows meet it too, where the three give the same bits: Powx 1.3691 in LA and
-// 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21). The exponents that Powx
-// takes by a shortcut have rows of their own. In float, y magnifies the error of the logarithm so
-// too: beside 1 high accuracy's double logarithm, rounded once, comes to over an ulp where the
-// result nears the end of the range, and low accuracy's and enhanced performance's, of float
-// parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not renormalised, to nearly 9
-// ulps beyond 1 - 2^-7 and 1 + 2^-6, where its logarithm ends its near-one form. The special
-// routine of float Powr takes a subnormal base's product unrenormalised to over 1.5 ulps in HA.
-// Where the float powers were found to err the most on their vector paths. Pow and Powr share
-// those paths, and Powx shares high accuracy's with them where it takes no shortcut, so each climbs
-// from the others' worst in the accuracies that it shares.
+// 1.6549 in LA at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20); and beside the end of Powx's,
+// which goes on to 1021.9995, its aims find Powx 1.2669 in HA at (0x1.00203f768a802p+0,
+// 0x1.5f8f572ce9505p+20) and 1.7152 in LA at (0x1.00203f768a802p+0, 0x1.5f8dce50b3f79p+20). Beyond
+// the exponents of the rows near 1 the general rows meet it too, where the three give the same
+// bits: Powx 1.3691 in LA and 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21).
+// The exponents that Powx takes by a shortcut have rows of their own. In float, y magnifies the
+// error of the logarithm so too: beside 1 high accuracy's double logarithm, rounded once, comes to
+// over an ulp where the result nears the end of the range, and low accuracy's and enhanced
+// performance's, of float parts, to up to 4 ulps and 2^11.2; Powx's LA, whose product is not
+// renormalised, to nearly 9 ulps beyond 1 - 2^-7 and 1 + 2^-6, where its logarithm ends its
+// near-one form. The special routine of float Powr takes a subnormal base's product unrenormalised
+// to over 1.5 ulps in HA.
+// Where the float powers were found to err the most on their vector paths. Pow and Powr share those
+// paths, and Powx shares high accuracy's with them where it takes no shortcut, so each climbs from
+// the others' worst in the accuracies that it shares.
 const std::vector<ClimbStart> kWorstOfTheFloatPowers = {
     {ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}},
     {ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}},
@@ -599,7 +602,7 @@ const bool registered = register_accuracy({
     sharing_paths(float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}), {ARQ_SLOT_HA}),
     sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9, 1.15, 4200}), {ARQ_SLOT_HA}),
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
-    dense_near_one(VM(dPowx), kPowReference, {1.7, 1.25, kDoubleEP}),
+    dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP}),
 });
 
 // Where a climb of one starts from another's worst, the two err alike: Pow and Powr in every
@@ -744,20 +747,22 @@ double quantity_at(const AccuracyRow& row, const PathSwitch& at, const Numbers& 
 }
 
 // The aims at each switch of every row draw elements on both sides of it, most of them within a
-// quarter of it, as the sweep's pieces beside a switch reach.
+// quarter of it, as the sweep's pieces beside a switch reach, and none at a switch that the row
+// leaves to others.
 TEST(Pow, TheAimsMeetEverySwitchOnBothSides) {
   for (const AccuracyRow& row : rows_of_every_power()) {
     const int width = row.function.argument_numbers();
     for (size_t s = 0; s < row.path_switches.size(); ++s) {
       const PathSwitch& at = row.path_switches[s];
       const Numbers elements = beside_switch(row, s, 4);
-      size_t below = 0, above = 0, near = 0;
+      size_t below = 0, above = 0, near = 0, at_itself = 0;
       for (size_t i = 0; i < elements.size(); i += width) {
         const double v =
             std::abs(quantity_at(row, at, Numbers(&elements[i], &elements[i] + width)));
         below += v < at.at;
         above += v >= at.at;
         near += v >= 0.74 * at.at && v <= 1.26 * at.at;
+        at_itself += v == at.at;
       }
       const size_t count = elements.size() / width;
       // Nothing lies beyond the largest number but the switch's own piece.
@@ -768,6 +773,9 @@ TEST(Pow, TheAimsMeetEverySwitchOnBothSides) {
       EXPECT_GT(below, count / 8);
       EXPECT_GT(above, at_the_end ? 3 : count / 8);
       EXPECT_GT(near, count / 2);
+      if (!at.with_itself) {
+        EXPECT_EQ(at_itself, 0u);
+      }
     }
   }
 }
