@@ -988,8 +988,8 @@ void climb_from(const AccuracyRow& row, const Owners& owners, size_t index, cons
 // exponent. A result's binade is its magnitude's; a complex one's, its modulus's.
 
 // The pieces beside the switches of a row, where its regions draw the switch's quantity of that
-// sign. A number of a float function is cut along the floats, and a quantity along the doubles, up
-// to the largest finite one.
+// sign within a quarter of the switch. A number of a float function is cut along the floats, and a
+// quantity along the doubles, up to the largest finite one.
 std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
   const Function& f = row.function;
   const int width = f.argument_numbers();
@@ -1028,8 +1028,9 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
           {in_doubles(switch_at - std::min(2 * d - 1, below)), in_doubles(switch_at - d)});
     }
     const bool is_scalar = of_number && f.second_argument_is_scalar && at.of >= f.argument_parts;
+    const Piece around = {bits(at.at * 0.75), bits(std::min(at.at * 1.25, DBL_MAX))};
     for (const u64 sign : {0, 1}) {
-      if (spans[sign].least > spans[sign].most) continue;
+      if (!overlap(spans[sign], around)) continue;
       for (const Piece piece : beside)
         pieces.push_back({cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of});
     }
