@@ -404,11 +404,21 @@ SweepCut magnified_rows_near_one(const Function& f) {
   return cut;
 }
 
+// Where the double powers were found to err the most near 1, within the end of Pow's vector path,
+// which all three share there with the same bits: each climbs from the others' worst.
+const std::vector<ClimbStart> kWorstOfTheDoublePowers = {
+    {ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}},
+    {ARQ_SLOT_HA, {0x1.00200e0e32678p+0, 0x1.5a107c28b2083p+20}},
+    {ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}},
+    {ARQ_SLOT_LA, {0x1.00208937fc601p+0, 0x1.54ed57c8584p+20}}};
+
 AccuracyRow dense_near_one(Function f, Reference reference, Bounds bounds) {
-  return dense(f, reference, kDoublesNearOne, bounds,
-               {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar),
-                magnified_rows_near_one(f)},
-               1);
+  AccuracyRow row = dense(f, reference, kDoublesNearOne, bounds,
+                          {kLogRowsNearOne, size_of_the_product(f.second_argument_is_scalar),
+                           magnified_rows_near_one(f)},
+                          1);
+  row.climbs_from = kWorstOfTheDoublePowers;
+  return row;
 }
 
 // ---- Floats ----
@@ -431,8 +441,9 @@ std::vector<double> significands_where_float_log_rows_meet() {
 }
 
 std::vector<double> float_sizes_where_product_paths_meet() {
-  std::vector<double> thresholds(std::begin(kFloatPathEnds), std::end(kFloatPathEnds));
-  thresholds.insert(thresholds.end(), {126.0, 128.0, 149.0, 150.0, 151.0, 0x1p9, 0x1p10});
+  std::vector<double> thresholds = special_routine_sizes<float>();
+  thresholds.insert(thresholds.end(), std::begin(kFloatPathEnds), std::end(kFloatPathEnds));
+  thresholds.insert(thresholds.end(), {149.0, 150.0, 151.0, 0x1p9, 0x1p10});
   return sizes_where_paths_meet(8, thresholds);
 }
 
@@ -625,6 +636,23 @@ TEST(Pow, FloatPowersErrAlikeAtTheStartsTheyShare) {
   }
 }
 
+// The double powers err alike at the starts that they share, in every form.
+TEST(Pow, DoublePowersErrAlikeAtTheStartsTheyShare) {
+  const AccuracyRow pow = dense_near_one(VM(dPow), kPowReference, kFloatBounds),
+                    powr = dense_near_one(VM(dPowr), kPowrReference, kFloatBounds),
+                    powx = dense_near_one(VM(dPowx), kPowReference, kFloatBounds);
+  for (const ClimbStart& start : kWorstOfTheDoublePowers) {
+    Errors of_pow, of_powr, of_powx;
+    measure(pow, start.element, of_pow);
+    measure(powr, start.element, of_powr);
+    measure(powx, start.element, of_powx);
+    for (size_t form = 0; form < of_pow.size(); ++form) {
+      EXPECT_EQ(of_pow[form].error, of_powr[form].error) << form;
+      EXPECT_EQ(of_pow[form].error, of_powx[form].error) << form;
+    }
+  }
+}
+
 // Each edge is the least significand of its row triple: the double below it lies in the triple
 // before. A base of normal size given an edge keeps it whole, and so reaches its triple; a
 // subnormal base keeps only its leading bits.
@@ -726,7 +754,7 @@ TEST(Pow, ElementsGivenARowsPlaceReachThatRowOfTheExponential) {
   }
 }
 
-// Every row of the powers, with bounds that do not matter here.
+// Every row of the powers, with bounds that do not matter here: of every base, then near 1.
 std::vector<AccuracyRow> rows_of_every_power() {
   std::vector<AccuracyRow> rows;
   for (const Function& f : {VM(sPow), VM(sPowr), VM(sPowx)}) {
@@ -748,13 +776,17 @@ double quantity_at(const AccuracyRow& row, const PathSwitch& at, const Numbers& 
 
 // The aims at each switch of every row draw elements on both sides of it, most of them within a
 // quarter of it, as the sweep's pieces beside a switch reach, and none at a switch that the row
-// leaves to others.
+// leaves to others; the rows of every base aim at all their switches.
 TEST(Pow, TheAimsMeetEverySwitchOnBothSides) {
-  for (const AccuracyRow& row : rows_of_every_power()) {
+  const std::vector<AccuracyRow> rows = rows_of_every_power();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const AccuracyRow& row = rows[r];
     const int width = row.function.argument_numbers();
     for (size_t s = 0; s < row.path_switches.size(); ++s) {
       const PathSwitch& at = row.path_switches[s];
       const Numbers elements = beside_switch(row, s, 4);
+      // A row near 1 leaves to the row of every base the sizes that its own elements never reach.
+      if (elements.empty() && r % 2) continue;
       size_t below = 0, above = 0, near = 0, at_itself = 0;
       for (size_t i = 0; i < elements.size(); i += width) {
         const double v =
