@@ -601,6 +601,13 @@ AccuracyRow sharing_every_path(AccuracyRow row) {
   return sharing_paths(std::move(row), {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP});
 }
 
+// Just beyond 1 + 2^-6, where float Powx's LA takes its logarithm as it does away from 1, the aims
+// beside that switch find 9.2979 ulp in LA at (0x1.046ff8p+0, -0x1.b94fb4p+11).
+AccuracyRow climbing_beside_the_end_of_powx_near_one(AccuracyRow row) {
+  row.climbs_from.push_back({ARQ_SLOT_LA, {0x1.046ff8p+0, -0x1.b94fb4p+11}});
+  return row;
+}
+
 const bool registered = register_accuracy({
     sharing_every_path(float_dense(VM(sPow), mpfr_pow, {4, 0.8, 2300})),
     sharing_every_path(float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300})),
@@ -611,7 +618,8 @@ const bool registered = register_accuracy({
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
     sharing_paths(float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}), {ARQ_SLOT_HA}),
-    sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9, 1.15, 4200}), {ARQ_SLOT_HA}),
+    climbing_beside_the_end_of_powx_near_one(
+        sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9.5, 1.15, 4200}), {ARQ_SLOT_HA})),
     dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP}),
 });
