@@ -276,7 +276,8 @@ constexpr double past_top_word(int32_t word) {
 // numbers, the row's own cut `of` less the numbers, as where the product of two numbers does. The
 // rest of an element comes from the row's regions, or from the cut's where it has them. The aims
 // draw at the magnitude itself too, but where the row leaves it to others, as the rows of Powx's
-// exponents of every size leave each exponent that it takes by a shortcut to rows of their own.
+// exponents of every size leave each exponent that it takes by a shortcut to rows of their own:
+// then the row judges no element whose number `of` has that magnitude, nor climbs to one.
 struct PathSwitch {
   PathSwitch(double at, int of = 0, bool with_itself = true)
       : at(at), of(of), with_itself(with_itself) {}

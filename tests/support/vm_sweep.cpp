@@ -311,11 +311,20 @@ class Owners {
           owned.numbers.push_back(drawn_of(f, region, cut_of_number(k)));
         }
       }
+      for (const PathSwitch& at : rows[row].path_switches) {
+        if (!at.with_itself && at.of < f.argument_numbers()) left_.push_back({row, at.of, at.at});
+      }
     }
   }
 
-  // Whether row `row` judges the element: it owns the element, or no region holds it.
+  // Whether row `row` judges the element: it owns the element, or no region holds it, and it does
+  // not leave the element to others.
   bool judged_by(size_t row, const double* element) const {
+    if (std::ranges::any_of(left_, [&](const Left& left) {
+          return left.row == row && std::abs(element[left.number]) == left.magnitude;
+        })) {
+      return false;
+    }
     const Owned* owner = nullptr;
     double densest = 0;
     for (const Owned& region : regions_) {
@@ -335,6 +344,13 @@ class Owners {
   struct Owned {
     std::vector<Drawn> numbers;  // what the region draws of each number
     size_t row;
+  };
+
+  // A magnitude of a number at which a row's switch leaves the elements to others.
+  struct Left {
+    size_t row;
+    int number;
+    double magnitude;
   };
 
   // The logarithm of how densely the region draws about the element, or nothing where it does not
@@ -362,6 +378,7 @@ class Owners {
   }
 
   std::vector<Owned> regions_;
+  std::vector<Left> left_;
 };
 
 // Keeps the elements that row `row` judges, and counts them in the pieces that drew them: `drawn`
