@@ -570,7 +570,8 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // which goes on to 1021.9995, its aims find Powx 1.2669 in HA at (0x1.00203f768a802p+0,
 // 0x1.5f8f572ce9505p+20) and 1.7152 in LA at (0x1.00203f768a802p+0, 0x1.5f8dce50b3f79p+20). Beyond
 // the exponents of the rows near 1 the general rows meet it too, where the three give the same
-// bits: Powx 1.3691 in LA and 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21).
+// bits: Powx 1.3691 in LA and 0.9211 in HA at about (0x1.001396d6c7607p+0, -0x1.184bdb7bf37c6p+21);
+// and beside the end of Powx's path 1.0602 in HA at (0x1.00169524fbbdcp+0, 0x1.f484a19759887p+20).
 // The exponents that Powx takes by a shortcut have rows of their own. In float, y magnifies the
 // error of the logarithm so too: beside 1 high accuracy's double logarithm, rounded once, comes to
 // over an ulp where the result nears the end of the range, and low accuracy's and enhanced
@@ -601,6 +602,17 @@ AccuracyRow sharing_every_path(AccuracyRow row) {
   return sharing_paths(std::move(row), {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP});
 }
 
+// Beside the end of double Powx's vector path, beyond Pow's, its aims find the largest errors of
+// high and low accuracy near 1, over the exponents of the rows near 1 and beyond them.
+AccuracyRow climbing_beside_the_end_of_powx(AccuracyRow row) {
+  for (const ClimbStart& start :
+       {ClimbStart{ARQ_SLOT_HA, {0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20}},
+        {ARQ_SLOT_LA, {0x1.00203f768a802p+0, 0x1.5f8dce50b3f79p+20}},
+        {ARQ_SLOT_HA, {0x1.00169524fbbdcp+0, 0x1.f484a19759887p+20}}})
+    row.climbs_from.push_back(start);
+  return row;
+}
+
 // Just beyond 1 + 2^-6, where float Powx's LA takes its logarithm as it does away from 1, the aims
 // beside that switch find 9.2979 ulp in LA at (0x1.046ff8p+0, -0x1.b94fb4p+11).
 AccuracyRow climbing_beside_the_end_of_powx_near_one(AccuracyRow row) {
@@ -620,8 +632,9 @@ const bool registered = register_accuracy({
     sharing_paths(float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}), {ARQ_SLOT_HA}),
     climbing_beside_the_end_of_powx_near_one(
         sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9.5, 1.15, 4200}), {ARQ_SLOT_HA})),
-    dense(VM(dPowx), kPowReference, {3.1, 0.95, kDoubleEP}),
-    dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP}),
+    climbing_beside_the_end_of_powx(dense(VM(dPowx), kPowReference, {3.1, 1.3, kDoubleEP})),
+    climbing_beside_the_end_of_powx(
+        dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP})),
 });
 
 // Where a climb of one starts from another's worst, the two err alike: Pow and Powr in every
