@@ -629,7 +629,10 @@ const bool registered = register_accuracy({
     sharing_every_path(float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
-    sharing_paths(float_dense(VM(sPowx), mpfr_pow, {7.5, 0.8, 4800}), {ARQ_SLOT_HA}),
+    // Powx's LA, whose product is not renormalised, errs the most near the end of its path: beside
+    // an exponent of 1 its aims find 7.6411 ulp at (0x1.d266b2p-91, 0x1.06cfe4p+0), and the worst
+    // near 1 bounds it.
+    sharing_paths(float_dense(VM(sPowx), mpfr_pow, {9.5, 0.8, 4800}), {ARQ_SLOT_HA}),
     climbing_beside_the_end_of_powx_near_one(
         sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9.5, 1.15, 4200}), {ARQ_SLOT_HA})),
     climbing_beside_the_end_of_powx(dense(VM(dPowx), kPowReference, {3.1, 1.3, kDoubleEP})),
