@@ -901,6 +901,8 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
   const int width = row.function.argument_numbers();
   Errors here;
   measure(row, element, here);
+  // The start's own errors count, even where no budget is left to climb from it.
+  add_errors(here, errors);
   Worst worst = here[form];
   int reach = first_reach(row.function);
   Numbers candidates, candidate(width);
