@@ -409,6 +409,7 @@ SweepCut magnified_rows_near_one(const Function& f) {
 const std::vector<ClimbStart> kWorstOfTheDoublePowers = {
     {ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}},
     {ARQ_SLOT_HA, {0x1.00200e0e32678p+0, 0x1.5a107c28b2083p+20}},
+    {ARQ_SLOT_HA, {0x1.002035e498517p+0, 0x1.58648f03874d6p+20}},
     {ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}},
     {ARQ_SLOT_LA, {0x1.00208937fc601p+0, 0x1.54ed57c8584p+20}}};
 
@@ -584,6 +585,7 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
 // the others' worst in the accuracies that it shares.
 const std::vector<ClimbStart> kWorstOfTheFloatPowers = {
     {ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}},
+    {ARQ_SLOT_LA, {0x1.020212p+0, -0x1.033402p+13}},
     {ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}},
     {ARQ_SLOT_HA, {0x1.ff7022p-1, 0x1.31b878p+16}},
     {ARQ_SLOT_EP, {0x1.6306bap+0, 0x1.0188b2p+8}},
