@@ -90,7 +90,8 @@ estimate, as for double EP) and where enhanced performance's reduction steps, at
 and again over bases away from 1 with the exponent that takes |y log2 x| up to each path's end;
 y log2 x by its size, into sixteenths of its binades from 2^-30 to 2^8 and at the ends of the float
 paths (|y ln x| of 103.972, 64.812 and 87.325 in high accuracy, low accuracy and enhanced
-performance) and where results leave the normal range; and among positive normal bases away from
+performance), where results leave the normal range and at the special routine's sizes up to 2^13;
+and among positive normal bases away from
 1, by its place within a period, at the 2,048 rows of high accuracy's 2^(j/2048) and at the halves
 of the steps of ln 2 of the others. Near 1 the distance of the base from 1 was cut into sixteenths
 of its binades from 2^-24 to 2^-6 on both sides, each base with the exponent that takes |y log2 x|
@@ -221,29 +222,40 @@ of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.65
 Log1p (about 8.8e304) and of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes
 its first step (about 0.065); the ends of double Tanh's table of intervals (0.125 and 20), its
 special routine's arguments from 1.125 2^1023 and HA's tiny ones below 2^-512; and the ends of the
-vector paths of double Erfc and CdfNorm, at 27.226
-and -38.485, where results round to zero. So were the switches of the double half-turn and degree
-kernels: their tiny arguments (below 2^-970 in half turns, 2^-964 in degrees) and the least normal
-number, where Sind's scalar routine takes the subnormals apart, the reductions to a node up to 2^43
-in half turns (and Cospi's polynomials) and 2^67 in degrees, Sinpi's polynomials up to 2^51, Tanpi's
-fractions up to 2^49 and Sind's and Cosd's polynomials up to 2^26 and 2^52, their peaks (from 8.5e-7
-below 90, and up to 8.5e-7), Sind's scalar shifter from 2^44, and 2^59, from which every number is
-whole turns; TGamma's overflow (up to 2^-1024 and from 171.62) and vanishing (below -185), the ends
-of its fits and of their pieces (0.25, 0.5, 1, 1.25, 1.5 and 2) and its bases, every 16 up to 176;
-LGamma's overflow (beyond 2.56e305), Stirling's series from 512, the ends of its fits (0.25, 0.75,
-0.875, 1.25, 1.75, 2.25 and each power of two from 4), where negative arguments take the windows
-around the zeros, the careful recurrence and the reflection (2, 15 and 17), and the ends of the 26
-windows; and the ends of Pow3o2's vector paths (2^-646, about 2^681, and 2^682 in HA), its overflow
-beyond 3.19e205 and vanishing below 2^-716, and where its special routine scales, below 2^-680. And
-wherever the results change binade, where their ulp halves or doubles, along lines of arguments that
-differ in one number only (one for each piece of a function of one number, four for each piece of
-each number of the others, their other numbers drawn from the piece's regions, each line reaching a
-step below its piece), the sweep evaluated the function at 65 points of the line and bisected the
-encodings between neighbours whose results lie in other binades or have other signs (a complex
-result by its modulus), up to 256 places on a line, and judged arguments on both sides of each place
-at distances even in their exponent: a quarter as many as the row's pieces drew, shared among the
-places, from 32 to 65,536 beside each, and a random choice of places where they were too many for 32
-each.
+vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where results round to zero. So were
+the switches of the double half-turn and degree kernels: their tiny arguments (below 2^-970 in half
+turns, 2^-964 in degrees) and the least normal number, where Sind's scalar routine takes the
+subnormals apart, the reductions to a node up to 2^43 in half turns (and Cospi's polynomials) and
+2^67 in degrees, Sinpi's polynomials up to 2^51, Tanpi's fractions up to 2^49 and Sind's and Cosd's
+polynomials up to 2^26 and 2^52, their peaks (from 8.5e-7 below 90, and up to 8.5e-7), Sind's scalar
+shifter from 2^44, and 2^59, from which every number is whole turns; TGamma's overflow (up to
+2^-1024 and from 171.62) and vanishing (below -185), the ends of its fits and of their pieces (0.25,
+0.5, 1, 1.25, 1.5 and 2) and its bases, every 16 up to 176; LGamma's overflow (beyond 2.56e305),
+Stirling's series from 512, the ends of its fits (0.25, 0.75, 0.875, 1.25, 1.75, 2.25 and each power
+of two from 4), where negative arguments take the windows around the zeros, the careful recurrence
+and the reflection (2, 15 and 17), and the ends of the 26 windows; and the ends of Pow3o2's vector
+paths (2^-646, about 2^681, and 2^682 in HA), its overflow beyond 3.19e205 and vanishing below
+2^-716, and where its special routine scales, below 2^-680. So were the switches of Pow, Powr and
+Powx, where a base, an exponent or the size of y log2 x meets a threshold: the least normal base
+(and in float the largest), below which the vector paths leave a base to the special routines,
+double exponents from 2^1017, the ends of the vector paths in |y log2 x| (999.9995, or 1,021.9995
+for Powx, in double HA and LA, 1,022 in double EP, and 150, 93.5 and 126 in float HA, LA and EP),
+the special routines' sizes (where the exponents of y and log2 x may first add up to -62 and to 11,
+and where they always do, at 2^-62, 2^-60, 2^11 and 2^13; where results leave the normal numbers,
+1,022 or 126 binades down, are made from their leading part alone ten binades further on, and
+vanish, 52 or 23 beyond that, and where they overflow; Powx, whose base moves to give a size, beyond
+1 in double only), the exponents 1 and 2^53 (2^24 in float Pow) where those of Pow and Powx find
+integers, beside (not at) the exponents that Powx takes by a shortcut, which their own rows judge,
+and the ends of float Powx's logarithm of its own in LA, at 1 - 2^-7 and 1 + 2^-6; each row only
+where its regions reach. And wherever the results change binade, where their ulp halves or doubles,
+along lines of arguments that differ in one number only (one for each piece of a function of one
+number, four for each piece of each number of the others, their other numbers drawn from the piece's
+regions, each line reaching a step below its piece), the sweep evaluated the function at 65 points
+of the line and bisected the encodings between neighbours whose results lie in other binades or have
+other signs (a complex result by its modulus), up to 256 places on a line, and judged arguments on
+both sides of each place at distances even in their exponent: a quarter as many as the row's pieces
+drew, shared among the places, from 32 to 65,536 beside each, and a random choice of places where
+they were too many for 32 each.
 
 The search was then aimed at the worst that the pieces found, in each row of each function swept
 densely.
@@ -251,8 +263,8 @@ The eight pieces with the largest errors of each accuracy drew again, a 32nd as 
 the row had drawn, between them (at least 40,000 each): a worst often lies in a wide stretch beside a
 table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
 where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
-each the worst of its piece, and for float Pow, Powr and Powx from the worst arguments found before
-for the others in the accuracies whose vector paths they share, and for double Asin, Asinpi and Tan
+each the worst of its piece, and for float Pow, Powr and Powx, and double ones near 1, from the worst
+arguments found before for the others in the accuracies whose vector paths they share, and for double Asin, Asinpi and Tan
 in LA from those where an earlier search with other seeds found more than their pieces
 (0x1.05c2e12ba0172p-1, -0x1.0337496c8b9b1p-1 and 0x1.04c0908a5b331p+7), the sweep then climbed:
 each round tried the neighbouring doubles (or

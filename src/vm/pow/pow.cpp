@@ -3,16 +3,16 @@
 //
 // Largest errors in ulp, and where the sweep found them:
 //   sPow HA 1.10 at (0x1.ff7076p-1, -0x1.3c4c76p+16)
-//   sPow LA 3.66 at (0x1.020446p+0, 0x1.ddfe32p+12)
+//   sPow LA 3.74 at (0x1.020212p+0, -0x1.033402p+13)
 //   sPow EP 11.9 bits at (0x1.55deccp+0, -0x1.20c1dap+8)
 //   sPowr HA 1.54, in the special routine, at (0x1.44d78p-132, -0x1.e2302cp-1)
-//   sPowr LA 3.66 at (0x1.020446p+0, 0x1.ddfe32p+12)
+//   sPowr LA 3.74 at (0x1.020212p+0, -0x1.033402p+13)
 //   sPowr EP 11.9 bits at (0x1.55deccp+0, -0x1.20c1dap+8)
-//   dPow HA 1.23 at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20)
-//   dPow LA 1.66 at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20)
+//   dPow HA 1.25 at (0x1.002035e498517p+0, 0x1.58648f03874d6p+20)
+//   dPow LA 1.67 at (0x1.00208937fc601p+0, 0x1.54ed57c8584p+20)
 //   dPow EP 26.0 bits at (0x1.ff7d8ef700a31p-1, -0x1.53eacb99338bfp+19)
-//   dPowr HA 1.23 at (0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20)
-//   dPowr LA 1.66 at (0x1.002091d26062ap+0, 0x1.53914f34e424ap+20)
+//   dPowr HA 1.25 at (0x1.002035e498517p+0, 0x1.58648f03874d6p+20)
+//   dPowr LA 1.67 at (0x1.00208937fc601p+0, 0x1.54ed57c8584p+20)
 //   dPowr EP 26.0 bits at (0x1.ff738a13c1b8ep-1, -0x1.3922339dfbd0bp+19)
 #include "vm/pow/special_values.h"
 #include "vm/pow/vector_power.h"

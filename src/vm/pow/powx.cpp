@@ -3,7 +3,8 @@
 //
 // Largest errors in ulp, and where the sweep found them:
 //   sPowx HA 1.10 at (0x1.ff7076p-1, -0x1.3c4c76p+16)
-//   sPowx LA 8.81 at (0x1.faf626p-1, 0x1.83cf9ap+12)
+//   sPowx LA 9.30 at (0x1.046ff8p+0, -0x1.b94fb4p+11), just beyond 1 + 2^-6, where the logarithm
+//     leaves its near-one form
 //   sPowx EP 10.8 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
 //   dPowx HA 1.24 at (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20)
 //   dPowx LA 5.71 at (-0x1.b39d556fc60dcp-88, 0x1.2p+3), the bound in closed form of the products
