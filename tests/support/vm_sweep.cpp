@@ -321,7 +321,7 @@ class Owners {
   // not leave the element to others.
   bool judged_by(size_t row, const double* element) const {
     if (std::ranges::any_of(left_, [&](const Left& left) {
-          return left.row == row && std::abs(element[left.number]) == left.magnitude;
+          return left.row == row && std::abs(element[left.number]) == std::abs(left.magnitude);
         })) {
       return false;
     }
@@ -1026,6 +1026,7 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
       for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], more[sign]);
     }
     const bool floats = f.is_float && of_number;
+    const double magnitude = std::abs(at.at);  // on both sides of zero
     const auto encoding = [&](double x) {
       x = std::min(x, floats ? double(FLT_MAX) : DBL_MAX);
       return floats ? u64{std::bit_cast<u32>(float(x))} : bits(x);
@@ -1033,11 +1034,11 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
     const auto in_doubles = [&](u64 e) {
       return bits(floats ? float_from_bits(u32(e)) : from_bits(e));
     };
-    const u64 switch_at = encoding(at.at);
-    const u64 above = encoding(at.at * 1.25) - switch_at,
-              below = switch_at - encoding(at.at * 0.75);
+    const u64 switch_at = encoding(magnitude);
+    const u64 above = encoding(magnitude * 1.25) - switch_at,
+              below = switch_at - encoding(magnitude * 0.75);
     std::vector<Piece> beside;
-    if (at.with_itself) beside.push_back({bits(at.at), bits(at.at)});
+    if (at.with_itself) beside.push_back({bits(magnitude), bits(magnitude)});
     for (u64 d = 1; d <= above; d *= 2) {
       beside.push_back(
           {in_doubles(switch_at + d), in_doubles(switch_at + std::min(2 * d - 1, above))});
@@ -1047,7 +1048,7 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
           {in_doubles(switch_at - std::min(2 * d - 1, below)), in_doubles(switch_at - d)});
     }
     const bool is_scalar = of_number && f.second_argument_is_scalar && at.of >= f.argument_parts;
-    const Piece around = {bits(at.at * 0.75), bits(std::min(at.at * 1.25, DBL_MAX))};
+    const Piece around = {bits(magnitude * 0.75), bits(std::min(magnitude * 1.25, DBL_MAX))};
     for (const u64 sign : {0, 1}) {
       if (!overlap(spans[sign], around)) continue;
       for (const Piece piece : beside)

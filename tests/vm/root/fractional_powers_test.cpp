@@ -32,7 +32,7 @@ const SweepCut kCells =
 
 // Pow3o2 leaves to its special routine the arguments beyond its vector paths, which overflow or
 // vanish beyond its largest and smallest, and are scaled below its smallest unscaled.
-const std::vector<double> kPow3o2Switches = {
+const std::vector<PathSwitch> kPow3o2Switches = {
     vm::kPow3o2VectorFrom<double>, past_top_word(top_word(vm::kPow3o2VectorUpTo<double>)),
     vm::kDoublePow3o2HABelow, vm::kPow3o2Largest<double>, vm::kPow3o2SmallestUnscaled<double>};
 

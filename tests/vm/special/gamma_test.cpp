@@ -177,10 +177,10 @@ SweepCut reflection_rows() {
 // Where ln |Γ| changes path: where it overflows, Stirling's series starts and the recurrence,
 // windows and reflection of negative arguments take over, at the ends of its fits, and where x + 1
 // reaches the ends of the fits that it takes.
-std::vector<double> log_gamma_switches() {
-  std::vector<double> switches = {vm::kLogGammaOverflowsAbove, vm::kLogGammaShiftedBelow,
-                                  vm::kUpToFourFrom,           -vm::kWindowsFrom,
-                                  -vm::kCarefulShiftFrom,      -vm::kReflectedFrom};
+std::vector<PathSwitch> log_gamma_switches() {
+  std::vector<PathSwitch> switches = {vm::kLogGammaOverflowsAbove, vm::kLogGammaShiftedBelow,
+                                      vm::kUpToFourFrom,           -vm::kWindowsFrom,
+                                      -vm::kCarefulShiftFrom,      -vm::kReflectedFrom};
   for (const double from : {vm::kAroundMinimumFrom, vm::kAroundTwoFrom}) {
     switches.push_back(from);
     switches.push_back(from - 1);
@@ -192,8 +192,8 @@ std::vector<double> log_gamma_switches() {
 
 // The ends of the windows around the zeros, where the fits of the windows give way to the
 // recurrence.
-std::vector<double> window_ends() {
-  std::vector<double> ends;
+std::vector<PathSwitch> window_ends() {
+  std::vector<PathSwitch> ends;
   for (const auto& windows : vm::kLogGammaWindows) {
     for (const vm::LogGammaWindow& window : windows) {
       ends.push_back(-double(window.low));
@@ -205,10 +205,11 @@ std::vector<double> window_ends() {
 
 // Where Γ changes path: where it overflows and vanishes, at the ends of its fits and of their
 // pieces, where x + 1 reaches the ends of the pieces, and at each base.
-std::vector<double> gamma_switches() {
+std::vector<PathSwitch> gamma_switches() {
   using Limits = vm::GammaLimits<double>;
-  std::vector<double> switches = {Limits::kTinyOverflowsUpTo, Limits::kOverflowsFrom,
-                                  -Limits::kVanishesBelow, vm::kGammaFitsFrom, vm::kGammaFirstBase};
+  std::vector<PathSwitch> switches = {Limits::kTinyOverflowsUpTo, Limits::kOverflowsFrom,
+                                      -Limits::kVanishesBelow, vm::kGammaFitsFrom,
+                                      vm::kGammaFirstBase};
   for (const double from : {Limits::kSecondPieceFrom, Limits::kThirdPieceFrom}) {
     switches.push_back(from);
     switches.push_back(from - 1);
