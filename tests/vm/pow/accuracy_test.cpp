@@ -642,41 +642,37 @@ const bool registered = register_accuracy({
         dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP})),
 });
 
-// Where a climb of one starts from another's worst, the two err alike: Pow and Powr in every
-// form, Powx in high accuracy's.
-TEST(Pow, FloatPowersErrAlikeAtTheStartsTheyShare) {
-  const AccuracyRow pow = float_dense(VM(sPow), mpfr_pow, kFloatBounds),
-                    powr = float_dense(VM(sPowr), mpfr_powr, kFloatBounds),
-                    powx = float_dense(VM(sPowx), mpfr_pow, kFloatBounds);
-  for (const ClimbStart& start : kWorstOfTheFloatPowers) {
+// Where a climb of one starts from another's worst, the powers err alike: Pow and Powr in every
+// form, and Powx in those for which `powx_alike` holds.
+void expect_alike_at(const std::vector<ClimbStart>& starts, const AccuracyRow& pow,
+                     const AccuracyRow& powr, const AccuracyRow& powx, bool (*powx_alike)(int)) {
+  for (const ClimbStart& start : starts) {
     Errors of_pow, of_powr, of_powx;
     measure(pow, start.element, of_pow);
     measure(powr, start.element, of_powr);
     measure(powx, start.element, of_powx);
     for (size_t form = 0; form < of_pow.size(); ++form) {
       EXPECT_EQ(of_pow[form].error, of_powr[form].error) << form;
-      if (kAllForms[form].slot == ARQ_SLOT_HA) {
+      if (powx_alike(kAllForms[form].slot)) {
         EXPECT_EQ(of_pow[form].error, of_powx[form].error) << form;
       }
     }
   }
 }
 
-// The double powers err alike at the starts that they share, in every form.
+// In float Powx shares high accuracy's path alone.
+TEST(Pow, FloatPowersErrAlikeAtTheStartsTheyShare) {
+  expect_alike_at(kWorstOfTheFloatPowers, float_dense(VM(sPow), mpfr_pow, kFloatBounds),
+                  float_dense(VM(sPowr), mpfr_powr, kFloatBounds),
+                  float_dense(VM(sPowx), mpfr_pow, kFloatBounds),
+                  [](int slot) { return slot == ARQ_SLOT_HA; });
+}
+
+// In double, within the end of Pow's vector path, all three share every path.
 TEST(Pow, DoublePowersErrAlikeAtTheStartsTheyShare) {
-  const AccuracyRow pow = dense_near_one(VM(dPow), kPowReference, kFloatBounds),
-                    powr = dense_near_one(VM(dPowr), kPowrReference, kFloatBounds),
-                    powx = dense_near_one(VM(dPowx), kPowReference, kFloatBounds);
-  for (const ClimbStart& start : kWorstOfTheDoublePowers) {
-    Errors of_pow, of_powr, of_powx;
-    measure(pow, start.element, of_pow);
-    measure(powr, start.element, of_powr);
-    measure(powx, start.element, of_powx);
-    for (size_t form = 0; form < of_pow.size(); ++form) {
-      EXPECT_EQ(of_pow[form].error, of_powr[form].error) << form;
-      EXPECT_EQ(of_pow[form].error, of_powx[form].error) << form;
-    }
-  }
+  expect_alike_at(kWorstOfTheDoublePowers, dense_near_one(VM(dPow), kPowReference, kFloatBounds),
+                  dense_near_one(VM(dPowr), kPowrReference, kFloatBounds),
+                  dense_near_one(VM(dPowx), kPowReference, kFloatBounds), [](int) { return true; });
 }
 
 // Each edge is the least significand of its row triple: the double below it lies in the triple
