@@ -203,7 +203,9 @@ a shortcut (the integers from 2 to 9 and -1 to -4, and those that it hands to an
 rows of its own, whose double bases were cut into binades, and those in [1, 2) of the positive
 integers also at the places 2^(j/i) (i up to the exponent) where a power x^i of the chain of
 products reaches a power of two; at 1/3, -1/3 and 2/3 the EP figure is against the power to the
-float or double given, not the true fraction that Powx's EP takes. Near 1, where y magnifies the
+float or double given, not the true fraction that Powx's EP takes; at -2, -3 and -4 the bases
+whose power |x|^|b| overflows were not drawn: LA and EP give 0 there, where Inv takes that infinite
+power, even if x^b is subnormal, as vm.h says. Near 1, where y magnifies the
 error of the logarithm, the bases of Pow, Powr and Powx within 0.1% of 1 were cut at the rows of
 the logarithm again, each with the exponent that takes |y log2 x| to a size drawn from 500 to the end
 of the vector paths (999.9995, or 1021.9995 for Powx). Where the tests hold part of a domain to a
