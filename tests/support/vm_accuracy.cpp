@@ -123,6 +123,15 @@ Range either_sign(Range magnitude) {
 Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)); }
 Range any_finite_double() { return either_sign(logarithmic(DBL_TRUE_MIN, DBL_MAX)); }
 
+std::vector<PathSwitch> switches_on(std::initializer_list<int> quantities,
+                                    std::initializer_list<double> magnitudes) {
+  std::vector<PathSwitch> switches;
+  for (const int quantity : quantities) {
+    for (const double magnitude : magnitudes) switches.push_back({magnitude, quantity});
+  }
+  return switches;
+}
+
 SweepCut ratio_cut(int numerator, int denominator) {
   return {
       .of = [=](const Numbers& element) { return element[numerator] / element[denominator]; },

@@ -271,6 +271,9 @@ constexpr double past_top_word(int32_t word) {
   return std::bit_cast<double>(uint64_t(word + 1) << 32);
 }
 
+// The same of a float, whose top word is all of it.
+constexpr double past_float_word(uint32_t word) { return std::bit_cast<float>(word + 1); }
+
 // A magnitude at which a kernel changes path, and the quantity of an element that reaches it there:
 // number `of` of the element, as where a base or an exponent passes a threshold, or past the
 // numbers, the row's own cut `of` less the numbers, as where the product of two numbers does. The
@@ -286,6 +289,12 @@ struct PathSwitch {
   int of;
   bool with_itself;
 };
+
+// The switches at each magnitude on each of the quantities, such as every part of a complex
+// function's arguments: for those, 0 is the real part of the first, 1 its imaginary part, and 2
+// and 3 those of the second.
+std::vector<PathSwitch> switches_on(std::initializer_list<int> quantities,
+                                    std::initializer_list<double> magnitudes);
 
 // An element, and the accuracy (an ARQ_SLOT_) whose climbs start from it.
 struct ClimbStart {

@@ -1016,12 +1016,15 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
   for (const PathSwitch& at : row.path_switches) {
     const bool of_number = at.of < width;
     const SweepCut cut = of_number ? cut_of_number(at.of) : row.sweep_cuts[at.of - width];
-    const std::vector<Region>& drawing =
-        of_number || cut.regions.empty() ? row.regions : cut.regions;
+    // The pieces point to these regions, so they are the row's, not those of the copy of its cut.
+    const std::vector<Region>& own =
+        of_number ? row.regions : row.sweep_cuts[at.of - width].regions;
+    const std::vector<Region>& drawing = own.empty() ? row.regions : own;
     std::vector<const Region*> regions;
     std::array<Span, 2> spans;
     for (const Region& region : drawing) {
-      if (width > 1) regions.push_back(&region);
+      // A number alone is its element; a quantity gives its element's numbers.
+      if (width > 1 || !of_number) regions.push_back(&region);
       const std::array<Span, 2> more = spans_of(f, region, cut);
       for (const u64 sign : {0, 1}) spans[sign] = joined(spans[sign], more[sign]);
     }

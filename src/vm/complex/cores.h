@@ -9,6 +9,12 @@
 
 namespace zeb::vm {
 
+// From here on in the real part cosh x overflows whatever multiplies it, and tanh x is ±1.
+inline constexpr double kCoshLimit = 2048, kTanhLimit = 512;
+
+// Within this distance of their singular points the formulas of atanh change.
+inline constexpr double kAtanhThreshold = 0.03;
+
 ComplexDouble zCosCore(ComplexDouble z);
 ComplexDouble zSinCore(ComplexDouble z);
 ComplexDouble zTanCore(ComplexDouble z);

@@ -4,6 +4,7 @@
 //   cExp HA 0.79 at (-0x1.ffc5c4p-10, -0x1.faae48p-1)
 //   cExp LA, EP 1.94 at (0x1.4c9f1ap+3, 0x1.2b7682p+13)
 #include "vm/complex/cores.h"
+#include "vm/complex/part_limits.h"
 #include "vm/explog/exp_lanes.h"
 #include "vm/frame/frame.h"
 #include "vm/tables/exp2_table1024_sixth.h"
@@ -41,15 +42,13 @@ struct ExpHA : ExpKernel {
   }
 
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
-    constexpr float kLargestExponent = 0x1.6232aep+9f;  // e^x is a normal double
-
     const Halves<f64x2> modulus{exp(widen(z.re).low), exp(widen(z.re).high)};
     const auto [sin, cos] = sincos_narrowed_by(z.im, [&](f64x2 low, f64x2 high) {
       return narrow(low * modulus.low, high * modulus.high);
     });
     // The special routine reports what overflowed in the narrowing.
     return {{cos, sin},
-            magnitude_above(z.re, top_word(kLargestExponent)) | large_angle(z.im) |
+            magnitude_above(z.re, top_word(kFloatExpHALargestExponent)) | large_angle(z.im) |
                 not_finite(cos) | not_finite(sin)};
   }
 };

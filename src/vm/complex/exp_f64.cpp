@@ -4,6 +4,7 @@
 //   zExp HA 0.73 at (0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2)
 //   zExp LA, EP 1.90 at (-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55)
 #include "vm/complex/cores.h"
+#include "vm/complex/part_limits.h"
 #include "vm/complex/sincos32.h"
 #include "vm/explog/exp_lanes.h"
 #include "vm/explog/scalar_exp.h"
@@ -78,11 +79,11 @@ struct ExpHA : Kernel<ComplexDouble> {
   }
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> z) {
-    constexpr double kLimit = 512;
     // Keeps a tiny sine and its products normal until the last multiplication.
     constexpr double kLift = 0x1p100;
 
-    const i64x2 x_fits = less(abs(z.re), kLimit), y_fits = less(abs(z.im), kLimit);
+    const i64x2 x_fits = less(abs(z.re), kDoubleExpHAPartLimit),
+                y_fits = less(abs(z.im), kDoubleExpHAPartLimit);
     const f64x2 x = where(x_fits, z.re), y = where(y_fits, z.im);
 
     const auto steps = natural_steps<64>(x);

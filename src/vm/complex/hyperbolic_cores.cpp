@@ -6,9 +6,6 @@
 namespace zeb::vm {
 namespace {
 
-// From here on cosh x overflows whatever multiplies it, and tanh x is ±1.
-constexpr double kCoshLimit = 2048, kTanhLimit = 512;
-
 // sin y or cos y of an infinity or a NaN.
 double undefined(double y) { return y * opaque(0.0); }
 

@@ -108,9 +108,6 @@ ComplexDouble both_nan(double a, double b) {
   return {times_one(is_nan(a) ? a : b), times_one(is_nan(b) ? b : a)};
 }
 
-// Within this distance of their singular points the formulas of atanh change.
-constexpr Float80 kAtanhThreshold = 0.03;
-
 // ln(|1 + z|^2 / |1 - z|^2) / 4.
 Float80 atanh_real_part(Float80 a, Float80 b) {
   const Float80 p = (1 + a) * (1 + a) + b * b;

@@ -7,6 +7,7 @@
 #include "simd/double_double.h"
 #include "vm/complex/cores.h"
 #include "vm/complex/ln_near_one.h"
+#include "vm/complex/part_limits.h"
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
 #include "vm/tables/ln_node_table64_8bit.h"
@@ -78,10 +79,8 @@ f32x4 arg_by_sector(Complex<f32x4> z, auto divide, auto to_floats) {
 
 // ---- The accuracies ----
 
-constexpr float kSmallestPart = 0x1p-125f, kPartLimit = 0x1p123f;
-
 struct Method {
-  static constexpr float kSmallestWhenFlushing = kSmallestPart;
+  static constexpr float kSmallestWhenFlushing = kFloatLnSmallestPart;
 };
 
 struct EP : Method {
@@ -138,10 +137,10 @@ struct LnLanes : Kernel<ComplexFloat> {
   u32 smallest;
 
   explicit LnLanes(Mode mode)
-      : smallest(top_word(mode.flushes() ? Method::kSmallestWhenFlushing : kSmallestPart)) {}
+      : smallest(top_word(mode.flushes() ? Method::kSmallestWhenFlushing : kFloatLnSmallestPart)) {}
 
   i32x4 out_of_range(f32x4 part) const {
-    return magnitude_outside(part, smallest, top_word(kPartLimit) - 1);
+    return magnitude_outside(part, smallest, top_word(kFloatLnPartLimit) - 1);
   }
 
   Lanes<Complex<f32x4>> compute(Complex<f32x4> z) const {

@@ -4,6 +4,8 @@
 //   zLn HA, LA 0.90 at (-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4)
 //   zLn EP 27.6 bits at (0x1.00000002a74p+0, 0x1.ffffff453fcdap-17)
 #include "vm/complex/cores.h"
+#include "vm/complex/ln_near_one.h"
+#include "vm/complex/part_limits.h"
 #include "vm/explog/constants.h"
 #include "vm/explog/scalar_log.h"
 #include "vm/frame/frame.h"
@@ -196,10 +198,8 @@ class Logarithm {
 
  private:
   static i64x2 near_one(f64x2 large, f64x2 small) {
-    constexpr double kLowest = 0x1.5e8add236a58fp-1;   // √(15/32)
-    constexpr double kHighest = 0x1.07e0f66afed07p+0;  // √(17/16)
-    return greater(large, kLowest) & less_equal(large, kHighest) &
-           less_equal(abs(small * small + (large * large - 1)), 0.0625);
+    return greater(large, kSeriesLargerPartAbove) & less_equal(large, kSeriesLargerPartTo) &
+           less_equal(abs(small * small + (large * large - 1)), kSeriesNearOne);
   }
 
   f64x2 ln_of_squares(f64x2 large, f64x2 small) const {
@@ -230,11 +230,12 @@ struct LnLanes : Kernel<ComplexDouble> {
 
   u32 smallest;
 
-  // Flushing would take the low products out of the square of a tiny part.
-  explicit LnLanes(Mode mode) : smallest(top_word(mode.flushes() ? 0x1p-450 : 0x1p-500)) {}
+  explicit LnLanes(Mode mode)
+      : smallest(top_word(mode.flushes() ? kDoubleLnSmallestWhenFlushing : kDoubleLnSmallestPart)) {
+  }
 
   i64x2 out_of_range(f64x2 part) const {
-    return magnitude_outside(part, smallest, top_word(0x1p500) - 1);
+    return magnitude_outside(part, smallest, top_word(kDoubleLnPartLimit) - 1);
   }
 
   Logarithm<Method, kLayout> compute(Complex<f64x2> z) const {

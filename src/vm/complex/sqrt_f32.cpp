@@ -6,6 +6,7 @@
 //   cSqrt HA 0.73 at (0x1.b6d138p-87, -0x1.f55f7ep+91)
 //   cSqrt LA, EP 3.35 at (-0x1.f600b4p-109, 0x1.92995p-111), in the unit forms
 #include "vm/complex/cores.h"
+#include "vm/complex/part_limits.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"
 
@@ -13,8 +14,6 @@ namespace zeb::vm {
 namespace {
 
 using Format = Ieee<float>;
-
-constexpr u32 kAboveSmallestNormal = Format::kHiddenBit + 1;
 
 // x · 2^e, for an e in the place of an exponent field.
 f32x4 with_exponent(float x, i32x4 e) { return from_bits(signed_bits(x) + e); }
@@ -92,7 +91,7 @@ struct SqrtHA : UnitKernel {
 
   static Lanes<Complex<f32x4>> compute(Complex<f32x4> z) {
     const auto irregular = [](f32x4 part) {
-      return magnitude_outside(part, kAboveSmallestNormal, Format::kExponentMask - 1);
+      return magnitude_outside(part, kFloatSqrtAboveSmallestNormal, Format::kExponentMask - 1);
     };
     const Halves<f64x2> s = larger_squared(z), seed = seeds(s), y = widen(abs(z.im));
     const f64x2 low = refined(s.low, seed.low), high = refined(s.high, seed.high);
@@ -116,7 +115,8 @@ struct SqrtLA : UnitKernel {
   };
 
   static i32x4 irregular(f32x4 part) {
-    return magnitude_outside(part, kAboveSmallestNormal, top_word(0x1p127f) - 1) &
+    return magnitude_outside(part, kFloatSqrtAboveSmallestNormal,
+                             top_word(kFloatSqrtLALargestPart) - 1) &
            (top_magnitude(part) != 0);
   }
 

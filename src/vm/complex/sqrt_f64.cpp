@@ -4,6 +4,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   zSqrt HA, LA, EP 0.71 at (-0x0.18ed57bc68605p-1022, -0x1.ec5126247ad4dp+859)
 #include "vm/complex/cores.h"
+#include "vm/complex/part_limits.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"
 #include "vm/root/inverse_root.h"
@@ -29,7 +30,7 @@ struct Scaled {
 Scaled decompose(f64x2 part) {
   constexpr int kLift = 52, kZeroPenalty = 100;  // zero ranks far below every other number
 
-  const i32x4 lift = kLift & i32x4(magnitude_below(part, top_word(0x1p-1022)));
+  const i32x4 lift = kLift & i32x4(magnitude_below(part, top_word(kDoubleSqrtLiftedBelow)));
   const f64x2 a = abs(part) * shift_exponent(splat<f64x2>(1), lift);
   const i32x4 e = (top_word(a) >> 20) - Format::kBias - lift;
   const i64x2 zero = equal(a, 0);

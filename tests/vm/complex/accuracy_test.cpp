@@ -12,8 +12,15 @@
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
+#include "vm/complex/cores.h"
 #include "vm/complex/extended_tables.h"
+#include "vm/complex/ln_near_one.h"
+#include "vm/complex/part_limits.h"
 #include "vm/complex/result_cuts.h"
+#include "vm/explog/exp_lanes.h"
+#include "vm/trig/reduce.h"
+#include "vm/trig/reduce_scalar.h"
+#include "vm/trig/sincos_lanes.h"
 
 namespace zeb::test {
 namespace {
@@ -267,7 +274,9 @@ const std::vector<SweepCut> kLog10Cuts = {
 // accuracy (|y| below 512) row k of 64 of k·pi/32. The dense sweep cuts each part at the rows by
 // its place within their period, over each range where the rows are read, up to 2^40 (the rows
 // beyond are met thousands of times by the binades of y).
-constexpr double kLargestReducedAngle = 65536.00349206588, kFastExpLimit = 708.39599609375;
+constexpr double kLargestReducedAngle = vm::kNodeReductionLimit,
+                 kFastExpLimit = past_top_word(vm::kExpLastTopWord<f64x2>),
+                 kHighExpLimit = vm::kDoubleExpHAPartLimit;
 constexpr long double kExpPeriods = 1 / std::numbers::ln2_v<long double>,
                       kSinePeriods = 1 / (2 * std::numbers::pi_v<long double>);
 
@@ -308,7 +317,7 @@ PeriodicRows imaginary_rows(std::vector<PeriodicTable> tables, double least, dou
           .most = most,
           .k = 1,
           .by_magnitude = true,
-          .regions = {{linear(-512, 512), imaginary}}};
+          .regions = {{linear(-kHighExpLimit, kHighExpLimit), imaginary}}};
 }
 
 // The real part's rows: where every accuracy takes the vector path, where high accuracy does not,
@@ -321,14 +330,17 @@ constexpr long double kExpSteps = 256 / std::numbers::ln2_v<long double>;
 const double kAboveFastExp = (256 * 1023 - 0.5L) / kExpSteps,
              kExpOverflows = (256 * 1024 - 0.5L) / kExpSteps;
 const std::vector<PeriodicRows> kExpRows = {
-    real_rows(-512, 512, false, {{linear(-512, 512), kDouble.small}}),
-    real_rows(512, kFastExpLimit, true, {{either_sign(linear(512, kFastExpLimit)), kDouble.small}}),
+    real_rows(-kHighExpLimit, kHighExpLimit, false,
+              {{linear(-kHighExpLimit, kHighExpLimit), kDouble.small}}),
+    real_rows(kHighExpLimit, kFastExpLimit, true,
+              {{either_sign(linear(kHighExpLimit, kFastExpLimit)), kDouble.small}}),
     real_rows(-745.14, kExpOverflows, false,
               {{linear(kAboveFastExp, kExpOverflows), kDouble.small},
                {linear(-745.14, -kAboveFastExp), kDouble.small}}),
-    imaginary_rows({kSineTable, kVectorSineTable}, 0, 512, linear(-512, 512)),
-    imaginary_rows({kSineTable}, 512, kLargestReducedAngle,
-                   either_sign(linear(512, kLargestReducedAngle))),
+    imaginary_rows({kSineTable, kVectorSineTable}, 0, kHighExpLimit,
+                   linear(-kHighExpLimit, kHighExpLimit)),
+    imaginary_rows({kSineTable}, kHighExpLimit, kLargestReducedAngle,
+                   either_sign(linear(kHighExpLimit, kLargestReducedAngle))),
     imaginary_rows({kSineTable}, kLargestReducedAngle, 0x1p40,
                    either_sign(logarithmic(kLargestReducedAngle, 0x1p40))),
 };
@@ -336,9 +348,8 @@ const std::vector<PeriodicRows> kExpRows = {
 // A result of Exp errs the most where its modulus e^x lies just below a power of two and both parts
 // lie in the binade below it, which the modulus's ulp spans: the angle y within 15 degrees of a
 // diagonal, where each of cos y and sin y is at least 1/2 in size. Beside the binades of the parts,
-// the dense sweep cuts the modulus at every power of two with the angle so, each part of the
-// result at every power of two, and each part's distance from the thresholds where the vector
-// paths end, both sides at every scale.
+// the dense sweep cuts the modulus at every power of two with the angle so, and each part of the
+// result at every power of two.
 Range beside_the_diagonals(double most) {
   const Range turn = linear(-std::numbers::pi / 12, std::numbers::pi / 12);
   const long long diagonals = static_cast<long long>(most / (std::numbers::pi / 2));
@@ -365,15 +376,6 @@ std::vector<SweepCut> exp_results(const Ranges& r, double least, double most, do
   return {modulus, part(0), part(1)};
 }
 
-// Each threshold t of a part, as the signed distance of the part from it, with its neighbours at
-// the part's own precision first.
-std::vector<SweepCut> beside_thresholds(int k, std::vector<double> thresholds, int digits) {
-  std::vector<SweepCut> cuts;
-  for (const double t : thresholds)
-    cuts.push_back(distance_cut(k, t, std::ldexp(std::abs(t), -digits), std::abs(t)));
-  return cuts;
-}
-
 // Float Exp: LA and EP take e^x from the 128 rows of 2^(j/128) for the integer j nearest to
 // x·128/ln 2, up to 87.336 in size; high accuracy from the 1024 of 2^(j/1024) by x·1024/ln 2 in
 // double. Every accuracy reduces |y| by the nearest multiple of pi, up to 10000, where the special
@@ -382,7 +384,8 @@ std::vector<SweepCut> beside_thresholds(int k, std::vector<double> thresholds, i
 // multiple changes, with the modulus beside a power of two. LA and EP round the product x·128/ln 2,
 // and |y|/pi, to float, which moves an edge by less than a float's spacing from where the cut puts
 // it, in double: the draws beside each end of a piece, rounded to floats, meet both sides of it.
-constexpr float kFloatExpLimit = 0x1.5d589ep+6f, kFloatAngleLimit = 10000;
+constexpr float kFloatExpLimit = std::bit_cast<float>(vm::kExpLastTopWord<f32x4>),
+                kFloatAngleLimit = vm::kSinCosPolynomialLimit<f32x4>;
 // The angles beside the diagonals as far as the row draws them, on both sides of that limit.
 constexpr double kFloatAngles = 2e4;
 
@@ -424,9 +427,10 @@ const std::vector<PeriodicRows> kFloatExpRows = {
                   either_sign(linear(0, kFloatAngleLimit))}}},
 };
 
-std::vector<SweepCut> operator+(std::vector<SweepCut> cuts, const std::vector<SweepCut>& more) {
-  cuts.insert(cuts.end(), more.begin(), more.end());
-  return cuts;
+template <class T>
+std::vector<T> operator+(std::vector<T> list, const std::vector<T>& more) {
+  list.insert(list.end(), more.begin(), more.end());
+  return list;
 }
 
 std::vector<SweepCut> cuts_of(const std::vector<PeriodicRows>& periodic_rows) {
@@ -456,13 +460,32 @@ SweepCut ln_modulus() {
       });
 }
 
+// |z|^2 - 1 on both sides of a switch near the unit circle, in a piece of each binade beside it.
+SweepCut excess_beside(double at) {
+  return norm_excess_cut({at / 2, at, 2 * at}, {near_unit_norm(magnitudes(at / 2, 2 * at))});
+}
+
+// The quantity of the last of a row's cuts, as its switches count them.
+int last_cut(const Function& f, const std::vector<SweepCut>& cuts) {
+  return f.argument_numbers() + int(cuts.size()) - 1;
+}
+
 // Beside each number's binades, the modulus of the result beside each power of two and the ratio of
-// the parts; the double rows also at the rows and paths of their tables.
+// the parts; the double rows also at the rows and paths of their tables. Each row aims at the
+// magnitudes of the parts where its kernels leave the vector path, and the logarithms at |z|^2 - 1
+// where they change path near the unit circle.
 std::vector<AccuracyRow> vector_rows() {
   const auto sqrt = [](const Ranges& r) { return std::vector<Region>{r.moderate, r.any, r.wide}; };
   const SweepCut sqrt_modulus =
       result_cut(0, [](const Numbers& z) { return std::sqrt(std::hypot(z[0], z[1])); });
   const SweepCut exp_modulus = result_cut(0, [](const Numbers& z) { return std::exp(z[0]); });
+  const std::vector<SweepCut> float_ln_cuts = {ln_modulus(), ratio_cut(1, 0),
+                                               excess_beside(vm::kNearOne)};
+  const std::vector<SweepCut> double_ln_cuts =
+      kLnCuts + std::vector{ln_modulus(), ratio_cut(1, 0), excess_beside(vm::kSeriesNearOne)};
+  // Of Ln's special elements, those beside a tiny part reach the core's log1p: kLnCuts' second
+  // cut, past the two parts.
+  constexpr int kExcessBesideATinyPart = 2 + 1;
   return {
       {VM(cConj), mpc_conj, {kFloat.any}, kExact},
       {.function = VM(zConj),
@@ -475,13 +498,17 @@ std::vector<AccuracyRow> vector_rows() {
        .regions = sqrt(kFloat),
        .bounds = {3.5, 0.75, 3.5},
        .sweep_sixteenths = false,
-       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)}},
+       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)},
+       .path_switches = switches_on(
+           {0, 1},
+           {std::bit_cast<float>(vm::kFloatSqrtAboveSmallestNormal), vm::kFloatSqrtLALargestPart})},
       {.function = VM(zSqrt),
        .reference = mpc_sqrt,
        .regions = sqrt(kDouble),
        .bounds = all_slots(kPartsRounded),
        .sweep_sixteenths = false,
-       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)}},
+       .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)},
+       .path_switches = switches_on({0, 1}, {vm::kDoubleSqrtLiftedBelow})},
       {.function = VM(cExp),
        .reference = mpc_exp,
        .regions = kFloat.exp(),
@@ -489,9 +516,11 @@ std::vector<AccuracyRow> vector_rows() {
        .cost = 2,
        .sweep_sixteenths = false,
        .sweep_cuts = std::vector{exp_modulus} + cuts_of(kFloatExpRows) +
-                     exp_results(kFloat, FLT_TRUE_MIN, FLT_MAX, kFloatAngles) +
-                     beside_thresholds(0, {-kFloatExpLimit, kFloatExpLimit}, 24) +
-                     beside_thresholds(1, {-kFloatAngleLimit, kFloatAngleLimit}, 24)},
+                     exp_results(kFloat, FLT_TRUE_MIN, FLT_MAX, kFloatAngles),
+       .path_switches = {{kFloatExpLimit, 0},
+                         {vm::kFloatExpHALargestExponent, 0},
+                         {kFloatAngleLimit, 1},
+                         {vm::kScalarReductionStart, 1}}},
       {.function = VM(zExp),
        .reference = {mpc_exp, exp_by_parts, kRoughPartsMargin},
        .regions = kDouble.exp(),
@@ -499,23 +528,30 @@ std::vector<AccuracyRow> vector_rows() {
        .cost = 2,
        .sweep_sixteenths = false,
        .sweep_cuts = cuts_of(kExpRows) + std::vector{exp_modulus} +
-                     exp_results(kDouble, DBL_TRUE_MIN, DBL_MAX, kLargestReducedAngle) +
-                     beside_thresholds(0, {-kFastExpLimit, -512, 512, kFastExpLimit}, 53) +
-                     beside_thresholds(1, {512, kLargestReducedAngle}, 53)},
+                     exp_results(kDouble, DBL_TRUE_MIN, DBL_MAX, kLargestReducedAngle),
+       .path_switches =
+           {{kFastExpLimit, 0}, {kHighExpLimit, 0}, {kHighExpLimit, 1}, {kLargestReducedAngle, 1}}},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
        .bounds = {4, 0.95, 0x1p12},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = {ln_modulus(), ratio_cut(1, 0)}},
+       .sweep_cuts = float_ln_cuts,
+       .path_switches = switches_on({0, 1}, {vm::kFloatLnSmallestPart, vm::kFloatLnPartLimit}) +
+                        std::vector<PathSwitch>{{vm::kNearOne, last_cut(VM(cLn), float_ln_cuts)}}},
       {.function = VM(zLn),
        .reference = mpc_log,
        .regions = kDouble.ln(),
        .bounds = {0.9, 0.9, 0x1p25},
        .cost = 2,
        .sweep_sixteenths = false,
-       .sweep_cuts = kLnCuts + std::vector{ln_modulus(), ratio_cut(1, 0)}},
+       .sweep_cuts = double_ln_cuts,
+       .path_switches =
+           switches_on({0, 1}, {vm::kDoubleLnSmallestPart, vm::kDoubleLnPartLimit,
+                                vm::kSeriesLargerPartAbove, vm::kSeriesLargerPartTo}) +
+           std::vector<PathSwitch>{{vm::kSeriesNearOne, last_cut(VM(zLn), double_ln_cuts)},
+                                   {vm::kNearOne, kExcessBesideATinyPart}}},
   };
 }
 
@@ -539,7 +575,7 @@ std::vector<PeriodicRows> hyperbolic_rows(int k, double most, Range other = kDou
   return {rows(0.5, 26.166015625), rows(26.166015625, most)};
 }
 
-constexpr double kCoshOverflows = 710.48, kTanhIsOne = 512;
+constexpr double kCoshOverflows = 710.48, kTanhIsOne = vm::kTanhLimit;
 
 // Where one part is exactly ±0, the cores take an 80-bit function of the other part alone, which
 // nothing else reads: cosh z the hyperbolic cosine of x + 0i and the cosine of 0 + iy, sinh z the
@@ -770,7 +806,7 @@ const MappedNumber kRealPartRatio = {.to =
                                            return (r + 1) / (r - 1);
                                          }};
 
-constexpr long double kAtanhThreshold = 0x1.eb851eb851eb8p-6;  // the double nearest 0.03
+constexpr long double kAtanhThreshold = vm::kAtanhThreshold;
 
 // The magnitudes where the real part's rule changes path: where t Q meets 4|x| on either side of
 // zero and P/Q leaves the logarithm's series, and, beyond, where the argument 2|x|/(1 + x^2) of the
@@ -1096,20 +1132,21 @@ struct Bipolar {
   static int argument_row(bool rotated, const Numbers& z) {
     const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
     const long double d = (1 - a * a) - b * b;
-    return std::abs(d) < 0.03L ? -1 : extended_atan::row_of(d, 2 * b);
+    return std::abs(d) < kAtanhThreshold ? -1 : extended_atan::row_of(d, 2 * b);
   }
 
   // The row of the arctangent of b over 1 + a that the element reaches beside the unit circle.
   static int right_angle_row(bool rotated, const Numbers& z) {
     const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
-    return std::abs((1 - a * a) - b * b) < 0.03L ? extended_atan::row_of(1 + a, b) : -1;
+    return std::abs((1 - a * a) - b * b) < kAtanhThreshold ? extended_atan::row_of(1 + a, b) : -1;
   }
 
   // The logarithm's row that the element reaches, or -1 where it takes none.
   static int ratio_row(bool rotated, const Numbers& z) {
     const long double a = rotated ? -z[1] : z[0], b = rotated ? z[0] : z[1];
     const long double p = (1 + a) * (1 + a) + b * b, q = b * b + (a - 1) * (a - 1), y = p / q;
-    if (!(0.03L * q < std::abs(p - q)) || (0.96875L <= y && y < 1.062530517578125L)) return -1;
+    if (!(kAtanhThreshold * q < std::abs(p - q)) || (0.96875L <= y && y < 1.062530517578125L))
+      return -1;
     return static_cast<int>(std::ldexp(y, -std::ilogb(y)) * 256) - 256;
   }
 
@@ -1124,8 +1161,8 @@ struct Bipolar {
                   w.argument = std::copysign(static_cast<long double>(t), w.argument);
                   // A w far from the unit circle (z near ±1) would make |D| too small for the
                   // arctangent of w's argument: it takes |w|^2 = 4 or 1/4, on its side of 1.
-                  if (std::abs(w.d()) < 0.03L && std::abs(w.excess) > 3) w.excess = 3;
-                  if (std::abs(w.d()) < 0.03L && w.excess < -0.75L) w.excess = -0.75L;
+                  if (std::abs(w.d()) < kAtanhThreshold && std::abs(w.excess) > 3) w.excess = 3;
+                  if (std::abs(w.d()) < kAtanhThreshold && w.excess < -0.75L) w.excess = -0.75L;
                   w.give(z);
                 },
             .edges = argument_edges};

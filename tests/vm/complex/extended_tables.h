@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/vm_accuracy.h"
+#include "vm/complex/ln_near_one.h"
 
 namespace zeb::test {
 
@@ -69,7 +70,7 @@ inline std::vector<double> ratios_where_rows_meet() {
 // Each cut lands an element in the piece of the value it was given, moving a part an ulp at a
 // time where rounding took it over an edge.
 inline std::vector<double> excesses_where_log1p_pieces_meet(double least) {
-  return {least, 0x1p-75, 0x1p-38, 0x1p-25, 0x1p-14, 0.03, 0x1p-5, 0x1.002p-4};
+  return {least, 0x1p-75, 0x1p-38, 0x1p-25, 0x1p-14, vm::kNearOne, 0x1p-5, 0x1.002p-4};
 }
 
 using Quad = __float128;

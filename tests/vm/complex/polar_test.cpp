@@ -6,6 +6,9 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/invtrig/atan_reduction.h"
+#include "vm/trig/reduce.h"
+#include "vm/trig/sincos_lanes.h"
 
 namespace zeb::test {
 namespace {
@@ -36,8 +39,10 @@ std::vector<Region> angles(double limit, Range any) {
 // row. Enhanced performance reads above 2^23 a table of 64 rows of j·pi/32 by the nearest multiple
 // of pi/32. The dense sweep cuts |x| at their rows by its place within their period, over each
 // range where they are read, up to 2^40, where a row still holds some fifty doubles; beyond, the
-// binades of x meet every row thousands of times.
-constexpr double kMainReductionLimit = 65536.00349206588;
+// binades of x meet every row thousands of times. It aims at both ends of the main reduction, where
+// the kernels change path, as it does for SinCos.
+constexpr double kMainReductionLimit = vm::kNodeReductionLimit,
+                 kPolynomialLimit = vm::kSinCosPolynomialLimit<f64x2>;
 
 PeriodicRows cis_rows(std::vector<PeriodicTable> tables, double least, double most,
                       Range arguments) {
@@ -54,10 +59,11 @@ const PeriodicTable kSineTable = multiples_of_pi(256, kMainReductionLimit),
 const PeriodicRows kMainReductionRows = cis_rows({kSineTable}, 0, kMainReductionLimit,
                                                  linear(-kMainReductionLimit, kMainReductionLimit));
 const PeriodicRows kLargeReductionRows =
-    cis_rows({kSineTable}, kMainReductionLimit, 0x1p23,
-             either_sign(logarithmic(kMainReductionLimit, 0x1p23)));
-const PeriodicRows kSpecialRoutineRows = cis_rows({kSineTable, kEnhancedSineTable}, 0x1p23, 0x1p40,
-                                                  either_sign(logarithmic(0x1p23, 0x1p40)));
+    cis_rows({kSineTable}, kMainReductionLimit, kPolynomialLimit,
+             either_sign(logarithmic(kMainReductionLimit, kPolynomialLimit)));
+const PeriodicRows kSpecialRoutineRows =
+    cis_rows({kSineTable, kEnhancedSineTable}, kPolynomialLimit, 0x1p40,
+             either_sign(logarithmic(kPolynomialLimit, 0x1p40)));
 
 // A row of Abs or Arg over points of every size, with the cuts of its result.
 AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vector<SweepCut> cuts) {
@@ -70,26 +76,30 @@ AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vecto
 }
 
 // Abs: the modulus beside each power of two, and the ratio of the parts, which Hypot's routines
-// split only where the smaller is near the larger. Arg: the ratio, and the angle beside each power
-// of two.
+// split only where the smaller is near the larger. Arg: the ratio, at the slopes where high
+// accuracy picks its sector too, and the angle beside each power of two.
 const std::vector<SweepCut> kAbsCuts = {
     result_cut(0, [](const Numbers& z) { return std::hypot(z[0], z[1]); }), ratio_cut(1, 0)};
-const std::vector<SweepCut> kArgCuts = {
-    arctangent_ratio(1, 0), result_cut(1, [](const Numbers& z) { return std::atan2(z[1], z[0]); })};
+
+template <class T>
+std::vector<SweepCut> arg_cuts(const T (&slopes)[4]) {
+  return {arctangent_ratio(1, 0, {slopes, slopes + 4}),
+          result_cut(1, [](const Numbers& z) { return std::atan2(z[1], z[0]); })};
+}
 
 const bool registered = register_accuracy({
     point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
     point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts),
-    point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, kArgCuts),
-    point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, kArgCuts),
+    point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes)),
+    point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes)),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {.function = VM(zCIS),
      .reference = exact_cis,
      .regions = angles(0x1p24, any_finite_double()),
      .bounds = {4, 0.72, 0x1p26},
-     .sweep_cuts = {kMainReductionRows.cut(), kLargeReductionRows.cut(),
-                    kSpecialRoutineRows.cut()}},
+     .sweep_cuts = {kMainReductionRows.cut(), kLargeReductionRows.cut(), kSpecialRoutineRows.cut()},
+     .path_switches = {kPolynomialLimit, kMainReductionLimit}},
 });
 
 TEST(Abs, SpecialValues) {

@@ -71,13 +71,12 @@ struct HA : Kernel<ComplexDouble> {
   static constexpr TailLoop kTail = TailLoop::kSingles;
 
   static Lanes<Complex<f64x2>> compute(Complex<f64x2> a, Complex<f64x2> b) {
-    constexpr double kLimit = 0x1.306fep+471;  // the quotient and all steps to it stay finite
-
     const HiLo<f64x2> r = reciprocal_of_norm(b.re, b.im);
     const auto numerator = product_in_parts(a, conjugate(b));
     const HiLo<f64x2> re = times_reciprocal(numerator.re, r),
                       im = times_reciprocal(numerator.im, r);
-    return {{re.lo + re.hi, im.lo + im.hi}, any_part_outside(a, b, kSmallestExactFactor, kLimit)};
+    return {{re.lo + re.hi, im.lo + im.hi},
+            any_part_outside(a, b, kSmallestExactFactor, kQuotientPartLimit)};
   }
 
   static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {

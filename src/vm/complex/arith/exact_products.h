@@ -13,6 +13,20 @@ namespace zeb::vm {
 // From here on no product of two pieces underflows.
 inline constexpr double kSmallestExactFactor = 0x1p-459;
 
+// The vector paths of double Mul and Div in high accuracy take parts from kSmallestExactFactor to
+// below these: products stay below 2^1021, and a quotient and all steps to it stay finite.
+inline constexpr double kProductPartLimit = 0x1.6a09ep+510, kQuotientPartLimit = 0x1.306fep+471;
+
+// Enhanced performance makes a product again from exact products of parts up to below this.
+inline constexpr double kCarefulProductPartLimit = 0x1p510;
+
+// MulByConj in high accuracy with unit increments takes a pair of elements in double precision
+// where every part lies from the least to below the pair's limit, and else each element whose
+// parts lie below the element's limit; the rest in 80 bits.
+inline constexpr double kConjugateProductSmallest = 0x1p-484,
+                        kConjugateProductPairLimit = 0x1.00001p511,
+                        kConjugateProductLimit = 0x1p511;
+
 // A double as the sum of pieces of 26, 26 and 1 bits.
 template <Real V>
 struct Pieces {

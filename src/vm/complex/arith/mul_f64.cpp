@@ -58,10 +58,9 @@ ComplexDouble product_of_any(ComplexDouble a, ComplexDouble b) {
 struct HA : Kernel<ComplexDouble> {
   static constexpr int kBlock = 4;
   static constexpr TailLoop kTail = TailLoop::kSingles;
-  static constexpr double kLimit = 0x1.6a09ep+510;  // products stay below 2^1021
 
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
-    return {precise_product(a, b), any_part_outside(a, b, kSmallestExactFactor, kLimit)};
+    return {precise_product(a, b), any_part_outside(a, b, kSmallestExactFactor, kProductPartLimit)};
   }
 
   static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
@@ -72,7 +71,8 @@ struct HA : Kernel<ComplexDouble> {
 
 ComplexDouble careful_product(ComplexDouble a, ComplexDouble b) {
   const auto is_moderate = [](double x) {
-    return bits(abs(x)) >= bits(kSmallestExactFactor) && bits(abs(x)) < bits(0x1p510);
+    return bits(abs(x)) >= bits(kSmallestExactFactor) &&
+           bits(abs(x)) < bits(kCarefulProductPartLimit);
   };
   const bool moderate =
       is_moderate(a.re) && is_moderate(a.im) && is_moderate(b.re) && is_moderate(b.im);
@@ -110,7 +110,8 @@ struct StridedByConjHA : ByConj<HA> {
   // The range test reads the parts of b, whose magnitudes are those of its conjugate's: tested as
   // loaded, they take the loop three instructions fewer an element.
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
-    return {precise_product(a, conjugate(b)), any_part_outside(a, b, kSmallestExactFactor, kLimit)};
+    return {precise_product(a, conjugate(b)),
+            any_part_outside(a, b, kSmallestExactFactor, kProductPartLimit)};
   }
 
   static ArqStatus special(ComplexDouble a, ComplexDouble b, ComplexDouble& result) {
@@ -156,9 +157,9 @@ struct ByConjHA : Kernel<ComplexDouble> {
   }
 
   static Lanes<Doubles> compute(Doubles a, Doubles b) {
-    constexpr double kSmallest = 0x1p-484;
-    if (any(any_part_outside(a, b, kSmallest, 0x1.00001p511))) [[unlikely]] {
-      return one_at_a_time(a, b, any_part_outside(a, b, kSmallest, 0x1p511));
+    constexpr double kLeast = kConjugateProductSmallest;
+    if (any(any_part_outside(a, b, kLeast, kConjugateProductPairLimit))) [[unlikely]] {
+      return one_at_a_time(a, b, any_part_outside(a, b, kLeast, kConjugateProductLimit));
     }
     return {product_in_double(a, b), i64x2{}};
   }

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
+#include "vm/complex/arith/exact_products.h"
 #include "vm/complex/result_cuts.h"
 
 namespace zeb::test {
@@ -128,9 +129,10 @@ SweepCut product_modulus_cut(int lowest, int highest) {
 // whatever the other product is. The judge takes an infinity for 2^1024 (2^128 in float), and the
 // modulus of such an element is at least that power, so over every element EP stays within
 // `ep_bound_anywhere`, 2^52 ulp (2^23 in float); Mul.DoubleEPOverflowsInAProductThatTheOtherCancels
-// is one such element.
+// is one such element. Both rows aim at `switches`, the magnitudes of the parts at which the
+// kernels take another path, and each judges what its regions draw the more densely.
 void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, double ep_bound,
-              double ep_bound_anywhere) {
+              double ep_bound_anywhere, const std::vector<PathSwitch>& switches = {}) {
   const std::vector<Region> in_range = {
       kModerate, f.is_float ? kWideFloat : kWideDouble,
       f.is_float ? kBelowOverflowRootFloat : kBelowOverflowRootDouble};
@@ -145,13 +147,15 @@ void add_rows(std::vector<AccuracyRow>& rows, Function f, Reference reference, d
                   .regions = in_range,
                   .bounds = {kPartsRounded, kPartsRounded, ep_bound},
                   .sweep_sixteenths = false,
-                  .sweep_cuts = {product_modulus_cut(least_normal - 4, least_normal + 4)}});
+                  .sweep_cuts = {product_modulus_cut(least_normal - 4, least_normal + 4)},
+                  .path_switches = switches});
   rows.push_back({.function = f,
                   .reference = reference,
                   .regions = anywhere,
                   .bounds = {kPartsRounded, kPartsRounded, ep_bound_anywhere},
                   .sweep_sixteenths = false,
-                  .sweep_cuts = {product_modulus_cut(overflow - 4, overflow + 2)}});
+                  .sweep_cuts = {product_modulus_cut(overflow - 4, overflow + 2)},
+                  .path_switches = switches});
 }
 
 // Div's rows are cut by the modulus of the quotient beside each power of two, and by the ratio of
@@ -174,21 +178,36 @@ std::vector<AccuracyRow> all_rows() {
                        .bounds = all_slots(kPartsRounded),
                        .sweep_sixteenths = false};
   };
+  AccuracyRow double_div = with_quotient_cuts(in_binades(
+      VM(zDiv), {mpc_div, rough_div, kRoughMargin}, {kModerate, kWideDouble, kAnyDouble}));
+  // High accuracy's vector path.
+  double_div.path_switches =
+      switches_on({0, 1, 2, 3}, {vm::kSmallestExactFactor, vm::kQuotientPartLimit});
   std::vector<AccuracyRow> rows = {
       {VM(cAdd), mpc_add, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
       in_binades(VM(zAdd), mpc_add, {kModerate, kAnyDouble}),
       {VM(cSub), mpc_sub, {kModerate, kAnyFloat}, all_slots(kPartsRounded)},
       in_binades(VM(zSub), mpc_sub, {kModerate, kAnyDouble}),
-      with_quotient_cuts(in_binades(VM(zDiv), {mpc_div, rough_div, kRoughMargin},
-                                    {kModerate, kWideDouble, kAnyDouble})),
+      double_div,
   };
   // Half of 2^24 and 2^53 ulps.
   constexpr double kFloatOverflow = 0x1p23, kDoubleOverflow = relative(0.5);
   add_rows(rows, VM(cMul), mpc_mul, 2.3, kFloatOverflow);
-  add_rows(rows, VM(zMul), {mpc_mul, rough_mul, kRoughMargin}, 2.3, kDoubleOverflow);
+  // Double high accuracy's vector path, and the parts that enhanced performance makes again.
+  const std::vector<PathSwitch> product_switches =
+      switches_on({0, 1, 2, 3},
+                  {vm::kSmallestExactFactor, vm::kProductPartLimit, vm::kCarefulProductPartLimit});
+  add_rows(rows, VM(zMul), {mpc_mul, rough_mul, kRoughMargin}, 2.3, kDoubleOverflow,
+           product_switches);
   add_rows(rows, VM(cMulByConj), exact_by_conj, 2.3, kFloatOverflow);
-  add_rows(rows, VM(zMulByConj), {exact_by_conj, rough_by_conj, kRoughMargin}, 2.3,
-           kDoubleOverflow);
+  // The strided form of high accuracy is Mul's; the unit form tests pairs, then elements.
+  std::vector<PathSwitch> conjugate_switches = switches_on(
+      {0, 1, 2, 3},
+      {vm::kConjugateProductSmallest, vm::kConjugateProductPairLimit, vm::kConjugateProductLimit});
+  conjugate_switches.insert(conjugate_switches.end(), product_switches.begin(),
+                            product_switches.end());
+  add_rows(rows, VM(zMulByConj), {exact_by_conj, rough_by_conj, kRoughMargin}, 2.3, kDoubleOverflow,
+           conjugate_switches);
   rows.push_back(with_quotient_cuts({.function = VM(cDiv),
                                      .reference = mpc_div,
                                      .regions = {kModerate, kWideFloat},

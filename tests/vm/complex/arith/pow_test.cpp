@@ -88,7 +88,7 @@ SweepCut excess_of_base() {
 // core's are within about 2^-64 of the truth), and w = b ln a as the power forms it.
 std::complex<double> logarithm_of_base(const Numbers& e) {
   const long double x = e[0], y = e[1], s = x * x + y * y;
-  const long double modulus = std::abs(s - 1) > static_cast<long double>(0.03)
+  const long double modulus = std::abs(s - 1) > static_cast<long double>(vm::kNearOne)
                                   ? 0.5L * std::log(s)
                                   : 0.5L * std::log1p(s - 1);
   return {static_cast<double>(modulus), static_cast<double>(std::atan2(y, x))};
