@@ -12,6 +12,11 @@ namespace zeb::vm {
 // From here on in the real part cosh x overflows whatever multiplies it, and tanh x is ±1.
 inline constexpr double kCoshLimit = 2048, kTanhLimit = 512;
 
+// Where x/A is at least this, for x + iy on the ellipse with foci ±1 of mean distance A from them,
+// the cores of Acos and Acosh take the angle whose cosine is x/A as an arctangent; from above the
+// second, those of Asin and Asinh the angle whose sine it is.
+inline constexpr Float80 kAcosCrossover = 0.6417L, kAsinCrossover = 0.9L;
+
 // Within this distance of their singular points the formulas of atanh change.
 inline constexpr double kAtanhThreshold = 0.03;
 

@@ -23,13 +23,11 @@ class Ellipse {
         mean_((far_ + near_) * 0.5L) {}
 
   Float80 acos_angle() const {
-    constexpr Float80 kCrossover = 0.6417L;
-    return x_ < kCrossover * mean_ ? AcosExt(x_ / mean_) : Atan2Ext(other_leg(), x_);
+    return x_ < kAcosCrossover * mean_ ? AcosExt(x_ / mean_) : Atan2Ext(other_leg(), x_);
   }
 
   Float80 asin_angle() const {
-    constexpr Float80 kCrossover = 0.9L;
-    return x_ <= kCrossover * mean_ ? AsinExt(x_ / mean_) : Atan2Ext(x_, other_leg());
+    return x_ <= kAsinCrossover * mean_ ? AsinExt(x_ / mean_) : Atan2Ext(x_, other_leg());
   }
 
   // acosh A.

@@ -1011,15 +1011,20 @@ class Ellipse {
   long double far_, near_;  // the distances from -1 and 1
 };
 
-// Where x/A is at least a crossover (0.6417 in Acos and Acosh, 0.9 in Asin and Asinh), the cores
-// take t as the 80-bit arctangent of the other leg over x, which reads rows 0 to 256 of its table
-// by tan t from 2^-12 up to the crossover's, and cuts tan t where those rows meet.
+// Where x/A is at least a crossover (0.6417 in Acos and Acosh, above 0.9 in Asin and Asinh), the
+// cores take t as the 80-bit arctangent of the other leg over x, which reads rows 0 to 256 of its
+// table by tan t from 2^-12 up to the crossover's, and cuts tan t where those rows meet.
 struct LegRatioRows {
-  int along;         // the number of the element that is x; the other is y
-  double crossover;  // of x/A
-  bool leg_first;    // the leg is the arctangent's ordinate (Acos, Acosh), or x is (Asin, Asinh)
+  int along;              // the number of the element that is x; the other is y
+  long double crossover;  // of x/A
+  bool leg_first;  // the leg is the arctangent's ordinate (Acos, Acosh), or x is (Asin, Asinh)
 
   long double most() const { return std::sqrt(1 - crossover * crossover) / crossover; }
+
+  // The crossover as a switch of a row that cuts these rows as its quantity.
+  PathSwitch crossover_switch(int quantity) const {
+    return {static_cast<double>(most()), quantity};
+  }
 
   std::vector<double> edges() const {
     const std::vector<double> ratios = extended_atan::ratios_where_rows_meet();
@@ -1064,8 +1069,9 @@ struct LegRatioRows {
   }
 };
 
-const LegRatioRows kAcosLegRows = {0, 0.6417, true}, kAsinLegRows = {0, 0.9, false},
-                   kAsinhLegRows = {1, 0.9, false};
+const LegRatioRows kAcosLegRows = {0, vm::kAcosCrossover, true},
+                   kAsinLegRows = {0, vm::kAsinCrossover, false},
+                   kAsinhLegRows = {1, vm::kAsinCrossover, false};
 
 // The core of Atanh sees a + ib through w = (1 + z)/(1 - z), whose modulus squared is the ratio
 // P/Q = |1 + z|^2 / |1 - z|^2 of its real part's logarithm and whose argument is atan2(2b, D),
@@ -1229,10 +1235,11 @@ struct Bipolar {
 };
 
 // The functions that go through one 80-bit core in both precisions, whose binades no table cuts.
+// The double rows cut the quantities that the cores read tables by, and aim at `switches` of them.
 std::vector<AccuracyRow> core_rows() {
   std::vector<AccuracyRow> rows;
   const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost,
-                       std::vector<SweepCut> cuts = {}) {
+                       std::vector<SweepCut> cuts = {}, std::vector<PathSwitch> switches = {}) {
     for (const auto& [function, ranges] : {std::pair{c, &kFloat}, {z, &kDouble}}) {
       rows.push_back({.function = function,
                       .reference = reference,
@@ -1240,10 +1247,14 @@ std::vector<AccuracyRow> core_rows() {
                       .bounds = all_slots(kPartsRounded),
                       .cost = cost,
                       .sweep_sixteenths = false,
-                      .sweep_cuts = function.is_float ? std::vector<SweepCut>{} : cuts});
+                      .sweep_cuts = function.is_float ? std::vector<SweepCut>{} : cuts,
+                      .path_switches = function.is_float ? std::vector<PathSwitch>{} : switches});
     }
   };
-  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8, kLog10Cuts);
+  // Each cut of these rows is quantity 2 + its place; the first cuts of Log10 and of the inverse
+  // functions reach where the cores change path.
+  constexpr int kFirstCut = 2;
+  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8, kLog10Cuts, {{vm::kNearOne, kFirstCut}});
   // cos z and sin z of x + 0i take the cosine and the sine of x, of 0 + iy the hyperbolic cosine
   // and sine of y, and tan z of x + 0i the tangent of x; the hyperbolic functions the same of iz.
   const auto with_a_zero_part = [](int circular) {
@@ -1265,19 +1276,23 @@ std::vector<AccuracyRow> core_rows() {
   const std::vector<SweepCut> acos_beside_zero =
       inverse_cosine_beside_zero(0, false) + inverse_sine_beside_zero(1);
   add(VM(cAcos), VM(zAcos), mpc_acos, &Ranges::inverse, 16,
-      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero);
+      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero,
+      {kAcosLegRows.crossover_switch(kFirstCut)});
   add(VM(cAsin), VM(zAsin), mpc_asin, &Ranges::inverse, 16,
       std::vector<SweepCut>{kAsinLegRows.cut()} + inverse_cosine_beside_zero(0, true) +
-          inverse_sine_beside_zero(1));
+          inverse_sine_beside_zero(1),
+      {kAsinLegRows.crossover_switch(kFirstCut)});
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16,
       std::vector<SweepCut>{Bipolar::argument_cut(true), Bipolar::right_angle_cut(true),
                             Bipolar::ratio_cut(true)} +
           arctangent_beside_zero(0) + inverse_tangent_beside_zero(1));
   add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16,
-      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero);
+      std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero,
+      {kAcosLegRows.crossover_switch(kFirstCut)});
   add(VM(cAsinh), VM(zAsinh), mpc_asinh, &Ranges::inverse, 16,
       std::vector<SweepCut>{kAsinhLegRows.cut()} + inverse_sine_beside_zero(0) +
-          inverse_cosine_beside_zero(1, true));
+          inverse_cosine_beside_zero(1, true),
+      {kAsinhLegRows.crossover_switch(kFirstCut)});
   add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16,
       std::vector<SweepCut>{Bipolar::argument_cut(false), Bipolar::right_angle_cut(false),
                             Bipolar::ratio_cut(false)} +
