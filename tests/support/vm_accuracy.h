@@ -274,6 +274,10 @@ constexpr double past_top_word(int32_t word) {
 // The same of a float, whose top word is all of it.
 constexpr double past_float_word(uint32_t word) { return std::bit_cast<float>(word + 1); }
 
+// The least magnitude of a double whose top word is `word`, and of a float whose word it is.
+constexpr double at_top_word(uint32_t word) { return std::bit_cast<double>(uint64_t(word) << 32); }
+constexpr double at_float_word(uint32_t word) { return std::bit_cast<float>(word); }
+
 // A magnitude at which a kernel changes path, and the quantity of an element that reaches it there:
 // number `of` of the element, as where a base or an exponent passes a threshold, or past the
 // numbers, the row's own cut `of` less the numbers, as where the product of two numbers does. The

@@ -11,11 +11,17 @@ namespace zeb::vm {
 template <class T>
 T hypot_scalar(T a, T b);
 
-// Sums of squares outside about [2^-67, 2^66], NaNs among them.
+// The top words of the least and the largest sum of squares that the vector paths take, about
+// 2^-67 and 2^66.
+template <class V>
+inline constexpr u32 kLeastSumWord = by_precision<V>(0x1E300000, 0x3BC00000);
+template <class V>
+inline constexpr u32 kLargestSumWord = by_precision<V>(0x60A00000, 0x44100000);
+
+// Sums of squares outside that range, NaNs among them.
 template <class V>
 Mask<V> sum_out_of_range(V sum) {
-  return top_word_outside(sum, by_precision<V>(0x1E300000, 0x3BC00000),
-                          by_precision<V>(0x60A00000, 0x44100000));
+  return top_word_outside(sum, kLeastSumWord<V>, kLargestSumWord<V>);
 }
 
 // The heads have 5 or 7 bits. That of a magnitude far below the other is dropped, to keep their sum

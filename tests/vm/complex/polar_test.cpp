@@ -7,6 +7,7 @@
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 #include "vm/invtrig/atan_reduction.h"
+#include "vm/root/hypot_switches.h"
 #include "vm/trig/reduce.h"
 #include "vm/trig/sincos_lanes.h"
 
@@ -65,18 +66,21 @@ const PeriodicRows kSpecialRoutineRows =
     cis_rows({kSineTable, kEnhancedSineTable}, kPolynomialLimit, 0x1p40,
              either_sign(logarithmic(kPolynomialLimit, 0x1p40)));
 
-// A row of Abs or Arg over points of every size, with the cuts of its result.
-AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vector<SweepCut> cuts) {
+// A row of Abs or Arg over points of every size, with the cuts of its result and its switches.
+AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vector<SweepCut> cuts,
+                      std::vector<PathSwitch> switches = {}) {
   return {.function = f,
           .reference = std::move(reference),
           .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
           .bounds = bounds,
           .sweep_sixteenths = false,
-          .sweep_cuts = std::move(cuts)};
+          .sweep_cuts = std::move(cuts),
+          .path_switches = std::move(switches)};
 }
 
-// Abs: the modulus beside each power of two, and the ratio of the parts, which Hypot's routines
-// split only where the smaller is near the larger. Arg: the ratio, at the slopes where high
+// Abs: the modulus beside each power of two and where Hypot's vector paths end (the first cut,
+// past the two parts), and the ratio of the parts, which Hypot's routines split only where the
+// smaller is near the larger. Arg: the ratio, at the slopes where high
 // accuracy picks its sector too, and the angle beside each power of two.
 const std::vector<SweepCut> kAbsCuts = {
     result_cut(0, [](const Numbers& z) { return std::hypot(z[0], z[1]); }), ratio_cut(1, 0)};
@@ -88,9 +92,9 @@ std::vector<SweepCut> arg_cuts(const T (&slopes)[4]) {
 }
 
 const bool registered = register_accuracy({
-    point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts),
+    point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts, hypot_switches(true, 2)),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
-    point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts),
+    point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2)),
     point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes)),
     point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes)),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},

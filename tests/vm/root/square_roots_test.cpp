@@ -5,6 +5,7 @@
 #include "simd/convert.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "vm/root/hypot_switches.h"
 
 namespace zeb::test {
 namespace {
@@ -82,15 +83,17 @@ AccuracyRow division_row(Function f, std::vector<Region> regions, Bounds bounds,
 }
 
 // The parts' ratio, as the kernels split the smaller part only when it is near the larger, and the
-// result, as an ulp halves beside each power of two.
+// result, as an ulp halves beside each power of two, and where the vector paths end.
 AccuracyRow hypot_row(Function f, std::vector<Region> regions, Bounds bounds) {
   const auto hypot = [](const Numbers& e) { return std::hypot(e[0], e[1]); };
+  constexpr int kResult = 2 + 1;  // the second cut, past the two numbers
   return {.function = f,
           .reference = mpfr_hypot,
           .regions = regions,
           .bounds = bounds,
           .sweep_sixteenths = false,
-          .sweep_cuts = {ratio_cut(0, 1), result_cut(0, hypot)}};
+          .sweep_cuts = {ratio_cut(0, 1), result_cut(0, hypot)},
+          .path_switches = hypot_switches(f.is_float, kResult)};
 }
 
 const bool registered = register_accuracy({
