@@ -6,7 +6,7 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
-#include "vm/invtrig/atan_reduction.h"
+#include "vm/invtrig/atan_windows.h"
 #include "vm/root/hypot_switches.h"
 #include "vm/trig/reduce.h"
 #include "vm/trig/sincos_lanes.h"
@@ -66,22 +66,24 @@ const PeriodicRows kSpecialRoutineRows =
     cis_rows({kSineTable, kEnhancedSineTable}, kPolynomialLimit, 0x1p40,
              either_sign(logarithmic(kPolynomialLimit, 0x1p40)));
 
-// A row of Abs or Arg over points of every size, with the cuts of its result and its switches.
+// A row of Abs or Arg over points of every size, with the cuts of its result, its switches and the
+// starts of its climbs.
 AccuracyRow point_row(Function f, Reference reference, Bounds bounds, std::vector<SweepCut> cuts,
-                      std::vector<PathSwitch> switches = {}) {
+                      std::vector<PathSwitch> switches = {}, std::vector<ClimbStart> climbs = {}) {
   return {.function = f,
           .reference = std::move(reference),
           .regions = points(f.is_float ? any_finite_float() : any_finite_double()),
           .bounds = bounds,
           .sweep_sixteenths = false,
           .sweep_cuts = std::move(cuts),
-          .path_switches = std::move(switches)};
+          .path_switches = std::move(switches),
+          .climbs_from = std::move(climbs)};
 }
 
 // Abs: the modulus beside each power of two and where Hypot's vector paths end (the first cut,
 // past the two parts), and the ratio of the parts, which Hypot's routines split only where the
-// smaller is near the larger. Arg: the ratio, at the slopes where high
-// accuracy picks its sector too, and the angle beside each power of two.
+// smaller is near the larger. Arg: the ratio, at the slopes where high accuracy picks its sector
+// too, and the angle beside each power of two, and the parts where the vector paths end.
 const std::vector<SweepCut> kAbsCuts = {
     result_cut(0, [](const Numbers& z) { return std::hypot(z[0], z[1]); }), ratio_cut(1, 0)};
 
@@ -95,8 +97,18 @@ const bool registered = register_accuracy({
     point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts, hypot_switches(true, 2)),
     // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
     point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2)),
-    point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes)),
-    point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes)),
+    // Arg of x + iy is Atan2 of (y, x), by the same kernels: each climbs from where Atan2 errs the
+    // most, which gives the same bits here (double high accuracy forms its numerator otherwise).
+    point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes),
+              atan_window_switches<float>(),
+              {{ARQ_SLOT_LA, {0x1.ffff9cp-1, 0x1.f0daf6p-1}},
+               {ARQ_SLOT_HA, {0x1.90d798p+0, -0x1.381152p+1}},
+               {ARQ_SLOT_EP, {0x1.c031d8p-34, 0x1.c02ab2p-71}}}),
+    point_row(VM(zArg), mpc_arg, {4, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes),
+              atan_window_switches<double>(),
+              {{ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}},
+               {ARQ_SLOT_HA, {-0x1.31424c86dbeb1p+0, 0x1.dcf66daa172dap+0}},
+               {ARQ_SLOT_EP, {0x1.1000000007b4ap-16, -0x1.0fffff96bc025p-37}}}),
     {VM(cCIS), exact_cis, angles(2e4, any_finite_float()), {3.2, 0.87, 2700}},
     {.function = VM(zCIS),
      .reference = exact_cis,

@@ -7,6 +7,7 @@
 #include "support/vm_errors.h"
 #include "vm/invtrig/arcsine.h"
 #include "vm/invtrig/atan_reduction.h"
+#include "vm/invtrig/atan_windows.h"
 
 namespace zeb::test {
 namespace {
@@ -99,15 +100,17 @@ AccuracyRow arctangent_row(Function f, Reference reference) {
 
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
-// into binades. Double Atan2pi in LA comes to over 4.3 ulps where tiny parts of about equal size
-// give an angle just below a quarter turn, where the ulp halves.
+// into binades, and at the ends of the vector paths' windows. Double Atan2pi in LA comes to over
+// 4.3 ulps where tiny parts of about equal size give an angle just below a quarter turn, where the
+// ulp halves.
 AccuracyRow two_argument_row(Function f, Reference reference) {
   return {.function = f,
           .reference = reference,
           .regions = points<double>(any_finite_double()),
           .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
-          .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))}};
+          .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))},
+          .path_switches = atan_window_switches<double>()};
 }
 
 // The float rows are cut so too, at the slopes where high accuracy picks its sector besides, and by
@@ -122,7 +125,8 @@ AccuracyRow float_two_argument_row(Function f, Reference reference, double half_
           .bounds = {4, 1, 0x1p12},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kFloatSectorSlopes)),
-                         result_cut(0, angle)}};
+                         result_cut(0, angle)},
+          .path_switches = atan_window_switches<float>()};
 }
 
 // A double arcsine or arccosine, aimed at where its kernels take the root, and at `more` switches,
