@@ -24,8 +24,9 @@ void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
 }
 
 // The dense sweep cuts the parts into binades, and the argument's ratio of the parts, which picks
-// the interval or table row of the arctangent, also into sixteenths. There Arg LA reaches 3.80 ulp
-// for ratios just above 1, where its one polynomial over [-1, 1] and the rounded pi/2 add up.
+// the interval or table row of the arctangent, also into sixteenths. There Arg LA reaches 3.94 ulp
+// for ratios of magnitude near 1, where its one polynomial over [-1, 1] and the rounded pi/2
+// add up.
 std::vector<Region> points(Range any) {
   return {linear(-4, 4), either_sign(logarithmic(0x1p-40, 0x1p40)), any};
 }

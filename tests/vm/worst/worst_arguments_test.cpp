@@ -98,6 +98,8 @@ const WorstCase kWorstCases[] = {
     {VM(cArg), mpc_arg, ARQ_SLOT_HA, {0x1.947bbp+5, 0x1.3ade16p+6}, 0.88},
     // Parts of nearly equal size.
     {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.89bb66p-91, 0x1.777cbep-91}, 3.68},
+    // Atan2's worst, swapped: the same kernel.
+    {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.ffff9cp-1, 0x1.f0daf6p-1}, 3.84},
     {VM(cAtan), mpc_atan, ARQ_SLOT_HA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
     {VM(cAtan), mpc_atan, ARQ_SLOT_LA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
     {VM(cAtan), mpc_atan, ARQ_SLOT_EP, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
@@ -555,6 +557,8 @@ const WorstCase kWorstCases[] = {
      {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
      0.71},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
+    // Atan2's worst, swapped: the same kernel.
+    {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
     {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
