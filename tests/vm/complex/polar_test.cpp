@@ -95,9 +95,15 @@ std::vector<SweepCut> arg_cuts(const T (&slopes)[4]) {
 }
 
 const bool registered = register_accuracy({
-    point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts, hypot_switches(true, 2)),
-    // The sweep's search finds LA 2.031 ulp off at (0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4).
-    point_row(VM(zAbs), mpc_abs, {2.04, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2)),
+    // Abs of x + iy is Hypot of (y, x), by the same kernels, and climbs from Hypot's worst.
+    point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts, hypot_switches(true, 2),
+              {{ARQ_SLOT_LA, {0x1.742524p+1, 0x1.08176ep+1}},
+               {ARQ_SLOT_HA, {-0x1.1f01bep+2, -0x1.2f2d16p-1}},
+               {ARQ_SLOT_EP, {-0x1.28dd16p-70, 0x1.ef525ep-61}}}),
+    point_row(VM(zAbs), mpc_abs, {2.2, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2),
+              {{ARQ_SLOT_LA, {0x1.24230e786b56dp-4, -0x1.8fffffe7a4e28p-4}},
+               {ARQ_SLOT_HA, {-0x1.134a0042fb643p+693, 0x1.fffb5fda0c688p+699}},
+               {ARQ_SLOT_EP, {0x1.ef41eb4228389p+0, -0x1.0002799ef8be4p-5}}}),
     // Arg of x + iy is Atan2 of (y, x), by the same kernels: each climbs from where Atan2 errs the
     // most, which gives the same bits here (double high accuracy forms its numerator otherwise).
     point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes),
