@@ -83,8 +83,10 @@ AccuracyRow division_row(Function f, std::vector<Region> regions, Bounds bounds,
 }
 
 // The parts' ratio, as the kernels split the smaller part only when it is near the larger, and the
-// result, as an ulp halves beside each power of two, and where the vector paths end.
-AccuracyRow hypot_row(Function f, std::vector<Region> regions, Bounds bounds) {
+// result, as an ulp halves beside each power of two, and where the vector paths end. Complex Abs
+// shares the kernels, at the parts swapped, and its worst is a start of the climbs.
+AccuracyRow hypot_row(Function f, std::vector<Region> regions, Bounds bounds,
+                      std::vector<ClimbStart> climbs = {}) {
   const auto hypot = [](const Numbers& e) { return std::hypot(e[0], e[1]); };
   constexpr int kResult = 2 + 1;  // the second cut, past the two numbers
   return {.function = f,
@@ -93,7 +95,8 @@ AccuracyRow hypot_row(Function f, std::vector<Region> regions, Bounds bounds) {
           .bounds = bounds,
           .sweep_sixteenths = false,
           .sweep_cuts = {ratio_cut(0, 1), result_cut(0, hypot)},
-          .path_switches = hypot_switches(f.is_float, kResult)};
+          .path_switches = hypot_switches(f.is_float, kResult),
+          .climbs_from = std::move(climbs)};
 }
 
 const bool registered = register_accuracy({
@@ -121,7 +124,7 @@ const bool registered = register_accuracy({
     hypot_row(VM(sHypot), {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
               {2, 0.75, kEstimate}),
     hypot_row(VM(dHypot), {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
-              {2.2, 1, 0x1p21}),
+              {2.2, 1, 0x1p21}, {{ARQ_SLOT_LA, {-0x1.8fffffe7a4defp-4, 0x1.24230e786b5bbp-4}}}),
 });
 
 // A subnormal given the middle of a row keeps the parity of its exponent and reaches that row.
