@@ -4,7 +4,7 @@
 //   sHypot LA 1.42 at (0x1.08176ep+1, 0x1.742524p+1)
 //   sHypot EP 11.0 bits at (0x1.ef525ep-61, -0x1.28dd16p-70)
 //   dHypot HA 1.00 at (0x1.fffb5fda0c688p+699, -0x1.134a0042fb643p+693)
-//   dHypot LA 2.11 at (-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4)
+//   dHypot LA 2.15 at (-0x1.8fffffe7ffc4fp-4, 0x1.24230e786b5bbp-4)
 //   dHypot EP 33.5 bits at (-0x1.0002799ef8be4p-5, 0x1.ef41eb4228389p+0)
 #include "vm/root/hypot.h"
 

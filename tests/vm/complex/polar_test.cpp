@@ -101,7 +101,7 @@ const bool registered = register_accuracy({
                {ARQ_SLOT_HA, {-0x1.1f01bep+2, -0x1.2f2d16p-1}},
                {ARQ_SLOT_EP, {-0x1.28dd16p-70, 0x1.ef525ep-61}}}),
     point_row(VM(zAbs), mpc_abs, {2.2, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2),
-              {{ARQ_SLOT_LA, {0x1.24230e786b56dp-4, -0x1.8fffffe7a4e28p-4}},
+              {{ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4}},
                {ARQ_SLOT_HA, {-0x1.134a0042fb643p+693, 0x1.fffb5fda0c688p+699}},
                {ARQ_SLOT_EP, {0x1.ef41eb4228389p+0, -0x1.0002799ef8be4p-5}}}),
     // Arg of x + iy is Atan2 of (y, x), by the same kernels: each climbs from where Atan2 errs the

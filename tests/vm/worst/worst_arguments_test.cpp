@@ -276,6 +276,8 @@ const WorstCase kWorstCases[] = {
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x0.6fdb79ed3b6d8p-1022, 0x0.8e5a6da5f8da6p-1022}, 0.93},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x1.fffb5fda0c688p+699, -0x1.134a0042fb643p+693}, 1.00},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
+    // A climb from complex Abs's worst, swapped: the same kernel.
+    {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7ffc4fp-4, 0x1.24230e786b5bbp-4}, 2.15},
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.013ea2e7ce628p+1020}, 1.74},
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.005e00ff78a3p+1020}, 1.75},
     {VM(dInv), reciprocal, ARQ_SLOT_HA, {0x1.fffffffffffffp-1022}, 0.50},
