@@ -558,8 +558,8 @@ const WorstCase kWorstCases[] = {
      ARQ_SLOT_EP,
      {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
      0.71},
-    // A climb from Hypot's worst, swapped: the same kernel.
-    {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7a4defp-4}, 2.14},
+    // Hypot's worst, swapped: the same kernel.
+    {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4}, 2.15},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
     // Atan2's worst, swapped: the same kernel.
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},

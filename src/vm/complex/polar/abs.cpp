@@ -4,7 +4,7 @@
 //   cAbs LA 1.42 at (0x1.6e1c16p+1, -0x1.0f140cp+1)
 //   cAbs EP 11.0 bits at (-0x1.ee9ecap-31, -0x1.a5bb7p-35)
 //   zAbs HA 1.00 at (0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382)
-//   zAbs LA 2.14 at (0x1.24230e786b5bbp-4, -0x1.8fffffe7a4defp-4)
+//   zAbs LA 2.15 at (0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4)
 //   zAbs EP 33.5 bits at (-0x1.e5958d1974485p+3, -0x1.ef5275c520029p+23)
 #include "vm/frame/frame.h"
 #include "vm/root/hypot.h"
