@@ -23,7 +23,7 @@
 //   zAtanh HA, LA, EP 0.71 at (-0x1.437759731bffbp-2, -0x1.2d176254d95bfp-2)
 //   zCos HA, LA, EP 0.71 at (0x1.ffffffffffffdp+53, -0x1.331cfe7b0192p+6)
 //   zCosh HA, LA, EP 0.71 at (0x1.437d3496621dp+8, -0x1.094ce8398d0ddp+41)
-//   zLog10 HA, LA, EP 0.71 at (0x1.377672ed075ap+0, 0x1.32abc3d25dacap+2)
+//   zLog10 HA, LA, EP 0.73 at (0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7)
 //   zSin HA, LA, EP 0.71 at (0x1.00000a115228fp+7, -0x1.a3313918d7a17p+8)
 //   zSinh HA, LA, EP 0.71 at (0x1.a08e1b9bae124p+8, 0x1.be6d928ecb4a6p+64)
 //   zTan HA, LA, EP 0.71 at (-0x1.00007036afccep+1, -0x1.d97630e5e8c7ep-3)

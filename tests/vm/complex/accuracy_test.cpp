@@ -28,6 +28,14 @@ namespace {
 // Two parts that are each rounded once are at most sqrt(1/2) ulp from the truth.
 constexpr double kPartsRounded = 0.72;
 
+// Just beyond where a core takes a logarithm of a ratio near 1 in place of log1p of its excess
+// (|z|^2 - 1 = 0.03 in Log10, |P/Q - 1| = 0.03 in the real part of Atanh and the imaginary part of
+// Atan), the 64 bits of the ratio leave a part up to about 0.525 ulp off before its last rounding:
+// the sweep finds double Log10 0.724 ulp off at (0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7),
+// and double Atan 0.721 at (0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7), as Atanh at the same
+// element turned a right angle.
+constexpr double kLogarithmBeyondItsSeries = 0.73;
+
 // 1 or -1, give or take a distance of any size.
 Range around_one(int digits) {
   return either_sign([distance = magnitudes(std::ldexp(1, -digits), 1)](Random& random) {
@@ -539,7 +547,9 @@ std::vector<AccuracyRow> vector_rows() {
        .sweep_sixteenths = false,
        .sweep_cuts = float_ln_cuts,
        .path_switches = switches_on({0, 1}, {vm::kFloatLnSmallestPart, vm::kFloatLnPartLimit}) +
-                        std::vector<PathSwitch>{{vm::kNearOne, last_cut(VM(cLn), float_ln_cuts)}}},
+                        std::vector<PathSwitch>{{vm::kNearOne, last_cut(VM(cLn), float_ln_cuts)}},
+       // Where an aimed search found high accuracy's worst.
+       .climbs_from = {{ARQ_SLOT_HA, {0x1.35656cp+0, -0x1.d0a1e8p-2}}}},
       {.function = VM(zLn),
        .reference = mpc_log,
        .regions = kDouble.ln(),
@@ -1239,12 +1249,13 @@ struct Bipolar {
 std::vector<AccuracyRow> core_rows() {
   std::vector<AccuracyRow> rows;
   const auto add = [&](Function c, Function z, Reference reference, auto regions, int cost,
-                       std::vector<SweepCut> cuts = {}, std::vector<PathSwitch> switches = {}) {
+                       std::vector<SweepCut> cuts = {}, std::vector<PathSwitch> switches = {},
+                       double double_bound = kPartsRounded) {
     for (const auto& [function, ranges] : {std::pair{c, &kFloat}, {z, &kDouble}}) {
       rows.push_back({.function = function,
                       .reference = reference,
                       .regions = (ranges->*regions)(),
-                      .bounds = all_slots(kPartsRounded),
+                      .bounds = all_slots(function.is_float ? kPartsRounded : double_bound),
                       .cost = cost,
                       .sweep_sixteenths = false,
                       .sweep_cuts = function.is_float ? std::vector<SweepCut>{} : cuts,
@@ -1254,7 +1265,14 @@ std::vector<AccuracyRow> core_rows() {
   // Each cut of these rows is quantity 2 + its place; the first cuts of Log10 and of the inverse
   // functions reach where the cores change path.
   constexpr int kFirstCut = 2;
-  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8, kLog10Cuts, {{vm::kNearOne, kFirstCut}});
+  add(VM(cLog10), VM(zLog10), log10_by_ln, &Ranges::ln, 8, kLog10Cuts, {{vm::kNearOne, kFirstCut}},
+      kLogarithmBeyondItsSeries);
+  // The double rows' climbs start where an aimed search found their worst.
+  const auto climb_from = [&](Numbers element) {
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP})
+      rows.back().climbs_from.push_back({slot, element});
+  };
+  climb_from({0x1.03cc6ddcdfd23p+0, -0x1.5251f3b709ee6p-7});
   // cos z and sin z of x + 0i take the cosine and the sine of x, of 0 + iy the hyperbolic cosine
   // and sine of y, and tan z of x + 0i the tangent of x; the hyperbolic functions the same of iz.
   const auto with_a_zero_part = [](int circular) {
@@ -1285,7 +1303,9 @@ std::vector<AccuracyRow> core_rows() {
   add(VM(cAtan), VM(zAtan), mpc_atan, &Ranges::inverse, 16,
       std::vector<SweepCut>{Bipolar::argument_cut(true), Bipolar::right_angle_cut(true),
                             Bipolar::ratio_cut(true)} +
-          arctangent_beside_zero(0) + inverse_tangent_beside_zero(1));
+          arctangent_beside_zero(0) + inverse_tangent_beside_zero(1),
+      {}, kLogarithmBeyondItsSeries);
+  climb_from({0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7});
   add(VM(cAcosh), VM(zAcosh), mpc_acosh, &Ranges::inverse, 16,
       std::vector<SweepCut>{kAcosLegRows.cut()} + acos_beside_zero,
       {kAcosLegRows.crossover_switch(kFirstCut)});
@@ -1296,7 +1316,9 @@ std::vector<AccuracyRow> core_rows() {
   add(VM(cAtanh), VM(zAtanh), mpc_atanh, &Ranges::inverse, 16,
       std::vector<SweepCut>{Bipolar::argument_cut(false), Bipolar::right_angle_cut(false),
                             Bipolar::ratio_cut(false)} +
-          arctangent_beside_zero(1) + inverse_tangent_beside_zero(0));
+          arctangent_beside_zero(1) + inverse_tangent_beside_zero(0),
+      {}, kLogarithmBeyondItsSeries);
+  climb_from({0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7});
   return rows;
 }
 

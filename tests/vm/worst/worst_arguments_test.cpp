@@ -565,6 +565,10 @@ const WorstCase kWorstCases[] = {
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
     {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
+    // Just beyond where the core's logarithm of |z|^2 takes over from log1p.
+    {VM(zLog10), mpc_log10, ARQ_SLOT_HA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
+    {VM(zLog10), mpc_log10, ARQ_SLOT_LA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
+    {VM(zLog10), mpc_log10, ARQ_SLOT_EP, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zLn), mpc_log, ARQ_SLOT_HA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
