@@ -548,8 +548,8 @@ std::vector<AccuracyRow> vector_rows() {
        .sweep_cuts = float_ln_cuts,
        .path_switches = switches_on({0, 1}, {vm::kFloatLnSmallestPart, vm::kFloatLnPartLimit}) +
                         std::vector<PathSwitch>{{vm::kNearOne, last_cut(VM(cLn), float_ln_cuts)}},
-       // Where an aimed search found high accuracy's worst.
-       .climbs_from = {{ARQ_SLOT_HA, {0x1.35656cp+0, -0x1.d0a1e8p-2}}}},
+       // Where a search found high accuracy's worst.
+       .climbs_from = {{ARQ_SLOT_HA, {0x1.34381p+0, -0x1.d0a1e8p-2}}}},
       {.function = VM(zLn),
        .reference = mpc_log,
        .regions = kDouble.ln(),

@@ -113,6 +113,7 @@ const WorstCase kWorstCases[] = {
     {VM(cExp), mpc_exp, ARQ_SLOT_LA, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
     {VM(cExp), mpc_exp, ARQ_SLOT_EP, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
     {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.0006dp+0, 0x1.002c62p-14}, 0.93},
+    {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.34381p+0, -0x1.d0a1e8p-2}, 0.94},
     // Parts of nearly equal size.
     {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
     // EP keeps the infinity of a product of parts that overflows, for which the judge takes 2^128,
