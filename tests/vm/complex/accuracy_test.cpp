@@ -509,7 +509,10 @@ std::vector<AccuracyRow> vector_rows() {
        .sweep_cuts = {sqrt_modulus, ratio_cut(1, 0)},
        .path_switches = switches_on(
            {0, 1},
-           {std::bit_cast<float>(vm::kFloatSqrtAboveSmallestNormal), vm::kFloatSqrtLALargestPart})},
+           {std::bit_cast<float>(vm::kFloatSqrtAboveSmallestNormal), vm::kFloatSqrtLALargestPart}),
+       // Where an aimed search found the worst of low accuracy and enhanced performance.
+       .climbs_from = {{ARQ_SLOT_LA, {-0x1.f600b4p-109, 0x1.929950p-111}},
+                       {ARQ_SLOT_EP, {-0x1.f600b4p-109, 0x1.929950p-111}}}},
       {.function = VM(zSqrt),
        .reference = mpc_sqrt,
        .regions = sqrt(kDouble),

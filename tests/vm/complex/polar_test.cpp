@@ -97,7 +97,7 @@ std::vector<SweepCut> arg_cuts(const T (&slopes)[4]) {
 const bool registered = register_accuracy({
     // Abs of x + iy is Hypot of (y, x), by the same kernels, and climbs from Hypot's worst.
     point_row(VM(cAbs), mpc_abs, {1.45, 0.66, 6200}, kAbsCuts, hypot_switches(true, 2),
-              {{ARQ_SLOT_LA, {0x1.742524p+1, 0x1.08176ep+1}},
+              {{ARQ_SLOT_LA, {-0x1.010c36p-34, -0x1.6d2838p-34}},
                {ARQ_SLOT_HA, {-0x1.1f01bep+2, -0x1.2f2d16p-1}},
                {ARQ_SLOT_EP, {-0x1.28dd16p-70, 0x1.ef525ep-61}}}),
     point_row(VM(zAbs), mpc_abs, {2.2, 1, 0x1p20}, kAbsCuts, hypot_switches(false, 2),

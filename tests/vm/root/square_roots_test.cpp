@@ -122,7 +122,7 @@ const bool registered = register_accuracy({
      .bounds = {2, kDoubleHA, 2},
      .sweep_cuts = {kReducedSquareRows}},
     hypot_row(VM(sHypot), {kModerate, kFloats, logarithmic(FLT_TRUE_MIN, FLT_MIN)},
-              {2, 0.75, kEstimate}),
+              {2, 0.75, kEstimate}, {{ARQ_SLOT_LA, {-0x1.6d2838p-34, -0x1.010c36p-34}}}),
     hypot_row(VM(dHypot), {kModerate, kDoubles, logarithmic(DBL_TRUE_MIN, DBL_MIN)},
               {2.2, 1, 0x1p21}, {{ARQ_SLOT_LA, {-0x1.8fffffe7a4defp-4, 0x1.24230e786b5bbp-4}}}),
 });

@@ -95,6 +95,8 @@ const WorstCase kWorstCases[] = {
     {VM(cAbs), mpc_abs, ARQ_SLOT_HA, {-0x1.1f597ep-26, 0x1.aeceb2p-30}, 0.65},
     {VM(cAbs), mpc_abs, ARQ_SLOT_HA, {-0x1.1ecd5ep+1, -0x1.9152f6p-3}, 0.66},
     {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {0x1.6e1c16p+1, -0x1.0f140cp+1}, 1.42},
+    // A climb from Hypot's worst, swapped: the same kernel.
+    {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {-0x1.010c38p-34, -0x1.6c70f2p-34}, 1.43},
     {VM(cArg), mpc_arg, ARQ_SLOT_HA, {0x1.947bbp+5, 0x1.3ade16p+6}, 0.88},
     // Parts of nearly equal size.
     {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.89bb66p-91, 0x1.777cbep-91}, 3.68},
@@ -460,6 +462,7 @@ const WorstCase kWorstCases[] = {
     {VM(sFdim), mpfr_dim, ARQ_SLOT_EP, {0x1p-149, -0x1.aa713ep-125}, 0.50},
     {VM(sHypot), mpfr_hypot, ARQ_SLOT_HA, {-0x1.2f2d16p-1, -0x1.1f01bep+2}, 0.65},
     {VM(sHypot), mpfr_hypot, ARQ_SLOT_LA, {0x1.08176ep+1, 0x1.742524p+1}, 1.42},
+    {VM(sHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.6d2838p-34, -0x1.010c36p-34}, 1.43},
     {VM(sInv), reciprocal, ARQ_SLOT_HA, {0x1.f8646ep-126}, 0.50},
     {VM(sInv), reciprocal, ARQ_SLOT_LA, {0x1.f8646ep-126}, 0.50},
     {VM(sInv), reciprocal, ARQ_SLOT_EP, {0x1.0d2ffep-126}, 4762.28},

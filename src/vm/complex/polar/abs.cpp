@@ -1,7 +1,7 @@
 // The modulus of complex elements: Hypot of their parts, with its methods and its errors.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cAbs HA 0.66 at (-0x1.1ecd5ep+1, -0x1.9152f6p-3)
-//   cAbs LA 1.42 at (0x1.6e1c16p+1, -0x1.0f140cp+1)
+//   cAbs LA 1.43 at (-0x1.010c38p-34, -0x1.6c70f2p-34)
 //   cAbs EP 11.0 bits at (-0x1.ee9ecap-31, -0x1.a5bb7p-35)
 //   zAbs HA 1.00 at (0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382)
 //   zAbs LA 2.15 at (0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4)
