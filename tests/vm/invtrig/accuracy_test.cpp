@@ -102,15 +102,16 @@ AccuracyRow arctangent_row(Function f, Reference reference) {
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades, and at the ends of the vector paths' windows. Double Atan2pi in LA comes to over
 // 4.3 ulps where tiny parts of about equal size give an angle just below a quarter turn, where the
-// ulp halves.
-AccuracyRow two_argument_row(Function f, Reference reference) {
+// ulp halves. The climbs start from `climbs` too.
+AccuracyRow two_argument_row(Function f, Reference reference, std::vector<ClimbStart> climbs = {}) {
   return {.function = f,
           .reference = reference,
           .regions = points<double>(any_finite_double()),
           .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))},
-          .path_switches = atan_window_switches<double>()};
+          .path_switches = atan_window_switches<double>(),
+          .climbs_from = std::move(climbs)};
 }
 
 // The float rows are cut so too, at the slopes where high accuracy picks its sector besides, and by
@@ -161,7 +162,8 @@ const bool registered = register_accuracy({
     {VM(sAtanpi), mpfr_atanpi, tangents(any_finite_float()), {4, 1, 0x1p12}},
     arctangent_row(VM(dAtanpi), kAtanpi),
     float_two_argument_row(VM(sAtan2pi), mpfr_atan2pi, 1),
-    two_argument_row(VM(dAtan2pi), kAtan2pi),
+    two_argument_row(VM(dAtan2pi), kAtan2pi,
+                     {{ARQ_SLOT_HA, {0x1.a5d27c1a0c77fp-18, 0x1.fd30d57bc32e2p-17}}}),
 });
 
 // Every region of the double rows; the last of each reaches every binade.

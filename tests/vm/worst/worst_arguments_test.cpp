@@ -216,6 +216,7 @@ const WorstCase kWorstCases[] = {
      ARQ_SLOT_HA,
      {-0x1.3571335edb35dp+175, 0x1.75879ec08dc75p+176},
      0.77},
+    {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_HA, {0x1.a5d27c1a0c77fp-18, 0x1.fd30d57bc32e2p-17}, 0.80},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.fffeeec796f6p-13}, 3.58},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_HA, {0x1.ffffad736d301p-13}, 0.72},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_EP, {-0x1.ffd00438a0ce1p-13}, 264426.47},
