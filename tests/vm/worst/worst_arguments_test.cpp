@@ -548,6 +548,8 @@ const WorstCase kWorstCases[] = {
     // A modulus just below 2^389, where the ulp halves.
     {VM(zAbs), mpc_abs, ARQ_SLOT_HA, {0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382}, 1.00},
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
+    // Hypot's worst, swapped: the same kernel.
+    {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4}, 2.15},
     {VM(zAdd),
      mpc_add,
      ARQ_SLOT_HA,
@@ -563,21 +565,27 @@ const WorstCase kWorstCases[] = {
      ARQ_SLOT_EP,
      {-0x1.8635b18bf07f8p+629, 0x1.bf863b4e7f8fp+628, -0x1.724758p+597, 0x1.23c3daf6c5ff6p+627},
      0.71},
-    // Hypot's worst, swapped: the same kernel.
-    {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4}, 2.15},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
     // Atan2's worst, swapped: the same kernel.
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
+    // Just beyond where the core's logarithm of P/Q takes over from its series, and the same
+    // element turned a right angle.
+    {VM(zAtan), mpc_atan, ARQ_SLOT_HA, {0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7}, 0.73},
+    {VM(zAtan), mpc_atan, ARQ_SLOT_LA, {0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7}, 0.73},
+    {VM(zAtan), mpc_atan, ARQ_SLOT_EP, {0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7}, 0.73},
+    {VM(zAtanh), mpc_atanh, ARQ_SLOT_HA, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
+    {VM(zAtanh), mpc_atanh, ARQ_SLOT_LA, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
+    {VM(zAtanh), mpc_atanh, ARQ_SLOT_EP, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
     {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
-    // Just beyond where the core's logarithm of |z|^2 takes over from log1p.
-    {VM(zLog10), mpc_log10, ARQ_SLOT_HA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
-    {VM(zLog10), mpc_log10, ARQ_SLOT_LA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
-    {VM(zLog10), mpc_log10, ARQ_SLOT_EP, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zLn), mpc_log, ARQ_SLOT_HA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
     {VM(zLn), mpc_log, ARQ_SLOT_LA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
+    // Just beyond where the core's logarithm of |z|^2 takes over from log1p.
+    {VM(zLog10), mpc_log10, ARQ_SLOT_HA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
+    {VM(zLog10), mpc_log10, ARQ_SLOT_LA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
+    {VM(zLog10), mpc_log10, ARQ_SLOT_EP, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
     {VM(zMul),
      mpc_mul,
      ARQ_SLOT_HA,
