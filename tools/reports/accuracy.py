@@ -162,10 +162,7 @@ imaginary part, and
 cut the result's modulus at every power of two from 2^960 to overflow and from 2^-960 down, where
 the other exponents, of at most 690 in size, do not take it. In complex Exp each part of the result
 was cut at every power of two too, and the modulus again with the angle within 15 degrees of a
-diagonal, where both parts lie in the binade below the modulus's, and each part's distance from
-the thresholds where the kernels change path or reduction (87.34 and 10,000 in float; 512 and 708.4
-of the real part and 512 and 65,536 of the imaginary part in double) into binades on both sides,
-from its own ulp up. The modulus of the result of complex Abs, Sqrt, Exp, Ln, Div, Pow
+diagonal, where both parts lie in the binade below the modulus's. The modulus of the result of complex Abs, Sqrt, Exp, Ln, Div, Pow
 and Powx, and the angle of Arg, were cut at every power of two, so that results beside each, where
 the ulp halves, met on both sides: Abs, Sqrt and Div given it by their first part, Exp by its real
 part, Ln by moving z along its angle, and Pow and Powx by scaling the exponent, or in Powx the
@@ -249,15 +246,27 @@ vanish, 52 or 23 beyond that, and where they overflow; Powx, whose base moves to
 1 in double only), the exponents 1 and 2^53 (2^24 in float Pow) where those of Pow and Powx find
 integers, beside (not at) the exponents that Powx takes by a shortcut, which their own rows judge,
 and the ends of float Powx's logarithm of its own in LA, at 1 - 2^-7 and 1 + 2^-6; each row only
-where its regions reach. And wherever the results change binade, where their ulp halves or doubles,
-along lines of arguments that differ in one number only (one for each piece of a function of one
-number, four for each piece of each number of the others, their other numbers drawn from the piece's
-regions, each line reaching a step below its piece), the sweep evaluated the function at 65 points
-of the line and bisected the encodings between neighbours whose results lie in other binades or have
-other signs (a complex result by its modulus), up to 256 places on a line, and judged arguments on
-both sides of each place at distances even in their exponent: a quarter as many as the row's pieces
-drew, shared among the places, from 32 to 65,536 beside each, and a random choice of places where
-they were too many for 32 each.
+where its regions reach. So were the complex functions' switches, on whichever part or quantity a
+kernel tests: Exp's (the real part at 87.34, and 708.4 in high accuracy, and the imaginary part at
+10,000 and 2^17 in float; both parts at 512, the real part at 708.4 and the imaginary part at 65,536
+in double), Ln's ranges of parts (2^-125 to 2^123 in float, 2^-500 to 2^500 in double) and the
+larger part of double's series (from √(15/32) to √(17/16)), |z|^2 - 1 where the logarithms take
+log1p (0.0625 on double Ln's vector path, 0.03 in float Ln and in the cores of Ln and Log10), Sqrt's
+least normal part (and 2^127 in float LA), the parts at which the vector paths of double Mul,
+MulByConj and Div end (2^-459, about 2^510.5 and about 2^471.25; 2^-484 and 2^511 in MulByConj's
+unit form, and 2^510 where enhanced performance makes a product again), the ends of the windows of
+parts that Atan2, Atan2pi and Arg take (2^-125, 2^-103 and 2^123 in float, 2^-1020, 2^-969, 2^961
+and 2^993 in double), the results at which the vector paths of Hypot and Abs end (2^-33.5 and 2^33),
+CIS's as SinCos's, and the ratio x/A at which the double inverse cores take their angle as an
+arctangent (0.6417 in Acos and Acosh, 0.9 in Asin and Asinh). And wherever the results change
+binade, where their ulp halves or doubles, along lines of arguments that differ in one number only
+(one for each piece of a function of one number, four for each piece of each number of the others,
+their other numbers drawn from the piece's regions, each line reaching a step below its piece), the
+sweep evaluated the function at 65 points of the line and bisected the encodings between neighbours
+whose results lie in other binades or have other signs (a complex result by its modulus), up to 256
+places on a line, and judged arguments on both sides of each place at distances even in their
+exponent: a quarter as many as the row's pieces drew, shared among the places, from 32 to 65,536
+beside each, and a random choice of places where they were too many for 32 each.
 
 The search was then aimed at the worst that the pieces found, in each row of each function swept
 densely.
