@@ -10,6 +10,7 @@
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"
+#include "vm/special/cdf_norm_inv_limits.h"
 #include "vm/tables/cdf_norm_inv_ep.h"
 #include "vm/tables/cdf_norm_inv_ep_f32.h"
 #include "vm/tables/cdf_norm_inv_ha.h"
@@ -19,10 +20,6 @@
 
 namespace zeb::vm {
 namespace {
-
-// The tables reach down to y = 2p = 2^-24 or 2^-53.
-template <class T>
-constexpr T kLowestY = std::numeric_limits<T>::epsilon() / 2;
 
 template <RealVector V>
 Mask<V> outside(V p, u32 lowest_top_word) {
@@ -42,7 +39,7 @@ struct StridedCdfNormInv : Kernel<T> {
   static constexpr const char* kName = by_precision<T>("vsCdfNormInvI", "vdCdfNormInvI");
 
   static auto compute(Vec<T> p) {
-    const auto special = outside(p, top_word(kLowestY<T>) + 1);
+    const auto special = outside(p, kStridedCdfNormInvLowestWord<T>);
     return InversePieces<kTable>::around_one(where(~special, p + p), special);
   }
 
@@ -61,7 +58,7 @@ struct CdfNormInv : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static auto compute(Vec<T> p) {
-    const auto special = outside(p, top_word(kLowestY<T> / 2));
+    const auto special = outside(p, kCdfNormInvLowestWord<T>);
     const Vec<T> safe = where(~special, p);
     return InversePieces<kTable>::around_one(safe + safe, special);
   }

@@ -3,6 +3,7 @@
 
 #include "vm/erf/references.h"
 #include "vm/erf/tail_limits.h"
+#include "vm/special/cdf_norm_inv_limits.h"
 
 namespace zeb::test {
 namespace {
@@ -59,10 +60,12 @@ const bool registered = register_accuracy({
      {3.5, 0.51, float_ulps(7e-5)}},
     // The dense sweep's aimed search finds LA at 2.71 near 0.0273, where the result is high in its
     // binade.
-    {VM(dCdfNormInv),
-     kQuantileReference,
-     {linear(0, 1), mapped(every_piece(53), half)},
-     {2.8, 0.51, double_ulps(7.4e-9)}},
+    {.function = VM(dCdfNormInv),
+     .reference = kQuantileReference,
+     .regions = {linear(0, 1), mapped(every_piece(53), half)},
+     .bounds = {2.8, 0.51, double_ulps(7.4e-9)},
+     .path_switches = {at_top_word(vm::kCdfNormInvLowestWord<double>),
+                       at_top_word(vm::kStridedCdfNormInvLowestWord<double>)}},
     {VM(sCdfNormInv),
      kQuantileReference,
      {mapped(far_tail(2 * FLT_TRUE_MIN, 0x1.fffp-25), half)},
