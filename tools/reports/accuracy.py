@@ -220,7 +220,10 @@ Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh 
 of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703), of
 Log1p (about 8.8e304) and of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes
 its first step (about 0.065); the ends of double Tanh's table of intervals (0.125 and 20), its
-special routine's arguments from 1.125 2^1023 and HA's tiny ones below 2^-512; and the ends of the
+special routine's arguments from 1.125 2^1023 and HA's tiny ones below 2^-512; the end of double
+ExpInt1's series at 1 and of EP's vector paths at 10; the least magnitude that the vector paths of
+double ErfInv take, just above 2^-53, and the least probability of CdfNormInv's, 2^-54 in the unit
+forms and just above 2^-53 in the strided ones; and the ends of the
 vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where results round to zero. So were
 the switches of the double half-turn and degree kernels: their tiny arguments (below 2^-970 in half
 turns, 2^-964 in degrees) and the least normal number, where Sind's scalar routine takes the

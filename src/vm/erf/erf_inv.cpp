@@ -6,6 +6,7 @@
 //   dErfInv HA 0.51 at (-0x1.fffffffffd012p-2)
 //   dErfInv LA 1.96 at (-0x1.8fff2689d3474p-1)
 //   dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2)
+#include "vm/erf/erf_inv_limits.h"
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"
@@ -63,8 +64,7 @@ struct ErfInv : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>;
 
   static auto compute(Vec<T> x) {
-    constexpr u32 kLowest = by_precision<T>(top_word(0x1p-24f), top_word(0x1p-53) + 1);
-    const auto outside = magnitude_outside(x, kLowest, top_word(T{1}) - 1);
+    const auto outside = magnitude_outside(x, kErfInvLowestWord<T>, top_word(T{1}) - 1);
     return InversePieces<kTable>::times(x, T{1} - abs(x), outside);
   }
 

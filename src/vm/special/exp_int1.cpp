@@ -10,11 +10,12 @@
 //   sExpInt1 HA, LA 0.66 at (0x1.00011ap+0)
 //   sExpInt1 EP 15.5 bits at (0x1.0f1a5p-2)
 //   dExpInt1 HA, LA 0.67 at (0x1.0471269bc249p+0)
-//   dExpInt1 EP 31.2 bits at (0x1.3605ac4c7a2d8p+3)
+//   dExpInt1 EP 31.1 bits at (0x1.3fffffe595f09p+3), just below 10, where the vector path ends
 #include "vm/explog/ln_series.h"
 #include "vm/extended/extended.h"
 #include "vm/extended/log_stage.h"
 #include "vm/frame/frame.h"
+#include "vm/special/exp_int1_paths.h"
 #include "vm/special/scalar_log_exp.h"
 
 namespace zeb::vm {
@@ -67,7 +68,7 @@ Float80 above_one(Float80 x) {
 // Computes in the type of x. Opaque, so that nothing moves across a guard around it.
 template <auto kLog, class Wide, class T>
 [[gnu::noipa]] ArqStatus exp_int1(Wide x, T& result) {
-  if (x > 1) {
+  if (x > kExpInt1SeriesUpTo) {
     result = above_one(x);
   } else if (x > 0) {
     result = from_series(x, kLog(x));
@@ -114,7 +115,7 @@ struct DoubleHA : BlockedScalarKernel<double> {
 
 // ---- The vector paths ----
 
-constexpr float kVectorLimit = 10, kCentre = 5;
+constexpr float kCentre = 5;
 
 struct FloatEP : Kernel<float> {
   static constexpr int kBlock = 16, kStridedBlock = 8;
@@ -142,9 +143,9 @@ struct FloatEP : Kernel<float> {
     const Halves u = widen((m_hi * reduced.c - 1) + m_lo * reduced.c);
     const Halves k = widen(reduced.folded_exponent()), d = widen(kCentre - x);
     const Halves row = widen(reduced.row());
-    return {
-        narrow(finish(d.low, k.low, row.low, u.low), finish(d.high, k.high, row.high, u.high)),
-        top_word_outside(x, top_word(std::numeric_limits<float>::min()), top_word(kVectorLimit))};
+    return {narrow(finish(d.low, k.low, row.low, u.low), finish(d.high, k.high, row.high, u.high)),
+            top_word_outside(x, top_word(std::numeric_limits<float>::min()),
+                             top_word(kExpInt1VectorLimit))};
   }
 
   static ArqStatus special(float x, float& result) { return FloatHA::special(x, result); }
@@ -168,7 +169,7 @@ struct DoubleEP : Kernel<double> {
     const ReciprocalReduction reduced(x);
     const f64x2 u = reduced.remainder(), log = folded_ln(reduced, u + ln_tail(u));
     return {smooth_part(kCentre - x) - log,
-            less(x, std::numeric_limits<double>::min()) | ~less_equal(x, kVectorLimit)};
+            less(x, std::numeric_limits<double>::min()) | ~less_equal(x, kExpInt1VectorLimit)};
   }
 
   static ArqStatus special(double x, double& result) {

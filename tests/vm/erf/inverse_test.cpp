@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "support/vm_errors.h"
+#include "vm/erf/erf_inv_limits.h"
 #include "vm/erf/references.h"
 
 namespace zeb::test {
@@ -25,11 +26,12 @@ const bool registered = register_accuracy({
      {linear(-1, 1), either_sign(mapped(every_piece(24), from_one)),
       either_sign(logarithmic(FLT_TRUE_MIN, 0.5))},
      kFloatBounds},
-    {VM(dErfInv),
-     kErfInvReference,
-     {linear(-1, 1), either_sign(mapped(every_piece(53), from_one)), logarithmic(0x1p-60, 0.5),
-      logarithmic(-DBL_TRUE_MIN, -0x1p-1000)},
-     kDoubleBounds},
+    {.function = VM(dErfInv),
+     .reference = kErfInvReference,
+     .regions = {linear(-1, 1), either_sign(mapped(every_piece(53), from_one)),
+                 logarithmic(0x1p-60, 0.5), logarithmic(-DBL_TRUE_MIN, -0x1p-1000)},
+     .bounds = kDoubleBounds,
+     .path_switches = {at_top_word(vm::kErfInvLowestWord<double>)}},
     {VM(sErfcInv), kErfcInvReference, {linear(0, 2), every_piece(24)}, kFloatBounds},
     {VM(dErfcInv), kErfcInvReference, {linear(0, 2), every_piece(53)}, kDoubleBounds},
     {VM(sErfcInv), kErfcInvReference, {far_tail(FLT_TRUE_MIN, 0x1p-24)}, all_slots(0.501)},

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "vm/erf/references.h"
+#include "vm/special/exp_int1_paths.h"
 
 namespace zeb::test {
 namespace {
@@ -94,7 +95,8 @@ const bool registered = register_accuracy({
      .reference = exact_e1,
      .regions = {linear(0, 11), kAroundOne, logarithmic(DBL_TRUE_MIN, 1)},
      .bounds = {0.68, 0.68, double_ulps(2.6e-10)},
-     .sweep_cuts = {significand_cut(0, log_rows)}},
+     .sweep_cuts = {significand_cut(0, log_rows)},
+     .path_switches = {vm::kExpInt1SeriesUpTo, vm::kExpInt1VectorLimit, DBL_MIN}},
 
     // Here EP uses the scalar routine too.
     {.function = VM(sExpInt1),

@@ -271,6 +271,7 @@ const WorstCase kWorstCases[] = {
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_HA, {0x1.0471269bc249p+0}, 0.67},
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_LA, {0x1.0471269bc249p+0}, 0.67},
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_EP, {0x1.3605ac4c7a2d8p+3}, 1865202.86},
+    {VM(dExpInt1), exponential_integral, ARQ_SLOT_EP, {0x1.3fffffe595f09p+3}, 1916388.35},
     {VM(dExpm1), mpfr_expm1, ARQ_SLOT_HA, {-0x1.00030f15fa2adp-10}, 0.61},
     {VM(dExpm1), mpfr_expm1, ARQ_SLOT_LA, {0x1.7ff3ed57b8c3cp-9}, 2.96},
     {VM(dExpm1), mpfr_expm1, ARQ_SLOT_EP, {0x1.62e42ff0d5e7dp-9}, 5189141.35},
