@@ -6,7 +6,8 @@
 //   sPowx LA 9.30 at (0x1.046ff8p+0, -0x1.b94fb4p+11), just beyond 1 + 2^-6, where the logarithm
 //     leaves its near-one form
 //   sPowx EP 10.8 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
-//   dPowx HA 1.24 at (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20)
+//   dPowx HA 1.27 at (0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20), beside the end of its vector
+//     path, beyond that of Pow
 //   dPowx LA 5.71 at (-0x1.b39d556fc60dcp-88, 0x1.2p+3), the bound in closed form of the products
 //     for b = 9, which the search does not reach
 //   dPowx EP 26.0 bits at (0x1.ff7d9bade345ap-1, -0x1.540bf4f2fe2f9p+19)

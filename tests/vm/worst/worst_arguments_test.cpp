@@ -330,6 +330,7 @@ const WorstCase kWorstCases[] = {
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     // |y log2 x| about 1021.95: beyond the end of Pow's vector path, within that of Powx.
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20}, 1.24},
+    {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20}, 1.27},
     // The bound of the products for b = 9; the search finds less.
     {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {-0x1.b39d556fc60dcp-88, 0x1.2p+3}, 5.71, false},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {0x1.b6263cf5107acp+21}, 3.80},
