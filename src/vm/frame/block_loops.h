@@ -212,7 +212,7 @@ void Walk<K, C>::second_pass_of_block(i64 first) const {
   const u32 special = in_slices<kLayout, kCount>(
       call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); },
       [&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
-  finish(first, kCount, special, buffer);
+  settle_and_store(first, kCount, special, buffer);
 }
 
 // The first pass over a slice of registers from element `first` on.
@@ -249,7 +249,7 @@ inline void Walk<K, C>::block_side_by_side(const K& kernel, const C& call, i64 f
     // again.
     if constexpr (Pass<K, C, kCount / kWidth>::kHasSecondPass) {
       Buffer<kCount> buffer = buffered<kCount>(block);
-      finish(first, kCount, block.special(), buffer);
+      settle_and_store(first, kCount, block.special(), buffer);
     } else {
       block_made_again<kLayout, kCount>(first);
     }
@@ -277,7 +277,7 @@ void Walk<K, C>::block_made_again(i64 first) const {
     }
   });
   Buffer<kCount> buffer = buffered<kCount>(block);
-  finish(first, kCount, block.special(), buffer);
+  settle_and_store(first, kCount, block.special(), buffer);
 }
 
 // A block of more registers than the processor can compute side by side without moving them
@@ -296,7 +296,7 @@ inline void Walk<K, C>::long_block(const K& kernel, const C& call, i64 first) co
       special = in_slices<kLayout, kCount>(
           call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); }, keep);
     }
-    finish(first, kCount, special, buffer);
+    settle_and_store(first, kCount, special, buffer);
   } else if constexpr (kLayout == Layout::kUnit) {
     for (int k = 0; k < kResults; ++k) {
       std::memcpy(call.results[k].base + first, buffer[k].data(), sizeof buffer[k]);

@@ -27,7 +27,7 @@ inline auto Walk<K, C>::buffered(const auto& block) -> Buffer<kCount> {
 // reports inline stores them first.
 template <class K, class C>
 template <std::size_t kCount>
-void Walk<K, C>::finish(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
+void Walk<K, C>::settle_and_store(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
   if constexpr (kHasSpecialLanes) {
     special &= ~0u >> (32 - count);
     if constexpr (K::kSpecialByBlock) {

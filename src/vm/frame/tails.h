@@ -151,7 +151,7 @@ inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 spec
     if (special == ~0u >> (32 - kWidth)) {
       const auto made = Pass<K, C, 1>::in_full(kernel_, argument);
       Buffer<kWidth> buffer = buffered<kWidth>(made);
-      finish(first, count, made.special(), buffer);
+      settle_and_store(first, count, made.special(), buffer);
       return true;
     }
   }
@@ -268,7 +268,7 @@ void Walk<K, C>::piece(i64 first) const {
   } else {
     const auto made = compute_block<Layout::kUnit, kCount / kWidth>(kernel_, call_, first);
     Buffer<kCount> buffer = buffered<kCount>(made);
-    finish(first, kCount, made.special(), buffer);
+    settle_and_store(first, kCount, made.special(), buffer);
   }
 }
 
@@ -314,7 +314,7 @@ void Walk<K, C>::tail_group(i64 first, int count, bool filler, i64 copied) const
   const auto made = Pass<K, C, kRegisters>::in_full(
       kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); });
   Buffer<kCount> buffer = buffered<kCount>(made);
-  finish(first, count, made.special(), buffer);
+  settle_and_store(first, count, made.special(), buffer);
   if constexpr (!K::kHasVectorPath) {
     if (filler) compute_filler(kWidth - count);
   }

@@ -369,7 +369,8 @@ class Walk {
   template <std::size_t kCount>
   static Buffer<kCount> buffered(const auto& pass);
   template <std::size_t kCount>
-  [[gnu::noinline]] void finish(i64 first, int count, u32 special, Buffer<kCount>& buffer) const;
+  [[gnu::noinline]] void settle_and_store(i64 first, int count, u32 special,
+                                          Buffer<kCount>& buffer) const;
   template <std::size_t kCount>
   void settle(i64 first, int count, u32 special, Buffer<kCount>& buffer) const;
   template <std::size_t kCount>
