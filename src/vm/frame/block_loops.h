@@ -61,7 +61,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
       store_slice<kLayout>(call, made, slice);
       if (slice.special()) [[unlikely]] {
         const i64 first = made - made % kCount;
-        if constexpr (Slice::kHasSecondPass) {
+        if constexpr (Slice::kHasComputeInFull) {
           second_pass_after_slices<kLayout, kCount>(first, int(made - first) + kSliceCount);
         } else {
           through_the_buffer<kLayout, kCount>(first + kCount, first);
@@ -79,7 +79,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
     // Whether the slice from `made` on had a special lane, and the block has been made again.
     const auto remade = [&](int made) [[gnu::always_inline]] {
       const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
-      if constexpr (Slice::kSecondPassInLine && kLayout == Layout::kStrided) {
+      if constexpr (Slice::kHasSecondPassInLine && kLayout == Layout::kStrided) {
         if (slice.special()) [[unlikely]]
           return second_pass_of_slice<kLayout, kCount>(first, made);
         store_slice<kLayout>(call, first + made, slice);
@@ -88,9 +88,9 @@ void Walk<K, C>::stored_as_made(i64 end) const {
         store_slice<kLayout>(call, first + made, slice);
         if (!slice.special()) [[likely]]
           return false;
-        if constexpr (Slice::kSecondPassInLine) {
+        if constexpr (Slice::kHasSecondPassInLine) {
           return second_pass_of_slice<kLayout, kCount>(first, made);
-        } else if constexpr (Slice::kHasSecondPass) {
+        } else if constexpr (Slice::kHasComputeInFull) {
           second_pass_after_slices<kLayout, kCount>(first, made + kSliceCount);
         } else {
           through_the_buffer<kLayout, kCount>(first + kCount, first);
@@ -247,7 +247,7 @@ inline void Walk<K, C>::block_side_by_side(const K& kernel, const C& call, i64 f
   if (block.special()) [[unlikely]] {
     // A block that has taken a second pass keeps what it made, since both passes would be taken
     // again.
-    if constexpr (Pass<K, C, kCount / kWidth>::kHasSecondPass) {
+    if constexpr (Pass<K, C, kCount / kWidth>::kHasComputeInFull) {
       Buffer<kCount> buffer = buffered<kCount>(block);
       settle_and_store(first, kCount, block.special(), buffer);
     } else {
@@ -270,7 +270,7 @@ template <Layout kLayout, int kCount>
 void Walk<K, C>::block_made_again(i64 first) const {
   using Block = Pass<K, C, kCount / kWidth>;
   const auto block = on_registers<kLayout, kCount / kWidth>(call_, first, [&](auto argument) {
-    if constexpr (Block::kHasSecondPass) {
+    if constexpr (Block::kHasComputeInFull) {
       return Block::second_pass(kernel_, argument);
     } else {
       return Block::first_pass(kernel_, argument);
@@ -292,7 +292,7 @@ inline void Walk<K, C>::long_block(const K& kernel, const C& call, i64 first) co
   u32 special = in_slices<kLayout, kCount>(
       call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); }, keep);
   if (special) [[unlikely]] {
-    if constexpr (Slice::kHasSecondPass) {
+    if constexpr (Slice::kHasComputeInFull) {
       special = in_slices<kLayout, kCount>(
           call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); }, keep);
     }

@@ -49,17 +49,17 @@ concept Chained = requires(K kernel, V... x) {
 template <class K, class C, int kRegisters>
 class Pass {
   using Result = InRegisters<K, typename K::Result>;
-  static constexpr bool kHasOwnSecondPass = requires { &K::second_pass; };
+  static constexpr bool kHasSecondPassMember = requires { &K::second_pass; };
 
  public:
   // A kernel with compute_in_full() computes again every block in which compute() has marked a
   // lane.
-  static constexpr bool kHasSecondPass = requires { &K::compute_in_full; };
+  static constexpr bool kHasComputeInFull = requires { &K::compute_in_full; };
 
   // The first pass, and the second where the first has found a special lane.
   static Pass both_passes(const K& kernel, auto argument) {
     const Pass first = first_pass(kernel, argument);
-    if constexpr (kHasSecondPass) {
+    if constexpr (kHasComputeInFull) {
       if (__builtin_expect(first.special_, 0)) return second_pass(kernel, argument);
     }
     return first;
@@ -76,7 +76,7 @@ class Pass {
   }
 
   static Pass second_pass(const K& kernel, auto argument) {
-    if constexpr (kHasOwnSecondPass) {
+    if constexpr (kHasSecondPassMember) {
       return of(argument, [&](auto... x) { return kernel.second_pass(x...); });
     } else {
       return in_full(kernel, argument);
@@ -84,7 +84,7 @@ class Pass {
   }
 
   // Whether the kernel gives its second pass in line too, for a loop that takes it out of line.
-  static constexpr bool kSecondPassInLine = requires { &K::second_pass_in_line; };
+  static constexpr bool kHasSecondPassInLine = requires { &K::second_pass_in_line; };
 
   static Pass second_pass_in_line(const K& kernel, auto argument) {
     return of(argument, [&](auto... x) { return kernel.second_pass_in_line(x...); });
@@ -97,7 +97,7 @@ class Pass {
       return for_the_special_routine();
     } else {
       return of(argument, [&](auto... x) {
-        if constexpr (kHasSecondPass) {
+        if constexpr (kHasComputeInFull) {
           return kernel.compute_in_full(x...);
         } else {
           return kernel.compute(x...);

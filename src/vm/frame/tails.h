@@ -147,7 +147,7 @@ inline void Walk<K, C>::padded_block(i64 done) const {
 template <class K, class C>
 inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 special,
                                                   auto argument) const {
-  if constexpr (Pass<K, C, 1>::kHasSecondPass) {
+  if constexpr (Pass<K, C, 1>::kHasComputeInFull) {
     if (special == ~0u >> (32 - kWidth)) {
       const auto made = Pass<K, C, 1>::in_full(kernel_, argument);
       Buffer<kWidth> buffer = buffered<kWidth>(made);
