@@ -53,9 +53,9 @@ void Walk<K, C>::stored_as_made(i64 end) const {
     // past: a counter that only ever grows by a slice lets the compiler step the addresses
     // itself, where it would otherwise multiply the increments afresh for every register.
     constexpr bool kPassOver = kLayout == Layout::kStrided;
-    i64 remade = 0;
+    i64 made_again_up_to = 0;
     for (i64 made = 0; made < end; made += kSliceCount) {
-      if (kPassOver && made < remade) [[unlikely]]
+      if (kPassOver && made < made_again_up_to) [[unlikely]]
         continue;
       const Slice slice = first_pass_of_slice<kLayout>(kernel, call, made);
       store_slice<kLayout>(call, made, slice);
@@ -67,7 +67,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
           through_the_buffer<kLayout, kCount>(first + kCount, first);
         }
         if constexpr (kPassOver) {
-          remade = first + kCount;
+          made_again_up_to = first + kCount;
         } else {
           made = first + kCount - kSliceCount;
         }
@@ -77,7 +77,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
   }
   for (i64 first = 0; first < end; first += kCount) {
     // Whether the slice from `made` on had a special lane, and the block has been made again.
-    const auto remade = [&](int made) [[gnu::always_inline]] {
+    const auto made_again = [&](int made) [[gnu::always_inline]] {
       const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
       if constexpr (Slice::kHasSecondPassInLine && kLayout == Layout::kStrided) {
         if (slice.special()) [[unlikely]]
@@ -100,7 +100,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
     };
 #pragma GCC unroll 8
     for (int made = 0; made < kCount; made += kSliceCount) {
-      if (remade(made)) break;
+      if (made_again(made)) break;
     }
   }
 }
