@@ -36,7 +36,7 @@ V quotient(V numerator, V d) {
 template <class T>
 struct Path : Kernel<T> {
   static constexpr Variant kVariant = kIsFloat<T> ? Variant::kStandard : Variant::kFixedTarget;
-  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr Padding kPadding = Padding::kFirstOfGroup;
 };
 
 template <class T>

@@ -19,7 +19,7 @@ struct Abs : Kernel<T> {
   static constexpr Variant kVariant = Variant::kMaskOnly;
   // With so little work in a register, a longer block hides the loop's own instructions.
   static constexpr int kBlock = 4 * kLanes<T>;
-  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr Padding kPadding = Padding::kFirstOfGroup;
   using Strided = AbsStrided<T>;
 
   static Vec<T> compute(Vec<T> x) { return x * or_sign(splat<Vec<T>>(1), x); }

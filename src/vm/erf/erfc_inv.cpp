@@ -62,7 +62,7 @@ struct Double : Kernel<double> {
 
   using Strided = StridedDouble<kTable>;
   static constexpr Variant kVariant = Variant::kMaskOnly;
-  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr Padding kPadding = Padding::kFirstOfGroup;
   static constexpr TailLoop kTail = TailLoop::kHalvings;
 
   static auto compute(f64x2 x) { return erfc_inv<kTable, Negated::kTable>(x, top_word(0x1p-53)); }

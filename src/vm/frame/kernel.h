@@ -30,10 +30,10 @@ struct Lanes {
 
 // What the spare lanes of a tail group hold.
 enum class Padding {
-  kFiller,         // the kernel's kFiller
-  kCopies,         // copies of the group's first element, so that no further flag is raised
-  kCopiesOfFirst,  // copies of the tail's first element, for a kernel whose test looks at all lanes
-                   // of a register
+  kFiller,        // the kernel's kFiller
+  kFirstOfGroup,  // copies of the group's first element, so that no further flag is raised
+  kFirstOfTail,   // copies of the tail's first element, for a kernel whose test looks at all lanes
+                  // of a register
 };
 
 // How the elements after the last whole block are taken. A kernel names the unit form's, and the
@@ -105,7 +105,7 @@ struct Kernel {
   // one at a time, each in a register of copies of itself.
   static constexpr TailLoop kTail = TailLoop::kMaskedGroups;
   static constexpr Padding kPadding =
-      ComplexElement<A> || ComplexElement<R> ? Padding::kCopies : Padding::kFiller;
+      ComplexElement<A> || ComplexElement<R> ? Padding::kFirstOfGroup : Padding::kFiller;
   // A kernel without a vector path sends the filler to its special routine too, for the flags.
   static constexpr Part<A> kFiller = 0.75;
 

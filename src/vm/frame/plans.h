@@ -116,7 +116,7 @@ constexpr void describe_settings(auto& text) {
   if (unit && K::kTail != TailLoop::kBySpecialRoutine) {
     if constexpr (K::kPadding == Padding::kFiller) {
       text << "; padded with the filler " << double(K::kFiller);
-    } else if constexpr (K::kPadding == Padding::kCopies) {
+    } else if constexpr (K::kPadding == Padding::kFirstOfGroup) {
       text << "; padded with copies of each group's first element";
     } else {
       text << "; padded with copies of the tail's first element";

@@ -284,7 +284,7 @@ inline void Walk<K, C>::short_register(const K& kernel, const C& call, i64 first
     if (count != kCount) return short_register<kCount + 1>(kernel, call, first, count, done);
   }
   const bool filler = K::kPadding == Padding::kFiller;
-  const i64 copied = K::kPadding == Padding::kCopiesOfFirst ? done : first;
+  const i64 copied = K::kPadding == Padding::kFirstOfTail ? done : first;
   // The arrays as the unit form has them, so that no increment is multiplied.
   const auto argument = [&](int j, int k) {
     return padded(Array<const A>{call.arguments[k].base}, j, first, kCount, filler, copied);
@@ -302,7 +302,7 @@ template <class K, class C>
 template <int kRegisters>
 inline void Walk<K, C>::padded_group(i64 first, int count, i64 done) const {
   tail_group<kRegisters>(first, count, K::kPadding == Padding::kFiller,
-                         K::kPadding == Padding::kCopiesOfFirst ? done : first);
+                         K::kPadding == Padding::kFirstOfTail ? done : first);
 }
 
 // `count` elements from `first` on in kRegisters registers, with the filler or copies of element

@@ -129,7 +129,7 @@ class Walk {
     const int count = unit ? K::kBlock : kStridedBlockOf<K>;
     if (!unit && count < kWidth) {
       // With two results, the blocks store the first of each of their elements before the second.
-      return K::kHasVectorPath && K::kPadding != Padding::kCopiesOfFirst && kResults == 1 && !seen
+      return K::kHasVectorPath && K::kPadding != Padding::kFirstOfTail && kResults == 1 && !seen
                  ? BlockLoop::kShortBlocksInRegisters
                  : BlockLoop::kShortBlocks;
     }
@@ -163,8 +163,8 @@ class Walk {
     // Without a vector path, an element alone is made and stored by its special routine.
     if (!K::kHasVectorPath) return TailLoop::kBySpecialRoutine;
     if (K::kTailAlone) return TailLoop::kElementsAlone;
-    return K::kPadding != Padding::kCopiesOfFirst && !seen ? TailLoop::kElementsInRegisters
-                                                           : TailLoop::kElements;
+    return K::kPadding != Padding::kFirstOfTail && !seen ? TailLoop::kElementsInRegisters
+                                                         : TailLoop::kElements;
   }
 
  public:

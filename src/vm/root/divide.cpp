@@ -98,7 +98,7 @@ struct InlineHA : Kernel<double> {
 };
 
 struct InvHA : InlineHA {
-  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr Padding kPadding = Padding::kFirstOfGroup;
   using Strided = InvStridedHA;
 
   static Lanes<f64x2> compute(f64x2 b) { return {1.0 / b, same_bits(abs(b), f64x2{})}; }

@@ -53,7 +53,7 @@ template <const auto& kTable, class T = typename InversePieces<kTable>::T>
 struct CdfNormInv : Kernel<T> {
   using Strided = StridedCdfNormInv<kTable, T>;
   static constexpr Variant kVariant = Variant::kMaskOnly;
-  static constexpr Padding kPadding = Padding::kCopies;
+  static constexpr Padding kPadding = Padding::kFirstOfGroup;
   static constexpr TailLoop kTail = TailLoop::kHalvings;
   static constexpr int kBlock = 4 * kLanes<T>;
 

@@ -129,7 +129,7 @@ struct ByConjHA : Kernel<ComplexDouble> {
   // Blocks of two pairs. The tail is one more block, in which the last element of three is paired
   // with the first, whose parts count in its range test.
   static constexpr int kBlock = 4;
-  static constexpr Padding kPadding = Padding::kCopiesOfFirst;
+  static constexpr Padding kPadding = Padding::kFirstOfTail;
   static constexpr TailLoop kTail = TailLoop::kPaddedBlock;
   static constexpr ArqStatus kInlineReport = ARQ_OVERFLOW;
 
