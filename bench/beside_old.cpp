@@ -36,7 +36,7 @@ std::string what_commit_was(const std::string& commit) {
   if (commit == "2d7d5d6") return ", before the kernels took blocks of their own sizes,";
   if (commit == "218bf43") return ", before the frame's walk became a plan and its loops,";
   if (commit == "89551fe")
-    return ", before the padding of tail groups and the unit tail took a name each,";
+    return ", before the padding of groups and the unit tail took a name each,";
   return ",";
 }
 

@@ -28,7 +28,7 @@ struct Lanes {
   decltype(detail::mask_for(V{})) special;
 };
 
-// What the spare lanes of a tail group hold.
+// What the spare lanes of a padded group hold.
 enum class Padding {
   kFiller,        // the kernel's kFiller
   kFirstOfGroup,  // copies of the group's first element, so that no further flag is raised
@@ -165,7 +165,7 @@ struct ScalarKernel : Kernel<A, R> {
   static constexpr TailLoop kTail = TailLoop::kBySpecialRoutine;
 };
 
-// The same in the blocks and tail groups of a vector kernel, whose results are stored after the
+// The same in the blocks and padded groups of a vector kernel, whose results are stored after the
 // block's last report.
 template <class A, class R = A>
 struct BlockedScalarKernel : Kernel<A, R> {

@@ -136,10 +136,10 @@ constexpr void describe(auto& text, Plan plan) {
 template <class K, class C, Layout kLayout>
 constexpr void describe_route(auto& text) {
   constexpr Route route = Walk<K, C>::template kRoute<kLayout>;
-  constexpr int kLone = kLayout == Layout::kUnit ? Walk<K, C>::kLoneRegisterElements : 0;
+  constexpr int kLone = kLayout == Layout::kUnit ? Walk<K, C>::kLonePaddedGroupElements : 0;
   describe_settings<K, kLayout>(text);
   if (kLone > 0) {
-    text << "a lone register up to " << kLone << (kLone == 1 ? " element; " : " elements; ");
+    text << "a lone padded group up to " << kLone << (kLone == 1 ? " element; " : " elements; ");
   }
   if (route.asks_whether_seen()) {
     text << "seen: ";

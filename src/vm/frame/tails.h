@@ -27,7 +27,7 @@ inline i64 Walk<K, C>::short_blocks_in_registers() const {
 template <class K, class C>
 inline i64 Walk<K, C>::short_blocks(i64 first) const {
   for (; first + kStridedBlockOf<K> <= call_.n; first += kStridedBlockOf<K>) {
-    tail_group(first, kStridedBlockOf<K>, false, first);
+    padded_group(first, kStridedBlockOf<K>, false, first);
   }
   return first;
 }
@@ -58,7 +58,7 @@ void Walk<K, C>::elements_in_registers(i64 first) const {
 // The elements of a strided tail from `first` on, one at a time.
 template <class K, class C>
 void Walk<K, C>::elements(i64 first) const {
-  for (; first < call_.n; ++first) tail_group(first, 1, false, first);
+  for (; first < call_.n; ++first) padded_group(first, 1, false, first);
 }
 
 // Elements `first` to the last, each in a register of copies of itself, made and stored before
@@ -72,7 +72,7 @@ void Walk<K, C>::elements_alone(i64 first) const {
     const auto made = Pass<K, C, 1>::in_full(
         kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); });
     if (made.special() & 1) [[unlikely]] {
-      tail_group(first, 1, false, first);
+      padded_group(first, 1, false, first);
     } else {
       made.for_each_result([&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
     }
@@ -106,19 +106,19 @@ void Walk<K, C>::masked_groups(i64 done) const {
     const auto group = on_registers<Layout::kUnit, 1>(
         call, first, [&](auto argument) { return Pass<K, C, 1>::in_full(kernel, argument); });
     if (group.special()) [[unlikely]] {
-      tail_group(first, kWidth, false, first);
+      padded_group(first, kWidth, false, first);
     } else {
       group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
     }
   }
-  if (first < call.n) short_register(kernel, call, first, int(call.n - first), done);
+  if (first < call.n) padded_group_straight(kernel, call, first, int(call.n - first), done);
 }
 
-// A lone register, made alone: such a call has no block, and its tail is the same whoever can see
-// the order of stores, so it takes no plan.
+// A lone padded group, made alone: such a call has no block, and its tail is the same whoever can
+// see the order of stores, so it takes no plan.
 template <class K, class C>
-void Walk<K, C>::lone_register() const {
-  short_register(kernel_, call_, 0, int(call_.n), 0);
+void Walk<K, C>::lone_padded_group() const {
+  padded_group_straight(kernel_, call_, 0, int(call_.n), 0);
 }
 
 // The unit form's tail one padded element at a time from `done` on, each as the last register of
@@ -127,7 +127,7 @@ template <class K, class C>
 void Walk<K, C>::singles(i64 done) const {
   const K kernel = kernel_;
   const C call = call_;
-  for (i64 i = done; i < call.n; ++i) short_register(kernel, call, i, 1, done);
+  for (i64 i = done; i < call.n; ++i) padded_group_straight(kernel, call, i, 1, done);
 }
 
 // The unit form's tail from `done` on in one group of a block's registers.
@@ -165,7 +165,7 @@ void Walk<K, C>::special_tail_register(i64 first, u32 special) const {
     return settled_where_all_special(first, kWidth, special, argument);
   });
   if (settled) return;
-  for (int j = 0; j < kWidth; ++j) tail_group(first + j, 1, false, first + j);
+  for (int j = 0; j < kWidth; ++j) padded_group(first + j, 1, false, first + j);
 }
 
 // The whole registers of short blocks, each gathered and made at once, as a register of a
@@ -187,7 +187,7 @@ i64 Walk<K, C>::registers_of_short_blocks() const {
     }
     if (made.special()) [[unlikely]] {
       for (int j = 0; j < kWidth; j += kStridedBlockOf<K>) {
-        tail_group(first + j, kStridedBlockOf<K>, false, first + j);
+        padded_group(first + j, kStridedBlockOf<K>, false, first + j);
       }
     } else {
       store_element_by_element(call, first, made);
@@ -278,10 +278,10 @@ void Walk<K, C>::piece(i64 first) const {
 // in which the lanes that hold elements are known.
 template <class K, class C>
 template <int kCount>
-inline void Walk<K, C>::short_register(const K& kernel, const C& call, i64 first, int count,
-                                       i64 done) const {
+inline void Walk<K, C>::padded_group_straight(const K& kernel, const C& call, i64 first, int count,
+                                              i64 done) const {
   if constexpr (kCount + 1 < kWidth) {
-    if (count != kCount) return short_register<kCount + 1>(kernel, call, first, count, done);
+    if (count != kCount) return padded_group_straight<kCount + 1>(kernel, call, first, count, done);
   }
   const bool filler = K::kPadding == Padding::kFiller;
   const i64 copied = K::kPadding == Padding::kFirstOfTail ? done : first;
@@ -301,15 +301,15 @@ inline void Walk<K, C>::short_register(const K& kernel, const C& call, i64 first
 template <class K, class C>
 template <int kRegisters>
 inline void Walk<K, C>::padded_group(i64 first, int count, i64 done) const {
-  tail_group<kRegisters>(first, count, K::kPadding == Padding::kFiller,
-                         K::kPadding == Padding::kFirstOfTail ? done : first);
+  padded_group<kRegisters>(first, count, K::kPadding == Padding::kFiller,
+                           K::kPadding == Padding::kFirstOfTail ? done : first);
 }
 
 // `count` elements from `first` on in kRegisters registers, with the filler or copies of element
 // `copied` in their other lanes.
 template <class K, class C>
 template <int kRegisters>
-void Walk<K, C>::tail_group(i64 first, int count, bool filler, i64 copied) const {
+void Walk<K, C>::padded_group(i64 first, int count, bool filler, i64 copied) const {
   constexpr int kCount = kRegisters * kWidth;
   const auto made = Pass<K, C, kRegisters>::in_full(
       kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); });
@@ -332,7 +332,7 @@ inline void Walk<K, C>::compute_filler(int lanes) const {
   }
 }
 
-// Register j of argument k of a tail group.
+// Register j of argument k of a padded group.
 template <class K, class C>
 inline auto Walk<K, C>::padded(int j, int k, i64 first, int count, bool filler, i64 copied) const
     -> InRegisters<K, A> {

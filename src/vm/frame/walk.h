@@ -9,7 +9,7 @@
 // call, or a result lies on an argument of another element (increment 0 included) or, for a
 // kernel with a lane test, on its own argument, which a block made again would read. Where no one
 // can, paths that store in another order are taken, which end as the others do. A unit call of
-// fewer elements than a register, or of one under singles, is a lone register, made as the last
+// fewer elements than a register, or of one under singles, is a lone padded group, made as the last
 // register of masked groups without a plan.
 #pragma once
 
@@ -174,9 +174,9 @@ class Walk {
   // The most elements of a unit call that is one register, padded as the last register of masked
   // groups is: fewer than a register holds under masked groups, or one under singles, which pad it
   // alike; none under another tail.
-  static constexpr int kLoneRegisterElements = K::kTail == TailLoop::kMaskedGroups ? kWidth - 1
-                                               : K::kTail == TailLoop::kSingles    ? 1
-                                                                                   : 0;
+  static constexpr int kLonePaddedGroupElements = K::kTail == TailLoop::kMaskedGroups ? kWidth - 1
+                                                  : K::kTail == TailLoop::kSingles    ? 1
+                                                                                      : 0;
 
   // The route of the form of this kernel and call with the given layout.
   template <Layout kLayout>
@@ -197,7 +197,7 @@ class Walk {
   void run() const {
     if (call_.n <= 0) return;  // a call of n below 1 has no element to read or store
     if constexpr (kLayout == Layout::kUnit) {
-      if (call_.n <= kLoneRegisterElements) return lone_register();
+      if (call_.n <= kLonePaddedGroupElements) return lone_padded_group();
     }
     const Plan plan = this->plan<kLayout>();
     const i64 done = blocks<kLayout>(plan.blocks);
@@ -336,11 +336,11 @@ class Walk {
   void halvings(i64 first) const;
   template <int kCount>
   [[gnu::noinline, gnu::flatten]] void piece(i64 first) const;
-  [[gnu::noinline, gnu::flatten]] void lone_register() const;
+  [[gnu::noinline, gnu::flatten]] void lone_padded_group() const;
   [[gnu::noinline, gnu::flatten]] void singles(i64 done) const;
   void padded_block(i64 done) const;
   template <int kCount = 1>
-  void short_register(const K& kernel, const C& call, i64 first, int count, i64 done) const;
+  void padded_group_straight(const K& kernel, const C& call, i64 first, int count, i64 done) const;
   template <int kRegisters = 1>
   void padded_group(i64 first, int count, i64 done) const;
 
@@ -355,8 +355,8 @@ class Walk {
   static void store_in_order(const C& call, i64 first, int count, const auto& block);
 
   template <int kRegisters = 1>
-  [[gnu::noinline, gnu::flatten]] void tail_group(i64 first, int count, bool filler,
-                                                  i64 copied) const;
+  [[gnu::noinline, gnu::flatten]] void padded_group(i64 first, int count, bool filler,
+                                                    i64 copied) const;
   [[gnu::always_inline]] InRegisters<K, A> padded(int j, int k, i64 first, int count, bool filler,
                                                   i64 copied) const;
   [[gnu::always_inline]] static InRegisters<K, A> padded(Array<const A> array, int j, i64 first,

@@ -87,7 +87,7 @@ TEST(Order, BlocksStoreTheirOtherResultsAfterTheirLastReport) {
     std::vector<Report> expected;
   } cases[] = {
       {"in a block", 20, {11, 13}, 1, {{11, run(0, 7, {11})}, {13, run(0, 7, {11, 13})}}},
-      {"in a tail group of two", 20, {17}, 1, {{17, run(0, 15, {17})}}},
+      {"in a padded group of two", 20, {17}, 1, {{17, run(0, 15, {17})}}},
       {"in a strided block, gathered whole", 20, {5}, 2, {{5, {5}}}},
       {"in the strided tail, one element at a time", 20, {17}, 2, {{17, run(0, 17)}}},
   };
