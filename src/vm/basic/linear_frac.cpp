@@ -104,7 +104,7 @@ ZEB_VM_TABLE(s, LinearFracI, linear_frac, linear_frac, linear_frac, 2.717f, 2.71
 ZEB_VM_TABLE(d, LinearFrac, linear_frac, linear_frac, linear_frac, 9.033f, 9.033f, 9.033f)
 ZEB_VM_TABLE(d, LinearFracI, linear_frac, linear_frac, linear_frac, 9.033f, 9.033f, 9.033f)
 
-// The routes of the kernels among which a call chooses, in every slot.
+// The plans of the kernels among which a call chooses, in every slot.
 template <class T>
 constexpr PlanText<> linear_frac_plans(std::string_view name) {
   PlanText text;

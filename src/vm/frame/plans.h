@@ -1,4 +1,4 @@
-// The routes of a function's forms as lines of text, for the test that pins them
+// The plans of a function's forms as lines of text, for the test that pins them
 // (tests/vm/frame/plans_test.cpp). The compiler keeps them in a section of the object files that
 // the linker leaves out of the module.
 #pragma once
@@ -132,27 +132,27 @@ constexpr void describe(auto& text, Plan plan) {
   text << "blocks " << name_of(plan.blocks) << ", tail " << name_of(plan.tail);
 }
 
-// The settings and the route of kernel K in one form, after the form's name.
+// The settings and the plans of kernel K in one form, after the form's name.
 template <class K, class C, Layout kLayout>
-constexpr void describe_route(auto& text) {
-  constexpr Route route = Walk<K, C>::template kRoute<kLayout>;
+constexpr void describe_plans(auto& text) {
+  constexpr Plans plans = Walk<K, C>::template kPlans<kLayout>;
   constexpr int kLone = kLayout == Layout::kUnit ? Walk<K, C>::kLonePaddedGroupElements : 0;
   describe_settings<K, kLayout>(text);
   if (kLone > 0) {
     text << "a lone padded group up to " << kLone << (kLone == 1 ? " element; " : " elements; ");
   }
-  if (route.asks_whether_seen()) {
+  if (plans.asks_whether_seen()) {
     text << "seen: ";
-    describe(text, route.seen);
+    describe(text, plans.seen);
     text << "; unseen: ";
-    describe(text, route.unseen);
+    describe(text, plans.unseen);
   } else {
-    describe(text, route.seen);
+    describe(text, plans.seen);
   }
   text << "\n";
 }
 
-// "vdExp HA unit: standard, ...; seen: ...; unseen: ...", or one plan where the route does not ask
+// "vdExp HA unit: standard, ...; seen: ...; unseen: ...", or one plan where the plans do not ask
 // whether anyone can see the order of stores. `form` follows the name and accuracy, as " unit" or
 // " strided, by a kernel of its own".
 template <class K, class C, Layout kLayout>
@@ -160,7 +160,7 @@ constexpr void describe(auto& text, std::string_view name, std::string_view accu
                         std::string_view form, bool hands_over = false) {
   text << name << ' ' << accuracy << form << ": ";
   if (hands_over) text << "increments of 1 to the unit form; ";
-  describe_route<K, C, kLayout>(text);
+  describe_plans<K, C, kLayout>(text);
 }
 
 // The lines of a function's three kernels, each unit and strided.

@@ -66,7 +66,7 @@ struct Plan {
 };
 
 // The same for both answers to whether anyone can see the order of stores.
-struct Route {
+struct Plans {
   Plan seen, unseen;
 
   constexpr bool asks_whether_seen() const {
@@ -178,19 +178,19 @@ class Walk {
                                                   : K::kTail == TailLoop::kSingles    ? 1
                                                                                       : 0;
 
-  // The route of the form of this kernel and call with the given layout.
+  // The plans of the form of this kernel and call with the given layout.
   template <Layout kLayout>
-  static constexpr Route kRoute = {plan_of(kLayout, true), plan_of(kLayout, false)};
+  static constexpr Plans kPlans = {plan_of(kLayout, true), plan_of(kLayout, false)};
 
   // The plan of this call. Whether anyone can see the order of stores is asked only where the
   // answer changes a loop that the call takes: a call shorter than a block takes only the tail.
   template <Layout kLayout>
   Plan plan() const {
-    constexpr Route route = kRoute<kLayout>;
-    if constexpr (route.asks_whether_seen()) {
-      return answer_matters(route, kLayout) && order_seen() ? route.seen : route.unseen;
+    constexpr Plans plans = kPlans<kLayout>;
+    if constexpr (plans.asks_whether_seen()) {
+      return answer_matters(plans, kLayout) && order_seen() ? plans.seen : plans.unseen;
     }
-    return route.seen;
+    return plans.seen;
   }
 
   template <Layout kLayout>
@@ -205,14 +205,14 @@ class Walk {
   }
 
  private:
-  // Whether the call takes a loop that differs between the route's two plans. The loops of short
+  // Whether the call takes a loop that differs between its two plans. The loops of short
   // strided blocks take the whole call.
-  bool answer_matters(Route route, Layout layout) const {
+  bool answer_matters(Plans plans, Layout layout) const {
     const int count = layout == Layout::kUnit ? K::kBlock : kStridedBlockOf<K>;
     const bool has_blocks = call_.n >= count || (layout == Layout::kStrided && count < kWidth);
     const bool has_tail = call_.n % count != 0;
-    return (route.seen.blocks != route.unseen.blocks && has_blocks) ||
-           (route.seen.tail != route.unseen.tail && has_tail);
+    return (plans.seen.blocks != plans.unseen.blocks && has_blocks) ||
+           (plans.seen.tail != plans.unseen.tail && has_tail);
   }
 
   // Whether anyone can see the order of stores in this call.
@@ -220,15 +220,15 @@ class Walk {
     return results_meet_arguments(call_, 0, kHasLaneTest) || (kReports && callback_may_look());
   }
 
-  // Runs the block loop of the plan, which is one of the two of the route. Returns the number of
+  // Runs the block loop of the plan, which is one of the form's two. Returns the number of
   // elements done.
   template <Layout kLayout>
   i64 blocks(BlockLoop loop) const {
-    constexpr Route route = kRoute<kLayout>;
-    if (route.seen.blocks == route.unseen.blocks || loop == route.seen.blocks) {
-      return blocks<kLayout, route.seen.blocks>();
+    constexpr Plans plans = kPlans<kLayout>;
+    if (plans.seen.blocks == plans.unseen.blocks || loop == plans.seen.blocks) {
+      return blocks<kLayout, plans.seen.blocks>();
     }
-    return blocks<kLayout, route.unseen.blocks>();
+    return blocks<kLayout, plans.unseen.blocks>();
   }
 
   template <Layout kLayout, BlockLoop kLoop>
@@ -260,11 +260,11 @@ class Walk {
   // Runs the tail of the plan from element `done` on.
   template <Layout kLayout>
   void tail(TailLoop loop, i64 done) const {
-    constexpr Route route = kRoute<kLayout>;
-    if (route.seen.tail == route.unseen.tail || loop == route.seen.tail) {
-      return tail<route.seen.tail>(done);
+    constexpr Plans plans = kPlans<kLayout>;
+    if (plans.seen.tail == plans.unseen.tail || loop == plans.seen.tail) {
+      return tail<plans.seen.tail>(done);
     }
-    tail<route.unseen.tail>(done);
+    tail<plans.unseen.tail>(done);
   }
 
   template <TailLoop kLoop>

@@ -238,9 +238,9 @@ constexpr PlanText<32768> shortcut_plans(std::string_view name) {
           const auto product = [&]<int kCount>() {
             if (shortcut.factors != kCount) return;
             if (unit) {
-              describe_route<Product<T, kCount>, UnaryCall<T>, Layout::kUnit>(text);
+              describe_plans<Product<T, kCount>, UnaryCall<T>, Layout::kUnit>(text);
             } else {
-              describe_route<Product<T, kCount>, UnaryCall<T>, Layout::kStrided>(text);
+              describe_plans<Product<T, kCount>, UnaryCall<T>, Layout::kStrided>(text);
             }
           };
           (product.template operator()<kFactors>(), ...);

@@ -1,4 +1,4 @@
-// The route of every exported form: which block loop and which tail its calls take, and which of
+// The plans of every exported form: which block loop and which tail its calls take, and which of
 // them depend on whether anyone can see the order of stores. plans.txt pins them, so that a change
 // to a kernel's settings or to the frame shows what it changed; ZEB_REMAKE_PLANS=1 writes the file
 // anew from the module's object files.
@@ -114,7 +114,7 @@ TEST(Plans, EveryExportedFormHasItsLines) {
   }
 }
 
-TEST(Plans, EveryFormTakesThePinnedRoute) {
+TEST(Plans, EveryFormTakesItsPinnedPlans) {
   std::vector<std::string> found;
   for (const std::string& object : lines_of(contents(ZEB_KERNEL_OBJECTS))) {
     const std::vector<std::string> lines = plans_in(object);
