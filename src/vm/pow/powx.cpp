@@ -123,7 +123,7 @@ void forward(const UnaryCall<T>& call, int slot) {
   } else
 
 template <class T, Layout kLayout, size_t kIndex>
-void hand_over(const UnaryCall<T>& call, int slot) {
+void route(const UnaryCall<T>& call, int slot) {
   constexpr std::string_view kName = kShortcuts<T>[kIndex].then;
   ZEB_TO(Inv)
   ZEB_TO(Sqrt)
@@ -132,7 +132,7 @@ void hand_over(const UnaryCall<T>& call, int slot) {
   ZEB_TO(InvCbrt)
   ZEB_TO(Pow2o3)
   ZEB_TO(Pow3o2)
-  static_assert(sizeof(T) == 0, "a shortcut names a function that it cannot hand over to");
+  static_assert(sizeof(T) == 0, "a shortcut names a function that it cannot route to");
 }
 
 #undef ZEB_TO
@@ -142,7 +142,7 @@ template <class T, Layout kLayout, size_t kIndex>
 void take(const UnaryCall<T>& call, int slot) {
   constexpr Shortcut<T> kShortcut = kShortcuts<T>[kIndex];
   if constexpr (kShortcut.factors < 0) {
-    hand_over<T, kLayout, kIndex>(call, slot);
+    route<T, kLayout, kIndex>(call, slot);
   } else if constexpr (kShortcut.factors == 0) {
     fill<T, kLayout>(call, slot);
   } else {
@@ -151,7 +151,7 @@ void take(const UnaryCall<T>& call, int slot) {
       UnaryCall<T> on_products = on_results(call);
       // With increment 0 there is one result, which must be taken once.
       if (call.results[0].increment == 0) on_products.n = std::min<i64>(call.n, 1);
-      hand_over<T, kLayout, kIndex>(on_products, slot);
+      route<T, kLayout, kIndex>(on_products, slot);
     }
   }
 }
@@ -204,7 +204,7 @@ ZEB_VM_TABLE(d, Powx, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 5
 ZEB_VM_TABLE(d, PowxI, powx<ARQ_SLOT_LA>, powx<ARQ_SLOT_HA>, powx<ARQ_SLOT_EP>, 51.056f, 55.182f,
              26.162f)
 
-// The routes of the exponents that no shortcut takes.
+// The plans of the exponents that no shortcut takes.
 constexpr char sPowx_name[] = "vsPowx", dPowx_name[] = "vdPowx";
 template <class T>
 using GeneralLa = General<T, ARQ_SLOT_LA>;
@@ -215,8 +215,8 @@ using GeneralEp = General<T, ARQ_SLOT_EP>;
 ZEB_VM_PLANS(s, Powx, GeneralLa<float>, GeneralHa<float>, GeneralEp<float>)
 ZEB_VM_PLANS(d, Powx, GeneralLa<double>, GeneralHa<double>, GeneralEp<double>)
 
-// The routes of the shortcuts, in the slots that take them: "vdPowx LA unit, b = 3: ..." with the
-// route of the product, or "vdPowx HA unit, b = 0.5: to vdSqrt".
+// The plans of the shortcuts, in the slots that take them: "vdPowx LA unit, b = 3: ..." with the
+// plans of the product, or the function it routes to, "vdPowx HA unit, b = 0.5: to vdSqrt".
 template <class T>
 constexpr PlanText<32768> shortcut_plans(std::string_view name) {
   PlanText<32768> text;
