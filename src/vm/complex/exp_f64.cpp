@@ -103,7 +103,7 @@ struct ExpHA : Kernel<ComplexDouble> {
 
   static ArqStatus special(ComplexDouble z, ComplexDouble& result) {
     if (const auto copies = compute({splat<f64x2>(z.re), splat<f64x2>(z.im)});
-        !any(copies.special)) {
+        !any(copies.special_lanes)) {
       result = {copies.value.re[0], copies.value.im[0]};
       return ARQ_OK;
     }

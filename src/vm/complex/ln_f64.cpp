@@ -180,10 +180,10 @@ class Logarithm {
   static constexpr int kSteps = 3;
 
   Logarithm(Complex<f64x2> z, i64x2 out_of_range)
-      : special(out_of_range),
+      : special_lanes(out_of_range),
         z_(z),
-        x_(where(~special, abs(z.re))),
-        y_(where(~special, abs(z.im))),
+        x_(where(~special_lanes, abs(z.re))),
+        y_(where(~special_lanes, abs(z.im))),
         log_(Method::reduce_log(max(x_, y_), min(x_, y_))) {}
 
   void step(int i) {
@@ -192,9 +192,9 @@ class Logarithm {
     if (i == 2) result_.im = opaque(Method::template finish_angle<kLayout>(turn_, z_));
   }
 
-  Lanes<Complex<f64x2>> finish() const { return {result_, special}; }
+  Lanes<Complex<f64x2>> finish() const { return {result_, special_lanes}; }
 
-  i64x2 special;
+  i64x2 special_lanes;
 
  private:
   static i64x2 near_one(f64x2 large, f64x2 small) {

@@ -98,7 +98,7 @@ class Root {
  public:
   static constexpr int kSteps = 6;
 
-  explicit Root(Complex<f64x2> z) : special(not_finite(z.re) | not_finite(z.im)), z_(z) {
+  explicit Root(Complex<f64x2> z) : special_lanes(not_finite(z.re) | not_finite(z.im)), z_(z) {
     const Scaled x = decompose(z.re);
     y_ = decompose(z.im);
     exponent_ = select(x.exponent > y_.exponent, x.exponent, y_.exponent);
@@ -122,10 +122,10 @@ class Root {
   Lanes<Complex<f64x2>> finish() const {
     const i32x4 half = exponent_ >> 1;
     const f64x2 larger = where(~zero_, shift_exponent(larger_, half));
-    return {place_root(z_, larger, scale(smaller_, y_.exponent - half)), special};
+    return {place_root(z_, larger, scale(smaller_, y_.exponent - half)), special_lanes};
   }
 
-  i64x2 special;
+  i64x2 special_lanes;
 
  private:
   static Sum pinned(Sum x) { return {opaque(x.hi), opaque(x.lo)}; }

@@ -18,7 +18,7 @@ namespace zeb::vm {
 // product -0 at w = 0, and the second +0.
 enum class Negated { kNothing, kTable, kResult };
 
-// One register's product, as a chain of Horner steps for the frame to run. The `special` lanes read
+// One register's product, as a chain of Horner steps for the frame to run. The `special_lanes` read
 // row 0 and give rubbish.
 template <const auto& kTable, Negated kNegated = Negated::kNothing>
 class InversePieces {
@@ -32,8 +32,8 @@ class InversePieces {
   static constexpr int kSteps = kColumns - (kHasHeads ? 3 : 1);
 
   // x · F(y), where y is 1 - |x| rounded.
-  static InversePieces times(V x, V y, Mask<V> special) {
-    InversePieces chain(y, x, special);
+  static InversePieces times(V x, V y, Mask<V> special_lanes) {
+    InversePieces chain(y, x, special_lanes);
     if constexpr (kHasHeads) {
       const V inverse_binade = from_bits(2 * Ieee<T>::kOne - (bits(y) & Ieee<T>::kOne));
       chain.s_ = ((T{1} - y) - abs(x)) * inverse_binade + chain.t_;
@@ -43,8 +43,8 @@ class InversePieces {
   }
 
   // (x - 1) · F(min(x, 2 - x)). Here y is exact, and x - 1 is what may be rounded.
-  static InversePieces around_one(V x, Mask<V> special) {
-    InversePieces chain(min(x, T{2} - x), x - T{1}, special);
+  static InversePieces around_one(V x, Mask<V> special_lanes) {
+    InversePieces chain(min(x, T{2} - x), x - T{1}, special_lanes);
     if constexpr (kHasHeads) chain.w_lo_ = x - (truncated_halves(chain.w_).hi + T{1});
     return chain;
   }
@@ -53,17 +53,17 @@ class InversePieces {
 
   Lanes<V> finish() const {
     const V value = product();
-    return {kNegated == Negated::kResult ? T{0} - value : value, special};
+    return {kNegated == Negated::kResult ? T{0} - value : value, special_lanes};
   }
 
-  Mask<V> special;
+  Mask<V> special_lanes;
 
  private:
   static constexpr int kPerBinade = (std::size(kTable) - 1) / std::numeric_limits<T>::digits;
   static constexpr Bits<T> kPieceWidth = Ieee<T>::kHiddenBit / kPerBinade;
 
   InversePieces(V y, V w, Mask<V> outside)
-      : special(outside),
+      : special_lanes(outside),
         row_(find_row(y, outside)),
         t_(offset_from_middle(y)),
         s_(t_),

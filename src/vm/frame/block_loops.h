@@ -59,7 +59,7 @@ void Walk<K, C>::stored_as_made(i64 end) const {
         continue;
       const Slice slice = first_pass_of_slice<kLayout>(kernel, call, made);
       store_slice<kLayout>(call, made, slice);
-      if (slice.special()) [[unlikely]] {
+      if (slice.special_lanes()) [[unlikely]] {
         const i64 first = made - made % kCount;
         if constexpr (Slice::kHasComputeInFull) {
           second_pass_after_slices<kLayout, kCount>(first, int(made - first) + kSliceCount);
@@ -80,13 +80,13 @@ void Walk<K, C>::stored_as_made(i64 end) const {
     const auto made_again = [&](int made) [[gnu::always_inline]] {
       const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first + made);
       if constexpr (Slice::kHasSecondPassInLine && kLayout == Layout::kStrided) {
-        if (slice.special()) [[unlikely]]
+        if (slice.special_lanes()) [[unlikely]]
           return second_pass_of_slice<kLayout, kCount>(first, made);
         store_slice<kLayout>(call, first + made, slice);
         return false;
       } else {
         store_slice<kLayout>(call, first + made, slice);
-        if (!slice.special()) [[likely]]
+        if (!slice.special_lanes()) [[likely]]
           return false;
         if constexpr (Slice::kHasSecondPassInLine) {
           return second_pass_of_slice<kLayout, kCount>(first, made);
@@ -119,10 +119,10 @@ void Walk<K, C>::slices_of_blocks(i64 end) const {
   for (; first < grouped; first += kSliceCount) {
     const Slice slice = first_pass_of_slice<kLayout>(kernel, call, first);
     store_slice<kLayout>(call, first, slice);
-    const u32 special = slice.special();
-    if (special) [[unlikely]] {
+    const u32 special_lanes = slice.special_lanes();
+    if (special_lanes) [[unlikely]] {
       for (int j = 0; j < kSliceCount; j += kCount) {
-        if (special >> j & ~(~0u << kCount)) {
+        if (special_lanes >> j & ~(~0u << kCount)) {
           block_made_again<kLayout, kCount>(first + j);
         }
       }
@@ -180,7 +180,7 @@ bool Walk<K, C>::second_pass_of_slice(i64 first, int made) const {
   const Slice slice = on_registers<kLayout, kRegistersAtOnce>(
       call_, first + made,
       [&](auto argument) { return Slice::second_pass_in_line(kernel_, argument); });
-  if (!slice.special()) [[likely]] {
+  if (!slice.special_lanes()) [[likely]] {
     store_slice<kLayout>(call_, first + made, slice);
     return false;
   }
@@ -209,10 +209,10 @@ void Walk<K, C>::second_pass_of_block(i64 first) const {
   const K kernel = kernel_;
   const C call = call_;
   alignas(16) Buffer<kCount> buffer;
-  const u32 special = in_slices<kLayout, kCount>(
+  const u32 special_lanes = in_slices<kLayout, kCount>(
       call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); },
       [&](int k, int offset, auto r) { store(&buffer[k][offset], r); });
-  settle_and_store(first, kCount, special, buffer);
+  settle_and_store(first, kCount, special_lanes, buffer);
 }
 
 // The first pass over a slice of registers from element `first` on.
@@ -244,12 +244,12 @@ template <class K, class C>
 template <Layout kLayout, int kCount>
 inline void Walk<K, C>::block_side_by_side(const K& kernel, const C& call, i64 first) const {
   const auto block = compute_block<kLayout, kCount / kWidth>(kernel, call, first);
-  if (block.special()) [[unlikely]] {
+  if (block.special_lanes()) [[unlikely]] {
     // A block that has taken a second pass keeps what it made, since both passes would be taken
     // again.
     if constexpr (Pass<K, C, kCount / kWidth>::kHasComputeInFull) {
       Buffer<kCount> buffer = buffered<kCount>(block);
-      settle_and_store(first, kCount, block.special(), buffer);
+      settle_and_store(first, kCount, block.special_lanes(), buffer);
     } else {
       block_made_again<kLayout, kCount>(first);
     }
@@ -277,7 +277,7 @@ void Walk<K, C>::block_made_again(i64 first) const {
     }
   });
   Buffer<kCount> buffer = buffered<kCount>(block);
-  settle_and_store(first, kCount, block.special(), buffer);
+  settle_and_store(first, kCount, block.special_lanes(), buffer);
 }
 
 // A block of more registers than the processor can compute side by side without moving them
@@ -289,14 +289,14 @@ template <Layout kLayout, int kCount>
 inline void Walk<K, C>::long_block(const K& kernel, const C& call, i64 first) const {
   alignas(16) Buffer<kCount> buffer;
   const auto keep = [&](int k, int offset, auto r) { store(&buffer[k][offset], r); };
-  u32 special = in_slices<kLayout, kCount>(
+  u32 special_lanes = in_slices<kLayout, kCount>(
       call, first, [&](auto argument) { return Slice::first_pass(kernel, argument); }, keep);
-  if (special) [[unlikely]] {
+  if (special_lanes) [[unlikely]] {
     if constexpr (Slice::kHasComputeInFull) {
-      special = in_slices<kLayout, kCount>(
+      special_lanes = in_slices<kLayout, kCount>(
           call, first, [&](auto argument) { return Slice::second_pass(kernel, argument); }, keep);
     }
-    settle_and_store(first, kCount, special, buffer);
+    settle_and_store(first, kCount, special_lanes, buffer);
   } else if constexpr (kLayout == Layout::kUnit) {
     for (int k = 0; k < kResults; ++k) {
       std::memcpy(call.results[k].base + first, buffer[k].data(), sizeof buffer[k]);
@@ -314,7 +314,7 @@ inline void Walk<K, C>::long_block(const K& kernel, const C& call, i64 first) co
 template <class K, class C>
 template <Layout kLayout, int kCount>
 inline u32 Walk<K, C>::in_slices(const C& call, i64 first, auto pass, auto keep) {
-  u32 special = 0;
+  u32 special_lanes = 0;
   // A loop, not unrolled: the kernel's code once in it leaves the compiler room to inline it
   // wherever else it is needed. The compiler still unrolls a loop of two slices, unless it is
   // kept a loop.
@@ -322,10 +322,10 @@ inline u32 Walk<K, C>::in_slices(const C& call, i64 first, auto pass, auto keep)
   for (int offset = 0; offset < kCount; offset += kSliceCount) {
     if constexpr (kSliceLoop<kLayout, true>) asm("" : "+r"(offset));
     const Slice slice = on_registers<kLayout, kRegistersAtOnce>(call, first + offset, pass);
-    special |= slice.special() << offset;
+    special_lanes |= slice.special_lanes() << offset;
     slice.for_each_result([&](int k, int j, auto r) { keep(k, offset + j, r); });
   }
-  return special;
+  return special_lanes;
 }
 
 }  // namespace zeb::vm

@@ -25,7 +25,7 @@ Mask<V> mask_for(Several<V>);
 template <class V>
 struct Lanes {
   V value;
-  decltype(detail::mask_for(V{})) special;
+  decltype(detail::mask_for(V{})) special_lanes;
 };
 
 // What the spare lanes of a padded group hold.
@@ -75,9 +75,10 @@ enum class TailLoop {
 // the loop, with second_pass_in_line(), and tests a strided slice before it stores it.
 //
 // Where compute() is one long chain of dependent operations, it may return the chain unfinished:
-// an object with kSteps, step(i), finish(), which gives the Lanes, and their member `special`. The
-// frame then takes each step for all registers of a block in turn, and the processor overlaps them;
-// or, with kChainsInSlices, for the registers of one slice of the block at a time.
+// an object with kSteps, step(i), finish(), which gives the Lanes, and their member
+// `special_lanes`. The frame then takes each step for all registers of a block in turn, and the
+// processor overlaps them; or, with kChainsInSlices, for the registers of one slice of the block at
+// a time.
 //
 // All are static, unless the kernel has a constructor. That is called in the kernel's environment
 // with the function's scalar parameters, after the Mode if it asks for one.

@@ -20,7 +20,7 @@ constexpr int kWidthOf = kLanes<Part<typename K::Argument>>;
 // A kernel with a lane test: its compute() marks the lanes that go to the special routine.
 template <class K, class... V>
 concept HasLaneTest = requires(K kernel, V... x) {
-  kernel.compute(x...).special;
+  kernel.compute(x...).special_lanes;
 };
 
 // A kernel whose special routine returns a status, which it may report.
@@ -60,7 +60,7 @@ class Pass {
   static Pass both_passes(const K& kernel, auto argument) {
     const Pass first = first_pass(kernel, argument);
     if constexpr (kHasComputeInFull) {
-      if (__builtin_expect(first.special_, 0)) return second_pass(kernel, argument);
+      if (__builtin_expect(first.special_lanes_, 0)) return second_pass(kernel, argument);
     }
     return first;
   }
@@ -107,7 +107,7 @@ class Pass {
   }
 
   // One bit for each element.
-  u32 special() const { return special_; }
+  u32 special_lanes() const { return special_lanes_; }
 
   // f(k, offset of the register's first element, register of result k), first results first.
   void for_each_result(auto f) const {
@@ -121,7 +121,7 @@ class Pass {
   // results.
   static Pass for_the_special_routine() {
     Pass pass{};
-    pass.special_ = ~0u >> (32 - kRegisters * kWidthOf<K>);
+    pass.special_lanes_ = ~0u >> (32 - kRegisters * kWidthOf<K>);
     return pass;
   }
 
@@ -155,11 +155,11 @@ class Pass {
   template <class V>
   void take(int j, const Lanes<V>& lanes) {
     take(j, lanes.value);
-    special_ |= lane_bits(lanes.special) << j * kWidthOf<K>;
+    special_lanes_ |= lane_bits(lanes.special_lanes) << j * kWidthOf<K>;
   }
 
   Result results_[C::kResults][kRegisters];
-  u32 special_ = 0;
+  u32 special_lanes_ = 0;
 };
 
 }  // namespace zeb::vm

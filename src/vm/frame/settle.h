@@ -27,19 +27,20 @@ inline auto Walk<K, C>::buffered(const auto& block) -> Buffer<kCount> {
 // reports inline stores them first.
 template <class K, class C>
 template <std::size_t kCount>
-void Walk<K, C>::settle_and_store(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
+void Walk<K, C>::settle_and_store(i64 first, int count, u32 special_lanes,
+                                  Buffer<kCount>& buffer) const {
   if constexpr (kHasSpecialLanes) {
-    special &= ~0u >> (32 - count);
+    special_lanes &= ~0u >> (32 - count);
     if constexpr (K::kSpecialByBlock) {
-      if (special) return by_special_routine(first, first + count);
+      if (special_lanes) return by_special_routine(first, first + count);
     }
     if constexpr (K::kInlineReport != ARQ_OK) {
       store_all(first, count, buffer);
-      for (; special; special &= special - 1)
-        report(K::kInlineReport, first + std::countr_zero(special));
+      for (; special_lanes; special_lanes &= special_lanes - 1)
+        report(K::kInlineReport, first + std::countr_zero(special_lanes));
       return;
-    } else if (special) {
-      settle(first, count, special, buffer);
+    } else if (special_lanes) {
+      settle(first, count, special_lanes, buffer);
     }
   }
   store_all(first, count, buffer);
@@ -61,19 +62,19 @@ void Walk<K, C>::by_special_routine(i64 first, i64 end) const {
 
 template <class K, class C>
 inline ArqStatus Walk<K, C>::call_special(auto argument, auto result) const {
-  const auto special = [&](auto... x) {
+  const auto special_routine = [&](auto... x) {
     if constexpr (kResults == 1) {
       return kernel_.special(x..., result(0));
     } else {
       return kernel_.special(x..., result(0), result(1));
     }
   };
-  if constexpr (std::is_void_v<decltype(with_arguments<kArguments>(argument, special))>) {
-    with_arguments<kArguments>(argument, special);
+  if constexpr (std::is_void_v<decltype(with_arguments<kArguments>(argument, special_routine))>) {
+    with_arguments<kArguments>(argument, special_routine);
     return ARQ_OK;
   } else {
     static_assert(std::same_as<A, R>, "a report holds elements of one type");
-    return with_arguments<kArguments>(argument, special);
+    return with_arguments<kArguments>(argument, special_routine);
   }
 }
 
@@ -102,14 +103,15 @@ inline void Walk<K, C>::store_all(i64 first, int count, const Buffer<kCount>& bu
 
 template <class K, class C>
 template <std::size_t kCount>
-inline void Walk<K, C>::settle(i64 first, int count, u32 special, Buffer<kCount>& buffer) const {
+inline void Walk<K, C>::settle(i64 first, int count, u32 special_lanes,
+                               Buffer<kCount>& buffer) const {
   // A report stores its element at once, perhaps over an argument.
   A arguments[kArguments][kCount];
   for (int k = 0; k < kArguments; ++k) {
     for (int j = 0; j < count; ++j) arguments[k][j] = call_.arguments[k].get(first + j);
   }
-  for (; special; special &= special - 1) {
-    const int j = std::countr_zero(special);
+  for (; special_lanes; special_lanes &= special_lanes - 1) {
+    const int j = std::countr_zero(special_lanes);
     const auto result = [&](int k) -> R& { return buffer[k][j]; };
     const ArqStatus status = call_special([&](int k) { return arguments[k][j]; }, result);
     if (status == ARQ_OK) continue;

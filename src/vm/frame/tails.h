@@ -45,8 +45,8 @@ void Walk<K, C>::elements_in_registers(i64 first) const {
   for (; first + kWidth <= call.n; first += kWidth) {
     const auto made = on_registers<Layout::kStrided, 1>(
         call, first, [&](auto argument) { return Pass<K, C, 1>::first_pass(kernel, argument); });
-    if (made.special()) [[unlikely]] {
-      special_tail_register(first, made.special());
+    if (made.special_lanes()) [[unlikely]] {
+      special_tail_register(first, made.special_lanes());
     } else {
       store_element_by_element(call, first, made);
     }
@@ -71,7 +71,7 @@ void Walk<K, C>::elements_alone(i64 first) const {
   for (; first < call.n; ++first) {
     const auto made = Pass<K, C, 1>::in_full(
         kernel, [&](int, int k) { return copies(call.arguments[k].get(first)); });
-    if (made.special() & 1) [[unlikely]] {
+    if (made.special_lanes() & 1) [[unlikely]] {
       padded_group(first, 1, false, first);
     } else {
       made.for_each_result([&](int k, int, auto r) { store_first(call.results[k], first, 1, r); });
@@ -105,7 +105,7 @@ void Walk<K, C>::masked_groups(i64 done) const {
   for (; first + kWidth <= call.n; first += kWidth) {
     const auto group = on_registers<Layout::kUnit, 1>(
         call, first, [&](auto argument) { return Pass<K, C, 1>::in_full(kernel, argument); });
-    if (group.special()) [[unlikely]] {
+    if (group.special_lanes()) [[unlikely]] {
       padded_group(first, kWidth, false, first);
     } else {
       group.for_each_result([&](int k, int, auto r) { store(call.results[k].base + first, r); });
@@ -137,32 +137,32 @@ inline void Walk<K, C>::padded_block(i64 done) const {
 }
 
 // Elements `first` to `first + count` of a register made at once, in which the first pass has
-// found the lanes `special`, with argument(0, k) as the register of argument k: where every lane
-// is special, made again as an element alone is made, by compute_in_full(), and settled together.
-// That gives what each element gives alone, since compute_in_full() makes every lane of a
+// found `special_lanes`, with argument(0, k) as the register of argument k: where every
+// lane is special, made again as an element alone is made, by compute_in_full(), and settled
+// together. That gives what each element gives alone, since compute_in_full() makes every lane of a
 // register whose lanes compute() has all marked as it makes the lane alone (kernel.h). Not by
 // second_pass(), which counts on the first pass for the flags of its path: the compiler may leave
 // out the first pass's work where its results go unused. False, with nothing done, where a lane
 // is not special or the kernel has no second pass.
 template <class K, class C>
-inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 special,
+inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 special_lanes,
                                                   auto argument) const {
   if constexpr (Pass<K, C, 1>::kHasComputeInFull) {
-    if (special == ~0u >> (32 - kWidth)) {
+    if (special_lanes == ~0u >> (32 - kWidth)) {
       const auto made = Pass<K, C, 1>::in_full(kernel_, argument);
       Buffer<kWidth> buffer = buffered<kWidth>(made);
-      settle_and_store(first, count, made.special(), buffer);
+      settle_and_store(first, count, made.special_lanes(), buffer);
       return true;
     }
   }
   return false;
 }
 
-// A whole register of a strided tail in which the first pass has found the lanes `special`.
+// A whole register of a strided tail in which the first pass has found `special_lanes`.
 template <class K, class C>
-void Walk<K, C>::special_tail_register(i64 first, u32 special) const {
+void Walk<K, C>::special_tail_register(i64 first, u32 special_lanes) const {
   const bool settled = on_registers<Layout::kStrided, 1>(call_, first, [&](auto argument) {
-    return settled_where_all_special(first, kWidth, special, argument);
+    return settled_where_all_special(first, kWidth, special_lanes, argument);
   });
   if (settled) return;
   for (int j = 0; j < kWidth; ++j) padded_group(first + j, 1, false, first + j);
@@ -182,10 +182,11 @@ i64 Walk<K, C>::registers_of_short_blocks() const {
         [&](int k) { gathered[k] = short_blocks_register(call.arguments[k], first); });
     const auto argument = [&](int, int k) { return gathered[k]; };
     const auto made = Pass<K, C, 1>::first_pass(kernel, argument);
-    if (made.special() && settled_where_all_special(first, kWidth, made.special(), argument)) {
+    if (made.special_lanes() &&
+        settled_where_all_special(first, kWidth, made.special_lanes(), argument)) {
       continue;
     }
-    if (made.special()) [[unlikely]] {
+    if (made.special_lanes()) [[unlikely]] {
       for (int j = 0; j < kWidth; j += kStridedBlockOf<K>) {
         padded_group(first + j, kStridedBlockOf<K>, false, first + j);
       }
@@ -254,7 +255,8 @@ template <class K, class C>
 inline bool Walk<K, C>::tail_together(i64 first, int count) const {
   const auto argument = [&](int, int k) { return padded(0, k, first, count, false, first); };
   const auto made = Pass<K, C, 1>::first_pass(kernel_, argument);
-  if (made.special()) return settled_where_all_special(first, count, made.special(), argument);
+  if (made.special_lanes())
+    return settled_where_all_special(first, count, made.special_lanes(), argument);
   store_in_order(call_, first, count, made);
   return true;
 }
@@ -268,7 +270,7 @@ void Walk<K, C>::piece(i64 first) const {
   } else {
     const auto made = compute_block<Layout::kUnit, kCount / kWidth>(kernel_, call_, first);
     Buffer<kCount> buffer = buffered<kCount>(made);
-    settle_and_store(first, kCount, made.special(), buffer);
+    settle_and_store(first, kCount, made.special_lanes(), buffer);
   }
 }
 
@@ -290,7 +292,7 @@ inline void Walk<K, C>::padded_group_straight(const K& kernel, const C& call, i6
     return padded(Array<const A>{call.arguments[k].base}, j, first, kCount, filler, copied);
   };
   const auto made = Pass<K, C, 1>::in_full(kernel, argument);
-  if (made.special() & ~(~0u << kCount)) [[unlikely]] {
+  if (made.special_lanes() & ~(~0u << kCount)) [[unlikely]] {
     return padded_group(first, kCount, done);
   }
   made.for_each_result(
@@ -314,7 +316,7 @@ void Walk<K, C>::padded_group(i64 first, int count, bool filler, i64 copied) con
   const auto made = Pass<K, C, kRegisters>::in_full(
       kernel_, [&](int j, int k) { return padded(j, k, first, count, filler, copied); });
   Buffer<kCount> buffer = buffered<kCount>(made);
-  settle_and_store(first, count, made.special(), buffer);
+  settle_and_store(first, count, made.special_lanes(), buffer);
   if constexpr (!K::kHasVectorPath) {
     if (filler) compute_filler(kWidth - count);
   }

@@ -347,9 +347,9 @@ class Walk {
   [[gnu::noinline, gnu::flatten]] void elements_in_registers(i64 first) const;
   [[gnu::noinline, gnu::flatten]] void elements(i64 first) const;
   [[gnu::noinline, gnu::flatten]] void elements_alone(i64 first) const;
-  [[gnu::noinline]] void special_tail_register(i64 first, u32 special) const;
+  [[gnu::noinline]] void special_tail_register(i64 first, u32 special_lanes) const;
   bool tail_together(i64 first, int count) const;
-  bool settled_where_all_special(i64 first, int count, u32 special, auto argument) const;
+  bool settled_where_all_special(i64 first, int count, u32 special_lanes, auto argument) const;
   static InRegisters<K, A> copies(A x);
   static void store_element_by_element(const C& call, i64 first, const auto& block);
   static void store_in_order(const C& call, i64 first, int count, const auto& block);
@@ -369,10 +369,10 @@ class Walk {
   template <std::size_t kCount>
   static Buffer<kCount> buffered(const auto& pass);
   template <std::size_t kCount>
-  [[gnu::noinline]] void settle_and_store(i64 first, int count, u32 special,
+  [[gnu::noinline]] void settle_and_store(i64 first, int count, u32 special_lanes,
                                           Buffer<kCount>& buffer) const;
   template <std::size_t kCount>
-  void settle(i64 first, int count, u32 special, Buffer<kCount>& buffer) const;
+  void settle(i64 first, int count, u32 special_lanes, Buffer<kCount>& buffer) const;
   template <std::size_t kCount>
   void store_all(i64 first, int count, const Buffer<kCount>& buffer) const;
   [[gnu::noinline]] void by_special_routine(i64 first, i64 end) const;

@@ -129,7 +129,7 @@ template <class V>
 Lanes<V> settle_axes(V y, V x, Lanes<V> lanes) {
   const Mask<V> on_axis = (equal(y, 0) & equal(x, x)) | (equal(x, 0) & equal(y, y));
   const V angle = unfold_quadrant(where(~equal(y, 0), splat<V>(kHalfPi<V>)), y, x, kPiParts<V>.hi);
-  return {select(on_axis, angle, lanes.value), lanes.special & ~on_axis};
+  return {select(on_axis, angle, lanes.value), lanes.special_lanes & ~on_axis};
 }
 
 }  // namespace zeb::vm

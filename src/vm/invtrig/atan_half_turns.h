@@ -43,9 +43,10 @@ template <bool kHasAbscissa>
 class HalfTurnsChain {
  public:
   static constexpr int kSteps = std::size(kAtanpiDoubleLA) - 1;
-  i64x2 special;
+  i64x2 special_lanes;
 
-  HalfTurnsChain(f64x2 y, f64x2 x, i64x2 special) : special(special), y_(y), x_(x) {
+  HalfTurnsChain(f64x2 y, f64x2 x, i64x2 special_lanes)
+      : special_lanes(special_lanes), y_(y), x_(x) {
     const Octant octant(abs(y), abs(x), greater(abs(y), abs(x)));
     const auto [hi, lo] = split_by_mask(octant.den, 0xFFFFFFFF00000000);
     const f64x2 r = reciprocal_seed(octant.den), e = (hi * r - 1) + lo * r;
@@ -58,7 +59,7 @@ class HalfTurnsChain {
 
   Lanes<f64x2> finish() const {
     const f64x2 angle = base_ + t_ * sum_;
-    return {kHasAbscissa ? unfold_quadrant(angle, y_, x_, 1) : or_sign(angle, y_), special};
+    return {kHasAbscissa ? unfold_quadrant(angle, y_, x_, 1) : or_sign(angle, y_), special_lanes};
   }
 
  private:

@@ -32,7 +32,7 @@ struct Division : Kernel<T> {
 
 template <class V>
 Lanes<V> times(V a, Lanes<V> reciprocal) {
-  return {reciprocal.value * a, reciprocal.special};
+  return {reciprocal.value * a, reciprocal.special_lanes};
 }
 
 struct FloatHA : Division<float> {

@@ -63,9 +63,9 @@ template <auto kModerate, auto kLimit, auto kLarge, class T = Scalar<decltype(kL
 struct TrigKernel : trig_detail::ModerateKernel<kModerate, kLimit> {
   [[gnu::noinline, gnu::flatten]] static auto compute_in_full(Vec<T> x) {
     auto lanes = TrigKernel::compute(x);
-    if (!any(lanes.special)) return lanes;
-    lanes.value = trig_detail::with_large_lanes<kLarge>(x, lanes.special, lanes.value);
-    lanes.special = not_finite(x);
+    if (!any(lanes.special_lanes)) return lanes;
+    lanes.value = trig_detail::with_large_lanes<kLarge>(x, lanes.special_lanes, lanes.value);
+    lanes.special_lanes = not_finite(x);
     return lanes;
   }
 

@@ -731,12 +731,13 @@ u64 row_of_vector_ep(const Numbers& e) {
 // sends an element to the special routine, by the kernels' own tests.
 bool special_in_ha(const Function& f, const Numbers& e) {
   const f64x2 x = splat<f64x2>(e[0]), y = splat<f64x2>(e[1]);
-  return f.second_argument_is_scalar ? vm::long_power<vm::exp2_from_node_ha, 1022>(x, y).special[0]
-                                     : vm::long_power<vm::exp2_from_node_ha, 1000>(x, y).special[0];
+  return f.second_argument_is_scalar
+             ? vm::long_power<vm::exp2_from_node_ha, 1022>(x, y).special_lanes[0]
+             : vm::long_power<vm::exp2_from_node_ha, 1000>(x, y).special_lanes[0];
 }
 
 bool special_in_ep(const Numbers& e) {
-  return vm::short_power(splat<f64x2>(e[0]), splat<f64x2>(e[1])).special[0];
+  return vm::short_power(splat<f64x2>(e[0]), splat<f64x2>(e[1])).special_lanes[0];
 }
 
 // An element given the place of a row's middle reaches that row, and one given a place near a row's

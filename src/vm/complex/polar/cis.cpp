@@ -19,7 +19,7 @@ struct Cis : Kernel<T, ComplexOf<T>> {
 
   static Lanes<Complex<V>> as_complex(Lanes<Pair<V>> lanes) {
     const auto [sin, cos] = lanes.value;
-    return {{cos, sin}, lanes.special};
+    return {{cos, sin}, lanes.special_lanes};
   }
 
   static Lanes<Complex<V>> compute(V x) { return as_complex(SinCos::compute(x)); }
