@@ -1,5 +1,5 @@
 // Lane types and the operations that C++'s operators lack. Most also take plain scalars, so one
-// formula can serve a vector path and a scalar routine.
+// formula can serve a vector path and a special routine.
 //
 // SSSE3 cannot compare 64-bit integers, and the compiler would do it lane by lane; it does the same
 // to combinations such as (a < b) & (c < d) of doubles. So use select() in place of ?: on vectors,

@@ -135,7 +135,7 @@ beyond 10 the 256 rows of its 80-bit exponential; in Sin, Cos, Tan and SinCos th
 pi/256 of the sines and the 256 of the tangents, with the 64 multiples of pi/32 of enhanced
 performance's special routines, up to 2^45 (the tangent's to 2^46); in Sind, Cosd and Tand the 512
 and 256 rows of steps of 360/512 and 180/256 degrees up to 2^52, and the 46 even and 90 whole
-degrees of the scalar routines up to 2^54 and 2^53; in Sinpi, Cospi and Tanpi the 512 and 256
+degrees of the special routines up to 2^54 and 2^53; in Sinpi, Cospi and Tanpi the 512 and 256
 multiples of 1/256 up to 2^45; in complex CIS the 512 multiples of pi/256, with enhanced
 performance's 64 from 2^23, up to 2^40; in double complex Exp the place of the real part within ln 2
 at the 256 rows of its 80-bit exponential and the 64 of the vector paths', and that of the imaginary
@@ -226,7 +226,7 @@ double ErfInv take, just above 2^-53, and the least probability of CdfNormInv's,
 forms and just above 2^-53 in the strided ones; and the ends of the
 vector paths of double Erfc and CdfNorm, at 27.226 and -38.485, where results round to zero. So were
 the switches of the double half-turn and degree kernels: their tiny arguments (below 2^-970 in half
-turns, 2^-964 in degrees) and the least normal number, where Sind's scalar routine takes the
+turns, 2^-964 in degrees) and the least normal number, where Sind's special routine takes the
 subnormals apart, the reductions to a node up to 2^43 in half turns (and Cospi's polynomials) and
 2^67 in degrees, Sinpi's polynomials up to 2^51, Tanpi's fractions up to 2^49 and Sind's and Cosd's
 polynomials up to 2^26 and 2^52, their peaks (from 8.5e-7 below 90, and up to 8.5e-7), Sind's scalar

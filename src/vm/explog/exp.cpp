@@ -1,7 +1,7 @@
 // The exponential: e^x = 2^m · 2^(j/N) · e^r with |r| <= ln 2 / 2N.
 //
 // The accuracies trade the size N of the table against the degree of the polynomial for e^r. Lanes
-// whose results near the ends of the normal range go to a scalar routine.
+// whose results near the ends of the normal range go to a special routine.
 //
 // Largest errors in ulp, and where the sweep found them:
 //   sExp HA 0.57 at (0x1.3bef32p+6)

@@ -1,4 +1,4 @@
-// What the vector paths and the scalar routines of the powers have in common.
+// What the vector paths and the special routines of the powers have in common.
 #pragma once
 
 #include <bit>

@@ -1,5 +1,5 @@
 // The quantile of the standard normal distribution, (2p - 1) · √2 F(2 min(p, 1 - p)), with the
-// scheme of inverse_pieces.h and scalar routines for the tail beyond its tables.
+// scheme of inverse_pieces.h and special routines for the tail beyond its tables.
 // Largest errors in ulp, and where the sweep found them:
 //   sCdfNormInv HA 0.51 at (0x1.419014p-2)
 //   sCdfNormInv LA 2.90 at (0x1.af683p-6)

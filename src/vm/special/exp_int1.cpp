@@ -1,6 +1,6 @@
 // The exponential integral E1(x) = ∫ e^-t / t dt from x to ∞, for x > 0.
 //
-// The scalar routines sum the series -γ - ln x + x - x^2/4 + ... up to 1, and beyond it correct
+// The special routines sum the series -γ - ln x + x - x^2/4 + ... up to 1, and beyond it correct
 // e^-x / x by a rational function of 1/x: in double for floats, in 80 bits for doubles. They serve
 // every element of LA and HA.
 //

@@ -3,7 +3,7 @@
 
 namespace zeb::vm {
 
-// The scalar routines sum the series up to kExpInt1SeriesUpTo and correct e^-x / x above it; the
+// The special routines sum the series up to kExpInt1SeriesUpTo and correct e^-x / x above it; the
 // vector paths of EP take the normal numbers up to kExpInt1VectorLimit.
 inline constexpr int kExpInt1SeriesUpTo = 1;
 inline constexpr float kExpInt1VectorLimit = 10;

@@ -1,5 +1,5 @@
 // Cosd. With |x| = 180 (n - 1/2) + r, cos x = (-1)^n·sin r, which one odd polynomial gives; a
-// scalar routine takes the large arguments. Double HA takes the nearest node of a table instead.
+// special routine takes the large arguments. Double HA takes the nearest node of a table instead.
 //
 // Largest errors in ulp, and where the sweep found them:
 //   sCosd HA 0.50 at (0x1.6edcb8p+1)

@@ -1,4 +1,4 @@
-// The scalar routines of float Sind and of Cosd: a reduction by right angles and a polynomial, in
+// The special routines of float Sind and of Cosd: a reduction by right angles and a polynomial, in
 // the next wider format. From 2^52 on every argument is a whole number, and a table has the result.
 #include "vm/trig/degrees_scalar.h"
 

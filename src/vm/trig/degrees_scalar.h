@@ -10,7 +10,7 @@ namespace zeb::vm {
 inline constexpr float kFloatDegreeLimit = 0x1p24f + 90;
 // The largest doubles that the polynomials of Sind and Cosd take in LA and EP.
 inline constexpr double kDoubleSindLimit = 0x1p26, kDoubleCosdLimit = 0x1p52;
-// From here on the scalar routine of double Sind takes whole turns off with a shifter that grows
+// From here on the special routine of double Sind takes whole turns off with a shifter that grows
 // with the binade of the argument.
 inline constexpr double kSindGrowingShifterFrom = 0x1p44;
 

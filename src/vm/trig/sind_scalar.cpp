@@ -1,4 +1,4 @@
-// The scalar routine of double Sind. The angle is folded into the first quadrant without error, in
+// The special routine of double Sind. The angle is folded into the first quadrant without error, in
 // fixed point, and split into an even number of degrees T and a rest r:
 //   sin(T + r) = sin T + r·s + sin T·(cos r - 1) + s·r³·S(r²), for the slope s = (π/180)·cos T.
 #include "vm/tables/even_degrees.h"

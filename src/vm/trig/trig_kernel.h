@@ -88,7 +88,7 @@ struct TrigKernel : trig_detail::ModerateKernel<kModerate, kLimit> {
   static ArqStatus special(T x, auto&... results) { return trig_of_non_finite(x, results...); }
 };
 
-// The same with a scalar routine for large arguments, as the double EP kernels have.
+// The same with a special routine for large arguments, as the double EP kernels have.
 template <auto kModerate, double kLimit, auto kScalar>
 struct TrigKernelWithScalar : trig_detail::ModerateKernel<kModerate, kLimit> {
   static ArqStatus special(double x, double& result) {

@@ -88,8 +88,8 @@ TEST(Exponentials, TheSmallestSubnormalAndZero) {
   }
 }
 
-// Near the ends of the range every lane goes to one scalar routine, whatever the accuracy. In float
-// HA has one of its own.
+// Near the ends of the range every lane goes to one special routine, whatever the accuracy. In
+// float HA has one of its own.
 TEST(Exponentials, AccuraciesAgreeWhereTheScalarRoutineServes) {
   const struct {
     Function power;

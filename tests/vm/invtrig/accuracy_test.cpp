@@ -40,7 +40,7 @@ std::vector<Region> tangents(Range any_finite) {
           either_sign(logarithmic(0x1p-60, 0x1p60)), any_finite};
 }
 
-// The last three are for the scalar routine and the edges of the vector path.
+// The last three are for the special routine and the edges of the vector path.
 template <class T>
 std::vector<Region> points(Range any_finite) {
   using Limits = std::numeric_limits<T>;

@@ -562,7 +562,7 @@ AccuracyRow float_dense_near_one(Function f, Reference reference, Bounds bounds)
                0);
 }
 
-// Pow rounds a subnormal result twice, and the scalar routine of float Powr does not renormalise
+// Pow rounds a subnormal result twice, and the special routine of float Powr does not renormalise
 // its product. That sets their bounds in HA. Near 1 with huge exponents y magnifies the error of
 // the logarithm, the most where |y log2 x| nears the end of the vector paths and the base lies
 // beside the edge of the logarithm's first rows, about 1 + 2^-11: there the sweep's search finds

@@ -194,7 +194,7 @@ TEST(Pow, AHugeExponentNearOneTakesTheLogarithmsErrorBeyondAnUlp) {
     expect_cases(f, {{argument, 0x1.f9bae89c412f7p-944}}, kNotEP);
 }
 
-// LA leaves these to the scalar routines, whose products with y differ.
+// LA leaves these to the special routines, whose products with y differ.
 TEST(Pow, ExactBitsOfTheFloatScalarRoutines) {
   const Values small{f32(0x40321274), f32(0xC2A6F55C)}, large{f32(0x3F977D96), f32(0x44005BB2)};
   expect_cases(VM(sPow), {{small, f32(0x01D87DD4)}, {large, f32(0x7DE000E5)}}, kOnlyLA);

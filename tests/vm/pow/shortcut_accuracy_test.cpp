@@ -146,10 +146,10 @@ const bool registered =
     });
 
 // The power is rounded before Inv takes it. Where it is subnormal, its rounding may cost a relative
-// 2^-51, 4 ulps of the result, and Inv's scalar routine takes it. In flush mode it is zero, and Inv
-// gives an infinity and reports a singularity where a^b may be as large as 2^1024 (2^128 in float).
-// HA takes its general path and is not hurt. Where the power overflows, Inv gives 0, even where a^b
-// is a subnormal.
+// 2^-51, 4 ulps of the result, and Inv's special routine takes it. In flush mode it is zero, and
+// Inv gives an infinity and reports a singularity where a^b may be as large as 2^1024 (2^128 in
+// float). HA takes its general path and is not hurt. Where the power overflows, Inv gives 0, even
+// where a^b is a subnormal.
 TEST(Powx, NegativePowersInvertTheRoundedPower) {
   for (int k = 2; k <= 4; ++k) {
     for (const bool is_float : {true, false}) {

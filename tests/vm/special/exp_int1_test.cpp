@@ -98,7 +98,7 @@ const bool registered = register_accuracy({
      .sweep_cuts = {significand_cut(0, log_rows)},
      .path_switches = {vm::kExpInt1SeriesUpTo, vm::kExpInt1VectorLimit, DBL_MIN}},
 
-    // Here EP uses the scalar routine too.
+    // Here EP uses the special routine too.
     {.function = VM(sExpInt1),
      .reference = kFloatE1Reference,
      .regions = kFloatScalarRegions,

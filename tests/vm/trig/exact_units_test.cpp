@@ -225,7 +225,7 @@ const SweepCut kLargeSindRows = rows_of_period(kHADegrees, between(0x1.0001p26 +
 const SweepCut kCosdRows = rows_of_period(kHADegrees, periods_up_to(0x1p52));
 const SweepCut kTandRows = rows_of_period(kTandTable, periods_up_to(0x1p52));
 
-// The scalar routines behind Sind's low accuracy and enhanced performance fold |x| mod 180 onto
+// The special routines behind Sind's low accuracy and enhanced performance fold |x| mod 180 onto
 // [0, 90] and read the row of the even degree nearest to it, of 46; those behind Cosd's, for
 // |x| from 2^52, the row of |x| mod 90 in whole degrees, of 90, in its sine or its cosine by the
 // quadrant. Every even degree is a remainder that arguments of each binade below 2^54 leave, and
@@ -247,8 +247,8 @@ const bool registered = register_accuracy({
     {VM(sSind), in_degrees<mpfr_sinu>, float_degrees(), kFloatSine},
     {VM(sCosd), in_degrees<mpfr_cosu>, float_degrees(), kFloatSine},
     {VM(sTand), in_degrees<mpfr_tanu>, float_degrees(), {1.6, 0.52, 6.5}},
-    // HA leaves the tiny arguments to the scalar routine, which takes the subnormals apart; LA's
-    // polynomial takes the peak apart; LA and EP leave the large arguments to the scalar routine,
+    // HA leaves the tiny arguments to the special routine, which takes the subnormals apart; LA's
+    // polynomial takes the peak apart; LA and EP leave the large arguments to the special routine,
     // whose shifter grows from 2^44. This row and that of the large arguments share the arguments
     // about those two, each judging those it draws most densely, and both aim at them.
     {.function = VM(dSind),
@@ -312,7 +312,7 @@ const bool registered = register_accuracy({
     // Subnormal results, which HA rounds twice.
     {VM(dSinpi), kSinpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, 0.86}},
     {VM(dTanpi), kTanpi, between(DBL_TRUE_MIN, DBL_MIN), {0.86, 0.76, kDoubleTanpiEP}},
-    // The scalar routines behind LA and EP, which the bounds above would not test.
+    // The special routines behind LA and EP, which the bounds above would not test.
     {.function = VM(dSind),
      .reference = kSind,
      .regions = between(0x1.0001p26, 0x1p80),
@@ -628,7 +628,7 @@ TEST(Tanpi, KnownResults) {
       kOnlyLA);
 }
 
-// ---- The scalar routines, of whose ranges the kernels use only a part ----
+// ---- The special routines, of whose ranges the kernels use only a part ----
 
 template <class T>
 Function in_every_slot(const char* name, ArqStatus (*routine)(T, T&)) {

@@ -137,7 +137,7 @@ const bool registered = register_accuracy({
      .bounds = {3.9, 0.51, relative(6.83e-9)},
      .sweep_cuts = {kSineRows.cut(), kCosineRowsPastNodeLimit.cut()},
      .path_switches = {vm::kSinCosPolynomialLimit<f64x2>, vm::kNodeReductionLimit}},
-    // EP's scalar routines, which the bounds above would not test. Where the reduced argument r
+    // EP's special routines, which the bounds above would not test. Where the reduced argument r
     // lies just above a power of two and the result just below it, the routine's sums u + A and
     // lo - r round on the grid of r, two ulps of the result and one, and with its two last sums
     // come to about 4 ulp at worst; arguments chosen for it reach 3.39.
