@@ -142,7 +142,7 @@ constexpr V splat(auto x) {
 }
 
 // The even lanes of the pair (low, high), and the odd ones: the two parts of complex numbers that
-// lie side by side.
+// lie interleaved.
 inline f32x4 even_lanes(f32x4 low, f32x4 high) { return _mm_shuffle_ps(low, high, 0x88); }
 inline f32x4 odd_lanes(f32x4 low, f32x4 high) { return _mm_shuffle_ps(low, high, 0xDD); }
 inline f64x2 even_lanes(f64x2 low, f64x2 high) { return _mm_unpacklo_pd(low, high); }

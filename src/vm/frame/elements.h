@@ -16,7 +16,7 @@ struct Complex {
   V re, im;
 };
 
-// The same numbers with their parts side by side, as they lie in memory.
+// The same numbers with their parts interleaved, as they lie in memory.
 template <class V>
 struct Interleaved {
   V low, high;

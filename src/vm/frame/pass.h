@@ -90,8 +90,8 @@ class Pass {
     return of(argument, [&](auto... x) { return kernel.second_pass_in_line(x...); });
   }
 
-  // The pass that makes the results alone, without a first pass before it: compute_in_full(), or
-  // compute() where the kernel has no second pass.
+  // The full pass, which makes the results alone, without a first pass before it:
+  // compute_in_full(), or compute() where the kernel has no compute_in_full().
   static Pass in_full(const K& kernel, auto argument) {
     if constexpr (!K::kHasVectorPath) {
       return for_the_special_routine();

@@ -1,11 +1,12 @@
 // The tails of the walk (walk.h): the elements after the last whole block, and the strided blocks
 // shorter than a register.
 //
-// A unit tail goes in groups that the kernel names, padded with the filler or with copies of a
-// real element. A strided tail goes one element at a time, each in a register of copies of itself
-// and stored before the next is read, as far as anyone can see: where no one can see the order of
-// stores, a register of them is made at once, and one with a special lane goes an element at a
-// time. Short strided blocks go the same way, a register of them at once or a block at a time.
+// A unit tail goes as the kernel's kTail says, in padded groups where they are short of whole
+// registers, padded with the filler or with copies of a real element. A strided tail goes one
+// element at a time, each in a register of copies of itself and stored before the next is read, as
+// far as anyone can see: where no one can see the order of stores, a register of them is made at
+// once, and one with a special lane goes an element at a time. Short strided blocks go the same
+// way, a register of them at once or a block at a time.
 #pragma once
 
 #include "vm/frame/walk.h"
@@ -94,9 +95,9 @@ inline void Walk<K, C>::halvings(i64 first) const {
 
 // The unit form's tail a register at a time from `done` on. A whole register needs no padding,
 // and one without a special lane goes straight to r from the register it was made in; one with a
-// special lane is made again through the buffer, and the last, short register is padded. One
-// function, in which everything is inlined: a call for each register, with its copies of the
-// kernel and the call, would cost a short call as much as its blocks.
+// special lane is made again as a padded group, and the last, short one is a padded group
+// straight. One function, in which everything is inlined: a call for each register, with its
+// copies of the kernel and the call, would cost a short call as much as its blocks.
 template <class K, class C>
 void Walk<K, C>::masked_groups(i64 done) const {
   const K kernel = kernel_;
@@ -114,15 +115,15 @@ void Walk<K, C>::masked_groups(i64 done) const {
   if (first < call.n) padded_group_straight(kernel, call, first, int(call.n - first), done);
 }
 
-// A lone padded group, made alone: such a call has no block, and its tail is the same whoever can
-// see the order of stores, so it takes no plan.
+// A lone padded group: such a call has no block, and its tail is the same whoever can see the
+// order of stores, so it takes no plan.
 template <class K, class C>
 void Walk<K, C>::lone_padded_group() const {
   padded_group_straight(kernel_, call_, 0, int(call_.n), 0);
 }
 
-// The unit form's tail one padded element at a time from `done` on, each as the last register of
-// masked groups is made.
+// The unit form's tail one element at a time from `done` on, each a padded group straight, as the
+// last register of masked groups is.
 template <class K, class C>
 void Walk<K, C>::singles(i64 done) const {
   const K kernel = kernel_;
@@ -130,7 +131,7 @@ void Walk<K, C>::singles(i64 done) const {
   for (i64 i = done; i < call.n; ++i) padded_group_straight(kernel, call, i, 1, done);
 }
 
-// The unit form's tail from `done` on in one group of a block's registers.
+// The unit form's tail from `done` on in one padded group of a block's registers.
 template <class K, class C>
 inline void Walk<K, C>::padded_block(i64 done) const {
   padded_group<K::kBlock / kWidth>(done, call_.n - done, done);
@@ -143,7 +144,7 @@ inline void Walk<K, C>::padded_block(i64 done) const {
 // register whose lanes compute() has all marked as it makes the lane alone (kernel.h). Not by
 // second_pass(), which counts on the first pass for the flags of its path: the compiler may leave
 // out the first pass's work where its results go unused. False, with nothing done, where a lane
-// is not special or the kernel has no second pass.
+// is not special or the kernel has no compute_in_full().
 template <class K, class C>
 inline bool Walk<K, C>::settled_where_all_special(i64 first, int count, u32 special_lanes,
                                                   auto argument) const {
@@ -249,8 +250,8 @@ inline void Walk<K, C>::store_in_order(const C& call, i64 first, int count, cons
 }
 
 // Elements `first` to `first + count` of a strided tail in one register, and stored one after the
-// other; false, with nothing stored, if a lane is special and not every lane marked. A short
-// register is padded with copies of its first element.
+// other; false, with nothing stored, if a lane is special and not every lane marked. The lanes
+// beyond them hold copies of element `first`.
 template <class K, class C>
 inline bool Walk<K, C>::tail_together(i64 first, int count) const {
   const auto argument = [&](int, int k) { return padded(0, k, first, count, false, first); };
@@ -274,10 +275,11 @@ void Walk<K, C>::piece(i64 first) const {
   }
 }
 
-// The last register of the unit form's tail, `count` elements short of whole, padded as the
-// kernel says. Without a special lane among its elements it goes straight to r from the register
-// it was made in; otherwise it is made again through the buffer. Each count has code of its own,
-// in which the lanes that hold elements are known.
+// A padded group straight: `count` elements of the unit form's tail from `first` on, fewer than a
+// register holds, in one register padded as the kernel says; `done` is where the tail began.
+// Without a special lane among its elements it goes straight to r from the register it was made
+// in; otherwise it is made again as a padded group. Each count has code of its own, in which the
+// lanes that hold elements are known.
 template <class K, class C>
 template <int kCount>
 inline void Walk<K, C>::padded_group_straight(const K& kernel, const C& call, i64 first, int count,
@@ -299,7 +301,8 @@ inline void Walk<K, C>::padded_group_straight(const K& kernel, const C& call, i6
       [&](int k, int, auto r) { store_first(Array<R>{call.results[k].base}, first, kCount, r); });
 }
 
-// Registers of the unit form's tail, padded as the kernel says; `done` is where the tail began.
+// A padded group of the unit form's tail, padded as the kernel says; `done` is where the tail
+// began.
 template <class K, class C>
 template <int kRegisters>
 inline void Walk<K, C>::padded_group(i64 first, int count, i64 done) const {
@@ -307,8 +310,9 @@ inline void Walk<K, C>::padded_group(i64 first, int count, i64 done) const {
                            K::kPadding == Padding::kFirstOfTail ? done : first);
 }
 
-// `count` elements from `first` on in kRegisters registers, with the filler or copies of element
-// `copied` in their other lanes.
+// A padded group: `count` elements from `first` on in kRegisters registers, with the filler or
+// copies of element `copied` in their other lanes, made by the full pass and settled through the
+// lane buffers.
 template <class K, class C>
 template <int kRegisters>
 void Walk<K, C>::padded_group(i64 first, int count, bool filler, i64 copied) const {

@@ -9,8 +9,8 @@
 // call, or a result lies on an argument of another element (increment 0 included) or, for a
 // kernel with a lane test, on its own argument, which a block made again would read. Where no one
 // can, paths that store in another order are taken, which end as the others do. A unit call of
-// fewer elements than a register, or of one under singles, is a lone padded group, made as the last
-// register of masked groups without a plan.
+// fewer elements than a register under masked groups, or of one under singles, is a lone padded
+// group, made as one padded group straight without a plan.
 #pragma once
 
 #include <string_view>
@@ -171,9 +171,9 @@ class Walk {
   Walk(const K& kernel, const C& call, Environment& environment)
       : kernel_(kernel), call_(call), environment_(environment) {}
 
-  // The most elements of a unit call that is one register, padded as the last register of masked
-  // groups is: fewer than a register holds under masked groups, or one under singles, which pad it
-  // alike; none under another tail.
+  // The most elements of a unit call that is a lone padded group: fewer than a register holds
+  // under masked groups, or one under singles, whose last groups are made alike; none under another
+  // tail.
   static constexpr int kLonePaddedGroupElements = K::kTail == TailLoop::kMaskedGroups ? kWidth - 1
                                                   : K::kTail == TailLoop::kSingles    ? 1
                                                                                       : 0;
