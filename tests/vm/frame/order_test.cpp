@@ -245,7 +245,8 @@ TEST(Order, BasicsHandOverThroughTheHaSlot) {
 }
 
 // The same for the complex functions. The kernels of the arithmetic that fill LA and HA hand over
-// to the slot of HA, and those of Exp that fill LA and EP to the slot of LA. Pow runs its own loop.
+// to the slot of HA, and those of Exp that fill LA and EP to the slot of LA. Pow keeps its strided
+// calls.
 TEST(Order, ComplexStridedFormsHandOverThroughTheUnitSlot) {
   const ComplexFloat a[3] = {{1, 2}, {3, 4}, {5, 6}};
   const ComplexDouble z[3] = {{1, 2}, {3, 4}, {5, 6}};
