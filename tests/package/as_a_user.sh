@@ -164,7 +164,8 @@ refused() {
 # Each command refuses what it does not take, with its own usage and a nonzero exit, and starts
 # nothing: a mistyped `--check` reformats no file. A word that is no command is named, a name that
 # is none of a command's is named with those it might have meant or all of them, and ZEB_JOBS is
-# named where it is no number of jobs. Each command line is followed by what it says.
+# named where it is no number of jobs. A value's reason for refusing an argument is kept, though
+# another synopsis took as many. Each command line is followed by what it says.
 check_dev_refusals() {
   local cases=(
     "./dev format --chek"
@@ -205,6 +206,8 @@ check_dev_refusals() {
       "./dev tables: no tools/tables/nosuchtable.py writes tables; the tables are:"
     "./dev bench old a b"
       "./dev bench: b is not an argument that it takes"
+    "./dev bench instructions Exp"
+      "./dev bench: Exp is not a function of float or double"
     "ZEB_JOBS=abc ./dev test rng"
       "./dev test: ZEB_JOBS is 'abc', where it should be a number of jobs from 1 to 1024"
     "ZEB_JOBS=0 ./dev build"
