@@ -1,9 +1,14 @@
+#!/usr/bin/python3
 """Times the module beside numpy and scipy in one run, and records it in tools/reports/records.
 
-Our side runs in `zeb_bench --serve`, which this script asks for one case at a time: each case is
-timed for numpy or scipy here and then for us there, in a few rounds through the whole list, and keeps
-its best. The same points also give numpy's errors beside ours, against mpmath.
+Our side runs in `zeb_bench --serve`, which `./dev bench` builds and this script asks for one case at
+a time: each case is timed for numpy or scipy here and then for us there, in a few rounds through the
+whole list, and keeps its best. The same points also give numpy's errors beside ours, against mpmath.
+Where NPY_DISABLE_CPU_FEATURES holds numpy to narrower instruction sets, the whole list is that of
+the vector functions, the only cases that numpy's dispatch decides.
 """
+
+import argparse
 
 import ctypes
 import itertools
@@ -30,6 +35,7 @@ DATA_SETS, LONGEST_LEARNT = 4, 10**6
 # Four threads are timed beside one, unless --one-thread says that the run is held to processors that
 # other work shares, on which a team of threads would wait for its slowest member.
 FOUR_THREADS = "--one-thread" not in sys.argv[1:]
+HELD = "NPY_DISABLE_CPU_FEATURES" in os.environ
 
 # name, numpy's function, intervals of the arguments, and mpmath's, for the errors.
 FUNCTIONS = [
@@ -310,12 +316,15 @@ def dispatch():
 
 
 def measure(pattern):
-    """Every case whose name matches, in every round; then, for a run of all of them, the processors
-    kept busy and the errors."""
+    """Every case whose name matches, in every round; then, for a run of all of them as numpy
+    dispatches, the processors kept busy and the errors."""
     load_before = os.getloadavg()[0]
-    cases = [case for case in vector_cases() + other_cases() if re.search(pattern, case.name)]
+    listed = vector_cases() + ([] if HELD else other_cases())
+    cases = [case for case in listed if re.search(pattern or ".", case.name)]
     if not cases:
         sys.exit(f"no case matches {pattern}")
+    if not (BUILD / "bin" / "zeb_bench").exists():
+        sys.exit(f"{BUILD / 'bin' / 'zeb_bench'} is not built: ./dev bench numpy builds it")
     ours = Ours()
     for round_ in range(ROUNDS):
         for case in cases:
@@ -326,19 +335,25 @@ def measure(pattern):
     measured = {"threads": 4 if FOUR_THREADS else 1, "rounds": ROUNDS,
                 "peer": {"numpy": np.__version__, "scipy": scipy.__version__, "dispatch": dispatch()},
                 "cases": [case.results() for case in cases]}
-    if pattern == ".":
+    if pattern is None and not HELD:
         measured |= {"busy": processors_busy(), "errors": errors()}
     return measured | {"load": [load_before, os.getloadavg()[0]]}
 
 
-# Each run writes a record of its own, from which tools/reports/performance.py writes the pages. With
-# --only REGEX, only the cases whose names match are measured. --one-thread times our side on one
-# thread alone.
-if __name__ == "__main__":
-    arguments = [argument for argument in sys.argv[1:] if argument != "--one-thread"]
-    if arguments and (len(arguments) != 2 or arguments[0] != "--only"):
-        sys.exit("usage: beside_numpy.py [--one-thread] [--only REGEX]")
-    script = "tools/reports/beside_numpy.py"
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--one-thread", action="store_true", help="time our side on one thread "
+                        "alone, as on processors that other work shares")
+    parser.add_argument("--only", metavar="REGEX", help="only the cases whose names match: a run "
+                        "that is compared with the pages' figures, and moves none")
+    arguments = parser.parse_args()
     settings = {name: os.environ[name] for name in ["NPY_DISABLE_CPU_FEATURES"] if name in os.environ}
-    records.write("numpy", records.quoted([script, *sys.argv[1:]]),
-                  measure(arguments[1] if arguments else "."), settings)
+    environment = {name: os.environ[name] for name in ["OPENBLAS_NUM_THREADS"] if name in os.environ}
+    path = records.write("numpy", records.own_command_line(), arguments.only,
+                         measure(arguments.only), settings, environment)
+    import performance
+    performance.report_moved(path)
+
+
+if __name__ == "__main__":
+    main()

@@ -6,6 +6,7 @@ finds the sentence by its words, whatever the figures and the line breaks, and p
 of the records; the check names each sentence that is missing or whose figures differ.
 """
 
+import difflib
 import math
 import re
 import textwrap
@@ -47,9 +48,9 @@ def fill(text, template, figures):
 
 
 def listed(words):
-    """"a, b and c"."""
+    """"a, b and c", or "none"."""
     words = list(words)
-    return ", ".join(words[:-1]) + " and " + words[-1] if len(words) > 1 else words[0]
+    return ", ".join(words[:-1]) + " and " + words[-1] if len(words) > 1 else (words or ["none"])[0]
 
 
 def recorded(count):
@@ -69,3 +70,46 @@ def wrapped(page, width=105):
     return "\n\n".join(paragraph if paragraph[:1] in ("#", "|", "!", "-", "") else
                         textwrap.fill(" ".join(paragraph.split()), width)
                         for paragraph in page.split("\n\n"))
+
+
+# A figure's words, "1.16" or "1.16 to 1.40", and the words after the number of runs that a page
+# names, which more runs change though no figure moves.
+FIGURE_WORD = re.compile(r"[(|]?[0-9][0-9.,]*%?[),;:]?")
+COUNTED = {"run", "runs", "recorded"}
+
+
+def moved_figures(page, published, rewritten):
+    """"page:line: before -> after" for each figure of the published page that the rewritten one
+    gives otherwise; counts of runs and the commands that they name are not figures."""
+    old, new = (list(re.finditer(r"\S+", text)) for text in (published, rewritten))
+    words = difflib.SequenceMatcher(None, [w[0] for w in old], [w[0] for w in new], autojunk=False)
+    moved = []
+    for tag, i1, i2, j1, j2 in words.get_opcodes():
+        changed = [w[0] for w in old[i1:i2] + new[j1:j2]]
+        if tag == "equal" or not any(FIGURE_WORD.fullmatch(word) for word in changed) or \
+                any(w[0] in COUNTED for w in old[i2:i2 + 1] + new[j2:j2 + 1]):
+            continue
+        if i1 == i2 or j1 == j2:  # words added to a figure, or taken from it: show it whole
+            i1, i2, j1, j2 = max(i1 - 1, 0), i2 + 1, max(j1 - 1, 0), j2 + 1
+        (i1, i2), (j1, j2) = figure_around(old, i1, i2), figure_around(new, j1, j2)
+        line = published.count("\n", 0, old[min(i1, len(old) - 1)].start()) + 1
+        context = " ".join(w[0] for w in old[max(i1 - 4, 0):i1])
+        moved.append(f"{page}:{line}: ...{context} {phrase(old[i1:i2])} -> {phrase(new[j1:j2])}")
+    return moved
+
+
+def figure_around(words, start, end):
+    """The words from start to end, widened to the whole of each range "a to b" that they touch."""
+    if start >= 2 and words[start - 1][0] == "to":
+        start -= 2
+    elif start >= 1 and start < len(words) and words[start][0] == "to":
+        start -= 1
+    if end < len(words) and words[end][0] == "to":
+        end += 2
+    elif end >= 1 and words[end - 1][0] == "to":
+        end += 1
+    return start, min(end, len(words))
+
+
+def phrase(words):
+    return " ".join(w[0] for w in words).strip("|, ") or "nothing"

@@ -1,16 +1,19 @@
 """Writes the speed figures of the pages from the recorded runs; with --check, holds the pages to them.
 
-`./dev bench` records each run of zeb_bench with --record COMMAND, the run's output on the standard
-input, which records it and writes nothing else; tools/reports/beside_numpy.py records its own
-runs. From all the records in tools/reports/records this writes docs/performance.md and its charts,
+`./dev bench` records each run of zeb_bench with --record COMMAND [--only REGEX], the run's output on
+the standard input, which records it, prints the figures that it puts outside their published ranges
+and writes nothing else; tools/reports/beside_numpy.py records its own runs alike. From the records
+in tools/reports/records of runs of the whole list this writes docs/performance.md and its charts,
 the README's measured section but for its first bullet, which tells of accuracy, and the sentences
 of the guides that give speeds. A figure that moves between runs is the range over them; a time is
-the least. With --check it writes nothing, names each page that differs from what the records give
+the least. A run of some benchmarks measures them alone, apart from the rest of the list, and moves
+no page. With --check it writes nothing, names each page that differs from what the records give
 and each figure that they do not give, and fails if there is one.
 """
 
 import argparse
 import difflib
+import json
 import re
 import sys
 from pathlib import Path
@@ -19,7 +22,7 @@ import numpy_section
 import records
 from bench_runs import FORM_NAMES, SLEEF_FORMS, BenchRuns, sleef_means
 from chart import float_and_double
-from figures import fill, inverses, listed, runs_of, span, wrapped
+from figures import fill, inverses, listed, moved_figures, runs_of, span, wrapped
 from guide_figures import FIGURES
 from readme_section import measured_section
 
@@ -58,15 +61,15 @@ def parse(text):
             "baselines": {label: [float(time), float(ratio)] for label, time, ratio in found}}
 
 
-def record_bench(command, log):
+def record_bench(command, only, log):
     lines = [parse(text) for text in log if text.split("/")[0] in SECTIONS]
     header = Path("/usr/include/x86_64-linux-gnu/sleef.h").read_text()
     sleef = ".".join(re.search(rf"#define SLEEF_VERSION_{part} (\d+)", header)[1]
                      for part in ("MAJOR", "MINOR", "PATCHLEVEL"))
     forms = [form for form in SLEEF_FORMS if any(form in line["baselines"] for line in lines)]
     peer = {"SLEEF": sleef, "SLEEF forms": forms}
-    records.write("bench", command, {"threads": "1, or as the line's label says", "peer": peer,
-                                     "lines": lines})
+    return records.write("bench", command, only, {"threads": "1, or as the line's label says",
+                                                  "peer": peer, "lines": lines})
 
 
 def table(runs, names):
@@ -90,14 +93,14 @@ are slower on average than its SSE arithmetic."""
 def performance_page(runs, numpy_records, machine):
     bench = runs.records_of("vm")[-1]
     means = sleef_means(runs)
-    forms = listed(FORM_NAMES[form] for form in bench["peer"]["SLEEF forms"])
+    forms = listed(FORM_NAMES[form] for form in means)
     mean_text = "; ".join(f"beside its {FORM_NAMES[form]} forms {span(m['s'])} in float and "
                           f"{span(m['d'])} in double" for form, m in means.items())
     page = f"""# Performance
 
 Written by `tools/reports/performance.py` from the runs recorded in `tools/reports/records`, each
-with its command, on an {records.described(machine)}. Each section names
-its runs.
+with its command, on an {records.described(machine)},
+{records.held(runs.records + numpy_records)}. Each section names its runs.
 
 Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock
 for work on several threads: the best of five short runs, of at least 4 ms each, in each of three
@@ -159,10 +162,9 @@ def guides(pages, runs):
     return missing
 
 
-def written_pages():
-    """Every page that the records decide, as they should read, and what could not be placed."""
-    runs = BenchRuns(records.load("bench"))
-    numpy_records = records.load("numpy")
+def written_pages(bench_records, numpy_records):
+    """Every page that these records decide, as it should read, and what could not be placed."""
+    runs = BenchRuns(bench_records)
     if not runs.records_of("vm") or not numpy_section.main_and_held(numpy_records)[0].records:
         return {}, ["tools/reports/records holds no run of the vector benchmarks, or none beside "
                     "numpy as it dispatches here, from which the figures come"]
@@ -180,18 +182,43 @@ def written_pages():
     return pages, missing
 
 
+def published_pages():
+    """The pages as the records of whole runs decide them."""
+    return written_pages(records.whole(records.load("bench")), records.whole(records.load("numpy")))
+
+
+def report_moved(path):
+    """Prints each figure that the run recorded at the path puts outside its published range: the
+    pages as they would read were the run counted, beside the pages as they stand."""
+    new = json.loads(path.read_text())
+    counted = {kind: records.whole(records.load(kind)) for kind in ("bench", "numpy")}
+    if new["only"] is not None:
+        counted[new["kind"]].append(new)
+    pages, _ = written_pages(counted["bench"], counted["numpy"])
+    moved = [line for name, text in pages.items() if name.endswith(".md")
+             for line in moved_figures(name, (ROOT / name).read_text(), text)]
+    kind = "this run of the whole list" if new["only"] is None else \
+        f"this run of {new['only']} alone, which moves no page,"
+    if moved:
+        print(f"Figures that {kind} puts outside their published ranges:", *moved, sep="\n")
+    else:
+        print(f"No figure that {kind} gives lies outside its published range.")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--record", metavar="COMMAND",
                         help="only record the output of zeb_bench on the standard input, run by "
-                        "COMMAND")
+                        "COMMAND, and print the figures that it puts outside their ranges")
+    parser.add_argument("--only", metavar="REGEX", help="with --record: the benchmarks were those "
+                        "that the regular expression chose, not the whole list")
     parser.add_argument("--check", action="store_true", help="write nothing; fail where a page "
                         "and the records disagree")
     arguments = parser.parse_args()
     if arguments.record:
-        record_bench(arguments.record, sys.stdin)
+        report_moved(record_bench(arguments.record, arguments.only, sys.stdin))
         return
-    pages, missing = written_pages()
+    pages, missing = published_pages()
     stale = [path for path, text in pages.items() if (ROOT / path).read_text() != text]
     if arguments.check:
         for path in stale:

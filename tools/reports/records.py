@@ -1,9 +1,12 @@
 """The recorded runs behind the speed figures of the pages, one file a run in tools/reports/records.
 
-Each record holds the command that made it, when, of which commit, on what machine, on which
-processors and how many threads, what the peers were (SLEEF's forms, numpy's dispatch as numpy
-reports it), and what the run measured. The pages' figures are ranges over the records of each kind:
-after a change that moves a figure, delete the records that it outdates and run again.
+Each record holds the command that makes such a run, as the pages print it (the `./dev` command,
+where ./dev started the run), the program as it really ran (`ran`: its interpreter, taskset and the
+settings of the environment), which cases it was asked for (`only`: the regular expression that chose
+them, or null for the whole list), when, of which commit, on what machine, on which processors and
+how many threads, what the peers were (SLEEF's forms, numpy's dispatch as numpy reports it), and what
+the run measured. The pages' figures are ranges over the runs of the whole list of each kind: after
+a change that moves a figure, delete the records that it outdates and run again.
 """
 
 import json
@@ -56,8 +59,18 @@ def held(runs):
 def command_line(command, settings):
     """The command as run: its settings of the environment, then taskset, where it was held."""
     held = held_to()
-    assignments = "".join(f"{name}={shlex.quote(value)} " for name, value in settings.items())
-    return assignments + (f"taskset -c {held} {command}" if held else command)
+    return assigned(settings) + (f"taskset -c {held} {command}" if held else command)
+
+
+def assigned(settings):
+    return "".join(f"{name}={shlex.quote(value)} " for name, value in settings.items())
+
+
+def typed(ran, settings):
+    """The command that makes such a run, as a user types it: the `./dev` command that started
+    this one, which ./dev names in ZEB_DEV_COMMAND, or else the program as it ran, each after the
+    settings that change what it measures."""
+    return assigned(settings) + os.environ.get("ZEB_DEV_COMMAND", ran)
 
 
 def commit():
@@ -69,13 +82,14 @@ def commit():
     return git("rev-parse", "--short=8", "HEAD") + (" with changes to src/" if changed else "")
 
 
-def write(kind, command, measured, settings={}):
-    """Writes a new record of this kind, of a command run with these settings of the environment,
-    and returns its path."""
+def write(kind, ran, only, measured, settings={}, environment={}):
+    """Writes a new record of this kind, of the program `ran` asked for the cases that the regular
+    expression `only` chooses (None for all), run with these settings of the environment, which
+    change what it measures, and this environment beside them, and returns its path."""
     stamp = time.strftime("%Y%m%dT%H%M%S", time.gmtime())
-    record = {"kind": kind, "command": command_line(command, settings), "date": stamp,
-              "commit": commit(), "machine": machine(),
-              "processors": held_to(), **measured}
+    record = {"kind": kind, "command": typed(ran, settings),
+              "ran": command_line(ran, settings | environment), "only": only, "date": stamp,
+              "commit": commit(), "machine": machine(), "processors": held_to(), **measured}
     FOLDER.mkdir(exist_ok=True)
     path = FOLDER / f"{kind}-{stamp}.json"
     path.write_text(dumped(record))
@@ -100,6 +114,18 @@ def dumped(record):
 def load(kind):
     """The records of this kind, oldest first."""
     return [json.loads(path.read_text()) for path in sorted(FOLDER.glob(f"{kind}-*.json"))]
+
+
+def whole(records):
+    """The records of runs of the whole list, from which alone the pages' figures come: a run of
+    some cases, measured alone, is compared with them but never moves them."""
+    return [record for record in records if record["only"] is None]
+
+
+def own_command_line():
+    """This process's command line as it runs, its interpreter included."""
+    words = Path("/proc/self/cmdline").read_bytes().decode().split("\0")[:-1]
+    return quoted(words)
 
 
 def quoted(words):
