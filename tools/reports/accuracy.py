@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Turns the output of a sweep into docs/accuracy.md, and holds the kernels' files to the page.
 
 The functions that the sweep measured take its figures; the others, and those whose sweeps failed,

@@ -9,7 +9,6 @@ the vector functions, the only cases that numpy's dispatch decides.
 """
 
 import argparse
-
 import ctypes
 import itertools
 import math
@@ -19,6 +18,19 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+
+
+def parsed_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--one-thread", action="store_true", help="time our side on one thread "
+                        "alone, as on processors that other work shares")
+    parser.add_argument("--only", metavar="REGEX", help="only the cases whose names match: a run "
+                        "that is compared with the pages' figures, and moves none")
+    return parser.parse_args()
+
+
+# The arguments are read before the peers are imported, so that --help needs none of them.
+ARGUMENTS = parsed_arguments() if __name__ == "__main__" else None
 
 import mpmath
 import numpy as np
@@ -34,7 +46,7 @@ SAMPLE_SECONDS, LONG = 0.004, 0.05
 DATA_SETS, LONGEST_LEARNT = 4, 10**6
 # Four threads are timed beside one, unless --one-thread says that the run is held to processors that
 # other work shares, on which a team of threads would wait for its slowest member.
-FOUR_THREADS = "--one-thread" not in sys.argv[1:]
+FOUR_THREADS = not (ARGUMENTS and ARGUMENTS.one_thread)
 HELD = "NPY_DISABLE_CPU_FEATURES" in os.environ
 
 # name, numpy's function, intervals of the arguments, and mpmath's, for the errors.
@@ -340,13 +352,7 @@ def measure(pattern):
     return measured | {"load": [load_before, os.getloadavg()[0]]}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--one-thread", action="store_true", help="time our side on one thread "
-                        "alone, as on processors that other work shares")
-    parser.add_argument("--only", metavar="REGEX", help="only the cases whose names match: a run "
-                        "that is compared with the pages' figures, and moves none")
-    arguments = parser.parse_args()
+def main(arguments):
     settings = {name: os.environ[name] for name in ["NPY_DISABLE_CPU_FEATURES"] if name in os.environ}
     environment = {name: os.environ[name] for name in ["OPENBLAS_NUM_THREADS"] if name in os.environ}
     path = records.write("numpy", records.own_command_line(), arguments.only,
@@ -356,4 +362,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(ARGUMENTS)

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Writes the speed figures of the pages from the recorded runs; with --check, holds the pages to them.
 
 `./dev bench` records each run of zeb_bench with --record COMMAND [--only REGEX], the run's output on
@@ -189,14 +190,15 @@ def published_pages():
 
 def report_moved(path):
     """Prints each figure that the run recorded at the path puts outside its published range: the
-    pages as they would read were the run counted, beside the pages as they stand."""
+    pages as the records give them with the run counted, beside the pages without it."""
     new = json.loads(path.read_text())
-    counted = {kind: records.whole(records.load(kind)) for kind in ("bench", "numpy")}
-    if new["only"] is not None:
-        counted[new["kind"]].append(new)
-    pages, _ = written_pages(counted["bench"], counted["numpy"])
-    moved = [line for name, text in pages.items() if name.endswith(".md")
-             for line in moved_figures(name, (ROOT / name).read_text(), text)]
+    before = {kind: [record for record in records.whole(records.load(kind)) if record != new]
+              for kind in ("bench", "numpy")}
+    published, _ = written_pages(before["bench"], before["numpy"])
+    pages, _ = written_pages(*(before[kind] + [new] * (new["kind"] == kind)
+                               for kind in ("bench", "numpy")))
+    moved = [line for name, text in published.items() if name.endswith(".md") and name in pages
+             for line in moved_figures(name, text, pages[name])]
     kind = "this run of the whole list" if new["only"] is None else \
         f"this run of {new['only']} alone, which moves no page,"
     if moved:
