@@ -101,7 +101,8 @@ def performance_page(runs, numpy_records, machine):
 
 Written by `tools/reports/performance.py` from the runs recorded in `tools/reports/records`, each
 with its command, on an {records.described(machine)},
-{records.held(runs.records + numpy_records)}. Each section names its runs.
+{records.held(runs.records + numpy_records)}. Each section names its runs, which are those of the whole
+list: a run of some benchmarks alone is recorded and compared with these figures, but moves none.
 
 Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock
 for work on several threads: the best of five short runs, of at least 4 ms each, in each of three
