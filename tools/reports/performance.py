@@ -195,9 +195,9 @@ def report_moved(path):
     new = json.loads(path.read_text())
     before = {kind: [record for record in records.whole(records.load(kind)) if record != new]
               for kind in ("bench", "numpy")}
+    after = before | {new["kind"]: before[new["kind"]] + [new]}
     published, _ = written_pages(before["bench"], before["numpy"])
-    pages, _ = written_pages(*(before[kind] + [new] * (new["kind"] == kind)
-                               for kind in ("bench", "numpy")))
+    pages, _ = written_pages(after["bench"], after["numpy"])
     moved = [line for name, text in published.items() if name.endswith(".md") and name in pages
              for line in moved_figures(name, text, pages[name])]
     kind = "this run of the whole list" if new["only"] is None else \
