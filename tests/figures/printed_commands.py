@@ -26,7 +26,7 @@ ASSIGNMENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*=")
 PLACEHOLDER = re.compile(r"[A-Z]{3,}")
 DEV_EXAMPLES = {"COMMAND": "test"}
 # Checks that change nothing, which run whole.
-WHOLE = re.compile(r"(.* )?(--help|-h)|tools/reports/\w+\.py --check")
+WHOLE = re.compile(r"(.* )?(--help|-h)|(python3 (-B )?)?tools/reports/\w+\.py --check")
 
 
 def pages(root):
@@ -77,10 +77,9 @@ def is_command(code, root):
     program = words[0]
     if settings or len(words) > 1:
         return program in PROGRAMS or program.startswith(PATHS)
-    # A lone path is a command where it names a program or a script of the checkout.
+    # A lone path is a command where it names a program of the checkout; a module is no command.
     path = root / program
-    return program.startswith(PATHS) and path.is_file() and \
-        (os.access(path, os.X_OK) or path.suffix == ".py")
+    return program.startswith(PATHS) and path.is_file() and os.access(path, os.X_OK)
 
 
 def as_run(code):
