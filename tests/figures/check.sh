@@ -62,6 +62,11 @@ printf 'vm/dDiv   LA 1.60   HA 0.10   EP 1.20 | SSE2 0.66 6.60x\n' |
 grep -qE '^docs/vector\.md:[0-9]+: .*-> 0\.10 to' "$work/said" &&
   grep -qE '^docs/performance\.md:[0-9]+: .*HA .* -> 0\.10$' "$work/said" ||
   fail "a run of vm/dDiv alone named not its figures outside their ranges: $(cat "$work/said")"
+newest=$(ls "$work"/tools/reports/records/bench-*.json | tail -1)
+grep -qx ' "command": "./dev bench vm/dDiv",' "$newest" &&
+  grep -qE '^ "ran": "(taskset -c [0-9,]+ )?build/bin/zeb_bench",$' "$newest" &&
+  grep -qx ' "only": "vm/dDiv",' "$newest" ||
+  fail "the run of vm/dDiv was recorded as $(grep -E '"(command|ran|only)"' "$newest")"
 pages_hold "a run of one benchmark with no SLEEF forms"
 for page in README.md docs; do
   diff -r "$source/$page" "$work/$page" >/dev/null || fail "a run of one benchmark changed $page"
@@ -79,7 +84,8 @@ for line in [record for record in whole if record["only"] is None][-1]["lines"]:
     print("   ".join([line["name"], ours]) + "".join(f" | {peer}" for peer in theirs))
 PYTHON
 record "./dev bench" <"$work/bench.log"
-grep -q '"SLEEF forms": \[\]' "$(ls "$work"/tools/reports/records/bench-*.json | tail -1)" ||
+newest=$(ls "$work"/tools/reports/records/bench-*.json | tail -1)
+grep -q '"SLEEF forms": \[\]' "$newest" ||
   fail "the run with no SLEEF form was recorded with one"
 pages_hold "a whole run with no SLEEF forms"
 exit $((failures > 0))

@@ -85,13 +85,18 @@ def commit():
 def write(kind, ran, only, measured, settings={}, environment={}):
     """Writes a new record of this kind, of the program `ran` asked for the cases that the regular
     expression `only` chooses (None for all), run with these settings of the environment, which
-    change what it measures, and this environment beside them, and returns its path."""
-    stamp = time.strftime("%Y%m%dT%H%M%S", time.gmtime())
+    change what it measures, and this environment beside them, and returns its path. A record
+    is named for its second, so one made in the same second as another waits for the next."""
+    FOLDER.mkdir(exist_ok=True)
+    while True:
+        stamp = time.strftime("%Y%m%dT%H%M%S", time.gmtime())
+        path = FOLDER / f"{kind}-{stamp}.json"
+        if not path.exists():
+            break
+        time.sleep(0.2)
     record = {"kind": kind, "command": typed(ran, settings),
               "ran": command_line(ran, settings | environment), "only": only, "date": stamp,
               "commit": commit(), "machine": machine(), "processors": held_to(), **measured}
-    FOLDER.mkdir(exist_ok=True)
-    path = FOLDER / f"{kind}-{stamp}.json"
     path.write_text(dumped(record))
     print(f"recorded {path.relative_to(FOLDER.parents[2])}", file=sys.stderr)
     return path
