@@ -2,10 +2,10 @@
 # Holds the speed figures of the README and of docs/ to the records in tools/reports/records, and
 # shows that the check sees a figure that the records do not give: in a copy of the pages and the
 # reports, a guide's figure changed, and then its whole sentence gone, must each fail the check and
-# be named. In another copy, a run of one benchmark, whose figures lie outside the pages' ranges,
-# is recorded as `./dev bench REGEX` records it: it names those figures and moves no page; then a
-# run of the whole list that timed no form of SLEEF is recorded, and the pages written from it pass
-# the check.
+# be named. Then, in the copy, a run of one benchmark, whose figures lie outside the pages' ranges,
+# is recorded as `./dev bench REGEX` records it: it names those figures and moves no page; a run of
+# the whole list that timed no form of SLEEF is recorded, and the pages written from it pass the
+# check; and a run beside numpy of two cases alone does as the run of one benchmark.
 # usage: check.sh SOURCE WORK
 set -uo pipefail
 source=$1 work=$2
@@ -88,4 +88,25 @@ newest=$(ls "$work"/tools/reports/records/bench-*.json | tail -1)
 grep -q '"SLEEF forms": \[\]' "$newest" ||
   fail "the run with no SLEEF form was recorded with one"
 pages_hold "a whole run with no SLEEF forms"
+
+# A run beside numpy of two cases alone, a third of numpy's time faster than the last whole run's,
+# as `./dev bench numpy REGEX` records it: the same rule holds for it.
+python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a numpy run of two cases"
+import json, sys
+from pathlib import Path
+sys.path.insert(0, sys.argv[1])
+import performance, records
+record = json.loads(sorted(records.FOLDER.glob("numpy-*.json"))[0].read_text())
+chosen = ("sExp 1e+05", "natural construction 1e+07")
+record["cases"] = [case for case in record["cases"] if case["name"] in chosen]
+for case in record["cases"]:
+    case["theirs"] *= 3
+record |= {"only": "sExp 1e.05|natural construction 1e.07"}
+path = records.FOLDER / "numpy-99991231T235959.json"
+path.write_text(records.dumped(record))
+performance.report_moved(path)
+PYTHON
+grep -qE '^docs/performance\.md:[0-9]+: .*sExp.* -> ' "$work/said" ||
+  fail "a numpy run of two cases named not its figures: $(head -c 2000 "$work/said")"
+pages_hold "a numpy run of two cases"
 exit $((failures > 0))

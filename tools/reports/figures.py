@@ -92,9 +92,13 @@ def moved_figures(page, published, rewritten):
         if i1 == i2 or j1 == j2:  # words added to a figure, or taken from it: show it whole
             i1, i2, j1, j2 = max(i1 - 1, 0), i2 + 1, max(j1 - 1, 0), j2 + 1
         (i1, i2), (j1, j2) = figure_around(old, i1, i2), figure_around(new, j1, j2)
-        line = published.count("\n", 0, old[min(i1, len(old) - 1)].start()) + 1
+        at = old[min(i1, len(old) - 1)].start()
+        line = published.count("\n", 0, at) + 1
+        text = published[published.rfind("\n", 0, at) + 1:].split("\n", 1)[0]
+        row = f"{text.split('|')[1].strip()}: " if text.startswith("|") else ""
         context = " ".join(w[0] for w in old[max(i1 - 4, 0):i1])
-        moved.append(f"{page}:{line}: ...{context} {phrase(old[i1:i2])} -> {phrase(new[j1:j2])}")
+        moved.append(f"{page}:{line}: {row}...{context} {phrase(old[i1:i2])} -> "
+                     f"{phrase(new[j1:j2])}")
     return moved
 
 
