@@ -38,6 +38,14 @@ concept SpecialReports = requires(const K& kernel, A x, R& r) {
       });
 };
 
+// A kernel with a special routine, whatever it returns.
+template <class K, class A = typename K::Argument, class R = typename K::Result>
+concept HasSpecialRoutine = requires(const K& kernel, A x, R& r) {
+  kernel.special(x, r);
+}
+|| requires(const K& kernel, A x, R& r) { kernel.special(x, x, r); }
+|| requires(const K& kernel, A x, R& r) { kernel.special(x, r, r); };
+
 // A kernel whose compute() returns its chain of steps unfinished, to be taken side by side.
 template <class K, class... V>
 concept Chained = requires(K kernel, V... x) {

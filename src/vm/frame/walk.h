@@ -93,6 +93,10 @@ class Walk {
   static constexpr bool kHasLaneTest =
       HasLaneTest<K, InRegisters<K, A>> || HasLaneTest<K, InRegisters<K, A>, InRegisters<K, A>>;
   static constexpr bool kHasSpecialLanes = kHasLaneTest || !K::kHasVectorPath;
+  // A lane reaches the special routine of a kernel with a vector path only through the lane test,
+  // so a kernel whose compute() names its mask otherwise would never call its special routine.
+  static_assert(!K::kHasVectorPath || kHasLaneTest || !HasSpecialRoutine<K>,
+                "a kernel with a special routine marks its special lanes in compute()");
   // Whether a call may report an element, so that a callback may see r in the middle of it.
   static constexpr bool kReports =
       K::kInlineReport != ARQ_OK || (kHasSpecialLanes && SpecialReports<K>);
