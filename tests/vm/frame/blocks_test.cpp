@@ -1,12 +1,15 @@
 // What an error callback finds already stored when it is called. A kernel settles the reports of a
 // block before it stores any other result of that block, so the stored elements tell its block.
+// Each form's blocks and tail are those that plans.txt pins for it.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pinned_plans.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -18,23 +21,25 @@ enum class Order {
   kHalvings,  // the same, with a tail in pieces of half a block, a quarter and so on
   kSingles,   // the same, with a tail one element at a time
   kWhole,     // blocks, and a tail taken as one more, each stored before its reports
-  kPairs,     // pairs stored before the pair's reports
   kElements,  // each element stored as it is computed
-  kSilent,    // nothing reported in this accuracy
 };
 
+// The blocks of one form, and how it orders its stores.
 struct Blocks {
-  int unit, strided;
-  Order order = Order::kBlocks;
+  int length;
+  Order order;
 };
 
-// The elements of a block in LA, HA and EP. Functions that never report, such as Erf, Cbrt, Pow2o3,
-// Hypot, Atan, Tanh, Asinh and the complex Abs, Arg, CIS and Ln, leave a callback nothing to see.
+// A function, and the arguments of an element that is reported, a part at a time. Functions that
+// never report, such as Erf, Cbrt, Pow2o3, Hypot, Atan, Tanh, Asinh and the complex Abs, Arg, CIS
+// and Ln, leave a callback nothing to see.
 struct Row {
   Function function;
-  Blocks blocks[3];
-  Numbers reported;       // the arguments of an element that is reported, a part at a time
-  Numbers ordinary = {};  // of one that is not; 0.75 in each part if empty
+  Numbers reported;
+  Numbers ordinary = {};      // the arguments of one that is not; 0.75 in each part if empty
+  bool silent_in_ep = false;  // whether EP reports nothing
+
+  bool silent(int slot) const { return silent_in_ep && slot == ARQ_SLOT_EP; }
 };
 
 constexpr int kCount = 64;
@@ -150,8 +155,7 @@ std::vector<std::vector<int>> Call::stored_at_reports(const Row& row) const {
   const ArqErrorCallback callback = _arqSetErrorCallBack(record_stores);
   f.invoke(invocation);
   _arqSetErrorCallBack(callback);
-  const bool silent = row.blocks[form.slot].order == Order::kSilent;
-  EXPECT_EQ(recording.reported, silent ? std::vector<int>{} : reported_at)
+  EXPECT_EQ(recording.reported, row.silent(form.slot) ? std::vector<int>{} : reported_at)
       << f.name << form.text() << " n = " << n;
   return recording.stored;
 }
@@ -160,10 +164,23 @@ bool is_strided(Form form) {
   return form.strided && (form.argument_increment != 1 || form.result_increment != 1);
 }
 
-// The first element of the group that holds element i of n, in a whole block or in the tail. The
-// strided form takes its tail one element at a time.
+// What the plan that plans.txt pins for the form says of its blocks. A strided call takes its
+// tail one element at a time; one with increments of 1 is the unit kernel's.
+Blocks blocks_of(const Function& f, Form form) {
+  const bool strided = is_strided(form);
+  const PinnedPlan& plan = pinned_plan(f.name, form.slot, strided);
+  if (plan.special_by_block) return {plan.block, Order::kElements};
+  if (strided) return {plan.block, Order::kBlocks};
+  if (plan.reports_inline || plan.tail == "padded block") return {plan.block, Order::kWhole};
+  if (plan.tail == "masked groups") return {plan.block, Order::kBlocks};
+  if (plan.tail == "halvings") return {plan.block, Order::kHalvings};
+  if (plan.tail == "singles") return {plan.block, Order::kSingles};
+  throw std::invalid_argument("no order of stores for v" + f.name + " with tail " + plan.tail);
+}
+
+// The first element of the group that holds element i of n, in a whole block or in the tail.
 int group_start(Blocks blocks, bool strided, bool is_float, int n, int i) {
-  const int block = strided ? blocks.strided : blocks.unit;
+  const int block = blocks.length;
   int start = n - n % block;
   if (i < start) return i - i % block;
   if (strided || blocks.order == Order::kSingles) return i;
@@ -179,17 +196,13 @@ int group_start(Blocks blocks, bool strided, bool is_float, int n, int i) {
   }
 }
 
-// What a report of element i of n should find stored, with reports at `reported`. A strided call
-// with increments of 1 is the unit kernel's.
+// What a report of element i of n should find stored, with reports at `reported`.
 std::vector<int> expected_stores(Blocks blocks, Form form, bool is_float, int n, int i,
                                  const std::vector<int>& reported = kReportedAt) {
-  const bool strided = is_strided(form);
-  const Order order = strided ? Order::kBlocks : blocks.order;
-  const int block = strided ? blocks.strided : blocks.unit;
-  int before = group_start(blocks, strided, is_float, n, i);
-  if (order == Order::kWhole) before = std::min(i - i % block + block, n);
-  if (order == Order::kPairs) before = std::min(i - i % 2 + 2, n);
-  if (order == Order::kElements) before = i + 1;
+  const int block = blocks.length;
+  int before = group_start(blocks, is_strided(form), is_float, n, i);
+  if (blocks.order == Order::kWhole) before = std::min(i - i % block + block, n);
+  if (blocks.order == Order::kElements) before = i + 1;
   std::vector<int> stored;
   for (int j = 0; j < before; ++j) stored.push_back(j);
   for (const int j : reported) {
@@ -214,15 +227,15 @@ std::string as_ranges(const std::vector<int>& elements) {
 void expect_blocks(const std::vector<Row>& rows, Form shape) {
   for (const Row& row : rows) {
     for (int slot = 0; slot < 3; ++slot) {
-      const Blocks blocks = row.blocks[slot];
       std::string found, expected;
       Form form = shape;
       form.slot = slot;
+      const Blocks blocks = blocks_of(row.function, form);
       for (const auto& stored : Call{row.function, form}.stored_at_reports(row)) {
         found += "[" + as_ranges(stored) + "] ";
       }
       for (const int i : kReportedAt) {
-        if (blocks.order == Order::kSilent) break;
+        if (row.silent(slot)) break;
         expected +=
             "[" + as_ranges(expected_stores(blocks, form, row.function.is_float, kCount, i)) + "] ";
       }
@@ -238,10 +251,10 @@ void expect_blocks(const std::vector<Row>& rows, Form shape) {
 void expect_tails(const std::vector<Row>& rows, Form shape) {
   for (const Row& row : rows) {
     for (int slot = 0; slot < 3; ++slot) {
-      const Blocks blocks = row.blocks[slot];
       Form form = shape;
       form.slot = slot;
-      const int block = is_strided(form) ? blocks.strided : blocks.unit;
+      const Blocks blocks = blocks_of(row.function, form);
+      const int block = blocks.length;
       for (const int n : {block - 1, block, block + 1, 2 * block - 1}) {
         std::string wrong;
         for (int i = 0; i < n; ++i) {
@@ -249,8 +262,7 @@ void expect_tails(const std::vector<Row>& rows, Form shape) {
               Call{row.function, form, n, {i}}.stored_at_reports(row);
           const std::vector<int> expected =
               expected_stores(blocks, form, row.function.is_float, n, i, {i});
-          if (blocks.order == Order::kSilent ? stored.empty()
-                                             : stored.size() == 1 && stored[0] == expected) {
+          if (row.silent(slot) ? stored.empty() : stored.size() == 1 && stored[0] == expected) {
             continue;
           }
           wrong += " report of " + std::to_string(i) + " found [" +
@@ -264,12 +276,6 @@ void expect_tails(const std::vector<Row>& rows, Form shape) {
   }
 }
 
-// For the rows of the complex functions.
-constexpr Order kSingles = Order::kSingles, kSilent = Order::kSilent;
-// Element by element, in both forms.
-constexpr Blocks kEach = {1, 1, Order::kElements};
-constexpr Blocks kByConj = {4, 2, Order::kWhole};
-
 // The tables of zPowx take the exponent by address; its entries take it by value.
 Function double_powx() {
   static const std::array unit{_arqzPowx_50, _arqzPowx_HA, _arqzPowx_26};
@@ -278,142 +284,133 @@ Function double_powx() {
 }
 
 const std::vector<Row>& rows() {
-  constexpr Order kHalving = Order::kHalvings;
+  constexpr bool kSilentInEp = true;
   static const std::vector<Row> kRows = {
       // Elementwise basics
-      {VM(sNextAfter), {{8, 4}, {8, 4}, {8, 4}}, {0, 1}},
-      {VM(dNextAfter), {{4, 4}, {4, 4}, {4, 4}}, {0, 1}},
-      {VM(sRemainder), {{4, 8}, {4, 8}, {4, 8}}, {1, 0}},
-      {VM(dRemainder), {{4, 4}, {4, 4}, {4, 4}}, {1, 0}},
-      {VM(sFmod), {{16, 8}, {16, 8}, {16, 8}}, {1, 0}},
-      {VM(dFmod), {{8, 8}, {8, 8}, {8, 8}}, {1, 0}},
+      {VM(sNextAfter), {0, 1}},
+      {VM(dNextAfter), {0, 1}},
+      {VM(sRemainder), {1, 0}},
+      {VM(dRemainder), {1, 0}},
+      {VM(sFmod), {1, 0}},
+      {VM(dFmod), {1, 0}},
       // Exponentials and logarithms
-      {VM(sExp), {{32, 32}, {16, 16}, {16, 32}}, {100}},
-      {VM(sExp2), {{16, 16}, {16, 16}, {16, 16}}, {200}},
-      {VM(sExp10), {{16, 16}, {16, 16}, {16, 16}}, {50}},
-      {VM(sExpm1), {{16, 16}, {16, 8}, {16, 16}}, {100}},
-      {VM(sLn), {{32, 32}, {32, 32}, {32, 16}}, {0}},
-      {VM(sLog2), {{16, 16}, {16, 16}, {16, 16}}, {0}},
-      {VM(sLog10), {{16, 8}, {16, 16}, {16, 16}}, {0}},
-      {VM(sLog1p), {{32, 32}, {16, 16}, {16, 32}}, {-1}},
-      {VM(sLogb), {{32, 4}, {32, 4}, {32, 4}}, {0}},
-      {VM(dExp), {{8, 8}, {16, 8}, {8, 8}}, {1000}},
-      {VM(dExp2), {{8, 8}, {8, 8}, {8, 8}}, {2000}},
-      {VM(dExp10), {{16, 16}, {16, 16}, {16, 16}}, {400}},
-      {VM(dExpm1), {{8, 8}, {4, 4}, {8, 8}}, {1000}},
-      {VM(dLn), {{8, 8}, {8, 8}, {4, 8, Order::kElements}}, {0}},
-      {VM(dLog2), {{8, 8}, {8, 8}, {8, 8}}, {0}},
-      {VM(dLog10), {{8, 8}, {8, 8}, {8, 8}}, {0}},
-      {VM(dLog1p), {{8, 8}, {8, 8}, {8, 8}}, {-1}},
-      {VM(dLogb), {{16, 8}, {16, 8}, {16, 8}}, {0}},
+      {VM(sExp), {100}},
+      {VM(sExp2), {200}},
+      {VM(sExp10), {50}},
+      {VM(sExpm1), {100}},
+      {VM(sLn), {0}},
+      {VM(sLog2), {0}},
+      {VM(sLog10), {0}},
+      {VM(sLog1p), {-1}},
+      {VM(sLogb), {0}},
+      {VM(dExp), {1000}},
+      {VM(dExp2), {2000}},
+      {VM(dExp10), {400}},
+      {VM(dExpm1), {1000}},
+      {VM(dLn), {0}},
+      {VM(dLog2), {0}},
+      {VM(dLog10), {0}},
+      {VM(dLog1p), {-1}},
+      {VM(dLogb), {0}},
       // Roots, reciprocals and division
-      {VM(sInv), {{32, 4}, {32, 4}, {16, 4}}, {0}},
-      {VM(sDiv), {{32, 4}, {32, 4}, {16, 4}}, {1, 0}},
-      {VM(sSqrt), {{16, 4}, {16, 16}, {16, 4}}, {-1}},
-      {VM(sInvSqrt), {{16, 4}, {16, 16}, {16, 4}}, {0}},
-      {VM(dInv), {{16, 16}, {2, 4, Order::kPairs}, {16, 16}}, {0}},
-      {VM(dDiv), {{16, 8}, {2, 4, Order::kPairs}, {16, 8}}, {1, 0}},
-      {VM(dSqrt), {{16, 16}, {16, 8}, {8, 16}}, {-1}},
-      {VM(dInvSqrt), {{16, 16}, {16, 16}, {16, 16}}, {0}},
-      {VM(sInvCbrt), {{16, 16}, {16, 16}, {16, 16}}, {0}},
-      {VM(sPow3o2), {{16, 8}, {32, 16}, {16, 4}}, {-1}},
-      {VM(dInvCbrt), {{16, 8}, {16, 8}, {16, 8}}, {0}},
-      {VM(dPow3o2), {{16, 16}, {8, 8}, {16, 8}}, {-1}},
+      {VM(sInv), {0}},
+      {VM(sDiv), {1, 0}},
+      {VM(sSqrt), {-1}},
+      {VM(sInvSqrt), {0}},
+      {VM(dInv), {0}},
+      {VM(dDiv), {1, 0}},
+      {VM(dSqrt), {-1}},
+      {VM(dInvSqrt), {0}},
+      {VM(sInvCbrt), {0}},
+      {VM(sPow3o2), {-1}},
+      {VM(dInvCbrt), {0}},
+      {VM(dPow3o2), {-1}},
       // Inverse trigonometric functions
-      {VM(sAcos), {{16, 16}, {8, 16}, {16, 16}}, {2}},
-      {VM(sAsin), {{8, 8}, {8, 16}, {16, 16}}, {2}},
-      {VM(dAcos), {{8, 8}, {8, 8}, {8, 8}}, {2}},
-      {VM(dAsin), {{8, 8}, {8, 8}, {8, 8}}, {2}},
+      {VM(sAcos), {2}},
+      {VM(sAsin), {2}},
+      {VM(dAcos), {2}},
+      {VM(dAsin), {2}},
       // Hyperbolic functions
-      {VM(sCosh), {{16, 16}, {16, 16}, {16, 16}}, {100}},
-      {VM(sSinh), {{16, 16}, {16, 16}, {16, 16}}, {100}},
-      {VM(sAcosh), {{32, 32}, {16, 16}, {32, 16}}, {0.5}, {2}},
-      {VM(sAtanh), {{32, 32}, {16, 16}, {16, 16}}, {2}},
-      {VM(dCosh), {{8, 8}, {8, 8}, {8, 8}}, {1000}},
-      {VM(dSinh), {{8, 4}, {4, 4}, {8, 4}}, {1000}},
-      {VM(dAcosh), {{8, 8}, {8, 8}, {8, 8}}, {0.5}, {2}},
-      {VM(dAtanh), {{8, 8}, {8, 8}, {8, 8}}, {2}},
+      {VM(sCosh), {100}},
+      {VM(sSinh), {100}},
+      {VM(sAcosh), {0.5}, {2}},
+      {VM(sAtanh), {2}},
+      {VM(dCosh), {1000}},
+      {VM(dSinh), {1000}},
+      {VM(dAcosh), {0.5}, {2}},
+      {VM(dAtanh), {2}},
       // Normal distribution, gamma and exponential integral
-      {VM(sCdfNorm), {{16, 16}, {16, 16}, {16, 16}}, {-40}},
-      {VM(dCdfNorm), {{8, 8}, {4, 4}, {8, 8}}, {-40}},
-      {VM(sCdfNormInv), {{16, 8, kHalving}, {16, 8, kHalving}, {8, 8, kHalving}}, {2}},
-      {VM(dCdfNormInv), {{8, 4, kHalving}, {8, 4, kHalving}, {8, 4, kHalving}}, {2}},
-      {VM(sLGamma), {{16, 8}, {16, 8}, {16, 8}}, {0}},
-      {VM(dLGamma), {{8, 8}, {8, 8}, {8, 8}}, {0}},
-      {VM(sTGamma), {{8, 4}, {8, 4}, {8, 4}}, {0}},
-      {VM(dTGamma), {{8, 32}, {8, 32}, {8, 32}}, {0}},
-      {VM(sExpInt1), {{16, 32}, {16, 32}, {16, 8}}, {-1}},
-      {VM(dExpInt1), {{16, 32}, {16, 32}, {16, 8}}, {-1}},
+      {VM(sCdfNorm), {-40}},
+      {VM(dCdfNorm), {-40}},
+      {VM(sCdfNormInv), {2}},
+      {VM(dCdfNormInv), {2}},
+      {VM(sLGamma), {0}},
+      {VM(dLGamma), {0}},
+      {VM(sTGamma), {0}},
+      {VM(dTGamma), {0}},
+      {VM(sExpInt1), {-1}},
+      {VM(dExpInt1), {-1}},
       // Powers
-      {VM(sPow), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
-      {VM(sPowr), {{16, 16}, {16, 16}, {32, 32}}, {-1, 0.5}},
-      {VM(dPow), {{8, 8}, {8, 8}, {16, 16}}, {-1, 0.5}},
-      {VM(dPowr), {{8, 8}, {8, 8}, {16, 16}}, {-1, 0.5}},
-      {VM(sPowx), {{16, 16}, {16, 16}, {32, 32}}, {-1, 2.5}, {0.75, 2.5}},
-      {VM(dPowx), {{8, 8}, {8, 8}, {16, 16}}, {-1, 2.5}, {0.75, 2.5}},
+      {VM(sPow), {-1, 0.5}},
+      {VM(sPowr), {-1, 0.5}},
+      {VM(dPow), {-1, 0.5}},
+      {VM(dPowr), {-1, 0.5}},
+      {VM(sPowx), {-1, 2.5}, {0.75, 2.5}},
+      {VM(dPowx), {-1, 2.5}, {0.75, 2.5}},
       // Error functions
-      {VM(sErfc), {{16, 16}, {16, 8}, {16, 16}}, {20}},
-      {VM(dErfc), {{8, 8}, {8, 8}, {8, 8}}, {30}},
-      {VM(sErfInv), {{16, 16}, {16, 16}, {16, 16}}, {2}},
-      {VM(dErfInv), {{8, 8}, {8, 8}, {8, 8}}, {2}},
-      {VM(sErfcInv), {{16, 16}, {16, 16}, {16, 16}}, {3}},
-      {VM(dErfcInv), {{8, 8, kHalving}, {8, 8, kHalving}, {8, 8, kHalving}}, {3}},
+      {VM(sErfc), {20}},
+      {VM(dErfc), {30}},
+      {VM(sErfInv), {2}},
+      {VM(dErfInv), {2}},
+      {VM(sErfcInv), {3}},
+      {VM(dErfcInv), {3}},
       // Trigonometric functions
-      {VM(sSin), {{32, 32}, {16, 16}, {16, 32}}, {kInf}},
-      {VM(sCos), {{32, 32}, {16, 16}, {32, 32}}, {kInf}},
-      {VM(sTan), {{16, 16}, {16, 16}, {16, 16}}, {kInf}},
-      {VM(dSin), {{16, 16}, {4, 4}, {16, 8}}, {kInf}},
-      {VM(dCos), {{16, 16}, {4, 4}, {16, 16}}, {kInf}},
-      {VM(dTan), {{8, 8}, {4, 4}, {8, 8}}, {kInf}},
-      {VM(sSinCos), {{16, 16}, {16, 16}, {16, 16}}, {kInf}},
-      {VM(dSinCos), {{8, 8}, {8, 8}, {8, 8}}, {kInf}},
-      {VM(sSind), {{32, 32}, {32, 32}, {32, 32}}, {kInf}},
-      {VM(sCosd), {{32, 32}, {16, 16}, {32, 32}}, {kInf}},
-      {VM(sTand), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dSind), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dCosd), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dTand), {{8, 8}, {8, 4}, {8, 8}}, {kInf}},
-      {VM(sSinpi), {{32, 32}, {32, 32}, {8, 8}}, {kInf}},
-      {VM(sCospi), {{32, 32}, {16, 16}, {32, 32}}, {kInf}},
-      {VM(sTanpi), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dSinpi), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dCospi), {{16, 16}, {8, 8}, {16, 16}}, {kInf}},
-      {VM(dTanpi), {{8, 8}, {4, 4}, {8, 8}}, {kInf}},
+      {VM(sSin), {kInf}},
+      {VM(sCos), {kInf}},
+      {VM(sTan), {kInf}},
+      {VM(dSin), {kInf}},
+      {VM(dCos), {kInf}},
+      {VM(dTan), {kInf}},
+      {VM(sSinCos), {kInf}},
+      {VM(dSinCos), {kInf}},
+      {VM(sSind), {kInf}},
+      {VM(sCosd), {kInf}},
+      {VM(sTand), {kInf}},
+      {VM(dSind), {kInf}},
+      {VM(dCosd), {kInf}},
+      {VM(dTand), {kInf}},
+      {VM(sSinpi), {kInf}},
+      {VM(sCospi), {kInf}},
+      {VM(sTanpi), {kInf}},
+      {VM(dSinpi), {kInf}},
+      {VM(dCospi), {kInf}},
+      {VM(dTanpi), {kInf}},
       // Complex elementary functions
-      {VM(cExp), {{16, 16, kSingles}, {8, 8, kSingles}, {16, 16, kSingles}}, {100, 1}},
-      {VM(zExp), {{8, 8, kSingles}, {4, 4, Order::kElements}, {8, 8, kSingles}}, {800, 1}},
-      {VM(cCos), {kEach, kEach, kEach}, {1, 100}},
-      {VM(zCos), {kEach, kEach, kEach}, {1, 800}},
-      {VM(cSin), {kEach, kEach, kEach}, {1, 100}},
-      {VM(zSin), {kEach, kEach, kEach}, {1, 800}},
-      {VM(cCosh), {kEach, kEach, kEach}, {100, 1}},
-      {VM(zCosh), {kEach, kEach, kEach}, {800, 1}},
-      {VM(cSinh), {kEach, kEach, kEach}, {100, 1}},
-      {VM(zSinh), {kEach, kEach, kEach}, {800, 1}},
-      // Complex arithmetic and powers; EP reports nothing
-      {VM(cAdd), {{8, 4, kSingles}, {8, 4, kSingles}, {16, 2, kSilent}}, {3e38, 1, 3e38, 2}},
-      {VM(cSub), {{8, 4, kSingles}, {8, 4, kSingles}, {32, 2, kSilent}}, {3e38, 1, -3e38, 2}},
-      {VM(zAdd), {{4, 4, kSingles}, {4, 4, kSingles}, {4, 4, kSilent}}, {1e308, 1, 1e308, 2}},
-      {VM(zSub), {{4, 4, kSingles}, {4, 4, kSingles}, {4, 4, kSilent}}, {1e308, 1, -1e308, 2}},
-      {VM(cMul), {{4, 2, kSingles}, {4, 2, kSingles}, {4, 4, kSilent}}, {1e30, 1e30, 1e30, -1e30}},
-      {VM(cMulByConj),
-       {{4, 2, kSingles}, {4, 2, kSingles}, {4, 4, kSilent}},
-       {1e30, 1e30, 1e30, -1e30}},
-      {VM(zMul),
-       {{4, 4, kSingles}, {4, 4, kSingles}, {4, 2, kSilent}},
-       {1e200, 1e200, 1e200, -1e200}},
-      // Unit HA reports once the whole block is stored, and takes its tail as one more block.
-      {VM(zMulByConj), {kByConj, kByConj, {4, 2, kSilent}}, {1e200, 1e200, 1e200, -1e200}},
-      {VM(cDiv),
-       {{4, 4, kSingles}, {4, 4, kSingles}, {16, 16, kSilent}},
-       {1e30, 1e30, 1e-30, 1e-30}},
-      {VM(zDiv),
-       {{4, 4, kSingles}, {4, 4, kSingles}, {8, 8, kSilent}},
-       {1e300, 1e300, 1e-300, 1e-300}},
-      {VM(cPow), {kEach, kEach, kEach}, {1e30, 1e30, 3, 0.5}},
-      {VM(zPow), {kEach, kEach, kEach}, {1e200, 1e200, 3, 0.5}},
-      {VM(cPowx), {kEach, kEach, kEach}, {1e30, 1e30, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
-      {double_powx(), {kEach, kEach, kEach}, {1e200, 1e200, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
+      {VM(cExp), {100, 1}},
+      {VM(zExp), {800, 1}},
+      {VM(cCos), {1, 100}},
+      {VM(zCos), {1, 800}},
+      {VM(cSin), {1, 100}},
+      {VM(zSin), {1, 800}},
+      {VM(cCosh), {100, 1}},
+      {VM(zCosh), {800, 1}},
+      {VM(cSinh), {100, 1}},
+      {VM(zSinh), {800, 1}},
+      // Complex arithmetic, which reports nothing in EP, and powers
+      {VM(cAdd), {3e38, 1, 3e38, 2}, {}, kSilentInEp},
+      {VM(cSub), {3e38, 1, -3e38, 2}, {}, kSilentInEp},
+      {VM(zAdd), {1e308, 1, 1e308, 2}, {}, kSilentInEp},
+      {VM(zSub), {1e308, 1, -1e308, 2}, {}, kSilentInEp},
+      {VM(cMul), {1e30, 1e30, 1e30, -1e30}, {}, kSilentInEp},
+      {VM(cMulByConj), {1e30, 1e30, 1e30, -1e30}, {}, kSilentInEp},
+      {VM(zMul), {1e200, 1e200, 1e200, -1e200}, {}, kSilentInEp},
+      {VM(zMulByConj), {1e200, 1e200, 1e200, -1e200}, {}, kSilentInEp},
+      {VM(cDiv), {1e30, 1e30, 1e-30, 1e-30}, {}, kSilentInEp},
+      {VM(zDiv), {1e300, 1e300, 1e-300, 1e-300}, {}, kSilentInEp},
+      {VM(cPow), {1e30, 1e30, 3, 0.5}},
+      {VM(zPow), {1e200, 1e200, 3, 0.5}},
+      {VM(cPowx), {1e30, 1e30, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
+      {double_powx(), {1e200, 1e200, 3, 0.5}, {0.75, 0.75, 3, 0.5}},
   };
   return kRows;
 }
