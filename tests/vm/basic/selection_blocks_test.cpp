@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/pinned_forms.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -22,11 +23,9 @@ struct Selection {
   const char* name;
   Unit<T> unit;
   Strided<T> strided;
-  int unit_block;
 };
 
 constexpr int kMost = 40, kRoom = 3 * (kMost + 8);
-constexpr int kStridedBlock = 4;
 
 // The position of element i of an array with this increment, counted from the array's first
 // element in memory, for n elements.
@@ -61,9 +60,12 @@ void fill(std::vector<T>& x, std::vector<T>& y) {
   }
 }
 
+// Each form's block is the one that plans.txt pins.
 template <class T>
 void expect_blocks(const Selection<T>& s) {
   constexpr int kWidth = 16 / sizeof(T);
+  const int unit_block = pinned_form(s.name, ARQ_SLOT_HA, false).block;
+  const int strided_block = pinned_form(s.name, ARQ_SLOT_HA, true).block;
   for (const int increment : {1, 2, -3}) {
     const bool strided = increment != 1;
     for (int shift = 1; shift <= 6; ++shift) {
@@ -71,8 +73,8 @@ void expect_blocks(const Selection<T>& s) {
         std::vector<T> x(kRoom), y(kRoom);
         fill(x, y);
         const std::vector<T> expected =
-            strided ? in_blocks(s.unit, x, y, n, shift, increment, kStridedBlock, 1)
-                    : in_blocks(s.unit, x, y, n, shift, increment, s.unit_block, kWidth);
+            strided ? in_blocks(s.unit, x, y, n, shift, increment, strided_block, 1)
+                    : in_blocks(s.unit, x, y, n, shift, increment, unit_block, kWidth);
         // The first argument's first element in memory is x[0], and the results' x[shift].
         const int a = at(0, increment, n + shift), b = at(0, increment, n);
         const int r = at(shift, increment, n + shift);
@@ -91,16 +93,16 @@ void expect_blocks(const Selection<T>& s) {
 
 TEST(SelectionBlocks, AreReadWholeBeforeAnyResultIsStored) {
   const Selection<float> floats[] = {
-      {"sFmax", _arqsFmax, _arqsFmaxI, 16},
-      {"sFmin", _arqsFmin, _arqsFminI, 16},
-      {"sMaxMag", _arqsMaxMag, _arqsMaxMagI, 8},
-      {"sMinMag", _arqsMinMag, _arqsMinMagI, 8},
+      {"sFmax", _arqsFmax, _arqsFmaxI},
+      {"sFmin", _arqsFmin, _arqsFminI},
+      {"sMaxMag", _arqsMaxMag, _arqsMaxMagI},
+      {"sMinMag", _arqsMinMag, _arqsMinMagI},
   };
   const Selection<double> doubles[] = {
-      {"dFmax", _arqdFmax, _arqdFmaxI, 8},
-      {"dFmin", _arqdFmin, _arqdFminI, 8},
-      {"dMaxMag", _arqdMaxMag, _arqdMaxMagI, 4},
-      {"dMinMag", _arqdMinMag, _arqdMinMagI, 4},
+      {"dFmax", _arqdFmax, _arqdFmaxI},
+      {"dFmin", _arqdFmin, _arqdFminI},
+      {"dMaxMag", _arqdMaxMag, _arqdMaxMagI},
+      {"dMinMag", _arqdMinMag, _arqdMinMagI},
   };
   for (const auto& s : floats) expect_blocks(s);
   for (const auto& s : doubles) expect_blocks(s);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pinned_plans.h"
+#include "support/pinned_forms.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -164,18 +164,18 @@ bool is_strided(Form form) {
   return form.strided && (form.argument_increment != 1 || form.result_increment != 1);
 }
 
-// What the plan that plans.txt pins for the form says of its blocks. A strided call takes its
-// tail one element at a time; one with increments of 1 is the unit kernel's.
+// What plans.txt pins of the form: its blocks, and the order of its stores. A strided call takes
+// its tail one element at a time; one with increments of 1 is the unit kernel's.
 Blocks blocks_of(const Function& f, Form form) {
   const bool strided = is_strided(form);
-  const PinnedPlan& plan = pinned_plan(f.name, form.slot, strided);
-  if (plan.special_by_block) return {plan.block, Order::kElements};
-  if (strided) return {plan.block, Order::kBlocks};
-  if (plan.reports_inline || plan.tail == "padded block") return {plan.block, Order::kWhole};
-  if (plan.tail == "masked groups") return {plan.block, Order::kBlocks};
-  if (plan.tail == "halvings") return {plan.block, Order::kHalvings};
-  if (plan.tail == "singles") return {plan.block, Order::kSingles};
-  throw std::invalid_argument("no order of stores for v" + f.name + " with tail " + plan.tail);
+  const PinnedForm& pinned = pinned_form(f.name, form.slot, strided);
+  if (pinned.special_by_block) return {pinned.block, Order::kElements};
+  if (strided) return {pinned.block, Order::kBlocks};
+  if (pinned.reports_inline || pinned.tail == "padded block") return {pinned.block, Order::kWhole};
+  if (pinned.tail == "masked groups") return {pinned.block, Order::kBlocks};
+  if (pinned.tail == "halvings") return {pinned.block, Order::kHalvings};
+  if (pinned.tail == "singles") return {pinned.block, Order::kSingles};
+  throw std::invalid_argument("no order of stores for v" + f.name + " with tail " + pinned.tail);
 }
 
 // The first element of the group that holds element i of n, in a whole block or in the tail.

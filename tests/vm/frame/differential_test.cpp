@@ -12,6 +12,7 @@
 #include "simd/classify.h"
 #include "simd/environment.h"
 #include "support/caught_traps.h"
+#include "support/pinned_forms.h"
 #include "support/vm_exports.h"
 
 namespace zeb::test {
@@ -121,28 +122,33 @@ TEST(InPlaceByZero, ElementsAfterTheBlocksReadOneAfterTheOther) {
   EXPECT_EQ(bits_of(x), bits_of(twice));
 }
 
-// Strided Add, Sub, Mul and Sqr take blocks of 8 floats or 4 doubles, each read whole.
+// Strided Sqr and Add read each block of theirs whole from the one place, and then each element
+// after the last block alone.
 template <class T>
-void expect_blocks_of_two_registers(void (*sqr)(int32_t, const T*, int32_t, T*, int32_t),
-                                    void (*add)(int32_t, const T*, int32_t, const T*, int32_t, T*,
-                                                int32_t)) {
-  constexpr int kBlock = 32 / sizeof(T);
-  for (const int n : {1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 3}) {
-    const int reads = n / kBlock + n % kBlock;
-    T x = T(0.9), squared = T(0.9);
-    sqr(n, &x, 0, &x, 0);
-    for (int i = 0; i < reads; ++i) squared *= squared;
-    EXPECT_EQ(x, squared) << "n = " << n;
-    T sum = 1;
-    const T one = 1;
-    add(n, &sum, 0, &one, 0, &sum, 0);
-    EXPECT_EQ(sum, T(1 + reads)) << "n = " << n;
+void expect_blocks_read_whole(void (*sqr)(int32_t, const T*, int32_t, T*, int32_t),
+                              void (*add)(int32_t, const T*, int32_t, const T*, int32_t, T*,
+                                          int32_t)) {
+  const char* const type = sizeof(T) == 4 ? "s" : "d";
+  const int sqr_block = pinned_form(std::string(type) + "Sqr", ARQ_SLOT_HA, true).block;
+  const int add_block = pinned_form(std::string(type) + "Add", ARQ_SLOT_HA, true).block;
+  const auto reads = [](int n, int block) { return n / block + n % block; };
+  for (const int block : {sqr_block, add_block}) {
+    for (const int n : {1, block - 1, block, block + 1, 2 * block, 2 * block + 3}) {
+      T x = T(0.9), squared = T(0.9);
+      sqr(n, &x, 0, &x, 0);
+      for (int i = 0; i < reads(n, sqr_block); ++i) squared *= squared;
+      EXPECT_EQ(x, squared) << "n = " << n;
+      T sum = 1;
+      const T one = 1;
+      add(n, &sum, 0, &one, 0, &sum, 0);
+      EXPECT_EQ(sum, T(1 + reads(n, add_block))) << "n = " << n;
+    }
   }
 }
 
-TEST(InPlaceByZero, OneOperationTakesBlocksOfTwoRegisters) {
-  expect_blocks_of_two_registers<float>(_arqsSqrI_HA, _arqsAddI_HA);
-  expect_blocks_of_two_registers<double>(_arqdSqrI_HA, _arqdAddI_HA);
+TEST(InPlaceByZero, OneOperationReadsEachBlockWhole) {
+  expect_blocks_read_whole<float>(_arqsSqrI_HA, _arqsAddI_HA);
+  expect_blocks_read_whole<double>(_arqdSqrI_HA, _arqdAddI_HA);
 }
 
 // The elements after the last strided block raise the flags that each raises alone, also where one

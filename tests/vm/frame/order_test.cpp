@@ -9,6 +9,7 @@
 
 #include "new_thread.h"
 #include "support/address_space.h"
+#include "support/pinned_forms.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -77,24 +78,38 @@ std::vector<double> ones_with_zeros(int n, int increment, std::initializer_list<
   return a;
 }
 
-// The logarithm reports a zero; its kernels take blocks of eight elements in both forms.
+// The logarithm reports a zero. Its blocks, which plans.txt pins, hold six elements or more, so
+// that the cases lie in the second block and the tail.
 TEST(Order, BlocksStoreTheirOtherResultsAfterTheirLastReport) {
-  const struct {
-    const char* what;
-    int n;
-    std::initializer_list<int> zeros;
-    int increment;
-    std::vector<Report> expected;
-  } cases[] = {
-      {"in a block", 20, {11, 13}, 1, {{11, run(0, 7, {11})}, {13, run(0, 7, {11, 13})}}},
-      {"in a padded group of two", 20, {17}, 1, {{17, run(0, 15, {17})}}},
-      {"in a strided block, gathered whole", 20, {5}, 2, {{5, {5}}}},
-      {"in the strided tail, one element at a time", 20, {17}, 2, {{17, run(0, 17)}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::vector<double> a = ones_with_zeros(c.n, c.increment, c.zeros);
-    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA}) {
+  for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA}) {
+    const int b = pinned_form("dLn", slot, false).block, s = pinned_form("dLn", slot, true).block;
+    const struct {
+      const char* what;
+      int n;
+      std::initializer_list<int> zeros;
+      int increment;
+      std::vector<Report> expected;
+    } cases[] = {
+        {"in a block",
+         2 * b + 4,
+         {b + 3, b + 5},
+         1,
+         {{b + 3, run(0, b - 1, {b + 3})}, {b + 5, run(0, b - 1, {b + 3, b + 5})}}},
+        {"in a padded group of two",
+         2 * b + 4,
+         {2 * b + 1},
+         1,
+         {{2 * b + 1, run(0, 2 * b - 1, {2 * b + 1})}}},
+        {"in a strided block, gathered whole", 2 * s + 4, {s - 3}, 2, {{s - 3, {s - 3}}}},
+        {"in the strided tail, one element at a time",
+         2 * s + 4,
+         {2 * s + 1},
+         2,
+         {{2 * s + 1, run(0, 2 * s + 1)}}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::vector<double> a = ones_with_zeros(c.n, c.increment, c.zeros);
       EXPECT_EQ(reports_of(c.n, c.increment,
                            [&](double* r) {
                              if (c.increment == 1)
@@ -108,9 +123,11 @@ TEST(Order, BlocksStoreTheirOtherResultsAfterTheirLastReport) {
 }
 
 TEST(Order, StridedCallsWithUnitIncrementsAreUnitCalls) {
-  const std::vector<double> a = ones_with_zeros(20, 1, {5, 17});
-  const auto strided = [&](double* r) { _arqdLnI(20, a.data(), 1, r, 1); };
-  EXPECT_EQ(reports_of(20, 1, strided), (std::vector<Report>{{5, {5}}, {17, run(0, 15, {17})}}));
+  const int b = pinned_form("dLn", ARQ_SLOT_HA, false).block, n = 2 * b + 4;
+  const std::vector<double> a = ones_with_zeros(n, 1, {b - 3, 2 * b + 1});
+  const auto strided = [&](double* r) { _arqdLnI(n, a.data(), 1, r, 1); };
+  EXPECT_EQ(reports_of(n, 1, strided),
+            (std::vector<Report>{{b - 3, {b - 3}}, {2 * b + 1, run(0, 2 * b - 1, {2 * b + 1})}}));
 }
 
 // The complex functions of the 80-bit cores go element by element; r is seen here as doubles.
@@ -120,25 +137,38 @@ TEST(Order, ElementByElementKernelsStoreEachResultAsTheyGo) {
   EXPECT_EQ(reports_of(8, 1, cosh), (std::vector<Report>{{2, run(0, 5)}}));
 }
 
-// The correctly rounded reciprocal and quotient store each pair before they report its zeros.
-TEST(Order, DivisionsReportAfterEachPair) {
-  const std::vector<double> b = ones_with_zeros(7, 1, {2, 3, 6}), a(7, 1.0);
-  const std::vector<Report> expected{{2, run(0, 3)}, {3, run(0, 3)}, {6, run(0, 6)}};
-  EXPECT_EQ(reports_of(7, 1, [&](double* r) { _arqdInv(7, b.data(), r); }), expected);
-  EXPECT_EQ(reports_of(7, 1, [&](double* r) { _arqdDiv(7, a.data(), b.data(), r); }), expected);
+// The correctly rounded reciprocal and quotient store each block before they report its zeros, and
+// take their tail as one more block.
+TEST(Order, DivisionsReportAfterEachBlock) {
+  const auto expect_reports = [](const char* name, auto call) {
+    const int b = pinned_form(name, ARQ_SLOT_HA, false).block, n = 3 * b + 1;
+    const std::vector<double> divisors = ones_with_zeros(n, 1, {b, b + 1, 3 * b}), a(n, 1.0);
+    const std::vector<Report> expected{
+        {b, run(0, 2 * b - 1)}, {b + 1, run(0, 2 * b - 1)}, {3 * b, run(0, 3 * b)}};
+    EXPECT_EQ(reports_of(n, 1, [&](double* r) { call(n, a.data(), divisors.data(), r); }), expected)
+        << name;
+  };
+  expect_reports("dInv",
+                 [](int n, const double*, const double* b, double* r) { _arqdInv(n, b, r); });
+  expect_reports("dDiv",
+                 [](int n, const double* a, const double* b, double* r) { _arqdDiv(n, a, b, r); });
 }
 
-// The inverse error functions take their tails in pieces of 4, 2 and 1 elements, each of which
-// settles its reports before it stores its other results.
+// The inverse error functions take their tails in pieces of half a block, a quarter and so on, each
+// of which settles its reports before it stores its other results. Their blocks hold eight elements
+// or more, so that the cases lie in the first piece.
 TEST(Order, TailsInPiecesStoreAfterThePiecesReports) {
   for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
-    const std::vector<double> a = ones_with_zeros(15, 1, {2, 10});
+    const int b = pinned_form("dErfcInv", slot, false).block;
+    const std::vector<double> a = ones_with_zeros(2 * b - 1, 1, {2, b + 2});
     EXPECT_EQ(
-        reports_of(15, 1, [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](15, a.data(), r); }),
-        (std::vector<Report>{{2, {2}}, {10, run(0, 7, {10})}}));
-    const std::vector<double> b = ones_with_zeros(7, 1, {0, 2});
+        reports_of(2 * b - 1, 1,
+                   [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](2 * b - 1, a.data(), r); }),
+        (std::vector<Report>{{2, {2}}, {b + 2, run(0, b - 1, {b + 2})}}));
+    const std::vector<double> c = ones_with_zeros(b - 1, 1, {0, 2});
     EXPECT_EQ(
-        reports_of(7, 1, [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](7, b.data(), r); }),
+        reports_of(b - 1, 1,
+                   [&](double* r) { zeb_arq_kernel_dErfcInv_ttab[slot](b - 1, c.data(), r); }),
         (std::vector<Report>{{0, {0}}, {2, {0, 2}}}));
   }
 }

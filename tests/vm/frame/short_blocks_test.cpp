@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/pinned_forms.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -62,16 +63,19 @@ TEST(ShortBlocks, GiveWhatOneBlockAfterTheOtherGives) {
   };
   const struct {
     const char* name;
+    int slot;
     Binary f;
   } functions[] = {
-      {"cAdd EP", _arqcAddI_11},
-      {"cSub EP", _arqcSubI_11},
-      {"cMul HA", _arqcMulI},
-      {"cMulByConj HA", _arqcMulByConjI},
+      {"cAdd", ARQ_SLOT_EP, _arqcAddI_11},
+      {"cSub", ARQ_SLOT_EP, _arqcSubI_11},
+      {"cMul", ARQ_SLOT_HA, _arqcMulI},
+      {"cMulByConj", ARQ_SLOT_HA, _arqcMulByConjI},
   };
   for (const auto& at : places) {
-    for (const auto& function : functions)
-      expect_as_block_by_block(function.name, function.f, 2, at);
+    for (const auto& function : functions) {
+      const int block = pinned_form(function.name, function.slot, true).block;
+      expect_as_block_by_block(function.name, function.f, block, at);
+    }
   }
 }
 
