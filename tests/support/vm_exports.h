@@ -7,8 +7,8 @@
 
 namespace zeb::test {
 
-// The functions of the common shapes, then LinearFrac, with fixed coefficients, and zPowx. The
-// gathers and scatters of Pack and Unpack are not among them.
+// Every function that has a strided form, which is every one but the gathers and scatters of Pack
+// and Unpack. LinearFrac takes fixed coefficients.
 const std::vector<Function>& exported_vector_functions();
 
 }  // namespace zeb::test

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zeb/vm.h"
@@ -160,5 +161,46 @@ Function describe(const char* name, void (*const* unit)(int, const T*, T, T*), S
     strided[c.slot](c.n, (T*)a.data, a.increment, *(T*)b.data, (T*)r, incr);
   });
 }
+
+// LinearFrac, with fixed coefficients, one of them zero for the shortcut of the unit form.
+template <class T, class Strided>
+Function describe(const char* name, void (*const* unit)(int, const T*, const T*, T, T, T, T, T*),
+                  Strided strided) {
+  return shaped<T, T>(name, 2, 1, false, [=](const Invocation& c) {
+    const auto [a, b] = c.arguments;
+    const auto [r, incr] = c.results[0];
+    constexpr T kScaleA = 1.5, kShiftA = -2, kScaleB = 0, kShiftB = 3;
+    if (!c.strided)
+      return unit[c.slot](c.n, (T*)a.data, (T*)b.data, kScaleA, kShiftA, kScaleB, kShiftB, (T*)r);
+    strided[c.slot](c.n, (T*)a.data, a.increment, (T*)b.data, b.increment, kScaleA, kShiftA,
+                    kScaleB, kShiftB, (T*)r, incr);
+  });
+}
+
+// A function of the list that tests/support/CMakeLists.txt makes from the public headers, from its
+// entries in the slots' order and its tables. Where the kernels of its tables take the entries'
+// parameters it is called through the tables, as VM() calls it; where they take others, as zPowx's
+// take the address of the exponent, through its entries. A shape that no describe() takes fails the
+// build.
+template <auto la, auto ha, auto ep, auto strided_la, auto strided_ha, auto strided_ep,
+          class Kernel, class StridedKernel>
+Function listed(const char* name, Kernel* const* table, StridedKernel* const* strided_table) {
+  using Entry = std::remove_pointer_t<decltype(la)>;
+  using StridedEntry = std::remove_pointer_t<decltype(strided_la)>;
+  if constexpr (std::is_same_v<Entry, Kernel> && std::is_same_v<StridedEntry, StridedKernel>) {
+    return with_unit_kernels(describe(name, table, strided_table), table);
+  } else {
+    static constexpr std::array entries{la, ha, ep},
+        strided_entries{strided_la, strided_ha, strided_ep};
+    return with_unit_kernels(describe(name, entries.data(), strided_entries.data()), table);
+  }
+}
+
+// Whether a unit table's kernels copy elements chosen by a selection, as Pack's and Unpack's do,
+// taking the width of its integers last.
+template <class Kernel>
+inline constexpr bool kCopiesBySelection = false;
+template <class A, class B, class C>
+inline constexpr bool kCopiesBySelection<void(int64_t, A, B, C, int32_t)> = true;
 
 }  // namespace zeb::test

@@ -7,7 +7,7 @@
 
 #include "support/address_space.h"
 #include "support/allocations.h"
-#include "support/vm_function.h"
+#include "support/vm_exports.h"
 
 namespace zeb::test {
 namespace {
@@ -127,9 +127,7 @@ void expect_far_elements(const Function& f) {
 
 TEST(Limits, StridedCallsReachElementsBeyond32BitOffsets) {
   const ScopedMode mode(ARQ_ERRMODE_IGNORE);
-#define X(name) expect_far_elements(VM(name));
-#include "support/vm_functions.h"
-#undef X
+  for (const Function& f : exported_vector_functions()) expect_far_elements(f);
 }
 
 // Sets every number of an array to pattern[k mod the pattern's length], or says whether it still
