@@ -9,7 +9,9 @@ namespace zeb::test {
   static_assert(                                                                            \
       kCopiesBySelection<std::remove_pointer_t<                                             \
           std::remove_cv_t<std::remove_extent_t<decltype(zeb_arq_kernel_##name##_ttab)>>>>, \
-      "only Pack and Unpack go without a strided form and the tests of every function");
+      #name                                                                                 \
+      " is without a strided form, and no copy such as Pack and Unpack, "                   \
+      "whose tests are their own: the tests need a place for it");
 #include "support/vm_functions.h"
 #undef X
 #undef UNIT_ONLY

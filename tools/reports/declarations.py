@@ -11,6 +11,7 @@ _arqNAME_ followed by two numbers for the others, the larger for low accuracy.
 """
 
 import argparse
+import bisect
 import re
 import subprocess
 import sys
@@ -98,11 +99,16 @@ def headers_in(include):
 
 def declarations(compiler="cc", include=INCLUDE):
     """Every exported declaration of the headers, in their order."""
-    found = []
+    text, starts, places = "", [], []
     for header, number, line in preprocessed(compiler, include, headers_in(include)):
-        for piece in EXPORTED.split(line)[1:]:
-            text = " ".join(piece.split(";")[0].split())
-            found.append(Declaration(name_of(text), text, header, number))
+        starts.append(len(text))
+        places.append((header, number))
+        text += line + "\n"
+    found = []
+    for marker in EXPORTED.finditer(text):
+        declaration = " ".join(text[marker.end():text.index(";", marker.end())].split())
+        header, number = places[bisect.bisect_right(starts, marker.start()) - 1]
+        found.append(Declaration(name_of(declaration), declaration, header, number))
     return found
 
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# one_list.sh SOURCE WORK C_COMPILER CXX_COMPILER
+# The tests take their vector functions from the declarations of the headers, whatever macro makes
+# them: in a copy of the headers, a function declared for double alone joins the list, and the
+# list's code compiles with it, where it has the differential and the limits tests of every other;
+# a function of a shape that no test knows fails that compilation, as does one without a strided
+# form that is no copy of Pack or Unpack.
+set -uo pipefail
+source=$1 work=$2 cc=$3 cxx=$4
+failures=0
+
+fail() {
+  echo "FAILED: $1" >&2
+  failures=$((failures + 1))
+}
+
+# with_declaration DECLARATION: the headers, with it at the end of vm.h, and their list.
+with_declaration() {
+  rm -rf "$work"
+  mkdir -p "$work/generated/support"
+  cp -r "$source/include" "$work/"
+  sed -i "s|^ZEB_END_DECLS|$1\n&|" "$work/include/zeb/vm.h"
+  python3 -B "$source/tools/reports/declarations.py" --compiler "$cc" --include "$work/include" \
+    --tests-list "$work/generated/support/vm_functions.h"
+}
+
+# The list's code, as the tests build it, against the copy.
+compiles() {
+  "$cxx" -std=c++20 -fsyntax-only -I "$work/include" -I "$source/tests" -I "$work/generated" \
+    "$source/tests/support/vm_exports.cpp" 2>"$work/errors"
+}
+
+with_declaration 'ZEB_VM_UNARY(d, double, Sq1)' || fail "no list of the headers with dSq1"
+grep -qx 'X(dSq1, 50, 26)' "$work/generated/support/vm_functions.h" ||
+  fail "dSq1, declared for double alone, is not in the list"
+! grep -q 'sSq1' "$work/generated/support/vm_functions.h" || fail "the list has a float Sq1"
+compiles || fail "the list does not compile with dSq1: $(head -5 "$work/errors")"
+
+with_declaration 'ZEB_VM_DECLARE(d, Odd, (int32_t n, const double* a, int32_t k, double* r), (int32_t n, const double* a, int32_t inca, int32_t k, double* r, int32_t incr))' ||
+  fail "no list of the headers with dOdd"
+grep -qx 'X(dOdd, 50, 26)' "$work/generated/support/vm_functions.h" || fail "dOdd is not in the list"
+! compiles || fail "a function of a shape that the tests do not know compiles into their list"
+grep -q 'describe' "$work/errors" || fail "the compiler's complaint names no describe(): $(head -5 "$work/errors")"
+
+with_declaration 'ZEB_VM_DECLARE_WRAPPED(d, Lone, (int32_t n, const double* a, double* r), (int32_t n, const double* a, double* r))' ||
+  fail "no list of the headers with dLone"
+grep -qx 'UNIT_ONLY(dLone, 50, 26)' "$work/generated/support/vm_functions.h" ||
+  fail "dLone, without a strided form, is not in the list"
+! compiles || fail "a function without a strided form compiles into the tests' list unseen"
+grep -q 'without a strided form' "$work/errors" ||
+  fail "the compiler's complaint does not say why: $(head -5 "$work/errors")"
+
+exit $((failures > 0))
