@@ -6,9 +6,10 @@ titles. A vector function takes a row: its entries, its arguments, those of its 
 the errors of each accuracy that docs/accuracy.md gives. Every other declaration stands as the
 preprocessor expands it.
 
-With --check it writes nothing, and fails where the page differs from what it would write, or where
-the names that the page gives differ from those that the libraries export (each vector row standing
-for its forms' aliases _HA and dispatch tables too), naming each. `./dev sweep` writes the page
+It writes the README's count of the vector functions too. With --check it writes nothing, and fails
+where the page or the count differs from what it would write, or where the names that the page
+gives differ from those that the libraries export (each vector row standing for its forms' aliases
+_HA and dispatch tables too), naming each. `./dev sweep` writes the page
 after the accuracy page.
 """
 
@@ -25,6 +26,9 @@ import declarations
 
 ROOT = Path(__file__).resolve().parents[2]
 PAGE = ROOT / "docs/reference.md"
+README = ROOT / "README.md"
+# The README's count of the vector functions, one for each type letter.
+COUNTED = re.compile(r"(\| Vector mathematics \| )(\d+)( functions of real and complex arrays)")
 # The headers in the order of the page, each with its title.
 HEADERS = {
     "vm.h": "Vector mathematics",
@@ -245,8 +249,19 @@ def exported(libraries):
     return {line for line in output.splitlines() if line and ":" not in line}
 
 
-def check(page_path, written, libraries):
+def counted(compiler):
+    """The README with its count of the vector functions."""
+    count = len(declarations.vector_functions(declarations.declarations(compiler)))
+    return COUNTED.sub(lambda m: f"{m[1]}{count}{m[3]}", README.read_text())
+
+
+def check(page_path, written, libraries, readme):
     complaints = []
+    if not COUNTED.search(readme):
+        complaints.append(f"{README}: no count of the vector functions")
+    elif readme != README.read_text():
+        complaints.append(f"{README}: the count of the vector functions is not "
+                          f"{COUNTED.search(readme)[2]}")
     standing = page_path.read_text() if page_path.exists() else ""
     if standing != written:
         diff = difflib.unified_diff(standing.splitlines(), written.splitlines(), str(page_path),
@@ -272,15 +287,17 @@ def main():
                         "exports the page must name")
     arguments = parser.parse_args()
     written, path = page(arguments.compiler), Path(arguments.page)
+    readme = counted(arguments.compiler)
     if not arguments.check:
         path.write_text(written)
+        README.write_text(readme)
         return 0
-    complaints = check(path, written, arguments.libraries)
+    complaints = check(path, written, arguments.libraries, readme)
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:
-        print(f"{path} disagrees in {len(complaints)} places; tools/reports/reference.py writes it "
-              "anew", file=sys.stderr)
+        print(f"The reference disagrees in {len(complaints)} places; tools/reports/reference.py "
+              "writes the page and the README's count anew", file=sys.stderr)
     return 1 if complaints else 0
 
 
