@@ -30,22 +30,22 @@ compiles() {
     "$source/tests/support/vm_exports.cpp" 2>"$work/errors"
 }
 
-with_declaration 'ZEB_VM_UNARY(d, double, Sq1)' || fail "no list of the headers with dSq1"
-grep -qx 'X(dSq1, 50, 26)' "$work/generated/support/vm_functions.h" ||
-  fail "dSq1, declared for double alone, is not in the list"
-! grep -q 'sSq1' "$work/generated/support/vm_functions.h" || fail "the list has a float Sq1"
-compiles || fail "the list does not compile with dSq1: $(head -5 "$work/errors")"
+with_declaration 'ZEB_VM_UNARY(d, double, ListedOnce)' || fail "no list of the headers with dListedOnce"
+grep -qx 'X(dListedOnce, 50, 26)' "$work/generated/support/vm_functions.h" ||
+  fail "dListedOnce, declared for double alone, is not in the list"
+! grep -q 'sListedOnce' "$work/generated/support/vm_functions.h" || fail "the list has a float ListedOnce"
+compiles || fail "the list does not compile with dListedOnce: $(head -5 "$work/errors")"
 
-with_declaration 'ZEB_VM_DECLARE(d, Odd, (int32_t n, const double* a, int32_t k, double* r), (int32_t n, const double* a, int32_t inca, int32_t k, double* r, int32_t incr))' ||
-  fail "no list of the headers with dOdd"
-grep -qx 'X(dOdd, 50, 26)' "$work/generated/support/vm_functions.h" || fail "dOdd is not in the list"
+with_declaration 'ZEB_VM_DECLARE(d, OddShape, (int32_t n, const double* a, int32_t k, double* r), (int32_t n, const double* a, int32_t inca, int32_t k, double* r, int32_t incr))' ||
+  fail "no list of the headers with dOddShape"
+grep -qx 'X(dOddShape, 50, 26)' "$work/generated/support/vm_functions.h" || fail "dOddShape is not in the list"
 ! compiles || fail "a function of a shape that the tests do not know compiles into their list"
 grep -q 'describe' "$work/errors" || fail "the compiler's complaint names no describe(): $(head -5 "$work/errors")"
 
-with_declaration 'ZEB_VM_DECLARE_WRAPPED(d, Lone, (int32_t n, const double* a, double* r), (int32_t n, const double* a, double* r))' ||
-  fail "no list of the headers with dLone"
-grep -qx 'UNIT_ONLY(dLone, 50, 26)' "$work/generated/support/vm_functions.h" ||
-  fail "dLone, without a strided form, is not in the list"
+with_declaration 'ZEB_VM_DECLARE_WRAPPED(d, UnitAlone, (int32_t n, const double* a, double* r), (int32_t n, const double* a, double* r))' ||
+  fail "no list of the headers with dUnitAlone"
+grep -qx 'UNIT_ONLY(dUnitAlone, 50, 26)' "$work/generated/support/vm_functions.h" ||
+  fail "dUnitAlone, without a strided form, is not in the list"
 ! compiles || fail "a function without a strided form compiles into the tests' list unseen"
 grep -q 'without a strided form' "$work/errors" ||
   fail "the compiler's complaint does not say why: $(head -5 "$work/errors")"

@@ -114,8 +114,11 @@ def declarations(compiler="cc", include=INCLUDE):
 
 def vector_functions(found):
     """The vector functions, in the order of vm.h."""
-    by_name = {d.name: d for d in found}
-    tables = [d for d in found if re.fullmatch(r"zeb_arq_kernel_\w+_ttab", d.name)]
+    # C lets a name be declared again; the first declaration stands for it.
+    by_name = {}
+    for declaration in found:
+        by_name.setdefault(declaration.name, declaration)
+    tables = [d for d in by_name.values() if re.fullmatch(r"zeb_arq_kernel_\w+_ttab", d.name)]
     table_names = {d.name for d in tables}
     functions = []
     for table in tables:
@@ -123,7 +126,7 @@ def vector_functions(found):
         unit_table = f"zeb_arq_kernel_{name[:-1]}_ttab"
         if name.endswith("I") and unit_table in table_names:
             continue
-        suffixes = sorted((m[1] for d in found if (m := re.fullmatch(f"_arq{name}_(\\d+)", d.name))),
+        suffixes = sorted((m[1] for n in by_name if (m := re.fullmatch(f"_arq{name}_(\\d+)", n))),
                           key=int)
         if len(suffixes) != 2:
             raise ValueError(f"{name} has the entries of accuracies {suffixes}, not two")
