@@ -158,10 +158,14 @@ def tests_list(functions):
     return TESTS_LIST_HEAD + "".join(lines)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_compiler_option(parser):
     parser.add_argument("--compiler", default="cc", help="the C compiler whose preprocessor reads "
                         "the headers, with any options (cc)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_compiler_option(parser)
     parser.add_argument("--include", default=str(INCLUDE), help="the folder that holds zeb/")
     parser.add_argument("--tests-list", metavar="FILE", help="write the tests' list of vector "
                         "functions to FILE, where it differs, instead of printing every name")

@@ -197,8 +197,7 @@ def header_comment(header):
     return comments[0].text if comments and comments[0].start == 1 else ""
 
 
-def page(compiler):
-    found = declarations.declarations(compiler)
+def page(found):
     vector = {f.unit.name: f for f in declarations.vector_functions(found)}
     # The names that a vector row stands for, which no other part of the page shows.
     covered = {name for f in vector.values() for name in f.names}
@@ -249,9 +248,9 @@ def exported(libraries):
     return {line for line in output.splitlines() if line and ":" not in line}
 
 
-def counted(compiler):
+def counted(found):
     """The README with its count of the vector functions."""
-    count = len(declarations.vector_functions(declarations.declarations(compiler)))
+    count = len(declarations.vector_functions(found))
     return COUNTED.sub(lambda m: f"{m[1]}{count}{m[3]}", README.read_text())
 
 
@@ -281,13 +280,12 @@ def main():
     parser.add_argument("--check", action="store_true", help="write nothing; fail where the page "
                         "differs from the headers, the accuracy page or the libraries' exports")
     parser.add_argument("--page", default=str(PAGE), help="the page to write or check")
-    parser.add_argument("--compiler", default="cc", help="the C compiler whose preprocessor reads "
-                        "the headers (cc)")
+    declarations.add_compiler_option(parser)
     parser.add_argument("libraries", nargs="*", help="with --check, the module and the core, whose "
                         "exports the page must name")
     arguments = parser.parse_args()
-    written, path = page(arguments.compiler), Path(arguments.page)
-    readme = counted(arguments.compiler)
+    found = declarations.declarations(arguments.compiler)
+    written, readme, path = page(found), counted(found), Path(arguments.page)
     if not arguments.check:
         path.write_text(written)
         README.write_text(readme)
