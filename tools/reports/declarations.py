@@ -20,8 +20,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 INCLUDE = ROOT / "include"
-# What ZEB_API and ZEB_CORE_API expand to, on Linux and in a Windows build.
-EXPORTED = re.compile(r'__attribute__\(\(visibility\("default"\)\)\)|__declspec\(dll(?:im|ex)port\)')
+# What ZEB_API and ZEB_CORE_API expand to: on Linux, and in a Windows build, where MinGW's
+# preprocessor makes __declspec an attribute. There ZEB_CORE_API is empty outside the core, so that
+# only the module's own declarations are found.
+EXPORTED = re.compile(r'__attribute__\(\((?:visibility\("default"\)|dll(?:im|ex)port)\)\)'
+                      r'|__declspec\(dll(?:im|ex)port\)')
 MARKER = re.compile(r'^# (\d+) "([^"]*)"')
 
 
@@ -172,7 +175,11 @@ def main():
     arguments = parser.parse_args()
     found = declarations(arguments.compiler, arguments.include)
     if arguments.tests_list:
-        text, path = tests_list(vector_functions(found)), Path(arguments.tests_list)
+        functions = vector_functions(found)
+        if not functions:
+            sys.exit(f"{arguments.compiler} declares no vector function in {arguments.include}: "
+                     "its export attribute may be one that this does not know")
+        text, path = tests_list(functions), Path(arguments.tests_list)
         if not path.exists() or path.read_text() != text:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
