@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Every export that the public headers declare, as the compiler's preprocessor expands them.
 
 vm.h declares its functions through macros of shapes, so no pattern over its lines can find them

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Writes docs/reference.md, every exported function, from the headers and the accuracy page.
 
 The functions are those that tools/reports/declarations.py finds in the public headers, in their
