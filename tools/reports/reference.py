@@ -127,26 +127,31 @@ def paragraph_of(text):
 
 def groups(found, header):
     """The header's declarations in groups that share a comment, each with the section that it
-    opens, if any: (title, intro, comment, declarations)."""
+    opens, if any: (title, intro, comment, declarations). A declaration without a comment of its
+    own goes on the group before it, unless a type stands between them. A comment above a type is
+    the type's, unless the type runs straight into the declaration, as a callback's does."""
     path = declarations.INCLUDE / "zeb" / header
     comments, types = comments_of(path), lines_of_types(path)
     blank = {n for n, line in enumerate(path.read_text().splitlines(), 1) if not line.strip()}
-    mine = [d for d in found if d.header == header]
+
+    def kept_apart(comment, line):
+        return any(comment.end < t < line and any(t < b < line for b in blank) for t in types)
+
     result, previous = [], 0
-    for declaration in mine:
-        if result and not any(previous < c.start < declaration.line for c in comments) and not any(
-                previous < n < declaration.line for n in types | blank):
+    for declaration in [d for d in found if d.header == header]:
+        line = declaration.line
+        if result and not any(previous < c.start < line for c in comments) and not any(
+                previous < t < line for t in types):
             result[-1][3].append(declaration)
-            previous = declaration.line
+            previous = line
             continue
-        between = [c for c in comments if previous < c.start and c.end < declaration.line]
+        between = [c for c in comments if previous < c.start and c.end < line]
         title = next((c for c in reversed(between) if c.title), None)
-        own = [c for c in between if not c.title and not any(c.end < t < declaration.line
-                                                             for t in types)]
+        own = [c for c in between if not c.title and not kept_apart(c, line)]
         comment = own[-1].body if own and (not title or own[-1].start > title.start) else None
         result.append((title.title if title else None, title.body if title else None, comment,
                        [declaration]))
-        previous = declaration.line
+        previous = line
     return result
 
 
