@@ -14,7 +14,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-python3 -B "${check[@]}" "${libraries[@]}" || fail "docs/reference.md differs from what it stands for"
+python3 -B "${check[@]}" "${libraries[@]}" ||
+  fail "docs/reference.md differs from what it stands for"
 
 # expect_named WHAT SED-SCRIPT COMPLAINT: the check fails on a copy of the page so changed, and
 # names the export in the complaint.
@@ -33,7 +34,8 @@ expect_named() {
 }
 
 expect_named "a row gone" '/^| `_arqdPowx` /d' "_arqdPowxI_26 is exported, and not on the page"
-expect_named "a function that is not exported" 's/`_arqsAdd` `_arqsAdd_21`/`_arqsAdd` `_arqsAdd_21` `_arqsAdd_3`/' \
+expect_named "a function that is not exported" \
+  's/`_arqsAdd` `_arqsAdd_21`/`_arqsAdd` `_arqsAdd_21` `_arqsAdd_3`/' \
   "_arqsAdd_3 is on the page, and not exported"
 expect_named "a declaration gone" '/^QlxStatus __qlxSkipAheadStream(/d' \
   "__qlxSkipAheadStream is exported, and not on the page"
