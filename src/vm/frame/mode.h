@@ -27,9 +27,13 @@ struct ThreadSettings {
 #ifdef ZEB_BUILDING_KERNEL
 inline ThreadSettings thread_settings() {
   ArqThreadState& record = zeb_arq_kernel_GetThreadState();
-  if (record.mode == 0) [[unlikely]]
+  // Both fields are read before the branch, so that the compiler finds the record once.
+  ThreadSettings settings{{record.mode}, record.callback};
+  if (settings.mode.word == 0) [[unlikely]] {
     set_default_mode(record);
-  return {{record.mode}, record.callback};
+    settings.mode = {record.mode};
+  }
+  return settings;
 }
 #else
 // A program that runs a kernel of its own reaches the record through the exported services.

@@ -1,7 +1,8 @@
-// The life of the per-thread records. They come from a private heap, so that an unload can release
-// those of threads that are still running.
+// The life of the per-thread records. On Windows they come from a private heap, so that an unload
+// can release those of threads that are still running.
 #include "vm/frame/thread_state.h"
 
+#ifdef _WIN32
 #include <new>
 
 #include "platform/lock.h"
@@ -75,3 +76,7 @@ void platform::on_module_unload() {
 }
 
 }  // namespace zeb
+
+#else
+constinit thread_local zeb::vm::ArqThreadState zeb::vm::thread_state{};
+#endif
