@@ -123,6 +123,22 @@ constexpr ErrorSetting kErrorSettings[] = {
 };
 constexpr int kSettings = 2 * std::size(kErrorSettings);
 
+constexpr int setting_number(ErrorSetting wanted, bool flush) {
+  int i = 0;
+  while (kErrorSettings[i].errors != wanted.errors || kErrorSettings[i].callback != wanted.callback)
+    ++i;
+  return 2 * i + flush;
+}
+
+// Settings whose reports change nothing that a later element reads, so that an element reports as
+// it does alone whatever elements a call has beside it: ignored errors, and the default error mode
+// with a callback that rewrites the results, each with either flush.
+constexpr ErrorSetting kIgnored = {ARQ_ERRMODE_IGNORE, Callback::kNone},
+                       kRewritten = {ARQ_ERRMODE_DEFAULT, Callback::kRewrites};
+constexpr int kSettingsWithinLongCalls[] = {
+    setting_number(kIgnored, false), setting_number(kIgnored, true),
+    setting_number(kRewritten, false), setting_number(kRewritten, true)};
+
 // Setting i: every error setting with either flush.
 Setting setting_of(int i) {
   const ErrorSetting& errors = kErrorSettings[i / 2];
@@ -261,6 +277,18 @@ class Singles {
 bool is_nan_part(u64 bits, int part_size) {
   return part_size == 4 ? (bits & 0x7FFFFFFF) > 0x7F800000
                         : (bits & 0x7FFFFFFFFFFFFFFF) > 0x7FF0000000000000;
+}
+
+// Whether the results x and y of an element are the same. Add and Mul leave open which of two NaN
+// operands the result carries.
+bool same_results(const Function& f, const Shape& shape, const Elements& arguments,
+                  const Element& x, const Element& y) {
+  if (x == y) return true;
+  const std::string& name = f.name;
+  const bool open = (name == "sAdd" || name == "dAdd" || name == "sMul" || name == "dMul") &&
+                    is_nan_part(arguments[0][0], shape.part_size) &&
+                    is_nan_part(arguments[1][0], shape.part_size);
+  return open && is_nan_part(x[0], shape.part_size);
 }
 
 bool same_record(const ArqErrorRecord& x, const ArqErrorRecord& y) {
@@ -474,14 +502,8 @@ class Comparison {
     return f_.name == "dLn" && slot_ == ARQ_SLOT_EP && kind_ != Kind::kStrided && n >= 4;
   }
 
-  // Add and Mul leave open which of two NaN operands the result carries.
   bool same_result(const Element& x, const Element& y, int element) const {
-    if (x == y) return true;
-    const std::string name = f_.name;
-    const bool open = (name == "sAdd" || name == "dAdd" || name == "sMul" || name == "dMul") &&
-                      is_nan_part(arguments_[element][0][0], shape_.part_size) &&
-                      is_nan_part(arguments_[element][1][0], shape_.part_size);
-    return open && is_nan_part(x[0], shape_.part_size);
+    return same_results(f_, shape_, arguments_[element], x, y);
   }
 
   // The reports, statuses and other effects of element i alone, as part of the call. The reports
@@ -696,6 +718,7 @@ class FunctionRun {
     blocks_ = kAnyBlock;
     series_.clear();
     run_turns(slot, false);
+    compare_within_long_calls(slot);
     on_new_thread([&] { run_turns(slot, true); });
   }
 
@@ -802,11 +825,13 @@ class FunctionRun {
     }
   }
 
-  void compare(Series& series, int slot, const Layout& layout, const std::vector<Elements>& drawn) {
+  // Returns the call, or nothing where it is not made.
+  Observation compare(Series& series, int slot, const Layout& layout,
+                      const std::vector<Elements>& drawn) {
     // In place by 0 every element of a block reads the one place, so that one element alone
     // cannot stand for the later elements of its block, which report in the state that the first
     // left.
-    if (layout.in_place_at_zero() && changes_the_state(series.setting.callback)) return;
+    if (layout.in_place_at_zero() && changes_the_state(series.setting.callback)) return {};
     const std::vector<Elements> arguments = as_laid_out(drawn, layout, shape_);
     const int n = arguments.size();
     const Observation call = observe_call(trial_of(series, slot), layout, n, arguments);
@@ -820,13 +845,116 @@ class FunctionRun {
       comparison.expect(call, differences);
     }
     calls_ += n;
+    fail_with(differences, slot, layout.name, n, series);
+    return call;
+  }
+
+  void fail_with(const std::vector<Difference>& differences, int slot, const char* layout, int n,
+                 const Series& series) {
     if (differences.empty() || ++failures_ > 6) return;
     std::string text;
     for (size_t d = 0; d < std::min<size_t>(differences.size(), 4); ++d) {
       text += "\n  " + differences[d].what;
     }
-    ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout.name << ", n = " << n << ", "
+    ADD_FAILURE() << f_.name << " in slot " << slot << ", " << layout << ", n = " << n << ", "
                   << series.setting.text() << ", from " << series.caller.name << ":" << text;
+  }
+
+  // ---- Short calls within long ones ----
+
+  static constexpr int kLongestShortCall = 8, kLongCall = 95;
+
+  // Calls of 1 to 8 elements of the unit form, with a special element at each place in turn, held
+  // to their elements alone and to the same elements within a long call: at its start, in its
+  // blocks, and at its end, in its tail (of 31 elements after blocks of 32, 15 after blocks of 16,
+  // and so on). A fault of the path of short calls, which the calls of one element take as well,
+  // would pass the first comparison; a long call takes none of that path. Its other elements report
+  // and raise flags of their own, so only results and the elements' reports are compared with it.
+  void compare_within_long_calls(int slot) {
+    if (reach_.specials_per_place == 0) return;
+    const Layout& unit = kLayouts[0];
+    Random random(hash_of(f_.name) ^ (u64(slot) << 40) ^ u64(kLongCall));
+    int turn = first_turn_ + 3 * slot;
+    for (const int setting : kSettingsWithinLongCalls) {
+      for (int n = 1; n <= kLongestShortCall; ++n) {
+        for (int place = 0; place < n; ++place, ++turn) {
+          Series& series = series_of(slot, setting, turn % kCallerCount);
+          for (int s = 0; s < reach_.specials_per_place; ++s) {
+            std::vector<Elements> arguments = draw_arguments(random, series.moderate, n);
+            arguments[place] = special_element(arguments[place], turn + s);
+            if (shape_.scalar) {
+              for (Elements& element : arguments) element[1] = arguments[0][1];
+            }
+            const Observation call = compare(series, slot, unit, arguments);
+            compare_within_long_call(series, slot, call, arguments, random);
+          }
+        }
+      }
+    }
+  }
+
+  // An element whose parts are specials, in every argument or, of two arrays of arguments, in one
+  // of them as `index` turns.
+  Elements special_element(Elements element, int index) const {
+    const int only = shape_.arguments == 2 && !shape_.scalar ? index % 3 - 1 : -1;
+    const bool is_float = shape_.part_size == 4;
+    for (int k = 0; k < shape_.arguments; ++k) {
+      if (only >= 0 && k != only) continue;
+      for (int p = 0; p < shape_.argument_parts; ++p) {
+        const int i = (index + 7 * k + 3 * p) % std::size(kDoubleSpecials);
+        element[k][p] = is_float ? kFloatSpecials[i] : kDoubleSpecials[i];
+      }
+    }
+    return element;
+  }
+
+  void compare_within_long_call(const Series& series, int slot, const Observation& call,
+                                const std::vector<Elements>& arguments, Random& random) {
+    const int n = arguments.size(), tail = kLongCall - n;
+    std::vector<Elements> long_arguments = draw_arguments(random, series.moderate, kLongCall);
+    for (int i = 0; i < n; ++i) long_arguments[i] = long_arguments[tail + i] = arguments[i];
+    if (shape_.scalar) {
+      for (Elements& element : long_arguments) element[1] = arguments[0][1];
+    }
+    const Observation long_call =
+        observe_call(trial_of(series, slot), kLayouts[0], kLongCall, long_arguments);
+    ++calls_;
+    std::vector<Difference> differences;
+    for (const int start : {0, tail}) {
+      const std::string where = start == 0 ? "at the start" : "at the end";
+      for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < shape_.results; ++k) {
+          const Element &x = call.results[i][k], &y = long_call.results[start + i][k];
+          if (same_results(f_, shape_, arguments[i], x, y)) continue;
+          differences.push_back(
+              {"element " + std::to_string(i) + " result " + std::to_string(k) + ": " +
+               text_of(x, shape_.result_parts, shape_.part_size) + ", " + where + " of " +
+               std::to_string(kLongCall) + " elements " +
+               text_of(y, shape_.result_parts, shape_.part_size) + " (arguments " +
+               text_of(arguments[i][0], shape_.argument_parts, shape_.part_size) + ")"});
+        }
+        if (!same_reports(reports_of(call, i, 0), reports_of(long_call, start + i, start))) {
+          differences.push_back({"the reports of element " + std::to_string(i) + " differ " +
+                                 where + " of " + std::to_string(kLongCall) + " elements"});
+        }
+      }
+    }
+    fail_with(differences, slot, "unit, beside the same elements in a long call", n, series);
+  }
+
+  // The reports of element i of a call, numbered as if the call began at element `first`.
+  static std::vector<Report> reports_of(const Observation& call, int i, int first) {
+    std::vector<Report> reports;
+    for (Report report : call.reports) {
+      if (report.from_inner_call || report.record.index != i) continue;
+      report.record.index -= first;
+      reports.push_back(report);
+    }
+    return reports;
+  }
+
+  static bool same_reports(const std::vector<Report>& x, const std::vector<Report>& y) {
+    return std::ranges::equal(x, y, same_report);
   }
 
   // The call must be as blocks of one size would leave it, the same size for every call so far.
@@ -883,16 +1011,16 @@ class FunctionRun {
 
 }  // namespace
 
-Reach short_reach() { return {{1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 33, 66, 130}, 1, 4}; }
+Reach short_reach() { return {{1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 33, 66, 130}, 1, 4, 1}; }
 
 Reach whole_reach() {
-  Reach reach{{}, kSettings, 2};
+  Reach reach{{}, kSettings, 2, int(std::size(kDoubleSpecials))};
   for (int n = 1; n <= 130; ++n) reach.lengths.push_back(n);
   reach.lengths.insert(reach.lengths.end(), {1027, 4099});
   return reach;
 }
 
-Reach threads_reach() { return {{1, 3, 8, 17, 33}, 2, 3}; }
+Reach threads_reach() { return {{1, 3, 8, 17, 33}, 2, 3, 0}; }
 
 std::string compare_with_single_elements(const Function& function, const Reach& reach) {
   const Watching watching;

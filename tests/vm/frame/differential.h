@@ -15,6 +15,7 @@ struct Reach {
   std::vector<int> lengths;  // the n of the calls
   int settings_per_length;   // of all settings, this many for each n, in turn
   int layouts_per_call;      // of all layouts, this many for each n and setting, in turn; 0 for all
+  int specials_per_place;    // in calls of 1 to 8 elements, at each place of each; 0 for none
 };
 
 // The short form, which `./dev test` runs; the whole, every setting at every n; and the form that
