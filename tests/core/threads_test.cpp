@@ -12,10 +12,33 @@
 
 #include "platform/blas.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#endif
+
 namespace zeb {
 namespace {
 
-// Or -1 where the system does not say, as on Windows.
+#ifdef _WIN32
+// From the system's list of every process's threads. Under Wine, /proc/self would be the server,
+// which opens files for its programs, and always has one thread.
+int threads_of_this_process() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  int threads = 0;
+  for (BOOL listed = Thread32First(snapshot, &entry); listed;
+       listed = Thread32Next(snapshot, &entry)) {
+    threads += entry.th32OwnerProcessID == GetCurrentProcessId();
+  }
+  CloseHandle(snapshot);
+  return threads;
+}
+#else
+// Or -1 where the system does not say.
 int threads_of_this_process() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -23,6 +46,7 @@ int threads_of_this_process() {
   }
   return -1;
 }
+#endif
 
 // Taken before main, once every library that the program links has been loaded.
 const int threads_at_start = threads_of_this_process();
