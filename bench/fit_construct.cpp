@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "one_thread.h"
+#include "threads.h"
 #include "zeb/fit.h"
 
 namespace zeb::bench {
@@ -63,13 +65,10 @@ Work warmed_up(Work work) {
   return work;
 }
 
-template <int kThreads = 1>
-Prepare ours(Spline spline, int64_t nx, int64_t ny) {
+Prepare ours(Spline spline, int64_t nx, int64_t ny, const ThreadingTable* threads = one_thread()) {
   return [=]() -> Work {
-    ThreadingTable table = *zeb_core_threading_table();
-    table.max_threads = [] { return int64_t{kThreads}; };
     return warmed_up([=, job = std::make_shared<Construction>(spline, nx, ny)] {
-      if (spline.construct(job->task, 0, nullptr, &table) != FIT_OK) std::abort();
+      if (spline.construct(job->task, 0, nullptr, threads) != FIT_OK) std::abort();
     });
   };
 }
@@ -99,9 +98,8 @@ void compare_with_gsl(const Spline& spline) {
   for (const int64_t nx : {kPoints / 100, kPoints / 10, kPoints * 10}) {
     Comparison(name + " nx=" + std::to_string(nx), nx).ours("zeb", ours(spline, nx, 1));
   }
-  Comparison(name + " threads", kPoints * 16, Clock::kWall)
-      .ours("four", ours<4>(spline, kPoints, 16))
-      .baseline("one", ours(spline, kPoints, 16));
+  on_threads(name + " ny=16", kPoints * 16,
+             [=](const ThreadingTable* threads) { return ours(spline, kPoints, 16, threads); });
 }
 
 const Suite suite([] {

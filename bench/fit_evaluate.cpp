@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "one_thread.h"
+#include "threads.h"
 #include "zeb/fit.h"
 
 namespace zeb::bench {
@@ -94,13 +96,10 @@ void integrate_with_gsl(Problem& p) {
   }
 }
 
-template <int kThreads>
-Prepare on_threads(Ours run, bool uniform) {
+Prepare ours_on(const ThreadingTable* threads, Ours run, bool uniform) {
   return [=]() -> Work {
-    ThreadingTable table = *zeb_core_threading_table();
-    table.max_threads = [] { return int64_t{kThreads}; };
     return [=, problem = std::make_shared<Problem>(uniform)] {
-      if (run(*problem, &table) != FIT_OK) std::abort();
+      if (run(*problem, threads) != FIT_OK) std::abort();
     };
   };
 }
@@ -109,14 +108,13 @@ void compare(const std::string& job, int64_t items, Ours ours, const char* label
              Baseline baseline) {
   for (const bool uniform : {false, true}) {
     Comparison("fit/" + job + (uniform ? " uniform" : " general"), items)
-        .ours("zeb", on_threads<1>(ours, uniform))
+        .ours("zeb", ours_on(one_thread(), ours, uniform))
         .baseline(label, [=]() -> Work {
           return [=, problem = std::make_shared<Problem>(uniform)] { baseline(*problem); };
         });
   }
-  Comparison("fit/" + job + " threads", items, Clock::kWall)
-      .ours("four", on_threads<4>(ours, false))
-      .baseline("one", on_threads<1>(ours, false));
+  on_threads("fit/" + job + " general", items,
+             [=](const ThreadingTable* threads) { return ours_on(threads, ours, false); });
 }
 
 const Suite suite([] {

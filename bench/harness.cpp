@@ -1,6 +1,7 @@
 #include "harness.h"
 #include "beside_old.h"
 #include "short_calls.h"
+#include "threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,7 +148,17 @@ int main(int argc, char** argv) {
     return zeb::bench::beside_old_part(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]),
                                        std::atoi(argv[7]));
   }
-  benchmark::Initialize(&argc, argv);
+  // --threads T times the routines that take threads alone, on T threads beside one.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string only_threads = "--benchmark_filter=^threads/";
+  if (argc >= 3 && std::string(argv[1]) == "--threads") {
+    zeb::bench::thread_count() = std::atoi(argv[2]);
+    if (zeb::bench::thread_count() < 1) return std::fprintf(stderr, "--threads takes a count\n"), 2;
+    arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    arguments.insert(arguments.begin() + 1, only_threads.data());
+  }
+  argc = int(arguments.size());
+  benchmark::Initialize(&argc, arguments.data());
   for (const auto define : zeb::bench::suites()) define();
   zeb::bench::LineReporter reporter;
   for (int round = 1; round <= zeb::bench::kRounds; ++round) {

@@ -12,8 +12,15 @@ namespace zeb::bench {
 
 namespace {
 
-constexpr int kLengths[] = {1, 2, 4, 8};
+constexpr int kLengths[] = {1, 2, 4, kMostElements};
+constexpr Calls kKinds[] = {Calls::kIndependent, Calls::kChained};
+constexpr const char* kKindNames[] = {"independent", "chained"};
 constexpr int kModules = 2;  // ours, and the old one where there is one
+
+// Where a case's timing lies among all of them, by form, length, kind of calls and module.
+size_t index_of(size_t form, size_t length, size_t kind, size_t module) {
+  return ((form * std::size(kLengths) + length) * std::size(kKinds) + kind) * kModules + module;
+}
 
 struct Recorded {
   std::string name;
@@ -46,31 +53,33 @@ std::vector<Selected> selected_forms(const std::string& filter, void* old) {
   return forms;
 }
 
-// The geometric mean of the ratios of the forms whose name starts with `type`, at one length in
-// one module; 0 where there is none.
+// The geometric mean of the ratios of the forms whose name starts with `type`, at one length and
+// kind of calls in one module; 0 where there is none.
 double geometric_mean(const std::vector<Selected>& forms, const std::vector<Timing>& timings,
-                      char type, int length, int module) {
+                      char type, size_t length, size_t kind, size_t module) {
   double sum = 0;
   int count = 0;
   for (size_t f = 0; f < forms.size(); ++f) {
-    const size_t at = (f * std::size(kLengths) + length) * kModules + module;
     if (forms[f].row->name[0] != type || !forms[f].tables[module]) continue;
-    sum += std::log(timings[at].ratio);
+    sum += std::log(timings[index_of(f, length, kind, module)].ratio);
     ++count;
   }
   return count ? std::exp(sum / count) : 0;
 }
 
-void print_form(const Selected& form, const Timing* timings, bool with_old) {
-  std::printf("%-10s", form.row->name.c_str());
-  for (size_t length = 0; length < std::size(kLengths); ++length) {
-    const Timing& ours = timings[length * kModules];
-    std::printf("  %d: %5.2f (%6.2f %6.2f ns)", kLengths[length], ours.ratio,
-                ours.ours * kLengths[length], ours.theirs * kLengths[length]);
-    const Timing& old = timings[length * kModules + 1];
-    if (with_old && form.tables[1]) std::printf(" old %5.2f", old.ratio);
+void print_form(const std::vector<Selected>& forms, const std::vector<Timing>& timings, size_t f,
+                bool with_old) {
+  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+    std::printf("%-10s %-11s", kind ? "" : forms[f].row->name.c_str(), kKindNames[kind]);
+    for (size_t length = 0; length < std::size(kLengths); ++length) {
+      const Timing& ours = timings[index_of(f, length, kind, 0)];
+      std::printf("  %d: %5.2f (%6.2f %6.2f ns)", kLengths[length], ours.ratio,
+                  ours.ours * kLengths[length], ours.theirs * kLengths[length]);
+      if (with_old && forms[f].tables[1])
+        std::printf(" old %5.2f", timings[index_of(f, length, kind, 1)].ratio);
+    }
+    std::puts("");
   }
-  std::puts("");
 }
 
 }  // namespace
@@ -82,8 +91,7 @@ void time_short_calls(const std::string& name, const void* unit_table, MakeShort
 int repeat_short_call(const std::string& name, bool theirs, int n, int count) {
   for (const Recorded& row : recorded()) {
     if (row.name != name) continue;
-    const Work work = row.make(row.unit_table, n, 1)[theirs ? 1 : 0];
-    for (int call = 0; call < count; ++call) work();
+    row.make(row.unit_table, n, Calls::kIndependent, count)[theirs ? 1 : 0]();
     return 0;
   }
   std::fprintf(stderr, "no form %s with the C library's function beside it\n", name.c_str());
@@ -103,28 +111,37 @@ int short_calls(const std::string& filter, const std::string& old_module) {
   std::vector<Case> cases;
   for (const Selected& form : forms) {
     for (const int n : kLengths) {
-      for (const void* table : form.tables) {
-        cases.push_back(case_of(form.row->make(table ? table : form.tables[0], n, kPlaces), n));
+      for (const Calls calls : kKinds) {
+        for (const void* table : form.tables) {
+          const auto pair = form.row->make(table ? table : form.tables[0], n, calls, kPlainCalls);
+          std::vector<Work> works;
+          for (int place = 0; place < kPlaces; ++place)
+            works.insert(works.end(), pair.begin(), pair.end());
+          cases.push_back(case_of(std::move(works), n * kPlainCalls));
+        }
       }
     }
   }
   const std::vector<Timing> timings = time_cases(std::move(cases));
-  std::puts(
+  std::printf(
       "The high-accuracy form's time over the C library's function called for each element, at "
-      "each number of elements, with the times of a whole call; \"old\" is the old module's "
-      "ratio.");
-  for (size_t f = 0; f < forms.size(); ++f) {
-    print_form(forms[f], &timings[f * std::size(kLengths) * kModules], old);
-  }
+      "each number of elements, with the times of a whole call, in plain loops of %d calls: "
+      "independent, or chained, each call's arguments waiting for the last one's results; "
+      "\"old\" is the old module's ratio.\n",
+      kPlainCalls);
+  for (size_t f = 0; f < forms.size(); ++f) print_form(forms, timings, f, old);
   for (const auto& [type, label] : {std::pair{'s', "float"}, std::pair{'d', "double"}}) {
-    for (int module = 0; module < (old ? kModules : 1); ++module) {
-      if (geometric_mean(forms, timings, type, 0, module) == 0) continue;
-      std::printf("geometric mean, %-6s%s", label, module ? " old" : "    ");
-      for (size_t length = 0; length < std::size(kLengths); ++length) {
-        std::printf("  %d: %5.2f", kLengths[length],
-                    geometric_mean(forms, timings, type, int(length), module));
+    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+      for (size_t module = 0; module < (old ? kModules : 1); ++module) {
+        if (geometric_mean(forms, timings, type, 0, kind, module) == 0) continue;
+        std::printf("geometric mean, %-6s %-11s%s", label, kKindNames[kind],
+                    module ? " old" : "    ");
+        for (size_t length = 0; length < std::size(kLengths); ++length) {
+          std::printf("  %d: %5.2f", kLengths[length],
+                      geometric_mean(forms, timings, type, length, kind, module));
+        }
+        std::puts("");
       }
-      std::puts("");
     }
   }
   return 0;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "harness.h"
+#include "one_thread.h"
 #include "platform/blas.h"
+#include "threads.h"
 
 namespace zeb::bench {
 namespace {
@@ -54,7 +56,8 @@ class Task : NonCopyable {
       add(id, std::vector<T>(shape.n));
     for (const int id : {QLX_SS_ID_QUANT_ORDERS, QLX_SS_ID_STREAM_ORDERS})
       add(id, {0.25, 0.5, 0.75});
-    for (const int id : {QLX_SS_ID_QUANTS, QLX_SS_ID_STREAM_QUANTS}) add(id, {0, 0, 0});
+    for (const int id : {QLX_SS_ID_QUANTS, QLX_SS_ID_STREAM_QUANTS})
+      add(id, std::vector<T>(3 * shape.p));
     add(QLX_SS_ID_STREAM_PARAMS, {T(0.01)});
     robust_parameters_ = add(QLX_SS_ID_ROBUST_PARAMS, {0.5, 0.001, 0.001, 100});  // the defaults
     task->covStorage = task->rcovStorage = &kFull;
@@ -87,17 +90,15 @@ class Task : NonCopyable {
   T* robust_parameters_;
 };
 
-template <class T = double, int kThreads = 1>
-Prepare ours(
-    Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method,
-    std::type_identity_t<void (*)(Task<T>&)> adjust = [](Task<T>&) {}) {
+template <class T = double>
+Prepare ours(Shape shape, SSCompute* routine, SSEstimateMask estimates, u64 method,
+             std::type_identity_t<void (*)(Task<T>&)> adjust = nullptr,
+             const ThreadingTable* threads = one_thread()) {
   return [=]() -> Work {
-    ThreadingTable table = *zeb_core_threading_table();
-    table.max_threads = []() -> i64 { return kThreads; };
     auto owner = std::make_shared<Task<T>>(shape);
-    adjust(*owner);
+    if (adjust) adjust(*owner);
     return [=] {
-      if (routine(owner->task, estimates, method, &table) != QLX_SS_OK) std::abort();
+      if (routine(owner->task, estimates, method, threads) != QLX_SS_OK) std::abort();
       __qlxSQuantilesFreeBuffers(owner->task);
     };
   };
@@ -148,10 +149,25 @@ void basic_estimates(i64 layout) {
                                                   means[j], means[k]));
                   }
                 }));
-  Comparison(tall.name("kurtosis"), tall.p * tall.n, Clock::kWall)
-      .ours("4 threads",
-            ours<double, 4>(tall, _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING))
-      .baseline("1 thread", ours(tall, _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING));
+}
+
+// Each routine that shares its work among threads, on T of them beside one.
+void threaded_routines() {
+  const auto timed = [](Shape shape, const std::string& what, SSCompute* routine,
+                        SSEstimateMask estimates, u64 method) {
+    on_threads(shape.name(what), shape.p * shape.n, [=](const ThreadingTable* threads) {
+      return ours(shape, routine, estimates, method, nullptr, threads);
+    });
+  };
+  for (const i64 layout : {kByVariable, kByObservation}) {
+    timed({16, kMillion, layout}, "kurtosis", _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING);
+  }
+  timed({64, 20'000}, "covariance", _qlxdSSBasic, QLX_SS_COV, QLX_SS_METHOD_RUNNING);
+  timed({16, kMillion / 10}, "quantiles", _qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT);
+  timed({8, kMillion / 10, kByObservation}, "outliers", _qlxdSSOutliersDetection, 0,
+        QLX_SS_METHOD_OUTLIERS);
+  timed({8, kMillion / 100, kByObservation}, "robust", _qlxdSSRobustCovariance, 0,
+        QLX_SS_METHOD_BIWEIGHT);
 }
 
 template <class T>
@@ -180,6 +196,7 @@ const Suite suite([] {
   sorting<float>("float");
   sorting<double>("double");
   quartiles();
+  threaded_routines();
   for (const i64 n : {kMillion / 100, kMillion / 10, kMillion}) {
     const Shape shape = {8, n, kByObservation};
     Comparison(shape.name("outliers"), shape.p * n)

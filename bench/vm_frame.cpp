@@ -35,6 +35,24 @@ Prepare on_arrays(void (*f)(const double*, double*)) {
   };
 }
 
+// Double Exp of one element at a time, in a plain loop of calls of exp(n, x, r).
+template <Calls kCalls>
+Prepare one_element(void (*exp)(int, const double*, const double*, double*)) {
+  return [exp] {
+    return [exp, x = spread<double>({-700, 700}, 1, kPlainCalls),
+            r = std::vector<double>(kPlainCalls)]() mutable {
+      plain_calls<kCalls>(kPlainCalls, kPlainCalls, 1, x.data(), x.data(), r.data(), exp);
+      keep(r);
+    };
+  };
+}
+
+void ours_exp(int n, const double* x, const double*, double* r) { _arqdExp(n, x, r); }
+
+void libm_exp(int n, const double* x, const double*, double* r) {
+  for (int i = 0; i < n; ++i) r[i] = std::exp(x[i]);
+}
+
 // Ln of zeros, each of which is reported under the given mode.
 Prepare reporting_every_element(ArqMode mode) {
   return [mode] {
@@ -52,9 +70,12 @@ const Suite suite([] {
   Comparison("frame/polynomial", kElements)
       .ours("frame", on_arrays(in_frame))
       .baseline("bare loop", on_arrays(in_bare_loop));
-  Comparison("frame/one element", 1)
-      .ours("dExp", on_arrays([](const double* a, double* r) { _arqdExp(1, a, r); }))
-      .baseline("libm", on_arrays([](const double* a, double* r) { *r = std::exp(*a); }));
+  Comparison("frame/one element", kPlainCalls)
+      .ours("dExp", one_element<Calls::kIndependent>(ours_exp))
+      .baseline("libm", one_element<Calls::kIndependent>(libm_exp));
+  Comparison("frame/one element, chained", kPlainCalls)
+      .ours("dExp", one_element<Calls::kChained>(ours_exp))
+      .baseline("libm", one_element<Calls::kChained>(libm_exp));
   Comparison("frame/every element in error", kElements)
       .ours("ARQ_ERRMODE_IGNORE", reporting_every_element(ARQ_ERRMODE_IGNORE))
       .baseline("ARQ_ERRMODE_DEFAULT", reporting_every_element(ARQ_ERRMODE_DEFAULT));

@@ -11,6 +11,7 @@
 
 #include "beside_old.h"
 #include "harness.h"
+#include "plain_calls.h"
 #include "short_calls.h"
 #include "simd/lanes.h"
 #include "sleef_forms.h"
@@ -60,10 +61,13 @@ class VectorRow {
     time_beside_old(name, table, slots, calls_in_both<Kernel>(name == "zPowx"));
     name_ = name;
     unit_table_ = table;
-    unit_call_ = [](const void* unit, Shape shape, std::shared_ptr<Arrays> arrays,
-                    Offsets offsets) {
-      return one_call<Kernel>({unit, nullptr}, ARQ_SLOT_HA, shape, arrays, offsets, false);
-    };
+    if constexpr (kTimedShort) {
+      ours_in_loops_ = [](const void* unit, Calls calls, int count, int n, Arrays& arrays) {
+        Kernel* const form = static_cast<Kernel* const*>(unit)[ARQ_SLOT_HA];
+        in_loops(calls, count, n, arrays,
+                 [form](int n, const A* x, const A* y, R* r) { call_unit(form, n, x, y, r); });
+      };
+    }
   }
 
   // A baseline with the parameters of the function itself.
@@ -74,7 +78,7 @@ class VectorRow {
 
   // A baseline that takes one element's arguments and returns its result, or a struct of two.
   VectorRow& each(const std::string& label, auto f) {
-    if constexpr (std::floating_point<A> && std::same_as<decltype(one_element(f, A{}, A{})), R>) {
+    if constexpr (kTimedShort && std::same_as<decltype(one_element(f, A{}, A{})), R>) {
       if (label == "libm") time_short_calls(name_, unit_table_, short_calls(f));
     }
     return in_steps<A>(label, f);
@@ -96,6 +100,9 @@ class VectorRow {
   VectorRow& libm(std::conditional_t<kArguments == 1, R(A), R(A, A)>* f) { return each("libm", f); }
 
  private:
+  // Short calls are timed for real functions of real results.
+  static constexpr bool kTimedShort = std::floating_point<A> && std::same_as<A, R>;
+
   struct Arrays {
     std::vector<A> a, b;
     std::vector<R> r = std::vector<R>(2 * kElements);
@@ -211,17 +218,23 @@ class VectorRow {
         by_address(shape.n, x, shape.increment, y, r, shape.increment);
       } else if (shape.increment != 1) {
         Strided::call(strided, shape, x, y, r);
-      } else if constexpr (requires { unit(shape.n, x, r); }) {
-        unit(shape.n, x, r);
-      } else if constexpr (kArguments == 1) {
-        unit(shape.n, x, r, r + shape.n);
-      } else if constexpr (requires { unit(shape.n, x, y, r); }) {
-        unit(shape.n, x, y, r);
       } else {
-        unit(shape.n, x, y[0], r);
+        call_unit(unit, shape.n, x, y, r);
       }
       keep(*arrays);
     };
+  }
+
+  static void call_unit(auto unit, int n, const A* x, const A* y, R* r) {
+    if constexpr (requires { unit(n, x, r); }) {
+      unit(n, x, r);
+    } else if constexpr (kArguments == 1) {
+      unit(n, x, r, r + n);
+    } else if constexpr (requires { unit(n, x, y, r); }) {
+      unit(n, x, y, r);
+    } else {
+      unit(n, x, y[0], r);
+    }
   }
 
   static auto one_element(auto f, A x, [[maybe_unused]] A y) {
@@ -232,23 +245,27 @@ class VectorRow {
     }
   }
 
-  // Our high-accuracy form, then f called for each element, on n elements at each place.
+  // `count` calls of n elements in plain loops, on arrays of the elements of up to kPlainCalls.
+  static void in_loops(Calls calls, int count, int n, Arrays& arrays, auto call) {
+    const int chunks = std::min(count, kPlainCalls);
+    const A *x = arrays.a.data(), *y = arrays.b.data();
+    if (calls == Calls::kIndependent) {
+      plain_calls<Calls::kIndependent>(count, chunks, n, x, y, arrays.r.data(), call);
+    } else {
+      plain_calls<Calls::kChained>(count, chunks, n, x, y, arrays.r.data(), call);
+    }
+  }
+
+  // Our high-accuracy form, and f called for each element, in plain loops of short calls.
   MakeShortCalls short_calls(auto f) const {
-    return [f, a = a_, b = b_, ours = unit_call_](const void* table, int n, int places) {
-      const auto arrays = placed_arrays(a, b, n, places);
-      std::vector<Work> works;
-      for (int place = 0; place < places; ++place) {
-        const Offsets offsets = offsets_of(place);
-        works.push_back(ours(table, {n, 1}, arrays, offsets));
-        works.push_back([f, n, arrays, offsets] {
-          const A *x = arrays->a.data() + offsets.arguments,
-                  *y = arrays->b.data() + offsets.arguments;
-          R* r = arrays->r.data() + offsets.results;
-          for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
-          keep(*arrays);
-        });
-      }
-      return works;
+    return [f, a = a_, b = b_, ours = ours_in_loops_](const void* table, int n, Calls calls,
+                                                      int count) {
+      const auto arrays = placed_arrays(a, b, std::min(count, kPlainCalls) * n, 1);
+      const auto each = [f](int n, const A* x, const A* y, R* r) {
+        for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
+      };
+      return std::array<Work, 2>{[=] { ours(table, calls, count, n, *arrays), keep(*arrays); },
+                                 [=] { in_loops(calls, count, n, *arrays, each), keep(*arrays); }};
     };
   }
 
@@ -280,7 +297,7 @@ class VectorRow {
   Interval a_, b_;
   std::string name_;
   const void* unit_table_;
-  std::function<Work(const void*, Shape, std::shared_ptr<Arrays>, Offsets)> unit_call_;
+  std::function<void(const void*, Calls, int, int, Arrays&)> ours_in_loops_;
 };
 
 template <class A, class R>

@@ -21,6 +21,7 @@ from pathlib import Path
 
 import numpy_section
 import records
+import thread_runs
 from bench_runs import FORM_NAMES, SLEEF_FORMS, BenchRuns, sleef_means
 from chart import float_and_double
 from figures import fill, inverses, listed, moved_figures, runs_of, span, wrapped
@@ -36,8 +37,9 @@ each function's own, in `bench/vm_*.cpp`. Debian's SLEEF has sinpi and cospi, of
 tanpi and no functions of degrees: Sind, Cosd, Tand and Tanpi are set beside its SSE2 functions of
 radians on the same numbers, as the label of each says, and are left out of the chart."""),
     "frame": ("The vector frame", """A polynomial of degree 8 on 4096 doubles, in the frame and in
-a bare loop; double Exp of one element beside the C library's exp; and double Ln of 4096 zeros under
-two error modes; in `bench/vm_frame.cpp`."""),
+a bare loop; double Exp of one element beside the C library's exp, each in a plain loop of calls,
+independent or chained so that each call takes the last one's result, and the time for each call;
+and double Ln of 4096 zeros under two error modes; in `bench/vm_frame.cpp`."""),
     "rng": ("Random numbers, 4096 in each call", """Variates of MT19937, and numbers of each generator,
 in `bench/rng_dist.cpp` and `bench/rng_generators.cpp`; GSL draws them one call at a time. The
 Gaussian lines name their methods: Box–Muller, `QLX_GAUSSIAN_BOX_MULLER`, is the default. A skip is
@@ -130,6 +132,7 @@ that SLEEF has them, the geometric mean of the ratios is, {mean_text}.
             page += "\n" + GAMMA.format(float=span(inverses(runs.ratios("vm/sLGamma", "libm")), 1),
                                         double=span(inverses(runs.ratios("vm/dLGamma", "libm")), 1))
             page += "\n"
+    page += thread_runs.section(records.load("threads"))
     numpy_text, numpy_chart = numpy_section.section(numpy_records, machine) \
         if numpy_records else ("", None)
     page = wrapped(page + "\n" + numpy_text)

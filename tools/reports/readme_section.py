@@ -107,7 +107,8 @@ def beside_numpy(main):
 def measured_section(runs, numpy_runs, machine, accuracy):
     """The README's measured section, with the bullet on accuracy that it keeps."""
     main, _ = numpy_runs
-    one = inverses(runs.ratios("frame/one element", "libm"))
+    independent = inverses(runs.ratios("frame/one element", "libm"))
+    chained = inverses(runs.ratios("frame/one element, chained", "libm"))
     frame = inverses(runs.ratios("frame/polynomial", "bare loop"))
     busy = span([record["busy"] for record in main.records if "busy" in record])
     growth = span(numpy_section.growth(main, "natural construction {}"), 1)
@@ -116,10 +117,12 @@ def measured_section(runs, numpy_runs, machine, accuracy):
              "the range over the recorded runs that [performance.md](docs/performance.md) names:")
     return "\n\n".join([
         textwrap.fill(intro, 100), accuracy, *peers_table(runs, numpy_runs),
-        bullet(f"""A call of double Exp on one element costs {span(one, 1)} calls of the C library's
-            `exp`, each called again and again on one element in the benchmark `frame/one element`;
-            in the frame, a polynomial of degree 8 on 4096 doubles takes {span(frame)} times the
-            time of a bare loop."""),
+        bullet(f"""A call of double Exp on one element takes {span(independent, 1)} times as long as
+            the C library's `exp` in independent calls, and {span(chained, 1)} times as long in a
+            chain where each call takes the last one's result, each side in a plain loop of calls
+            (the benchmarks `frame/one element` and `frame/one element, chained`); in the frame, a
+            polynomial of degree 8 on 4096 doubles takes {span(frame)} times the time of a bare
+            loop."""),
         beside_gsl(runs), beside_numpy(main),
         bullet(f"""The stand-in core starts no thread: a program that calls only vector functions
             keeps {busy} processors busy. It keeps released large blocks for the next call, so

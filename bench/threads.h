@@ -1,0 +1,23 @@
+// The routines that take threads, on T threads beside one. Given --threads T, zeb_bench times
+// these alone, each pair in one process, under names that start with threads/; pinned by taskset
+// to T processors, each thread has one of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "harness.h"
+#include "zeb/core.h"
+
+namespace zeb::bench {
+
+// T, or 0 for a run of the other benchmarks, which define no thread benchmarks.
+int64_t& thread_count();
+
+// Times the work that `prepare` makes for a threading table on T threads, and on one beside it,
+// on the wall clock.
+void on_threads(const std::string& name, int64_t items,
+                const std::function<Prepare(const ThreadingTable*)>& prepare);
+
+}  // namespace zeb::bench

@@ -1,0 +1,97 @@
+"""The runs of `zeb_bench --threads T`, which `./dev bench threads` makes and records, one for each
+count of threads, each on as many processors; and the table of docs/performance.md made from them.
+
+Each run times the statistics and fitting routines that take threads on T threads beside one, in
+the same process, on the wall clock, and its record keeps the machine's load average (over 1, 5 and
+15 minutes) as the run ended.
+"""
+
+import argparse
+import os
+import sys
+
+import records
+from figures import listed, runs_of, span
+
+COUNTS = (1, 2, 4, 8)
+
+
+def record(command, log):
+    from performance import parse
+
+    lines = [parse(text) for text in log if text.startswith("threads/")]
+    threads = max(int(label.split()[0]) for line in lines for label in line["ours"])
+    records.write("threads", command, None, {"threads": threads, "load": list(os.getloadavg()),
+                                             "lines": lines})
+
+
+def processors(run):
+    return len(run["processors"].split(",")) if run["processors"] else run["machine"]["processors"]
+
+
+def by_count(thread_records):
+    """{threads: records}, for the counts that the records hold, of the runs that had a processor
+    for each thread."""
+    counts = {}
+    for run in thread_records:
+        if processors(run) < run["threads"]:
+            continue
+        counts.setdefault(run["threads"], []).append(run)
+    return dict(sorted(counts.items()))
+
+
+def one_thread_times(thread_records, name):
+    return [line["ours"]["1 thread"] if "1 thread" in line["ours"] else
+            line["baselines"]["1 thread"][0]
+            for run in thread_records for line in run["lines"] if line["name"] == name]
+
+
+def speedups(runs, name):
+    return [line["baselines"]["1 thread"][1] for run in runs for line in run["lines"]
+            if line["name"] == name and "1 thread" in line["baselines"]]
+
+
+def section(thread_records):
+    """The section of docs/performance.md on threads, or "" where no run is recorded."""
+    counts = by_count(thread_records)
+    kept = [run for runs in counts.values() for run in runs]
+    if not kept:
+        return ""
+    names = list(dict.fromkeys(line["name"] for run in kept for line in run["lines"]))
+    several = [count for count in counts if count > 1]
+    rows = [["", "1 thread, ns", *(f"{count} threads" for count in several)]]
+    for name in names:
+        rows.append([name.removeprefix("threads/"), span(one_thread_times(kept, name)),
+                     *(span(speedups(counts[count], name)) if speedups(counts[count], name) else ""
+                       for count in several)])
+    lines = ["| " + " | ".join(row) + " |" for row in rows]
+    table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
+    loads = [run["load"][0] for run in kept]
+    sources = "; ".join(f"{count} thread{'s' if count > 1 else ''}, "
+                        + listed(f"`{ran}`" for ran in dict.fromkeys(run["ran"] for run in runs))
+                        for count, runs in counts.items())
+    return f"""
+## On several threads
+
+Each statistics and fitting routine that shares its work among threads, on T threads beside the
+same on one thread, in one process on the wall clock, with the stand-in core's threading table held
+to T threads; each count of threads ran on as many processors, held by `taskset`, one for each
+thread. The first column is the time on one thread, in nanoseconds for each value, point, site or
+pair of limits; the others say how many times as fast T threads were as one, in the same run. The
+machine's load average over the last minute was {span(loads, 1)} as the runs ended. From
+{runs_of(kept)}, which ran {sources}.
+
+{table}
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--record", metavar="COMMAND", required=True,
+                        help="record the output of zeb_bench --threads on the standard input, run "
+                        "by COMMAND")
+    record(parser.parse_args().record, sys.stdin)
+
+
+if __name__ == "__main__":
+    main()
