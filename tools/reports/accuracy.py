@@ -40,7 +40,7 @@ ACCURACIES = ("HA", "LA", "EP")
 HEAD = """# Accuracy
 
 Written by `./dev sweep` on an {processor}. On eight of its cores a whole sweep takes about {minutes}
-minutes, the costliest functions first: the {core_seconds:,} core-seconds that the last sweep of each
+minutes, the costliest functions first: the {core_seconds} core-seconds that the last sweep of each
 function took, as tests/vm/sweep_costs records them, shared among eight (the costliest, {costliest},
 takes {costliest_minutes} minutes alone).
 
@@ -304,20 +304,15 @@ double, is the bound for b = 9, not an error found (the search found 4.86 in dou
 1.29, 2.03 and 2.73 for b = 3, 4 and 5).
 
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found
-more, its figure stands. The HA figure of double Powx is that of an argument which a quicker look of
-its sweep found, (0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20), 1.2368 ulp off: there |y log2 x| is
-about 1021.95, beyond the end of Pow's vector path and within that of Powx. Quicker looks, of 300
-arguments a piece, found the LA and EP figure of float complex Exp, 1.9007 ulp off at
-(-0x1.ab3b24p-13, -0x1.f0fcb6p+1), where the whole sweep found 1.857, and the 0.71 of float complex
-Atan, Atanh, Cos, Sin, Tan and Tanh, whose functions of one 80-bit core no whole sweep of the
-floats has measured.
-The LA figure of double Acos is that of a longer climb from the sweep's worst, 2.2228 ulp off at
-0x1.fc2207e52d528p-1, where the sweep found 2.187, and that of double Cospi of a search of arguments
-within 0.1 of an integer, where results lie just below 1, 3.1328 ulp off at 0x1.ac181491084abp+6,
-where the sweep found 3.02; the HA figure of double Tan is that of the argument nearest a pole below
-2^16, 0x1.67e57cdd4dc54p+15, 0.5414 ulp off, where the sweep found 0.528. The EP figures of
-complex Mul and MulByConj are those of a part that a product of parts makes infinite by overflowing
-while the exact part is finite: its error stays just below 2^23 ulp in float and 2^52 in double.
+more, its figure stands. Quicker looks, of 300 arguments a piece, found the 0.71 of float complex
+Atan, Atanh, Cos, Sin, Tan and Tanh, whose functions of one 80-bit core no whole sweep of the floats
+has measured. The LA figure of double Acos is that of a longer climb from the sweep's worst, at
+0x1.fc2207e52d528p-1, and that of double Cospi of a search of arguments within 0.1 of an integer,
+where results lie just below 1, at 0x1.ac181491084abp+6; the HA figure of double Tan is that of the
+argument nearest a pole below 2^16, 0x1.67e57cdd4dc54p+15; at each of the three the sweep found
+less. The EP figures of complex Mul and MulByConj are those of a part that a product of parts makes
+infinite by overflowing while the exact part is finite: its error stays just below 2^23 ulp in float
+and 2^52 in double.
 
 Kernels that start from the processor's estimates of reciprocals and inverse square roots err
 otherwise on another maker's processors, whose estimates differ. Each figure is the highest found
@@ -329,9 +324,8 @@ Complex Pow and Powx in double round b ln a to double before the exponential, an
 there is a relative one in the result, so their error grows with |b| |ln a|: at most
 5.42 |b| |ln a| + 1 ulp, at any size of base and exponent where b ln a is finite. Their figures are
 for base parts from 2^-70 to 2^70 in magnitude and exponent parts below 10, where |b| |ln a| stays
-below 700. Where it stays below 70 (every part below 10, or exponent parts below 1) the sweep finds
-132.0 ulp (45.0 bits), and below 5 (base parts from 0.5 to 2 in magnitude, exponent parts below 1)
-9.14 ulp.
+below 700; where it stays smaller (every part below 10, or exponent parts below 1, and base parts
+from 0.5 to 2 in magnitude), so does the error, as the bound says.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
@@ -351,7 +345,7 @@ def sweep_time(lines):
             costs[took[1]] = int(took[2])
     costliest = max(costs, key=costs.get)
     eighth = sum(costs.values()) / 8
-    return {"core_seconds": sum(costs.values()),
+    return {"core_seconds": f"{sum(costs.values()):,}",
             "minutes": round(max(eighth, costs[costliest]) / 60),
             "costliest": f"{KINDS[costliest[0]]} {costliest[1:]}",
             "costliest_minutes": round(costs[costliest] / 60)}
@@ -531,6 +525,42 @@ def unnamed_in_readme(rows):
                     complaints.append(f"README.md: {KINDS[prefix]} {name} {accuracy} {text} is "
                                       f"above {limit} ulp, and the README does not name it")
     return complaints
+
+
+def most_in_readme(rows):
+    """The README's range of most real functions' high accuracy, "0.5 to 0.8 ulp for most", where
+    more than half of their figures lie in it, or None."""
+    readme = README.read_text()
+    said = re.search(r"(\d\.\d+) to (\d\.\d+) ulp for most", " ".join(readme.split()))
+    if not said:
+        return None
+    figures = [ulps(cells[first], digits) for (title, _), cells in rows.items()
+               if title == TABLES[0][0] for first, digits in ((0, 24), (4, 53)) if cells[first]]
+    low, high = float(said[1]), float(said[2])
+    return said[0] if 2 * sum(low <= f <= high for f in figures) > len(figures) else None
+
+
+def held():
+    """For the prose check (prose_figures.py): the page's head as HEAD writes it from the sweeps'
+    costs, those figures marked, and its tables marked whole, which --check holds to the kernels'
+    files; and the README's range of most real functions' high accuracy, where it holds."""
+    import figures
+
+    page = PAGE.read_text()
+    tables = page[page.index(f"\n## {TABLES[0][0]}\n"):]
+    figures.marking = True
+    try:
+        costs = {key: figures.held(str(value)) if key != "costliest" else value
+                 for key, value in sweep_time([]).items()}
+        maker = re.search(r"Written by `./dev sweep` on an? (.*?)\. ", page)[1]
+        pieces = {"docs/accuracy.md": [HEAD.format(processor=maker, **costs) +
+                                       figures.held_tables(tables)]}
+        most = most_in_readme(rows_of_page())
+        if most:
+            pieces["README.md"] = [figures.held(most)]
+    finally:
+        figures.marking = False
+    return pieces
 
 
 def drift(rows, found_by_sweep):

@@ -12,9 +12,25 @@ import re
 import textwrap
 
 
+# What a writer wrote from its data is marked so in the text that it declares to the prose check
+# (prose_figures.py), while `marking` is set; the pages never hold the marks.
+HELD_OPEN, HELD_CLOSE = "\u27e6", "\u27e7"
+marking = False
+
+
+def held(text):
+    """The text, marked as written from data where the writer is declaring what it holds."""
+    return f"{HELD_OPEN}{text}{HELD_CLOSE}" if marking else text
+
+
+def held_tables(text):
+    """The text with each line of its tables marked whole, for a page whose tables are data."""
+    return re.sub(r"^\|.*$", lambda line: held(line[0]), text, flags=re.M)
+
+
 def span(values, digits=2, scale=1):
     low, high = (f"{scale * value:.{digits}f}" for value in (min(values), max(values)))
-    return low if low == high else f"{low} to {high}"
+    return held(low if low == high else f"{low} to {high}")
 
 
 def inverses(ratios):

@@ -7,7 +7,7 @@ computes them from the runs of zeb_bench (bench_runs.BenchRuns).
 from dataclasses import dataclass
 from typing import Callable
 
-from figures import recorded, span
+from figures import listed, recorded, span
 
 
 @dataclass
@@ -59,16 +59,49 @@ def gaussian_methods(runs):
     return ratio | {"runs": recorded(len(per_run))}
 
 
+def verdict(ratios):
+    """Whether the ratios of our time over a baseline's, {words: ratios}, say in every run that
+    ours was the faster or the slower for each case, or disagree."""
+    sides = {"faster in every run": [w for w, r in ratios.items() if max(r) < 1],
+             "slower in every run": [w for w, r in ratios.items() if min(r) > 1],
+             "faster in some runs and slower in others": [
+                 w for w, r in ratios.items() if min(r) <= 1 <= max(r)]}
+    return "; ".join(f"{side} for {listed(words)}" for side, words in sides.items() if words)
+
+
+ORDERS = {"one": "1 order", "three": "3 orders", "fifteen": "15 orders"}
+
+
+def order_statistics(runs):
+    ratios = {key: runs.ratios(f"stats/quantiles/{orders}", "with ORDER_STATS")
+              for key, orders in ORDERS.items()}
+    cases = {f"{key} order{'s' if key != 'one' else ''}": values for key, values in ratios.items()}
+    return {key: span(values) for key, values in ratios.items()} | {
+        "verdict": verdict(cases), "runs": counted(runs, "stats/quantiles/1 order")}
+
+
+def skips(runs):
+    """The time of a skip of 2^60, in ms for the generators of long states, µs for the others."""
+    def of(generator, scale):
+        return span([line["ours"]["2^60"] for line in runs.lines[f"rng/skip/{generator}"]], 1 if
+                    scale == 1e-6 else 2, scale)
+    return {"mt": of("MT19937", 1e-6), "sfmt": of("SFMT19937", 1e-6),
+            "mrg": of("MRG32K3A", 1e-3), "philox": of("PHILOX4X32X10", 1e-3),
+            "runs": counted(runs, "rng/skip/MT19937")}
+
+
 FIGURES = {
     "quantiles": Figure(
         "docs/statistics.md",
         "On 10⁶ doubles, asking for `ORDER_STATS` took {one} times the time of the selections "
         "alone for one order, {three} for three and {fifteen} for fifteen, in {runs} of the "
-        "benchmarks `stats/quantiles/`.",
-        lambda runs: {
-            key: span(runs.ratios(f"stats/quantiles/{orders}", "with ORDER_STATS"))
-            for key, orders in (("one", "1 order"), ("three", "3 orders"), ("fifteen", "15 orders"))
-        } | {"runs": counted(runs, "stats/quantiles/1 order")}),
+        "benchmarks `stats/quantiles/`: sorting once was {verdict}.",
+        order_statistics),
+    "skips": Figure(
+        "docs/random.md",
+        "A skip of 2⁶⁰ took {mt} ms with MT19937 and {sfmt} ms with SFMT19937, and {mrg} µs and "
+        "{philox} µs with MRG32K3A and PHILOX4X32X10, in {runs} of the benchmarks `rng/skip/`.",
+        skips),
     "groups": Figure(
         "docs/statistics.md",
         "on 10⁵ observations of 4 variables, 20 groups took {twenty} times as long as 2, and 200 "

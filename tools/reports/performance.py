@@ -19,6 +19,7 @@ import re
 import sys
 from pathlib import Path
 
+import figures
 import numpy_section
 import records
 import thread_runs
@@ -26,9 +27,10 @@ from bench_runs import FORM_NAMES, SLEEF_FORMS, BenchRuns, sleef_means
 from chart import float_and_double
 from figures import fill, inverses, listed, moved_figures, runs_of, span, wrapped
 from guide_figures import FIGURES
-from readme_section import measured_section
+from readme_section import measured_section, spread
 
 ROOT = Path(__file__).resolve().parents[2]
+KINDS = ("bench", "numpy", "threads")  # of the records that the pages come from
 DOCS = ROOT / "docs"
 # Each section's title, and what its benchmarks time.
 SECTIONS = {
@@ -80,7 +82,8 @@ def table(runs, names):
     for name in names:
         labels = list(dict.fromkeys(label for line in runs.lines[name] for label in line["ours"]))
         baselines = list(dict.fromkeys(b for line in runs.lines[name] for b in line["baselines"]))
-        times = ", ".join(f"{label} {runs.least(name, label):.2f}" for label in labels)
+        times = ", ".join(f"{label} {span([line['ours'][label] for line in runs.lines[name] if label in line['ours']])}"
+                          for label in labels)
         ratios = ", ".join(f"{label} {span(runs.ratios(name, label))}" for label in baselines)
         rows.append(f"| {name.split('/', 1)[1]} | {times} | {ratios} |")
     return "\n".join(rows)
@@ -93,7 +96,7 @@ end: they take more instructions for each element than the C library's, and x87 
 are slower on average than its SSE arithmetic."""
 
 
-def performance_page(runs, numpy_records, machine):
+def performance_page(runs, numpy_records, thread_records, machine):
     bench = runs.records_of("vm")[-1]
     means = sleef_means(runs)
     forms = listed(FORM_NAMES[form] for form in means)
@@ -105,10 +108,11 @@ Written by `tools/reports/performance.py` from the runs recorded in `tools/repor
 with its command, on an {records.described(machine)},
 {records.held(runs.records + numpy_records)}. Each section names its runs, which are those of the whole
 list: a run of some benchmarks alone is recorded and compared with these figures, but moves none.
+{spread(runs)}
 
 Times are nanoseconds for each element, value or site on the thread's clock, or on the wall clock
 for work on several threads: the best of five short runs, of at least 4 ms each, in each of three
-rounds through the whole list, and the least of that over the runs. A ratio says how many times
+rounds through the whole list, given as the range over the runs. A ratio says how many times
 faster we are than a baseline in the same run, for a vector function in high accuracy, and is given
 as the range over the runs. SLEEF {bench['peer']['SLEEF']} runs its forms for {forms}, those that
 this processor has, of 1 ulp where it has a choice: the module keeps to SSSE3, and takes two doubles
@@ -132,7 +136,7 @@ that SLEEF has them, the geometric mean of the ratios is, {mean_text}.
             page += "\n" + GAMMA.format(float=span(inverses(runs.ratios("vm/sLGamma", "libm")), 1),
                                         double=span(inverses(runs.ratios("vm/dLGamma", "libm")), 1))
             page += "\n"
-    page += thread_runs.section(records.load("threads"))
+    page += thread_runs.section(thread_records)
     numpy_text, numpy_chart = numpy_section.section(numpy_records, machine) \
         if numpy_records else ("", None)
     page = wrapped(page + "\n" + numpy_text)
@@ -167,14 +171,14 @@ def guides(pages, runs):
     return missing
 
 
-def written_pages(bench_records, numpy_records):
+def written_pages(bench_records, numpy_records, thread_records):
     """Every page that these records decide, as it should read, and what could not be placed."""
     runs = BenchRuns(bench_records)
     if not runs.records_of("vm") or not numpy_section.main_and_held(numpy_records)[0].records:
         return {}, ["tools/reports/records holds no run of the vector benchmarks, or none beside "
                     "numpy as it dispatches here, from which the figures come"]
     machine = runs.records[-1]["machine"]
-    page, charts = performance_page(runs, numpy_records, machine)
+    page, charts = performance_page(runs, numpy_records, thread_records, machine)
     pages = {"docs/performance.md": page}
     pages |= {f"docs/{name}": chart for name, chart in charts.items() if chart}
     pages["README.md"] = readme((ROOT / "README.md").read_text(), runs, numpy_records, machine)
@@ -189,7 +193,18 @@ def written_pages(bench_records, numpy_records):
 
 def published_pages():
     """The pages as the records of whole runs decide them."""
-    return written_pages(records.whole(records.load("bench")), records.whole(records.load("numpy")))
+    return written_pages(*(records.whole(records.load(kind)) for kind in KINDS))
+
+
+def held():
+    """For the prose check: each page that the records decide, as written, its figures marked."""
+    figures.marking = True
+    try:
+        pages, _ = published_pages()
+        return {name: [figures.held_tables(text)] for name, text in pages.items()
+                if name.endswith(".md")}
+    finally:
+        figures.marking = False
 
 
 def report_moved(path):
@@ -197,10 +212,10 @@ def report_moved(path):
     pages as the records give them with the run counted, beside the pages without it."""
     new = json.loads(path.read_text())
     before = {kind: [record for record in records.whole(records.load(kind)) if record != new]
-              for kind in ("bench", "numpy")}
+              for kind in KINDS}
     after = before | {new["kind"]: before[new["kind"]] + [new]}
-    published, _ = written_pages(before["bench"], before["numpy"])
-    pages, _ = written_pages(after["bench"], after["numpy"])
+    published, _ = written_pages(*(before[kind] for kind in KINDS))
+    pages, _ = written_pages(*(after[kind] for kind in KINDS))
     moved = [line for name, text in published.items() if name.endswith(".md") and name in pages
              for line in moved_figures(name, text, pages[name])]
     kind = "this run of the whole list" if new["only"] is None else \

@@ -8,7 +8,33 @@ import textwrap
 import numpy_section
 import records
 from bench_runs import FORM_NAMES, sleef_means
-from figures import inverses, runs_of, span
+from figures import held, inverses, runs_of, span
+
+
+WIDE = 1.15  # a ratio whose runs differ by more than this is told as wide
+
+
+def days(run_records):
+    """"one day, 2026-12-31", or "3 days, from 2026-12-29 to 2026-12-31"."""
+    dates = sorted({f"{r['date'][:4]}-{r['date'][4:6]}-{r['date'][6:8]}" for r in run_records})
+    return f"one day, {dates[0]}" if len(dates) == 1 else \
+        f"{len(dates)} days, from {dates[0]} to {dates[-1]}"
+
+
+def spread(runs):
+    """When the runs were made, and how widely the ratios of the lines that more of them timed
+    spread between them: how many by more than WIDE, and the widest."""
+    ratios = [(runs.ratios(name, label), name, label) for name in runs.lines
+              for label in dict.fromkeys(b for line in runs.lines[name] for b in line["baselines"])]
+    ratios = [entry for entry in ratios if len(entry[0]) > 1]
+    wide = [entry for entry in ratios if max(entry[0]) > WIDE * min(entry[0])]
+    values, name, label = max(ratios, key=lambda entry: max(entry[0]) / min(entry[0]))
+    processor = runs.records[-1]["machine"]["processor"]
+    return (f"The runs were made on {days(runs.records)}, all on an {processor}: the figures of "
+            "speed are of that processor, and move with the machine's load and between machines by "
+            f"more than their ranges show. Of the {len(ratios)} ratios timed in more than one run, "
+            f"{len(wide)} spread by more than {held(f'{round(100 * (WIDE - 1))} %')} between "
+            f"the runs, the widest `{name}` beside {label}, from {span(values)}.")
 
 
 def sleef_rows(runs, means):
@@ -104,25 +130,34 @@ def beside_numpy(main):
         construction on 10,000 to 10,000,000 points {construction} of scipy's.""")
 
 
-def measured_section(runs, numpy_runs, machine, accuracy):
-    """The README's measured section, with the bullet on accuracy that it keeps."""
-    main, _ = numpy_runs
+def one_element(runs):
+    """The cost of a one-element call beside the C library's, where the runs timed it, and of the
+    frame around a polynomial."""
     independent = inverses(runs.ratios("frame/one element", "libm"))
     chained = inverses(runs.ratios("frame/one element, chained", "libm"))
     frame = inverses(runs.ratios("frame/polynomial", "bare loop"))
+    calls = f"""A call of double Exp on one element takes {span(independent, 1)} times as long as the C
+        library's `exp` in independent calls, and {span(chained, 1)} times as long in a chain where
+        each call takes the last one's result, each side in a plain loop of calls (the benchmarks
+        `frame/one element` and `frame/one element, chained`); in the frame, a""" \
+        if independent and chained else "In the frame, a"
+    return bullet(f"""{calls} polynomial of degree 8 on 4096 doubles takes {span(frame)} times the
+        time of a bare loop.""")
+
+
+def measured_section(runs, numpy_runs, machine, accuracy):
+    """The README's measured section, with the bullet on accuracy that it keeps."""
+    main, _ = numpy_runs
     busy = span([record["busy"] for record in main.records if "busy" in record])
     growth = span(numpy_section.growth(main, "natural construction {}"), 1)
     intro = (f"Errors from the sweeps of [accuracy.md](docs/accuracy.md); speeds on one thread of an "
              f"{records.described(machine)}, {records.held(runs.records + main.records)}, each "
-             "the range over the recorded runs that [performance.md](docs/performance.md) names:")
+             f"the range over the runs recorded on {days(runs.records + main.records)}, that "
+             "[performance.md](docs/performance.md) names. They are of that processor, and move "
+             "with the machine's load and between machines by more than their ranges show:")
     return "\n\n".join([
         textwrap.fill(intro, 100), accuracy, *peers_table(runs, numpy_runs),
-        bullet(f"""A call of double Exp on one element takes {span(independent, 1)} times as long as
-            the C library's `exp` in independent calls, and {span(chained, 1)} times as long in a
-            chain where each call takes the last one's result, each side in a plain loop of calls
-            (the benchmarks `frame/one element` and `frame/one element, chained`); in the frame, a
-            polynomial of degree 8 on 4096 doubles takes {span(frame)} times the time of a bare
-            loop."""),
+        one_element(runs),
         beside_gsl(runs), beside_numpy(main),
         bullet(f"""The stand-in core starts no thread: a program that calls only vector functions
             keeps {busy} processors busy. It keeps released large blocks for the next call, so

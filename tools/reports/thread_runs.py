@@ -21,8 +21,8 @@ def record(command, log):
 
     lines = [parse(text) for text in log if text.startswith("threads/")]
     threads = max(int(label.split()[0]) for line in lines for label in line["ours"])
-    records.write("threads", command, None, {"threads": threads, "load": list(os.getloadavg()),
-                                             "lines": lines})
+    return records.write("threads", command, None, {"threads": threads,
+                                                    "load": list(os.getloadavg()), "lines": lines})
 
 
 def processors(run):
@@ -90,7 +90,9 @@ def main():
     parser.add_argument("--record", metavar="COMMAND", required=True,
                         help="record the output of zeb_bench --threads on the standard input, run "
                         "by COMMAND")
-    record(parser.parse_args().record, sys.stdin)
+    from performance import report_moved
+
+    report_moved(record(parser.parse_args().record, sys.stdin))
 
 
 if __name__ == "__main__":

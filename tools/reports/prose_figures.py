@@ -1,0 +1,170 @@
+"""Holds every figure with a unit in the README and in docs/ to what wrote it, and names the page and
+line of each that nothing holds.
+
+A figure here is a number, or a list or range of numbers, followed by a unit: ns, µs, ms, seconds,
+minutes, times, ulp, %, bits, bytes, digits and the like ("2.6 ms", "1.16 to 1.74 times", "64-bit").
+Text in fences of code is left to the tests that build and run it. Each other figure must be one of
+these:
+- one that a report tool wrote from records, sweeps or tests, and that the tool's own check holds
+  to them. Each module of tools/reports named in WRITERS has a function `held()` that gives, for
+  each page that it writes, the text that it writes there, each figure that it wrote from its data
+  between the marks of figures.held. That text is found on the page, whatever its line breaks, and
+  the figures marked in it are held there;
+- a constant of the module, or of the way it was measured, which CONSTANTS names with what it is.
+
+A new writer adds its module to WRITERS; a page whose figures come from elsewhere is not held.
+"""
+
+import bisect
+import importlib
+import re
+import sys
+from pathlib import Path
+
+from figures import HELD_CLOSE, HELD_OPEN
+
+ROOT = Path(__file__).resolve().parents[2]
+WRITERS = ["performance", "accuracy"]
+
+NUMBER = r"(?<![\w.^])(?:\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
+# A range or list ends in the unit: "1.16 to 1.74 times", "0.97 (float) and 1.12 (double) times".
+PRECISION = r"(?:\s+\((?:float|double)\))"
+JOIN = rf"(?:\s*(?:\bto\b|–)\s*|{PRECISION}?\s+(?:and|or)\s+)"
+UNIT = (r"(?:ns|µs|us|ms|s|seconds?|core-seconds|minutes?|hours?|times|ulps?|%|bits?|bytes?|"
+        r"[KMG]i?B|digits?|cycles?|[GM]Hz)")
+FIGURE = re.compile(rf"{NUMBER}(?:{JOIN}{NUMBER})*{PRECISION}?\s*-?\s*{UNIT}(?![\w])")
+ONE_NUMBER = re.compile(NUMBER)
+# The user's pages; docs/developers/ holds the developers' own record of their measurements.
+PAGES = ["README.md", "docs/*.md"]
+
+# Figures that are constants, of the module or of how it is measured, as each stands on any page,
+# and what each is.
+CONSTANTS = {
+    "1 ulp": "the bound that high accuracy keeps to",
+    "4 ulp": "the bound that low accuracy keeps to",
+    "2^23 ulp": "the largest error of a finite float result, beside an infinite one",
+    "4.98 and 5.71 ulps": "the bounds in closed form of the products by which Powx takes 8 and 9",
+    "80-bit": "the x87 unit's extended format",
+    "64-bit": "a word of 64 bits",
+    "128-bit": "SFMT19937's elements",
+    "26-bit": "the heads into which Pow's kernels split y and log2 x",
+    "11-bit": "the precision of the processor's estimate of a float reciprocal",
+    "20-byte": "the header of the stream images of versions 0 and 1",
+    "64 bits": "a width of integers and outputs",
+    "32 bits": "a width of integers and outputs",
+    "16 bits": "fields of the stream image's header",
+    "16 bytes": "a key of the AES generator",
+    "64 bytes": "a line of the processor's cache",
+    "2 MB": "the coefficients of a cubic spline of 65,536 points, four doubles each",
+    "4 MiB": "the stand-in core's huge blocks",
+    "256 MiB": "the most that the stand-in core grants in the limit tests",
+    "2³² times": "a power of two of the formats",
+    "2²⁴ times": "a power of two of the formats",
+    "5%": "the default significance of the outlier detection, 0.05",
+    "3%": "where the sweep takes the bases near 1 of the powers",
+    "0.1%": "where the sweep takes the bases nearest 1 of the powers",
+    "64 times": "the most that a piece of the sweep draws again",
+    "2^-4 to 2^4 times": "where the sweep cuts the results of complex Mul and MulByConj",
+    "2^-4 to 4 times": "where the sweep cuts the results of complex Mul and MulByConj",
+    "4 ms": "the least time of each short run of zeb_bench, its kSecondsEach",
+    "50 ms": "beside which tools/reports/beside_numpy.py keeps the best of two runs",
+    "0.506 ulp": "the bound that SLEEF's documentation gives its sinpi and cospi",
+    "1.75 times": "the logarithm of 10,000,000 over that of 10,000",
+}
+
+
+def pages():
+    """The pages that the check reads, by their paths from the root."""
+    return [str(path.relative_to(ROOT)) for pattern in PAGES for path in sorted(ROOT.glob(pattern))]
+
+
+def outside_code(text):
+    """The text with every fenced block of code blanked, so that places keep their lines."""
+    return re.sub(r"^```.*?^```", lambda block: re.sub(r"[^\n]", " ", block[0]), text,
+                  flags=re.M | re.S)
+
+
+def unmarked(text):
+    """The text without its marks, and the spans of it that were marked."""
+    spans, plain, at = [], [], 0
+    for piece in re.split(f"({HELD_OPEN}|{HELD_CLOSE})", text):
+        if piece == HELD_OPEN:
+            start = at
+        elif piece == HELD_CLOSE:
+            spans.append((start, at))
+        else:
+            plain.append(piece)
+            at += len(piece)
+    return "".join(plain), spans
+
+
+def dense(text):
+    """The text without its white space, and for each of its characters the place in the text."""
+    places = [i for i, character in enumerate(text) if not character.isspace()]
+    return "".join(text[i] for i in places), places
+
+
+def held_places(page_text, pieces):
+    """The places of the page that the writers' pieces hold, and the pieces not on the page."""
+    page, page_places = dense(page_text)
+    held, missing = set(), []
+    for piece in pieces:
+        plain, spans = unmarked(piece)
+        text, places = dense(plain)
+        found = page.find(text) if text else -1
+        if found < 0:
+            missing.append(" ".join(plain.split())[:100])
+            continue
+        while found >= 0:
+            for start, end in spans:
+                inside = range(bisect.bisect_left(places, start), bisect.bisect_left(places, end))
+                held.update(page_places[found + k] for k in inside)
+            found = page.find(text, found + 1)
+    return held, missing
+
+
+def written():
+    """{page: [marked pieces]} of every writer."""
+    pieces = {}
+    for name in WRITERS:
+        for page, texts in importlib.import_module(name).held().items():
+            pieces.setdefault(page, []).extend(texts)
+    return pieces
+
+
+def unheld(page, text, held):
+    """"page:line: figure" for each figure of the text that is neither held nor a constant."""
+    found = []
+    for figure in FIGURE.finditer(outside_code(text)):
+        words = " ".join(figure[0].split())
+        if words in CONSTANTS:
+            continue
+        numbers = [(figure.start() + n.start(), figure.start() + n.end())
+                   for n in ONE_NUMBER.finditer(figure[0])]
+        if all(all(place in held for place in range(*number) if not text[place].isspace())
+               for number in numbers):
+            continue
+        line = text.count("\n", 0, figure.start()) + 1
+        found.append(f"{page}:{line}: {words}")
+    return found
+
+
+def main():
+    pieces = written()
+    complaints = []
+    for page in pages():
+        text = (ROOT / page).read_text()
+        held, missing = held_places(text, pieces.get(page, []))
+        complaints += [f"{page}: a writer's text is not on the page: {piece}..." for piece in missing]
+        complaints += unheld(page, text, held)
+    for complaint in complaints:
+        print(complaint, file=sys.stderr)
+    if complaints:
+        print(f"{len(complaints)} figures of the pages are held by no check: have a report tool write "
+              "each from its records, sweeps or tests and declare it (tools/reports/prose_figures.py "
+              "says how), or name a constant in CONSTANTS", file=sys.stderr)
+    return 1 if complaints else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
