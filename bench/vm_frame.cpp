@@ -35,9 +35,10 @@ Prepare on_arrays(void (*f)(const double*, double*)) {
   };
 }
 
-// Double Exp of one element at a time, in a plain loop of calls of exp(n, x, r).
+// Double Exp of one element at a time, in a plain loop of calls of exp(n, x, y, r), which the
+// loop calls directly.
 template <Calls kCalls>
-Prepare one_element(void (*exp)(int, const double*, const double*, double*)) {
+Prepare one_element(auto exp) {
   return [exp] {
     return [exp, x = spread<double>({-700, 700}, 1, kPlainCalls),
             r = std::vector<double>(kPlainCalls)]() mutable {
@@ -47,11 +48,13 @@ Prepare one_element(void (*exp)(int, const double*, const double*, double*)) {
   };
 }
 
-void ours_exp(int n, const double* x, const double*, double* r) { _arqdExp(n, x, r); }
+constexpr auto ours_exp = [](int n, const double* x, const double*, double* r) {
+  _arqdExp(n, x, r);
+};
 
-void libm_exp(int n, const double* x, const double*, double* r) {
+constexpr auto libm_exp = [](int n, const double* x, const double*, double* r) {
   for (int i = 0; i < n; ++i) r[i] = std::exp(x[i]);
-}
+};
 
 // Ln of zeros, each of which is reported under the given mode.
 Prepare reporting_every_element(ArqMode mode) {
