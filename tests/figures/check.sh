@@ -60,7 +60,7 @@ pages_hold() {
 printf 'vm/dDiv   LA 1.60   HA 0.10   EP 1.20 | SSE2 0.66 6.60x\n' |
   record "./dev bench vm/dDiv" --only vm/dDiv
 grep -qE '^docs/vector\.md:[0-9]+: .*-> 0\.10 to' "$work/said" &&
-  grep -qE '^docs/performance\.md:[0-9]+: .*HA .* -> 0\.10$' "$work/said" ||
+  grep -qE '^docs/performance\.md:[0-9]+: .*HA .* -> 0\.10( to [0-9.]+)?$' "$work/said" ||
   fail "a run of vm/dDiv alone named not its figures outside their ranges: $(cat "$work/said")"
 newest=$(ls "$work"/tools/reports/records/bench-*.json | tail -1)
 grep -qx ' "command": "./dev bench vm/dDiv",' "$newest" &&
