@@ -118,17 +118,8 @@ class VectorRow {
   }
 
   Prepare on_arrays(auto kernel) const {
-    return with_arrays([kernel](const A* a, const A* b, R* r) {
-      if constexpr (requires { kernel(kElements, a, r); }) {
-        kernel(kElements, a, r);
-      } else if constexpr (kArguments == 1) {
-        kernel(kElements, a, r, r + kElements);
-      } else if constexpr (requires { kernel(kElements, a, b, r); }) {
-        kernel(kElements, a, b, r);
-      } else {
-        kernel(kElements, a, b[0], r);
-      }
-    });
+    return with_arrays(
+        [kernel](const A* a, const A* b, R* r) { call_unit(kernel, kElements, a, b, r); });
   }
 
   // The strided form of a unit kernel's parameters.
@@ -225,6 +216,7 @@ class VectorRow {
     };
   }
 
+  // A unit form's call, or a baseline's of the same parameters.
   static void call_unit(auto unit, int n, const A* x, const A* y, R* r) {
     if constexpr (requires { unit(n, x, r); }) {
       unit(n, x, r);

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Holds every figure with a unit in the README and docs/ to the report tool that wrote it, or to the
+constants that tools/reports/prose_figures.py names, and shows on a copy of the pages and the
+reports that the check fails on a figure that nothing holds, naming its page and line: one added to
+a guide's prose, and one of a report tool's sentences changed by hand.
+usage: prose_test.py SOURCE WORK
+"""
+
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+
+def check(root):
+    """The check's exit status and what it said, on the checkout or copy at root."""
+    done = subprocess.run([sys.executable, "-B", root / "tools/reports/prose_figures.py"],
+                          capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def main():
+    source, work = map(Path, sys.argv[1:3])
+    failures = []
+    status, said = check(source)
+    if status:
+        failures.append(f"figures of the pages are held by nothing:\n{said}")
+    shutil.rmtree(work, ignore_errors=True)
+    for part in ("README.md", "docs", "tools/reports", "tests/vm/sweep_costs"):
+        copy = shutil.copytree if (source / part).is_dir() else shutil.copyfile
+        (work / part).parent.mkdir(parents=True, exist_ok=True)
+        copy(source / part, work / part)
+    for page, words, change, what in (
+            ("docs/fitting.md", "a pair some 256 pieces apart", (r"a pair some", "a pair, in 3.5 ms, some"),
+             "a figure added to a guide"),
+            ("docs/random.md", "with MT19937 and", (r"(\d) ms with MT19937", r"\g<1>9 ms with MT19937"),
+             "a report tool's figure changed by hand")):
+        text = (source / page).read_text()
+        line = text[:text.index(words)].count("\n") + 1
+        lines = text.split("\n")
+        lines[line - 1] = re.sub(*change, lines[line - 1], count=1)
+        (work / page).write_text("\n".join(lines))
+        status, said = check(work)
+        if not status or f"{page}:{line}: " not in said:
+            failures.append(f"{what} was not named as {page}:{line}: {said}")
+        (work / page).write_text(text)
+    for failure in failures:
+        print(f"FAILED: {failure}", file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
