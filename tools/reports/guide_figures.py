@@ -50,6 +50,35 @@ def slower_accuracies(runs):
     return figures | {"runs": counted(runs, "vm/dDiv")}
 
 
+KINDS = {"s": "float", "d": "double", "c": "float complex", "z": "double complex"}
+
+
+def function_words(name):
+    """"double Sin on huge arguments", of the line vm/dSin_huge."""
+    function, _, case = name.removeprefix("vm/").partition("_")
+    return f"{KINDS[function[0]]} {function[1:]}" + (f" on {case} arguments" if case else "")
+
+
+def lower_accuracies(runs):
+    """The vector functions whose LA or EP took longer than their HA, in every run or in some."""
+    always, sometimes = [], []
+    names = [name for name in runs.section("vm")
+             if "HA" in runs.lines[name][0]["ours"] and len(runs.lines[name][0]["ours"]) > 1]
+    for name in names:
+        slower = {accuracy: [line["ours"][accuracy] > line["ours"]["HA"]
+                             for line in runs.lines[name]]
+                  for accuracy in ("LA", "EP") if accuracy in runs.lines[name][0]["ours"]}
+        for found, test in ((always, all), (sometimes, lambda seen: any(seen) and not all(seen))):
+            accuracies = [accuracy for accuracy, seen in slower.items() if test(seen)]
+            if accuracies:
+                found.append(f"{function_words(name)} ({listed(accuracies)})")
+    exceptions = listed(always) if always else "none"
+    if sometimes:
+        exceptions += f", and in some of the runs {listed(sometimes)}"
+    return {"count": str(len(names)), "exceptions": exceptions,
+            "runs": counted(runs, "vm/dDiv")}
+
+
 def gaussian_methods(runs):
     method = "rng/dist/Gaussian/{}"
     names = [method.format(m) for m in ("Box-Muller", "Box-Muller pairs", "inverse")]
@@ -128,6 +157,11 @@ FIGURES = {
         "element, against {ha_ns}) and {div_ep} times in EP, and double Inv {inv_la} and {inv_ep} "
         "times, in {runs} of the benchmarks `vm/dDiv` and `vm/dInv`.",
         slower_accuracies),
+    "lower accuracies": Figure(
+        "docs/vector.md",
+        "Of the {count} functions timed in high accuracy and a lower one, in {runs} of the "
+        "benchmarks `vm/`, LA and EP each took less time than HA but for {exceptions}.",
+        lower_accuracies),
     "gaussian": Figure(
         "docs/random.md",
         "on 4096 doubles at a time from MT19937, Box–Muller, the default, took {single} times as "

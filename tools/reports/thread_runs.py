@@ -67,8 +67,10 @@ def section(thread_records):
     lines = ["| " + " | ".join(row) + " |" for row in rows]
     table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
     loads = [run["load"][0] for run in kept]
-    sources = "; ".join(f"{count} thread{'s' if count > 1 else ''}, "
-                        + listed(f"`{ran}`" for ran in dict.fromkeys(run["ran"] for run in runs))
+    sources = "; ".join(f"{count} thread{'s' if count > 1 else ''} on processor"
+                        f"{'s' if count > 1 else ''} "
+                        + " or ".join(dict.fromkeys(run["processors"] for run in runs))
+                        + f", the load {span([run['load'][0] for run in runs], 1)}"
                         for count, runs in counts.items())
     return f"""
 ## On several threads
@@ -78,8 +80,10 @@ same on one thread, in one process on the wall clock, with the stand-in core's t
 to T threads; each count of threads ran on as many processors, held by `taskset`, one for each
 thread. The first column is the time on one thread, in nanoseconds for each value, point, site or
 pair of limits; the others say how many times as fast T threads were as one, in the same run. The
-machine's load average over the last minute was {span(loads, 1)} as the runs ended. From
-{runs_of(kept)}, which ran {sources}.
+machine was shared with other work: its load average over the last minute was {span(loads, 1)} as
+the runs ended, on its {kept[-1]["machine"]["processors"]} processors, and a team of threads waits
+for its slowest member, so a count of threads on processors that other work takes gains less than
+it would on a quiet machine. From {runs_of(kept)}: {sources}.
 
 {table}
 """
