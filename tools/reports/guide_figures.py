@@ -111,11 +111,12 @@ def order_statistics(runs):
 
 def skips(runs):
     """The time of a skip of 2^60, in ms for the generators of long states, µs for the others."""
-    def of(generator, scale):
-        return span([line["ours"]["2^60"] for line in runs.lines[f"rng/skip/{generator}"]], 1 if
-                    scale == 1e-6 else 2, scale)
-    return {"mt": of("MT19937", 1e-6), "sfmt": of("SFMT19937", 1e-6),
-            "mrg": of("MRG32K3A", 1e-3), "philox": of("PHILOX4X32X10", 1e-3),
+    def of(generator, digits, scale):
+        return span([line["ours"]["2^60"] for line in runs.lines[f"rng/skip/{generator}"]], digits,
+                    scale)
+    milliseconds, microseconds = (1, 1e-6), (2, 1e-3)
+    return {"mt": of("MT19937", *milliseconds), "sfmt": of("SFMT19937", *milliseconds),
+            "mrg": of("MRG32K3A", *microseconds), "philox": of("PHILOX4X32X10", *microseconds),
             "runs": counted(runs, "rng/skip/MT19937")}
 
 

@@ -11,9 +11,7 @@ import os
 import sys
 
 import records
-from figures import listed, runs_of, span
-
-COUNTS = (1, 2, 4, 8)
+from figures import runs_of, span
 
 
 def record(command, log):
