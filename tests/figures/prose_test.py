@@ -27,7 +27,7 @@ def main():
     if status:
         failures.append(f"figures of the pages are held by nothing:\n{said}")
     shutil.rmtree(work, ignore_errors=True)
-    for part in ("README.md", "docs", "tools/reports", "tests/vm/sweep_costs"):
+    for part in ("README.md", "docs", "include", "tools/reports", "tests/vm/sweep_costs"):
         copy = shutil.copytree if (source / part).is_dir() else shutil.copyfile
         (work / part).parent.mkdir(parents=True, exist_ok=True)
         copy(source / part, work / part)

@@ -281,6 +281,18 @@ def check(page_path, written, libraries, readme):
     return complaints
 
 
+def held():
+    """For the prose check (prose_figures.py): the page as written, its tables marked whole, whose
+    errors are the accuracy page's, to which --check holds them."""
+    import figures
+
+    figures.marking = True
+    try:
+        return {"docs/reference.md": [figures.held_tables(page(declarations.declarations()))]}
+    finally:
+        figures.marking = False
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="write nothing; fail where the page "
