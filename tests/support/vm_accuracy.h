@@ -315,6 +315,10 @@ struct AccuracyRow {
   bool depends_on_position = false;           // results may differ between a block and the tail
   int cost = 1;                               // divides the samples, for a slow reference
   bool sweep_sixteenths = true;  // the dense sweep cuts the numbers' binades, as tables may
+  // False where flushing takes a subnormal intermediate for zero and so every digit of a normal
+  // result, as the power that Powx inverts for its negative integer exponents: the sweep then holds
+  // the row in flush mode to nothing, and a test of its own says what it gives there.
+  bool sound_when_flushing = true;
   std::vector<SweepCut> sweep_cuts = {};
   SweepNodes sweep_nodes = {};  // a binade with more than sixteen of their rows is cut at them
   // The magnitudes at which the function's kernels change path, as the kernels name them

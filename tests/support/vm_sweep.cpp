@@ -1424,7 +1424,7 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
       std::fprintf(stderr, "%s: a row gives LA %g, HA %g, EP %g\n", name.c_str(), errors[0].error,
                    errors[1].error, errors[2].error);
     expect_within_bounds(row, errors);
-    expect_sound_when_flushing(row);
+    if (row.sound_when_flushing) expect_sound_when_flushing(row);
     for (size_t i = 0; i < errors.size(); ++i) {
       if (errors[i].error > largest[i].error) largest[i] = errors[i];
     }

@@ -87,6 +87,58 @@ SweepCut chain_places(int k) {
   });
 }
 
+// The least power of |k| whose reciprocal is finite: 2^-1024, or 2^-128 in float.
+double least_inverted_power(bool is_float) { return is_float ? 0x1p-128 : 0x1p-1024; }
+
+// The bases whose power of |k| is subnormal and whose reciprocal is finite, of both signs, up to
+// where normal_powers takes over.
+Range subnormal_powers(int k, bool is_float) {
+  const double least = is_float ? FLT_MIN : DBL_MIN;
+  return either_sign(logarithmic(std::pow(least_inverted_power(is_float), 1.0 / k),
+                                 std::pow(least, 1.0 / k) * (1 + 0x1p-40)));
+}
+
+// Where x^k is subnormal, the last product rounds by up to half the least subnormal number, 2^-1075
+// (2^-150 in float), a relative 2^-51 / t of x^k = 2^-1024 t (2^-22 / t of 2^-128 t), and Inv,
+// whose scalar routine takes every subnormal, rounds its reciprocal correctly. The result is
+// 2^1024 / t (2^128 / t), whose ulp is a relative 2^-53 t for t in [1, 2): it is off by 4 / t^2
+// ulps from that rounding, 1 / (t m_i) from each earlier product x^i, all normal, m_i its
+// significand, and half an ulp from Inv. To first order the most is where t falls to 1, as results
+// near overflow and x^i nears 2^(-1024 i / k) (2^(-128 i / k)) from above: 4.5, 5.29 and 6.5 ulps
+// for k = 2, 3 and 4 in double, and 4.5, 5.13 and 6.5 in float.
+double worst_subnormal_power_error(int k, bool is_float) {
+  const double least_exponent = std::log2(least_inverted_power(is_float));
+  double products = 0;
+  for (int i = 2; i < k; ++i) {
+    const double exponent = least_exponent * i / k;
+    products += std::exp2(std::floor(exponent) - exponent);
+  }
+  return 4 + products + 0.5 + 1e-12;
+}
+
+// Where the power of a negative integer exponent turns subnormal, and where its reciprocal
+// overflows, beside which its worst lies. A climb starts where a search found its worst.
+AccuracyRow negative_power_of_subnormal(int k, bool is_float) {
+  const double worst = worst_subnormal_power_error(k, is_float);
+  const double least = is_float ? FLT_MIN : DBL_MIN;
+  AccuracyRow row = AccuracyRow{.function = is_float ? VM(sPowx) : VM(dPowx),
+                                .reference = kPowReference,
+                                .regions = {{subnormal_powers(k, is_float), just(-k)}},
+                                .bounds = {worst, is_float ? kFloatHA : kDoubleHA, worst},
+                                .sweep_sixteenths = false,
+                                .sound_when_flushing = false,
+                                .path_switches = {std::pow(least_inverted_power(is_float), 1.0 / k),
+                                                  std::pow(least, 1.0 / k)},
+                                .worst_possible = {worst, 0, worst}};
+  if (!is_float && k == 4) {
+    for (const double base : {0x1.000327b0ac3dap-256, 0x1.00592748255a9p-256}) {
+      for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_EP})
+        row.climbs_from.push_back({slot, {base, -4}});
+    }
+  }
+  return row;
+}
+
 // HA takes its general path from 3 on. The negative powers then add the error of Inv, half an ulp
 // in float and up to 1.76 in double LA, which HA does not call.
 std::vector<AccuracyRow> integer_powers() {
@@ -109,6 +161,8 @@ std::vector<AccuracyRow> integer_powers() {
         row(VM(sPowx), -k, {normal_powers(k, true)}, {k - 0.5, kFloatHA, kFloatEstimate + k}));
     rows.push_back(
         row(VM(dPowx), -k, {normal_powers(k, false)}, {k + 0.76, kDoubleHA, 0x1p19 + k}));
+    for (const bool is_float : {true, false})
+      rows.push_back(negative_power_of_subnormal(k, is_float));
   }
   return rows;
 }
@@ -145,23 +199,11 @@ const bool registered =
         row(VM(dPowx), 2.0 / 3, {kPositiveDoubles}, {kDoubleLA, kDoubleHA, 1.7e-9 * 0x1p53}),
     });
 
-// The power is rounded before Inv takes it. Where it is subnormal, its rounding may cost a relative
-// 2^-51, 4 ulps of the result, and Inv's special routine takes it. In flush mode it is zero, and
-// Inv gives an infinity and reports a singularity where a^b may be as large as 2^1024 (2^128 in
-// float). HA takes its general path and is not hurt. Where the power overflows, Inv gives 0, even
-// where a^b is a subnormal.
+// The power is rounded before Inv takes it, and the rows of subnormal powers hold what that costs.
+// In flush mode a subnormal power is zero, and Inv gives an infinity and reports a singularity
+// where a^b may be as large as 2^1024 (2^128 in float). HA takes its general path and is not hurt.
+// Where the power overflows, Inv gives 0, even where a^b is a subnormal.
 TEST(Powx, NegativePowersInvertTheRoundedPower) {
-  for (int k = 2; k <= 4; ++k) {
-    for (const bool is_float : {true, false}) {
-      const double least = is_float ? FLT_MIN : DBL_MIN;
-      const Range subnormal_powers =
-          either_sign(logarithmic(std::pow(least / 4, 1.0 / k), std::pow(least, 1.0 / k)));
-      const double ha = is_float ? kFloatHA : kDoubleHA;
-      AccuracyRow subnormal =
-          row(is_float ? VM(sPowx) : VM(dPowx), -k, {subnormal_powers}, {k + 3.5, ha, k + 3.5});
-      expect_within_bounds(subnormal, sample_errors(subnormal, 20'000));
-    }
-  }
   const Scope flushing{.ha = false, .mode = ARQ_FLUSH_ON};
   Scope from_inv = flushing;
   from_inv.reported_name = "vdInv";
