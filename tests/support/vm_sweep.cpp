@@ -1041,7 +1041,8 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
     const u64 above = encoding(magnitude * 1.25) - switch_at,
               below = switch_at - encoding(magnitude * 0.75);
     std::vector<Piece> beside;
-    if (at.with_itself) beside.push_back({bits(magnitude), bits(magnitude)});
+    // A float function's switch that lies between two floats is drawn at the nearer one.
+    if (at.with_itself) beside.push_back({in_doubles(switch_at), in_doubles(switch_at)});
     for (u64 d = 1; d <= above; d *= 2) {
       beside.push_back(
           {in_doubles(switch_at + d), in_doubles(switch_at + std::min(2 * d - 1, above))});

@@ -202,8 +202,10 @@ rows of its own, whose double bases were cut into binades, and those in [1, 2) o
 integers also at the places 2^(j/i) (i up to the exponent) where a power x^i of the chain of
 products reaches a power of two; at 1/3, -1/3 and 2/3 the EP figure is against the power to the
 float or double given, not the true fraction that Powx's EP takes; at -2, -3 and -4 the bases
-whose power |x|^|b| overflows were not drawn: LA and EP give 0 there, where Inv takes that infinite
-power, even if x^b is subnormal, as vm.h says. Near 1, where y magnifies the
+whose power |x|^|b| is subnormal had rows of their own, aimed at where the power leaves the normal
+numbers and where its reciprocal overflows, and the bases whose power overflows were not drawn: LA
+and EP give 0 there, where Inv takes that infinite power, even if x^b is subnormal, as vm.h says.
+Near 1, where y magnifies the
 error of the logarithm, the bases of Pow, Powr and Powx within 0.1% of 1 were cut at the rows of
 the logarithm again, each with the exponent that takes |y log2 x| to a size drawn from 500 to the end
 of the vector paths (999.9995, or 1021.9995 for Powx). Where the tests hold part of a domain to a
@@ -298,10 +300,16 @@ The products x · x · ... by which Powx takes the integer exponents from 2 to 9
 worst error known in closed form: each product rounds by at most half an ulp, so that to first order
 the result is off by (m_k / 2)(1/m_2 + ... + 1/m_k) ulps, m_i the significand of x^i, the most just
 below a place where some x^i reaches a power of two: 0.5, 1.29, 2.05, 2.79, 3.52, 4.25, 4.98 and
-5.71 ulps for 2 to 9. A search meets that only where every rounding falls its farthest the same way,
-so the page gives the bound where the search finds less: the 5.71 of Powx in LA, in float and in
-double, is the bound for b = 9, not an error found (the search found 4.86 in double there, and
-1.29, 2.03 and 2.73 for b = 3, 4 and 5).
+5.71 ulps for 2 to 9. At -2, -3 and -4 in LA and EP, where the power is subnormal, its last product
+rounds by up to half the least subnormal number, a relative 2^-51 where the power nears 2^-1024
+(2^-22 beside 2^-128 in float), where results near overflow lie a relative 2^-53 (2^-24) apart;
+with 1/m_i ulps for each earlier product and half an ulp for Inv, whose special routine rounds the
+reciprocal of a subnormal correctly, the result is off the most as results near overflow, and the
+most of all for -4, in float as in double, where the earlier products' significands near 1. A
+search meets such a bound only where every rounding falls its farthest the same way, so the page
+gives the bound where the search finds less: the 6.50 of double Powx in LA is the bound for b = -4,
+not an error found, above the 5.71 of the products for b = 9, which the search does not meet either
+(it found 4.93 in double there, and 1.29, 2.03 and 2.73 for b = 3, 4 and 5).
 
 Each figure is the largest that a sweep of the same code found: where an earlier sweep found
 more, its figure stands. Quicker looks, of 300 arguments a piece, found the 0.71 of float complex

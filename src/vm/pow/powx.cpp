@@ -8,9 +8,18 @@
 //   sPowx EP 10.8 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
 //   dPowx HA 1.27 at (0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20), beside the end of its vector
 //     path, beyond that of Pow
-//   dPowx LA 5.71 at (-0x1.b39d556fc60dcp-88, 0x1.2p+3), the bound in closed form of the products
-//     for b = 9, which the search does not reach
+//   dPowx LA 6.50 at (0x1.00032d88d5f5ap-256, -0x1p+2), the bound in closed form where b = -4
+//     inverts a power rounded to a subnormal, for results near overflow; the search found 6.477
+//     there
 //   dPowx EP 26.0 bits at (0x1.ff7d9bade345ap-1, -0x1.540bf4f2fe2f9p+19)
+//
+// The products x · x · ... for b from 2 to 9 err by at most 5.71 in LA and EP, the bound in closed
+// form for b = 9, where the search found 4.93 at (0x1.b6e8983686973p+20, 9). For b = -2, -3 and -4
+// the product is rounded before Inv takes its reciprocal, and where it is subnormal its rounding
+// weighs the most: LA and EP err by at most 4.50, 5.29 and 6.50 in double, 4.50, 5.13 and 6.50 in
+// float, as results near overflow. The search found, in double, 4.498 at
+// (0x1.00017ef6440cep-512, -2), 5.273 at (0x1.966703ecb3f16p-342, -3) and 6.477 at the argument
+// above; in float FLOATS. In flush mode such a power is zero.
 #include "vm/pow/powx_paths.h"
 #include "vm/pow/special_values.h"
 #include "vm/pow/vector_power.h"

@@ -100,7 +100,7 @@ Range subnormal_powers(int k, bool is_float) {
 
 // Where x^k is subnormal, the last product rounds by up to half the least subnormal number, 2^-1075
 // (2^-150 in float), a relative 2^-51 / t of x^k = 2^-1024 t (2^-22 / t of 2^-128 t), and Inv,
-// whose scalar routine takes every subnormal, rounds its reciprocal correctly. The result is
+// whose special routine takes every subnormal, rounds its reciprocal correctly. The result is
 // 2^1024 / t (2^128 / t), whose ulp is a relative 2^-53 t for t in [1, 2): it is off by 4 / t^2
 // ulps from that rounding, 1 / (t m_i) from each earlier product x^i, all normal, m_i its
 // significand, and half an ulp from Inv. To first order the most is where t falls to 1, as results

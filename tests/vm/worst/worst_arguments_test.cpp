@@ -333,6 +333,10 @@ const WorstCase kWorstCases[] = {
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20}, 1.27},
     // The bound of the products for b = 9; the search finds less.
     {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {-0x1.b39d556fc60dcp-88, 0x1.2p+3}, 5.71, false},
+    // b = -4 where the power is subnormal, near overflow: the search's worst, and the bound in
+    // closed form there.
+    {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.00032d88d5f5ap-256, -0x1p+2}, 6.48},
+    {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.00032d88d5f5ap-256, -0x1p+2}, 6.50, false},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {0x1.b6263cf5107acp+21}, 3.80},
     {VM(dSin), mpfr_sin, ARQ_SLOT_HA, {0x1.e43f4225731ddp+15}, 0.51},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {-0x1.042b35714ea09p+17}, 3.81},
