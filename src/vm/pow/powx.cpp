@@ -16,10 +16,11 @@
 // The products x · x · ... for b from 2 to 9 err by at most 5.71 in LA and EP, the bound in closed
 // form for b = 9, where the search found 4.93 at (0x1.b6e8983686973p+20, 9). For b = -2, -3 and -4
 // the product is rounded before Inv takes its reciprocal, and where it is subnormal its rounding
-// weighs the most: LA and EP err by at most 4.50, 5.29 and 6.50 in double, 4.50, 5.13 and 6.50 in
+// weighs the most: LA and EP err by at most 4.50, 5.30 and 6.50 in double, 4.50, 5.13 and 6.50 in
 // float, as results near overflow. The search found, in double, 4.498 at
 // (0x1.00017ef6440cep-512, -2), 5.273 at (0x1.966703ecb3f16p-342, -3) and 6.477 at the argument
-// above; in float FLOATS. In flush mode such a power is zero.
+// above; in float, 4.433 at (-0x1.0087c6p-64, -2), 4.949 at (0x1.43c96cp-43, -3) and 6.184 at
+// (0x1.010082p-32, -4). In flush mode such a power is zero.
 #include "vm/pow/powx_paths.h"
 #include "vm/pow/special_values.h"
 #include "vm/pow/vector_power.h"

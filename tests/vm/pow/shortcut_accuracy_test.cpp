@@ -104,8 +104,8 @@ Range subnormal_powers(int k, bool is_float) {
 // 2^1024 / t (2^128 / t), whose ulp is a relative 2^-53 t for t in [1, 2): it is off by 4 / t^2
 // ulps from that rounding, 1 / (t m_i) from each earlier product x^i, all normal, m_i its
 // significand, and half an ulp from Inv. To first order the most is where t falls to 1, as results
-// near overflow and x^i nears 2^(-1024 i / k) (2^(-128 i / k)) from above: 4.5, 5.29 and 6.5 ulps
-// for k = 2, 3 and 4 in double, and 4.5, 5.13 and 6.5 in float.
+// near overflow and x^i nears 2^(-1024 i / k) (2^(-128 i / k)) from above: 4.5, 5.294 and 6.5 ulps
+// for k = 2, 3 and 4 in double, and 4.5, 5.130 and 6.5 in float.
 double worst_subnormal_power_error(int k, bool is_float) {
   const double least_exponent = std::log2(least_inverted_power(is_float));
   double products = 0;
