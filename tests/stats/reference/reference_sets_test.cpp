@@ -116,6 +116,8 @@ double digits(double estimate, const char* certified) {
   return reached > 0 ? std::min(reached, kCertifiedDigits) : 0;
 }
 
+// The page's tables, read once, on Linux: the DLL's tests would find the tree by another path.
+#if !defined(_WIN32)
 std::string cell(double digits) {
   if (std::isnan(digits)) return "NaN";
   char text[16];
@@ -169,8 +171,6 @@ std::string written() {
          "\nIn float, of the data rounded to float:\n\n" + table<float>() + "\n" + kLastLine;
 }
 
-// The DLL's tests would find the tree by another path.
-#if !defined(_WIN32)
 TEST(ReferenceSets, PageGivesTheDigitsFound) {
   const std::string path = ZEB_SOURCE_DIR "/docs/statistics.md";
   std::ifstream in(path);
