@@ -71,7 +71,20 @@ struct Form {
     return std::any_of(ratios + 1, std::end(ratios), [](double r) { return r > kLongSlower; });
   }
   bool short_slower() const { return ratios[0] > kShortSlower; }
+  // Whether a long call takes more than kLongSlower times the other's time, or less than its
+  // inverse.
+  bool long_moved() const {
+    return std::any_of(ratios + 1, std::end(ratios),
+                       [](double r) { return r > kLongSlower || r * kLongSlower < 1; });
+  }
 };
+
+// The geometric mean of the forms' ratios in one shape.
+double geometric_mean(const std::vector<Form>& forms, size_t shape) {
+  double sum = 0;
+  for (const Form& form : forms) sum += std::log(form.ratios[shape]);
+  return std::exp(sum / double(forms.size()));
+}
 
 std::string processor() {
   std::ifstream info("/proc/cpuinfo");
@@ -143,9 +156,7 @@ std::string section(const std::vector<Form>& forms, int processes, const std::st
   for (size_t s = 0; s < std::size(kShapes); ++s) text << "---|";
   text << "\n| geometric mean |";
   for (size_t s = 0; s < std::size(kShapes); ++s) {
-    double sum = 0;
-    for (const Form& form : forms) sum += std::log(form.ratios[s]);
-    std::snprintf(cell, sizeof cell, " %.3f |", std::exp(sum / double(forms.size())));
+    std::snprintf(cell, sizeof cell, " %.3f |", geometric_mean(forms, s));
     text << cell;
   }
   text << "\n";
@@ -439,18 +450,74 @@ bool time_in_fresh_pairs(const std::string& old_module, const std::string& filte
   return collect(parts, forms, first_label, readings);
 }
 
+// The indices of the forms whose medians over their readings `called` calls out.
+std::vector<size_t> called_out(const std::vector<Selected>& forms,
+                               const std::vector<std::vector<Reading>>& readings,
+                               bool (*called)(const Form&)) {
+  std::vector<size_t> indices;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    if (!readings[i].empty() && called(summed_up(forms[i].name, readings[i]))) {
+      indices.push_back(i);
+    }
+  }
+  return indices;
+}
+
 // Times the forms that the first pairs call slower again in as many fresh pairs, so that no form
 // is called slower on the placement of one pair's files.
 bool time_again_if_slower(const std::string& old_module, const std::string& filter,
                           const std::vector<Selected>& forms, int processes,
                           std::vector<std::vector<Reading>>& readings) {
-  std::vector<size_t> slower;
-  for (size_t i = 0; i < forms.size(); ++i) {
-    const Form form = summed_up(forms[i].name, readings[i]);
-    if (form.long_slower() || form.short_slower()) slower.push_back(i);
-  }
+  const std::vector<size_t> slower = called_out(
+      forms, readings, [](const Form& form) { return form.long_slower() || form.short_slower(); });
   return slower.empty() ||
          time_in_fresh_pairs(old_module, filter, forms, slower, processes, processes + 1, readings);
+}
+
+// The selected forms of the list in both modules, or none if the other module can't be loaded.
+std::vector<Selected> forms_beside(const std::string& other_module, const std::string& filter) {
+  void* const other = open_module(other_module);
+  return other ? selected_forms(RTLD_DEFAULT, other, filter, true) : std::vector<Selected>{};
+}
+
+// The medians of each form's readings, each printed with the lowest and highest of them, the
+// form's name followed by `label`.
+std::vector<Form> summed_up_and_printed(const std::vector<Selected>& selected,
+                                        const std::vector<std::vector<Reading>>& readings,
+                                        const std::vector<size_t>& indices,
+                                        const std::string& label) {
+  std::vector<Form> forms;
+  for (const size_t i : indices) {
+    forms.push_back(summed_up(selected[i].name + label, readings[i]));
+    print_summed_up(forms.back(), readings[i]);
+    forms.back().name = selected[i].name;
+  }
+  return forms;
+}
+
+// The least and the greatest of the forms' ratios in calls of 4096 and 10^6 elements, each with
+// its form and shape.
+void print_extremes(const std::vector<Form>& forms) {
+  const Form *least = &forms[0], *greatest = &forms[0];
+  size_t least_shape = 1, greatest_shape = 1;
+  for (const Form& form : forms) {
+    for (size_t s = 1; s < std::size(kShapes); ++s) {
+      if (form.ratios[s] < least->ratios[least_shape]) least = &form, least_shape = s;
+      if (form.ratios[s] > greatest->ratios[greatest_shape]) greatest = &form, greatest_shape = s;
+    }
+  }
+  std::printf(
+      "The least ratio in those calls is %.3f, of %s at %s; the greatest %.3f, of %s at %s.\n",
+      least->ratios[least_shape], least->name.c_str(), kShapeNames[least_shape],
+      greatest->ratios[greatest_shape], greatest->name.c_str(), kShapeNames[greatest_shape]);
+}
+
+void print_geometric_means(const std::vector<Form>& forms) {
+  std::printf("Geometric means:");
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    std::printf(" %s %.3f%s", kShapeNames[s], geometric_mean(forms, s),
+                s + 1 < std::size(kShapes) ? "," : ".\n");
+  }
 }
 
 }  // namespace
@@ -484,9 +551,7 @@ int beside_old_part(const std::string& our_module, const std::string& old_module
 
 int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
                int processes, const std::string& commit) {
-  void* const old = open_module(old_module);
-  if (!old) return 1;
-  const std::vector<Selected> selected = selected_forms(RTLD_DEFAULT, old, filter, true);
+  const std::vector<Selected> selected = forms_beside(old_module, filter);
   if (selected.empty()) return 1;
   std::printf(
       "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
@@ -503,17 +568,55 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  std::vector<Form> forms;
-  for (size_t i = 0; i < selected.size(); ++i) {
-    forms.push_back(summed_up(selected[i].name, readings[i]));
-    print_summed_up(forms.back(), readings[i]);
-  }
+  std::vector<Form> forms = summed_up_and_printed(selected, readings, every, "");
   std::ranges::stable_sort(forms,
                            [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
   const std::string text = section(forms, processes, commit);
   std::fputs(text.c_str(), stdout);
   if (!page.empty()) write_section(page, text, commit);
   return 0;
+}
+
+int beside_shifted(const std::string& shifted_module, const std::string& filter, int processes) {
+  const std::vector<Selected> selected = forms_beside(shifted_module, filter);
+  if (selected.empty()) return 1;
+  std::printf(
+      "The time of this build over that of the shifted one; then both in nanoseconds for each "
+      "element, and the rounds taken, in each of %d processes [1] to [%d], each with copies of "
+      "both builds of its own. The forms that move by more than %.0f %% in a call of 4096 or 10^6 "
+      "elements are timed again, a second run, in as many more. At the end each form's median "
+      "of the processes' ratios, and the lowest and highest of them, in the first run and then "
+      "in the second.\n",
+      processes, processes, 100 * (kLongSlower - 1));
+  std::fflush(stdout);
+  std::vector<size_t> every(selected.size());
+  std::iota(every.begin(), every.end(), size_t(0));
+  std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());
+  if (!time_in_fresh_pairs(shifted_module, filter, selected, every, processes, 1, first)) {
+    std::fputs("A process of the comparison failed.\n", stderr);
+    return 1;
+  }
+  const std::vector<size_t> moved =
+      called_out(selected, first, [](const Form& form) { return form.long_moved(); });
+  if (!moved.empty() && !time_in_fresh_pairs(shifted_module, filter, selected, moved, processes,
+                                             processes + 1, second)) {
+    std::fputs("A process of the comparison failed.\n", stderr);
+    return 1;
+  }
+  const std::vector<Form> forms = summed_up_and_printed(selected, first, every, "");
+  const std::vector<Form> again = summed_up_and_printed(selected, second, moved, " again");
+  std::string in_both;
+  for (const Form& form : again) {
+    if (form.long_moved()) in_both += (in_both.empty() ? " " : ", ") + form.name;
+  }
+  std::printf(
+      "Of the %zu forms, %zu move by more than %.0f %% in some call of 4096 or 10^6 elements in "
+      "the first run, and %s in the second too%s.\n",
+      forms.size(), moved.size(), 100 * (kLongSlower - 1), in_both.empty() ? "none" : "these",
+      in_both.empty() ? "" : (":" + in_both).c_str());
+  print_geometric_means(forms);
+  print_extremes(forms);
+  return in_both.empty() ? 0 : 1;
 }
 
 }  // namespace zeb::bench

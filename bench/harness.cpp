@@ -134,6 +134,11 @@ int main(int argc, char** argv) {
     return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
                                   std::max(1, processes), argc > 6 ? argv[6] : "2d7d5d6");
   }
+  if (argc >= 3 && std::string(argv[1]) == "--beside-shifted") {
+    for (const auto define : zeb::bench::suites()) define();
+    const int processes = argc > 4 ? std::atoi(argv[4]) : 3;
+    return zeb::bench::beside_shifted(argv[2], argc > 3 ? argv[3] : ".", std::max(1, processes));
+  }
   if (argc >= 2 && std::string(argv[1]) == "--short") {
     for (const auto define : zeb::bench::suites()) define();
     return zeb::bench::short_calls(argc > 2 ? argv[2] : ".", argc > 3 ? argv[3] : "");

@@ -43,22 +43,6 @@ function(zeb_compile_with options)
   endif()
 endfunction()
 
-# Starts every loop of the given sources of this folder on a line of 64 bytes, so that no block
-# loop crosses one line more than it must, as the compiler's own alignment leaves it as often as
-# not. Only for the files where it measures faster (docs/developers/old-commits.md): a loop whose hot part lies
-# past its start may cross more lines aligned than not.
-function(zeb_aligned_loops)
-  zeb_compile_with(-falign-loops=64 ${ARGN})
-endfunction()
-
-# Starts every function of the given sources of this folder on a line of 64 bytes, so that where
-# its loops and branches fall in their lines depends on the file's own code alone, not on all that
-# is linked before it. For a file whose loop runs slower starting a line than some bytes into one,
-# or whose long routine is called element by element (docs/developers/old-commits.md).
-function(zeb_aligned_functions)
-  zeb_compile_with(-falign-functions=64 ${ARGN})
-endfunction()
-
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
 # the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up

@@ -271,6 +271,8 @@ TEXT
       "./dev bench: no benchmark's name matches dexp; did you mean vm/dExp?"
     "./dev bench old sexp"
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
+    "./dev bench shifted sexp"
+      "./dev bench: no vector function's name matches sexp; did you mean sExp?"
   )
   : >"$log"
   refused "$checkout" "$fakes" "${cases[@]}"

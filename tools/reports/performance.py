@@ -119,6 +119,12 @@ this processor has, of 1 ulp where it has a choice: the module keeps to SSSE3, a
 or four floats a register where SLEEF's AVX2 forms take twice and its AVX-512 forms four times as
 many. The C library is free to use this processor's fused multiply-add, which the module never does.
 
+Every function of the module starts a line of 64 bytes, so that where a kernel's loops fall within
+the lines of the instruction cache, and so its speed, depends on its own code alone and not on what
+is linked before it. `./dev bench shifted` holds that: it builds the module again with code linked
+ahead of its own, times every vector function of both builds in one process, and fails where a form
+moves by more than a twentieth in both of two runs.
+
 ![High accuracy against SLEEF's SSE2 forms](performance.svg)
 
 The chart gives the least ratio over the runs beside SLEEF's SSE2 forms. Over the
