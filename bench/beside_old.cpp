@@ -31,6 +31,9 @@ namespace {
 // first written.
 constexpr const char* kHeading = "## Beside the module of commit ";
 
+// The section of the comparison of the module with itself built with code ahead of its own.
+const std::string kShiftedHeading = "## Beside the same module with code linked ahead of it";
+
 // What the commits of the old modules that the project compares with were.
 std::string what_commit_was(const std::string& commit) {
   if (commit == "2d7d5d6") return ", before the kernels took blocks of their own sizes,";
@@ -94,9 +97,33 @@ std::string processor() {
   return "unknown processor";
 }
 
-std::string section(const std::vector<Form>& forms, int processes, const std::string& commit) {
+// A table of the forms' ratios in each shape, headed by the geometric means over `all`.
+std::string table(const std::vector<Form>& all, const std::vector<Form>& rows) {
   std::ostringstream text;
   char cell[64];
+  text << "| |";
+  for (const char* name : kShapeNames) text << " " << name << " |";
+  text << "\n|---|";
+  for (size_t s = 0; s < std::size(kShapes); ++s) text << "---|";
+  text << "\n| geometric mean |";
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    std::snprintf(cell, sizeof cell, " %.3f |", geometric_mean(all, s));
+    text << cell;
+  }
+  text << "\n";
+  for (const Form& form : rows) {
+    text << "| " << form.name << " |";
+    for (const double ratio : form.ratios) {
+      std::snprintf(cell, sizeof cell, " %.2f |", ratio);
+      text << cell;
+    }
+    text << "\n";
+  }
+  return text.str();
+}
+
+std::string section(const std::vector<Form>& forms, int processes, const std::string& commit) {
+  std::ostringstream text;
   text << kHeading << commit << "\n\nWritten by `./dev bench old` on an " << processor()
        << ". Each form of the vector benchmarks above is timed in this module and in the one of "
           "commit "
@@ -150,34 +177,17 @@ std::string section(const std::vector<Form>& forms, int processes, const std::st
        << " times the old time in some call of 4096 or 10^6 elements, and "
        << std::ranges::count_if(forms, &Form::short_slower) << " more than " << kShortSlower
        << " times on strided calls of 63 elements.\n\n";
-  text << "| |";
-  for (const char* name : kShapeNames) text << " " << name << " |";
-  text << "\n|---|";
-  for (size_t s = 0; s < std::size(kShapes); ++s) text << "---|";
-  text << "\n| geometric mean |";
-  for (size_t s = 0; s < std::size(kShapes); ++s) {
-    std::snprintf(cell, sizeof cell, " %.3f |", geometric_mean(forms, s));
-    text << cell;
-  }
-  text << "\n";
-  for (const Form& form : forms) {
-    text << "| " << form.name << " |";
-    for (const double ratio : form.ratios) {
-      std::snprintf(cell, sizeof cell, " %.2f |", ratio);
-      text << cell;
-    }
-    text << "\n";
-  }
+  text << table(forms, forms);
   return text.str();
 }
 
-// Puts the section in place of the page's own for the same commit, or after the last section.
-void write_section(const std::string& path, const std::string& text, const std::string& commit) {
+// Puts the section in place of the page's own of the same heading, or after the last section.
+void write_section(const std::string& path, const std::string& text, const std::string& heading) {
   std::ifstream in(path);
   std::stringstream whole;
   whole << in.rdbuf();
   std::string page = whole.str();
-  const size_t start = page.find(kHeading + commit + "\n");
+  const size_t start = page.find(heading + "\n");
   if (start == std::string::npos) {
     page += "\n" + text;
   } else {
@@ -495,9 +505,25 @@ std::vector<Form> summed_up_and_printed(const std::vector<Selected>& selected,
   return forms;
 }
 
+// Whether some call of 4096 or 10^6 elements takes more than 1.02 times the other's time, or less
+// than its inverse: the rows that the section of the shifted build shows.
+bool beyond_a_fiftieth(const Form& form) {
+  return std::any_of(form.ratios + 1, std::end(form.ratios),
+                     [](double r) { return r > 1.02 || r * 1.02 < 1; });
+}
+
+// How far the form's farthest ratio in a call of 4096 or 10^6 elements lies from 1, either way.
+double farthest(const Form& form) {
+  double far = 1;
+  for (size_t s = 1; s < std::size(kShapes); ++s) {
+    far = std::max({far, form.ratios[s], 1 / form.ratios[s]});
+  }
+  return far;
+}
+
 // The least and the greatest of the forms' ratios in calls of 4096 and 10^6 elements, each with
 // its form and shape.
-void print_extremes(const std::vector<Form>& forms) {
+std::string extremes(const std::vector<Form>& forms) {
   const Form *least = &forms[0], *greatest = &forms[0];
   size_t least_shape = 1, greatest_shape = 1;
   for (const Form& form : forms) {
@@ -506,18 +532,41 @@ void print_extremes(const std::vector<Form>& forms) {
       if (form.ratios[s] > greatest->ratios[greatest_shape]) greatest = &form, greatest_shape = s;
     }
   }
-  std::printf(
-      "The least ratio in those calls is %.3f, of %s at %s; the greatest %.3f, of %s at %s.\n",
-      least->ratios[least_shape], least->name.c_str(), kShapeNames[least_shape],
-      greatest->ratios[greatest_shape], greatest->name.c_str(), kShapeNames[greatest_shape]);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "The least ratio in those calls is %.3f, of %s at %s; the greatest %.3f, of %s at "
+                "%s.",
+                least->ratios[least_shape], least->name.c_str(), kShapeNames[least_shape],
+                greatest->ratios[greatest_shape], greatest->name.c_str(),
+                kShapeNames[greatest_shape]);
+  return text;
 }
 
-void print_geometric_means(const std::vector<Form>& forms) {
-  std::printf("Geometric means:");
-  for (size_t s = 0; s < std::size(kShapes); ++s) {
-    std::printf(" %s %.3f%s", kShapeNames[s], geometric_mean(forms, s),
-                s + 1 < std::size(kShapes) ? "," : ".\n");
-  }
+// The section of the comparison with the shifted build: the forms of the first run, those that
+// moved in it and those that moved in the second too.
+std::string shifted_section(std::vector<Form> forms, size_t moved, const std::string& in_both,
+                            int processes) {
+  std::ostringstream text;
+  text << kShiftedHeading << "\n\nWritten by `./dev bench shifted` on an " << processor()
+       << ". Each form of the vector benchmarks above is timed in this module and in the same "
+          "module built again with code linked ahead of all of its own, as `./dev bench old` times "
+          "the modules of old commits, in "
+       << processes << " processes at once. The forms that move by more than "
+       << 100 * (kLongSlower - 1)
+       << " % in a call of 4096 or 10^6 elements are timed again, a second run, in as many more, "
+          "and the check fails on a form that moves in both. A figure is the median of the first "
+          "run's processes' figures for it, this build's time over the shifted one's; the table "
+          "shows the forms of which some call of 4096 or 10^6 elements moves by more than 2 %.\n\n"
+       << "Of the " << forms.size() << " forms, " << moved << " move by more than "
+       << 100 * (kLongSlower - 1) << " % in the first run, and of those "
+       << (in_both.empty() ? "none" : "these") << " in the second as well" << in_both << ". "
+       << extremes(forms) << "\n\n";
+  std::vector<Form> rows;
+  std::ranges::copy_if(forms, std::back_inserter(rows), beyond_a_fiftieth);
+  std::ranges::stable_sort(rows,
+                           [](const Form& x, const Form& y) { return farthest(x) > farthest(y); });
+  text << table(forms, rows);
+  return text.str();
 }
 
 }  // namespace
@@ -573,11 +622,12 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
                            [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
   const std::string text = section(forms, processes, commit);
   std::fputs(text.c_str(), stdout);
-  if (!page.empty()) write_section(page, text, commit);
+  if (!page.empty()) write_section(page, text, kHeading + commit);
   return 0;
 }
 
-int beside_shifted(const std::string& shifted_module, const std::string& filter, int processes) {
+int beside_shifted(const std::string& shifted_module, const std::string& filter,
+                   const std::string& page, int processes) {
   const std::vector<Selected> selected = forms_beside(shifted_module, filter);
   if (selected.empty()) return 1;
   std::printf(
@@ -607,15 +657,11 @@ int beside_shifted(const std::string& shifted_module, const std::string& filter,
   const std::vector<Form> again = summed_up_and_printed(selected, second, moved, " again");
   std::string in_both;
   for (const Form& form : again) {
-    if (form.long_moved()) in_both += (in_both.empty() ? " " : ", ") + form.name;
+    if (form.long_moved()) in_both += (in_both.empty() ? ": " : ", ") + form.name;
   }
-  std::printf(
-      "Of the %zu forms, %zu move by more than %.0f %% in some call of 4096 or 10^6 elements in "
-      "the first run, and %s in the second too%s.\n",
-      forms.size(), moved.size(), 100 * (kLongSlower - 1), in_both.empty() ? "none" : "these",
-      in_both.empty() ? "" : (":" + in_both).c_str());
-  print_geometric_means(forms);
-  print_extremes(forms);
+  const std::string text = shifted_section(forms, moved.size(), in_both, processes);
+  std::fputs(text.c_str(), stdout);
+  if (!page.empty()) write_section(page, text, kShiftedHeading);
   return in_both.empty() ? 0 : 1;
 }
 

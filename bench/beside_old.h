@@ -52,9 +52,11 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
 
 // Times every recorded form that `filter` selects in this module and in the same module built
 // with code linked ahead of its own, as `beside_old` does, and the forms that move by more than a
-// twentieth in a long call again in as many fresh processes. Prints the ratios of both runs, and
-// fails where a form moves in both.
-int beside_shifted(const std::string& shifted_module, const std::string& filter, int processes);
+// twentieth in a long call again in as many fresh processes. Prints the ratios of both runs, writes
+// their section of docs/developers/old-commits.md to `page` if it is not empty, and fails where a
+// form moves in both.
+int beside_shifted(const std::string& shifted_module, const std::string& filter,
+                   const std::string& page, int processes);
 
 // The work of one of those processes, with its copies of the two modules: times the forms of the
 // list at the comma-separated `indices`, from its `part`-th of `parts` of them on, round to the

@@ -136,8 +136,9 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::string(argv[1]) == "--beside-shifted") {
     for (const auto define : zeb::bench::suites()) define();
-    const int processes = argc > 4 ? std::atoi(argv[4]) : 3;
-    return zeb::bench::beside_shifted(argv[2], argc > 3 ? argv[3] : ".", std::max(1, processes));
+    const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
+    return zeb::bench::beside_shifted(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
+                                      std::max(1, processes));
   }
   if (argc >= 2 && std::string(argv[1]) == "--short") {
     for (const auto define : zeb::bench::suites()) define();

@@ -43,6 +43,16 @@ function(zeb_compile_with options)
   endif()
 endfunction()
 
+# Starts every loop of the given sources of this folder on a multiple of `bytes`, or wherever its
+# code before it ends for 1, rather than where the compiler's own alignment puts it. Every function
+# starts a line of 64 bytes (src/CMakeLists.txt), so where a loop falls depends on its file alone
+# either way. Only for the files whose loops measure faster so (docs/developers/old-commits.md): a
+# loop's speed moves with where it starts within its lines, but not in step with how many it
+# crosses.
+function(zeb_loops_aligned_to bytes)
+  zeb_compile_with(-falign-loops=${bytes} ${ARGN})
+endfunction()
+
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
 # the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up
