@@ -49,6 +49,20 @@ def speedups(runs, name):
             if line["name"] == name and "1 thread" in line["baselines"]]
 
 
+def quietest(runs):
+    """The run that ended at the least load average over the last minute."""
+    return min(runs, key=lambda run: run["load"][0])
+
+
+def speedup_cell(runs, name):
+    """The speedup of the quietest run, then the span of all runs, or "" where none timed NAME."""
+    if not speedups(runs, name):
+        return ""
+    if len(runs) == 1 or not speedups([quietest(runs)], name):
+        return span(speedups(runs, name))
+    return f"{span(speedups([quietest(runs)], name))} ({span(speedups(runs, name))})"
+
+
 def section(thread_records):
     """The section of docs/performance.md on threads, or "" where no run is recorded."""
     counts = by_count(thread_records)
@@ -60,8 +74,7 @@ def section(thread_records):
     rows = [["", "1 thread, ns", *(f"{count} threads" for count in several)]]
     for name in names:
         rows.append([name.removeprefix("threads/"), span(one_thread_times(kept, name)),
-                     *(span(speedups(counts[count], name)) if speedups(counts[count], name) else ""
-                       for count in several)])
+                     *(speedup_cell(counts[count], name) for count in several)])
     lines = ["| " + " | ".join(row) + " |" for row in rows]
     table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
     loads = [run["load"][0] for run in kept]
@@ -70,6 +83,7 @@ def section(thread_records):
                         + " or ".join(dict.fromkeys(run["processors"] for run in runs))
                         + f", the load {span([run['load'][0] for run in runs], 1)}"
                         for count, runs in counts.items())
+    quiet_loads = ", ".join(f"{quietest(counts[count])['load'][0]:.1f} on {count}" for count in several)
     return f"""
 ## On several threads
 
@@ -81,7 +95,8 @@ pair of limits; the others say how many times as fast T threads were as one, in 
 machine was shared with other work: its load average over the last minute was {span(loads, 1)} as
 the runs ended, on its {kept[-1]["machine"]["processors"]} processors, and a team of threads waits
 for its slowest member, so a count of threads on processors that other work takes gains less than
-it would on a quiet machine. From {runs_of(kept)}: {sources}.
+it would on a quiet machine. Each column of threads gives the figure of its quietest run (the load
+{quiet_loads}), and in brackets the span of all its runs. From {runs_of(kept)}: {sources}.
 
 {table}
 """
