@@ -1,6 +1,7 @@
 // The basic estimates on NIST's univariate reference sets, beside GSL's: the digits of the
-// certified mean and standard deviation that each method reaches, in double and in float, which
-// docs/statistics.md gives. ZEB_REMAKE_PAGE=1 writes them into the page anew.
+// certified mean and standard deviation that each method reaches, in double and in float, and of
+// the skewness and kurtosis found exactly from the data, which docs/statistics.md gives.
+// ZEB_REMAKE_PAGE=1 writes them into the page anew.
 #include <gsl/gsl_statistics_double.h>
 #include <gsl/gsl_statistics_float.h>
 
@@ -15,6 +16,7 @@
 #include <type_traits>
 
 #include "stats/fixture.h"
+#include "stats/reference/higher_moments.h"
 #include "stats/reference/reference_sets.h"
 
 namespace zeb::test {
@@ -51,28 +53,62 @@ void expect_certified(long double x, const char* certified) {
   EXPECT_LE(std::abs(x - c), unit / 2 * (1 + 1e-6L)) << double(x) << " for " << certified;
 }
 
+// Whether x is the kept decimal of 20 digits, but for the rounding of a few steps in long double.
+void expect_kept(long double x, const char* kept) {
+  const long double c = std::strtold(kept, nullptr);
+  EXPECT_LE(std::abs(x - c), std::abs(c) * 1e-17L) << double(x) << " for " << kept;
+}
+
+// A set in integers: its decimals in units of their last digit, and the sums of the powers of
+// their deviations from the mean, each deviation times n so that it stays an integer.
+struct ExactSums {
+  int decimals = 0;
+  __int128 n = 0, sum = 0;
+  __int128 central[5] = {};  // central[k] = Σ (n·x - sum)^k, in units
+};
+
+ExactSums exact_sums(const ReferenceSet& set) {
+  ExactSums exact = {scaled(set.values[0]).decimals, __int128(set.values.size())};
+  for (const std::string& value : set.values) {
+    EXPECT_EQ(scaled(value).decimals, exact.decimals) << value;
+    exact.sum += scaled(value).units;
+  }
+  for (const std::string& value : set.values) {
+    const __int128 deviation = exact.n * scaled(value).units - exact.sum;
+    for (__int128 k = 2, power = deviation * deviation; k <= 4; ++k, power *= deviation)
+      exact.central[k] += power;
+  }
+  return exact;
+}
+
+const HigherMoments& higher_moments(const ReferenceSet& set) {
+  for (const HigherMoments& moments : kHigherMoments) {
+    if (std::string(moments.set) == set.name) return moments;
+  }
+  ADD_FAILURE() << set.name << " has no higher moments";
+  return kHigherMoments[0];
+}
+
 // The data as they stand here: the mean and deviation of the decimals, found in integers and
-// divided once, reach the certified digits.
+// divided once, reach the certified digits, and their skewness and kurtosis are those kept.
 TEST(ReferenceSets, AreNistsToTheCertifiedDigits) {
   for (const ReferenceSet& set : reference_sets()) {
     SCOPED_TRACE(set.name);
-    const int decimals = scaled(set.values[0]).decimals;
-    const __int128 n = set.values.size();
-    __int128 sum = 0;
-    for (const std::string& value : set.values) {
-      ASSERT_EQ(scaled(value).decimals, decimals) << value;
-      sum += scaled(value).units;
-    }
-    // n² times the sum of squared deviations.
-    __int128 squares = 0;
-    for (const std::string& value : set.values) {
-      const __int128 deviation = n * scaled(value).units - sum;
-      squares += deviation * deviation;
-    }
-    const long double unit = std::pow(10.0L, -decimals);
-    expect_certified((long double)sum / (long double)n * unit, set.mean);
-    expect_certified(std::sqrt((long double)squares / (long double)(n * n * (n - 1))) * unit,
+    const ExactSums exact = exact_sums(set);
+    const __int128 n = exact.n, c2 = exact.central[2];
+    const long double unit = std::pow(10.0L, -exact.decimals);
+    expect_certified((long double)exact.sum / (long double)n * unit, set.mean);
+    expect_certified(std::sqrt((long double)c2 / (long double)(n * n * (n - 1))) * unit,
                      set.deviation);
+    // m3/s³ and m4/s⁴ - 3, with the deviations' factor n cancelled.
+    const long double inverse_variance = (long double)(n - 1) / (long double)c2;
+    const long double skewness = (long double)exact.central[3] * inverse_variance *
+                                 std::sqrt(inverse_variance) / (long double)n;
+    const long double kurtosis =
+        (long double)(exact.central[4] * (n - 1) * (n - 1) - 3 * n * c2 * c2) /
+        (long double)(n * c2 * c2);
+    expect_kept(skewness, higher_moments(set).skewness);
+    expect_kept(kurtosis, higher_moments(set).kurtosis);
   }
 }
 
@@ -86,7 +122,7 @@ std::vector<T> values_of(const ReferenceSet& set) {
 }
 
 struct Estimates {
-  double mean, deviation, central_sum;
+  double mean, deviation, central_sum, skewness, kurtosis;
 };
 
 // By one method on one thread. Where a mean is given, the method takes deviations from it.
@@ -94,9 +130,11 @@ template <class T>
 Estimates basic(const std::vector<T>& values, u64 method,
                 std::type_identity_t<std::optional<T>> given_mean = {}) {
   Task<T> task(Sample<T>::of(values));
-  for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL2_SUM})
+  for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_RAW3, QLX_SS_ID_RAW4,
+                       QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4,
+                       QLX_SS_ID_CENTRAL2_SUM, QLX_SS_ID_SKEWNESS, QLX_SS_ID_KURTOSIS})
     task.add_result(id, 1);
-  SSEstimateMask wanted = QLX_SS_CENTRAL2 | QLX_SS_CENTRAL2_SUM;
+  SSEstimateMask wanted = QLX_SS_CENTRAL2 | QLX_SS_CENTRAL2_SUM | QLX_SS_SKEWNESS | QLX_SS_KURTOSIS;
   if (given_mean) {
     task[QLX_SS_ID_MEAN][0] = *given_mean;
   } else {
@@ -104,15 +142,18 @@ Estimates basic(const std::vector<T>& values, u64 method,
   }
   EXPECT_EQ(task.compute({_qlxsSSBasic, _qlxdSSBasic}, wanted, method), QLX_SS_OK);
   return {task[QLX_SS_ID_MEAN][0], std::sqrt(double(task[QLX_SS_ID_CENTRAL2][0])),
-          task[QLX_SS_ID_CENTRAL2_SUM][0]};
+          task[QLX_SS_ID_CENTRAL2_SUM][0], task[QLX_SS_ID_SKEWNESS][0],
+          task[QLX_SS_ID_KURTOSIS][0]};
 }
 
-// NIST's log relative error: how many of the certified digits an estimate reaches.
-double digits(double estimate, const char* certified) {
-  const long double c = std::strtold(certified, nullptr);
+// NIST's log relative error: how many of the reference's digits an estimate reaches, up to the 15
+// that NIST certifies; of a reference of 0, the log of the absolute error.
+double digits(double estimate, const char* reference) {
+  const long double c = std::strtold(reference, nullptr);
   if (std::isnan(estimate)) return NAN;
   if (estimate == c) return kCertifiedDigits;
-  const double reached = -std::log10(std::abs((estimate - c) / c));
+  const double error = c == 0 ? std::abs(estimate) : std::abs((estimate - c) / c);
+  const double reached = -std::log10(error);
   return reached > 0 ? std::min(reached, kCertifiedDigits) : 0;
 }
 
@@ -125,39 +166,77 @@ std::string cell(double digits) {
   return text;
 }
 
+// GSL's estimates of the same, by its routines of the data's type; it gives no central sum.
 template <class T>
-double gsl_mean(const std::vector<T>& x) {
-  if constexpr (sizeof(T) == 4) return gsl_stats_float_mean(x.data(), 1, x.size());
-  if constexpr (sizeof(T) == 8) return gsl_stats_mean(x.data(), 1, x.size());
+Estimates gsl_estimates(const std::vector<T>& x) {
+  const T* data = x.data();
+  const size_t n = x.size();
+  if constexpr (sizeof(T) == 4) {
+    return {gsl_stats_float_mean(data, 1, n), gsl_stats_float_sd(data, 1, n), NAN,
+            gsl_stats_float_skew(data, 1, n), gsl_stats_float_kurtosis(data, 1, n)};
+  } else {
+    return {gsl_stats_mean(data, 1, n), gsl_stats_sd(data, 1, n), NAN, gsl_stats_skew(data, 1, n),
+            gsl_stats_kurtosis(data, 1, n)};
+  }
 }
 
+// Each method's estimates of one set, GSL's last.
 template <class T>
-double gsl_deviation(const std::vector<T>& x) {
-  if constexpr (sizeof(T) == 4) return gsl_stats_float_sd(x.data(), 1, x.size());
-  if constexpr (sizeof(T) == 8) return gsl_stats_sd(x.data(), 1, x.size());
+struct Beside {
+  explicit Beside(const ReferenceSet& set) : x(values_of<T>(set)) {}
+
+  const std::vector<T> x;
+  const Estimates running = basic(x, QLX_SS_METHOD_RUNNING),
+                  power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS),
+                  given_mean = basic(x, QLX_SS_METHOD_GIVEN_MEAN, T(running.mean));
+  const Estimates gsl = gsl_estimates(x);
+};
+
+std::string row(const char* set, const std::vector<double>& digits) {
+  std::string text = std::string("| ") + set;
+  for (const double d : digits) text += " | " + cell(d);
+  return text + " |\n";
 }
 
-// The table of one precision: each set's digits by each method, and GSL's.
+// The table of one precision: each set's digits of the certified values by each method, and GSL's.
 template <class T>
-std::string table() {
+std::string certified_table() {
   std::string text =
       "| Set | `RUNNING` mean | deviation | `POWER_SUMS` mean | deviation | `GIVEN_MEAN` deviation "
       "| GSL mean | deviation |\n|---|---|---|---|---|---|---|---|\n";
   for (const ReferenceSet& set : reference_sets()) {
-    const std::vector<T> x = values_of<T>(set);
-    const Estimates running = basic(x, QLX_SS_METHOD_RUNNING),
-                    power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS),
-                    given_mean = basic(x, QLX_SS_METHOD_GIVEN_MEAN, T(running.mean));
-    const double row[] = {digits(running.mean, set.mean),
-                          digits(running.deviation, set.deviation),
-                          digits(power_sums.mean, set.mean),
-                          digits(power_sums.deviation, set.deviation),
-                          digits(given_mean.deviation, set.deviation),
-                          digits(gsl_mean(x), set.mean),
-                          digits(gsl_deviation(x), set.deviation)};
-    text += std::string("| ") + set.name;
-    for (const double d : row) text += " | " + cell(d);
-    text += " |\n";
+    const Beside<T> found(set);
+    const auto mean = [&](const Estimates& e) { return digits(e.mean, set.mean); };
+    const auto deviation = [&](const Estimates& e) { return digits(e.deviation, set.deviation); };
+    text += row(set.name, {mean(found.running), deviation(found.running), mean(found.power_sums),
+                           deviation(found.power_sums), deviation(found.given_mean),
+                           mean(found.gsl), deviation(found.gsl)});
+  }
+  return text;
+}
+
+// The same of the skewness and kurtosis of the decimals, found exactly, first those of the data
+// as they stand in the type, found exactly too.
+template <class T>
+std::string higher_moments_table() {
+  std::string text =
+      "| Set | data's own skewness | kurtosis | `RUNNING` skewness | kurtosis | `POWER_SUMS` "
+      "skewness | kurtosis | `GIVEN_MEAN` skewness | kurtosis | GSL skewness | kurtosis "
+      "|\n|---|---|---|---|---|---|---|---|---|---|---|\n";
+  for (const ReferenceSet& set : reference_sets()) {
+    const Beside<T> found(set);
+    const HigherMoments& exact = higher_moments(set);
+    const bool in_float = sizeof(T) == 4;
+    std::vector<double> cells = {
+        digits(std::strtod(in_float ? exact.float_skewness : exact.double_skewness, nullptr),
+               exact.skewness),
+        digits(std::strtod(in_float ? exact.float_kurtosis : exact.double_kurtosis, nullptr),
+               exact.kurtosis)};
+    for (const Estimates* e : {&found.running, &found.power_sums, &found.given_mean, &found.gsl}) {
+      cells.push_back(digits(e->skewness, exact.skewness));
+      cells.push_back(digits(e->kurtosis, exact.kurtosis));
+    }
+    text += row(set.name, cells);
   }
   return text;
 }
@@ -167,8 +246,11 @@ constexpr const char* kFirstLine =
 constexpr const char* kLastLine = "<!-- End of what tests/stats/reference writes -->\n";
 
 std::string written() {
-  return std::string(kFirstLine) + "\nIn double:\n\n" + table<double>() +
-         "\nIn float, of the data rounded to float:\n\n" + table<float>() + "\n" + kLastLine;
+  return std::string(kFirstLine) + "\nIn double:\n\n" + certified_table<double>() +
+         "\nIn float, of the data rounded to float:\n\n" + certified_table<float>() +
+         "\nThe skewness and kurtosis, beside those of the decimals, in double:\n\n" +
+         higher_moments_table<double>() + "\nIn float, of the data rounded to float:\n\n" +
+         higher_moments_table<float>() + "\n" + kLastLine;
 }
 
 TEST(ReferenceSets, PageGivesTheDigitsFound) {
@@ -204,6 +286,47 @@ TEST(ReferenceSets, PowerSumsMayLeaveANegativeCentralSum) {
   EXPECT_GT(digits(running.deviation, numacc4.deviation), 7);
   const Estimates second_pass = basic(x, QLX_SS_METHOD_GIVEN_MEAN, running.mean);
   EXPECT_GT(digits(second_pass.deviation, numacc4.deviation), 7);
+}
+
+// The guide's choice for the higher moments: in double `RUNNING` keeps nine digits or more of
+// every set's skewness and kurtosis, where `POWER_SUMS` keeps fewer than three of Michelso's and
+// of the three NumAcc sets whose mean is largest beside their spread.
+TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
+  for (const ReferenceSet& set : reference_sets()) {
+    SCOPED_TRACE(set.name);
+    const std::vector<double> x = values_of<double>(set);
+    const HigherMoments& exact = higher_moments(set);
+    const Estimates running = basic(x, QLX_SS_METHOD_RUNNING);
+    EXPECT_GE(digits(running.skewness, exact.skewness), 9);
+    EXPECT_GE(digits(running.kurtosis, exact.kurtosis), 9);
+    if (std::string(set.name) == "Lew" || std::string(set.name) == "Lottery" ||
+        std::string(set.name) == "NumAcc2")
+      continue;
+    const Estimates power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS);
+    EXPECT_FALSE(digits(power_sums.skewness, exact.skewness) >= 3);
+    EXPECT_FALSE(digits(power_sums.kurtosis, exact.kurtosis) >= 3);
+  }
+}
+
+// Where the spread is small beside the mean, the values as floats keep few digits of the
+// decimals' skewness and kurtosis, and each method, summing in float, fewer still.
+TEST(ReferenceSets, FloatMethodsKeepLessOfTheShapeThanTheFloatData) {
+  for (const ReferenceSet& set : reference_sets()) {
+    if (std::string(set.name) != "Michelso" && std::string(set.name) != "NumAcc3") continue;
+    SCOPED_TRACE(set.name);
+    const std::vector<float> x = values_of<float>(set);
+    const HigherMoments& exact = higher_moments(set);
+    const double data_skewness = digits(std::strtod(exact.float_skewness, nullptr), exact.skewness),
+                 data_kurtosis = digits(std::strtod(exact.float_kurtosis, nullptr), exact.kurtosis);
+    EXPECT_LT(data_skewness, 6);
+    EXPECT_LT(data_kurtosis, 6);
+    const Estimates running = basic(x, QLX_SS_METHOD_RUNNING);
+    for (const Estimates& found : {running, basic(x, QLX_SS_METHOD_POWER_SUMS),
+                                   basic(x, QLX_SS_METHOD_GIVEN_MEAN, float(running.mean))}) {
+      EXPECT_FALSE(digits(found.skewness, exact.skewness) >= data_skewness);
+      EXPECT_FALSE(digits(found.kurtosis, exact.kurtosis) >= data_kurtosis);
+    }
+  }
 }
 
 }  // namespace
