@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes higher_moments.h: the skewness and kurtosis of each set of reference_sets.h, of its
-decimals and of the decimals rounded to the nearest double and float, in exact rational arithmetic, to 20
-significant digits.
+decimals and of the decimals rounded to the nearest double and float, in exact rational arithmetic,
+to 20 significant digits.
 
 With x̄ the mean, s² = Σ(x - x̄)²/(n - 1), m3 = Σ(x - x̄)³/n and m4 = Σ(x - x̄)⁴/n, the skewness is
 m3/s³ and the kurtosis m4/s⁴ - 3, as the statistics routines and GSL define them. The sums are
 exact fractions; only the root s³ = (s²)^(3/2) and the last division are rounded, at 40 digits.
-The tests check the decimals' values against the same moments found in integers. Data without spread has neither: "nan".
+The tests check the decimals' values against the same moments found in integers, and those of the
+doubles and floats against the moments found in long double. Data without spread has neither: "NaN".
 """
 import decimal
 import re

@@ -121,6 +121,44 @@ std::vector<T> values_of(const ReferenceSet& set) {
   return values;
 }
 
+// Whether x is the kept value of the data in their type, near enough that a value of other data
+// would not pass; both are NaN where the data have no spread.
+void expect_near_kept(long double x, const char* kept) {
+  const long double c = std::strtold(kept, nullptr);
+  if (std::isnan(c)) {
+    EXPECT_TRUE(std::isnan(x)) << double(x) << " for " << kept;
+  } else {
+    EXPECT_LE(std::abs(x - c), std::abs(c) * 1e-12L + 1e-15L) << double(x) << " for " << kept;
+  }
+}
+
+// The skewness and kurtosis of the data in their type, as kept, found in long double about the
+// first value, from which every value's difference is exact.
+template <class T>
+void expect_shape_kept(const ReferenceSet& set, const char* skewness, const char* kurtosis) {
+  const std::vector<T> values = values_of<T>(set);
+  std::vector<long double> d;
+  for (const T x : values) d.push_back((long double)x - values[0]);
+  long double mean = 0, central[5] = {};
+  for (const long double x : d) mean += x / d.size();
+  for (const long double x : d) {
+    for (int k = 2; k <= 4; ++k) central[k] += std::pow(x - mean, k);
+  }
+  const long double n = d.size(), variance = central[2] / (n - 1);
+  expect_near_kept(central[3] / n / std::pow(variance, 1.5L), skewness);
+  expect_near_kept(central[4] / n / (variance * variance) - 3, kurtosis);
+}
+
+TEST(ReferenceSets, ShapeOfTheDataInTheirTypeIsThatKept) {
+  for (const ReferenceSet& set : reference_sets()) {
+    SCOPED_TRACE(set.name);
+    expect_shape_kept<double>(set, higher_moments(set).double_skewness,
+                              higher_moments(set).double_kurtosis);
+    expect_shape_kept<float>(set, higher_moments(set).float_skewness,
+                             higher_moments(set).float_kurtosis);
+  }
+}
+
 struct Estimates {
   double mean, deviation, central_sum, skewness, kurtosis;
 };
