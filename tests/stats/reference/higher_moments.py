@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes higher_moments.h: the skewness and kurtosis of each set of reference_sets.h, of its
 decimals and of the decimals rounded to the nearest double and float, in exact rational arithmetic,
 to 20 significant digits.
