@@ -224,9 +224,10 @@ class Logarithm {
 template <class Method, Layout kLayout>
 struct LnLanes : Kernel<ComplexDouble> {
   static constexpr int kBlock = 16;
-  // In high accuracy the eight chains of a block at once move twice the values through the stack
-  // that four do, and take a tenth more instructions.
-  static constexpr bool kChainsInSlices = std::same_as<Method, HA>;
+  // In high accuracy the strided form takes the chains of a block a slice at a time: its eight at
+  // once move twice the values through the stack that four do, and take a tenth more
+  // instructions. The unit form takes all eight at once.
+  static constexpr bool kChainsInSlices = std::same_as<Method, HA> && kLayout == Layout::kStrided;
 
   u32 smallest;
 

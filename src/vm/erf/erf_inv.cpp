@@ -79,21 +79,17 @@ struct DoubleEP : ErfInv<dErfInv_EP_Coeffs> {
   }
 };
 
-// Float EP takes its strided blocks two chains at a time: all four of a block at once would move
-// values through the stack.
+// Float EP takes its blocks two chains at a time: all four of a block at once would move values
+// through the stack.
 struct FloatEPInPairs : ErfInv<sErfInv_EP_Coeffs> {
   static constexpr bool kChainsInSlices = true;
   static constexpr int kRegistersAtOnce = 2;
 };
 
-struct FloatEP : ErfInv<sErfInv_EP_Coeffs> {
-  using Strided = FloatEPInPairs;
-};
-
 }  // namespace
 
-ZEB_VM_FUNCTION(s, ErfInv, ErfInv<sErfInv_LA_Coeffs>, ErfInv<sErfInv_HA_Coeffs>, FloatEP, 8.601f,
-                20.335f, 5.851f)
+ZEB_VM_FUNCTION(s, ErfInv, ErfInv<sErfInv_LA_Coeffs>, ErfInv<sErfInv_HA_Coeffs>, FloatEPInPairs,
+                8.601f, 20.335f, 5.851f)
 ZEB_VM_FUNCTION(d, ErfInv, ErfInv<dErfInv_LA_Coeffs>, ErfInv<dErfInv_HA_Coeffs>, DoubleEP, 27.379f,
                 44.288f, 13.977f)
 

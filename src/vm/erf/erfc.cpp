@@ -27,6 +27,10 @@ struct Erfc {
 struct FloatEP : FloatTailEP<Erfc<float>, sErfc_Nodes> {
   static constexpr int kBlock = 16;
 };
+// Float EP takes its unit blocks two registers at a time, and its strided blocks four at once.
+struct FloatEPInPairs : WithRegistersAtOnce<FloatEP, 2> {
+  using Strided = FloatEP;
+};
 struct FloatLA : FloatTailLA<Erfc<float>, sErfc_Nodes> {
   static constexpr int kBlock = 16;
 };
@@ -39,7 +43,7 @@ struct DoubleHA : TailHA<double, Erfc<double>, dErfc_Nodes> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(s, Erfc, FloatLA, FloatHA, FloatEP, 10.234f, 15.767f, 8.401f)
+ZEB_VM_FUNCTION(s, Erfc, FloatLA, FloatHA, FloatEPInPairs, 10.234f, 15.767f, 8.401f)
 ZEB_VM_ONE_KERNEL(d, Erfc, DoubleHA, 49.709f)
 
 }  // namespace zeb::vm

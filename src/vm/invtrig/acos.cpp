@@ -48,6 +48,7 @@ using EP = WithBlocks<Acos<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 }  // namespace
 
 ZEB_VM_FUNCTION(s, Acos, LA<float>, HA<float>, EP<float>, 9.743f, 14.12f, 7.659f)
-ZEB_VM_FUNCTION(d, Acos, LA<double>, HA<double>, EP<double>, 32.872f, 39.282f, 22.722f)
+ZEB_VM_FUNCTION(d, Acos, LA<double>, UnitBlocksInPairs<HA<double>>, EP<double>, 32.872f, 39.282f,
+                22.722f)
 
 }  // namespace zeb::vm

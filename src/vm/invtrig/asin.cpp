@@ -49,6 +49,7 @@ using EP = WithBlocks<Asin<T, ARQ_SLOT_EP>, by_precision<T>(16, 8)>;
 }  // namespace
 
 ZEB_VM_FUNCTION(s, Asin, LA<float>, HA<float>, EP<float>, 9.459f, 13.701f, 6.915f)
-ZEB_VM_FUNCTION(d, Asin, LA<double>, HA<double>, EP<double>, 32.467f, 38.638f, 22.069f)
+ZEB_VM_FUNCTION(d, Asin, LA<double>, UnitBlocksInPairs<HA<double>>, EP<double>, 32.467f, 38.638f,
+                22.069f)
 
 }  // namespace zeb::vm

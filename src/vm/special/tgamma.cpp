@@ -151,41 +151,24 @@ struct Factors {
   Wide<T> at_base, climb;
 };
 
-// The climb of floats multiplies seven factors max(y - s, 1), steps being at most 7: the
-// subtrahends s are 1 ... steps and then infinities, so that those past the last are ones, which
-// leave the product as it is. A row holds eight, in four pairs; the last is never taken. A loop of
-// as many turns as steps would end on a branch that arguments at random mispredict about once an
-// element. The differences are exact, so they are the same in doubles, and those taken are at
-// least 2.
-constexpr auto kSubtrahends = [] {
-  std::array<std::array<f64x2, 4>, 8> rows{};
-  for (int steps = 0; steps < 8; ++steps) {
-    for (int i = 0; i < 4; ++i) {
-      const auto subtrahend = [&](int j) { return j <= steps ? j : kInfinity<double>; };
-      rows[steps][i] = f64x2{subtrahend(2 * i + 1), subtrahend(2 * i + 2)};
-    }
-  }
-  return rows;
-}();
-
 // The climb from the base to y: the product of the factors (y - 1) ... (y - steps), steps being
-// under kBaseStep.
+// under kBaseStep. Floats make the products of the first j factors for every j below kBaseStep,
+// in order, and take that of `steps`: those after it lie off its chain, and a loop of as many
+// turns as steps would end on a branch that arguments at random mispredict about once an element.
+// The factors are exact in doubles, and the products stay far from overflow and underflow.
 template <class T>
 Wide<T> climb(T y, int steps) {
-  Wide<T> product = 1;
   if constexpr (kIsFloat<T>) {
-    static_assert(Fits<T>::kBaseStep == std::size(kSubtrahends));
-    const f64x2 wide_y = splat<f64x2>(y);
-    const auto& subtrahends = kSubtrahends[steps];
-    unrolled<4>([&](int i) {
-      const f64x2 factors = max(wide_y - subtrahends[i], splat<f64x2>(1));
-      product *= factors[0];
-      if (i < 3) product *= factors[1];
-    });
+    std::array<double, Fits<T>::kBaseStep> products;
+    products[0] = 1;
+    unrolled<Fits<T>::kBaseStep - 1>(
+        [&](int j) { products[j + 1] = products[j] * (double{y} - (j + 1)); });
+    return products[steps];
   } else {
+    Wide<T> product = 1;
     for (int j = 1; j <= steps; ++j) product *= y - j;
+    return product;
   }
-  return product;
 }
 
 template <class T>
