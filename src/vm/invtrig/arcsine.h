@@ -231,9 +231,6 @@ V arcsine_in_half_turns(const ArcsineReduction<V>& reduced) {
 // The constant term of the series in half turns, 1/π, with a head of 8 bits.
 inline constexpr HiLo<float> kInvPiFloatParts{0x1.46p-2f, -0x1.9f2784p-15f};
 
-// ---- Special arguments ----
-
-// For |x| > 1 and NaNs.
 // Kernel K with its unit blocks two registers at a time, in a loop over their slices, and its
 // strided blocks as K takes them: the double arcsines in HA.
 template <class K>
@@ -242,6 +239,9 @@ struct UnitBlocksInPairs : WithRegistersAtOnce<K, 2> {
   static constexpr bool kSlicesInALoop = true;
 };
 
+// ---- Special arguments ----
+
+// For |x| > 1 and NaNs.
 template <class T>
 ArqStatus beyond_unit_interval(T x, T& result) {
   result = is_finite(x) ? raise_invalid<T>() : opaque(x) / x;
