@@ -1,23 +1,16 @@
-// Inv and Div. HA divides; the others multiply by a reciprocal that starts from the processor's
-// estimate: 11 bits in float EP, 34 bits in double EP, 1.5 ulp (Div: 2.3) in double LA.
-// Largest errors in ulp, and where the sweep found them:
-//   sDiv HA, LA 0.50 at (-0x1.5f2362p-1, 0x1p+126)
-//   sDiv EP 10.6 bits at (-0x1.31ef7cp-43, -0x1.31effep+5)
-//   sInv HA, LA 0.50 at (0x1.f8646ep-126)
-//   sInv EP 10.8 bits at (0x1.0d2ffep-126)
-//   dDiv HA 0.50 at (-0x1.7657867003cfap-1009, 0x1.8p+16)
-//   dDiv LA 2.99 at (-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020)
-//   dDiv EP 33.9 bits at (-0x1.31efffffd2018p+286, 0x1.31effffffaae5p+492)
-//   dInv HA 0.50 at (0x1.fffffffffffffp-1022)
-//   dInv LA 1.75 at (-0x1.005e00ff78a3p+1020)
-//   dInv EP 34.1 bits at (-0x1.31effffff9762p+1019)
+// The kernels of Inv and Div. HA divides; the others multiply by a reciprocal that starts from the
+// processor's estimate: 11 bits in float EP, 34 bits in double EP, 1.5 ulp (Div: 2.3) in double LA.
+// Each function's file makes its forms from them.
 //
 // Only a zero divisor is reported, whatever the dividend; overflow and underflow are not.
+#pragma once
+
 #include "vm/frame/frame.h"
 #include "vm/root/reciprocal.h"
 
 namespace zeb::vm {
 
+// Internal to each file that includes it, as a kernel is to its own file.
 namespace {
 
 // Each kernel serves both functions: Inv is the overload without a dividend.
@@ -118,10 +111,5 @@ struct DivHA : InlineHA {
 };
 
 }  // namespace
-
-ZEB_VM_FUNCTION(s, Inv, FloatHA, FloatHA, FloatEP, 1.525f, 1.525f, 1.275f)
-ZEB_VM_FUNCTION(s, Div, FloatHA, FloatHA, FloatEP, 1.567f, 1.567f, 1.531f)
-ZEB_VM_FUNCTION(d, Inv, InvLA, InvHA, InvEP, 8.995f, 15.7f, 7.291f)
-ZEB_VM_FUNCTION(d, Div, DivLA, DivHA, DivEP, 10.153f, 17.91f, 8.51f)
 
 }  // namespace zeb::vm
