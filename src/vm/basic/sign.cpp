@@ -17,8 +17,6 @@ struct AbsStrided : Kernel<T> {
 template <class T>
 struct Abs : Kernel<T> {
   static constexpr Variant kVariant = Variant::kMaskOnly;
-  // With so little work in a register, a longer block hides the loop's own instructions.
-  static constexpr int kBlock = 4 * kLanes<T>;
   static constexpr Padding kPadding = Padding::kFirstOfGroup;
   using Strided = AbsStrided<T>;
 
