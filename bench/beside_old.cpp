@@ -208,20 +208,23 @@ struct Selected {
 // One process's figures for a form in each shape.
 using Reading = std::array<Timing, std::size(kShapes)>;
 
-// Each module in a namespace of its own, so that the two are loaded alike.
+}  // namespace
+
 void* open_module(const std::string& path) {
   void* const module = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) std::fprintf(stderr, "%s\n", dlerror());
   return module;
 }
 
-// The file of the module that this program is linked with, found by one of its functions: the
-// tables' addresses may be those of the program's own copies of them.
+// The tables' addresses may be those of the program's own copies of them, so the module is found
+// by one of its functions.
 std::string our_module() {
   Dl_info info;
   if (!dladdr(reinterpret_cast<const void*>(&zeb_arq_kernel_GetTTableIndex), &info)) return {};
   return info.dli_fname;
 }
+
+namespace {
 
 // The forms of the rows that match, in the order of the list. Says which rows lack a table in
 // either module if `say_missing`.
@@ -278,50 +281,35 @@ struct Part {
   std::string pending;
 };
 
-// The files of both modules that one process loads, copied for it alone into a folder of their
-// own, each beside a copy of the core that it finds there. The speed of a long call can move with
-// where a module's file lies in memory, so that two byte-identical copies of one file read apart;
-// only copies made afresh for each process, in several processes, show what the code costs.
-class FreshPair {
- public:
-  FreshPair(const std::string& ours, const std::string& old) {
-    std::string name = (std::filesystem::temp_directory_path() / "zeb-beside-old-XXXXXX").string();
-    if (!mkdtemp(name.data())) return;
-    folder_ = name;
-    ours_ = copied(ours, "ours");
-    old_ = copied(old, "old");
+}  // namespace
+
+FreshPair::FreshPair(const std::string& ours, const std::string& old) {
+  std::string name = (std::filesystem::temp_directory_path() / "zeb-beside-old-XXXXXX").string();
+  if (!mkdtemp(name.data())) return;
+  folder_ = name;
+  ours_ = copied(ours, "ours");
+  old_ = copied(old, "old");
+}
+
+FreshPair::~FreshPair() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string FreshPair::copied(const std::string& module, const char* side) const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path from = fs::canonical(module, error), to = folder_ / side;
+  if (error || !fs::create_directory(to, error) ||
+      !fs::copy_file(from, to / from.filename(), error) ||
+      !fs::copy_file(from.parent_path() / kCore, to / kCore, error)) {
+    std::fprintf(stderr, "copying %s: %s\n", module.c_str(), error.message().c_str());
+    return {};
   }
-  ~FreshPair() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  FreshPair(const FreshPair&) = delete;
-  FreshPair& operator=(const FreshPair&) = delete;
+  return (to / from.filename()).string();
+}
 
-  bool made() const { return !ours_.empty() && !old_.empty(); }
-  const std::string& ours() const { return ours_; }
-  const std::string& old() const { return old_; }
-
- private:
-  static constexpr const char* kCore = "libzeb_core.so.2";
-
-  // The module's copy in the folder `side`, or nothing if it could not be made.
-  std::string copied(const std::string& module, const char* side) const {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path from = fs::canonical(module, error), to = folder_ / side;
-    if (error || !fs::create_directory(to, error) ||
-        !fs::copy_file(from, to / from.filename(), error) ||
-        !fs::copy_file(from.parent_path() / kCore, to / kCore, error)) {
-      std::fprintf(stderr, "copying %s: %s\n", module.c_str(), error.message().c_str());
-      return {};
-    }
-    return (to / from.filename()).string();
-  }
-
-  std::filesystem::path folder_;
-  std::string ours_, old_;
-};
+namespace {
 
 // The forms of the list to time, as the comma-separated indices that a process is given.
 std::string joined(const std::vector<size_t>& indices) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,38 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
 // form moves in both.
 int beside_shifted(const std::string& shifted_module, const std::string& filter,
                    const std::string& page, int processes);
+
+// Loads a module in a namespace of its own, so that two modules are loaded alike. Null, with the
+// loader's error said, if it cannot.
+void* open_module(const std::string& path);
+
+// The file of the module that this program is linked with.
+std::string our_module();
+
+// The files of both modules that one process loads, copied for it alone into a folder of their
+// own, each beside a copy of the core that it finds there. The speed of a long call can move with
+// where a module's file lies in memory, so that two byte-identical copies of one file read apart;
+// only copies made afresh for each process, in several processes, show what the code costs.
+class FreshPair {
+ public:
+  FreshPair(const std::string& ours, const std::string& old);
+  ~FreshPair();
+  FreshPair(const FreshPair&) = delete;
+  FreshPair& operator=(const FreshPair&) = delete;
+
+  bool made() const { return !ours_.empty() && !old_.empty(); }
+  const std::string& ours() const { return ours_; }
+  const std::string& old() const { return old_; }
+
+ private:
+  static constexpr const char* kCore = "libzeb_core.so.2";
+
+  // The module's copy in the folder `side`, or nothing if it could not be made.
+  std::string copied(const std::string& module, const char* side) const;
+
+  std::filesystem::path folder_;
+  std::string ours_, old_;
+};
 
 // The work of one of those processes, with its copies of the two modules: times the forms of the
 // list at the comma-separated `indices`, from its `part`-th of `parts` of them on, round to the

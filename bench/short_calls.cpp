@@ -1,11 +1,18 @@
 #include "short_calls.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
+#include "beside_old.h"
 #include "rounds.h"
 
 namespace zeb::bench {
@@ -15,12 +22,18 @@ namespace {
 constexpr int kLengths[] = {1, 2, 4, kMostElements};
 constexpr Calls kKinds[] = {Calls::kIndependent, Calls::kChained};
 constexpr const char* kKindNames[] = {"independent", "chained"};
-constexpr int kModules = 2;  // ours, and the old one where there is one
 
-// Where a case's timing lies among all of them, by form, length, kind of calls and module.
-size_t index_of(size_t form, size_t length, size_t kind, size_t module) {
-  return ((form * std::size(kLengths) + length) * std::size(kKinds) + kind) * kModules + module;
-}
+// The pairs that a case times, as indices into a form's works (ours, the old module's where there
+// is one, then the C library's): ours beside the C library's function, and beside an old module's
+// form too. Two modules are compared only within a case: the C library's time on the same
+// arguments moves from one case to another by more than the modules differ, so their ratios to it
+// do not compare them.
+struct Pair {
+  size_t mine, theirs;
+};
+constexpr Pair kOursAndTheirs = {0, 1};
+constexpr Pair kPairsBesideOld[] = {{0, 2}, {0, 1}};
+enum PairBesideOld { kOursOverLibm, kOursOverOld };
 
 struct Recorded {
   std::string name;
@@ -33,53 +46,247 @@ std::vector<Recorded>& recorded() {
   return all;
 }
 
-// A selected form: its row, and its unit table in each module, null where a module has none.
+// A selected form: its row, and its unit table in each module that is timed.
 struct Selected {
   const Recorded* row;
-  const void* tables[kModules];
+  std::vector<const void*> tables;
 };
 
-std::vector<Selected> selected_forms(const std::string& filter, void* old) {
+// The forms that `filter` selects, with their tables in each of `modules`, or in the module this
+// program is linked with if there are none. A form missing from some module is left out.
+std::vector<Selected> selected_forms(const std::string& filter, const std::vector<void*>& modules,
+                                     bool say_missing) {
   const std::regex selected(filter);
   std::vector<Selected> forms;
   for (const Recorded& row : recorded()) {
     if (!std::regex_search(row.name, selected)) continue;
+    if (modules.empty()) {
+      forms.push_back({&row, {row.unit_table}});
+      continue;
+    }
     Dl_info info;
-    const bool named = dladdr(row.unit_table, &info) && info.dli_sname;
-    const void* old_table = old && named ? dlsym(old, info.dli_sname) : nullptr;
-    if (old && !old_table) std::printf("%-10s not in the old module\n", row.name.c_str());
-    forms.push_back({&row, {row.unit_table, old_table}});
+    if (!dladdr(row.unit_table, &info) || !info.dli_sname) continue;
+    std::vector<const void*> tables;
+    for (void* module : modules) tables.push_back(dlsym(module, info.dli_sname));
+    if (std::ranges::find(tables, nullptr) != tables.end()) {
+      if (say_missing) std::printf("%-10s not in both modules\n", row.name.c_str());
+      continue;
+    }
+    forms.push_back({&row, std::move(tables)});
   }
   return forms;
 }
 
-// The geometric mean of the ratios of the forms whose name starts with `type`, at one length and
-// kind of calls in one module; 0 where there is none.
-double geometric_mean(const std::vector<Selected>& forms, const std::vector<Timing>& timings,
-                      char type, size_t length, size_t kind, size_t module) {
+// One process's timings of a form at one length and kind of calls, one for each pair.
+using Reading = std::vector<Timing>;
+
+// Where a form's readings at a length and a kind of calls lie among all of them.
+size_t index_of(size_t form, size_t length, size_t kind) {
+  return (form * std::size(kLengths) + length) * std::size(kKinds) + kind;
+}
+
+std::vector<Pair> pairs_for(size_t modules) {
+  if (modules == 1) return {kOursAndTheirs};
+  return {std::begin(kPairsBesideOld), std::end(kPairsBesideOld)};
+}
+
+// Every case of every form goes in one list, so that each round times them all in turn.
+std::vector<Reading> time_forms(const std::vector<Selected>& forms) {
+  const size_t modules = forms.empty() ? 1 : forms[0].tables.size();
+  const std::vector<Pair> pairs = pairs_for(modules);
+  std::vector<Case> cases;
+  for (const Selected& form : forms) {
+    for (const int n : kLengths) {
+      for (const Calls calls : kKinds) {
+        const std::vector<Work> each = form.row->make(form.tables, n, calls, kPlainCalls);
+        for (const Pair pair : pairs) {
+          std::vector<Work> works;
+          for (int place = 0; place < kPlaces; ++place) {
+            works.push_back(each[pair.mine]);
+            works.push_back(each[pair.theirs]);
+          }
+          cases.push_back(case_of(std::move(works), n * kPlainCalls));
+        }
+      }
+    }
+  }
+  const std::vector<Timing> timings = time_cases(std::move(cases));
+  std::vector<Reading> readings;
+  for (size_t at = 0; at < timings.size(); at += pairs.size()) {
+    readings.emplace_back(timings.begin() + long(at), timings.begin() + long(at + pairs.size()));
+  }
+  return readings;
+}
+
+// The median over the processes of each pair's ratio and times.
+Reading median_of(const std::vector<Reading>& readings) {
+  Reading middle(readings[0].size());
+  for (size_t p = 0; p < middle.size(); ++p) {
+    std::vector<double> ratios, ours, theirs;
+    for (const Reading& reading : readings) {
+      ratios.push_back(reading[p].ratio);
+      ours.push_back(reading[p].ours);
+      theirs.push_back(reading[p].theirs);
+    }
+    middle[p] = {median(ratios), median(ours), median(theirs), readings[0][p].rounds};
+  }
+  return middle;
+}
+
+// The geometric mean over the forms whose name starts with one of `types` of a pair's ratio at
+// one length and kind of calls, in the readings that `reading_of` picks.
+double geometric_mean(const std::vector<Selected>& forms, const std::string& types, size_t length,
+                      size_t kind, size_t pair, auto reading_of) {
   double sum = 0;
   int count = 0;
   for (size_t f = 0; f < forms.size(); ++f) {
-    if (forms[f].row->name[0] != type || !forms[f].tables[module]) continue;
-    sum += std::log(timings[index_of(f, length, kind, module)].ratio);
+    if (types.find(forms[f].row->name[0]) == std::string::npos) continue;
+    sum += std::log(reading_of(index_of(f, length, kind))[pair].ratio);
     ++count;
   }
   return count ? std::exp(sum / count) : 0;
 }
 
-void print_form(const std::vector<Selected>& forms, const std::vector<Timing>& timings, size_t f,
-                bool with_old) {
+void print_form(const Selected& form, size_t f, const std::vector<Reading>& medians) {
+  const bool with_old = medians[0].size() > 1;
   for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    std::printf("%-10s %-11s", kind ? "" : forms[f].row->name.c_str(), kKindNames[kind]);
+    std::printf("%-10s %-11s", kind ? "" : form.row->name.c_str(), kKindNames[kind]);
     for (size_t length = 0; length < std::size(kLengths); ++length) {
-      const Timing& ours = timings[index_of(f, length, kind, 0)];
+      const Reading& reading = medians[index_of(f, length, kind)];
+      const Timing& ours = reading[0];
       std::printf("  %d: %5.2f (%6.2f %6.2f ns)", kLengths[length], ours.ratio,
                   ours.ours * kLengths[length], ours.theirs * kLengths[length]);
-      if (with_old && forms[f].tables[1])
-        std::printf(" old %5.2f", timings[index_of(f, length, kind, 1)].ratio);
+      if (with_old) std::printf(" old's %5.3f", reading[kOursOverOld].ratio);
     }
     std::puts("");
   }
+}
+
+void print_means_beside_libm(const std::vector<Selected>& forms,
+                             const std::vector<Reading>& medians) {
+  const auto median_at = [&](size_t at) -> const Reading& { return medians[at]; };
+  for (const auto& [type, label] : {std::pair{"s", "float"}, std::pair{"d", "double"}}) {
+    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+      if (geometric_mean(forms, type, 0, kind, kOursOverLibm, median_at) == 0) continue;
+      std::printf("geometric mean, %-6s %-11s", label, kKindNames[kind]);
+      for (size_t length = 0; length < std::size(kLengths); ++length) {
+        std::printf("  %d: %5.2f", kLengths[length],
+                    geometric_mean(forms, type, length, kind, kOursOverLibm, median_at));
+      }
+      std::puts("");
+    }
+  }
+}
+
+// Each process's geometric mean over all the forms of our time over the old one, at each length
+// and kind of calls, and the median, lowest and highest of them.
+void print_means_beside_old(const std::vector<Selected>& forms,
+                            const std::vector<std::vector<Reading>>& readings) {
+  const size_t processes = readings[0].size();
+  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+    std::vector<std::vector<double>> means(std::size(kLengths));
+    for (size_t process = 0; process < processes; ++process) {
+      std::printf("ours over old, %-11s [%zu]", kKindNames[kind], process + 1);
+      for (size_t length = 0; length < std::size(kLengths); ++length) {
+        const auto in_process = [&](size_t at) -> const Reading& { return readings[at][process]; };
+        means[length].push_back(
+            geometric_mean(forms, "sd", length, kind, kOursOverOld, in_process));
+        std::printf("  %d: %.4f", kLengths[length], means[length].back());
+      }
+      std::puts("");
+    }
+    std::printf("ours over old, %-11s median", kKindNames[kind]);
+    for (size_t length = 0; length < std::size(kLengths); ++length) {
+      std::printf("  %d: %.4f (%.4f-%.4f)", kLengths[length], median(means[length]),
+                  *std::ranges::min_element(means[length]),
+                  *std::ranges::max_element(means[length]));
+    }
+    std::puts("");
+  }
+}
+
+void print_all(const std::vector<Selected>& forms,
+               const std::vector<std::vector<Reading>>& readings) {
+  std::vector<Reading> medians;
+  for (const std::vector<Reading>& of_case : readings) medians.push_back(median_of(of_case));
+  const bool with_old = medians[0].size() > 1;
+  std::printf(
+      "The high-accuracy form's time over the C library's function called for each element, at "
+      "each number of elements, with the times of a whole call, in plain loops of %d calls: "
+      "independent, or chained, each call's arguments waiting for the last one's results%s.\n",
+      kPlainCalls,
+      with_old ? "; \"old's\" is our time over the old module's, timed in turn in one case; each "
+                 "figure the median of the processes' figures"
+               : "");
+  for (size_t f = 0; f < forms.size(); ++f) print_form(forms[f], f, medians);
+  print_means_beside_libm(forms, medians);
+  if (with_old) print_means_beside_old(forms, readings);
+}
+
+// The output of this program run with `arguments`, or nothing if it did not end well.
+std::string output_of(const std::vector<std::string>& arguments) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.data()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const bool started =
+      posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t got; started && (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+    output.append(chunk, size_t(got));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return {};
+  }
+  return output;
+}
+
+// Adds a process's lines, each the index of a form's case and each pair's ratio and times, to
+// the readings. Returns whether every case had its line.
+bool read_part(const std::string& output, std::vector<std::vector<Reading>>& readings) {
+  std::istringstream lines(output);
+  size_t read = 0;
+  for (std::string line; std::getline(lines, line); ++read) {
+    std::istringstream in(line);
+    size_t at;
+    Reading reading(std::size(kPairsBesideOld));
+    in >> at;
+    for (Timing& t : reading) in >> t.ratio >> t.ours >> t.theirs >> t.rounds;
+    if (!in || at >= readings.size()) return false;
+    readings[at].push_back(reading);
+  }
+  return read == readings.size();
+}
+
+int beside_old_in_processes(const std::string& filter, const std::string& old_module) {
+  void* const old = open_module(old_module);
+  if (!old) return 1;
+  const std::vector<Selected> forms = selected_forms(filter, {RTLD_DEFAULT, old}, true);
+  if (forms.empty()) return 1;
+  std::vector<std::vector<Reading>> readings(forms.size() * std::size(kLengths) *
+                                             std::size(kKinds));
+  for (int process = 0; process < kShortProcesses; ++process) {
+    const FreshPair pair(our_module(), old_module);
+    if (!pair.made() ||
+        !read_part(output_of({"zeb_bench", "--short-part", pair.ours(), pair.old(), filter}),
+                   readings)) {
+      std::fputs("A process of the comparison failed.\n", stderr);
+      return 1;
+    }
+  }
+  print_all(forms, readings);
+  return 0;
 }
 
 }  // namespace
@@ -91,59 +298,36 @@ void time_short_calls(const std::string& name, const void* unit_table, MakeShort
 int repeat_short_call(const std::string& name, bool theirs, int n, int count) {
   for (const Recorded& row : recorded()) {
     if (row.name != name) continue;
-    row.make(row.unit_table, n, Calls::kIndependent, count)[theirs ? 1 : 0]();
+    row.make({row.unit_table}, n, Calls::kIndependent, count)[theirs ? 1 : 0]();
     return 0;
   }
   std::fprintf(stderr, "no form %s with the C library's function beside it\n", name.c_str());
   return 1;
 }
 
+int short_calls_part(const std::string& our_module, const std::string& old_module,
+                     const std::string& filter) {
+  void* const ours = open_module(our_module);
+  void* const old = open_module(old_module);
+  if (!ours || !old) return 1;
+  const std::vector<Reading> readings = time_forms(selected_forms(filter, {ours, old}, false));
+  for (size_t at = 0; at < readings.size(); ++at) {
+    std::printf("%zu", at);
+    for (const Timing& t : readings[at]) {
+      std::printf(" %.9g %.9g %.9g %zu", t.ratio, t.ours, t.theirs, t.rounds);
+    }
+    std::puts("");
+  }
+  return 0;
+}
+
 int short_calls(const std::string& filter, const std::string& old_module) {
-  void* old = nullptr;
-  if (!old_module.empty()) {
-    old = dlmopen(LM_ID_NEWLM, old_module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!old) return std::fprintf(stderr, "%s\n", dlerror()), 1;
-  }
-  const std::vector<Selected> forms = selected_forms(filter, old);
+  if (!old_module.empty()) return beside_old_in_processes(filter, old_module);
+  const std::vector<Selected> forms = selected_forms(filter, {}, false);
   if (forms.empty()) return 1;
-  // Every case of every form goes in one list, so that each round times them all in turn. A form
-  // that the old module lacks times ours twice in its place.
-  std::vector<Case> cases;
-  for (const Selected& form : forms) {
-    for (const int n : kLengths) {
-      for (const Calls calls : kKinds) {
-        for (const void* table : form.tables) {
-          const auto pair = form.row->make(table ? table : form.tables[0], n, calls, kPlainCalls);
-          std::vector<Work> works;
-          for (int place = 0; place < kPlaces; ++place)
-            works.insert(works.end(), pair.begin(), pair.end());
-          cases.push_back(case_of(std::move(works), n * kPlainCalls));
-        }
-      }
-    }
-  }
-  const std::vector<Timing> timings = time_cases(std::move(cases));
-  std::printf(
-      "The high-accuracy form's time over the C library's function called for each element, at "
-      "each number of elements, with the times of a whole call, in plain loops of %d calls: "
-      "independent, or chained, each call's arguments waiting for the last one's results; "
-      "\"old\" is the old module's ratio.\n",
-      kPlainCalls);
-  for (size_t f = 0; f < forms.size(); ++f) print_form(forms, timings, f, old);
-  for (const auto& [type, label] : {std::pair{'s', "float"}, std::pair{'d', "double"}}) {
-    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-      for (size_t module = 0; module < (old ? kModules : 1); ++module) {
-        if (geometric_mean(forms, timings, type, 0, kind, module) == 0) continue;
-        std::printf("geometric mean, %-6s %-11s%s", label, kKindNames[kind],
-                    module ? " old" : "    ");
-        for (size_t length = 0; length < std::size(kLengths); ++length) {
-          std::printf("  %d: %5.2f", kLengths[length],
-                      geometric_mean(forms, timings, type, length, kind, module));
-        }
-        std::puts("");
-      }
-    }
-  }
+  std::vector<std::vector<Reading>> readings;
+  for (Reading& reading : time_forms(forms)) readings.push_back({std::move(reading)});
+  print_all(forms, readings);
   return 0;
 }
 

@@ -3,28 +3,41 @@
 // Both sides run in plain loops (plain_calls.h).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "plain_calls.h"
 
 namespace zeb::bench {
 
-// Of the high-accuracy form in `unit_table`, and of the C library's function, `count` calls of n
-// elements, each in one work.
-using MakeShortCalls =
-    std::function<std::array<Work, 2>(const void* unit_table, int n, Calls calls, int count)>;
+// Beside an old module, the list runs in this many processes, one after another, each on copies
+// of both modules made for it: where each module's code lies, in the address space and in memory,
+// moves a call of a few nanoseconds, and stays for the life of a process.
+inline constexpr int kShortProcesses = 6;
+
+// Of the high-accuracy form in each of `unit_tables`, and then of the C library's function,
+// `count` calls of n elements, each in one work, all on the same arrays.
+using MakeShortCalls = std::function<std::vector<Work>(const std::vector<const void*>& unit_tables,
+                                                       int n, Calls calls, int count)>;
 
 // Each row of the vector benchmarks with a real element and the C library's function as a
 // baseline records its unit table, by which an older module's is found.
 void time_short_calls(const std::string& name, const void* unit_table, MakeShortCalls make);
 
-// Times every recorded form that `filter` selects, and that of `old_module` too unless it is
-// empty, at each short length, in independent and in chained calls, and prints the ratios of each
-// form and their geometric means for float and double. Returns the exit status.
+// Times every recorded form that `filter` selects at each short length, in independent and in
+// chained calls, beside the C library's function, and prints the ratios of each form and their
+// geometric means for float and double. With an `old_module`, in kShortProcesses processes one
+// after another, each on fresh copies of both modules: each form beside the old module's too, and
+// our time over the old one's, each process's geometric mean of them and their spread. Returns
+// the exit status.
 int short_calls(const std::string& filter, const std::string& old_module);
+
+// The work of one of those processes, on its copies of both modules: prints a line for each form,
+// length and kind of calls, to be read by the first.
+int short_calls_part(const std::string& our_module, const std::string& old_module,
+                     const std::string& filter);
 
 // Calls the high-accuracy form of `name`, or the C library's function beside it, on n elements
 // `count` times, for a count of the instructions of a call. Returns the exit status.

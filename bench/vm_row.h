@@ -248,16 +248,21 @@ class VectorRow {
     }
   }
 
-  // Our high-accuracy form, and f called for each element, in plain loops of short calls.
+  // The high-accuracy form of each module's table, and then f called for each element, in plain
+  // loops of short calls on the same arrays.
   MakeShortCalls short_calls(auto f) const {
-    return [f, a = a_, b = b_, ours = ours_in_loops_](const void* table, int n, Calls calls,
-                                                      int count) {
+    return [f, a = a_, b = b_, ours = ours_in_loops_](const std::vector<const void*>& tables, int n,
+                                                      Calls calls, int count) {
       const auto arrays = placed_arrays(a, b, std::min(count, kPlainCalls) * n, 1);
       const auto each = [f](int n, const A* x, const A* y, R* r) {
         for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
       };
-      return std::array<Work, 2>{[=] { ours(table, calls, count, n, *arrays), keep(*arrays); },
-                                 [=] { in_loops(calls, count, n, *arrays, each), keep(*arrays); }};
+      std::vector<Work> works;
+      for (const void* table : tables) {
+        works.push_back([=] { ours(table, calls, count, n, *arrays), keep(*arrays); });
+      }
+      works.push_back([=] { in_loops(calls, count, n, *arrays, each), keep(*arrays); });
+      return works;
     };
   }
 
