@@ -80,35 +80,63 @@ std::vector<Selected> selected_forms(const std::string& filter, const std::vecto
 // One process's timings of a form at one length and kind of calls, one for each pair.
 using Reading = std::vector<Timing>;
 
-// Where a form's readings at a length and a kind of calls lie among all of them.
+// Where a form's readings at a length and a kind of calls lie among all of them. After every
+// form's come those of every form in turn, at each length.
 size_t index_of(size_t form, size_t length, size_t kind) {
   return (form * std::size(kLengths) + length) * std::size(kKinds) + kind;
 }
+size_t index_in_turn(size_t forms, size_t length) { return index_of(forms, 0, 0) + length; }
+size_t readings_of(size_t forms) { return index_in_turn(forms, std::size(kLengths)); }
 
 std::vector<Pair> pairs_for(size_t modules) {
   if (modules == 1) return {kOursAndTheirs};
   return {std::begin(kPairsBesideOld), std::end(kPairsBesideOld)};
 }
 
-// Every case of every form goes in one list, so that each round times them all in turn.
+// A case for each pair of the contenders' works, on `elements` elements in all.
+void add_cases(std::vector<Case>& cases, const std::vector<Work>& each,
+               const std::vector<Pair>& pairs, int elements) {
+  for (const Pair pair : pairs) {
+    std::vector<Work> works;
+    for (int place = 0; place < kPlaces; ++place) {
+      works.push_back(each[pair.mine]);
+      works.push_back(each[pair.theirs]);
+    }
+    cases.push_back(case_of(std::move(works), elements));
+  }
+}
+
+// For each contender, one call of n elements of every form in turn, independent: where the code
+// of many forms shares the processor's caches, as in a program that calls many functions once.
+std::vector<Work> every_form_in_turn(const std::vector<Selected>& forms, int n) {
+  std::vector<std::vector<Work>> calls;
+  for (const Selected& form : forms) {
+    calls.push_back(form.row->make(form.tables, n, Calls::kIndependent, 1));
+  }
+  std::vector<Work> in_turn;
+  for (size_t k = 0; k < calls[0].size(); ++k) {
+    in_turn.push_back([calls, k] {
+      for (const std::vector<Work>& call : calls) call[k]();
+    });
+  }
+  return in_turn;
+}
+
+// Every case goes in one list, so that each round times them all in turn.
 std::vector<Reading> time_forms(const std::vector<Selected>& forms) {
-  const size_t modules = forms.empty() ? 1 : forms[0].tables.size();
-  const std::vector<Pair> pairs = pairs_for(modules);
+  if (forms.empty()) return {};
+  const std::vector<Pair> pairs = pairs_for(forms[0].tables.size());
   std::vector<Case> cases;
   for (const Selected& form : forms) {
     for (const int n : kLengths) {
       for (const Calls calls : kKinds) {
-        const std::vector<Work> each = form.row->make(form.tables, n, calls, kPlainCalls);
-        for (const Pair pair : pairs) {
-          std::vector<Work> works;
-          for (int place = 0; place < kPlaces; ++place) {
-            works.push_back(each[pair.mine]);
-            works.push_back(each[pair.theirs]);
-          }
-          cases.push_back(case_of(std::move(works), n * kPlainCalls));
-        }
+        add_cases(cases, form.row->make(form.tables, n, calls, kPlainCalls), pairs,
+                  n * kPlainCalls);
       }
     }
+  }
+  for (const int n : kLengths) {
+    add_cases(cases, every_form_in_turn(forms, n), pairs, n * int(forms.size()));
   }
   const std::vector<Timing> timings = time_cases(std::move(cases));
   std::vector<Reading> readings;
@@ -178,31 +206,58 @@ void print_means_beside_libm(const std::vector<Selected>& forms,
   }
 }
 
-// Each process's geometric mean over all the forms of our time over the old one, at each length
-// and kind of calls, and the median, lowest and highest of them.
-void print_means_beside_old(const std::vector<Selected>& forms,
-                            const std::vector<std::vector<Reading>>& readings) {
-  const size_t processes = readings[0].size();
-  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    std::vector<std::vector<double>> means(std::size(kLengths));
-    for (size_t process = 0; process < processes; ++process) {
-      std::printf("ours over old, %-11s [%zu]", kKindNames[kind], process + 1);
-      for (size_t length = 0; length < std::size(kLengths); ++length) {
-        const auto in_process = [&](size_t at) -> const Reading& { return readings[at][process]; };
-        means[length].push_back(
-            geometric_mean(forms, "sd", length, kind, kOursOverOld, in_process));
-        std::printf("  %d: %.4f", kLengths[length], means[length].back());
-      }
-      std::puts("");
-    }
-    std::printf("ours over old, %-11s median", kKindNames[kind]);
+// A figure of each process at each length, `of(process, length)`, and the median, lowest and
+// highest of them.
+void print_by_process(const std::string& label, size_t processes, auto of) {
+  std::vector<std::vector<double>> figures(std::size(kLengths));
+  for (size_t process = 0; process < processes; ++process) {
+    std::printf("%s [%zu]", label.c_str(), process + 1);
     for (size_t length = 0; length < std::size(kLengths); ++length) {
-      std::printf("  %d: %.4f (%.4f-%.4f)", kLengths[length], median(means[length]),
-                  *std::ranges::min_element(means[length]),
-                  *std::ranges::max_element(means[length]));
+      figures[length].push_back(of(process, length));
+      std::printf("  %d: %.4f", kLengths[length], figures[length].back());
     }
     std::puts("");
   }
+  std::printf("%s median", label.c_str());
+  for (size_t length = 0; length < std::size(kLengths); ++length) {
+    std::printf("  %d: %.4f (%.4f-%.4f)", kLengths[length], median(figures[length]),
+                *std::ranges::min_element(figures[length]),
+                *std::ranges::max_element(figures[length]));
+  }
+  std::puts("");
+}
+
+// Our time over the old one in each process: the geometric mean over all the forms at each
+// length and kind of calls, and every form in turn.
+void print_beside_old(const std::vector<Selected>& forms,
+                      const std::vector<std::vector<Reading>>& readings) {
+  const size_t processes = readings[0].size();
+  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+    print_by_process("ours over old, " + std::string(kKindNames[kind]), processes,
+                     [&](size_t process, size_t length) {
+                       const auto in_process = [&](size_t at) -> const Reading& {
+                         return readings[at][process];
+                       };
+                       return geometric_mean(forms, "sd", length, kind, kOursOverOld, in_process);
+                     });
+  }
+  print_by_process(
+      "ours over old, every form in turn", processes, [&](size_t process, size_t length) {
+        return readings[index_in_turn(forms.size(), length)][process][kOursOverOld].ratio;
+      });
+}
+
+// Every form in turn, one call of each: the ratio, and the times of one form's call on average.
+void print_in_turn(const std::vector<Selected>& forms, const std::vector<Reading>& medians) {
+  std::printf("%-22s", "every form in turn");
+  for (size_t length = 0; length < std::size(kLengths); ++length) {
+    const Reading& reading = medians[index_in_turn(forms.size(), length)];
+    const Timing& ours = reading[0];
+    std::printf("  %d: %5.2f (%6.2f %6.2f ns)", kLengths[length], ours.ratio,
+                ours.ours * kLengths[length], ours.theirs * kLengths[length]);
+    if (reading.size() > 1) std::printf(" old's %5.3f", reading[kOursOverOld].ratio);
+  }
+  std::puts("");
 }
 
 void print_all(const std::vector<Selected>& forms,
@@ -213,14 +268,16 @@ void print_all(const std::vector<Selected>& forms,
   std::printf(
       "The high-accuracy form's time over the C library's function called for each element, at "
       "each number of elements, with the times of a whole call, in plain loops of %d calls: "
-      "independent, or chained, each call's arguments waiting for the last one's results%s.\n",
+      "independent, or chained, each call's arguments waiting for the last one's results; then "
+      "one independent call of every form in turn, over the C library's functions in turn%s.\n",
       kPlainCalls,
       with_old ? "; \"old's\" is our time over the old module's, timed in turn in one case; each "
                  "figure the median of the processes' figures"
                : "");
   for (size_t f = 0; f < forms.size(); ++f) print_form(forms[f], f, medians);
+  print_in_turn(forms, medians);
   print_means_beside_libm(forms, medians);
-  if (with_old) print_means_beside_old(forms, readings);
+  if (with_old) print_beside_old(forms, readings);
 }
 
 // The output of this program run with `arguments`, or nothing if it did not end well.
@@ -274,8 +331,7 @@ int beside_old_in_processes(const std::string& filter, const std::string& old_mo
   if (!old) return 1;
   const std::vector<Selected> forms = selected_forms(filter, {RTLD_DEFAULT, old}, true);
   if (forms.empty()) return 1;
-  std::vector<std::vector<Reading>> readings(forms.size() * std::size(kLengths) *
-                                             std::size(kKinds));
+  std::vector<std::vector<Reading>> readings(readings_of(forms.size()));
   for (int process = 0; process < kShortProcesses; ++process) {
     const FreshPair pair(our_module(), old_module);
     if (!pair.made() ||
