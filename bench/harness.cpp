@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
     for (const auto define : zeb::bench::suites()) define();
     return zeb::bench::short_calls(argc > 2 ? argv[2] : ".", argc > 3 ? argv[3] : "");
   }
-  if (argc == 5 && std::string(argv[1]) == "--short-part") {
+  if (argc == 6 && std::string(argv[1]) == "--short-part") {
     for (const auto define : zeb::bench::suites()) define();
-    return zeb::bench::short_calls_part(argv[2], argv[3], argv[4]);
+    return zeb::bench::short_calls_part(argv[2], argv[3], argv[4], std::string(argv[5]) == "old");
   }
   if (argc == 6 && std::string(argv[1]) == "--repeat") {
     for (const auto define : zeb::bench::suites()) define();

@@ -334,8 +334,9 @@ int beside_old_in_processes(const std::string& filter, const std::string& old_mo
   std::vector<std::vector<Reading>> readings(readings_of(forms.size()));
   for (int process = 0; process < kShortProcesses; ++process) {
     const FreshPair pair(our_module(), old_module);
+    const char* const first = process % 2 ? "old" : "ours";
     if (!pair.made() ||
-        !read_part(output_of({"zeb_bench", "--short-part", pair.ours(), pair.old(), filter}),
+        !read_part(output_of({"zeb_bench", "--short-part", pair.ours(), pair.old(), filter, first}),
                    readings)) {
       std::fputs("A process of the comparison failed.\n", stderr);
       return 1;
@@ -362,10 +363,12 @@ int repeat_short_call(const std::string& name, bool theirs, int n, int count) {
 }
 
 int short_calls_part(const std::string& our_module, const std::string& old_module,
-                     const std::string& filter) {
-  void* const ours = open_module(our_module);
-  void* const old = open_module(old_module);
-  if (!ours || !old) return 1;
+                     const std::string& filter, bool old_first) {
+  void* const first = open_module(old_first ? old_module : our_module);
+  void* const second = open_module(old_first ? our_module : old_module);
+  if (!first || !second) return 1;
+  void* const ours = old_first ? second : first;
+  void* const old = old_first ? first : second;
   const std::vector<Reading> readings = time_forms(selected_forms(filter, {ours, old}, false));
   for (size_t at = 0; at < readings.size(); ++at) {
     std::printf("%zu", at);

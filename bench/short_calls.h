@@ -13,8 +13,9 @@
 namespace zeb::bench {
 
 // Beside an old module, the list runs in this many processes, one after another, each on copies
-// of both modules made for it: where each module's code lies, in the address space and in memory,
-// moves a call of a few nanoseconds, and stays for the life of a process.
+// of both modules made for it, loading ours first in every other one: where each module's code
+// lies, in the address space and in memory, moves a call of a few nanoseconds, and stays for the
+// life of a process.
 inline constexpr int kShortProcesses = 6;
 
 // Of the high-accuracy form in each of `unit_tables`, and then of the C library's function,
@@ -34,10 +35,10 @@ void time_short_calls(const std::string& name, const void* unit_table, MakeShort
 // the exit status.
 int short_calls(const std::string& filter, const std::string& old_module);
 
-// The work of one of those processes, on its copies of both modules: prints a line for each form,
-// length and kind of calls, to be read by the first.
+// The work of one of those processes, on its copies of both modules, the old one loaded first if
+// `old_first`: prints a line for each form, length and kind of calls, to be read by the first.
 int short_calls_part(const std::string& our_module, const std::string& old_module,
-                     const std::string& filter);
+                     const std::string& filter, bool old_first);
 
 // Calls the high-accuracy form of `name`, or the C library's function beside it, on n elements
 // `count` times, for a count of the instructions of a call. Returns the exit status.
