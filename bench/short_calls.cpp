@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -108,15 +109,16 @@ void add_cases(std::vector<Case>& cases, const std::vector<Work>& each,
 
 // For each contender, one call of n elements of every form in turn, independent: where the code
 // of many forms shares the processor's caches, as in a program that calls many functions once.
+// Every contender's work runs the same objects, which lie side by side for each form.
 std::vector<Work> every_form_in_turn(const std::vector<Selected>& forms, int n) {
-  std::vector<std::vector<Work>> calls;
+  const auto calls = std::make_shared<std::vector<std::vector<Work>>>();
   for (const Selected& form : forms) {
-    calls.push_back(form.row->make(form.tables, n, Calls::kIndependent, 1));
+    calls->push_back(form.row->make(form.tables, n, Calls::kIndependent, 1));
   }
   std::vector<Work> in_turn;
-  for (size_t k = 0; k < calls[0].size(); ++k) {
+  for (size_t k = 0; k < calls->front().size(); ++k) {
     in_turn.push_back([calls, k] {
-      for (const std::vector<Work>& call : calls) call[k]();
+      for (const std::vector<Work>& call : *calls) call[k]();
     });
   }
   return in_turn;
