@@ -2,7 +2,8 @@
 """Holds every figure with a unit in the README and docs/ to the report tool that wrote it, or to the
 constants that tools/reports/prose_figures.py names, and shows on a copy of the pages and the
 reports that the check fails on a figure that nothing holds, naming its page and line: one added to
-a guide's prose, and one of a report tool's sentences changed by hand.
+a guide's prose, one of a report tool's sentences changed by hand, and one that the reference page
+copies from a header whose test no longer reads it.
 usage: prose_test.py SOURCE WORK
 """
 
@@ -27,10 +28,12 @@ def main():
     if status:
         failures.append(f"figures of the pages are held by nothing:\n{said}")
     shutil.rmtree(work, ignore_errors=True)
-    for part in ("README.md", "docs", "include", "tools/reports", "tests/vm/sweep_costs"):
-        copy = shutil.copytree if (source / part).is_dir() else shutil.copyfile
+    for part in ("README.md", "docs", "include", "tools/reports", "tests"):
         (work / part).parent.mkdir(parents=True, exist_ok=True)
-        copy(source / part, work / part)
+        if (source / part).is_dir():
+            shutil.copytree(source / part, work / part, ignore=shutil.ignore_patterns("corpus"))
+        else:
+            shutil.copyfile(source / part, work / part)
     for page, words, change, what in (
             ("docs/fitting.md", "a pair some 256 pieces apart", (r"a pair some", "a pair, in 3.5 ms, some"),
              "a figure added to a guide"),
@@ -45,6 +48,14 @@ def main():
         if not status or f"{page}:{line}: " not in said:
             failures.append(f"{what} was not named as {page}:{line}: {said}")
         (work / page).write_text(text)
+    test = work / "tests/vm/basic/linear_frac_test.cpp"
+    test.write_text(test.read_text().replace("stated_in_header(", "stated_elsewhere("))
+    page = (work / "docs/reference.md").read_text()
+    line = page[:page.index("about 34 bits in double")].count("\n") + 1
+    status, said = check(work)
+    if not status or f"docs/reference.md:{line}: 34 bits" not in said:
+        failures.append(f"a header's figure that no test reads was not named as "
+                        f"docs/reference.md:{line}: {said}")
     for failure in failures:
         print(f"FAILED: {failure}", file=sys.stderr)
     return 1 if failures else 0

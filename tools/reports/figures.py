@@ -24,8 +24,11 @@ def held(text):
 
 
 def held_tables(text):
-    """The text with each line of its tables marked whole, for a page whose tables are data."""
-    return re.sub(r"^\|.*$", lambda line: held(line[0]), text, flags=re.M)
+    """The text with each line of its tables marked whole, for a page whose tables are data. A table
+    is a run of lines that start with a bar, its second line the row of dashes under its head; a
+    line of prose that starts with a bar, as "|b| |Ln(a)|" may, is no table."""
+    table = re.compile(r"^\|.*\n\|(?:\s*:?-+:?\s*\|)+[ \t]*$(?:\n\|.*$)*", re.M)
+    return table.sub(lambda rows: "\n".join(held(row) for row in rows[0].split("\n")), text)
 
 
 def span(values, digits=2, scale=1):

@@ -11,8 +11,8 @@ these:
   between the marks of figures.held. That text is found on the page, whatever its line breaks, and
   the figures marked in it are held there;
 - a constant of the module, or of the way it was measured, which CONSTANTS names with what it is.
-The figures that the public headers' comments state, which the reference page copies, are listed in
-STATED_IN_THE_HEADERS until a check holds them.
+The reference page copies the public headers' comments: tools/reports/reference.py holds a figure
+there where a test reads it from the header and measures the code against it.
 
 A new writer adds its module to WRITERS; a page whose figures come from elsewhere is not held.
 """
@@ -79,23 +79,6 @@ CONSTANTS = {
     "127 times": "the additions that a sliding window of 128 makes",
 }
 
-# Figures that the public headers state in their comments, which tools/reports/reference.py copies
-# onto the reference page, and which no check holds yet: each passes on that page alone, as it
-# stands here, so that any other figure there fails.
-STATED_IN_THE_HEADERS = {
-    "docs/reference.md": {
-        "34 bits": "LinearFrac in double, in vm.h",
-        "13 (float) or 32 (double) bits": "complex Mul's EP, in vm.h",
-        "2.7 ulp": "complex Pow's error for each unit of |b| |Ln(a)|, in vm.h",
-        "8 ulp": "complex Pow's error where |b| |Ln(a)| stays below 5, in vm.h",
-        "12 and 3 bits": "the far tails of the float Gaussian and Cauchy, in rng.h",
-        "6 ulps": "the bound |ln a| / 6 of Powx's EP to the exponent 1/3, in vm.h",
-        "4 ulps": "what Powx to -2, -3 and -4 may lose where the product is subnormal, in vm.h",
-        "30 bits": "strided double Ln in EP, in vm.h",
-    },
-}
-
-
 def pages():
     """The pages that the check reads, by their paths from the root."""
     return [str(path.relative_to(ROOT)) for pattern in PAGES for path in sorted(ROOT.glob(pattern))]
@@ -160,7 +143,7 @@ def unheld(page, text, held):
     found = []
     for figure in FIGURE.finditer(outside_code(text)):
         words = " ".join(figure[0].split())
-        if words in CONSTANTS or words in STATED_IN_THE_HEADERS.get(page, {}):
+        if words in CONSTANTS:
             continue
         numbers = [(figure.start() + n.start(), figure.start() + n.end())
                    for n in ONE_NUMBER.finditer(figure[0])]

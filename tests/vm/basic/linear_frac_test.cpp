@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
+#include "support/stated_figures.h"
 #include "support/vm_function.h"
 
 namespace zeb::test {
@@ -47,6 +50,42 @@ TYPED_TEST(LinearFrac, MeetsItsBoundOnEveryPath) {
     const double quotient = double{c.scale_a * a + c.shift_a} / (c.scale_b * b + c.shift_b);
     ASSERT_NEAR(fraction(a, b, c, 1 + i % 2), quotient, bound * std::abs(quotient));
   }
+}
+
+// The double reciprocal refines the processor's estimate of 1 plus the denominator's upper 20
+// fraction bits, so each of those 2^20 estimates is tried, with the lower fraction bits all clear
+// and all set, where the seed's truncation errs the most either way, in the lowest, a middle and
+// the highest binade that the seed's exponent arithmetic serves, of both signs. A numerator of 1
+// leaves the error of the reciprocal alone, which fma measures exactly, in the unit and strided
+// forms.
+TEST(LinearFracDouble, KeepsTheBitsThatTheHeaderStatesForEveryEstimate) {
+  const double bits = stated_in_header("vm.h", "about {} bits in double")[0];
+  constexpr int kTops = 1 << 20;
+  std::vector<double> b(2 * kTops), r(2 * kTops), one = {1.0};
+  double worst = 0, worst_at = 0;
+  for (const uint64_t binade :
+       {0x0010000000000000ull, 0x3ff0000000000000ull, 0xffc0000000000000ull}) {
+    for (int top = 0; top < kTops; ++top) {
+      for (const uint64_t low : {0ull, 0xffffffffull}) {
+        b[2 * top + (low != 0)] =
+            std::bit_cast<double>(binade | static_cast<uint64_t>(top) << 32 | low);
+      }
+    }
+    for (const bool strided : {false, true}) {
+      if (strided) {
+        _arqdLinearFracI(2 * kTops, one.data(), 0, b.data(), 1, 1, 0, 1, 0, r.data(), 1);
+      } else {
+        const std::vector<double> ones(2 * kTops, 1.0);
+        _arqdLinearFrac(2 * kTops, ones.data(), b.data(), 1, 0, 1, 0, r.data());
+      }
+      for (int i = 0; i < 2 * kTops; ++i) {
+        const double error = std::abs(std::fma(r[i], b[i], -1.0));
+        if (!(error <= worst)) worst = error, worst_at = b[i];
+      }
+    }
+  }
+  EXPECT_LT(worst, std::ldexp(1, -bits))
+      << -std::log2(worst) << " bits at " << std::hexfloat << worst_at;
 }
 
 TYPED_TEST(LinearFrac, OnlyTheUnitFormIgnoresAnArrayWithZeroScale) {

@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "platform/types.h"
+#include "support/stated_figures.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
 #include "vm/complex/arith/exact_products.h"
@@ -285,22 +286,39 @@ TEST(ComplexArithmetic, CancellationCostsNoAccuracy) {
   }
 }
 
-// EP multiplies plainly unless a part falls below 2^-10 (float) or 2^-20 (double) of a product,
-// so that a part just above that keeps about 13 or 32 bits.
+// EP multiplies plainly unless a part falls to 2^-10 (float) or 2^-20 (double) of its second
+// product. A part just above that keeps the roundings of its two products, each up to half an ulp
+// of a product about 2^10 or 2^20 times its size: the bits that vm.h states. The draws aim at parts
+// from just above that depth, where those roundings weigh the most, and judge against the exact
+// part.
 TEST(ComplexArithmetic, EPKeepsTheBitsOfThePartsThatItMultipliesPlainly) {
+  const std::vector<double> stated =
+      stated_in_header("vm.h", "In EP a part keeps about {} (float) or {} (double) bits at worst");
+  mpfr_t first, exact;
+  mpfr_inits2(200, first, exact, nullptr);
   Random random;
   for (const bool is_float : {true, false}) {
-    const double depth = is_float ? 0x1.8p-10 : 0x1.8p-20, bits = is_float ? 13 : 32;
+    const double depth = is_float ? 0x1p-10 : 0x1p-20, bits = stated[is_float ? 0 : 1];
     const auto fit = [&](double x) { return is_float ? static_cast<float>(x) : x; };
-    for (int i = 0; i < 2000; ++i) {
+    double worst = 0;
+    Numbers worst_at;
+    for (int i = 0; i < 100000; ++i) {
+      const double above = depth * (1 + std::ldexp(1, -static_cast<int>(random() % 24)));
       const double ar = fit(kModerate(random)), ai = fit(kModerate(random));
-      const double br = fit(kModerate(random)), bi = fit(-ai * br * (1 - depth) / ar);
+      const double br = fit(kModerate(random)), bi = fit(-ai * br * (1 - above) / ar);
       const Numbers z = {ar, ai, br, bi};
       const double im = evaluate(is_float ? VM(cMul) : VM(zMul), z, {ARQ_SLOT_EP})[1];
-      const double exact = correctly_rounded(mpc_mul, z, is_float)[1];
-      ASSERT_LE(std::abs(im - exact), std::ldexp(std::abs(exact), -bits)) << to_text(z);
+      mpfr_set_d(first, ar, MPFR_RNDN), mpfr_mul_d(first, first, bi, MPFR_RNDN);
+      mpfr_set_d(exact, ai, MPFR_RNDN), mpfr_mul_d(exact, exact, br, MPFR_RNDN);
+      mpfr_add(exact, exact, first, MPFR_RNDN);
+      const double part = mpfr_get_d(exact, MPFR_RNDN);
+      mpfr_sub_d(exact, exact, im, MPFR_RNDN);
+      const double error = std::abs(mpfr_get_d(exact, MPFR_RNDN) / part);
+      if (error > worst) worst = error, worst_at = z;
     }
+    EXPECT_LT(worst, std::ldexp(1, -bits)) << -std::log2(worst) << " bits at " << to_text(worst_at);
   }
+  mpfr_clears(first, exact, nullptr);
 }
 
 // With unit increments LA and HA add the products' rounding errors with roundings of their own, so
