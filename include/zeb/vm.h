@@ -310,10 +310,10 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
  * -0.5 gives an infinity of its sign with ARQ_SINGULARITY, and in EP a negative a has real roots,
  * so that (-8)^(1/3) is about -2. EP takes those three exponents as the true fractions, whose
  * powers differ from a^b for the float or double b by up to |ln a| / 6 ulps (|ln a| / 3 for 2/3).
- * The product for -2, -3 and -4 is rounded before Inv takes it: where it is subnormal the result
- * may lose up to 4 ulps more; in flush mode it is then zero, so that results above 2^1022 (2^126
- * in float) become infinities with Inv's ARQ_SINGULARITY; and where it overflows the result is 0,
- * even if a^b is a subnormal. */
+ * The product for -2, -3 and -4 is rounded before Inv takes it: where it is subnormal, its rounding
+ * alone may cost the result up to 4 ulps; in flush mode it is then zero, so that results above
+ * 2^1022 (2^126 in float) become infinities with Inv's ARQ_SINGULARITY; and where it overflows the
+ * result is 0, even if a^b is a subnormal. */
 ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
 
 /* ==== Exponentials and logarithms ==== */
@@ -511,10 +511,8 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
 
 /* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy, and the caller's
  * rounding and flush bits hold. b Ln(a) is rounded to double, so the error of a double result grows
- * with |b| |Ln(a)|, to at most 5.42 |b| |Ln(a)| + 1 ulp; the sweep finds up to 2.7 ulp for each
- * unit of it: 8 ulp where it stays below 5, 90 below 70, 1016 below 700. 0^0 and 1^Inf are NaNs. An
- * overflow is reported only if no part of a or b is zero; a report of Powx gives a as both
- * arguments.
+ * with |b| |Ln(a)|, to at most 5.42 |b| |Ln(a)| + 1 ulp. 0^0 and 1^Inf are NaNs. An overflow is
+ * reported only if no part of a or b is zero; a report of Powx gives a as both arguments.
  *
  * The kernels in the dispatch tables of zPowx take the address of b. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)

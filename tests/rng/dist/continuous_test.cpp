@@ -7,6 +7,7 @@
 
 #include "laws.h"
 #include "simd/lanes.h"
+#include "support/stated_figures.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -66,15 +67,23 @@ TEST(Continuous, MakesTheseVariatesOfTheseUniformNumbers) {
   expect_near(sample(draw_with(_qlxsRngWeibull, 0, 1, 0, 1), Scripted<float>({0}), 1), {103.27893});
 }
 
-// The header's good bits, against the larger of a variate's size and its scale of 1, for uniform
-// numbers over the whole interval and at 2^-22 from either end.
+// The good bits that rng.h states, against the larger of a variate's size and its scale of 1, for
+// uniform numbers over the whole interval and beside either end, out to 2^-22 from it, where the
+// transforms lose the most: float ChiSquare of two degrees and the far tails of the float Gaussian
+// and Cauchy are held to the fewer bits that the header states for them.
 TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
+  const std::vector<double> good =
+      stated_in_header("rng.h", "Real results have about {} good bits in float, and {} in double");
+  const double chi_square =
+      stated_in_header("rng.h", "the enhanced-performance logarithm, keeps about {}")[0];
+  const std::vector<double> tails =
+      stated_in_header("rng.h", "from a uniform number 2^-22 from an end, {} and {} bits");
   constexpr long double kPi = std::numbers::pi_v<long double>;
   const auto inverse_normal = [](long double u) {
     long double x = 0;  // Newton's steps on erfc(-x / sqrt 2) = 2 u
     for (int step = 0; step < 200; ++step) {
       const long double f = std::erfc(-x / std::numbers::sqrt2_v<long double>) - 2 * u;
-      x += f / (std::sqrt(2 / kPi) * std::exp(-x * x / 2));
+      x -= f / (std::sqrt(2 / kPi) * std::exp(-x * x / 2));
     }
     return x;
   };
@@ -82,40 +91,52 @@ TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
     const char* name;
     Draw in_float, in_double;
     std::function<long double(long double)> exact;
-    int float_bits, double_bits;
+    double float_bits;
   } rows[] = {
       {"Exponential", draw_with(_qlxsRngExponential, 0, 0, 1),
-       draw_with(_qlxdRngExponential, 0, 0, 1), [](long double u) { return -std::log(u); }, 21, 26},
+       draw_with(_qlxdRngExponential, 0, 0, 1), [](long double u) { return -std::log(u); },
+       good[0]},
       {"Rayleigh", draw_with(_qlxsRngRayleigh, 0, 0, 1), draw_with(_qlxdRngRayleigh, 0, 0, 1),
-       [](long double u) { return std::sqrt(-std::log(u)); }, 21, 26},
+       [](long double u) { return std::sqrt(-std::log(u)); }, good[0]},
       {"Gumbel", draw_with(_qlxsRngGumbel, 0, 0, 1), draw_with(_qlxdRngGumbel, 0, 0, 1),
-       [](long double u) { return std::log(-std::log(u)); }, 21, 26},
+       [](long double u) { return std::log(-std::log(u)); }, good[0]},
       {"Weibull", draw_with(_qlxsRngWeibull, 0, 2.5, 0, 1),
        draw_with(_qlxdRngWeibull, 0, 2.5, 0, 1),
-       [](long double u) { return std::pow(-std::log(u), 0.4L); }, 21, 26},
+       [](long double u) { return std::pow(-std::log(u), 0.4L); }, good[0]},
       {"Gaussian", draw_with(_qlxsRngGaussian, 2, 0, 1), draw_with(_qlxdRngGaussian, 2, 0, 1),
-       inverse_normal, 12, 26},
+       inverse_normal, tails[0]},
       {"ChiSquare", draw_with(_qlxsRngChiSquare, 0, 2), draw_with(_qlxdRngChiSquare, 0, 2),
-       [](long double u) { return -2 * std::log(u); }, 13, 26},
+       [](long double u) { return -2 * std::log(u); }, chi_square},
       {"Cauchy", draw_with(_qlxsRngCauchy, 0, 0, 1), draw_with(_qlxdRngCauchy, 0, 0, 1),
-       [=](long double u) { return std::tan(kPi * (u - 0.5L)); }, 3, 26},
+       [=](long double u) { return std::tan(kPi * (u - 0.5L)); }, tails[1]},
   };
   std::mt19937 engine(5);
-  std::vector<float> floats = {0x1p-22f, 1 - 0x1p-22f};
-  while (floats.size() < 10'000) floats.push_back(std::uniform_real_distribution<float>()(engine));
+  std::vector<float> floats;
+  // Numbers in each binade of the distance from either end, from 2^-22 up, the least first, and
+  // most in the binade nearest the end, where the uniform number's own rounding weighs the most.
+  std::uniform_real_distribution<float> significand(1, 2);
+  for (int k = 22; k >= 2; --k) {
+    for (int i = 0; i < (k == 22 ? 2048 : 32); ++i) {
+      const float distance = i == 0 ? std::ldexp(1.0f, -k) : std::ldexp(significand(engine), -k);
+      floats.insert(floats.end(), {distance, 1 - distance});
+    }
+  }
+  while (floats.size() < 14'000) floats.push_back(std::uniform_real_distribution<float>()(engine));
   const std::vector<double> doubles(floats.begin(), floats.end());
-  for (const auto& [name, in_float, in_double, exact, float_bits, double_bits] : rows) {
+  for (const auto& [name, in_float, in_double, exact, float_bits] : rows) {
     for (const bool is_float : {true, false}) {
       const Values variates = is_float
                                   ? sample(in_float, Scripted<float>(floats), floats.size())
                                   : sample(in_double, Scripted<double>(doubles), floats.size());
-      double worst = 0;
+      double worst = 0, worst_at = 0;
       for (size_t i = 0; i < floats.size(); ++i) {
         const long double x = exact(floats[i]);
-        worst = std::max(worst, double(std::abs(variates[i] - x) / std::max(std::abs(x), 1.0L)));
+        const double error = std::abs(variates[i] - x) / std::max(std::abs(x), 1.0L);
+        if (error > worst) worst = error, worst_at = floats[i];
       }
-      EXPECT_LE(worst, std::ldexp(1, -(is_float ? float_bits : double_bits)))
-          << name << (is_float ? " in float" : " in double");
+      EXPECT_LE(worst, std::ldexp(1, -(is_float ? float_bits : good[1])))
+          << name << (is_float ? " in float" : " in double") << ": " << -std::log2(worst)
+          << " bits at the uniform number " << std::hexfloat << worst_at;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "support/stated_figures.h"
 #include "support/vm_accuracy.h"
 #include "vm/explog/constants.h"
 #include "vm/explog/exp_lanes.h"
@@ -70,6 +71,10 @@ std::vector<double> subnormal_log10_rows() { return significands_where_rounded_b
 // Drawn from the subnormals whose significands have a bit more than the narrowest row, so that each
 // row holds its middle.
 const SweepCut kSubnormalLnRows = subnormal_significand_cut(11, subnormal_ln_rows);
+
+// The correct bits of double Ln's strided EP that vm.h states, as an error in ulps.
+const double kStridedLnEP =
+    std::ldexp(1, 52 - stated_in_header("vm.h", "With other increments it has {} bits")[0]);
 const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_rows);
 const SweepCut kSubnormalLog10Rows = subnormal_significand_cut(8, subnormal_log10_rows);
 
@@ -169,7 +174,7 @@ const bool registered = register_accuracy({
      .reference = mpfr_log,
      .regions = positives<double>(),
      .bounds = {2, 0.8, 0x1p32},
-     .strided_bounds = Bounds{2, 0.8, 0x1p22},
+     .strided_bounds = Bounds{2, 0.8, kStridedLnEP},
      .sweep_cuts = {significand_cut(0, ln_rows), kSubnormalLnRows}},
     {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},
     {.function = VM(dLog2),

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "support/stated_figures.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
 #include "vm/pow/references.h"
@@ -25,10 +26,12 @@ constexpr double kFloatEstimate = 1.5 * 0x1p12 + 3;
 // Where EP takes 1/3, -1/3 or 2/3 as exact, its result is the root of the true fraction, not the
 // power to the nearest float or double: x^(b - 1/3) is off by up to |b - 1/3| |ln x|, a relative
 // 2^-25/3 |ln x| in float and 2^-54/3 |ln x| in double, which is |ln x| / 6 ulps in either, and
-// twice that for 2/3. At the least float or double that is 17.2 or 124.1 ulps.
-double third_in_ulps(double least) { return -std::log(least) / 6; }
-const double kThirdInFloatUlps = third_in_ulps(FLT_TRUE_MIN),
-             kThirdInDoubleUlps = third_in_ulps(DBL_TRUE_MIN);
+// twice that for 2/3, as vm.h states. At the least float or double that is 17.2 or 124.1 ulps.
+const std::vector<double> kFractionDivisors =
+    stated_in_header("vm.h", "by up to |ln a| / {} ulps (|ln a| / {} for 2/3)");
+const double kThirdInFloatUlps = -std::log(FLT_TRUE_MIN) / kFractionDivisors[0],
+             kThirdInDoubleUlps = -std::log(DBL_TRUE_MIN) / kFractionDivisors[0],
+             kTwoThirdsInFloatUlps = -std::log(FLT_TRUE_MIN) / kFractionDivisors[1];
 
 // A row's bases are cut into binades alone, each with the sweep's full count, as every piece has.
 AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
@@ -102,10 +105,13 @@ Range subnormal_powers(int k, bool is_float) {
 // (2^-150 in float), a relative 2^-51 / t of x^k = 2^-1024 t (2^-22 / t of 2^-128 t), and Inv,
 // whose special routine takes every subnormal, rounds its reciprocal correctly. The result is
 // 2^1024 / t (2^128 / t), whose ulp is a relative 2^-53 t for t in [1, 2): it is off by 4 / t^2
-// ulps from that rounding, 1 / (t m_i) from each earlier product x^i, all normal, m_i its
-// significand, and half an ulp from Inv. To first order the most is where t falls to 1, as results
-// near overflow and x^i nears 2^(-1024 i / k) (2^(-128 i / k)) from above: 4.5, 5.294 and 6.5 ulps
-// for k = 2, 3 and 4 in double, and 4.5, 5.130 and 6.5 in float.
+// ulps from that rounding, as vm.h states, 1 / (t m_i) from each earlier product x^i, all normal,
+// m_i its significand, and half an ulp from Inv. To first order the most is where t falls to 1, as
+// results near overflow and x^i nears 2^(-1024 i / k) (2^(-128 i / k)) from above: 4.5, 5.294 and
+// 6.5 ulps for k = 2, 3 and 4 in double, and 4.5, 5.130 and 6.5 in float.
+const double kSubnormalPowerRounding = stated_in_header(
+    "vm.h", "where it is subnormal, its rounding alone may cost the result up to {} ulps")[0];
+
 double worst_subnormal_power_error(int k, bool is_float) {
   const double least_exponent = std::log2(least_inverted_power(is_float));
   double products = 0;
@@ -113,7 +119,7 @@ double worst_subnormal_power_error(int k, bool is_float) {
     const double exponent = least_exponent * i / k;
     products += std::exp2(std::floor(exponent) - exponent);
   }
-  return 4 + products + 0.5 + 1e-12;
+  return kSubnormalPowerRounding + products + 0.5 + 1e-12;
 }
 
 // Where the power of a negative integer exponent turns subnormal, and where its reciprocal
@@ -195,7 +201,7 @@ const bool registered =
         row(VM(dPowx), -1.0 / 3, {logarithmic(DBL_TRUE_MIN, DBL_MIN)},
             {kDoubleLA, kDoubleHA, 1 + kThirdInDoubleUlps}),
         row(VM(sPowx), 2.0 / 3, {kPositiveFloats},
-            {kFloatLA, kFloatHA, 880 + 2 * kThirdInFloatUlps}),
+            {kFloatLA, kFloatHA, 880 + kTwoThirdsInFloatUlps}),
         row(VM(dPowx), 2.0 / 3, {kPositiveDoubles}, {kDoubleLA, kDoubleHA, 1.7e-9 * 0x1p53}),
     });
 

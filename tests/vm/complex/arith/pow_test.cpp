@@ -6,6 +6,7 @@
 #include <set>
 
 #include "simd/environment.h"
+#include "support/stated_figures.h"
 #include "support/vm_accuracy.h"
 #include "vm/complex/arith/powx.h"
 #include "vm/complex/extended_tables.h"
@@ -196,7 +197,10 @@ std::vector<SweepCut> moduli_at_the_ends(bool exponent_is_scalar) {
 // by exponents with real parts from 10 to 400 in size, beyond the second double row's, and
 // imaginary parts up to 10, and bases from 2 to 10 in real part and up to 1 in imaginary part, so
 // that ln a, of an angle below 1/2, keeps Im w below about 210. There |b| |ln a| stays below 942,
-// and the error below 5106.
+// and the error within the bound that vm.h states, 5106.
+constexpr double kLargestProduct = 942;
+const std::vector<double> kGrowth = stated_in_header("vm.h", "to at most {} |b| |Ln(a)| + {} ulp");
+
 std::vector<AccuracyRow> rows(Function c, Function z) {
   const Range small = linear(-1, 1), moderate = linear(-10, 10), base = either_sign(linear(0.5, 2));
   const Range wide = either_sign(logarithmic(0x1p-70, 0x1p70));
@@ -220,8 +224,8 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
       row(z, {moderate, {wide, wide, small}}, 150,
           {angle_rows(), excess_of_base(), modulus_of_power(scalar)}),
       row(z, {{wide, wide, moderate}}, 1500, {modulus_of_power(scalar)}),
-      row(z, {{linear(2, 10), small, either_sign(linear(10, 400)), moderate}}, 5106,
-          moduli_at_the_ends(scalar)),
+      row(z, {{linear(2, 10), small, either_sign(linear(10, 400)), moderate}},
+          kGrowth[0] * kLargestProduct + kGrowth[1], moduli_at_the_ends(scalar)),
   };
 }
 
