@@ -161,10 +161,9 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * and r is then incomplete. Those marked "caches" keep a chunk on the stream, and return
  * QLX_NO_MEMORY if they cannot. The caller's vector mode, callback and floating-point control bits
  * are the same afterwards. Real results have about 21 good bits in float, and 26 in double, counted
- * against the larger of a variate and its scale. Float ChiSquare of an even v up to 16, which takes
- * the enhanced-performance logarithm, keeps about 13. The far tails of the float Gaussian and
- * Cauchy keep fewer, since the rounding of the uniform number to their interval weighs the most
- * there: from a uniform number 2^-22 from an end, 8 and 2 bits.
+ * against the larger of a variate and its scale. The far tails of the float Gaussian and Cauchy
+ * keep fewer, since the rounding of the uniform number to their interval weighs the most there:
+ * from a uniform number 2^-22 from an end, 8 and 2 bits.
  *
  * A rejection method whose stream has given 65536 rejected candidates in a row, as one that repeats
  * a single number does, takes its candidates as they are from then on, so every call returns. */

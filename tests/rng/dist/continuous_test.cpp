@@ -69,13 +69,13 @@ TEST(Continuous, MakesTheseVariatesOfTheseUniformNumbers) {
 
 // The good bits that rng.h states, against the larger of a variate's size and its scale of 1, for
 // uniform numbers over the whole interval and beside either end, out to 2^-22 from it, where the
-// transforms lose the most: float ChiSquare of two degrees and the far tails of the float Gaussian
-// and Cauchy are held to the fewer bits that the header states for them.
+// transforms lose the most: float ChiSquare of two degrees, as the header says, and the far tails
+// of the float Gaussian and Cauchy are held to the fewer bits that the header states for them.
 TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
   const std::vector<double> good =
       stated_in_header("rng.h", "Real results have about {} good bits in float, and {} in double");
   const double chi_square =
-      stated_in_header("rng.h", "the enhanced-performance logarithm, keeps about {}")[0];
+      stated_in_header("rng.h", "In float the other even v give only about {} good bits")[0];
   const std::vector<double> tails =
       stated_in_header("rng.h", "from a uniform number 2^-22 from an end, {} and {} bits");
   constexpr long double kPi = std::numbers::pi_v<long double>;
