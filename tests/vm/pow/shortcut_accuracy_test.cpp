@@ -9,6 +9,7 @@
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
 #include "vm/pow/references.h"
+#include "vm/root/root_bounds.h"
 
 namespace zeb::test {
 namespace {
@@ -185,9 +186,9 @@ const bool registered =
         row(VM(dPowx), -1, {any_finite_double()}, {1.51, 0.5, 0x1p19}),
         row(VM(dPowx), -1, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}),
         row(VM(sPowx), 0.5, {kPositiveFloats}, {4.5, 0.86, kFloatEstimate}),
-        row(VM(dPowx), 0.5, {kPositiveDoubles}, {3, kDoubleHA, 0x1p19}),
+        row(VM(dPowx), 0.5, {kPositiveDoubles}, {3, double_root_ha_bound(), 0x1p19}),
         row(VM(sPowx), -0.5, {kPositiveFloats}, {5, 1, 5}),
-        row(VM(dPowx), -0.5, {kPositiveDoubles}, {2, kDoubleHA, 2}),
+        row(VM(dPowx), -0.5, {kPositiveDoubles}, {2, double_root_ha_bound(), 2}),
         row(VM(sPowx), 1.5, {logarithmic(0x1p-84, FLT_MAX)}, {5, 0.57, 6147}),
         row(VM(sPowx), 1.5, {logarithmic(FLT_TRUE_MIN, 0x1p-84)}, all_slots(0.8)),
         row(VM(dPowx), 1.5, {logarithmic(0x1p-681, DBL_MAX)}, {3, 0.58, 1.3e-10 * 0x1p53}),

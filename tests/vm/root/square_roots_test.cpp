@@ -6,6 +6,7 @@
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
 #include "vm/root/hypot_switches.h"
+#include "vm/root/root_bounds.h"
 
 namespace zeb::test {
 namespace {
@@ -16,8 +17,7 @@ void mpfr_inv(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) { mpfr_ui_div(r, 1, x,
 // ulp.
 constexpr double kEstimate = 1.5 * 0x1p12 + 3;
 
-// Double HA counts on products with the estimate being exact. An emulator's has 24 bits, not 13.
-const double kDoubleHA = bits(inverse_root_estimate(opaque(splat<f32x4>(3))))[0] % 256 ? 1.1 : 0.54;
+const double kDoubleHA = double_root_ha_bound();
 
 const Range kFloats = any_finite_float(), kDoubles = any_finite_double();
 const Range kModerate = either_sign(logarithmic(0x1p-6, 0x1p6));
