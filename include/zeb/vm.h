@@ -486,11 +486,11 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, Add)
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Sub)
 
 /* a * b. In HA each part is within little more than half an ulp, however its two products cancel.
- * In EP a part keeps about 13 (float) or 32 (double) bits at worst while its products are finite.
- * Where one of them overflows the part is infinite, even if the other product brings it back into
- * range: (2^512 + 2^512 i) (2^512 + (2^512 - 2^459) i) is Inf + Inf i in EP, 2^971 + Inf i in HA.
- * A number with an infinite part is an infinity, even if the other is a NaN; times any number but
- * zero or a NaN it gives an infinity, which may have one NaN part. */
+ * In EP a part keeps about 13 (float) or 32 (double) bits at worst while no product overflows or is
+ * subnormal. Where one overflows the part is infinite, even if the other product brings it back
+ * into range: (2^512 + 2^512 i) (2^512 + (2^512 - 2^459) i) is Inf + Inf i in EP, 2^971 + Inf i in
+ * HA. A number with an infinite part is an infinity, even if the other is a NaN; times any number
+ * but zero or a NaN it gives an infinity, which may have one NaN part. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Mul)
 
 /* a * conj(b), by the same rules, except that zMulByConj LA and HA with unit increments add up
