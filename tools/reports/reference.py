@@ -7,11 +7,14 @@ titles. A vector function takes a row: its entries, its arguments, those of its 
 the errors of each accuracy that docs/accuracy.md gives. Every other declaration stands as the
 preprocessor expands it.
 
+A figure of a header's comments on the page is held where a test reads it from the header
+(tests/support/stated_figures.h) and measures the code against it; held() declares those words to
+the prose check.
+
 It writes the README's count of the vector functions too. With --check it writes nothing, and fails
 where the page or the count differs from what it would write, or where the names that the page
 gives differ from those that the libraries export (each vector row standing for its forms' aliases
-_HA and dispatch tables too), naming each. `./dev sweep` writes the page
-after the accuracy page.
+_HA and dispatch tables too), naming each. `./dev sweep` writes the page after the accuracy page.
 """
 
 import argparse
