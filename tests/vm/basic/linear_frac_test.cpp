@@ -80,7 +80,8 @@ TEST(LinearFracDouble, KeepsTheBitsThatTheHeaderStatesForEveryEstimate) {
       }
       for (int i = 0; i < 2 * kTops; ++i) {
         const double error = std::abs(std::fma(r[i], b[i], -1.0));
-        if (!(error <= worst)) worst = error, worst_at = b[i];
+        // A NaN is the worst, and stays.
+        if (!std::isnan(worst) && !(error <= worst)) worst = error, worst_at = b[i];
       }
     }
   }
