@@ -23,18 +23,26 @@ struct OneOperation : Kernel<T> {
   static constexpr bool kTailAlone = true;
 };
 
+// The strided form of an operation of two arguments, a register at a time: gathering more at once
+// takes more addresses than there are registers, and the loop then reloads them from the stack.
+template <class K>
+using GatheredRegisterByRegister = WithRegistersAtOnce<K, 1>;
+
 template <class T>
 struct Add : OneOperation<T> {
+  using Strided = GatheredRegisterByRegister<Add>;
   static Vec<T> compute(Vec<T> a, Vec<T> b) { return a + b; }
 };
 
 template <class T>
 struct Sub : OneOperation<T> {
+  using Strided = GatheredRegisterByRegister<Sub>;
   static Vec<T> compute(Vec<T> a, Vec<T> b) { return a - b; }
 };
 
 template <class T>
 struct Mul : OneOperation<T> {
+  using Strided = GatheredRegisterByRegister<Mul>;
   static Vec<T> compute(Vec<T> a, Vec<T> b) { return a * b; }
 };
 
