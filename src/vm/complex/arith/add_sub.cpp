@@ -42,17 +42,22 @@ struct HA : EP<T, kOperation> {
   }
 };
 
+// The HA kernels test each unit block once: a slice of one block, side by side, rather than two
+// blocks at once and a test of both.
+template <class K>
+using OneBlockAtOnce = WithRegistersAtOnce<K, K::kBlock / kWidthOf<K>>;
+
 using C = ComplexFloat;
 using Z = ComplexDouble;
 
 // Elements in a block of the unit and of the strided form.
-using FloatAddHA = WithBlocks<HA<C, kAdd>, 8, 4>;
+using FloatAddHA = OneBlockAtOnce<WithBlocks<HA<C, kAdd>, 8, 4>>;
 using FloatAddEP = WithBlocks<EP<C, kAdd>, 16, 2>;
-using FloatSubHA = WithBlocks<HA<C, kSub>, 8, 4>;
+using FloatSubHA = OneBlockAtOnce<WithBlocks<HA<C, kSub>, 8, 4>>;
 using FloatSubEP = WithBlocks<EP<C, kSub>, 32, 2>;
-using DoubleAddHA = WithBlocks<HA<Z, kAdd>, 4>;
+using DoubleAddHA = OneBlockAtOnce<WithBlocks<HA<Z, kAdd>, 4>>;
 using DoubleAddEP = WithBlocks<EP<Z, kAdd>, 4>;
-using DoubleSubHA = WithBlocks<HA<Z, kSub>, 4>;
+using DoubleSubHA = OneBlockAtOnce<WithBlocks<HA<Z, kSub>, 4>>;
 using DoubleSubEP = WithBlocks<EP<Z, kSub>, 4>;
 
 }  // namespace
