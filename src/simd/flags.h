@@ -27,22 +27,23 @@ V times_one(V x) {
 }
 
 // x + y and x·y with x as the first operand, whose payload wins if both are NaNs. The register
-// forms, in the kernels' arithmetic, may be moved among the other operations as any of them, and
-// the double one may take y from memory; the scalar forms, in the special routines, are done where
-// they stand, for their flags.
-#define ZEB_ORDERED(name, V, instruction, where_y, ...)            \
-  inline V name(V x, V y) {                                        \
-    asm __VA_ARGS__(instruction " %1, %0" : "+x"(x) : where_y(y)); \
-    return x;                                                      \
+// forms, in the kernels' arithmetic, may be moved among the other operations as any of them; the
+// scalar forms, in the special routines, are done where they stand, for their flags. y stays in a
+// register: an operand in memory must lie on 16 bytes, and the compiler would take one straight
+// from the caller's arrays, which need not.
+#define ZEB_ORDERED(name, V, instruction, ...)                 \
+  inline V name(V x, V y) {                                    \
+    asm __VA_ARGS__(instruction " %1, %0" : "+x"(x) : "x"(y)); \
+    return x;                                                  \
   }
-ZEB_ORDERED(ordered_add, float, "addss", "x", volatile)
-ZEB_ORDERED(ordered_add, double, "addsd", "x", volatile)
-ZEB_ORDERED(ordered_add, f32x4, "addps", "x")
-ZEB_ORDERED(ordered_add, f64x2, "addpd", "xm")
-ZEB_ORDERED(ordered_mul, float, "mulss", "x", volatile)
-ZEB_ORDERED(ordered_mul, double, "mulsd", "x", volatile)
-ZEB_ORDERED(ordered_mul, f32x4, "mulps", "x")
-ZEB_ORDERED(ordered_mul, f64x2, "mulpd", "xm")
+ZEB_ORDERED(ordered_add, float, "addss", volatile)
+ZEB_ORDERED(ordered_add, double, "addsd", volatile)
+ZEB_ORDERED(ordered_add, f32x4, "addps")
+ZEB_ORDERED(ordered_add, f64x2, "addpd")
+ZEB_ORDERED(ordered_mul, float, "mulss", volatile)
+ZEB_ORDERED(ordered_mul, double, "mulsd", volatile)
+ZEB_ORDERED(ordered_mul, f32x4, "mulps")
+ZEB_ORDERED(ordered_mul, f64x2, "mulpd")
 #undef ZEB_ORDERED
 
 // 0/0: the processor's default NaN, whose sign bit is set, and the invalid flag.

@@ -27,14 +27,17 @@ u32 to_float_bits(double x) {
 // cost more than the call.
 class Storage {
  public:
-  Storage(std::vector<u8>& bytes, bool is_float, int parts, int n, int increment)
+  // The vector's memory, and so element 0, lies on a multiple of 16 bytes, unless `off_the_line`
+  // moves the array by one part.
+  Storage(std::vector<u8>& bytes, bool is_float, int parts, int n, int increment, bool off_the_line)
       : part_size_(is_float ? 4 : 8),
         element_size_(parts * part_size_),
         n_(n),
         increment_(increment),
         bytes_(bytes) {
     bytes_.assign((2 * kMargin + n * std::abs(increment) + 1) * element_size_, kMarker);
-    origin_ = &bytes_[(kMargin + (increment < 0 ? n * -increment : 0)) * element_size_];
+    origin_ = &bytes_[(kMargin + (increment < 0 ? n * -increment : 0)) * element_size_ +
+                      (off_the_line ? part_size_ : 0)];
   }
 
   Operand operand() { return {place(0, 0), increment_}; }
@@ -93,7 +96,7 @@ void call_once(const Function& f, std::span<const double> numbers, Form form, Nu
   const int incr = form.strided ? form.result_increment : 1;
   // An operand that the function does not have holds no elements.
   const auto storage = [&](std::vector<u8>& bytes, int parts, bool is_used, int increment) {
-    return Storage(bytes, f.is_float, parts, is_used ? n : 0, increment);
+    return Storage(bytes, f.is_float, parts, is_used ? n : 0, increment, form.off_the_line);
   };
   Storage a[] = {storage(argument_bytes[0], f.argument_parts, true, inca),
                  storage(argument_bytes[1], f.argument_parts, f.arguments == 2, inca)};
@@ -160,7 +163,8 @@ double double_from_bits(uint64_t encoding) { return from_bits(encoding); }
 
 std::string Form::text() const {
   constexpr const char* kSlots[] = {" LA", " HA", " EP"};
-  return std::string(kSlots[slot]) + (strided ? " strided" : "") + (in_place ? " in place" : "");
+  return std::string(kSlots[slot]) + (strided ? " strided" : "") + (in_place ? " in place" : "") +
+         (off_the_line ? " off the line" : "");
 }
 
 Numbers evaluate(const Function& function, const Numbers& arguments, Form form) {

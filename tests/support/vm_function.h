@@ -63,6 +63,7 @@ struct Form {
   bool strided = false;
   int argument_increment = 2, result_increment = 3;  // if strided
   bool in_place = false;                             // the first result replaces the first argument
+  bool off_the_line = false;  // every array one part past a multiple of 16 bytes, as parts allow
 
   std::string text() const;
 };
