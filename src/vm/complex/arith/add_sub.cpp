@@ -47,6 +47,13 @@ struct HA : EP<T, kOperation> {
 template <class K>
 using OneBlockAtOnce = WithRegistersAtOnce<K, K::kBlock / kWidthOf<K>>;
 
+// The double EP kernels store each register of a unit block as soon as it is made; their strided
+// blocks keep the frame's slices.
+template <class K>
+struct UnitStoredRegisterByRegister : WithRegistersAtOnce<K, 1> {
+  using Strided = K;
+};
+
 using C = ComplexFloat;
 using Z = ComplexDouble;
 
@@ -56,9 +63,9 @@ using FloatAddEP = WithBlocks<EP<C, kAdd>, 16, 2>;
 using FloatSubHA = OneBlockAtOnce<WithBlocks<HA<C, kSub>, 8, 4>>;
 using FloatSubEP = WithBlocks<EP<C, kSub>, 32, 2>;
 using DoubleAddHA = OneBlockAtOnce<WithBlocks<HA<Z, kAdd>, 4>>;
-using DoubleAddEP = WithBlocks<EP<Z, kAdd>, 4>;
+using DoubleAddEP = UnitStoredRegisterByRegister<WithBlocks<EP<Z, kAdd>, 4>>;
 using DoubleSubHA = OneBlockAtOnce<WithBlocks<HA<Z, kSub>, 4>>;
-using DoubleSubEP = WithBlocks<EP<Z, kSub>, 4>;
+using DoubleSubEP = UnitStoredRegisterByRegister<WithBlocks<EP<Z, kSub>, 4>>;
 
 }  // namespace
 
