@@ -11,11 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <regex>
@@ -26,22 +23,6 @@
 namespace zeb::bench {
 
 namespace {
-
-// Each old module has a section of its own, headed by its commit, in the order in which they were
-// first written.
-constexpr const char* kHeading = "## Beside the module of commit ";
-
-// The section of the comparison of the module with itself built with code ahead of its own.
-const std::string kShiftedHeading = "## Beside the same module with code linked ahead of it";
-
-// What the commits of the old modules that the project compares with were.
-std::string what_commit_was(const std::string& commit) {
-  if (commit == "2d7d5d6") return ", before the kernels took blocks of their own sizes,";
-  if (commit == "218bf43") return ", before the frame's walk became a plan and its loops,";
-  if (commit == "89551fe")
-    return ", before the padding of groups and the unit tail took a name each,";
-  return ",";
-}
 
 const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 2}};
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
@@ -69,7 +50,6 @@ struct Form {
   std::string name;
   double ratios[std::size(kShapes)];
 
-  double worst() const { return *std::ranges::max_element(ratios); }
   bool long_slower() const {
     return std::any_of(ratios + 1, std::end(ratios), [](double r) { return r > kLongSlower; });
   }
@@ -81,121 +61,6 @@ struct Form {
                        [](double r) { return r > kLongSlower || r * kLongSlower < 1; });
   }
 };
-
-// The geometric mean of the forms' ratios in one shape.
-double geometric_mean(const std::vector<Form>& forms, size_t shape) {
-  double sum = 0;
-  for (const Form& form : forms) sum += std::log(form.ratios[shape]);
-  return std::exp(sum / double(forms.size()));
-}
-
-std::string processor() {
-  std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.starts_with("model name")) return line.substr(line.find(':') + 2);
-  }
-  return "unknown processor";
-}
-
-// A table of the forms' ratios in each shape, headed by the geometric means over `all`.
-std::string table(const std::vector<Form>& all, const std::vector<Form>& rows) {
-  std::ostringstream text;
-  char cell[64];
-  text << "| |";
-  for (const char* name : kShapeNames) text << " " << name << " |";
-  text << "\n|---|";
-  for (size_t s = 0; s < std::size(kShapes); ++s) text << "---|";
-  text << "\n| geometric mean |";
-  for (size_t s = 0; s < std::size(kShapes); ++s) {
-    std::snprintf(cell, sizeof cell, " %.3f |", geometric_mean(all, s));
-    text << cell;
-  }
-  text << "\n";
-  for (const Form& form : rows) {
-    text << "| " << form.name << " |";
-    for (const double ratio : form.ratios) {
-      std::snprintf(cell, sizeof cell, " %.2f |", ratio);
-      text << cell;
-    }
-    text << "\n";
-  }
-  return text.str();
-}
-
-std::string section(const std::vector<Form>& forms, int processes, const std::string& commit) {
-  std::ostringstream text;
-  text << kHeading << commit << "\n\nWritten by `./dev bench old` on an " << processor()
-       << ". Each form of the vector benchmarks above is timed in this module and in the one of "
-          "commit "
-       << commit << what_commit_was(commit)
-       << " which is built apart and loaded into the same process. The list runs in " << processes
-       << " processes at once, each from a different point of it, so that they time a form at "
-          "different moments, and each loads copies of both modules' files made for it alone: "
-          "the speed of a long call can move with where a module's file lies in memory, so that "
-          "two byte-identical copies of one file read apart. A form that those processes call "
-          "slower is timed again in as "
-          "many more, with new copies. A figure is the median of all the processes' figures for "
-          "it, each a ratio measured within one process. Timed four times straight after itself, "
-          "in one "
-          "process on the same arrays, a form read up to 15 % apart (float TGamma HA at 4096 on an "
-          "Intel Xeon: "
-          "1.18, 1.06, 1.05, 1.02), while a module beside a copy of itself read 0.98 to 1.04. "
-          "Held to each processor of that machine in turn, double Atan2 HA on 4096 elements "
-          "strided took 11.4 to 12.0 ns an element and 19.0 to 19.3 in the old module on some of "
-          "them (0.60 to 0.62), 17.7 to 25.0 and 24.3 to 29.0 on others (0.74 to 0.94), and which "
-          "were the slow ones changed within minutes. On an AMD EPYC, float LGamma HA on 4096 "
-          "elements took 26 to 27 ns in the old module on 9 of the 15 processors and 34 to 36 on "
-          "the others, where ours, before its element loop changed, took 33 to 35 on all of them. "
-          "On a virtual machine a processor may share its core with "
-          "work that cannot be seen from within, and that work slows the two modules' code "
-          "unequally. The log shows each process's figures, and the lowest and highest of them. "
-          "In each process, a round times every shape of a form once: after a call in each "
-          "module, the two modules' runs take turns, and the round keeps the best of three runs "
-          "of each on the thread's clock (one run, and no call before, for calls over "
-       << int(1000 * kLongCall)
-       << " ms). The runs take turns because calls that stream their arrays from memory went "
-          "30 to 50 % slower in the module timed first when each module's runs came together. "
-          "Each two rounds put the arguments and the results in the next of "
-       << kPlaces << " places, " << kArgumentBytes << " and " << kPlaceBytes
-       << " bytes apart: a load waits for an earlier store whose address has the same low bits, so "
-          "one placement of the arrays could favour either module. Each module goes first in "
-          "every other round, and a process's figure is the median, over each two rounds in which "
-          "the modules went first in turn, of the geometric mean of their ratios of our time to "
-          "the old one, lower being faster. A form takes "
-       << kRounds << " rounds, or " << 2 * kRounds << " if its shapes together take under "
-       << int(1000 * kQuickRound)
-       << " ms a round (the cheapest kernels, whose long calls go at the speed of memory); then "
-          "a shape whose median is not yet known to within "
-       << 100 * kSettled
-       << " % either way, with 95 % confidence, takes two rounds more at a "
-          "time, up to "
-       << kMostRounds << " rounds and " << kMoreSeconds
-       << " seconds more for the form. Strided calls take every second element of each "
-          "array.\n\n";
-  text << "Of the " << forms.size() << " forms, "
-       << std::ranges::count_if(forms, &Form::long_slower) << " take more than " << kLongSlower
-       << " times the old time in some call of 4096 or 10^6 elements, and "
-       << std::ranges::count_if(forms, &Form::short_slower) << " more than " << kShortSlower
-       << " times on strided calls of 63 elements.\n\n";
-  text << table(forms, forms);
-  return text.str();
-}
-
-// Puts the section in place of the page's own of the same heading, or after the last section.
-void write_section(const std::string& path, const std::string& text, const std::string& heading) {
-  std::ifstream in(path);
-  std::stringstream whole;
-  whole << in.rdbuf();
-  std::string page = whole.str();
-  const size_t start = page.find(heading + "\n");
-  if (start == std::string::npos) {
-    page += "\n" + text;
-  } else {
-    const size_t next = page.find("\n## ", start);
-    page = page.substr(0, start) + text + (next == std::string::npos ? "" : page.substr(next));
-  }
-  std::ofstream(path) << page;
-}
 
 // A form of a row in one slot, with both modules' tables of the row.
 struct Selected {
@@ -416,15 +281,51 @@ Form summed_up(const std::string& name, const std::vector<Reading>& readings) {
   return form;
 }
 
-// Prints a form's medians with the lowest and highest of the parts' ratios.
-void print_summed_up(const Form& form, const std::vector<Reading>& readings) {
-  std::printf("%-20s", form.name.c_str());
+// The numbers as a list of JSON, each to `digits` digits.
+std::string listed(const double* values, size_t count, int digits) {
+  std::string text = "[";
+  char number[32];
+  for (size_t k = 0; k < count; ++k) {
+    std::snprintf(number, sizeof number, "%s%.*g", k ? ", " : "", digits, values[k]);
+    text += number;
+  }
+  return text + "]";
+}
+
+// A line of JSON for tools/reports/old_commits.py, which records the run: the form's medians in
+// the run of that number, with the lowest and highest of the parts' ratios.
+void print_summed_up(const Form& form, const std::vector<Reading>& readings, int run) {
+  double lowest[std::size(kShapes)], highest[std::size(kShapes)];
   for (size_t s = 0; s < std::size(kShapes); ++s) {
     const std::vector<double> ratios = ratios_in(s, readings);
-    std::printf("  %s %.3f (%.3f-%.3f)", kShapeNames[s], form.ratios[s],
-                *std::ranges::min_element(ratios), *std::ranges::max_element(ratios));
+    lowest[s] = *std::ranges::min_element(ratios);
+    highest[s] = *std::ranges::max_element(ratios);
   }
-  std::puts("");
+  std::printf(
+      "{\"form\": \"%s\", \"run\": %d, \"processes\": %zu, \"ratios\": %s, \"lowest\": %s, "
+      "\"highest\": %s}\n",
+      form.name.c_str(), run, readings.size(), listed(form.ratios, std::size(kShapes), 5).c_str(),
+      listed(lowest, std::size(kShapes), 5).c_str(),
+      listed(highest, std::size(kShapes), 5).c_str());
+}
+
+// A line of JSON with the shapes and the settings of the measurement, which the page's account of
+// the method gives.
+void print_method(int processes) {
+  std::string shapes;
+  for (size_t s = 0; s < std::size(kShapes); ++s) {
+    shapes += std::string(s ? ", " : "") + "[\"" + kShapeNames[s] + "\", " +
+              std::to_string(kShapes[s].n) + ", " + std::to_string(kShapes[s].increment) + "]";
+  }
+  std::printf(
+      "{\"method\": {\"processes\": %d, \"shapes\": [%s], \"rounds\": %d, \"best of\": %d, "
+      "\"quick round ms\": %g, \"long call ms\": %g, \"places\": %d, \"argument bytes\": %d, "
+      "\"place bytes\": %d, \"settled %%\": %g, \"most rounds\": %d, \"more seconds\": %g, "
+      "\"long slower\": %g, \"short slower\": %g}}\n",
+      processes, shapes.c_str(), kRounds, kBestOf, 1000 * kQuickRound, 1000 * kLongCall, kPlaces,
+      kArgumentBytes, kPlaceBytes, 100 * kSettled, kMostRounds, kMoreSeconds, kLongSlower,
+      kShortSlower);
+  std::fflush(stdout);
 }
 
 // Times the given forms of the list in `processes` processes at once, each with a fresh pair of
@@ -478,83 +379,16 @@ std::vector<Selected> forms_beside(const std::string& other_module, const std::s
   return other ? selected_forms(RTLD_DEFAULT, other, filter, true) : std::vector<Selected>{};
 }
 
-// The medians of each form's readings, each printed with the lowest and highest of them, the
-// form's name followed by `label`.
+// The medians of each form's readings in the run of that number, each printed.
 std::vector<Form> summed_up_and_printed(const std::vector<Selected>& selected,
                                         const std::vector<std::vector<Reading>>& readings,
-                                        const std::vector<size_t>& indices,
-                                        const std::string& label) {
+                                        const std::vector<size_t>& indices, int run) {
   std::vector<Form> forms;
   for (const size_t i : indices) {
-    forms.push_back(summed_up(selected[i].name + label, readings[i]));
-    print_summed_up(forms.back(), readings[i]);
-    forms.back().name = selected[i].name;
+    forms.push_back(summed_up(selected[i].name, readings[i]));
+    print_summed_up(forms.back(), readings[i], run);
   }
   return forms;
-}
-
-// Whether some call of 4096 or 10^6 elements takes more than 1.02 times the other's time, or less
-// than its inverse: the rows that the section of the shifted build shows.
-bool beyond_a_fiftieth(const Form& form) {
-  return std::any_of(form.ratios + 1, std::end(form.ratios),
-                     [](double r) { return r > 1.02 || r * 1.02 < 1; });
-}
-
-// How far the form's farthest ratio in a call of 4096 or 10^6 elements lies from 1, either way.
-double farthest(const Form& form) {
-  double far = 1;
-  for (size_t s = 1; s < std::size(kShapes); ++s) {
-    far = std::max({far, form.ratios[s], 1 / form.ratios[s]});
-  }
-  return far;
-}
-
-// The least and the greatest of the forms' ratios in calls of 4096 and 10^6 elements, each with
-// its form and shape.
-std::string extremes(const std::vector<Form>& forms) {
-  const Form *least = &forms[0], *greatest = &forms[0];
-  size_t least_shape = 1, greatest_shape = 1;
-  for (const Form& form : forms) {
-    for (size_t s = 1; s < std::size(kShapes); ++s) {
-      if (form.ratios[s] < least->ratios[least_shape]) least = &form, least_shape = s;
-      if (form.ratios[s] > greatest->ratios[greatest_shape]) greatest = &form, greatest_shape = s;
-    }
-  }
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "The least ratio in those calls is %.3f, of %s at %s; the greatest %.3f, of %s at "
-                "%s.",
-                least->ratios[least_shape], least->name.c_str(), kShapeNames[least_shape],
-                greatest->ratios[greatest_shape], greatest->name.c_str(),
-                kShapeNames[greatest_shape]);
-  return text;
-}
-
-// The section of the comparison with the shifted build: the forms of the first run, those that
-// moved in it and those that moved in the second too.
-std::string shifted_section(std::vector<Form> forms, size_t moved, const std::string& in_both,
-                            int processes) {
-  std::ostringstream text;
-  text << kShiftedHeading << "\n\nWritten by `./dev bench shifted` on an " << processor()
-       << ". Each form of the vector benchmarks above is timed in this module and in the same "
-          "module built again with code linked ahead of all of its own, as `./dev bench old` times "
-          "the modules of old commits, in "
-       << processes << " processes at once. The forms that move by more than "
-       << 100 * (kLongSlower - 1)
-       << " % in a call of 4096 or 10^6 elements are timed again, a second run, in as many more, "
-          "and the check fails on a form that moves in both. A figure is the median of the first "
-          "run's processes' figures for it, this build's time over the shifted one's; the table "
-          "shows the forms of which some call of 4096 or 10^6 elements moves by more than 2 %.\n\n"
-       << "Of the " << forms.size() << " forms, " << moved << " move by more than "
-       << 100 * (kLongSlower - 1) << " % in the first run, and of those "
-       << (in_both.empty() ? "none" : "these") << " in the second as well" << in_both << ". "
-       << extremes(forms) << "\n\n";
-  std::vector<Form> rows;
-  std::ranges::copy_if(forms, std::back_inserter(rows), beyond_a_fiftieth);
-  std::ranges::stable_sort(rows,
-                           [](const Form& x, const Form& y) { return farthest(x) > farthest(y); });
-  text << table(forms, rows);
-  return text.str();
 }
 
 }  // namespace
@@ -586,17 +420,16 @@ int beside_old_part(const std::string& our_module, const std::string& old_module
   return 0;
 }
 
-int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
-               int processes, const std::string& commit) {
+int beside_old(const std::string& old_module, const std::string& filter, int processes) {
   const std::vector<Selected> selected = forms_beside(old_module, filter);
   if (selected.empty()) return 1;
   std::printf(
       "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
       "rounds taken, in each of %d processes [1] to [%d], each with copies of both modules of "
       "its own; the forms that they call slower again in as many more; at the end the median of "
-      "the processes' ratios, and the lowest and highest of them.\n",
+      "the processes' ratios for each form, and the lowest and highest of them.\n",
       processes, processes);
-  std::fflush(stdout);
+  print_method(processes);
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> readings(selected.size());
@@ -605,52 +438,39 @@ int beside_old(const std::string& old_module, const std::string& filter, const s
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  std::vector<Form> forms = summed_up_and_printed(selected, readings, every, "");
-  std::ranges::stable_sort(forms,
-                           [](const Form& x, const Form& y) { return x.worst() > y.worst(); });
-  const std::string text = section(forms, processes, commit);
-  std::fputs(text.c_str(), stdout);
-  if (!page.empty()) write_section(page, text, kHeading + commit);
+  summed_up_and_printed(selected, readings, every, 1);
   return 0;
 }
 
-int beside_shifted(const std::string& shifted_module, const std::string& filter,
-                   const std::string& page, int processes) {
-  const std::vector<Selected> selected = forms_beside(shifted_module, filter);
+int beside_build(const std::string& other_module, const std::string& filter, int processes) {
+  const std::vector<Selected> selected = forms_beside(other_module, filter);
   if (selected.empty()) return 1;
   std::printf(
-      "The time of this build over that of the shifted one; then both in nanoseconds for each "
+      "The time of this build over that of the other; then both in nanoseconds for each "
       "element, and the rounds taken, in each of %d processes [1] to [%d], each with copies of "
       "both builds of its own. The forms that move by more than %.0f %% in a call of 4096 or 10^6 "
       "elements are timed again, a second run, in as many more. At the end each form's median "
       "of the processes' ratios, and the lowest and highest of them, in the first run and then "
       "in the second.\n",
       processes, processes, 100 * (kLongSlower - 1));
-  std::fflush(stdout);
+  print_method(processes);
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());
-  if (!time_in_fresh_pairs(shifted_module, filter, selected, every, processes, 1, first)) {
+  if (!time_in_fresh_pairs(other_module, filter, selected, every, processes, 1, first)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
   const std::vector<size_t> moved =
       called_out(selected, first, [](const Form& form) { return form.long_moved(); });
-  if (!moved.empty() && !time_in_fresh_pairs(shifted_module, filter, selected, moved, processes,
+  if (!moved.empty() && !time_in_fresh_pairs(other_module, filter, selected, moved, processes,
                                              processes + 1, second)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  const std::vector<Form> forms = summed_up_and_printed(selected, first, every, "");
-  const std::vector<Form> again = summed_up_and_printed(selected, second, moved, " again");
-  std::string in_both;
-  for (const Form& form : again) {
-    if (form.long_moved()) in_both += (in_both.empty() ? ": " : ", ") + form.name;
-  }
-  const std::string text = shifted_section(forms, moved.size(), in_both, processes);
-  std::fputs(text.c_str(), stdout);
-  if (!page.empty()) write_section(page, text, kShiftedHeading);
-  return in_both.empty() ? 0 : 1;
+  summed_up_and_printed(selected, first, every, 1);
+  summed_up_and_printed(selected, second, moved, 2);
+  return 0;
 }
 
 }  // namespace zeb::bench

@@ -45,19 +45,15 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
 
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
 // once, each with fresh copies of both modules' files, and then the forms that they call slower in
-// as many more; prints each process's ratios and their medians. Writes the section of
-// docs/developers/old-commits.md for the old module's `commit` to `page` if it is not empty.
-// Returns the exit status.
-int beside_old(const std::string& old_module, const std::string& filter, const std::string& page,
-               int processes, const std::string& commit);
+// as many more; prints each process's ratios, and then the settings of the measurement and each
+// form's medians as lines of JSON, which tools/reports/old_commits.py records. Returns the exit
+// status.
+int beside_old(const std::string& old_module, const std::string& filter, int processes);
 
-// Times every recorded form that `filter` selects in this module and in the same module built
-// with code linked ahead of its own, as `beside_old` does, and the forms that move by more than a
-// twentieth in a long call again in as many fresh processes. Prints the ratios of both runs, writes
-// their section of docs/developers/old-commits.md to `page` if it is not empty, and fails where a
-// form moves in both.
-int beside_shifted(const std::string& shifted_module, const std::string& filter,
-                   const std::string& page, int processes);
+// Times every recorded form that `filter` selects in this module and in another build of it, as
+// `beside_old` does, and the forms that move by more than a twentieth in a long call again in as
+// many fresh processes, a second run. Prints the ratios and the lines of JSON of both runs.
+int beside_build(const std::string& other_module, const std::string& filter, int processes);
 
 // Loads a module in a namespace of its own, so that two modules are loaded alike. Null, with the
 // loader's error said, if it cannot.

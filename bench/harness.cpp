@@ -128,17 +128,16 @@ Suite::Suite(void (*define)()) { suites().push_back(define); }
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--serve") return zeb::bench::serve();
-  if (argc >= 3 && std::string(argv[1]) == "--beside-old") {
+  // --beside-old MODULE [FILTER [PROCESSES]], and --beside-build MODULE [FILTER [PROCESSES]] for
+  // another build of this commit's module.
+  if (argc >= 3 &&
+      (std::string(argv[1]) == "--beside-old" || std::string(argv[1]) == "--beside-build")) {
     for (const auto define : zeb::bench::suites()) define();
-    const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
-    return zeb::bench::beside_old(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
-                                  std::max(1, processes), argc > 6 ? argv[6] : "2d7d5d6");
-  }
-  if (argc >= 3 && std::string(argv[1]) == "--beside-shifted") {
-    for (const auto define : zeb::bench::suites()) define();
-    const int processes = argc > 5 ? std::atoi(argv[5]) : 3;
-    return zeb::bench::beside_shifted(argv[2], argc > 3 ? argv[3] : ".", argc > 4 ? argv[4] : "",
-                                      std::max(1, processes));
+    const std::string filter = argc > 3 ? argv[3] : ".";
+    const int processes = std::max(1, argc > 4 ? std::atoi(argv[4]) : 3);
+    return std::string(argv[1]) == "--beside-old"
+               ? zeb::bench::beside_old(argv[2], filter, processes)
+               : zeb::bench::beside_build(argv[2], filter, processes);
   }
   if (argc >= 2 && std::string(argv[1]) == "--short") {
     for (const auto define : zeb::bench::suites()) define();

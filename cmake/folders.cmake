@@ -48,8 +48,12 @@ endfunction()
 # starts a line of 64 bytes (src/CMakeLists.txt), so where a loop falls depends on its file alone
 # either way. Only for the files whose loops measure faster so (docs/developers/old-commits.md): a
 # loop's speed moves with where it starts within its lines, but not in step with how many it
-# crosses.
+# crosses. `./dev bench aligned` times what each gains, in a build with ZEB_COMPILER_LOOPS, where
+# this does nothing.
 function(zeb_loops_aligned_to bytes)
+  if(ZEB_COMPILER_LOOPS)
+    return()
+  endif()
   zeb_compile_with(-falign-loops=${bytes} ${ARGN})
 endfunction()
 
