@@ -5,10 +5,12 @@
 # be named. Then, in the copy, a run of one benchmark, whose figures lie outside the pages' ranges,
 # is recorded as `./dev bench REGEX` records it: it names those figures and moves no page; a run of
 # the whole list that timed no form of SLEEF is recorded, and the pages written from it pass the
-# check; and a run beside numpy of two cases alone does as the run of one benchmark.
-# usage: check.sh SOURCE WORK
+# check; and a run beside numpy of two cases alone does as the run of one benchmark. Last, the
+# developers' record: its sections come from the records of `./dev bench old`, `shifted` and
+# `aligned`, each run of some forms moves none of them, and a figure changed by hand fails.
+# usage: check.sh SOURCE WORK BUILD
 set -uo pipefail
-source=$1 work=$2
+source=$1 work=$2 build=$3
 failures=0
 
 fail() {
@@ -109,4 +111,87 @@ PYTHON
 grep -qE '^docs/performance\.md:[0-9]+: .*sExp.* -> ' "$work/said" ||
   fail "a numpy run of two cases named not its figures: $(head -c 2000 "$work/said")"
 pages_hold "a numpy run of two cases"
+
+page=docs/developers/old-commits.md
+python3 -B "$source/tools/reports/old_commits.py" --check || fail "$page differs from its records"
+ln -s "$source/src" "$work/src" && ln -s "$build" "$work/build"
+old_commits() { python3 -B "$work/tools/reports/old_commits.py" "$@"; }
+
+# The lines of JSON with which zeb_bench --beside-old and --beside-build end: the measurement's
+# settings, then `form NAME RUN RATIO...` for each form's medians in a run.
+method='{"method": {"processes": 2, "shapes": [["63 strided", 63, 2], ["4096", 4096, 1],
+  ["4096 strided", 4096, 2], ["10^6", 1000000, 1], ["10^6 strided", 1000000, 2]], "rounds": 8,
+  "best of": 3, "quick round ms": 30, "long call ms": 10, "places": 4, "argument bytes": 2064,
+  "place bytes": 1040, "settled %": 1.5, "most rounds": 200, "more seconds": 3,
+  "long slower": 1.05, "short slower": 1.2}}'
+method=$(tr -d '\n' <<<"$method")
+form() {
+  local ratios
+  ratios=$(IFS=,; echo "${*:3}")
+  printf '{"form": "%s", "run": %s, "processes": 2, "ratios": [%s], "lowest": [%s], "highest": [%s]}\n' \
+    "$1" "$2" "$ratios" "$ratios" "$ratios"
+}
+
+# record_beside KIND COMMAND [OPTION...]: records the log on the standard input as ./dev bench old,
+# shifted or aligned does, and keeps what it says in $work/said.
+record_beside() {
+  ZEB_DEV_COMMAND=$2 old_commits --record "$1" build/bin/zeb_bench "${@:3}" >"$work/said" 2>&1
+}
+
+# in_page TEXT: whether the page holds the text, whatever its line breaks.
+in_page() { tr '\n' ' ' <"$work/$page" | tr -s ' ' | grep -qF -- "$1"; }
+
+{ echo "$method"; form "sExp HA" 1 1.0 1.01 0.99 1.0 1.0; form "dExp HA" 1 1.1 1.08 1.0 1.0 1.0; } |
+  record_beside old "./dev bench old" --beside 1234567 || fail "a run beside 1234567: $(cat "$work/said")"
+in_page "## Beside the module of commit 1234567" &&
+  in_page "Of the 2 forms, 1 take more than 1.05 times the old time" &&
+  in_page "| dExp HA | 1.10 | 1.08 | 1.00 | 1.00 | 1.00 |" ||
+  fail "a whole run beside 1234567 wrote not its section: $(cat "$work/said")"
+old_commits --check || fail "after a whole run beside 1234567 the check fails"
+
+# A run of one form, slower than the whole run's: it names the figure that it moves, and the page
+# stays as it was.
+cp "$work/$page" "$work/page-before"
+{ echo "$method"; form "dExp HA" 1 1.1 1.30 1.0 1.0 1.0; } |
+  record_beside old "./dev bench old dExp" --only dExp --beside 1234567 ||
+  fail "a run of dExp beside 1234567: $(cat "$work/said")"
+grep -qE "^$page:[0-9]+: dExp HA: .*1\.08 -> 1\.30\$" "$work/said" ||
+  fail "a run of dExp alone named not its figure: $(cat "$work/said")"
+cmp -s "$work/page-before" "$work/$page" || fail "a run of dExp alone changed $page"
+grep -qx ' "only": "dExp",' "$(ls "$work"/tools/reports/records/old-*.json | tail -1)" ||
+  fail "the run of dExp alone was recorded as one of the whole list"
+old_commits --check || fail "after a run of dExp alone the check fails"
+
+# A figure of the section changed by hand fails the check, which names the page.
+sed -i 's/^| dExp HA | 1.10 | 1.08 |/| dExp HA | 1.10 | 1.03 |/' "$work/$page"
+said=$(old_commits --check 2>&1) && fail "a figure changed by hand passed the check"
+grep -qF "$page" <<<"$said" || fail "a figure changed by hand failed the check without naming $page"
+cp "$work/page-before" "$work/$page"
+
+# A run beside the shifted build in which a form moves in both runs fails, naming it, and writes
+# its section all the same.
+{ echo "$method"; form "sExp HA" 1 1.0 1.08 1.0 1.0 1.0; form "dExp HA" 1 1.0 1.0 1.0 1.0 1.0
+  form "sExp HA" 2 1.0 1.07 1.0 1.0 1.0; } |
+  record_beside shifted "./dev bench shifted" --beside 48 &&
+  fail "a form that moved in both runs passed: $(cat "$work/said")"
+grep -q "in both runs: sExp HA" "$work/said" && in_page "and of those these in the second as well: sExp HA" ||
+  fail "a form that moved in both runs was not named: $(cat "$work/said")"
+old_commits --check || fail "after a failing run beside the shifted build the check fails"
+
+# The forms that `./dev bench aligned` times are those of the files that zeb_loops_aligned_to
+# names, each setting's gain their time without it over their time with it.
+filter=$(old_commits --filter sExp) &&
+  fail "a filter of no form of the entries' files passed: $filter"
+[[ $filter == "no form of a file that zeb_loops_aligned_to names matches sExp" ]] ||
+  fail "a filter of no form of the entries' files said $filter"
+entry=$(grep -rhoE -m1 'zeb_loops_aligned_to\([0-9]+ +[a-z_]+\.cpp' "$source/src" | head -1 |
+  sed 's/.* //')
+function=$(old_commits --filter | grep -oE '[sd][A-Z][A-Za-z]+' | head -1)
+if [[ -n $entry ]]; then
+  { echo "$method"; form "$function HA" 1 1.0 0.8 1.0 1.0 1.0; form "$function HA" 2 1.0 0.5 1.0 1.0 1.0; } |
+    record_beside aligned "./dev bench aligned" || fail "a run of ./dev bench aligned: $(cat "$work/said")"
+  in_page "| $function HA | 1.25 | 1.00 | 1.00 | 1.00 |" && in_page "| $function HA, again | 2.00 |" ||
+    fail "a run of ./dev bench aligned wrote not its section: $(cat "$work/said")"
+  old_commits --check || fail "after a run of ./dev bench aligned the check fails"
+fi
 exit $((failures > 0))

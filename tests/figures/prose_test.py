@@ -2,8 +2,9 @@
 """Holds every figure with a unit in the README and docs/ to the report tool that wrote it, or to the
 constants that tools/reports/prose_figures.py names, and shows on a copy of the pages and the
 reports that the check fails on a figure that nothing holds, naming its page and line: one added to
-a guide's prose, one of a report tool's sentences changed by hand, and one that the reference page
-copies from a header whose test no longer reads it.
+a guide's prose or to the developers' record, one of a report tool's sentences changed by hand, on
+a guide and on that record, and one that the reference page copies from a header whose test no
+longer reads it.
 usage: prose_test.py SOURCE WORK
 """
 
@@ -38,7 +39,12 @@ def main():
             ("docs/fitting.md", "a pair some 256 pieces apart", (r"a pair some", "a pair, in 3.5 ms, some"),
              "a figure added to a guide"),
             ("docs/random.md", "with MT19937 and", (r"(\d) ms with MT19937", r"\g<1>9 ms with MT19937"),
-             "a report tool's figure changed by hand")):
+             "a report tool's figure changed by hand"),
+            ("docs/developers/old-commits.md", "ready for the buffer",
+             (r"ready for the buffer", "ready for the buffer, 2 ns sooner"),
+             "a figure added to the developers' record"),
+            ("docs/developers/old-commits.md", "bytes apart", (r"and (\d+) bytes apart", r"and 9\1 bytes apart"),
+             "a figure of the developers' record changed by hand")):
         text = (source / page).read_text()
         line = text[:text.index(words)].count("\n") + 1
         lines = text.split("\n")

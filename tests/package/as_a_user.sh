@@ -285,6 +285,27 @@ TEXT
     fail "./dev sweep sExp and ./dev bench sExp ran $(cat "$log"): $(head -c 300 "$work/taken")"
 }
 
+# A change to ./dev while a command runs, as an editor saves it, in place, changes nothing of that
+# command: a copy of ./dev whose cmake stub writes a longer script into the copy ends as the command
+# does, and reads nothing of the new text.
+check_dev_edited() {
+  local checkout=$work/edited fakes=$work/edited-stubs
+  mkdir -p "$checkout" "$fakes" && cp "$source/dev" "$checkout/"
+  printf '#!/bin/sh\necho installed\n' >"$fakes/dpkg-query"
+  # It saves ./dev, in the folder where ./dev runs it, with a line more at its head.
+  cat >"$fakes/cmake" <<'TEXT'
+#!/bin/bash
+script=$(cat dev)
+printf '%s\n' '#!/usr/bin/env bash' '# A line that moves every byte after it further on.' \
+  "${script#*$'\n'}" >dev
+TEXT
+  chmod +x "$fakes"/*
+  local said status=0
+  said=$(cd "$checkout" && PATH=$fakes:$PATH ./dev build 2>&1 <&-) || status=$?
+  ((status == 0)) && [[ -z $said ]] || fail "./dev build, edited as it ran, exits $status: $said"
+  grep -q '^# A line that moves' "$checkout/dev" || fail "the stub left ./dev as it was"
+}
+
 # A build and a demo install none of the tests' packages, and configure a folder without the tests
 # where GoogleTest is absent; every command that builds the tests installs all of those packages,
 # and gives the tests to a folder that a demo made. A copy of ./dev runs with stubs that take every
@@ -343,7 +364,7 @@ make_stubs
   fail "the install"
   exit 1
 }
-checks=(dev_help dev_refusals dev_link dev_names dev_packages cmake_package versions pkg_config
+checks=(dev_help dev_refusals dev_link dev_names dev_edited dev_packages cmake_package versions pkg_config
   headers libraries)
 ! for_windows || checks=(cmake_package versions pkg_config headers dlls)
 for check in "${checks[@]/#/check_}"; do

@@ -123,6 +123,7 @@ def moved_figures(page, published, rewritten):
 
 def figure_around(words, start, end):
     """The words from start to end, widened to the whole of each range "a to b" that they touch."""
+    end = min(end, len(words))
     if start >= 2 and words[start - 1][0] == "to":
         start -= 2
     elif start >= 1 and start < len(words) and words[start][0] == "to":

@@ -166,9 +166,9 @@ def table(rows, method, first=0, means_of=None, digits=2, name=lambda form: form
 
 def source(record):
     """Where the figures of a section come from: the run, its commit, machine and load."""
+    commit = f"of commit {record['commit']}, " if record["commit"] else ""
     return (f"Written by `tools/reports/old_commits.py` from {figures.runs_of([record])} on "
-            f"{record['date'][:4]}-{record['date'][4:6]}-{record['date'][6:8]}, of commit "
-            f"{record['commit']}, on an {records.described(record['machine'])}, "
+            f"{record['date'][:4]}-{record['date'][4:6]}-{record['date'][6:8]}, {commit}on an {records.described(record['machine'])}, "
             f"{records.held([record])}; the load average over the last minute was "
             f"{figure(record['load'][0], '.1f')} as it ended.")
 
@@ -305,7 +305,10 @@ def entry_part(entry, record):
     rows = sorted(without_over_with, key=lambda form: (form["form"], form["run"]))
     named = table(rows, method, first=1, means_of=first,
                   name=lambda form: form["form"] + (", again" if form["run"] == 2 else ""))
-    return f"### `{entry['file']}`, {setting(entry)}\n\n{named}\n"
+    timed = {function_of(form["form"]) for form in mine}
+    untimed = [name for name in entry["functions"] if name not in timed]
+    unbenched = f"\n\nNo benchmark times {figures.listed(untimed)}." if untimed else ""
+    return f"### `{entry['file']}`, {setting(entry)}{unbenched}\n\n{named}\n"
 
 
 def aligned_section(record):
@@ -379,6 +382,9 @@ def report(path):
         after = [shown if record is wholes[0] else record for record in before]
         kind = f"this run of {new['only']} alone, which moves no page,"
     print(wrapped(SECTIONS[new["kind"]](shown)))
+    if not any(comparison(record) == comparison(new) for record in records.whole(before)):
+        print(f"This run writes the section of its comparison anew.")
+        return
     changes = moved_figures(PAGE, written(page, before), written(page, after))
     if changes:
         print(f"Figures that {kind} moves:", *changes, sep="\n")

@@ -26,7 +26,7 @@ from pathlib import Path
 from figures import HELD_CLOSE, HELD_OPEN
 
 ROOT = Path(__file__).resolve().parents[2]
-WRITERS = ["performance", "accuracy", "reference"]
+WRITERS = ["performance", "accuracy", "reference", "old_commits"]
 
 NUMBER = r"(?<![\w.^])(?:(?:\d+\^\d+\s*[-+]\s*)?\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
 # A range or list ends in the unit: "1.16 to 1.74 times", "0.97 (float) and 1.12 (double) times".
@@ -36,8 +36,8 @@ UNIT = (r"(?:ns|µs|us|ms|s|seconds|core-seconds|minutes?|hours?|times|ulps?|%|b
         r"[KMG]i?B|digits?|cycles?|[GM]Hz)")
 FIGURE = re.compile(rf"{NUMBER}(?:{JOIN}{NUMBER})*{PRECISION}?\s*-?\s*{UNIT}(?![\w])")
 ONE_NUMBER = re.compile(NUMBER)
-# The user's pages; docs/developers/ holds the developers' own record of their measurements.
-PAGES = ["README.md", "docs/*.md"]
+# The user's pages, and in docs/developers/ the developers' own record of their measurements.
+PAGES = ["README.md", "docs/*.md", "docs/developers/*.md"]
 
 # Figures that are constants, of the module or of how it is measured, as each stands on any page,
 # and what each is.
@@ -77,6 +77,7 @@ CONSTANTS = {
     "2^32 times": "a power of two of the formats",
     "2^31 - 1 bytes": "the largest size that a stream's image may take",
     "127 times": "the additions that a sliding window of 128 makes",
+    "95 %": "the confidence with which zeb_bench's rounds know a median, 1.96 standard deviations",
 }
 
 def pages():
