@@ -60,8 +60,8 @@ endfunction()
 # Compiles the given sources of this folder without instruction scheduling, which otherwise mixes
 # the order of a loop's stores: an Intel processor writes its stores to the cache in program order,
 # and a register stored before the one below it in memory, on another line of 64 bytes, holds up
-# those after it. Only for loops of a few operations (docs/developers/old-commits.md has the figures): a long
-# kernel needs the scheduling to overlap its chains.
+# those after it. Only for loops of a few operations (docs/developers/old-commits.md says why): a
+# long kernel needs the scheduling to overlap its chains.
 function(zeb_stores_in_order)
   zeb_compile_with("-fno-schedule-insns;-fno-schedule-insns2" ${ARGN})
 endfunction()

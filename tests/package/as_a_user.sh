@@ -273,6 +273,8 @@ TEXT
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
     "./dev bench shifted sexp"
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
+    "./dev bench aligned sexp"
+      "./dev bench: no vector function's name matches sexp; did you mean sExp?"
   )
   : >"$log"
   refused "$checkout" "$fakes" "${cases[@]}"

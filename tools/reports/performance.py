@@ -123,7 +123,10 @@ Every function of the module starts a line of 64 bytes, so that where a kernel's
 the lines of the instruction cache, and so its speed, depends on its own code alone and not on what
 is linked before it. `./dev bench shifted` holds that: it builds the module again with code linked
 ahead of its own, times every vector function of both builds in one process, and fails where a form
-moves by more than a twentieth in both of two runs.
+moves by more than a twentieth in both of two runs. A few files start their loops elsewhere than the
+compiler would, where that measures faster: `./dev bench aligned` builds the module once more with
+their loops where the compiler puts them and times their forms in both builds alike, and
+[the developers' record](developers/old-commits.md) gives what each setting gains.
 
 ![High accuracy against SLEEF's SSE2 forms](performance.svg)
 
