@@ -379,16 +379,13 @@ std::vector<Selected> forms_beside(const std::string& other_module, const std::s
   return other ? selected_forms(RTLD_DEFAULT, other, filter, true) : std::vector<Selected>{};
 }
 
-// The medians of each form's readings in the run of that number, each printed.
-std::vector<Form> summed_up_and_printed(const std::vector<Selected>& selected,
-                                        const std::vector<std::vector<Reading>>& readings,
-                                        const std::vector<size_t>& indices, int run) {
-  std::vector<Form> forms;
+// Prints the medians of each form's readings in the run of that number.
+void print_medians(const std::vector<Selected>& selected,
+                   const std::vector<std::vector<Reading>>& readings,
+                   const std::vector<size_t>& indices, int run) {
   for (const size_t i : indices) {
-    forms.push_back(summed_up(selected[i].name, readings[i]));
-    print_summed_up(forms.back(), readings[i], run);
+    print_summed_up(summed_up(selected[i].name, readings[i]), readings[i], run);
   }
-  return forms;
 }
 
 }  // namespace
@@ -438,7 +435,7 @@ int beside_old(const std::string& old_module, const std::string& filter, int pro
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  summed_up_and_printed(selected, readings, every, 1);
+  print_medians(selected, readings, every, 1);
   return 0;
 }
 
@@ -468,8 +465,8 @@ int beside_build(const std::string& other_module, const std::string& filter, int
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  summed_up_and_printed(selected, first, every, 1);
-  summed_up_and_printed(selected, second, moved, 2);
+  print_medians(selected, first, every, 1);
+  print_medians(selected, second, moved, 2);
   return 0;
 }
 

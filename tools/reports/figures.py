@@ -137,3 +137,14 @@ def figure_around(words, start, end):
 
 def phrase(words):
     return " ".join(w[0] for w in words).strip("|, ") or "nothing"
+
+
+def print_moved(record, moved):
+    """Prints the figures of the pages, "page:line: before -> after", that the recorded run puts
+    outside their published ranges, or that it puts none there."""
+    run = "this run of the whole list" if record["only"] is None else \
+        f"this run of {record['only']} alone, which moves no page,"
+    if moved:
+        print(f"Figures that {run} puts outside their published ranges:", *moved, sep="\n")
+    else:
+        print(f"No figure that {run} gives lies outside its published range.")

@@ -123,7 +123,6 @@ def newest_whole(all_records):
     the kinds in turn, the old commits in the order of their first runs."""
     newest = {}
     for record in records.whole(all_records):
-        newest.setdefault(comparison(record), record)
         newest[comparison(record)] = record
     return sorted(newest.values(), key=lambda record: KINDS.index(record["kind"]))
 
@@ -212,7 +211,8 @@ def old_section(record):
     return f"""{HEADINGS['old'].format(beside=commit)}
 
 {source(record)} Each form of the vector benchmarks is timed in this module and in the one of commit
-{commit}{what} which is built apart and loaded into the same process. The list runs in
+{commit}{what} which is built apart, in the tree that ZEB_OLD_TREE names or the build that
+ZEB_OLD_MODULE names, and loaded into the same process. The list runs in
 {processes(method)} processes at once, each from a different point of it, so that they time a form at
 different moments, and each loads copies of both modules' files made for it alone: the speed of a
 long call can move with where a module's file lies in memory, so that two byte-identical copies of
@@ -371,7 +371,6 @@ def report(path):
     page = (ROOT / PAGE).read_text()
     if new["only"] is None:
         shown, after = new, before + [new]
-        kind = "this run of the whole list"
     else:
         wholes = [record for record in newest_whole(before) if comparison(record) == comparison(new)]
         if not wholes:
@@ -380,16 +379,11 @@ def report(path):
             return
         shown = merged(wholes[0], new)
         after = [shown if record is wholes[0] else record for record in before]
-        kind = f"this run of {new['only']} alone, which moves no page,"
     print(wrapped(SECTIONS[new["kind"]](shown)))
     if not any(comparison(record) == comparison(new) for record in records.whole(before)):
-        print(f"This run writes the section of its comparison anew.")
+        print("This run writes the section of its comparison anew.")
         return
-    changes = moved_figures(PAGE, written(page, before), written(page, after))
-    if changes:
-        print(f"Figures that {kind} moves:", *changes, sep="\n")
-    else:
-        print(f"No figure of the page moves in {kind}.")
+    figures.print_moved(new, moved_figures(PAGE, written(page, before), written(page, after)))
 
 
 def main():

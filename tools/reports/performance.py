@@ -227,12 +227,7 @@ def report_moved(path):
     pages, _ = written_pages(*(after[kind] for kind in KINDS))
     moved = [line for name, text in published.items() if name.endswith(".md") and name in pages
              for line in moved_figures(name, text, pages[name])]
-    kind = "this run of the whole list" if new["only"] is None else \
-        f"this run of {new['only']} alone, which moves no page,"
-    if moved:
-        print(f"Figures that {kind} puts outside their published ranges:", *moved, sep="\n")
-    else:
-        print(f"No figure that {kind} gives lies outside its published range.")
+    figures.print_moved(new, moved)
 
 
 def main():
