@@ -144,7 +144,7 @@ in_page() { tr '\n' ' ' <"$work/$page" | tr -s ' ' | grep -qF -- "$1"; }
 { echo "$method"; form "sExp HA" 1 1.0 1.01 0.99 1.0 1.0; form "dExp HA" 1 1.1 1.08 1.0 1.0 1.0; } |
   record_beside old "./dev bench old" --beside 1234567 || fail "a run beside 1234567: $(cat "$work/said")"
 in_page "## Beside the module of commit 1234567" &&
-  in_page "Of the 2 forms, 1 take more than 1.05 times the old time" &&
+  in_page "Of the 2 forms, 1 takes more than 1.05 times the old time" &&
   in_page "| dExp HA | 1.10 | 1.08 | 1.00 | 1.00 | 1.00 |" ||
   fail "a whole run beside 1234567 wrote not its section: $(cat "$work/said")"
 old_commits --check || fail "after a whole run beside 1234567 the check fails"

@@ -140,6 +140,11 @@ def figure(value, spec="g"):
     return figures.held(format(value, spec))
 
 
+def counted(forms, one, more):
+    """"1 takes" or "3 take": how many forms, and the verb that agrees."""
+    return f"{figure(len(forms))} {one if len(forms) == 1 else more}"
+
+
 def percent(ratio):
     return figure(100 * (ratio - 1))
 
@@ -225,7 +230,7 @@ a processor may share its core with work that cannot be seen from within, which 
 modules' code unequally. The log shows each process's figures, and the lowest and highest of them.
 {rounds(method)}
 
-Of the {figure(len(forms))} forms, {figure(len(long_slower))} take more than
+Of the {figure(len(forms))} forms, {counted(long_slower, 'takes', 'take')} more than
 {figure(method['long slower'])} times the old time in some call of 4096 or 10^6 elements, and
 {figure(len(short_slower))} more than {figure(method['short slower'])} times on strided calls of 63
 elements.
@@ -280,7 +285,7 @@ median of the first run's processes' figures for it, this build's time over the 
 table shows the forms of which some call of 4096 or 10^6 elements moves by more than
 {percent(SHOWN_BEYOND)} %. {rounds(method)}
 
-Of the {figure(len(forms))} forms, {figure(len(first_moved))} move by more than
+Of the {figure(len(forms))} forms, {counted(first_moved, 'moves', 'move')} by more than
 {percent(method['long slower'])} % in the first run, and of those
 {"these" if in_both else "none"} in the second as well{both}. {extremes(forms, method)}
 
