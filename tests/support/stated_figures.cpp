@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -40,24 +42,36 @@ std::regex pattern_of(std::string_view words) {
       std::regex_replace(literal, std::regex(R"(\\\{\\\})"), "([0-9]+(?:\\.[0-9]+)?)"));
 }
 
+// The numbers for the marks in `words`, where `text` holds them once.
+std::vector<double> stated_in(const std::string& text, std::string_view words,
+                              std::string_view where) {
+  const size_t marks = std::count(words.begin(), words.end(), '{');
+  std::vector<double> figures(marks, std::nan(""));
+  const std::regex pattern = pattern_of(words);
+  const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                                   std::sregex_iterator());
+  std::smatch match;
+  if (found != 1 || !std::regex_search(text, match, pattern)) {
+    ADD_FAILURE() << where << " does not state \"" << words << "\" once";
+    return figures;
+  }
+  for (size_t i = 0; i < marks; ++i) figures[i] = std::stod(match[i + 1]);
+  return figures;
+}
+
 }  // namespace
 
 std::vector<double> stated_in_header(std::string_view header, std::string_view words) {
-  const size_t marks = std::count(words.begin(), words.end(), '{');
-  std::vector<double> figures(marks, std::nan(""));
   for (const Header& each : kHeaders) {
-    if (each.name != header) continue;
-    const std::string comments = comments_of(each.text);
-    const std::regex pattern = pattern_of(words);
-    const auto found = std::distance(
-        std::sregex_iterator(comments.begin(), comments.end(), pattern), std::sregex_iterator());
-    std::smatch match;
-    if (found != 1 || !std::regex_search(comments, match, pattern)) break;
-    for (size_t i = 0; i < marks; ++i) figures[i] = std::stod(match[i + 1]);
-    return figures;
+    if (each.name == header) return stated_in(comments_of(each.text), words, header);
   }
-  ADD_FAILURE() << header << " does not state \"" << words << "\" once in its comments";
-  return figures;
+  return stated_in("", words, header);
+}
+
+std::vector<double> stated_on_page(std::string_view page, std::string_view words) {
+  std::ifstream file(std::string(ZEB_SOURCE_DIR "/") + std::string(page));
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return stated_in(std::regex_replace(text, std::regex(R"(\s+)"), " "), words, page);
 }
 
 }  // namespace zeb::test

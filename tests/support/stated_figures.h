@@ -1,7 +1,7 @@
-// The figures that the public headers' comments state, read from the headers themselves: a test
-// that measures one takes its bound from here, so that it fails where the code no longer meets the
-// figure and where the header no longer states it in the same words. docs/reference.md copies
-// those comments, and its writer counts a figure there as held where a test reads it so.
+// The figures that the public headers' comments and the pages state, read from where they stand: a
+// test that measures one takes its bound from here, so that it fails where the code no longer meets
+// the figure and where the text no longer states it in the same words. tools/reports/stated.py
+// counts such a figure as held on the pages that give it.
 #pragma once
 
 #include <string_view>
@@ -13,5 +13,9 @@ namespace zeb::test {
 // them once, their lines joined by single spaces: stated_in_header("vm.h", "about {} bits in
 // double") is {34}. A test failure, and NaNs, where the words are not there exactly once.
 std::vector<double> stated_in_header(std::string_view header, std::string_view words);
+
+// The same of a page of the checkout, by its path from the root: stated_on_page(
+// "docs/statistics.md", "keeps fewer than {} digits").
+std::vector<double> stated_on_page(std::string_view page, std::string_view words);
 
 }  // namespace zeb::test

@@ -329,8 +329,8 @@ the double arcsines', whose root path's series leaves more of Intel's coarser in
 LinearFrac has no fixed error, since its sums may cancel; Pack and Unpack do no arithmetic.
 
 Complex Pow and Powx in double round b ln a to double before the exponential, and an absolute error
-there is a relative one in the result, so their error grows with |b| |ln a|: at most
-5.42 |b| |ln a| + 1 ulp, at any size of base and exponent where b ln a is finite. Their figures are
+there is a relative one in the result, so their error grows with |b| |Ln(a)|, to at most
+5.42 |b| |Ln(a)| + 1 ulp, at any size of base and exponent where b ln a is finite. Their figures are
 for base parts from 2^-70 to 2^70 in magnitude and exponent parts below 10, where |b| |ln a| stays
 below 700; where it stays smaller (every part below 10, or exponent parts below 1, and base parts
 from 0.5 to 2 in magnitude), so does the error, as the bound says.

@@ -2,7 +2,8 @@
 line of each that nothing holds.
 
 A figure here is a number, or a list or range of numbers, followed by a unit: ns, µs, ms, seconds,
-minutes, times, ulp, %, bits, bytes, digits and the like ("2.6 ms", "1.16 to 1.74 times", "64-bit").
+minutes, times, ulp, %, bits, bytes, digits and the like ("2.6 ms", "1.16 to 1.74 times", "64-bit"),
+with at most one word between them ("21 good bits"); a number may be spelled out ("four times").
 Text in fences of code is left to the tests that build and run it. Each other figure must be one of
 these:
 - one that a report tool wrote from records, sweeps or tests, and that the tool's own check holds
@@ -10,9 +11,11 @@ these:
   each page that it writes, the text that it writes there, each figure that it wrote from its data
   between the marks of figures.held. That text is found on the page, whatever its line breaks, and
   the figures marked in it are held there;
-- a constant of the module, or of the way it was measured, which CONSTANTS names with what it is.
-The reference page copies the public headers' comments: tools/reports/reference.py holds a figure
-there where a test reads it from the header and measures the code against it.
+- a constant of the module, or of the way it was measured, which CONSTANTS names with what it is:
+  anywhere, or, where a figure means that only in some words, in those words, the figure in braces
+  ("within {1 ulp} for every real function").
+A figure that a test reads from a header's comments or from a page, and measures the code against,
+is held where tools/reports/stated.py says: the reference page copies the headers' comments.
 
 A new writer adds its module to WRITERS; a page whose figures come from elsewhere is not held.
 """
@@ -26,23 +29,48 @@ from pathlib import Path
 from figures import HELD_CLOSE, HELD_OPEN
 
 ROOT = Path(__file__).resolve().parents[2]
-WRITERS = ["performance", "accuracy", "reference", "old_commits"]
+WRITERS = ["performance", "accuracy", "reference", "old_commits", "stated"]
 
-NUMBER = r"(?<![\w.^])(?:(?:\d+\^\d+\s*[-+]\s*)?\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
+DIGITS = r"(?<![\w.^])(?:(?:\d+\^\d+\s*[-+]\s*)?\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
+SPELLED = (r"(?<![\w-])(?i:one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|twenty|"
+           r"hundred|thousand|half)(?![\w-])")
+NUMBER = rf"(?:{DIGITS}|{SPELLED})"
 # A range or list ends in the unit: "1.16 to 1.74 times", "0.97 (float) and 1.12 (double) times".
 PRECISION = r"(?:\s+\((?:float|double)\))"
 JOIN = rf"(?:\s*(?:\bto\b|–)\s*|{PRECISION}?\s+(?:and|or)\s+)"
 UNIT = (r"(?:ns|µs|us|ms|s|seconds|core-seconds|minutes?|hours?|times|ulps?|%|bits?|bytes?|"
         r"[KMG]i?B|digits?|cycles?|[GM]Hz)")
-FIGURE = re.compile(rf"{NUMBER}(?:{JOIN}{NUMBER})*{PRECISION}?\s*-?\s*{UNIT}(?![\w])")
+# Between the numbers and the unit, a hyphen or a space, or one word: "64-bit", "21 good bits". A
+# unit that a hyphen joins to a word is none: "two byte-identical copies".
+BETWEEN = r"(?:\s+[A-Za-z]+\s+|\s*-?\s*)"
+FIGURE = re.compile(rf"{NUMBER}(?:{JOIN}{NUMBER})*{PRECISION}?{BETWEEN}{UNIT}(?![\w]|-\w)")
 ONE_NUMBER = re.compile(NUMBER)
 # The user's pages, and in docs/developers/ the developers' own record of their measurements.
 PAGES = ["README.md", "docs/*.md", "docs/developers/*.md"]
 
-# Figures that are constants, of the module or of how it is measured, as each stands on any page,
-# and what each is.
+# Figures that are constants, of the module or of how it is measured, and what each is: as each
+# stands on any page, or, with the figure in braces, only in the words around it, where a figure
+# means that constant in those words alone.
 CONSTANTS = {
-    "1 ulp": "the bound that high accuracy keeps to",
+    "within {1 ulp} for every real function": "the bound that high accuracy keeps to",
+    "under {one ulp}": "the bound that high accuracy keeps to",
+    "under {1 ulp}": "the bound that high accuracy keeps to",
+    "Under {1 ulp}": "the bound that high accuracy keeps to",
+    "those that this processor has, of {1 ulp} where it has a choice": "the bound of the SLEEF forms "
+    "that zeb_bench calls",
+    "half an ulp": "the most that a result rounded to nearest is off",
+    "EP keeps {half the bits}": "what enhanced performance keeps, by the accuracies' names",
+    "enhanced performance | {half the bits}": "what enhanced performance keeps, by the accuracies' "
+    "names",
+    "forms that take {two or four times} as many numbers a register": "the lanes of SLEEF's AVX2 and "
+    "AVX-512 forms beside those of SSSE3",
+    "its AVX-512 forms {four times} as many": "the lanes of SLEEF's AVX-512 forms beside those of "
+    "SSSE3",
+    "is cut off after {five minutes}": "the timeout that ./dev windows gives ctest, 300 seconds",
+    "by the leading {six bits} of the fraction rounded": "the bits that pick one of the 65 rows of the "
+    "float logarithms of low accuracy",
+    "cut to {three times} the smaller of": "the limit of Hyman's filter",
+    "the special lanes of a pass are {one bit} each": "a lane's place in the mask of special lanes",
     "4 ulp": "the bound that low accuracy keeps to",
     "2^23 ulp": "the largest error of a finite float result, beside an infinite one",
     "4.98 and 5.71 ulps": "the bounds in closed form of the products by which Powx takes 8 and 9",
@@ -139,6 +167,20 @@ def written():
     return pieces
 
 
+def in_their_words(text):
+    """The places of the text that the constants given in their words hold, and those constants
+    whose words are on it."""
+    places, found = set(), set()
+    for constant in CONSTANTS:
+        if "{" in constant:
+            marked = constant.replace("{", HELD_OPEN).replace("}", HELD_CLOSE)
+            held, missing = held_places(text, [marked])
+            places |= held
+            if not missing:
+                found.add(constant)
+    return places, found
+
+
 def unheld(page, text, held):
     """"page:line: figure" for each figure of the text that is neither held nor a constant."""
     found = []
@@ -158,12 +200,16 @@ def unheld(page, text, held):
 
 def main():
     pieces = written()
-    complaints = []
+    complaints, worded = [], set()
     for page in pages():
         text = (ROOT / page).read_text()
         held, missing = held_places(text, pieces.get(page, []))
+        constants, found = in_their_words(text)
+        worded |= found
         complaints += [f"{page}: a writer's text is not on the page: {piece}..." for piece in missing]
-        complaints += unheld(page, text, held)
+        complaints += unheld(page, text, held | constants)
+    complaints += [f"CONSTANTS: the words of a constant are on no page: {constant}"
+                   for constant in CONSTANTS if "{" in constant and constant not in worded]
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:

@@ -8,8 +8,8 @@ the errors of each accuracy that docs/accuracy.md gives. Every other declaration
 preprocessor expands it.
 
 A figure of a header's comments on the page is held where a test reads it from the header
-(tests/support/stated_figures.h) and measures the code against it; held() declares those words to
-the prose check.
+(tests/support/stated_figures.h) and measures the code against it; stated.py declares those words
+to the prose check.
 
 It writes the README's count of the vector functions too. With --check it writes nothing, and fails
 where the page or the count differs from what it would write, or where the names that the page
@@ -30,11 +30,6 @@ import declarations
 
 ROOT = Path(__file__).resolve().parents[2]
 PAGE = ROOT / "docs/reference.md"
-TESTS = ROOT / "tests"
-# A test that measures the code against a figure of a header's comment reads the figure there,
-# through stated_in_header (tests/support/stated_figures.h), by words in which {} marks a number.
-READS_A_FIGURE = re.compile(r'stated_in_header\(\s*"([\w.]+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
-NUMBER = r"([0-9]+(?:\.[0-9]+)?)"
 README = ROOT / "README.md"
 # The README's count of the vector functions, one for each type letter.
 COUNTED = re.compile(r"(\| Vector mathematics \| )(\d+)( functions of real and complex arrays)")
@@ -289,32 +284,15 @@ def check(page_path, written, libraries, readme):
     return complaints
 
 
-def figures_that_tests_read(figures):
-    """The words of each figure of a header's comments that a test reads and measures the code
-    against, with the header's numbers in place of the marks {}, those marked as held."""
-    pieces = []
-    for path in sorted(TESTS.rglob("*.cpp")):
-        for header, literals in READS_A_FIGURE.findall(path.read_text()):
-            words = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literals)).split("{}")
-            comments = " ".join(" ".join(c.text.split())
-                                for c in comments_of(declarations.INCLUDE / "zeb" / header))
-            found = re.search(NUMBER.join(map(re.escape, words)), comments)
-            if found:
-                pieces.append(words[0] + "".join(figures.held(number) + text for number, text
-                                                 in zip(found.groups(), words[1:])))
-    return pieces
-
-
 def held():
     """For the prose check (prose_figures.py): the page as written, its tables marked whole, whose
-    errors are the accuracy page's, to which --check holds them; and the figures of the headers'
-    comments that tests read, which hold the code to them."""
+    errors are the accuracy page's, to which --check holds them. The figures of the headers'
+    comments that tests read are stated.py's."""
     import figures
 
     figures.marking = True
     try:
-        return {"docs/reference.md": [figures.held_tables(page(declarations.declarations())),
-                                      *figures_that_tests_read(figures)]}
+        return {"docs/reference.md": [figures.held_tables(page(declarations.declarations()))]}
     finally:
         figures.marking = False
 

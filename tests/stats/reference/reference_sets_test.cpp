@@ -18,6 +18,7 @@
 #include "stats/fixture.h"
 #include "stats/reference/higher_moments.h"
 #include "stats/reference/reference_sets.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -326,23 +327,27 @@ TEST(ReferenceSets, PowerSumsMayLeaveANegativeCentralSum) {
   EXPECT_GT(digits(second_pass.deviation, numacc4.deviation), 7);
 }
 
-// The guide's choice for the higher moments: in double `RUNNING` keeps nine digits or more of
-// every set's skewness and kurtosis, where `POWER_SUMS` keeps fewer than three of Michelso's and
-// of the three NumAcc sets whose mean is largest beside their spread.
+// The guide's choice for the higher moments, with the digits that it states: in double `RUNNING`
+// keeps so many or more of every set's skewness and kurtosis, where `POWER_SUMS` keeps fewer than
+// its figure of Michelso's and of the three NumAcc sets whose mean is largest beside their spread.
 TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
+  const double running_keeps =
+      stated_on_page("docs/statistics.md", "while `RUNNING` keeps {} or more of every set's")[0];
+  const double power_sums_keep = stated_on_page(
+      "docs/statistics.md", "in double `POWER_SUMS` keeps fewer than {} digits of the")[0];
   for (const ReferenceSet& set : reference_sets()) {
     SCOPED_TRACE(set.name);
     const std::vector<double> x = values_of<double>(set);
     const HigherMoments& exact = higher_moments(set);
     const Estimates running = basic(x, QLX_SS_METHOD_RUNNING);
-    EXPECT_GE(digits(running.skewness, exact.skewness), 9);
-    EXPECT_GE(digits(running.kurtosis, exact.kurtosis), 9);
+    EXPECT_GE(digits(running.skewness, exact.skewness), running_keeps);
+    EXPECT_GE(digits(running.kurtosis, exact.kurtosis), running_keeps);
     if (std::string(set.name) == "Lew" || std::string(set.name) == "Lottery" ||
         std::string(set.name) == "NumAcc2")
       continue;
     const Estimates power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS);
-    EXPECT_FALSE(digits(power_sums.skewness, exact.skewness) >= 3);
-    EXPECT_FALSE(digits(power_sums.kurtosis, exact.kurtosis) >= 3);
+    EXPECT_FALSE(digits(power_sums.skewness, exact.skewness) >= power_sums_keep);
+    EXPECT_FALSE(digits(power_sums.kurtosis, exact.kurtosis) >= power_sums_keep);
   }
 }
 

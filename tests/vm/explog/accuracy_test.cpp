@@ -72,7 +72,10 @@ std::vector<double> subnormal_log10_rows() { return significands_where_rounded_b
 // row holds its middle.
 const SweepCut kSubnormalLnRows = subnormal_significand_cut(11, subnormal_ln_rows);
 
-// The correct bits of double Ln's strided EP that vm.h states, as an error in ulps.
+// The correct bits of double Ln's EP that vm.h states, as an error in ulps: those of the unit form
+// to a tenth, as the accuracy page counts them, and the strided form's.
+const double kLnEP = std::exp2(
+    52.05 - stated_in_header("vm.h", "_arqdLn_26 has only {} correct bits, its fewest")[0]);
 const double kStridedLnEP =
     std::ldexp(1, 52 - stated_in_header("vm.h", "With other increments it has {} bits")[0]);
 const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_rows);
@@ -173,7 +176,7 @@ const bool registered = register_accuracy({
     {.function = VM(dLn),
      .reference = mpfr_log,
      .regions = positives<double>(),
-     .bounds = {2, 0.8, 0x1p32},
+     .bounds = {2, 0.8, kLnEP},
      .strided_bounds = Bounds{2, 0.8, kStridedLnEP},
      .sweep_cuts = {significand_cut(0, ln_rows), kSubnormalLnRows}},
     {VM(sLog2), mpfr_log2, positives<float>(), {3, 0.7, 0x1p10}},

@@ -321,6 +321,47 @@ TEST(ComplexArithmetic, EPKeepsTheBitsOfThePartsThatItMultipliesPlainly) {
   mpfr_clears(first, exact, nullptr);
 }
 
+// Float EP divides by the processor's estimate of 1 / |b|^2, whose relative error reaches
+// 1.5 2^-12, unrefined: so the bits that vm.h states are those of the quotient beside its modulus,
+// which a part much smaller than the modulus need not keep. Drawn where the header says that EP
+// serves, |b|^2 and |a| |b| normal floats below 2^126, in calls of blocks and a tail, unit and
+// strided.
+TEST(ComplexArithmetic, FloatDivEPKeepsItsBitsBesideTheModulus) {
+  const double bits = stated_in_header("vm.h", "_arqcDiv_11 has about {} correct bits")[0];
+  Random random;
+  const auto part = [&] {
+    const float x = std::ldexp(1 + static_cast<float>(random() % (1 << 23)) * 0x1p-23f,
+                               static_cast<int>(random() % 120) - 60);
+    return random() % 2 ? x : -x;
+  };
+  constexpr int kElements = 1000;
+  Numbers arguments;
+  for (int i = 0; i < 4 * kElements; ++i) arguments.push_back(part());
+  mpc_t a, b, exact;
+  mpfr_t distance, modulus;
+  for (const mpc_ptr z : {+a, +b, +exact}) mpc_init2(z, 100);
+  mpfr_inits2(100, distance, modulus, nullptr);
+  for (const bool strided : {false, true}) {
+    const Numbers r = evaluate(VM(cDiv), arguments, {ARQ_SLOT_EP, strided});
+    double worst = 0;
+    for (int i = 0; i < kElements; ++i) {
+      const double* z = &arguments[4 * i];
+      mpc_set_d_d(a, z[0], z[1], MPC_RNDNN);
+      mpc_set_d_d(b, z[2], z[3], MPC_RNDNN);
+      mpc_div(exact, a, b, MPC_RNDNN);
+      mpc_abs(modulus, exact, MPFR_RNDN);
+      mpfr_sub_d(mpc_realref(exact), mpc_realref(exact), r[2 * i], MPFR_RNDN);
+      mpfr_sub_d(mpc_imagref(exact), mpc_imagref(exact), r[2 * i + 1], MPFR_RNDN);
+      mpc_abs(distance, exact, MPFR_RNDN);
+      worst = std::max(worst, mpfr_get_d(distance, MPFR_RNDN) / mpfr_get_d(modulus, MPFR_RNDN));
+    }
+    EXPECT_LT(worst, std::ldexp(1, -bits))
+        << (strided ? "strided: " : "") << -std::log2(worst) << " bits";
+  }
+  for (const mpc_ptr z : {+a, +b, +exact}) mpc_clear(z);
+  mpfr_clears(distance, modulus, nullptr);
+}
+
 // With unit increments LA and HA add the products' rounding errors with roundings of their own, so
 // that a part is within half an ulp and a little of its larger product.
 TEST(ComplexArithmetic, UnitMulByConjIsCloseToTheLargerProductOfAPart) {
