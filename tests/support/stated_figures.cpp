@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <utility>
 
 namespace zeb::test {
 namespace {
@@ -21,41 +22,89 @@ constexpr Header kHeaders[] = {
 #include "support/header_texts.h"
 };
 
+// The text with every run of white space made one space.
+std::string single_spaced(std::string_view text) {
+  std::string spaced;
+  for (const char c : text) {
+    const bool space = std::isspace(static_cast<unsigned char>(c));
+    if (!space)
+      spaced += c;
+    else if (spaced.empty() || spaced.back() != ' ')
+      spaced += ' ';
+  }
+  return spaced;
+}
+
 // The text of the header's comments, each line without its leading " * ", all spaces single.
 std::string comments_of(std::string_view text) {
   std::string joined;
   for (size_t start = text.find("/*"); start != std::string_view::npos;
        start = text.find("/*", start)) {
-    const size_t end = text.find("*/", start);
-    const std::string body(text.substr(start + 2, end - start - 2));
-    joined += std::regex_replace(body, std::regex(R"((^|\n)\s*\*(?!/) ?)"), "$1") + " ";
+    const size_t end = text.find("*/", start + 2);
+    std::string_view body = text.substr(start + 2, end - start - 2);
+    while (!body.empty()) {
+      std::string_view line = body.substr(0, body.find('\n'));
+      body.remove_prefix(std::min(body.size(), line.size() + 1));
+      line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+      if (line.starts_with('*')) line.remove_prefix(line.starts_with("* ") ? 2 : 1);
+      joined.append(line).append(" ");
+    }
     start = end;
   }
-  return std::regex_replace(joined, std::regex(R"(\s+)"), " ");
+  return single_spaced(joined);
 }
 
-// `words` as a pattern: its text literally, each {} a number.
-std::regex pattern_of(std::string_view words) {
-  const std::string literal =
-      std::regex_replace(std::string(words), std::regex(R"([.^$|()\[\]*+?\\{}])"), "\\$&");
-  return std::regex(
-      std::regex_replace(literal, std::regex(R"(\\\{\\\})"), "([0-9]+(?:\\.[0-9]+)?)"));
+// Where a number, digits with perhaps a point and more digits, that starts at `at` ends, or
+// npos where none starts there.
+size_t number_end(std::string_view text, size_t at) {
+  const auto digits_from = [&](size_t i) {
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+  };
+  const size_t whole = digits_from(at);
+  if (whole == at) return std::string_view::npos;
+  const bool fraction = whole + 1 < text.size() && text[whole] == '.' &&
+                        std::isdigit(static_cast<unsigned char>(text[whole + 1]));
+  return fraction ? digits_from(whole + 1) : whole;
+}
+
+// The numbers that stand for the marks {} where `words` stand in `text` at `at`, and where
+// they end; no numbers where they do not stand there.
+std::pair<std::vector<double>, size_t> words_at(std::string_view text, std::string_view words,
+                                                size_t at) {
+  std::vector<double> numbers;
+  for (size_t mark = words.find("{}");; mark = words.find("{}")) {
+    const std::string_view literal = words.substr(0, mark);
+    if (text.substr(at, literal.size()) != literal) return {};
+    at += literal.size();
+    if (mark == std::string_view::npos) return {numbers, at};
+    const size_t end = number_end(text, at);
+    if (end == std::string_view::npos) return {};
+    numbers.push_back(std::stod(std::string(text.substr(at, end - at))));
+    at = end;
+    words.remove_prefix(mark + 2);
+  }
 }
 
 // The numbers for the marks in `words`, where `text` holds them once.
-std::vector<double> stated_in(const std::string& text, std::string_view words,
+std::vector<double> stated_in(std::string_view text, std::string_view words,
                               std::string_view where) {
   const size_t marks = std::count(words.begin(), words.end(), '{');
   std::vector<double> figures(marks, std::nan(""));
-  const std::regex pattern = pattern_of(words);
-  const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
-                                   std::sregex_iterator());
-  std::smatch match;
-  if (found != 1 || !std::regex_search(text, match, pattern)) {
-    ADD_FAILURE() << where << " does not state \"" << words << "\" once";
-    return figures;
+  int found = 0;
+  for (size_t at = 0; at < text.size();) {
+    auto [numbers, end] = words_at(text, words, at);
+    if (end == 0) {
+      ++at;
+      continue;
+    }
+    if (++found == 1) figures = numbers;
+    at = end;
   }
-  for (size_t i = 0; i < marks; ++i) figures[i] = std::stod(match[i + 1]);
+  if (found != 1) {
+    ADD_FAILURE() << where << " does not state \"" << words << "\" once";
+    return std::vector<double>(marks, std::nan(""));
+  }
   return figures;
 }
 
@@ -71,7 +120,7 @@ std::vector<double> stated_in_header(std::string_view header, std::string_view w
 std::vector<double> stated_on_page(std::string_view page, std::string_view words) {
   std::ifstream file(std::string(ZEB_SOURCE_DIR "/") + std::string(page));
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return stated_in(std::regex_replace(text, std::regex(R"(\s+)"), " "), words, page);
+  return stated_in(single_spaced(text), words, page);
 }
 
 }  // namespace zeb::test
