@@ -135,9 +135,10 @@ def forms_of(record, run=1):
     return [form for form in record["forms"] if form["run"] == run]
 
 
-def figure(value, spec="g"):
-    """The value as the page gives it, marked as written from the record."""
-    return figures.held(format(value, spec))
+def figure(value, digits="g"):
+    """The value as the page gives it, in the format `digits` (".3f": three decimals), marked as
+    written from the record."""
+    return figures.held(format(value, digits))
 
 
 def counted(forms, one, more):

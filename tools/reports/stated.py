@@ -29,7 +29,7 @@ def header_text(header):
                     for c in reference.comments_of(declarations.INCLUDE / "zeb" / header))
 
 
-def piece(words, text):
+def marked_words(words, text):
     """The words with the numbers that the text gives for their marks, those marked as held, or
     None where the text does not give them."""
     found = re.search(NUMBER.join(map(re.escape, words)), text)
@@ -47,30 +47,30 @@ def read_by_tests():
             yield where, source, words
 
 
-def quotes(page, pieces):
-    """The pieces that a page gives word for word."""
+def quotes(page, stated):
+    """The stated words that a page gives word for word."""
     text = prose_figures.dense((ROOT / page).read_text())[0]
-    return [p for p in pieces if prose_figures.dense(prose_figures.unmarked(p)[0])[0] in text]
+    return [p for p in stated if prose_figures.dense(prose_figures.unmarked(p)[0])[0] in text]
 
 
 def held():
-    """{page: [pieces]}: each figure that a test reads, marked as held, on the pages that give it."""
+    """{page: [words]}: each figure that a test reads, marked as held, on the pages that give it."""
     figures.marking = True
     try:
         of_headers, of_pages = [], {}
         for where, source, words in read_by_tests():
             if where == "in_header":
-                of_headers.append(piece(words, header_text(source)))
+                of_headers.append(marked_words(words, header_text(source)))
             else:
                 text = " ".join((ROOT / source).read_text().split())
-                of_pages.setdefault(source, []).append(piece(words, text))
+                of_pages.setdefault(source, []).append(marked_words(words, text))
     finally:
         figures.marking = False
     of_headers = [p for p in of_headers if p]
-    pieces = {page: [p for p in found if p] for page, found in of_pages.items()}
+    by_page = {page: [p for p in found if p] for page, found in of_pages.items()}
     on_reference = str(reference.PAGE.relative_to(ROOT))
     for page in prose_figures.pages():
         quoted = of_headers if page == on_reference else quotes(page, of_headers)
         if quoted:
-            pieces.setdefault(page, []).extend(quoted)
-    return pieces
+            by_page.setdefault(page, []).extend(quoted)
+    return by_page
