@@ -16,17 +16,14 @@ namespace {
 
 // With so little work in a register, a longer unit block hides the loop's own instructions, and a
 // strided tail is cheapest an element at a time. Strided blocks are of two registers, 8 floats or
-// 4 doubles, which a call in place with increment 0 can tell from any other size.
+// 4 doubles, which a call in place with increment 0 can tell from any other size. Those of two
+// arguments go a register at a time: gathering more at once takes more addresses than there are
+// registers, and the loop then reloads them from the stack.
 template <class T>
 struct OneOperation : Kernel<T> {
   static constexpr int kBlock = 4 * kLanes<T>, kStridedBlock = 2 * kLanes<T>;
   static constexpr bool kTailAlone = true;
 };
-
-// The strided form of an operation of two arguments, a register at a time: gathering more at once
-// takes more addresses than there are registers, and the loop then reloads them from the stack.
-template <class K>
-using GatheredRegisterByRegister = WithRegistersAtOnce<K, 1>;
 
 template <class T>
 struct Add : OneOperation<T> {

@@ -11,8 +11,9 @@ Lanes<V> unless_not_finite(V x, V y, V result) {
 }
 
 // One NaN gives the other argument; two give the second. A unit block is `kRegisters` registers,
-// a strided one four elements. Only a call whose results lie on its arguments a few elements on
-// could tell them from other sizes: each block is read whole before any of its results is stored.
+// a strided one four elements, taken a register at a time as the arithmetic operations take
+// theirs. Only a call whose results lie on its arguments a few elements on could tell them from
+// other sizes: each block is read whole before any of its results is stored.
 template <class T, int kRegisters>
 struct Selection : Kernel<T> {
   static constexpr int kBlock = kRegisters * kLanes<T>, kStridedBlock = 4;
@@ -26,16 +27,19 @@ struct Selection : Kernel<T> {
 
 template <class T, class V = Vec<T>>
 struct Fmax : Selection<T, 4> {
+  using Strided = GatheredRegisterByRegister<Fmax>;
   static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, max(x, y)); }
 };
 
 template <class T, class V = Vec<T>>
 struct Fmin : Selection<T, 4> {
+  using Strided = GatheredRegisterByRegister<Fmin>;
   static Lanes<V> compute(V x, V y) { return unless_not_finite(x, y, min(x, y)); }
 };
 
 template <class T, class V = Vec<T>>
 struct MaxMag : Selection<T, 2> {
+  using Strided = GatheredRegisterByRegister<MaxMag>;
   static Lanes<V> compute(V x, V y) {
     const V larger = select(less(abs(y), abs(x)), x, y);
     return unless_not_finite(x, y, select(equal(abs(x), abs(y)), max(y, x), larger));
@@ -44,6 +48,7 @@ struct MaxMag : Selection<T, 2> {
 
 template <class T, class V = Vec<T>>
 struct MinMag : Selection<T, 2> {
+  using Strided = GatheredRegisterByRegister<MinMag>;
   static Lanes<V> compute(V x, V y) {
     const V smaller = select(less(abs(x), abs(y)), x, y);
     return unless_not_finite(x, y, select(equal(abs(x), abs(y)), min(y, x), smaller));

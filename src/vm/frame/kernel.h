@@ -195,4 +195,9 @@ struct WithRegistersAtOnce : K {
   static constexpr int kRegistersAtOnce = kRegisters;
 };
 
+// The strided form of an operation of two arguments with little arithmetic: kernel K gathering,
+// computing and storing its blocks a register at a time.
+template <class K>
+using GatheredRegisterByRegister = WithRegistersAtOnce<K, 1>;
+
 }  // namespace zeb::vm
