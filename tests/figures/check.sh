@@ -162,6 +162,16 @@ grep -qx ' "only": "dExp",' "$(ls "$work"/tools/reports/records/old-*.json | tai
   fail "the run of dExp alone was recorded as one of the whole list"
 old_commits --check || fail "after a run of dExp alone the check fails"
 
+# A run of one form whose new figures sort its row ahead of another's: the figures named are its
+# own row's, not those of the row that stood where it now stands.
+{ echo "$method"; form "sExp HA" 1 1.0 1.40 0.99 1.0 1.0; } |
+  record_beside old "./dev bench old sExp" --only sExp --beside 1234567 ||
+  fail "a run of sExp beside 1234567: $(cat "$work/said")"
+grep -qE "^$page:[0-9]+: sExp HA: .*1\.01 -> 1\.40\$" "$work/said" &&
+  ! grep -qE "^$page:[0-9]+: [sd]Exp HA: .*-> .*[sd]Exp" "$work/said" ||
+  fail "a run of sExp alone, its row sorted first, named not its own figures: $(cat "$work/said")"
+cmp -s "$work/page-before" "$work/$page" || fail "a run of sExp alone changed $page"
+
 # A figure of the section changed by hand fails the check, which names the page.
 sed -i 's/^| dExp HA | 1.10 | 1.08 |/| dExp HA | 1.10 | 1.03 |/' "$work/$page"
 said=$(old_commits --check 2>&1) && fail "a figure changed by hand passed the check"

@@ -23,12 +23,14 @@ def held(text):
     return f"{HELD_OPEN}{text}{HELD_CLOSE}" if marking else text
 
 
+# A table is a run of lines that start with a bar, its second line the row of dashes under its
+# head; a line of prose that starts with a bar, as "|b| |Ln(a)|" may, is no table.
+TABLE = re.compile(r"^\|.*\n\|(?:\s*:?-+:?\s*\|)+[ \t]*$(?:\n\|.*$)*", re.M)
+
+
 def held_tables(text):
-    """The text with each line of its tables marked whole, for a page whose tables are data. A table
-    is a run of lines that start with a bar, its second line the row of dashes under its head; a
-    line of prose that starts with a bar, as "|b| |Ln(a)|" may, is no table."""
-    table = re.compile(r"^\|.*\n\|(?:\s*:?-+:?\s*\|)+[ \t]*$(?:\n\|.*$)*", re.M)
-    return table.sub(lambda rows: "\n".join(held(row) for row in rows[0].split("\n")), text)
+    """The text with each line of its tables marked whole, for a page whose tables are data."""
+    return TABLE.sub(lambda rows: "\n".join(held(row) for row in rows[0].split("\n")), text)
 
 
 def span(values, digits=2, scale=1):
@@ -97,9 +99,51 @@ FIGURE_WORD = re.compile(r"[(|]?[0-9][0-9.,]*%?[),;:]?")
 COUNTED = {"run", "runs", "recorded"}
 
 
+def tables_by_place(text):
+    """Each table of the text by its place: the last heading above it, and how many tables lie
+    between that heading and it."""
+    tables, under = {}, {}
+    for table in TABLE.finditer(text):
+        heading = (re.findall(r"^#.*$", text[:table.start()], re.M) or [""])[-1]
+        under[heading] = under.get(heading, -1) + 1
+        tables[heading, under[heading]] = table
+    return tables
+
+
+def named_rows(table):
+    """The rows of a table under its head, each by what it is of, its first cell, and how many rows
+    of that name come before it."""
+    rows, seen = [], {}
+    for row in table.split("\n")[2:]:
+        name = row.split("|")[1].strip()
+        seen[name] = seen.get(name, -1) + 1
+        rows.append(((name, seen[name]), row))
+    return rows
+
+
+def in_published_order(published, rewritten):
+    """The rewritten page with the rows of each of its tables in the order of the same rows in the
+    published page's table in that place, any others after them: a table sorted by its figures may
+    put a row elsewhere, and the row is still the same one."""
+    order_of = {place: {name: at for at, (name, _) in enumerate(named_rows(table[0]))}
+                for place, table in tables_by_place(published).items()}
+    pieces, end = [], 0
+    for place, table in tables_by_place(rewritten).items():
+        if place not in order_of:
+            continue
+        order = order_of[place]
+        rows = sorted(named_rows(table[0]), key=lambda row: order.get(row[0], len(order)))
+        pieces += [rewritten[end:table.start()], "\n".join(table[0].split("\n")[:2] +
+                                                            [row for _, row in rows])]
+        end = table.end()
+    return "".join(pieces) + rewritten[end:]
+
+
 def moved_figures(page, published, rewritten):
     """"page:line: before -> after" for each figure of the published page that the rewritten one
-    gives otherwise; counts of runs and the commands that they name are not figures."""
+    gives otherwise, a table's row beside the row of the same name; counts of runs and the commands
+    that they name are not figures."""
+    rewritten = in_published_order(published, rewritten)
     old, new = (list(re.finditer(r"\S+", text)) for text in (published, rewritten))
     words = difflib.SequenceMatcher(None, [w[0] for w in old], [w[0] for w in new], autojunk=False)
     moved = []
