@@ -24,6 +24,10 @@ constexpr int kLengths[] = {1, 2, 4, kMostElements};
 constexpr Calls kKinds[] = {Calls::kIndependent, Calls::kChained};
 constexpr const char* kKindNames[] = {"independent", "chained"};
 
+// A form whose time beside the old module's, at some length and kind of calls, lies further than
+// this from 1 is named apart there.
+constexpr double kApart = 1.05;
+
 // The pairs that a case times, as indices into a form's works (ours, the old module's where there
 // is one, then the C library's): ours beside the C library's function, and beside an old module's
 // form too. Two modules are compared only within a case: the C library's time on the same
@@ -164,14 +168,18 @@ Reading median_of(const std::vector<Reading>& readings) {
 }
 
 // The geometric mean over the forms whose name starts with one of `types` of a pair's ratio at
-// one length and kind of calls, in the readings that `reading_of` picks.
+// one length and kind of calls, in the readings that `reading_of` picks, but those that
+// `left_out` marks.
 double geometric_mean(const std::vector<Selected>& forms, const std::string& types, size_t length,
-                      size_t kind, size_t pair, auto reading_of) {
+                      size_t kind, size_t pair, auto reading_of,
+                      const std::vector<bool>& left_out = {}) {
   double sum = 0;
   int count = 0;
   for (size_t f = 0; f < forms.size(); ++f) {
     if (types.find(forms[f].row->name[0]) == std::string::npos) continue;
-    sum += std::log(reading_of(index_of(f, length, kind))[pair].ratio);
+    const size_t at = index_of(f, length, kind);
+    if (!left_out.empty() && left_out[at]) continue;
+    sum += std::log(reading_of(at)[pair].ratio);
     ++count;
   }
   return count ? std::exp(sum / count) : 0;
@@ -229,19 +237,59 @@ void print_by_process(const std::string& label, size_t processes, auto of) {
   std::puts("");
 }
 
+// Our time over the old one's in each process at one length and kind of calls.
+std::vector<double> beside_old_by_process(const std::vector<std::vector<Reading>>& readings,
+                                          size_t at) {
+  std::vector<double> ratios;
+  for (const Reading& reading : readings[at]) ratios.push_back(reading[kOursOverOld].ratio);
+  return ratios;
+}
+
+// Names each form whose time over the old one's, the median of the processes', lies further than
+// kApart from 1 at a length and kind of calls, with the lowest and highest of the processes'
+// figures, and returns where, by the index of the readings. A geometric mean over many forms
+// cannot tell one form far from 1 from many a little from it.
+std::vector<bool> print_forms_apart(const std::vector<Selected>& forms,
+                                    const std::vector<std::vector<Reading>>& readings) {
+  std::vector<bool> apart(readings.size());
+  for (size_t f = 0; f < forms.size(); ++f) {
+    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+      for (size_t length = 0; length < std::size(kLengths); ++length) {
+        const size_t at = index_of(f, length, kind);
+        const std::vector<double> ratios = beside_old_by_process(readings, at);
+        const double middle = median(ratios);
+        if (middle <= kApart && middle * kApart >= 1) continue;
+        std::printf("apart from the old module's: %-10s %-11s %d: %.4f (%.4f-%.4f)\n",
+                    forms[f].row->name.c_str(), kKindNames[kind], kLengths[length], middle,
+                    *std::ranges::min_element(ratios), *std::ranges::max_element(ratios));
+        apart[at] = true;
+      }
+    }
+  }
+  return apart;
+}
+
 // Our time over the old one in each process: the geometric mean over all the forms at each
-// length and kind of calls, and every form in turn.
+// length and kind of calls, then over those not apart from the old module's there, and every form
+// in turn.
 void print_beside_old(const std::vector<Selected>& forms,
                       const std::vector<std::vector<Reading>>& readings) {
   const size_t processes = readings[0].size();
-  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    print_by_process("ours over old, " + std::string(kKindNames[kind]), processes,
-                     [&](size_t process, size_t length) {
-                       const auto in_process = [&](size_t at) -> const Reading& {
-                         return readings[at][process];
-                       };
-                       return geometric_mean(forms, "sd", length, kind, kOursOverOld, in_process);
-                     });
+  const std::vector<bool> apart = print_forms_apart(forms, readings);
+  const bool any_apart = std::ranges::find(apart, true) != apart.end();
+  for (const bool without_apart : {false, true}) {
+    if (without_apart && !any_apart) break;
+    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+      print_by_process("ours over old, " + std::string(kKindNames[kind]) +
+                           (without_apart ? ", the forms not apart" : ""),
+                       processes, [&](size_t process, size_t length) {
+                         const auto in_process = [&](size_t at) -> const Reading& {
+                           return readings[at][process];
+                         };
+                         return geometric_mean(forms, "sd", length, kind, kOursOverOld, in_process,
+                                               without_apart ? apart : std::vector<bool>{});
+                       });
+    }
   }
   print_by_process(
       "ours over old, every form in turn", processes, [&](size_t process, size_t length) {

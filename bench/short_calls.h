@@ -31,8 +31,8 @@ void time_short_calls(const std::string& name, const void* unit_table, MakeShort
 // chained calls, beside the C library's function, and prints the ratios of each form and their
 // geometric means for float and double. With an `old_module`, in kShortProcesses processes one
 // after another, each on fresh copies of both modules: each form beside the old module's too, and
-// our time over the old one's, each process's geometric mean of them and their spread. Returns
-// the exit status.
+// our time over the old one's, each process's geometric mean of them and their spread, each form
+// whose own figure lies apart, and the means without those forms. Returns the exit status.
 int short_calls(const std::string& filter, const std::string& old_module);
 
 // The work of one of those processes, on its copies of both modules, the old one loaded first if
