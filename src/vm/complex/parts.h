@@ -3,6 +3,7 @@
 
 #include "simd/classify.h"
 #include "simd/flags.h"
+#include "simd/words.h"
 #include "vm/frame/elements.h"
 
 namespace zeb::vm {
@@ -16,6 +17,23 @@ constexpr bool is_subnormal(std::floating_point auto x) {
 bool has_finite_parts(ComplexElement auto z) { return is_finite(z.re) && is_finite(z.im); }
 bool has_nan_part(ComplexElement auto z) { return is_nan(z.re) || is_nan(z.im); }
 bool has_infinite_part(ComplexElement auto z) { return is_infinite(z.re) || is_infinite(z.im); }
+
+// The elements of z with a part that is not finite, in the top bits of their lanes, which are all
+// that a lane test reads. For doubles the top words of all four parts are taken at once: a top
+// word with its sign cleared reaches the top bit on adding 2^20 just where its exponent field is
+// all ones, and each element's two words then share what they found.
+template <RealVector V>
+Mask<V> with_part_not_finite(Interleaved<V> z) {
+  if constexpr (std::same_as<V, f64x2>) {
+    constexpr u32 kCarry = 0x80000000u - top_word(kInfinity<double>);
+    const u32x4 tops = high_halves(u64x2(z.low), u64x2(z.high));
+    const u32x4 parts = (tops & 0x7FFFFFFF) + kCarry;
+    return Mask<V>(parts | __builtin_shufflevector(parts, parts, 1, 0, 3, 2));
+  } else {
+    const auto [re, im] = split_parts(z);
+    return not_finite(re) | not_finite(im);
+  }
+}
 
 // Finite, and on neither axis.
 bool is_ordinary(ComplexElement auto z) {

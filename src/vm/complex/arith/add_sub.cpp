@@ -32,8 +32,7 @@ template <class T, auto kOperation, class V = Vec<Part<T>>>
 struct HA : EP<T, kOperation> {
   static Lanes<Interleaved<V>> compute(Interleaved<V> a, Interleaved<V> b) {
     const Interleaved<V> result = EP<T, kOperation>::compute(a, b);
-    const auto [re, im] = split_parts(result);
-    return {result, not_finite(re) | not_finite(im)};
+    return {result, with_part_not_finite(result)};
   }
 
   static ArqStatus special(T a, T b, const T& result) {
