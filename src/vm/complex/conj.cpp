@@ -9,6 +9,7 @@ template <class T, class V = Vec<Part<T>>>
 struct Conj : Kernel<T> {
   static constexpr Variant kVariant = Variant::kMaskOnly;
   static constexpr bool kInterleaved = true;
+  static constexpr bool kUnitLoadsFirst = true;
 
   static Interleaved<V> compute(Interleaved<V> z) {
     const V signs = join_parts(Complex<V>{V{}, -V{}}).low;

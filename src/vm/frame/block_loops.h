@@ -142,11 +142,22 @@ inline auto Walk<K, C>::compute_block(const K& kernel, const C& call, i64 first)
 }
 
 // pass(argument) on `kRegisters` registers from element `first` on, with argument(j, k) as
-// register j of argument k. Strided registers are all gathered before they are computed.
+// register j of argument k. Strided registers are all gathered before they are computed, and so
+// are unit ones where the kernel says so: the empty volatile statement after their loads is one
+// that the compiler moves nothing across.
 template <class K, class C>
 template <Layout kLayout, int kRegisters>
 inline auto Walk<K, C>::on_registers(const C& call, i64 first, auto pass) {
-  if constexpr (kLayout == Layout::kUnit) {
+  if constexpr (kLayout == Layout::kUnit && K::kUnitLoadsFirst) {
+    InRegisters<K, A> loaded[kArguments][kRegisters];
+    unrolled<kArguments>([&](int k) {
+      unrolled<kRegisters>([&](int j) {
+        loaded[k][j] = in_registers(load(call.arguments[k].base + first + j * kWidth));
+      });
+    });
+    asm volatile("" ::: "memory");
+    return pass([&](int j, int k) { return loaded[k][j]; });
+  } else if constexpr (kLayout == Layout::kUnit) {
     return pass([&](int j, int k) {
       return in_registers(load(call.arguments[k].base + first + j * kWidth));
     });

@@ -144,6 +144,9 @@ struct Kernel {
   // register by register as it is made. Otherwise it is computed side by side and stored after its
   // lane test, as a strided block of one slice is.
   static constexpr bool kStoresAsMade = true;
+  // Whether a unit block's registers are all loaded before any of them is computed, with nothing of
+  // the loop moved in among the loads, where the compiler may otherwise step the source pointer.
+  static constexpr bool kUnitLoadsFirst = false;
   // Whether the strided form makes the elements after its last block one at a time, each alone in
   // a register, even where a register of them made at once would look the same, and so looks for
   // no overlap of the arrays.
