@@ -71,9 +71,12 @@ struct FloatHA : Kernel<float> {
   }
 };
 
+// Float takes its blocks two registers at a time, in both forms.
+using FloatHAInPairs = WithRegistersAtOnce<FloatHA, 2>;
+
 }  // namespace
 
-ZEB_VM_ONE_KERNEL(s, Exp2, FloatHA, 6.426f)
+ZEB_VM_ONE_KERNEL(s, Exp2, FloatHAInPairs, 6.426f)
 ZEB_VM_ONE_KERNEL(d, Exp2, DoubleHA, 13.651f)
 
 }  // namespace zeb::vm
