@@ -172,6 +172,26 @@ grep -qE "^$page:[0-9]+: sExp HA: .*1\.01 -> 1\.40\$" "$work/said" &&
   fail "a run of sExp alone, its row sorted first, named not its own figures: $(cat "$work/said")"
 cmp -s "$work/page-before" "$work/$page" || fail "a run of sExp alone changed $page"
 
+# A log that gives a form twice in one run, as one written by two runs at once does, is refused:
+# nothing is recorded and the page stays as it was. A record that does so fails the check.
+records_before=$(ls "$work"/tools/reports/records)
+{ echo "$method"; form "sExp HA" 1 1.0 1.0 1.0 1.0 1.0; form "dExp HA" 1 1.1 1.08 1.0 1.0 1.0
+  form "sExp HA" 1 1.0 1.5 1.0 1.0 1.0; } |
+  record_beside old "./dev bench old" --beside 1234567 &&
+  fail "a log that gives sExp HA twice was recorded: $(cat "$work/said")"
+grep -qF "gives sExp HA in run 1 twice" "$work/said" ||
+  fail "a log that gives sExp HA twice was refused without naming it: $(cat "$work/said")"
+[[ $(ls "$work"/tools/reports/records) == "$records_before" ]] &&
+  cmp -s "$work/page-before" "$work/$page" ||
+  fail "a log that gives sExp HA twice left a record or changed $page"
+oldest=$(ls "$work"/tools/reports/records/old-*.json | head -1)
+cp "$oldest" "$work/record-before"
+sed -i '0,/^  {"form": "dExp HA"/s//  {"form": "sExp HA"/' "$oldest"
+said=$(old_commits --check 2>&1) && fail "a record that gives sExp HA twice passed the check"
+grep -qF "$(basename "$oldest") gives sExp HA in run 1 twice" <<<"$said" ||
+  fail "a record that gives sExp HA twice failed the check without naming it: $said"
+cp "$work/record-before" "$oldest"
+
 # A figure of the section changed by hand fails the check, which names the page.
 sed -i 's/^| dExp HA | 1.10 | 1.08 |/| dExp HA | 1.10 | 1.03 |/' "$work/$page"
 said=$(old_commits --check 2>&1) && fail "a figure changed by hand passed the check"

@@ -56,6 +56,19 @@ def parse(log):
     return method, forms
 
 
+def given_twice(forms):
+    """"sPowr HA in run 1" for each form that the figures give more than once in one run. A run
+    gives each form once in each of its runs, so a second is another run's: two runs that wrote
+    one log at once leave lines of the one among those of the other."""
+    seen, twice = set(), []
+    for form in forms:
+        key = (form["form"], form["run"])
+        if key in seen:
+            twice.append(f"{form['form']} in run {form['run']}")
+        seen.add(key)
+    return twice
+
+
 def entries(build=ROOT / "build"):
     """Each file that a folder's CMakeLists.txt names in zeb_loops_aligned_to, with its setting and
     the vector functions whose tables it defines, as the object file of the build has them."""
@@ -103,6 +116,9 @@ def record(kind, program, only, beside, log):
     method, forms = parse(log)
     if method is None or not forms:
         sys.exit(f"the run gave no figures to record, and {PAGE} stays as it was")
+    if given_twice(forms):
+        sys.exit(f"the log gives {figures.listed(given_twice(forms))} twice, so it holds the lines "
+                 f"of another run too; nothing is recorded, and {PAGE} stays as it was")
     measured = {"beside": beside, "load": list(os.getloadavg()), "method": method}
     if kind == "aligned":
         timed = {function_of(form["form"]) for form in forms}
@@ -128,7 +144,14 @@ def newest_whole(all_records):
 
 
 def load():
-    return [record for kind in KINDS for record in records.load(kind)]
+    """Every record of the kinds of the page; fails on one that gives a form twice in a run."""
+    every = [record for kind in KINDS for record in records.load(kind)]
+    for record in every:
+        if given_twice(record["forms"]):
+            sys.exit(f"the record {record['kind']}-{record['date']}.json gives "
+                     f"{figures.listed(given_twice(record['forms']))} twice, so it holds the "
+                     "lines of another run too")
+    return every
 
 
 def forms_of(record, run=1):
