@@ -98,22 +98,23 @@ std::vector<Pair> pairs_for(size_t modules) {
   return {std::begin(kPairsBesideOld), std::end(kPairsBesideOld)};
 }
 
-// A case for each pair of the contenders' works, on `elements` elements in all.
+// A case for each pair of the contenders' works at each place, on `elements` elements in all.
 void add_cases(std::vector<Case>& cases, const std::vector<Work>& each,
                const std::vector<Pair>& pairs, int elements) {
+  const size_t contenders = each.size() / kPlaces;
   for (const Pair pair : pairs) {
     std::vector<Work> works;
-    for (int place = 0; place < kPlaces; ++place) {
-      works.push_back(each[pair.mine]);
-      works.push_back(each[pair.theirs]);
+    for (size_t place = 0; place < kPlaces; ++place) {
+      works.push_back(each[place * contenders + pair.mine]);
+      works.push_back(each[place * contenders + pair.theirs]);
     }
     cases.push_back(case_of(std::move(works), elements));
   }
 }
 
-// For each contender, one call of n elements of every form in turn, independent: where the code
-// of many forms shares the processor's caches, as in a program that calls many functions once.
-// Every contender's work runs the same objects, which lie side by side for each form.
+// For each place and contender, one call of n elements of every form in turn, independent: where
+// the code of many forms shares the processor's caches, as in a program that calls many functions
+// once. Every contender's work runs the same objects, which lie side by side for each form.
 std::vector<Work> every_form_in_turn(const std::vector<Selected>& forms, int n) {
   const auto calls = std::make_shared<std::vector<std::vector<Work>>>();
   for (const Selected& form : forms) {

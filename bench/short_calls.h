@@ -18,8 +18,9 @@ namespace zeb::bench {
 // life of a process.
 inline constexpr int kShortProcesses = 6;
 
-// Of the high-accuracy form in each of `unit_tables`, and then of the C library's function,
-// `count` calls of n elements, each in one work, all on the same arrays.
+// For each place of the arrays in turn (kPlaces), of the high-accuracy form in each of
+// `unit_tables` and then of the C library's function, `count` calls of n elements, each in one
+// work: the contenders at a place call on the same arrays, from call sites of that place's own.
 using MakeShortCalls = std::function<std::vector<Work>(const std::vector<const void*>& unit_tables,
                                                        int n, Calls calls, int count)>;
 

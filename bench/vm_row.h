@@ -4,14 +4,17 @@
 // A SLEEF function given by its SSE2 form brings its wider forms that this processor runs.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "beside_old.h"
 #include "harness.h"
 #include "plain_calls.h"
+#include "rounds.h"
 #include "short_calls.h"
 #include "simd/lanes.h"
 #include "sleef_forms.h"
@@ -62,11 +65,15 @@ class VectorRow {
     name_ = name;
     unit_table_ = table;
     if constexpr (kTimedShort) {
-      ours_in_loops_ = [](const void* unit, Calls calls, int count, int n, Arrays& arrays) {
-        Kernel* const form = static_cast<Kernel* const*>(unit)[ARQ_SLOT_HA];
-        in_loops(calls, count, n, arrays,
-                 [form](int n, const A* x, const A* y, R* r) { call_unit(form, n, x, y, r); });
-      };
+      each_place([this]<int kPlace> {
+        ours_in_loops_[kPlace] = [](const void* unit, Calls calls, int count, int n,
+                                    Arrays& arrays) {
+          Kernel* const form = static_cast<Kernel* const*>(unit)[ARQ_SLOT_HA];
+          in_loops<kPlace>(calls, count, n, arrays, [form](int n, const A* x, const A* y, R* r) {
+            call_unit(form, n, x, y, r);
+          });
+        };
+      });
     }
   }
 
@@ -173,12 +180,24 @@ class VectorRow {
     };
   }
 
+  // Calls `from_place.template operator()<kPlace>()` for each place of the arrays in turn, so that
+  // each place's calls are compiled apart and come from call sites of their own. A short call's
+  // time can hang on where the caller's calls lie against the form's own branches, which the
+  // branch predictors tell apart by the low bits of their addresses, as it can on where its
+  // arrays lie: a placement that meets a form's moves the rounds of its own place alone.
+  static void each_place(auto from_place) {
+    [&]<int... kPlace>(std::integer_sequence<int, kPlace...>) {
+      (from_place.template operator()<kPlace>(), ...);
+    }
+    (std::make_integer_sequence<int, kPlaces>());
+  }
+
   // Where a call's arguments and results start in their arrays, in elements.
   struct Offsets {
     int arguments, results;
   };
 
-  static Offsets offsets_of(int place) {
+  static constexpr Offsets offsets_of(int place) {
     static_assert(kPlaceBytes % sizeof(R) == 0 && kArgumentBytes % sizeof(A) == 0);
     return {place * int(kArgumentBytes / sizeof(A)), place * int(kPlaceBytes / sizeof(R))};
   }
@@ -237,31 +256,38 @@ class VectorRow {
     }
   }
 
-  // `count` calls of n elements in plain loops, on arrays of the elements of up to kPlainCalls.
+  // `count` calls of n elements in plain loops, on a place of the arrays that holds the elements
+  // of up to kPlainCalls. Each place's loops are code of their own, so that their calls lie apart.
+  template <int kPlace>
   static void in_loops(Calls calls, int count, int n, Arrays& arrays, auto call) {
+    constexpr Offsets offsets = offsets_of(kPlace);
     const int chunks = std::min(count, kPlainCalls);
-    const A *x = arrays.a.data(), *y = arrays.b.data();
+    const A *x = arrays.a.data() + offsets.arguments, *y = arrays.b.data() + offsets.arguments;
+    R* r = arrays.r.data() + offsets.results;
     if (calls == Calls::kIndependent) {
-      plain_calls<Calls::kIndependent>(count, chunks, n, x, y, arrays.r.data(), call);
+      plain_calls<Calls::kIndependent>(count, chunks, n, x, y, r, call);
     } else {
-      plain_calls<Calls::kChained>(count, chunks, n, x, y, arrays.r.data(), call);
+      plain_calls<Calls::kChained>(count, chunks, n, x, y, r, call);
     }
   }
 
-  // The high-accuracy form of each module's table, and then f called for each element, in plain
-  // loops of short calls on the same arrays.
+  // For each place of the arrays, the high-accuracy form of each module's table and then f called
+  // for each element, in plain loops of short calls from that place's call sites.
   MakeShortCalls short_calls(auto f) const {
     return [f, a = a_, b = b_, ours = ours_in_loops_](const std::vector<const void*>& tables, int n,
                                                       Calls calls, int count) {
-      const auto arrays = placed_arrays(a, b, std::min(count, kPlainCalls) * n, 1);
-      const auto each = [f](int n, const A* x, const A* y, R* r) {
-        for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
-      };
+      const auto arrays = placed_arrays(a, b, std::min(count, kPlainCalls) * n, kPlaces);
       std::vector<Work> works;
-      for (const void* table : tables) {
-        works.push_back([=] { ours(table, calls, count, n, *arrays), keep(*arrays); });
-      }
-      works.push_back([=] { in_loops(calls, count, n, *arrays, each), keep(*arrays); });
+      each_place([&]<int kPlace> {
+        for (const void* table : tables) {
+          works.push_back(
+              [=, ours = ours[kPlace]] { ours(table, calls, count, n, *arrays), keep(*arrays); });
+        }
+        const auto each = [f](int n, const A* x, const A* y, R* r) {
+          for (int i = 0; i < n; ++i) r[i] = one_element(f, x[i], y[i]);
+        };
+        works.push_back([=] { in_loops<kPlace>(calls, count, n, *arrays, each), keep(*arrays); });
+      });
       return works;
     };
   }
@@ -294,7 +320,8 @@ class VectorRow {
   Interval a_, b_;
   std::string name_;
   const void* unit_table_;
-  std::function<void(const void*, Calls, int, int, Arrays&)> ours_in_loops_;
+  // Our form's loops of short calls, for each place of the arrays.
+  std::array<std::function<void(const void*, Calls, int, int, Arrays&)>, kPlaces> ours_in_loops_;
 };
 
 template <class A, class R>
