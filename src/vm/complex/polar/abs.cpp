@@ -32,6 +32,14 @@ struct AbsLA : Abs<T> {
   static Lanes<Vec<T>> compute(Complex<Vec<T>> z) { return hypot_la(z.im, z.re); }
 };
 
+// The high-accuracy kernel with each unit block computed in one slice, all eight of its registers
+// side by side; the strided form keeps slices of four.
+template <class T>
+struct AbsHAInOneSlice : AbsHA<T> {
+  using Strided = AbsHA<T>;
+  static constexpr int kRegistersAtOnce = 8;
+};
+
 struct DoubleEP : Abs<double> {
   static constexpr int kStridedBlock = 8;
 
@@ -51,7 +59,7 @@ struct FloatEP : Abs<float> {
 
 }  // namespace
 
-ZEB_VM_FUNCTION(c, Abs, AbsLA<float>, AbsHA<float>, FloatEP, 5.392f, 11.998f, 3.065f)
-ZEB_VM_FUNCTION(z, Abs, AbsLA<double>, AbsHA<double>, DoubleEP, 15.99f, 30.766f, 13.54f)
+ZEB_VM_FUNCTION(c, Abs, AbsLA<float>, AbsHAInOneSlice<float>, FloatEP, 5.392f, 11.998f, 3.065f)
+ZEB_VM_FUNCTION(z, Abs, AbsLA<double>, AbsHAInOneSlice<double>, DoubleEP, 15.99f, 30.766f, 13.54f)
 
 }  // namespace zeb::vm
