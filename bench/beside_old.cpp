@@ -55,10 +55,13 @@ struct Form {
   }
   bool short_slower() const { return ratios[0] > kShortSlower; }
   // Whether a long call takes more than kLongSlower times the other's time, or less than its
-  // inverse.
-  bool long_moved() const {
-    return std::any_of(ratios + 1, std::end(ratios),
-                       [](double r) { return r > kLongSlower || r * kLongSlower < 1; });
+  // inverse, or the short strided call so beyond kShortSlower.
+  bool moved() const {
+    const auto beyond = [](double bar) {
+      return [bar](double r) { return r > bar || r * bar < 1; };
+    };
+    return std::any_of(ratios + 1, std::end(ratios), beyond(kLongSlower)) ||
+           beyond(kShortSlower)(ratios[0]);
   }
 };
 
@@ -310,8 +313,8 @@ void print_summed_up(const Form& form, const std::vector<Reading>& readings, int
 }
 
 // A line of JSON with the shapes and the settings of the measurement, which the page's account of
-// the method gives.
-void print_method(int processes) {
+// the method gives; a comparison of two builds judges the short strided call too, and says so.
+void print_method(int processes, bool short_moves = false) {
   std::string shapes;
   for (size_t s = 0; s < std::size(kShapes); ++s) {
     shapes += std::string(s ? ", " : "") + "[\"" + kShapeNames[s] + "\", " +
@@ -320,11 +323,11 @@ void print_method(int processes) {
   std::printf(
       "{\"method\": {\"processes\": %d, \"shapes\": [%s], \"rounds\": %d, \"best of\": %d, "
       "\"quick round ms\": %g, \"long call ms\": %g, \"places\": %d, \"argument bytes\": %d, "
-      "\"place bytes\": %d, \"settled %%\": %g, \"most rounds\": %d, \"more seconds\": %g, "
-      "\"long slower\": %g, \"short slower\": %g}}\n",
+      "\"place bytes\": %d, \"call sites\": %d, \"settled %%\": %g, \"most rounds\": %d, "
+      "\"more seconds\": %g, \"long slower\": %g, \"short slower\": %g%s}}\n",
       processes, shapes.c_str(), kRounds, kBestOf, 1000 * kQuickRound, 1000 * kLongCall, kPlaces,
-      kArgumentBytes, kPlaceBytes, 100 * kSettled, kMostRounds, kMoreSeconds, kLongSlower,
-      kShortSlower);
+      kArgumentBytes, kPlaceBytes, kPlaces, 100 * kSettled, kMostRounds, kMoreSeconds, kLongSlower,
+      kShortSlower, short_moves ? ", \"short moves\": true" : "");
   std::fflush(stdout);
 }
 
@@ -446,11 +449,11 @@ int beside_build(const std::string& other_module, const std::string& filter, int
       "The time of this build over that of the other; then both in nanoseconds for each "
       "element, and the rounds taken, in each of %d processes [1] to [%d], each with copies of "
       "both builds of its own. The forms that move by more than %.0f %% in a call of 4096 or 10^6 "
-      "elements are timed again, a second run, in as many more. At the end each form's median "
-      "of the processes' ratios, and the lowest and highest of them, in the first run and then "
-      "in the second.\n",
-      processes, processes, 100 * (kLongSlower - 1));
-  print_method(processes);
+      "elements, or by more than %.0f %% in a strided call of 63, are timed again, a second run, "
+      "in as many more. At the end each form's median of the processes' ratios, and the lowest "
+      "and highest of them, in the first run and then in the second.\n",
+      processes, processes, 100 * (kLongSlower - 1), 100 * (kShortSlower - 1));
+  print_method(processes, true);
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());
@@ -459,7 +462,7 @@ int beside_build(const std::string& other_module, const std::string& filter, int
     return 1;
   }
   const std::vector<size_t> moved =
-      called_out(selected, first, [](const Form& form) { return form.long_moved(); });
+      called_out(selected, first, [](const Form& form) { return form.moved(); });
   if (!moved.empty() && !time_in_fresh_pairs(other_module, filter, selected, moved, processes,
                                              processes + 1, second)) {
     std::fputs("A process of the comparison failed.\n", stderr);

@@ -51,8 +51,9 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
 int beside_old(const std::string& old_module, const std::string& filter, int processes);
 
 // Times every recorded form that `filter` selects in this module and in another build of it, as
-// `beside_old` does, and the forms that move by more than a twentieth in a long call again in as
-// many fresh processes, a second run. Prints the ratios and the lines of JSON of both runs.
+// `beside_old` does, and the forms that move by more than a twentieth in a long call, or by more
+// than a fifth in the short strided one, again in as many fresh processes, a second run. Prints the
+// ratios and the lines of JSON of both runs.
 int beside_build(const std::string& other_module, const std::string& filter, int processes);
 
 // Loads a module in a namespace of its own, so that two modules are loaded alike. Null, with the

@@ -161,21 +161,24 @@ class VectorRow {
     }
   };
 
-  // Both modules' form on the same arguments, for each place of the arrays. A strided call's two
-  // results interleave.
+  // Both modules' form on the same arguments, for each place of the arrays (at most kPlaces). A
+  // strided call's two results interleave.
   template <class Kernel>
   MakeCalls calls_in_both(bool scalar_by_address) const {
     return [a = a_, b = b_, scalar_by_address](std::array<Tables, 2> modules, int slot, Shape shape,
                                                int places) {
       const auto arrays = placed_arrays(a, b, shape.n * shape.increment, places);
       std::vector<Work> works;
-      for (int place = 0; place < places; ++place) {
-        const Offsets offsets = offsets_of(place);
-        for (int m = 0; m < 2; ++m) {
-          works.push_back(
-              one_call<Kernel>(modules[m], slot, shape, arrays, offsets, scalar_by_address));
+      const auto from_place = [&]<int kPlace> {
+        if (kPlace >= places) return;
+        for (const Tables& module : modules) {
+          works.push_back(one_call<Kernel, kPlace>(module, slot, shape, arrays, scalar_by_address));
         }
+      };
+      [&]<int... kPlace>(std::integer_sequence<int, kPlace...>) {
+        (from_place.template operator()<kPlace>(), ...);
       }
+      (std::make_integer_sequence<int, kPlaces>());
       return works;
     };
   }
@@ -210,16 +213,22 @@ class VectorRow {
                                            std::vector<R>(2 * count + end.results)});
   }
 
-  // One call of the form in these tables, on its place in the arrays.
-  template <class Kernel>
+  // One call of the form in these tables, on its place in the arrays, from a call site of that
+  // place's own. The branch predictors tell branches apart by the low bits of their addresses, so
+  // a short call's time can hang on where the caller's call lies against the form's own branches
+  // (float Powr HA on 63 strided elements took 1.25 times as long from one call site of the
+  // benchmark as from four others). Each place's calls go through a function of their own, so a
+  // call site that meets a form's branches so moves the rounds of one place, and not the median.
+  template <class Kernel, int kPlace>
   static Work one_call(Tables tables, int slot, Shape shape, std::shared_ptr<Arrays> arrays,
-                       Offsets offsets, bool scalar_by_address) {
+                       bool scalar_by_address) {
     using Strided = StridedOf<Kernel*>;
     Kernel* const unit = static_cast<Kernel* const*>(tables.unit)[slot];
     // A call of unit increments alone may come without the strided table.
     const auto strided =
         tables.strided ? static_cast<const typename Strided::Type*>(tables.strided)[slot] : nullptr;
-    return [arrays, unit, strided, shape, offsets, scalar_by_address] {
+    return [arrays, unit, strided, shape, scalar_by_address] {
+      constexpr Offsets offsets = offsets_of(kPlace);
       const A *x = arrays->a.data() + offsets.arguments, *y = arrays->b.data() + offsets.arguments;
       R* r = arrays->r.data() + offsets.results;
       if (shape.increment != 1 && scalar_by_address) {

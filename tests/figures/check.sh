@@ -208,6 +208,22 @@ grep -q "in both runs: sExp HA" "$work/said" && in_page "and of those these in t
   fail "a form that moved in both runs was not named: $(cat "$work/said")"
 old_commits --check || fail "after a failing run beside the shifted build the check fails"
 
+# A run that judges the short strided call too, with code half a page and a line ahead: a form
+# whose strided call of 63 moves by more than the short bar in both runs fails, and the run writes
+# a section of its own beside that of 48 bytes.
+short_method=${method%\}\}}', "short moves": true}}'
+{ echo "$short_method"; form "sExp HA" 1 1.3 1.0 1.0 1.0 1.0; form "dExp HA" 1 1.15 1.0 1.0 1.0 1.0
+  form "sExp HA" 2 1.25 1.0 1.0 1.0 1.0; } |
+  record_beside shifted "ZEB_CODE_AHEAD=2096 ./dev bench shifted" --beside 2096 &&
+  fail "a form whose short call moved in both runs passed: $(cat "$work/said")"
+grep -q "in both runs: sExp HA\$" "$work/said" &&
+  in_page "## Beside the same module with 2096 bytes of code linked ahead of it" &&
+  in_page "## Beside the same module with 48 bytes of code linked ahead of it" &&
+  in_page "or by more than 20 % in a strided call of 63, are timed again" &&
+  in_page "| sExp HA | 1.30 |" && ! in_page "| dExp HA | 1.15 |" ||
+  fail "a run beside 2096 bytes ahead judged not the short call or wrote not its section: $(cat "$work/said")"
+old_commits --check || fail "after a run beside 2096 bytes ahead the check fails"
+
 # The forms that `./dev bench aligned` times are those of the files that zeb_loops_aligned_to
 # names, each setting's gain their time without it over their time with it.
 filter=$(old_commits --filter sExp) &&

@@ -34,12 +34,13 @@ PAGE = "docs/developers/old-commits.md"
 KINDS = ("aligned", "old", "shifted")  # in the order of their sections on the page
 HEADINGS = {"aligned": "## What each file's loop alignment gains",
             "old": "## Beside the module of commit {beside}",
-            "shifted": "## Beside the same module with code linked ahead of it"}
+            "shifted": "## Beside the same module with {beside} bytes of code linked ahead of it"}
 # What the old commits that the project compares with were.
 OLD_COMMITS = {"2d7d5d6": "before the kernels took blocks of their own sizes",
                "218bf43": "before the frame's walk became a plan and its loops",
                "89551fe": "before the padding of groups and the unit tail took a name each"}
-# The section of the shifted build lists the forms of which a long call moves by more than this.
+# The section of the shifted build lists the forms of which a long call moves by more than this, or
+# the short strided call beyond the bar of the run that judged it.
 SHOWN_BEYOND = 1.02
 ENTRY = re.compile(r"^\s*zeb_loops_aligned_to\(\s*(\d+)((?:\s+[\w./-]+)+)\s*\)", re.M)
 TABLE = re.compile(r"^[0-9a-f]+ [DdRr] zeb_arq_kernel_(\w+)_ttab$", re.M)
@@ -130,8 +131,9 @@ def record(kind, program, only, beside, log):
 
 
 def comparison(record):
-    """What a record compares with: its kind, and for an old module its commit."""
-    return record["kind"], record["beside"] if record["kind"] == "old" else None
+    """What a record compares with: its kind, and for an old module its commit, for the shifted
+    build the bytes of code ahead of its own."""
+    return record["kind"], record["beside"] if record["kind"] in ("old", "shifted") else None
 
 
 def newest_whole(all_records):
@@ -212,7 +214,7 @@ def rounds(method):
             f"and the results in the next of {figure(method['places'])} places, "
             f"{figure(method['argument bytes'])} and {figure(method['place bytes'])} bytes apart: a "
             f"load waits for an earlier store whose address has the same low bits, so one placement "
-            f"of the arrays could favour either module. Each module goes first in every other "
+            f"of the arrays could favour either module.{call_sites(method)} Each module goes first in every other "
             f"round, and a process's figure is the median, over each two rounds in which the "
             f"modules went first in turn, of the geometric mean of their ratios of the one time to "
             f"the other. A form takes {figure(method['rounds'])} rounds, or "
@@ -223,6 +225,16 @@ def rounds(method):
             f"two rounds more at a time, up to {figure(method['most rounds'])} rounds and "
             f"{figure(method['more seconds'])} seconds more for the form. Strided calls take "
             f"every second element of each array.")
+
+
+def call_sites(method):
+    """What the page says of the benchmark's call sites, for a record that gives them."""
+    if "call sites" not in method:
+        return ""
+    return (f" The calls of each place come from a call site of its own, {figure(method['call sites'])} "
+            f"in all: the branch predictors tell branches apart by the low bits of their addresses, "
+            f"so a short call's time can hang on where the caller's call lies against the form's "
+            f"own branches, and one call site could favour either module.")
 
 
 def processes(method):
@@ -263,11 +275,22 @@ elements.
 """
 
 
+def beyond(ratio, bar):
+    return ratio > bar or ratio * bar < 1
+
+
 def moved(form, method):
     """Whether a long call of the form takes more than the threshold times the other's time, or less
-    than its inverse."""
-    return any(ratio > method["long slower"] or ratio * method["long slower"] < 1
-               for ratio in form["ratios"][1:])
+    than its inverse, or the short strided call so beyond its own, where the run judged it."""
+    return (any(beyond(ratio, method["long slower"]) for ratio in form["ratios"][1:])
+            or method.get("short moves", False) and beyond(form["ratios"][0], method["short slower"]))
+
+
+def judged(method):
+    """The moves for which a run times a form again, as the page tells them."""
+    short = (f", or by more than {percent(method['short slower'])} % in a strided call of 63,"
+             if method.get("short moves") else "")
+    return f"by more than {percent(method['long slower'])} % in a call of 4096 or 10^6 elements{short}"
 
 
 def farthest(form):
@@ -294,24 +317,26 @@ def shifted_section(record):
     first_moved = [form for form in forms if moved(form, method)]
     in_both = moved_twice(record)
     both = ": " + figures.listed(in_both) if in_both else ""
+    short_bar = method["short slower"] if method.get("short moves") else None
     rows = sorted((form for form in forms
-                   if any(r > SHOWN_BEYOND or r * SHOWN_BEYOND < 1 for r in form["ratios"][1:])),
+                   if any(beyond(r, SHOWN_BEYOND) for r in form["ratios"][1:])
+                   or short_bar and beyond(form["ratios"][0], short_bar)),
                   key=lambda form: -farthest(form))
+    short_shown = (f", or whose strided call of 63 moves by more than {percent(short_bar)} %"
+                   if short_bar else "")
     ahead = f" of {figure(record['beside'])} bytes" if record["beside"] else ""
-    return f"""{HEADINGS['shifted']}
+    return f"""{HEADINGS['shifted'].format(beside=figure(record['beside']))}
 
 {source(record)} Each form of the vector benchmarks is timed in this module and in the same module
 built again with code{ahead} linked ahead of all of its own, as `./dev bench old` times the modules
-of old commits, in {processes(method)} processes at once. The forms that move by more than
-{percent(method['long slower'])} % in a call of 4096 or 10^6 elements are timed again, a
-second run, in as many more, and the check fails on a form that moves in both. A figure is the
-median of the first run's processes' figures for it, this build's time over the shifted one's; the
-table shows the forms of which some call of 4096 or 10^6 elements moves by more than
-{percent(SHOWN_BEYOND)} %. {rounds(method)}
+of old commits, in {processes(method)} processes at once. The forms that move {judged(method)} are
+timed again, a second run, in as many more, and the check fails on a form that moves in both. A
+figure is the median of the first run's processes' figures for it, this build's time over the
+shifted one's; the table shows the forms of which some call of 4096 or 10^6 elements moves by more
+than {percent(SHOWN_BEYOND)} %{short_shown}. {rounds(method)}
 
-Of the {figure(len(forms))} forms, {counted(first_moved, 'moves', 'move')} by more than
-{percent(method['long slower'])} % in the first run, and of those
-{"these" if in_both else "none"} in the second as well{both}. {extremes(forms, method)}
+Of the {figure(len(forms))} forms, {counted(first_moved, 'moves', 'move')} so in the first run, and
+of those {"these" if in_both else "none"} in the second as well{both}. {extremes(forms, method)}
 
 {table(rows, method, means_of=forms)}
 """
@@ -351,8 +376,7 @@ multiple of BYTES, or where its code puts them for 1. `./dev bench aligned` buil
 more with every such file's loops where the compiler puts them (`ZEB_COMPILER_LOOPS`, in
 build-compiler-loops), and nothing else changed, and times each form of those files in both builds,
 as `./dev bench old` times the modules of old commits, in {processes(method)} processes at once. The
-forms that move by more than {percent(method['long slower'])} % in a call of 4096 or 10^6
-elements are timed again, a second run, in as many more. A figure is the median of a run's
+forms that move {judged(method)} are timed again, a second run, in as many more. A figure is the median of a run's
 processes' figures for a form, its time without its file's setting over its time with it: above 1
 the setting gains. {rounds(method)}
 
@@ -446,7 +470,7 @@ def main():
         report(path)
         new = json.loads(path.read_text())
         if kind == "shifted" and moved_twice(new):
-            print(f"Moved by more than {percent(new['method']['long slower'])} % in both runs: "
+            print(f"Moved {judged(new['method'])} in both runs: "
                   f"{figures.listed(moved_twice(new))}", file=sys.stderr)
             status = 1
     page = (ROOT / PAGE).read_text()

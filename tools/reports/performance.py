@@ -122,8 +122,14 @@ many. The C library is free to use this processor's fused multiply-add, which th
 Every function of the module starts a line of 64 bytes, so that where a kernel's loops fall within
 the lines of the instruction cache, and so its speed, depends on its own code alone and not on what
 is linked before it. `./dev bench shifted` holds that: it builds the module again with code linked
-ahead of its own, times every vector function of both builds in one process, and fails where a form
-moves by more than a twentieth in both of two runs. A few files start their loops elsewhere than the
+ahead of its own, enough to move every function to the next line unless `ZEB_CODE_AHEAD` names
+another count of bytes (`ZEB_CODE_AHEAD=2096 ./dev bench shifted` moves each half a page and a line
+on, to another place in its page), times every vector function of both builds in one process, and
+fails where a form moves in both of two runs by more than a twentieth in a call of 4096 or 10^6
+elements, or by more than a fifth in a strided call of 63. The benchmarks call each place of a
+form's arrays from a call site of their own: the branch predictors tell branches apart by the low
+bits of their addresses, so a short call's time can hang on where its caller's call lies against
+the form's own branches. A few files start their loops elsewhere than the
 compiler would, where that measures faster: `./dev bench aligned` builds the module once more with
 their loops where the compiler puts them and times their forms in both builds alike, and
 [the developers' record](developers/old-commits.md) gives what each setting gains.
