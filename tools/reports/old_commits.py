@@ -125,7 +125,8 @@ def record(kind, program, only, beside, log):
         timed = {function_of(form["form"]) for form in forms}
         measured["entries"] = [entry for entry in entries()
                                if timed.intersection(entry["functions"])]
-    settings = {name: os.environ[name] for name in ("ZEB_OLD_PROCESSES",) if name in os.environ}
+    said = ("ZEB_OLD_PROCESSES", "ZEB_CODE_AHEAD") if kind == "shifted" else ("ZEB_OLD_PROCESSES",)
+    settings = {name: os.environ[name] for name in said if name in os.environ}
     environment = {name: os.environ[name] for name in ("ZEB_OLD_MODULE",) if name in os.environ}
     return records.write(kind, program, only, measured | {"forms": forms}, settings, environment)
 
