@@ -169,16 +169,12 @@ class VectorRow {
                                                int places) {
       const auto arrays = placed_arrays(a, b, shape.n * shape.increment, places);
       std::vector<Work> works;
-      const auto from_place = [&]<int kPlace> {
+      each_place([&]<int kPlace> {
         if (kPlace >= places) return;
         for (const Tables& module : modules) {
           works.push_back(one_call<Kernel, kPlace>(module, slot, shape, arrays, scalar_by_address));
         }
-      };
-      [&]<int... kPlace>(std::integer_sequence<int, kPlace...>) {
-        (from_place.template operator()<kPlace>(), ...);
-      }
-      (std::make_integer_sequence<int, kPlaces>());
+      });
       return works;
     };
   }
@@ -214,11 +210,7 @@ class VectorRow {
   }
 
   // One call of the form in these tables, on its place in the arrays, from a call site of that
-  // place's own. The branch predictors tell branches apart by the low bits of their addresses, so
-  // a short call's time can hang on where the caller's call lies against the form's own branches
-  // (float Powr HA on 63 strided elements took 1.25 times as long from one call site of the
-  // benchmark as from four others). Each place's calls go through a function of their own, so a
-  // call site that meets a form's branches so moves the rounds of one place, and not the median.
+  // place's own (`each_place` says why).
   template <class Kernel, int kPlace>
   static Work one_call(Tables tables, int slot, Shape shape, std::shared_ptr<Arrays> arrays,
                        bool scalar_by_address) {
