@@ -66,13 +66,17 @@ def parse(text):
             "baselines": {label: [float(time), float(ratio)] for label, time, ratio in found}}
 
 
+def sleef_version():
+    """The version of the SLEEF that the benchmarks were built with, from its header."""
+    header = Path("/usr/include/x86_64-linux-gnu/sleef.h").read_text()
+    return ".".join(re.search(rf"#define SLEEF_VERSION_{part} (\d+)", header)[1]
+                    for part in ("MAJOR", "MINOR", "PATCHLEVEL"))
+
+
 def record_bench(command, only, log):
     lines = [parse(text) for text in log if text.split("/")[0] in SECTIONS]
-    header = Path("/usr/include/x86_64-linux-gnu/sleef.h").read_text()
-    sleef = ".".join(re.search(rf"#define SLEEF_VERSION_{part} (\d+)", header)[1]
-                     for part in ("MAJOR", "MINOR", "PATCHLEVEL"))
     forms = [form for form in SLEEF_FORMS if any(form in line["baselines"] for line in lines)]
-    peer = {"SLEEF": sleef, "SLEEF forms": forms}
+    peer = {"SLEEF": sleef_version() if forms else None, "SLEEF forms": forms}
     return records.write("bench", command, only, {"threads": "1, or as the line's label says",
                                                   "peer": peer, "lines": lines})
 
