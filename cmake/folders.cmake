@@ -23,7 +23,8 @@ function(zeb_module_folder)
   set_property(SOURCE ${sources} TARGET_DIRECTORY zeb_kernel PROPERTY COMPILE_OPTIONS ${options})
 endfunction()
 
-# Makes this folder's sources one test program, test_<name>, which CTest knows as <name>.
+# Makes this folder's sources one test program, test_<name>, which CTest knows as <name>, and adds it
+# to the global ZEB_TEST_PROGRAMS.
 function(zeb_test_folder name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" LIBRARIES)
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
@@ -31,6 +32,7 @@ function(zeb_test_folder name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE zeb_test_support ${arg_LIBRARIES})
     add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+    set_property(GLOBAL APPEND PROPERTY ZEB_TEST_PROGRAMS test_${name})
   endif()
 endfunction()
 

@@ -19,14 +19,23 @@ figure and " at"). Having written the page, and with --check alone, this holds e
 page and to the worst arguments of tests/vm/worst, where those name the function and accuracy, and
 every figure of the page to a statement, and the README's sentence on accuracy to every real
 function's figure above 1 ulp in HA and 4 in LA, and names what disagrees. Where the sweep printed
-the worst element of a figure that disagrees, it shows that too.
+the worst element of a figure that disagrees, it shows that too. It holds every vector function that
+the headers declare to its figures on the page, and with --tests to its accuracy row in those test
+programs, which is what the sweep measures, naming each function that lacks them.
+
+It writes the sentence of docs/writing-a-kernel.md on what one function's sweep costs, from the
+same records as the page's head.
 """
 
 import argparse
 import math
 import re
+import subprocess
 import sys
 from pathlib import Path
+
+import declarations
+import figures
 
 ROOT = Path(__file__).resolve().parents[2]
 PAGE = ROOT / "docs/accuracy.md"
@@ -337,26 +346,60 @@ from 0.5 to 2 in magnitude), so does the error, as the bound says.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
+# The vector functions that have no figures, as the page's head says: LinearFrac, whose sums may
+# cancel, and Pack and Unpack, which do no arithmetic.
+WITHOUT_FIGURES = {"LinearFrac", "PackI", "PackM", "PackV", "UnpackI", "UnpackM", "UnpackV"}
 
 
 COSTS = ROOT / "tests/vm/sweep_costs"
 KINDS = {"s": "float", "d": "double", "c": "float complex", "z": "double complex"}
 
 
-def sweep_time(lines):
-    """How long a whole sweep takes on eight cores, from the recorded cost of each function, and
-    the costs of this sweep's functions that `./dev sweep` records next."""
+GUIDE = ROOT / "docs/writing-a-kernel.md"
+# The guide's sentence on what one function's sweep costs, its figures from the same costs.
+GUIDE_COSTS = ("As tests/vm/sweep_costs records the last full sweeps, the median float function took "
+               "{float} core-minutes, the median double one {double} and the median complex one "
+               "{complex}; the costliest, {costliest}, took {most} core-minutes.")
+
+
+def sweep_costs(lines):
+    """{function: core-seconds} of the last full sweep of each, as tests/vm/sweep_costs records
+    them, with those of this sweep's functions that `./dev sweep` records next."""
     costs = {name: int(seconds) for name, seconds in
              (line.split() for line in COSTS.read_text().splitlines() if line.strip())}
     for line in lines:
         if took := re.fullmatch(r"(\S+) took (\d+) core-seconds\n?", line):
             costs[took[1]] = int(took[2])
-    costliest = max(costs, key=costs.get)
+    return costs
+
+
+def costliest_of(costs):
+    """The words of the function whose sweep took longest, "double complex Exp", and its seconds."""
+    name = max(costs, key=costs.get)
+    return f"{KINDS[name[0]]} {name[1:]}", costs[name]
+
+
+def guide_costs(costs):
+    """The figures of GUIDE_COSTS, in core-minutes."""
+    def median(prefixes):
+        seconds = sorted(cost for name, cost in costs.items() if name[0] in prefixes)
+        middle = len(seconds) // 2
+        return (seconds[middle] + seconds[~middle]) / 2
+
+    costliest, most = costliest_of(costs)
+    seconds = {"float": median("s"), "double": median("d"), "complex": median("cz"), "most": most}
+    return {key: figures.held(f"{value / 60:.1f}") for key, value in seconds.items()} | {
+        "costliest": costliest}
+
+
+def sweep_time(lines):
+    """How long a whole sweep takes on eight cores, from the recorded cost of each function, and
+    the costs of this sweep's functions that `./dev sweep` records next."""
+    costs = sweep_costs(lines)
+    costliest, most = costliest_of(costs)
     eighth = sum(costs.values()) / 8
-    return {"core_seconds": f"{sum(costs.values()):,}",
-            "minutes": round(max(eighth, costs[costliest]) / 60),
-            "costliest": f"{KINDS[costliest[0]]} {costliest[1:]}",
-            "costliest_minutes": round(costs[costliest] / 60)}
+    return {"core_seconds": f"{sum(costs.values()):,}", "minutes": round(max(eighth, most) / 60),
+            "costliest": costliest, "costliest_minutes": round(most / 60)}
 
 
 def processor():
@@ -478,18 +521,55 @@ def statements():
     return found, complaints
 
 
-def published(rows):
-    """{(function, accuracy): cell} of the page's inexact figures."""
-    figures = {}
+def given(rows):
+    """{(function, accuracy): cell} of the page's figures."""
+    cells_given = {}
     for title, single, double in TABLES:
         for (t, name), cells in rows.items():
             if t != title:
                 continue
             for prefix, first in ((single, 0), (double, 4)):
                 for accuracy, text in zip(ACCURACIES, cells[first : first + 3]):
-                    if text not in ("", "exact"):
-                        figures[prefix + name, accuracy] = text
-    return figures
+                    if text:
+                        cells_given[prefix + name, accuracy] = text
+    return cells_given
+
+
+def published(rows):
+    """{(function, accuracy): cell} of the page's inexact figures."""
+    return {key: text for key, text in given(rows).items() if text != "exact"}
+
+
+def swept_by(programs):
+    """The functions of the accuracy rows of the test programs: those that `./dev sweep` measures."""
+    names = set()
+    for program in programs:
+        listing = subprocess.run([program, "--gtest_list_tests", "--gtest_filter=DISABLED_Sweep.*"],
+                                 capture_output=True, text=True, check=True).stdout
+        names.update(re.findall(r"^  (\S+)", listing, re.M))
+    return names
+
+
+def undeclared_or_unmeasured(rows, compiler, swept):
+    """Each vector function of the headers, but those WITHOUT_FIGURES, that has no figures on the
+    page, or, where `swept` is given, no accuracy row; and each function on the page that the
+    headers do not declare."""
+    declared = [f.name for f in declarations.vector_functions(declarations.declarations(compiler))]
+    on_page = {name for name, _ in given(rows)}
+    complaints = []
+    for name in declared:
+        if name[1:] in WITHOUT_FIGURES:
+            continue
+        if swept is not None and name not in swept:
+            complaints.append(f"{name} is declared in include/zeb, and no accuracy row measures it: "
+                              f"register_accuracy in a test file of its family in tests/vm gives it "
+                              f"one, which `./dev sweep {name}` measures")
+        if name not in on_page:
+            complaints.append(f"{name} is declared in include/zeb, and {PAGE.name} gives it no "
+                              f"figures: `./dev sweep {name}` writes them")
+    complaints += [f"{PAGE.name} gives figures of {name}, which include/zeb does not declare"
+                   for name in sorted(on_page - set(declared))]
+    return complaints
 
 
 def worst_cases():
@@ -552,8 +632,6 @@ def held():
     """For the prose check (prose_figures.py): the page's head as HEAD writes it from the sweeps'
     costs, those figures marked, and its tables marked whole, which --check holds to the kernels'
     files; and the README's range of most real functions' high accuracy, where it holds."""
-    import figures
-
     page = PAGE.read_text()
     tables = page[page.index(f"\n## {TABLES[0][0]}\n"):]
     figures.marking = True
@@ -563,6 +641,7 @@ def held():
         maker = re.search(r"Written by `./dev sweep` on an? (.*?)\. ", page)[1]
         pieces = {"docs/accuracy.md": [HEAD.format(processor=maker, **costs) +
                                        figures.held_tables(tables)]}
+        pieces[str(GUIDE.relative_to(ROOT))] = [GUIDE_COSTS.format(**guide_costs(sweep_costs([])))]
         most = most_in_readme(rows_of_page())
         if most:
             pieces["README.md"] = [figures.held(most)]
@@ -571,10 +650,12 @@ def held():
     return pieces
 
 
-def drift(rows, found_by_sweep):
-    """What keeps the kernels' statements, the page and the worst cases from agreeing."""
+def drift(rows, found_by_sweep, compiler="cc", swept=None):
+    """What keeps the headers, the accuracy rows, the kernels' statements, the page and the worst
+    cases from agreeing."""
     stated, complaints = statements()
-    figures = published(rows)
+    complaints = undeclared_or_unmeasured(rows, compiler, swept) + complaints
+    on_page = published(rows)
 
     def found(key):
         if key not in found_by_sweep:
@@ -583,10 +664,10 @@ def drift(rows, found_by_sweep):
         return f"; the sweep found {error:.4g} at ({element_text(element)})"
 
     for key, (figure, _, place) in sorted(stated.items()):
-        if figures.get(key) != figure:
+        if on_page.get(key) != figure:
             complaints.append(f"{place}: {' '.join(key)} {figure}, where the page gives "
-                              f"{figures.get(key, 'none')}{found(key)}")
-    for key, text in sorted(figures.items()):
+                              f"{on_page.get(key, 'none')}{found(key)}")
+    for key, text in sorted(on_page.items()):
         if key not in stated:
             complaints.append(f"{' '.join(key)} {text} on the page is stated in no kernel's file"
                               f"{found(key)}")
@@ -627,8 +708,11 @@ def main():
                         help="let the sweep's figures replace higher ones on the page")
     parser.add_argument("--check", action="store_true",
                         help="only hold the kernels' files to the page as it stands")
+    parser.add_argument("--tests", nargs="+", metavar="PROGRAM", help="the test programs, whose "
+                        "accuracy rows every vector function of the headers must have")
+    declarations.add_compiler_option(parser)
     arguments = parser.parse_args()
-    found_by_sweep = {}
+    found_by_sweep, complaints = {}, []
     if not arguments.check:
         lines = sys.stdin.readlines()
         page, found = rows_of_page(), measured(lines)
@@ -636,13 +720,19 @@ def main():
         text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
                         for title, s, d in TABLES)
         PAGE.write_text(text)
+        guide, placed = figures.fill(GUIDE.read_text(), GUIDE_COSTS,
+                                     guide_costs(sweep_costs(lines)))
+        GUIDE.write_text(guide)
+        if not placed:
+            complaints.append(f"{GUIDE.relative_to(ROOT)}: no sentence reads {GUIDE_COSTS!r}")
         found_by_sweep = sweep_worst(lines)
-    complaints = drift(rows_of_page(), found_by_sweep)
+    swept = swept_by(arguments.tests) if arguments.tests else None
+    complaints += drift(rows_of_page(), found_by_sweep, arguments.compiler, swept)
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:
-        print(f"The kernels' files, the page, the worst cases and the README disagree in "
-              f"{len(complaints)} places", file=sys.stderr)
+        print(f"The headers, the accuracy rows, the kernels' files, the page, the worst cases and "
+              f"the README disagree in {len(complaints)} places", file=sys.stderr)
     return 1 if complaints else 0
 
 

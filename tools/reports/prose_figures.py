@@ -38,8 +38,8 @@ NUMBER = rf"(?:{DIGITS}|{SPELLED})"
 # A range or list ends in the unit: "1.16 to 1.74 times", "0.97 (float) and 1.12 (double) times".
 PRECISION = r"(?:\s+\((?:float|double)\))"
 JOIN = rf"(?:\s*(?:\bto\b|–)\s*|{PRECISION}?\s+(?:and|or)\s+)"
-UNIT = (r"(?:ns|µs|us|ms|s|seconds|core-seconds|minutes?|hours?|times|ulps?|%|bits?|bytes?|"
-        r"[KMG]i?B|digits?|cycles?|[GM]Hz)")
+UNIT = (r"(?:ns|µs|us|ms|s|seconds|core-seconds|core-minutes|minutes?|hours?|times|ulps?|%|"
+        r"bits?|bytes?|[KMG]i?B|digits?|cycles?|[GM]Hz)")
 # Between the numbers and the unit, a hyphen or a space, or one word: "64-bit", "21 good bits". A
 # unit that a hyphen joins to a word is none: "two byte-identical copies".
 BETWEEN = r"(?:\s+[A-Za-z]+\s+|\s*-?\s*)"

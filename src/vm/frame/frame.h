@@ -157,7 +157,12 @@ DispatchPair<Function> pair_for(ArqDispatchTable<Function>& table);
   (Shapes<kernel, t##name##_name,            \
           UnitSlot<zeb_arq_kernel_##t##name##_ttab, kOwnSlot<kernel, la, ha>>>::call)
 
-// A function and its strided form from three kernels and their costs, in the order LA, HA, EP.
+// A function and its strided form from three kernels and their costs, in the order LA, HA, EP. A
+// cost is the float that both forms' _ctab export for the slot: the time per element of its kernel
+// beside other functions' kernels, in no unit of time. The core library reads the costs to choose
+// among functions and accuracies; nothing in the module reads them. Slots that share a kernel share
+// its cost. They are part of the function, as its names are, and no tool writes them:
+// docs/writing-a-kernel.md says how a new function's are found from its benchmark.
 #define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                                                 \
   constexpr char t##name##_name[] = "v" #t #name;                                                 \
   ZEB_VM_BOTH_TABLES(t, name, ZEB_VM_SLOT(t, name, la, la, ha), ZEB_VM_SLOT(t, name, ha, la, ha), \

@@ -1,14 +1,15 @@
 // The arguments at which the sweep's aimed search found the largest errors that docs/accuracy.md
 // publishes, for the figures that it raised, most beside the edges of the rows of tables. None may
 // come out worse than the page, and each reaches its figure, so that a change to a kernel that
-// moves its worst shows here and calls for a sweep of that function.
+// moves its worst shows here and calls for a sweep of that function. The kernel's file states each
+// of these figures at the same argument, as tools/reports/accuracy.py --check holds it (the test
+// `accuracy` of tests/vm runs it).
 #include <cpuid.h>
 #include <mpc.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -724,17 +725,6 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
     }
   }
 }
-
-// The page writer holds every kernel's file to the page: each inexact figure stated once, with the
-// argument where it was found, which is the one above where this file names the function and
-// accuracy; and the README's sentence on accuracy to each figure above 1 ulp in HA and 4 in LA. It
-// names what disagrees on the standard error.
-#ifndef _WIN32
-TEST(WorstArguments, KernelFilesStateThePagesFiguresAndTheseArguments) {
-  const std::string check = "python3 -B '" ZEB_SOURCE_DIR "/tools/reports/accuracy.py' --check";
-  EXPECT_EQ(std::system(check.c_str()), 0);
-}
-#endif
 
 }  // namespace
 }  // namespace zeb::test
