@@ -106,6 +106,8 @@ CONSTANTS = {
     "2^31 - 1 bytes": "the largest size that a stream's image may take",
     "127 times": "the additions that a sliding window of 128 makes",
     "95 %": "the confidence with which zeb_bench's rounds know a median, 1.96 standard deviations",
+    "the {two low bits} of `flags`": "FIT_INT64 and FIT_NARROW_CELLS, which choose the width of a "
+    "named search's cells",
 }
 
 def pages():

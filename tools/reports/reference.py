@@ -2,10 +2,12 @@
 """Writes docs/reference.md, every exported function, from the headers and the accuracy page.
 
 The functions are those that tools/reports/declarations.py finds in the public headers, in their
-order, each group under the comment that the header gives it and each header's sections under their
-titles. A vector function takes a row: its entries, its arguments, those of its strided form, and
-the errors of each accuracy that docs/accuracy.md gives. Every other declaration stands as the
-preprocessor expands it.
+order. Between them stands all else that a header gives: each comment, as prose, and under the
+title of its section; each type and constant, as it is written; each macro of parameters, by its
+name and parameters. A vector function takes a row: its entries, its arguments, those of its
+strided form, and the errors of each accuracy that docs/accuracy.md gives. Every other declaration
+stands as the preprocessor expands it. tests/exports/carried.py holds the page to every comment
+and constant of the headers, read on its own.
 
 A figure of a header's comments on the page is held where a test reads it from the header
 (tests/support/stated_figures.h) and measures the code against it; stated.py declares those words
@@ -23,6 +25,7 @@ import re
 import subprocess
 import sys
 import textwrap
+from dataclasses import dataclass
 from pathlib import Path
 
 import accuracy
@@ -50,8 +53,8 @@ WIDTH = 100
 HEAD = """# Reference
 
 Every function that the module and the stand-in core export, in the order of their headers, with
-the comments that the headers give them. `tools/reports/reference.py` writes this page from the
-headers, as the compiler's preprocessor expands their declarations, and from the figures of
+every comment, type and constant of the headers. `tools/reports/reference.py` writes this page from
+the headers, as the compiler's preprocessor expands their declarations, and from the figures of
 [accuracy.md](accuracy.md); its `--check`, which the tests run, holds the page to both and to the
 names that the built libraries export.
 
@@ -76,27 +79,60 @@ class Comment:
         self.body = text[title.end():] if title else text
 
 
+def comment_text(source):
+    """A comment's words, without its marks and the stars that begin its lines."""
+    lines = [re.sub(r"^ ?\* ?", "", line) for line in source.removeprefix("/*").removesuffix(
+        "*/").split("\n")]
+    return "\n".join(lines).strip()
+
+
 def comments_of(path):
     """The comments that start their lines, with their first and last lines: those inside a type
     are indented."""
-    source = path.read_text()
-    found = []
-    for match in re.finditer(r"/\*(.*?)\*/", source, re.S):
-        start = source.count("\n", 0, match.start()) + 1
-        line_start = source.rfind("\n", 0, match.start()) + 1
-        if line_start != match.start():
-            continue
-        lines = [re.sub(r"^ ?\* ?", "", line) for line in match[1].split("\n")]
-        text = "\n".join(lines).strip()
-        found.append(Comment(start, start + match[1].count("\n"), text))
+    return [piece.comment for piece in pieces_of(path) if piece.comment]
+
+
+@dataclass
+class Piece:
+    """What a header gives, by its first and last lines: a comment that starts its line, a type or
+    constants as they are written, a macro of parameters by its name and parameters alone, or an
+    exported declaration, which a macro may have made."""
+    start: int
+    end: int
+    code: str = None
+    comment: Comment = None
+    declaration: declarations.Declaration = None
+
+
+def pieces_of(path):
+    lines = path.read_text().split("\n")
+    found, at = [], 0
+    while at < len(lines):
+        line, end = lines[at], at
+        if line.startswith("/*"):
+            while "*/" not in lines[end]:
+                end += 1
+            text = comment_text("\n".join(lines[at:end + 1]))
+            found.append(Piece(at + 1, end + 1, comment=Comment(at + 1, end + 1, text)))
+        elif line.startswith("#"):
+            while lines[end].endswith("\\"):
+                end += 1
+            if macro := re.match(r"#define (\w+\([^)]*\))", line):
+                found.append(Piece(at + 1, end + 1, f"#define {macro[1]}"))
+            elif re.match(r"#define \w+ ", line):
+                found.append(Piece(at + 1, end + 1, line))
+        elif re.match(r"(typedef|enum|struct)\b", line):
+            while not defined("\n".join(lines[at:end + 1])):
+                end += 1
+            found.append(Piece(at + 1, end + 1, "\n".join(lines[at:end + 1])))
+        at = end + 1
     return found
 
 
-def lines_of_types(path):
-    """The lines that start a type's declaration, whose comments are not a function's. Constants
-    are the functions' own."""
-    return {number for number, line in enumerate(path.read_text().splitlines(), 1)
-            if re.match(r"(typedef|struct)\b", line)}
+def defined(text):
+    """Whether a type's or constants' definition is complete: its braces closed by a semicolon."""
+    text = re.sub(r"/\*.*?(\*/|$)", "", text, flags=re.S).rstrip()
+    return text.count("{") == text.count("}") and text.endswith(";")
 
 
 def prose(text):
@@ -128,34 +164,11 @@ def paragraph_of(text):
     return "".join(start.sub(r"\\\1", line) + "\n" for line in lines) + "\n"
 
 
-def groups(found, header):
-    """The header's declarations in groups that share a comment, each with the section that it
-    opens, if any: (title, intro, comment, declarations). A declaration without a comment of its
-    own goes on the group before it, unless a type stands between them. A comment above a type is
-    the type's, unless the type runs straight into the declaration, as a callback's does."""
-    path = declarations.INCLUDE / "zeb" / header
-    comments, types = comments_of(path), lines_of_types(path)
-    blank = {n for n, line in enumerate(path.read_text().splitlines(), 1) if not line.strip()}
-
-    def kept_apart(comment, line):
-        return any(comment.end < t < line and any(t < b < line for b in blank) for t in types)
-
-    result, previous = [], 0
-    for declaration in [d for d in found if d.header == header]:
-        line = declaration.line
-        if result and not any(previous < c.start < line for c in comments) and not any(
-                previous < t < line for t in types):
-            result[-1][3].append(declaration)
-            previous = line
-            continue
-        between = [c for c in comments if previous < c.start and c.end < line]
-        title = next((c for c in reversed(between) if c.title), None)
-        own = [c for c in between if not c.title and not kept_apart(c, line)]
-        comment = own[-1].body if own and (not title or own[-1].start > title.start) else None
-        result.append((title.title if title else None, title.body if title else None, comment,
-                       [declaration]))
-        previous = line
-    return result
+def in_order(found, header):
+    """The header's pieces, its declarations among them, in the order of its lines."""
+    declared = [Piece(d.line, d.line, declaration=d) for d in found if d.header == header]
+    return sorted(pieces_of(declarations.INCLUDE / "zeb" / header) + declared,
+                  key=lambda piece: (piece.start, piece.declaration is not None))
 
 
 def code(text):
@@ -206,27 +219,50 @@ def header_comment(header):
     return comments[0].text if comments and comments[0].start == 1 else ""
 
 
-def page(found):
-    vector = {f.unit.name: f for f in declarations.vector_functions(found)}
+def header_text(found, header, vector, rows):
+    """A header's comments as prose, its sections under their titles, and between them its types,
+    constants and macros as C, its vector functions in rows and its other declarations as C."""
+    source = (declarations.INCLUDE / "zeb" / header).read_text().split("\n")
     # The names that a vector row stands for, which no other part of the page shows.
     covered = {name for f in vector.values() for name in f.names}
+    text, block, functions, previous = "", [], [], 0
+
+    def written_block():
+        nonlocal block, functions
+        written = vector_rows(functions, rows) if functions else ""
+        written += "```c\n" + "\n".join(block) + "\n```\n\n" if block else ""
+        block, functions = [], []
+        return written
+
+    for piece in in_order(found, header):
+        declared = piece.declaration
+        if piece.comment:
+            # The header's own comment stands under its title.
+            if piece.start > 1:
+                title = piece.comment.title
+                text += written_block() + (f"### {title}\n\n" if title else "")
+                text += prose(piece.comment.body)
+        elif declared and declared.name in vector:
+            text += written_block() if block else ""
+            functions.append(vector[declared.name])
+        elif not declared or declared.name not in covered:
+            text += written_block() if functions else ""
+            if block and not all(line.strip() for line in source[previous:piece.start - 1]):
+                block.append("")
+            block.append(code(declared.text) if declared else piece.code)
+        previous = piece.end
+    return text + written_block()
+
+
+def page(found):
+    vector = {f.unit.name: f for f in declarations.vector_functions(found)}
     rows = accuracy.rows_of_page()
     text = HEAD
     for header, title in HEADERS.items():
         text += f"## {title}: `zeb/{header}`\n\n" + prose(header_comment(header))
         if header == "vm.h":
             text += VM_INTRO
-        for section, intro, comment, group in groups(found, header):
-            if section:
-                text += f"### {section}\n\n" + prose(intro)
-            if comment:
-                text += prose(comment)
-            functions = [vector[d.name] for d in group if d.name in vector]
-            others = [d for d in group if d.name not in covered]
-            if functions:
-                text += vector_rows(functions, rows)
-            if others:
-                text += "```c\n" + "\n".join(code(d.text) for d in others) + "\n```\n\n"
+        text += header_text(found, header, vector, rows)
     return text.rstrip("\n") + "\n"
 
 
@@ -245,10 +281,18 @@ def names_on(text):
                 names.update(forms + [f"_arq{form}_HA", f"zeb_arq_kernel_{form}_ttab",
                                       f"zeb_arq_kernel_{form}_ctab"])
     for block in re.findall(r"```c\n(.*?)```", text, re.S):
-        for statement in block.replace("\n", " ").split(";"):
-            if statement.strip():
-                names.add(declarations.name_of(statement))
+        for statement in declared_in(block):
+            names.add(declarations.name_of(statement))
     return names
+
+
+def declared_in(block):
+    """The declarations of a block of C, without its types, constants and macros."""
+    code = re.sub(r"^#.*$", "", re.sub(r"/\*.*?\*/", "", block, flags=re.S), flags=re.M)
+    while (bodies := re.sub(r"\{[^{}]*\}", "", code)) != code:
+        code = bodies
+    statements = (" ".join(statement.split()) for statement in code.split(";"))
+    return [s for s in statements if s and not re.match(r"(typedef|enum|struct)\b", s)]
 
 
 def exported(libraries):
