@@ -437,8 +437,10 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Atan2pi)
 /* The error function. Nothing is reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Erf)
 
-/* 1 - erf(a), accurate however small. A finite a above 10.054 (float) or 27.226 (double) gives +0
- * and ARQ_UNDERFLOW; subnormal results are not reported. Doubles have one accuracy. */
+/* 1 - erf(a), accurate however small. A finite a above 10.054194450378418 (float), or from
+ * 27.226017111108366 (double) on, gives +0 and ARQ_UNDERFLOW; subnormal results are not reported.
+ * Below that float limit, where the rounded result is 2^-149, HA gives +0 above 10.0390625 and EP
+ * from 10.046875 on, without a report. Doubles have one accuracy. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Erfc)
 
 /* The inverse of Erf on (-1, 1). Either end gives an infinity and ARQ_SINGULARITY; beyond them is a
@@ -451,8 +453,10 @@ ZEB_VM_REAL(ZEB_VM_UNARY, ErfInv)
  * name "vdErfcInvI". */
 ZEB_VM_REAL(ZEB_VM_UNARY, ErfcInv)
 
-/* The standard normal distribution function. A finite a below -14.170 (float) or -38.485 (double)
- * gives +0 and ARQ_UNDERFLOW; subnormal results are not reported. */
+/* The standard normal distribution function. A finite a below -14.170185089111328 (float) or
+ * -38.485408335567335 (double) gives +0 and ARQ_UNDERFLOW; subnormal results are not reported.
+ * Above those limits, where the rounded result is 2^-149 or 2^-1074, float HA and LA give +0 below
+ * -14.1640625, and double EP at -38.485408335567328, without a report. */
 ZEB_VM_REAL(ZEB_VM_UNARY, CdfNorm)
 
 /* Its inverse on (0, 1), with the statuses of ErfInv at and beyond the ends. With unit increments

@@ -1,6 +1,7 @@
 // Erf and Erfc.
 #include <cfloat>
 
+#include "support/stated_figures.h"
 #include "vm/erf/references.h"
 #include "vm/erf/tail_limits.h"
 
@@ -144,6 +145,28 @@ TEST(Erfc, Doubles) {
                            {27.226017111108366, 0.0, ARQ_UNDERFLOW, kUnderflowFlag},
                            {1e300, 0.0, ARQ_UNDERFLOW}});
   expect_cases(VM(dErfc), {{26.6, 0.0}, {28, 0.0, ARQ_UNDERFLOW}}, kFlushing);
+}
+
+// Below the float limit HA and EP reach their row of zeros, from the floats that vm.h states on,
+// where the rounded erfc is still 2^-149, and report none of its +0.
+TEST(Erfc, QuietZerosBelowTheLimit) {
+  const Numbers limits =
+      stated_in_header("vm.h", "A finite a above {} (float), or from {} (double)");
+  const Numbers from = stated_in_header("vm.h", "HA gives +0 above {} and EP from {} on");
+  const float limit = limits[0], last = std::nextafter(limit, 0.0f);
+  ASSERT_EQ(limit, limits[0]);
+  const Numbers ha = {std::nextafter(static_cast<float>(from[0]), INFINITY), last},
+                ep = {from[1], last};
+  for (const bool strided : {false, true}) {
+    EXPECT_EQ(quiet_zeros(VM(sErfc), {ARQ_SLOT_HA, strided}, 10, limit), ha);
+    EXPECT_EQ(quiet_zeros(VM(sErfc), {ARQ_SLOT_EP, strided}, 10, limit), ep);
+    EXPECT_EQ(quiet_zeros(VM(sErfc), {ARQ_SLOT_LA, strided}, 10, limit), Numbers{});
+  }
+  for (const double x : Numbers{ha[0], ep[0], last})
+    EXPECT_EQ(rounded_float(exact_erfc, x), 0x1p-149);
+  expect_cases(VM(sErfc), {{std::nextafter(limit, INFINITY), 0.0, ARQ_UNDERFLOW}});
+  expect_cases(VM(dErfc),
+               {{std::nextafter(limits[1], 0), 5e-324}, {limits[1], 0.0, ARQ_UNDERFLOW}});
 }
 
 }  // namespace

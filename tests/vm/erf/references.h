@@ -264,6 +264,31 @@ void quantile(mpfr_ptr x, mpfr_srcptr p, mpfr_rnd_t rounding) {
   mpfr_neg(x, x, rounding);
 }
 
+// The float nearest to what `reference` gives at x.
+inline double rounded_float(void (*reference)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
+  Big argument, result;
+  mpfr_set_d(argument, x, MPFR_RNDN);
+  reference(result, argument, MPFR_RNDN);
+  return static_cast<float>(mpfr_get_d(result, MPFR_RNDN));
+}
+
+// The first and the last of the floats from `from` up to `to` to which a form gives +0, or none
+// where it gives +0 to none. They must be a single run, and none of the floats may be reported.
+inline Numbers quiet_zeros(const Function& function, Form form, float from, float to) {
+  Numbers arguments;
+  for (float x = from; x <= to; x = std::nextafter(x, INFINITY)) arguments.push_back(x);
+  const Outcome outcome = observe(function, arguments, form);
+  EXPECT_TRUE(outcome.reports.empty()) << function.name << " " << form.text();
+  std::vector<size_t> zeros;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (same_number(outcome.results[i], 0.0)) zeros.push_back(i);
+  }
+  if (zeros.empty()) return {};
+  EXPECT_EQ(zeros.back() - zeros.front() + 1, zeros.size())
+      << function.name << " " << form.text() << " gives +0 to floats apart";
+  return {arguments[zeros.front()], arguments[zeros.back()]};
+}
+
 // Only unit increments keep the caller's rounding. `x` is a float with an inexact result.
 inline void expect_callers_rounding_in_unit_form(const Function& function, double x) {
   const auto rounded = [&](u32 direction, bool strided) {

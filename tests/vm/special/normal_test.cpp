@@ -1,6 +1,7 @@
 // CdfNorm and CdfNormInv.
 #include <cfloat>
 
+#include "support/stated_figures.h"
 #include "vm/erf/references.h"
 #include "vm/erf/tail_limits.h"
 #include "vm/special/cdf_norm_inv_limits.h"
@@ -108,6 +109,32 @@ TEST(CdfNorm, Floats) {
   // LA and HA reach their row of zeros before the limit, and do not report it.
   expect_cases(VM(sCdfNorm), {{-14.165, 0.0}, {f(0x40AD7080), 1 - 0x1p-24}}, {.ep = false});
   expect_cases(VM(sCdfNorm), {{-14.165, f(1)}, {f(0x40AD7080), 1}}, kOnlyEP);
+}
+
+// Above the float limit HA and LA reach their row of zeros, below the float that vm.h states,
+// where the rounded Φ is still 2^-149, and report none of its +0; so does double EP next to its
+// limit.
+TEST(CdfNorm, QuietZerosAboveTheLimits) {
+  const Numbers limits = stated_in_header("vm.h", "A finite a below -{} (float) or -{} (double)");
+  const Numbers ends = stated_in_header("vm.h", "give +0 below -{}, and double EP at -{}, without");
+  const float limit = -limits[0];
+  ASSERT_EQ(limit, -limits[0]);
+  const Numbers zeros = {std::nextafter(limit, 0.0f),
+                         std::nextafter(static_cast<float>(-ends[0]), -INFINITY)};
+  for (const bool strided : {false, true}) {
+    EXPECT_EQ(quiet_zeros(VM(sCdfNorm), {ARQ_SLOT_HA, strided}, limit, -14), zeros);
+    EXPECT_EQ(quiet_zeros(VM(sCdfNorm), {ARQ_SLOT_LA, strided}, limit, -14), zeros);
+    EXPECT_EQ(quiet_zeros(VM(sCdfNorm), {ARQ_SLOT_EP, strided}, limit, -14), Numbers{});
+  }
+  for (const double x : zeros) EXPECT_EQ(rounded_float(exact_cdf, x), 0x1p-149);
+  expect_cases(VM(sCdfNorm), {{std::nextafter(limit, -INFINITY), 0.0, ARQ_UNDERFLOW}});
+
+  const double double_limit = -limits[1];
+  ASSERT_EQ(-ends[1], std::nextafter(double_limit, 0));
+  expect_cases(VM(dCdfNorm), {{-ends[1], 0.0}}, kOnlyEP);
+  expect_cases(VM(dCdfNorm), {{-ends[1], 5e-324}}, {.ep = false});
+  expect_cases(VM(dCdfNorm),
+               {{double_limit, 5e-324}, {std::nextafter(double_limit, -kInf), 0.0, ARQ_UNDERFLOW}});
 }
 
 TEST(CdfNorm, Doubles) {
