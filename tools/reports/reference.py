@@ -173,7 +173,7 @@ def in_order(found, header):
 
 def code(text):
     """A declaration as C, broken after commas to fit the page."""
-    pieces = (re.sub(r"(\w) \(", r"\1(", text) + ";").split(", ")
+    pieces = (re.sub(r"(\w) \(|\( ", lambda m: (m[1] or "") + "(", text) + ";").split(", ")
     lines = [pieces[0]]
     for piece in pieces[1:]:
         if len(lines[-1]) + 2 + len(piece) <= WIDTH:
