@@ -85,12 +85,21 @@ def runs_of(records):
     return f"{len(records)} run{'s' if len(records) > 1 else ''} of {commands}"
 
 
+def filled(text, width, indent="", first_indent=None):
+    """The text's words in lines of at most the width, each line after the first led by the indent
+    and the first by first_indent, if given. Lines break only at spaces, since Markdown reads a line
+    end as a space: a word broken after its hyphen, such as a command's option, would read with a
+    space inside it. A word longer than the width stands alone on its line."""
+    return textwrap.fill(" ".join(text.split()), width, break_on_hyphens=False,
+                         break_long_words=False, subsequent_indent=indent,
+                         initial_indent=indent if first_indent is None else first_indent)
+
+
 def wrapped(page, width=105):
     """The page with each paragraph of text filled to the width; headings, tables, pictures and
     lists stay as they are."""
     return "\n\n".join(paragraph if paragraph[:1] in ("#", "|", "!", "-", "") else
-                        textwrap.fill(" ".join(paragraph.split()), width)
-                        for paragraph in page.split("\n\n"))
+                        filled(paragraph, width) for paragraph in page.split("\n\n"))
 
 
 # A figure's words, "1.16" or "1.16 to 1.40", and the words after the number of runs that a page

@@ -8,7 +8,7 @@ import textwrap
 import numpy_section
 import records
 from bench_runs import FORM_NAMES, sleef_means
-from figures import held, inverses, runs_of, span
+from figures import filled, held, inverses, runs_of, span
 
 
 WIDE = 1.15  # a ratio whose runs differ by more than this is told as wide
@@ -66,7 +66,7 @@ def numpy_rows(main, held):
 
 
 def bullet(text):
-    return textwrap.fill(" ".join(text.split()), 100, initial_indent="- ", subsequent_indent="  ")
+    return filled(text, 100, "  ", first_indent="- ")
 
 
 def peers_table(runs, numpy_runs):
@@ -97,7 +97,7 @@ def peers_table(runs, numpy_runs):
 
 
 def indented(text):
-    return textwrap.fill(" ".join(text.split()), 100, initial_indent="  ", subsequent_indent="  ")
+    return filled(text, 100, "  ")
 
 
 def beside_gsl(runs):
@@ -156,7 +156,7 @@ def measured_section(runs, numpy_runs, machine, accuracy):
              "[performance.md](docs/performance.md) names. They are of that processor, and move "
              "with the machine's load and between machines by more than their ranges show:")
     return "\n\n".join([
-        textwrap.fill(intro, 100), accuracy, *peers_table(runs, numpy_runs),
+        filled(intro, 100), accuracy, *peers_table(runs, numpy_runs),
         one_element(runs),
         beside_gsl(runs), beside_numpy(main),
         bullet(f"""The stand-in core starts no thread: a program that calls only vector functions

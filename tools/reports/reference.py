@@ -30,6 +30,7 @@ from pathlib import Path
 
 import accuracy
 import declarations
+from figures import filled
 
 ROOT = Path(__file__).resolve().parents[2]
 PAGE = ROOT / "docs/reference.md"
@@ -159,7 +160,7 @@ def prose(text):
 def paragraph_of(text):
     """Wrapped, with a mark at the start of a line that would begin a list, a heading or a quote
     escaped."""
-    lines = textwrap.wrap(text, WIDTH, break_on_hyphens=False, break_long_words=False)
+    lines = filled(text, WIDTH).split("\n")
     start = re.compile(r"^([-+*](?= )|#+(?= )|>|\d+[.)](?= ))")
     return "".join(start.sub(r"\\\1", line) + "\n" for line in lines) + "\n"
 
