@@ -191,7 +191,7 @@ check_dev_refusals() {
     "./dev test explog"
       "./dev test: no test folder is named explog; did you mean vm_explog?"
     "./dev test rng nosuchfolder"
-      "./dev test: no test folder is named nosuchfolder; the folders are: core digest"
+      "./dev test: no test folder is named nosuchfolder; the folders are: accuracy core digest"
     "./dev test --verbose"
       "./dev test: --verbose is an option, and it takes none"
     "./dev sanitize basic"
