@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "fit/interpolate/group.h"
-#include "fit/search/walk.h"
+#include "fit/search/linear_scan.h"
 #include "simd/lanes.h"
 
 namespace zeb::fit {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fit/search/walk.h"
+#include "fit/search/linear_scan.h"
 #include "simd/convert.h"
 
 namespace zeb::fit {
@@ -80,11 +80,11 @@ void find_sorted(CellSearch<T>& search, i64 n, const T* site, Cell* cell) {
   const T last = x[nx - 1];
   i64 running = std::clamp<i64>(search.running_cell, 0, nx);
   // The first site may skip the lower half of the points. A search that has not moved yet bisects
-  // all the way: threads start one for every few hundred sites, and could not afford the walk.
+  // all the way: threads start one for every few hundred sites, and could not afford the scan.
   if (site[0] != last && !std::isnan(site[0]))
     running = bisect(x, {running, nx}, running == 0 ? 1 : nx / 2, site[0]).lo;
   for (i64 k = 0; k < n; ++k) {
-    cell[k] = site[k] == last ? nx - 1 : running = walk_up(x, nx, running, site[k]);
+    cell[k] = site[k] == last ? nx - 1 : running = scan_up(x, nx, running, site[k]);
   }
   search.running_cell = running;
 }
@@ -110,7 +110,7 @@ i64 hybrid_cell(const CellSearch<T>& search, i64 nbins, T site) {
   const i64 nx = search.nx;
   if (!(x[0] <= site)) return 0;
   if (site >= x[nx - 1]) return site > x[nx - 1] ? nx : nx - 1;
-  if (nx < kScanWidth<T>) return walk_up(x, nx, 0, site);
+  if (nx < kScanWidth<T>) return scan_up(x, nx, 0, site);
 
   // The position leaves the table only if the partition's length or the scale has overflowed.
   const T position = (site - x[0]) * search.scale;

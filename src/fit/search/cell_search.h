@@ -11,11 +11,11 @@ namespace zeb::fit {
 
 enum class DFSearchMethod {
   Uniform,       // by formula
-  QuasiUniform,  // a walk from the formula's guess
-  Sorted,        // a walk from the previous site's cell
-  Peak,          // a walk from one given cell
+  QuasiUniform,  // a scan from the formula's guess
+  Sorted,        // a scan from the previous site's cell
+  Peak,          // a scan from one given cell
   Hybrid,        // the bins, then bisection, then a scan
-  UserDef,       // a walk from the guess of the caller's routine
+  UserDef,       // a scan from the guess of the caller's routine
   UniUserDef,    // the caller's routine, or else the formula
   None           // the caller has the cells already
 };

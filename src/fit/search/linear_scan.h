@@ -7,13 +7,13 @@
 namespace zeb::fit {
 
 template <class Points, class T>
-i64 walk_up(const Points& x, i64 nx, i64 cell, T site) {
+i64 scan_up(const Points& x, i64 nx, i64 cell, T site) {
   while (cell < nx && x[cell] <= site) ++cell;
   return cell;
 }
 
 template <class Points, class T>
-i64 walk_down(const Points& x, i64 cell, T site) {
+i64 scan_down(const Points& x, i64 cell, T site) {
   while (cell > 0 && x[cell - 1] > site) --cell;
   return cell;
 }
@@ -22,7 +22,7 @@ i64 walk_down(const Points& x, i64 cell, T site) {
 template <class Points, class T>
 i64 cell_near(const Points& x, i64 nx, i64 guess, T site) {
   if (site == x[nx - 1]) return nx - 1;
-  return walk_down(x, walk_up(x, nx, guess, site), site);
+  return scan_down(x, scan_up(x, nx, guess, site), site);
 }
 
 }  // namespace zeb::fit
