@@ -5,7 +5,7 @@
 #include "fit/buffer.h"
 #include "fit/integrate/workers.h"
 #include "fit/kind.h"
-#include "fit/passes.h"
+#include "fit/parallel_passes.h"
 #include "fit/search/cell_search.h"
 #include "fit/sites.h"
 

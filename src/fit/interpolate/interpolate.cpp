@@ -3,7 +3,7 @@
 #include <new>
 
 #include "fit/interpolate/chunk.h"
-#include "fit/passes.h"
+#include "fit/parallel_passes.h"
 #include "platform/memory.h"
 #include "simd/lanes.h"
 

@@ -6,7 +6,7 @@
 
 #include "stats/basic/chunks.h"
 #include "stats/basic/finish.h"
-#include "stats/basic/pass.h"
+#include "stats/basic/observation_pass.h"
 
 namespace zeb::stats {
 namespace {

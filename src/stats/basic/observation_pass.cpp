@@ -1,5 +1,5 @@
 // Each thread adds its share of the observations to accumulators of its own; these are then merged.
-#include "stats/basic/pass.h"
+#include "stats/basic/observation_pass.h"
 
 #include "platform/blas.h"
 
