@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "fit/integrate/frame.h"
+#include "fit/integrate/kind_workers.h"
 
 namespace zeb::fit {
 

@@ -1,7 +1,7 @@
 // Integrals of step functions. Piece j is the stretch that has the value at point j: the cell to
 // the left of that point if the steps are continuous from the left, else the cell to its right. The
 // first and the last value go on for ever.
-#include "fit/integrate/frame.h"
+#include "fit/integrate/kind_workers.h"
 
 namespace zeb::fit {
 namespace {
