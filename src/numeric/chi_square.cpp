@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "numeric/vector_functions.h"
-#include "vm/special/log_gamma.h"
+#include "vm/special_functions/log_gamma.h"
 #include "zeb/numeric.h"
 
 namespace zeb::numeric {

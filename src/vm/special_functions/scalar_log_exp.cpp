@@ -1,6 +1,6 @@
 // The logarithm has two series around 1 and a table step elsewhere. The exponential is
 // 2^m · 2^(j/128) · e^r, and moves to the x87 unit where 2^m is too small for a float.
-#include "vm/special/scalar_log_exp.h"
+#include "vm/special_functions/scalar_log_exp.h"
 
 #include "simd/environment.h"
 #include "simd/polynomial.h"

@@ -11,8 +11,8 @@
 
 #include "simd/environment.h"
 #include "vm/frame/frame.h"
-#include "vm/special/gamma_forms.h"
-#include "vm/special/gamma_limits.h"
+#include "vm/special_functions/gamma_forms.h"
+#include "vm/special_functions/gamma_limits.h"
 
 namespace zeb::vm {
 namespace {

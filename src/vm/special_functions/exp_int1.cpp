@@ -15,8 +15,8 @@
 #include "vm/extended/extended.h"
 #include "vm/extended/log_stage.h"
 #include "vm/frame/frame.h"
-#include "vm/special/exp_int1_paths.h"
-#include "vm/special/scalar_log_exp.h"
+#include "vm/special_functions/exp_int1_paths.h"
+#include "vm/special_functions/scalar_log_exp.h"
 
 namespace zeb::vm {
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "vm/erf/references.h"
-#include "vm/special/exp_int1_paths.h"
+#include "vm/special_functions/exp_int1_paths.h"
 
 namespace zeb::test {
 namespace {

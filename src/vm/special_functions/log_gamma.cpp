@@ -1,11 +1,11 @@
 // Fits cover [7/8, 512) and Stirling's series the rest of the positive axis. Small arguments of
 // either sign are shifted up by Γ(x + 1) = x Γ(x), except near the zeros of ln |Γ|, where that
 // would cancel; from -17 down the reflection formula takes over.
-#include "vm/special/log_gamma.h"
+#include "vm/special_functions/log_gamma.h"
 
 #include "simd/double_double.h"
 #include "vm/extended/extended.h"
-#include "vm/special/gamma_forms.h"
+#include "vm/special_functions/gamma_forms.h"
 
 namespace zeb::vm {
 namespace {

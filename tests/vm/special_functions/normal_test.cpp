@@ -4,7 +4,7 @@
 #include "support/stated_figures.h"
 #include "vm/erf/references.h"
 #include "vm/erf/tail_limits.h"
-#include "vm/special/cdf_norm_inv_limits.h"
+#include "vm/special_functions/cdf_norm_inv_limits.h"
 
 namespace zeb::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"
-#include "vm/special/cdf_norm_inv_limits.h"
+#include "vm/special_functions/cdf_norm_inv_limits.h"
 #include "vm/tables/cdf_norm_inv_ep.h"
 #include "vm/tables/cdf_norm_inv_ep_f32.h"
 #include "vm/tables/cdf_norm_inv_ha.h"

@@ -5,7 +5,7 @@
 #include <concepts>
 
 #include "vm/frame/frame.h"
-#include "vm/special/log_gamma.h"
+#include "vm/special_functions/log_gamma.h"
 
 namespace zeb::vm {
 namespace {

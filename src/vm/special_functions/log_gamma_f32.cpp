@@ -2,9 +2,9 @@
 // a double-precision logarithm. The reflection formula starts at -9.
 #include <iterator>
 
-#include "vm/special/gamma_forms.h"
-#include "vm/special/log_gamma.h"
-#include "vm/special/scalar_log_exp.h"
+#include "vm/special_functions/gamma_forms.h"
+#include "vm/special_functions/log_gamma.h"
+#include "vm/special_functions/scalar_log_exp.h"
 
 namespace zeb::vm {
 namespace {

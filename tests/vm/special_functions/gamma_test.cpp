@@ -8,8 +8,8 @@
 
 #include "support/vm_errors.h"
 #include "vm/erf/references.h"
-#include "vm/special/gamma_limits.h"
-#include "vm/special/log_gamma.h"
+#include "vm/special_functions/gamma_limits.h"
+#include "vm/special_functions/log_gamma.h"
 
 namespace zeb::test {
 namespace {
