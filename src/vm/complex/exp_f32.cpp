@@ -3,7 +3,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cExp HA 0.79 at (-0x1.ffc5c4p-10, -0x1.faae48p-1)
 //   cExp LA, EP 1.94 at (0x1.4c9f1ap+3, 0x1.2b7682p+13)
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/part_limits.h"
 #include "vm/explog/exp_lanes.h"
 #include "vm/frame/frame.h"

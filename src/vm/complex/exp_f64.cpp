@@ -3,7 +3,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   zExp HA 0.73 at (0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2)
 //   zExp LA, EP 1.90 at (-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55)
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/part_limits.h"
 #include "vm/complex/sincos32.h"
 #include "vm/explog/exp_lanes.h"

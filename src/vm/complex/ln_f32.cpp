@@ -5,7 +5,7 @@
 //   cLn LA 3.85 at (0x1.feb746p-2, 0x1.ef9c56p-2)
 //   cLn EP 11.1 bits at (0x1.00001p+0, 0x1.ffeec2p-15)
 #include "simd/double_double.h"
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/ln_near_one.h"
 #include "vm/complex/part_limits.h"
 #include "vm/frame/frame.h"

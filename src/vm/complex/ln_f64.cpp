@@ -3,7 +3,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   zLn HA, LA 0.90 at (-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4)
 //   zLn EP 27.6 bits at (0x1.00000002a74p+0, 0x1.ffffff453fcdap-17)
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/ln_near_one.h"
 #include "vm/complex/part_limits.h"
 #include "vm/explog/constants.h"

@@ -3,7 +3,7 @@
 // from its exponent, so that each part is rounded once, even into the subnormal range.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   zSqrt HA, LA, EP 0.71 at (-0x0.18ed57bc68605p-1022, -0x1.ec5126247ad4dp+859)
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/part_limits.h"
 #include "vm/complex/sqrt_lanes.h"
 #include "vm/frame/frame.h"

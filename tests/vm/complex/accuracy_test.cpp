@@ -12,7 +12,7 @@
 #include "platform/types.h"
 #include "support/vm_accuracy.h"
 #include "support/vm_errors.h"
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/extended_tables.h"
 #include "vm/complex/ln_near_one.h"
 #include "vm/complex/part_limits.h"

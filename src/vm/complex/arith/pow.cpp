@@ -9,7 +9,7 @@
 //     -0x1.5153878ea278fp+8, -0x1.e11664d9606f6p+2)
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/rules.h"
-#include "vm/complex/core_kernel.h"
+#include "vm/complex/extended_kernel.h"
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {

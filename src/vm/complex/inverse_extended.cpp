@@ -3,7 +3,7 @@
 // acos, acosh and asinh follow Hull, Fairgrieve and Tang: with A the mean distance of x + iy from
 // the points ±1, one part of the result is an angle whose cosine or sine is x/A, the other is
 // acosh A, and each switches to a formula without cancellation near its branch point.
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/extended/extended.h"
 #include "vm/extended/float80.h"
 

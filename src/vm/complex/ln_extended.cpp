@@ -4,7 +4,7 @@
 
 #include "simd/environment.h"
 #include "simd/polynomial.h"
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/ln_near_one.h"
 #include "vm/explog/scalar_log.h"
 #include "vm/extended/extended.h"

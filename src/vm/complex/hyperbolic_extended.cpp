@@ -1,6 +1,6 @@
 // cosh, sinh and tanh of x + iy from the real functions of x and y, and cos, sin and tan as their
 // values at iz.
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/extended/extended.h"
 
 namespace zeb::vm {

@@ -28,7 +28,7 @@
 //   zSinh HA, LA, EP 0.71 at (0x1.a08e1b9bae124p+8, 0x1.be6d928ecb4a6p+64)
 //   zTan HA, LA, EP 0.71 at (-0x1.00007036afccep+1, -0x1.d97630e5e8c7ep-3)
 //   zTanh HA, LA, EP 0.71 at (-0x1.d96f567fb1e27p-4, 0x1.1a3bd249a0c88p+16)
-#include "vm/complex/core_kernel.h"
+#include "vm/complex/extended_kernel.h"
 #include "vm/frame/frame.h"
 
 namespace zeb::vm {

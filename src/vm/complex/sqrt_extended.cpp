@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "simd/environment.h"
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/extended/extended.h"
 #include "vm/root/scalar_root.h"
 

@@ -1,7 +1,7 @@
 // The kernel of a complex function that goes element by element through an 80-bit core.
 #pragma once
 
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/frame/kernel.h"
 
 namespace zeb::vm {

@@ -1,7 +1,7 @@
 // The exponential of one complex value, e^x (cos y + i sin y). The working format holds e^x far
 // beyond the range of the result, so a part overflows or underflows only if the product does.
 #include "simd/environment.h"
-#include "vm/complex/cores.h"
+#include "vm/complex/extended_functions.h"
 #include "vm/complex/sincos32.h"
 #include "vm/explog/scalar_exp.h"
 #include "vm/extended/extended.h"
