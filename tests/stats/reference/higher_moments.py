@@ -31,10 +31,13 @@ def reference_sets():
     text = SETS.read_text()
     body = text[text.index("reference_sets()") :]
     sets = []
-    for match in re.finditer(r'\{"(\w+)",\s*(\{.*?\}|alternating\((.*?)\))', body, re.S):
-        name, values, arguments = match.groups()
+    made = r'\{"(\w+)",\s*(\{.*?\}|alternating\((.*?)\)|one_digit_each\((.*?)\))'
+    for match in re.finditer(made, body, re.S):
+        name, values, arguments, digits = match.groups()
         if arguments is not None:
             sets.append((name, alternating(*re.findall(r'"([^"]*)"', arguments))))
+        elif digits is not None:
+            sets.append((name, list("".join(re.findall(r'"([^"]*)"', digits)))))
         else:
             sets.append((name, re.findall(r'"([^"]*)"', values)))
     if not sets:

@@ -315,8 +315,7 @@ TEST(ReferenceSets, PageGivesTheDigitsFound) {
 // negative, the variance with it and so the deviation a NaN, and the call succeeds, as the method
 // is defined. About the running mean, in one pass or in a second, it is sound.
 TEST(ReferenceSets, PowerSumsMayLeaveANegativeCentralSum) {
-  const ReferenceSet& numacc4 = reference_sets().back();
-  ASSERT_STREQ(numacc4.name, "NumAcc4");
+  const ReferenceSet& numacc4 = reference_set("NumAcc4");
   const std::vector<double> x = values_of<double>(numacc4);
   const Estimates power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS);
   EXPECT_LT(power_sums.central_sum, 0);
@@ -329,7 +328,7 @@ TEST(ReferenceSets, PowerSumsMayLeaveANegativeCentralSum) {
 
 // The guide's choice for the higher moments, with the digits that it states: in double `RUNNING`
 // keeps so many or more of every set's skewness and kurtosis, where `POWER_SUMS` keeps fewer than
-// its figure of Michelso's and of the three NumAcc sets whose mean is largest beside their spread.
+// its figure of those of the sets that the guide names, and of Mavro's kurtosis.
 TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
   const double running_keeps =
       stated_on_page("docs/statistics.md", "while `RUNNING` keeps {} or more of every set's")[0];
@@ -337,16 +336,19 @@ TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
       "docs/statistics.md", "in double `POWER_SUMS` keeps fewer than {} digits of the")[0];
   for (const ReferenceSet& set : reference_sets()) {
     SCOPED_TRACE(set.name);
-    const std::vector<double> x = values_of<double>(set);
     const HigherMoments& exact = higher_moments(set);
-    const Estimates running = basic(x, QLX_SS_METHOD_RUNNING);
+    const Estimates running = basic(values_of<double>(set), QLX_SS_METHOD_RUNNING);
     EXPECT_GE(digits(running.skewness, exact.skewness), running_keeps);
     EXPECT_GE(digits(running.kurtosis, exact.kurtosis), running_keeps);
-    if (std::string(set.name) == "Lew" || std::string(set.name) == "Lottery" ||
-        std::string(set.name) == "NumAcc2")
-      continue;
-    const Estimates power_sums = basic(x, QLX_SS_METHOD_POWER_SUMS);
-    EXPECT_FALSE(digits(power_sums.skewness, exact.skewness) >= power_sums_keep);
+  }
+  for (const std::string name : {"Mavro", "Michelso", "NumAcc1", "NumAcc3", "NumAcc4"}) {
+    SCOPED_TRACE(name);
+    const ReferenceSet& set = reference_set(name);
+    const HigherMoments& exact = higher_moments(set);
+    const Estimates power_sums = basic(values_of<double>(set), QLX_SS_METHOD_POWER_SUMS);
+    if (name != "Mavro") {
+      EXPECT_FALSE(digits(power_sums.skewness, exact.skewness) >= power_sums_keep);
+    }
     EXPECT_FALSE(digits(power_sums.kurtosis, exact.kurtosis) >= power_sums_keep);
   }
 }
@@ -354,9 +356,9 @@ TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
 // Where the spread is small beside the mean, the values as floats keep few digits of the
 // decimals' skewness and kurtosis, and each method, summing in float, fewer still.
 TEST(ReferenceSets, FloatMethodsKeepLessOfTheShapeThanTheFloatData) {
-  for (const ReferenceSet& set : reference_sets()) {
-    if (std::string(set.name) != "Michelso" && std::string(set.name) != "NumAcc3") continue;
-    SCOPED_TRACE(set.name);
+  for (const char* name : {"Mavro", "Michelso", "NumAcc3"}) {
+    SCOPED_TRACE(name);
+    const ReferenceSet& set = reference_set(name);
     const std::vector<float> x = values_of<float>(set);
     const HigherMoments& exact = higher_moments(set);
     const double data_skewness = digits(std::strtod(exact.float_skewness, nullptr), exact.skewness),
