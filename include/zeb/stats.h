@@ -134,7 +134,11 @@ enum {
   QLX_SS_STORAGE_BY_OBSERVATION = 0x20000 /* at [i·p + j] */
 };
 
-/* Of a symmetric matrix. */
+/* Of a symmetric matrix. The basic estimates, the pooled and group covariance and the partial
+ * covariance read only bits 0 and 1 of a code, bit 1 (UPPER_PACKED) ahead of bit 0, and so take any
+ * code without a status: 3 and 999 mean UPPER_PACKED, and QLX_SS_STORAGE_BY_OBSERVATION means FULL.
+ * The robust covariance and the correlation repair refuse every code but these three with
+ * BAD_STORAGE. */
 enum {
   QLX_SS_MATRIX_FULL = 0,         /* all p·p elements */
   QLX_SS_MATRIX_LOWER_PACKED = 1, /* the lower triangle by rows: 00, 10, 11, 20, 21, 22 */
