@@ -454,7 +454,7 @@ typedef uint64_t SSEstimateMask;
 
 /* The methods. A routine returns BAD_METHOD unless one of its own is among the bits. */
 enum {
-  QLX_SS_METHOD_DEFAULT = 0x1,    /* of the routines that have no method of their own */
+  QLX_SS_METHOD_DEFAULT = 0x1,    /* the bit of POWER_SUMS, and so that method in _qlxdSSBasic */
   QLX_SS_METHOD_POWER_SUMS = 0x1, /* fastest; loses digits when the mean dwarfs the spread */
   QLX_SS_METHOD_RUNNING = 0x2,    /* updates about the running mean */
   QLX_SS_METHOD_SPECTRAL = 0x4,
@@ -480,6 +480,9 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * An estimate needs the buffers of those it rests on, and fills them too: a central moment needs
  * the mean and the raw moments up to its order, a matrix the mean. The registered buffer of a lower
  * moment or sum may be filled even if nothing needs it.
+ *
+ * DEFAULT is the bit of POWER_SUMS, and so that method, which loses every digit of a variance where
+ * the mean is large enough beside the spread, still with success; RUNNING keeps them.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. */

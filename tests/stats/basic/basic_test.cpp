@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "stats/fixture.h"
+#include "support/stated_figures.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {
@@ -607,6 +608,33 @@ TEST(Basic, PowerSumsLoseTheDigitsThatTheGuideSays) {
       }
     }
   }
+}
+
+// The guide's example of what the default method, the power sums, loses where the mean is large
+// beside the spread: every digit of a variance, with success, on integers that doubles hold
+// exactly.
+TEST(Basic, TheDefaultMethodIsPowerSumsAndLosesTheGuidesExample) {
+  static_assert(QLX_SS_METHOD_DEFAULT == QLX_SS_METHOD_POWER_SUMS);
+  const std::vector<double> stated =
+      stated_on_page("docs/statistics.md",
+                     "their variance is exactly {}, `POWER_SUMS` gives {}, with status 0, and "
+                     "`RUNNING` gives {}.");
+  std::vector<double> values;
+  for (int i = 0; i <= 1000; ++i) values.push_back(1e8 + i % 7);
+  long double mean = 0, squares = 0;
+  for (const double x : values) mean += (x - 1e8) / values.size();
+  for (const double x : values) squares += (x - 1e8 - mean) * (x - 1e8 - mean);
+  EXPECT_EQ(double(squares / (values.size() - 1)), stated[0]);
+
+  const auto variance = [&](u64 method) {
+    Task<double> task(Sample<double>::of(values));
+    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+      task.add_result(id, 1);
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_CENTRAL2, method), QLX_SS_OK);
+    return task[QLX_SS_ID_CENTRAL2][0];
+  };
+  EXPECT_NEAR(variance(QLX_SS_METHOD_DEFAULT), stated[1], 0.5e-3);
+  EXPECT_NEAR(variance(kRunning), stated[2], 0.5e-10);
 }
 
 // Ones after one of weight 2^24: in float neither the count nor the sum grows.
