@@ -223,8 +223,10 @@ typedef struct SSTask {
 } SSTask;
 
 /* Makes a task. `weights` (n values; else all 1) and `indices` (else all variables) are optional.
- * So is `x`, and without it `nObservations` and `xStorage` are not looked at.
- * Statuses: BAD_DIMENSION, NO_STORAGE, BAD_STORAGE, BAD_COUNT, NO_MEMORY. */
+ * So is `x`, and without it `nObservations` and `xStorage` are not looked at; with it n = 0 gives
+ * BAD_COUNT, so a task whose first chunk may be empty is made without `x`.
+ * Statuses, in the order of the checks: BAD_DIMENSION, NO_STORAGE, BAD_STORAGE, BAD_COUNT,
+ * NO_MEMORY. */
 ZEB_API QlxStatus __qlxdSSNewTask(SSTask** task, const void* dimension, const void* nObservations,
                                   const void* xStorage, const double* x, const double* weights,
                                   const void* indices, uint32_t int64Flag);

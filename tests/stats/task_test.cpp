@@ -24,6 +24,8 @@ TEST(Task, CreationChecksInOrderAndAtTheTasksWidth) {
       {&one, nullptr, nullptr, &x, 0, QLX_SS_NO_STORAGE},
       {&one, nullptr, &both, &x, 0, QLX_SS_BAD_STORAGE},
       {&one, nullptr, &layout, &x, 0, QLX_SS_BAD_COUNT},
+      // With data there must be an observation; without, the count is not looked at.
+      {&one, &zero, &layout, &x, 0, QLX_SS_BAD_COUNT},
       {&one, &zero, &layout, &x, 1, QLX_SS_BAD_COUNT},
       {&one, &zero, nullptr, nullptr, 0, QLX_SS_OK},
   };
