@@ -121,14 +121,20 @@ enum {
   ARQ_UNDERFLOW = 4
 };
 
-/* One element in error. A function of one argument, or of one result, repeats it. */
+/* One element in error, given to the callback during the report. Float values are widened exactly,
+ * and the results are rounded back to float when they are stored. */
 typedef struct ArqErrorRecord {
   ArqStatus code;
+  /* The element's number in the call, counting from 0, and not its place in the array: with an
+   * increment of 3, the elements at a[6] and a[15] are 2 and 5. Where an input base is set, the
+   * elements from the base to the first argument array are added: with the base a, a call on a + 6
+   * reports its elements 0 and 1 as 6 and 7, whatever its increments. */
   int32_t index;
-  double arg1, arg2, res1, res2;
-  char name[64]; /* such as "vdExp" */
+  double arg1, arg2; /* a function of one argument gives it twice */
+  double res1, res2; /* as stored; a function of one result gives it twice, and stores res1 */
+  char name[64];     /* such as "vdExp", at most 47 characters and a NUL */
   int32_t name_length;
-  double arg1_im, arg2_im, res1_im, res2_im;
+  double arg1_im, arg2_im, res1_im, res2_im; /* the imaginary parts; 0 for real elements */
 } ArqErrorRecord;
 
 /* Returns nonzero to end the report. With 0 the mode's other actions follow, and the record's

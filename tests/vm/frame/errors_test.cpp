@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -148,16 +149,33 @@ TEST(ErrorRecord, ElementsAreReportedInOrderByNumber) {
   }
 }
 
-TEST(ErrorRecord, IndexCountsFromTheInputBase) {
-  on_new_thread([] {
-    static int index;
-    _arqSetErrorCallBack([](ArqErrorRecord* record) { return index = record->index; });
-    const double whole[20] = {}, divisors[] = {1, 1, 1, 0};
-    double r[4];
-    EXPECT_EQ(_arqSetInterfInputVectorPointer(whole), whole);
-    _arqdFmodI(4, whole + 10, 2, divisors, 1, r, 1);
-    EXPECT_EQ(index, 13);
-  });
+// The examples of the record's comment in vm.h: an element's number, and the places from the input
+// base to the first argument, whatever the increments.
+TEST(ErrorRecord, IndexIsTheElementsNumberFromTheInputBase) {
+  const struct {
+    bool with_base;
+    int first, increment;
+    std::vector<int> in_error, reported;
+  } cases[] = {{false, 0, 3, {2, 5}, {2, 5}},
+               {true, 6, 9, {0, 1}, {6, 7}},
+               {true, 10, 2, {3}, {13}},
+               {false, 10, 2, {3}, {3}}};
+  for (const auto& [with_base, first, increment, in_error, reported] : cases) {
+    on_new_thread([&] {
+      static std::vector<int> indices;
+      indices.clear();
+      _arqSetErrorCallBack(
+          [](ArqErrorRecord* record) { return indices.push_back(record->index), 0; });
+      double whole[64], divisors[6], r[6];
+      std::fill(std::begin(whole), std::end(whole), 1.0);
+      std::fill(std::begin(divisors), std::end(divisors), 1.0);
+      for (const int i : in_error) divisors[i] = 0;
+      EXPECT_EQ(_arqSetInterfInputVectorPointer(with_base ? whole : nullptr),
+                with_base ? whole : nullptr);
+      _arqdFmodI(6, whole + first, increment, divisors, 1, r, 1);
+      EXPECT_EQ(indices, reported) << "from place " << first << " at increment " << increment;
+    });
+  }
 }
 
 }  // namespace
