@@ -27,13 +27,15 @@ enum {
   QLX_NULL_POINTER = -5,
   QLX_BAD_GENERATOR = -1000,
   QLX_NO_LEAPFROG = -1002,
-  QLX_NO_SKIP_AHEAD = -1003,
+  QLX_NO_SKIP_AHEAD = -1003, /* also a quasi-random skip that would reach point 2^32 - 1 */
   QLX_NO_LONG_SKIP_AHEAD = -1004,
   QLX_BAD_STATE_SIZE = -1008, /* this and the next three: a field of a row to be registered */
   QLX_BAD_WORD_BYTES = -1009,
   QLX_BAD_SEED_COUNT = -1010,
   QLX_BAD_BIT_COUNT = -1011,
-  QLX_PERIOD_ELAPSED = -1012, /* a quasi-random sequence has too few points left */
+  /* A quasi-random request of n numbers where n plus the number of the next point passes 2^32 - 1,
+   * in any dimension. It writes nothing and changes nothing. */
+  QLX_PERIOD_ELAPSED = -1012,
   QLX_BAD_STREAM_COUNT = -1013,
   QLX_NO_FULL_WORDS = -1014, /* the generator cannot fill words with random bits */
   QLX_CLOSE_FAILED = -1100,
@@ -131,7 +133,10 @@ ZEB_API QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamSta
 /* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence. */
 ZEB_API QlxStatus __qlxLeapfrogStream(StreamState* stream, uint32_t k, int32_t nstreams);
 
-/* Passes over nskip outputs. If the twisters run out of memory they stop short of the target. */
+/* Passes over nskip outputs. If the twisters run out of memory they stop short of the target. A
+ * quasi-random stream counts single coordinates, also after a leapfrog to one coordinate: it then
+ * passes the whole points that the count completes, counted on from the skips before, so that in
+ * three dimensions a first skip of 1 or 2 changes nothing. */
 ZEB_API QlxStatus __qlxSkipAheadStream(StreamState* stream, uint64_t nskip);
 
 /* The same for a count of n words, the least significant first. */

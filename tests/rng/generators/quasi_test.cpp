@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gsl/gsl_qrng.h>
 
 #include "support/allocations.h"
@@ -177,13 +179,47 @@ TEST(Quasi, LeapfrogDeliversOneCoordinate) {
   }
 }
 
+// As random.md and rng.h say: a skip counts single coordinates, and after a leapfrog to one
+// coordinate it passes the whole points that the coordinates complete, counted on from the skips
+// before it.
+TEST(Quasi, ASkipCountsCoordinates) {
+  for (const i32 brng : {kSobol, kNiederr}) {
+    const Words whole = Stream(brng, {3}).integers(3 * 20);
+    for (u32 count = 0; count <= 7; ++count) {
+      Stream stream(brng, {3});
+      EXPECT_EQ(__qlxSkipAheadStream(stream, count), QLX_OK);
+      EXPECT_EQ(stream.integers(9), Words(whole.begin() + count, whole.begin() + count + 9));
+    }
+    const struct {
+      std::vector<u64> skips;
+      u32 point;  // whose coordinate 1 comes next
+    } cases[] = {{{1}, 1},    {{2}, 1}, {{3}, 2}, {{1, 1}, 1},   {{1, 1, 1}, 2},
+                 {{2, 2}, 2}, {{5}, 2}, {{7}, 3}, {{2, 2, 2}, 3}};
+    for (const auto& [skips, point] : cases) {
+      Stream stream(brng, {3});
+      EXPECT_EQ(choose(stream, 1), QLX_OK);
+      for (const u64 count : skips) EXPECT_EQ(__qlxSkipAheadStream(stream, count), QLX_OK);
+      const Words words = stream.integers(4);
+      for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(words[i], whole[3 * (point - 1 + i) + 1]) << testing::PrintToString(skips);
+    }
+  }
+}
+
 TEST(Quasi, TheEndOfThePeriod) {
+  // A refused skip leaves the stream at its start, and a refused request leaves r as it was: the
+  // count of numbers, not of points, may not take the point index past 2^32 - 1.
   Stream stream(kSobol, {2});
+  const Bytes fresh = stream.image();
   EXPECT_EQ(stream.row().InitStream(QLX_INIT_SKIP_AHEAD, stream, 0, nullptr), QLX_NO_SKIP_AHEAD);
   EXPECT_EQ(__qlxSkipAheadStream(stream, 2 * u64{0xFFFFFFFE}), QLX_NO_SKIP_AHEAD);
+  EXPECT_EQ(stream.image(), fresh);
   EXPECT_EQ(__qlxSkipAheadStream(stream, 2 * u64{0xFFFFFFFF - 100}), QLX_OK);
+  EXPECT_EQ(stream.word(kPointIndex), 0xFFFFFFFF - 99);
   double r[100];
+  std::fill(std::begin(r), std::end(r), -1.0);
   EXPECT_EQ(__qlxdBRngSobol(stream, 100, r, 0, 1), QLX_PERIOD_ELAPSED);
+  EXPECT_EQ(std::count(std::begin(r), std::end(r), -1.0), 100);
   Stream alone = stream;
   EXPECT_EQ(__qlxdBRngSobol(stream, 99, r, 0, 1), QLX_OK);
 
