@@ -355,6 +355,28 @@ TYPED_TEST(Interpolate, CallbacksGetTheirRegionsAndPieces) {
   }
 }
 
+// As the guide says: outside the partition a periodic spline goes on with its end pieces, as every
+// spline does, rather than repeat itself.
+TYPED_TEST(Interpolate, PeriodicSplinesContinueTheirEndPieces) {
+  using T = TypeParam;
+  const std::vector<T> x = {0, 1, 2, 3, 4}, y = {0, 2, 1, 3, 0};
+  std::vector<T> c(FIT_ORDER_CUBIC * (x.size() - 1));
+  const OwnedTask<T> task(x.size(), x.data(), FIT_GENERAL, 1, y.data());
+  ASSERT_EQ(FIT(EditPPSpline1D)(task, FIT_ORDER_CUBIC, FIT_TYPE_NATURAL, FIT_BC_PERIODIC, nullptr,
+                                FIT_IC_NONE, nullptr, c.data(), FIT_NO_HINT),
+            FIT_OK);
+  ASSERT_EQ(FIT(DFNaturalCubicSpline1D)(task, 0, nullptr, threads(1)), FIT_OK);
+  const auto piece = [&](i64 j, Float80 t) {
+    return ((c[4 * j + 3] * t + c[4 * j + 2]) * t + c[4 * j + 1]) * t + c[4 * j];
+  };
+  const std::vector<T> sites = {-0.5, 4.5, 3.5, 0.5};
+  const std::vector<T> r = Call<T>{task, sites}.results();
+  EXPECT_NEAR(r[0], piece(0, -0.5), 8 * std::numeric_limits<T>::epsilon());
+  EXPECT_NEAR(r[1], piece(3, 1.5), 8 * std::numeric_limits<T>::epsilon());
+  EXPECT_GT(std::abs(r[0] - r[2]), 0.5) << "as at a site a period away";
+  EXPECT_GT(std::abs(r[1] - r[3]), 0.5) << "as at a site a period away";
+}
+
 TYPED_TEST(Interpolate, CallbackStatuses) {
   using T = TypeParam;
   const RandomSpline<T> spline(kShapes[0], 5, FIT_UNIFORM, 20);
