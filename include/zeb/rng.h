@@ -168,7 +168,10 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * are the same afterwards. Real results have about 21 good bits in float, and 26 in double, counted
  * against the larger of a variate and its scale. The far tails of the float Gaussian and Cauchy
  * keep fewer, since the rounding of the uniform number to their interval weighs the most there:
- * from a uniform number 2^-22 from an end, 8 and 2 bits.
+ * from a uniform number 2^-22 from an end, 8 and 2 bits. Within those bits float results are
+ * coarse: at a large shape, 10^6, float Gamma gives variates only some 2^-22 of their size apart,
+ * and float Beta(0.2, 0.3) gives exactly 1 for about 10% more variates than its law puts beyond
+ * 1 - 2^-25, where a float rounds to 1. Take double where the last bits count.
  *
  * A rejection method whose stream has given 65536 rejected candidates in a row, as one that repeats
  * a single number does, takes its candidates as they are from then on, so every call returns. */

@@ -141,6 +141,34 @@ TEST(Continuous, VariatesOfOneUniformNumberKeepTheGoodBitsOfTheHeader) {
   }
 }
 
+// What rng.h says of the coarseness of float variates within their good bits: the spacing of float
+// Gamma's values near the mean at a large shape, and the excess of float Beta's ones over the
+// share of its law from where a float rounds to 1.
+TEST(Continuous, FloatVariatesAreAsCoarseAsTheHeaderSays) {
+  const std::vector<double> gamma = stated_in_header(
+      "rng.h", "at a large shape, 10^{}, float Gamma gives variates only some 2^-{} of their size");
+  const double shape = std::pow(10, gamma[0]), deviation = std::sqrt(shape);
+  Values variates =
+      sample(draw_with(_qlxsRngGamma, 0, shape, 0, 1), Stream(QLX_BRNG_MT19937, {1}), 1'000'000);
+  std::erase_if(variates, [&](double x) { return std::abs(x - shape) > deviation / 2; });
+  std::sort(variates.begin(), variates.end());
+  variates.erase(std::unique(variates.begin(), variates.end()), variates.end());
+  const double spacing = (variates.back() - variates.front()) / (variates.size() - 1);
+  EXPECT_EQ(std::round(-std::log2(spacing / shape)), gamma[1]);
+
+  const std::vector<double> beta = stated_in_header(
+      "rng.h", "gives exactly 1 for about {}% more variates than its law puts beyond 1 - 2^-{}");
+  constexpr double p = 0.2, q = 0.3, kCount = 4'000'000;
+  const Values ones =
+      sample(draw_with(_qlxsRngBeta, 0, p, q, 0, 1), Stream(QLX_BRNG_MT19937, {1}), kCount);
+  // Near 1 the density is (1 - x)^(q-1) / B(p, q), whose integral out to 1 - e is e^q / (q B).
+  const double e = std::ldexp(1, -beta[1]),
+               beta_function = std::tgamma(p) * std::tgamma(q) / std::tgamma(p + q);
+  const double expected = kCount * std::pow(e, q) / (q * beta_function);
+  const double excess = 100 * (std::count(ones.begin(), ones.end(), 1.0) / expected - 1);
+  EXPECT_NEAR(excess, beta[0], 2.5) << "of " << expected << " ones expected";
+}
+
 // Where every method would reject for ever. A shape of 1 keeps its closed form, and a NaN beta
 // shape its uniform numbers.
 TEST(Continuous, ShapesWithoutALawGiveNaN) {
