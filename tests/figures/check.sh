@@ -7,7 +7,9 @@
 # the whole list that timed no form of SLEEF is recorded, and the pages written from it pass the
 # check; and a run beside numpy of two cases alone does as the run of one benchmark. Last, the
 # developers' record: its sections come from the records of `./dev bench old`, `shifted` and
-# `aligned`, each run of some forms moves none of them, and a figure changed by hand fails.
+# `aligned`, each run of some forms prints a section of its own forms and moves none of them, and a
+# figure changed by hand fails. Each tool that reads the records names a record of an earlier
+# format, and what it lacks.
 # usage: check.sh SOURCE WORK BUILD
 set -uo pipefail
 source=$1 work=$2 build=$3
@@ -42,6 +44,21 @@ expect_caught() {
 expect_caught docs/statistics.md "a changed figure" \
   '/asking for/,/fifteen/ s/\([0-9]\)\.\([0-9]\)/\1.9\2/'
 expect_caught docs/random.md "a sentence gone" 's/failures took/failures cost/'
+
+# earlier_format KIND TOOL: a record of the kind without the keys that records gained later, "ran"
+# and "only", makes the tool, which reads it, fail naming the file and the keys, and nothing more.
+earlier_format() {
+  local record said
+  record=$(ls "$work"/tools/reports/records/"$1"-*.json | head -1)
+  cp "$record" "$work/record-before"
+  grep -vE '^ "(ran|only)": ' "$work/record-before" >"$record"
+  said=$(python3 -B "$work/tools/reports/$2" --check 2>&1) && fail "$2 took a record of an earlier format"
+  grep -qF "$(basename "$record") is a record of an earlier format, which has no \"ran\" and \"only\"" \
+    <<<"$said" && ! grep -q Traceback <<<"$said" ||
+    fail "$2 on a record of an earlier format said: $(head -c 2000 <<<"$said")"
+  cp "$work/record-before" "$record"
+}
+for kind in bench numpy threads; do earlier_format "$kind" performance.py; done
 
 # record COMMAND [OPTION...]: records the log on the standard input as ./dev bench does, and keeps
 # what it says in $work/said.
@@ -157,6 +174,9 @@ cp "$work/$page" "$work/page-before"
   fail "a run of dExp beside 1234567: $(cat "$work/said")"
 grep -qE "^$page:[0-9]+: dExp HA: .*1\.08 -> 1\.30\$" "$work/said" ||
   fail "a run of dExp alone named not its figure: $(cat "$work/said")"
+grep -qF "Of the 1 form, 1 takes more than 1.05 times" "$work/said" &&
+  grep -qF "| dExp HA | 1.10 | 1.30 |" "$work/said" && ! grep -qF "| sExp HA |" "$work/said" ||
+  fail "a run of dExp alone printed not its own section: $(cat "$work/said")"
 cmp -s "$work/page-before" "$work/$page" || fail "a run of dExp alone changed $page"
 grep -qx ' "only": "dExp",' "$(ls "$work"/tools/reports/records/old-*.json | tail -1)" ||
   fail "the run of dExp alone was recorded as one of the whole list"
@@ -191,6 +211,7 @@ said=$(old_commits --check 2>&1) && fail "a record that gives sExp HA twice pass
 grep -qF "$(basename "$oldest") gives sExp HA in run 1 twice" <<<"$said" ||
   fail "a record that gives sExp HA twice failed the check without naming it: $said"
 cp "$work/record-before" "$oldest"
+for kind in old shifted aligned; do earlier_format "$kind" old_commits.py; done
 
 # A figure of the section changed by hand fails the check, which names the page.
 sed -i 's/^| dExp HA | 1.10 | 1.08 |/| dExp HA | 1.10 | 1.03 |/' "$work/$page"
@@ -224,20 +245,42 @@ grep -q "in both runs: sExp HA\$" "$work/said" &&
   fail "a run beside 2096 bytes ahead judged not the short call or wrote not its section: $(cat "$work/said")"
 old_commits --check || fail "after a run beside 2096 bytes ahead the check fails"
 
+# A run of one form beside the shifted build prints the section of its own forms, not that of the
+# whole run that it is set beside, and moves no page.
+cp "$work/$page" "$work/page-before"
+{ echo "$method"; form "dExp HA" 1 1.0 1.01 1.0 1.0 1.0; } |
+  record_beside shifted "./dev bench shifted dExp" --only dExp --beside 48 ||
+  fail "a run of dExp beside the shifted build: $(cat "$work/said")"
+grep -qF "Of the 1 form, 0 move so in the first run" "$work/said" &&
+  grep -qF 'from 1 run of `./dev bench shifted dExp`' "$work/said" &&
+  ! grep -qF "Of the 2 forms" "$work/said" ||
+  fail "a run of dExp beside the shifted build printed not its own section: $(cat "$work/said")"
+cmp -s "$work/page-before" "$work/$page" || fail "a run of dExp beside the shifted build changed $page"
+
 # The forms that `./dev bench aligned` times are those of the files that zeb_loops_aligned_to
-# names, each setting's gain their time without it over their time with it.
-filter=$(old_commits --filter sExp) &&
-  fail "a filter of no form of the entries' files passed: $filter"
-[[ $filter == "no form of a file that zeb_loops_aligned_to names matches sExp" ]] ||
-  fail "a filter of no form of the entries' files said $filter"
+# names, each setting's gain their time without it over their time with it. A filter that chooses
+# none of them is refused, naming each file and its functions.
 entry=$(grep -rhoE -m1 'zeb_loops_aligned_to\([0-9]+ +[a-z_]+\.cpp' "$source/src" | head -1 |
   sed 's/.* //')
 function=$(old_commits --filter | grep -oE '[sd][A-Z][A-Za-z]+' | head -1)
+filter=$(old_commits --filter sExp) &&
+  fail "a filter of no form of the entries' files passed: $filter"
+[[ $filter == "no form of a file that zeb_loops_aligned_to names matches sExp; it takes the forms of"* &&
+  $filter == *"/$entry ("* && $filter == *"$function"* ]] ||
+  fail "a filter of no form of the entries' files said $filter"
 if [[ -n $entry ]]; then
   { echo "$method"; form "$function HA" 1 1.0 0.8 1.0 1.0 1.0; form "$function HA" 2 1.0 0.5 1.0 1.0 1.0; } |
     record_beside aligned "./dev bench aligned" || fail "a run of ./dev bench aligned: $(cat "$work/said")"
   in_page "| $function HA | 1.25 | 1.00 | 1.00 | 1.00 |" && in_page "| $function HA, again | 2.00 |" ||
     fail "a run of ./dev bench aligned wrote not its section: $(cat "$work/said")"
   old_commits --check || fail "after a run of ./dev bench aligned the check fails"
+  # A run of one function's forms gives the section of its own file, and says of no other function
+  # of that file that no benchmark times it.
+  { echo "$method"; form "$function HA" 1 1.0 0.5 1.0 1.0 1.0; } |
+    record_beside aligned "./dev bench aligned $function" --only "$function" ||
+    fail "a run of ./dev bench aligned $function: $(cat "$work/said")"
+  grep -qF "| $function HA | 2.00 | 1.00 | 1.00 | 1.00 |" "$work/said" &&
+    ! grep -qF "No benchmark times" "$work/said" ||
+    fail "a run of ./dev bench aligned $function printed not its own section: $(cat "$work/said")"
 fi
 exit $((failures > 0))

@@ -245,7 +245,8 @@ check_dev_names() {
   touch "$checkout/build/build.ninja"
   printf '#!/bin/sh\necho installed\n' >"$fakes/dpkg-query"
   printf '#!/bin/sh\n' >"$fakes/cmake"
-  printf '#!/bin/sh\necho git "$@" >>"%s"\nexit 1\n' "$log" >"$fakes/git"
+  printf '#!/bin/sh\ncase "$*" in *rev-parse*) echo 1234567 ;; *) echo git "$@" >>"%s"; exit 1 ;; esac\n' \
+    "$log" >"$fakes/git"
   cat >"$checkout/build/bin/test_vm_fake" <<TEXT
 #!/bin/sh
 case "\$*" in
@@ -275,6 +276,8 @@ TEXT
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
     "./dev bench aligned sexp"
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
+    "ZEB_OLD_PROCESSES=abc ./dev bench old sExp"
+      "./dev bench: ZEB_OLD_PROCESSES is 'abc', where it should be a number of processes from 1"
   )
   : >"$log"
   refused "$checkout" "$fakes" "${cases[@]}"
@@ -285,6 +288,18 @@ TEXT
   grep -q 'test_vm_fake .*--gtest_filter=DISABLED_Sweep.sExp$' "$log" &&
     grep -qx 'zeb_bench --benchmark_filter=sExp' "$log" ||
     fail "./dev sweep sExp and ./dev bench sExp ran $(cat "$log"): $(head -c 300 "$work/taken")"
+  # A run beside another module starts no more timing processes at once than the processors that
+  # the command may use: on one, the three of ZEB_OLD_PROCESSES are one.
+  local first
+  first=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
+  : >"$log"
+  (cd "$checkout" && export PATH=$fakes:$PATH ZEB_OLD_PROCESSES=3 \
+    ZEB_OLD_MODULE=$checkout/build/lib/libzeb_kernel.so && taskset -c "$first" ./dev bench old sExp) \
+    >"$work/taken" 2>&1 <&-
+  grep -qE '^zeb_bench --beside-old \S+ sExp 1$' "$log" &&
+    grep -qF "asks for 3 processes at once, and the command may use only processors $first:" \
+      "$work/taken" ||
+    fail "./dev bench old sExp on one processor ran $(cat "$log"): $(head -c 300 "$work/taken")"
 }
 
 # A change to ./dev while a command runs, as an editor saves it, in place, changes nothing of that

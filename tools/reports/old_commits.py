@@ -9,11 +9,12 @@ of JSON: the settings of the measurement, then each form's medians over the proc
 (kind "old", beside an old commit; "shifted", beside the module built with code ahead of its own;
 "aligned", beside the module built with every file's loops where the compiler puts them), and writes
 the page again. Each comparison's section comes from its newest run of the whole list; a run of
-some forms is recorded and compared with the page, and moves nothing. After each run, the figures
-that it moves on the page are printed. The page's text before the first of these sections is its
-developers' own. With --check this writes nothing, and fails where the page differs from what the
-records give. With --filter [REGEX] it prints the filter of the forms of the files whose loops
-`zeb_loops_aligned_to` sets, which `./dev bench aligned` times.
+some forms is recorded and compared with the page, and moves nothing. After each run, the section
+of its own forms is printed, and the figures that it moves on the page. The page's text before the
+first of these sections is its developers' own. With --check this writes nothing, and fails where
+the page differs from what the records give. With --filter [REGEX] it prints the filter of the
+forms of the files whose loops `zeb_loops_aligned_to` sets, which `./dev bench aligned` times, or
+where REGEX chooses none of them, names those files and their functions.
 """
 
 import argparse
@@ -101,11 +102,20 @@ def function_of(form):
     return form.split()[0].split("_")[0]
 
 
+def described_entry(entry):
+    """"src/vm/root/inv.cpp (dInv, sInv)": the file and its functions."""
+    return f"{entry['file']} ({', '.join(entry['functions'])})"
+
+
+def chosen_by(only, name):
+    """Whether the regular expression `only` of a run chooses the function, None choosing all."""
+    return only is None or re.search(only, name)
+
+
 def entry_filter(only):
     """The regular expression of the forms of the entries' files that `only` also selects, or None
     where it selects none of them."""
-    functions = [name for entry in entries() for name in entry["functions"]
-                 if only is None or re.search(only, name)]
+    functions = [name for entry in entries() for name in entry["functions"] if chosen_by(only, name)]
     if not functions:
         return None
     chosen = f"^(?:{'|'.join(functions)})(?:_|$)"
@@ -168,7 +178,7 @@ def figure(value, digits="g"):
 
 
 def counted(forms, one, more):
-    """"1 takes" or "3 take": how many forms, and the verb that agrees."""
+    """"1 takes" or "3 take", "1 form" or "3 forms": how many forms, and the word that agrees."""
     return f"{figure(len(forms))} {one if len(forms) == 1 else more}"
 
 
@@ -267,7 +277,7 @@ a processor may share its core with work that cannot be seen from within, which 
 modules' code unequally. The log shows each process's figures, and the lowest and highest of them.
 {rounds(method)}
 
-Of the {figure(len(forms))} forms, {counted(long_slower, 'takes', 'take')} more than
+Of the {counted(forms, 'form', 'forms')}, {counted(long_slower, 'takes', 'take')} more than
 {figure(method['long slower'])} times the old time in some call of 4096 or 10^6 elements, and
 {figure(len(short_slower))} more than {figure(method['short slower'])} times on strided calls of 63
 elements.
@@ -336,8 +346,9 @@ figure is the median of the first run's processes' figures for it, this build's 
 shifted one's; the table shows the forms of which some call of 4096 or 10^6 elements moves by more
 than {percent(SHOWN_BEYOND)} %{short_shown}. {rounds(method)}
 
-Of the {figure(len(forms))} forms, {counted(first_moved, 'moves', 'move')} so in the first run, and
-of those {"these" if in_both else "none"} in the second as well{both}. {extremes(forms, method)}
+Of the {counted(forms, 'form', 'forms')}, {counted(first_moved, 'moves', 'move')} so in the first
+run, and of those {"these" if in_both else "none"} in the second as well{both}.
+{extremes(forms, method)}
 
 {table(rows, method, means_of=forms)}
 """
@@ -361,7 +372,8 @@ def entry_part(entry, record):
     named = table(rows, method, first=1, means_of=first,
                   name=lambda form: form["form"] + (", again" if form["run"] == 2 else ""))
     timed = {function_of(form["form"]) for form in mine}
-    untimed = [name for name in entry["functions"] if name not in timed]
+    untimed = [name for name in entry["functions"]
+               if name not in timed and chosen_by(record["only"], name)]
     unbenched = f"\n\nNo benchmark times {figures.listed(untimed)}." if untimed else ""
     return f"### `{entry['file']}`, {setting(entry)}{unbenched}\n\n{named}\n"
 
@@ -418,25 +430,23 @@ def merged(record, part):
 
 
 def report(path):
-    """Prints the section of the run at the path, and each figure of the page that it moves: for a
-    run of some forms, those of the whole run's section with its forms in their place."""
+    """Prints the section of the run at the path, of its own forms alone, and each figure of the page
+    that it moves: for a run of some forms, those of the whole run's section with its forms in their
+    place."""
     new = json.loads(path.read_text())
     before = [record for record in load() if record != new]
-    page = (ROOT / PAGE).read_text()
-    if new["only"] is None:
-        shown, after = new, before + [new]
-    else:
-        wholes = [record for record in newest_whole(before) if comparison(record) == comparison(new)]
-        if not wholes:
-            print(f"No whole run of this comparison is recorded to set this run of {new['only']} "
-                  "beside, and it moves no page.")
-            return
-        shown = merged(wholes[0], new)
-        after = [shown if record is wholes[0] else record for record in before]
-    print(wrapped(SECTIONS[new["kind"]](shown)))
-    if not any(comparison(record) == comparison(new) for record in records.whole(before)):
-        print("This run writes the section of its comparison anew.")
+    print(wrapped(SECTIONS[new["kind"]](new)))
+    wholes = [record for record in newest_whole(before) if comparison(record) == comparison(new)]
+    if not wholes:
+        print("This run writes the section of its comparison anew." if new["only"] is None else
+              f"No whole run of this comparison is recorded to set this run of {new['only']} "
+              "beside, and it moves no page.")
         return
+    if new["only"] is None:
+        after = before + [new]
+    else:
+        after = [merged(record, new) if record is wholes[0] else record for record in before]
+    page = (ROOT / PAGE).read_text()
     figures.print_moved(new, moved_figures(PAGE, written(page, before), written(page, after)))
 
 
@@ -458,7 +468,8 @@ def main():
     if arguments.filter is not None:
         only = None if arguments.filter == "." else arguments.filter
         chosen = entry_filter(only)
-        print(chosen or f"no form of a file that zeb_loops_aligned_to names matches {only}")
+        print(chosen or f"no form of a file that zeb_loops_aligned_to names matches {only}; it "
+              f"takes the forms of {figures.listed(map(described_entry, entries()))}")
         sys.exit(0 if chosen else 1)
     status = 0
     if arguments.record:

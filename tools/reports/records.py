@@ -6,7 +6,9 @@ settings of the environment), which cases it was asked for (`only`: the regular 
 them, or null for the whole list), when, of which commit, on what machine, on which processors and
 how many threads, what the peers were (SLEEF's forms, numpy's dispatch as numpy reports it), and what
 the run measured. The pages' figures are ranges over the runs of the whole list of each kind: after
-a change that moves a figure, delete the records that it outdates and run again.
+a change that moves a figure, delete the records that it outdates and run again. A record that lacks
+any of the keys that its kind's records have now, as one of an earlier format does, stops the tool
+that reads it, which names the file and the keys.
 """
 
 import json
@@ -18,9 +20,19 @@ import sys
 import time
 from pathlib import Path
 
+from figures import listed
+
 FOLDER = Path(__file__).resolve().parent / "records"
 # The instruction sets that decide which forms of a peer this machine runs, by their names.
 FLAGS = {"sse4_1": "SSE4.1", "avx2": "AVX2", "fma": "FMA", "avx512f": "AVX-512F"}
+# The keys of every record, and those of what the runs of each kind measured, all of which its
+# readers take: a record that lacks one is of an earlier format.
+KEYS = ("kind", "command", "ran", "only", "date", "commit", "machine", "processors")
+BESIDE = ("beside", "load", "method", "forms")
+MEASURED = {"bench": ("threads", "peer", "lines"),
+            "numpy": ("threads", "rounds", "peer", "cases", "load"),
+            "threads": ("threads", "load", "lines"),
+            "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",)}
 
 
 def machine():
@@ -97,9 +109,15 @@ def write(kind, ran, only, measured, settings={}, environment={}):
     record = {"kind": kind, "command": typed(ran, settings),
               "ran": command_line(ran, settings | environment), "only": only, "date": stamp,
               "commit": commit(), "machine": machine(), "processors": held_to(), **measured}
+    if lacking(kind, record):
+        raise ValueError(f"a record of {kind} needs {listed(lacking(kind, record))} too")
     path.write_text(dumped(record))
-    print(f"recorded {path.relative_to(FOLDER.parents[2])}", file=sys.stderr)
+    print(f"recorded {shown(path)}", file=sys.stderr)
     return path
+
+
+def shown(path):
+    return path.relative_to(FOLDER.parents[2])
 
 
 def dumped(record):
@@ -117,8 +135,26 @@ def dumped(record):
 
 
 def load(kind):
-    """The records of this kind, oldest first."""
-    return [json.loads(path.read_text()) for path in sorted(FOLDER.glob(f"{kind}-*.json"))]
+    """The records of this kind, oldest first; ends the program at a file that is no record, or a
+    record of an earlier format, naming it and what it lacks."""
+    found = []
+    for path in sorted(FOLDER.glob(f"{kind}-*.json")):
+        try:
+            record = json.loads(path.read_text())
+        except json.JSONDecodeError as error:
+            sys.exit(f"{shown(path)} is no record: its JSON breaks off or is malformed ({error})")
+        if lacking(kind, record):
+            command = record.get("command")
+            again = f", and run `{command}` again" if isinstance(command, str) else ""
+            sys.exit(f"{shown(path)} is a record of an earlier format, which has no "
+                     f"{listed(lacking(kind, record))}: delete it{again}")
+        found.append(record)
+    return found
+
+
+def lacking(kind, record):
+    """The keys, "only" and the like, that every record of the kind has and this one lacks."""
+    return [f'"{key}"' for key in KEYS + MEASURED[kind] if key not in record]
 
 
 def whole(records):
