@@ -192,6 +192,21 @@ grep -qE "^$page:[0-9]+: sExp HA: .*1\.01 -> 1\.40\$" "$work/said" &&
   fail "a run of sExp alone, its row sorted first, named not its own figures: $(cat "$work/said")"
 cmp -s "$work/page-before" "$work/$page" || fail "a run of sExp alone changed $page"
 
+# A table's row whose figures each move to one that another of its cells gave: each is named beside
+# the figure of its own cell, and no other.
+python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "moved figures: $(cat "$work/said")"
+import sys
+sys.path.insert(0, sys.argv[1])
+from figures import moved_figures
+head = "# Forms\n\n| | 4096 | 4096 strided | 10^6 | 10^6 strided |\n|---|---|---|---|---|\n"
+print(*moved_figures("page", head + "| mean | 1.015 | 1.012 | 1.000 | 1.012 |\n",
+                     head + "| mean | 1.000 | 1.034 | 0.996 | 1.020 |\n"), sep="\n")
+PYTHON
+named=$(sed -E 's/^(page:[0-9]+): mean: .* ([0-9.]+ -> [0-9.]+)$/\1: \2/' "$work/said")
+[[ $named == "$(printf 'page:5: %s\n' '1.015 -> 1.000' '1.012 -> 1.034' '1.000 -> 0.996' \
+  '1.012 -> 1.020')" ]] ||
+  fail "a row whose figures move to those of other cells named $(cat "$work/said")"
+
 # A log that gives a form twice in one run, as one written by two runs at once does, is refused:
 # nothing is recorded and the page stays as it was. A record that does so fails the check.
 records_before=$(ls "$work"/tools/reports/records)

@@ -154,7 +154,8 @@ def moved_figures(page, published, rewritten):
     that they name are not figures."""
     rewritten = in_published_order(published, rewritten)
     old, new = (list(re.finditer(r"\S+", text)) for text in (published, rewritten))
-    words = difflib.SequenceMatcher(None, [w[0] for w in old], [w[0] for w in new], autojunk=False)
+    words = difflib.SequenceMatcher(None, matched_as(published, old), matched_as(rewritten, new),
+                                    autojunk=False)
     moved = []
     for tag, i1, i2, j1, j2 in words.get_opcodes():
         changed = [w[0] for w in old[i1:i2] + new[j1:j2]]
@@ -172,6 +173,22 @@ def moved_figures(page, published, rewritten):
         moved.append(f"{page}:{line}: {row}...{context} {phrase(old[i1:i2])} -> "
                      f"{phrase(new[j1:j2])}")
     return moved
+
+
+def matched_as(text, words):
+    """What the comparison of two pages matches of each of the text's words: in a table, the word
+    with the table's place, its row's name and its column, so that a figure is set beside the one
+    in its own cell alone, and not beside an equal figure of the next cell."""
+    rows = {}
+    for place, table in tables_by_place(text).items():
+        for line in re.finditer(r"^.*$", table[0], re.M):
+            rows[table.start() + line.start()] = (place, line[0].split("|")[1].strip())
+    keys = []
+    for word in words:
+        start = text.rfind("\n", 0, word.start()) + 1
+        keys.append((*rows[start], text.count("|", start, word.start()), word[0])
+                    if start in rows else word[0])
+    return keys
 
 
 def figure_around(words, start, end):
