@@ -516,14 +516,17 @@ ZEB_API void __qlxUnregisterGlobRODataReference(const uint64_t* key);
 
 /* ---- The arithmetic of leapfrog and skip-ahead ---- */
 
-/* base^exponent modulo `modulus`, 2^31 - 1 and 2^59. The exponent 0 gives 1. */
+/* base^exponent modulo `modulus`, 2^31 - 1 and 2^59. The exponent 0 gives 1. A modulus of 0 stands
+ * for 2^32, the one modulus beyond a uint32_t whose residues all fit in one: the arithmetic is then
+ * that of 32-bit words, which wrap, so that __qlxiPowMod(5, 3, 0) is 125 and
+ * __qlxiPowMod(3, 21, 0) is 3^21 modulo 2^32, 1870418611. */
 ZEB_API uint32_t __qlxiPowMod(uint32_t base, uint64_t exponent, uint32_t modulus);
 ZEB_API uint32_t __qlxiPowMod2P31M1(uint32_t base, uint64_t exponent);
 ZEB_API uint64_t __qlxiPowMod2P59(uint64_t base, uint64_t exponent);
 
 /* Moves v = (x[n-3], x[n-2], x[n-1]) on by `count` steps of the recurrence
- * x[n] = row[0] x[n-1] + row[1] x[n-2] + row[2] x[n-3] modulo `modulus`. In the second form the
- * count has nwords words, the least significant first. */
+ * x[n] = row[0] x[n-1] + row[1] x[n-2] + row[2] x[n-3] modulo `modulus`, 0 standing for 2^32 as in
+ * __qlxiPowMod. In the second form the count has nwords words, the least significant first. */
 ZEB_API void __qlxiVect3PowMod(uint32_t* v, const uint32_t* row, uint32_t modulus, uint64_t count);
 ZEB_API QlxStatus __qlxiVect3PowArrayMod(uint32_t* v, const uint32_t* row, uint32_t modulus,
                                          int32_t nwords, const uint64_t* count);

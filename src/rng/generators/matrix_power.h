@@ -1,9 +1,11 @@
-// Skipping along a linear recurrence of order 3 by powers of its matrix, modulo a 32-bit number.
+// Skipping along a linear recurrence of order 3 by powers of its matrix, modulo a 32-bit number
+// (0 for 2^32).
 #pragma once
 
 #include <array>
 
 #include "rng/generators/generator.h"
+#include "rng/generators/modular.h"
 
 namespace zeb::rng {
 
@@ -16,8 +18,8 @@ constexpr Matrix companion_matrix(u32 a1, u32 a2, u32 a3) { return {0, 1, 0, 0, 
 
 constexpr u32 dot(const u32* row, const u32* column, int column_stride, u32 modulus) {
   u64 sum = 0;
-  for (int j = 0; j < 3; ++j) sum += u64{row[j]} * column[j * column_stride] % modulus;
-  return sum % modulus;
+  for (int j = 0; j < 3; ++j) sum += residue(u64{row[j]} * column[j * column_stride], modulus);
+  return residue(sum, modulus);
 }
 
 constexpr Matrix square(const Matrix& m, u32 modulus) {

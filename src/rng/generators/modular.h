@@ -5,6 +5,12 @@
 
 namespace zeb::rng {
 
+// value modulo `modulus`, where a modulus of 0 stands for 2^32: the arithmetic of 32-bit words, the
+// one larger modulus whose residues all fit in one.
+constexpr u32 residue(u64 value, u32 modulus) {
+  return modulus != 0 ? value % modulus : static_cast<u32>(value);
+}
+
 // By squaring, from the lowest bit of the exponent up.
 template <class Word>
 Word power(Word base, u64 exponent, auto multiply) {

@@ -24,7 +24,7 @@ constexpr auto WHReciprocals = [] {
 
 struct MultiplyModulo {
   u32 modulus;
-  u32 operator()(u32 x, u32 y) const { return u64{x} * y % modulus; }
+  u32 operator()(u32 x, u32 y) const { return residue(u64{x} * y, modulus); }
 };
 
 f64x2 truncate(f64x2 x) { return to_double(truncate_to_int(x)); }

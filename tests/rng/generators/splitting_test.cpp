@@ -181,6 +181,33 @@ TEST(Arithmetic, Powers) {
   }
 }
 
+// A modulus of 0 stands for 2^32, modulo which 32-bit words reduce by themselves.
+TEST(Arithmetic, ZeroModulus) {
+  u32 power = 1;
+  for (int k = 0; k < 21; ++k) power *= 3;
+  EXPECT_EQ(__qlxiPowMod(3, 21, 0), power);
+  EXPECT_EQ(power, 1870418611u);  // as the header says
+  EXPECT_EQ(__qlxiPowMod(5, 3, 0), 125u);
+  EXPECT_EQ(__qlxiPowMod(5, 0, 0), 1u);
+  // 3 has order 2^30 modulo 2^32.
+  EXPECT_EQ(__qlxiPowMod(3, u64{1} << 30, 0), 1u);
+  EXPECT_EQ(__qlxiPowMod(3, (u64{1} << 30) + 21, 0), power);
+  EXPECT_NE(__qlxiPowMod(3, u64{1} << 29, 0), 1u);
+
+  const u32 row[] = {1, 1, 1};
+  Words stepped = {0, 0, 1};
+  for (int k = 0; k < 100; ++k) {
+    stepped = {stepped[1], stepped[2], stepped[0] + stepped[1] + stepped[2]};
+  }
+  Words v = {0, 0, 1};
+  __qlxiVect3PowMod(v.data(), row, 0, 100);
+  EXPECT_EQ(v, stepped);
+  const u64 count[] = {100, 0};
+  v = {0, 0, 1};
+  EXPECT_EQ(__qlxiVect3PowArrayMod(v.data(), row, 0, 2, count), QLX_OK);
+  EXPECT_EQ(v, stepped);
+}
+
 // A shift register of 31 bits with the polynomial x^31 + x^28 + x^2 + x + 1, as a caller's
 // generator.
 struct Register : StreamState {
