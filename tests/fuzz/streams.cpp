@@ -1,5 +1,5 @@
 // Stream creation: any generator with any seeds, the caller's own among them, then the operations
-// on a stream that was made.
+// on a stream that was made, and the arithmetic of skip-ahead.
 #include "fuzz/generators.h"
 
 namespace zeb::fuzz {
@@ -46,6 +46,38 @@ void check_copies(StreamState* stream, int32_t n) {
   expect_same_future(stream, loaded.state, n, "a loaded stream goes on as the saved one");
 }
 
+// The arithmetic of skip-ahead, with any modulus and exponents, and as often with a modulus of 0
+// (which stands for 2^32) and exponents from 1 to 64, which are also those of an input that has run
+// out: a power splits over a sum of exponents, and so does a matrix power over a sum of counts.
+void check_arithmetic(Input& in) {
+  const uint32_t modulus = in.flag() ? 0 : in.take<uint32_t>();
+  const auto reduced = [=](uint64_t value) {
+    return modulus ? uint32_t(value % modulus) : uint32_t(value);
+  };
+  const uint32_t base = in.take<uint32_t>();
+  const auto exponent = [&]() -> uint64_t {
+    return in.flag() ? in.take<uint32_t>() : in.within(1, 64);
+  };
+  const uint64_t first = exponent(), second = exponent();
+  show("modulus %u, base %u, exponents %llu and %llu\n", modulus, base, (unsigned long long)first,
+       (unsigned long long)second);
+  const uint64_t product =
+      uint64_t{__qlxiPowMod(base, first, modulus)} * __qlxiPowMod(base, second, modulus);
+  expect(reduced(__qlxiPowMod(base, first + second, modulus)) == reduced(product),
+         "a modular power splits over a sum of exponents");
+
+  const uint32_t row[] = {in.take<uint32_t>(), in.take<uint32_t>(), in.take<uint32_t>()};
+  uint32_t apart[] = {in.take<uint32_t>(), in.take<uint32_t>(), in.take<uint32_t>()};
+  uint32_t together[] = {apart[0], apart[1], apart[2]};
+  __qlxiVect3PowMod(apart, row, modulus, first);
+  __qlxiVect3PowMod(apart, row, modulus, second);
+  const uint64_t sum[] = {first + second, 0};
+  __qlxiVect3PowArrayMod(together, row, modulus, 2, sum);
+  for (int i = 0; i < 3; ++i) {
+    expect(reduced(apart[i]) == reduced(together[i]), "a matrix power splits over a sum of counts");
+  }
+}
+
 }  // namespace
 
 int streams(const uint8_t* data, size_t size) {
@@ -60,6 +92,7 @@ int streams(const uint8_t* data, size_t size) {
   move_on(in, stream.state);
   draw_other_kinds(in, stream.state);
   check_copies(stream.state, in.within(1, 100));
+  check_arithmetic(in);
   return 0;
 }
 
