@@ -217,6 +217,12 @@ void run(Input& in) {
         check_means(b, estimates, status);
       }
     }
+    // The sizes are read at each call, and a dimension that has become 0 is refused.
+    b.p = 0;
+    const size_t routine = in.pick(std::size(kRoutines));
+    const uint64_t method = kMethods[in.pick(std::size(kMethods))];
+    expect(kRoutines[routine](task, in.take<uint64_t>(), method, serial_threads()) != QLX_SS_OK,
+           "no variables are refused");
   }
   if (task) expect(__qlxSSDeleteTask(&task) == QLX_SS_OK && !task, "a task is deleted");
 }
