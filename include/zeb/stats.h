@@ -128,7 +128,13 @@ enum {
 
 /* ---- Storage codes ---- */
 
-/* Of the data, the order statistics and the sorted output. */
+/* Of the data, the order statistics and the sorted output. Making a task with data, the absolute
+ * deviations, outlier detection, the robust covariance and imputation take these two codes alone,
+ * and refuse any other with BAD_STORAGE. The basic estimates, quantiles, sorting, the extremes, the
+ * streaming quantiles and the pooled covariance read only bits 16 and 17 of a code's low 32 bits,
+ * BY_VARIABLE's first, and refuse a code with neither: 0x30000 and -1 mean BY_VARIABLE, 0x20001
+ * BY_OBSERVATION. The weighted median and the distances refuse nothing: every code but BY_VARIABLE
+ * means BY_OBSERVATION. */
 enum {
   QLX_SS_STORAGE_BY_VARIABLE = 0x10000,   /* variable j of observation i at [j·n + i] */
   QLX_SS_STORAGE_BY_OBSERVATION = 0x20000 /* at [i·p + j] */

@@ -136,6 +136,36 @@ class Task : NonCopyable {
   std::map<int, std::vector<i64>> wide_integers_;
 };
 
+// The fields of a request for distances, which have no editor. The inverse covariance has 2 on
+// its diagonal and -1 beside it; NaNs fill the half never read. The integers are 64 bits wide, and
+// their low halves serve a 32-bit task.
+template <class T>
+struct DistanceRequest {
+  DistanceRequest(Task<T>& task, i64 p, i64 first, i64 end, i64 work_size)
+      : first(first),
+        end(end),
+        work_size(work_size),
+        centre(p, 1),
+        inverse(p * p),
+        distances(end - first),
+        work(work_size) {
+    for (i64 k = 0; k < p; ++k) {
+      for (i64 l = 0; l < p; ++l)
+        inverse[k * p + l] = l < k ? NAN : l == k ? 2 : l == k + 1 ? -1 : 0;
+    }
+    task->mdFirst = &this->first;
+    task->mdEnd = &this->end;
+    task->mdMean = centre.data();
+    task->mdInvCov = inverse.data();
+    task->mdDist = distances.data();
+    task->mdWork = work.data();
+    task->mdWorkSize = &this->work_size;
+  }
+
+  i64 first, end, work_size;
+  std::vector<T> centre, inverse, distances, work;
+};
+
 // One way to spoil a sound task, and the status that it must get.
 struct Fault {
   void (*spoil)(Task<double>&);

@@ -10,34 +10,6 @@ constexpr Routine kDistances = {_qlxsSSMahDistance, _qlxdSSMahDistance};
 constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
 constexpr int kStarts[] = {QLX_SS_OUTLIER_START_MAHALANOBIS, QLX_SS_OUTLIER_START_MEDIAN};
 
-// The inverse covariance has 2 on its diagonal and -1 beside it. NaNs fill the half never read.
-template <class T>
-struct DistanceRequest {
-  DistanceRequest(Task<T>& task, i64 p, i32 first, i32 end, i32 work_size)
-      : first(first),
-        end(end),
-        work_size(work_size),
-        centre(p, 1),
-        inverse(p * p),
-        distances(end - first),
-        work(work_size) {
-    for (i64 k = 0; k < p; ++k) {
-      for (i64 l = 0; l < p; ++l)
-        inverse[k * p + l] = l < k ? NAN : l == k ? 2 : l == k + 1 ? -1 : 0;
-    }
-    task->mdFirst = &this->first;
-    task->mdEnd = &this->end;
-    task->mdMean = centre.data();
-    task->mdInvCov = inverse.data();
-    task->mdDist = distances.data();
-    task->mdWork = work.data();
-    task->mdWorkSize = &this->work_size;
-  }
-
-  i32 first, end, work_size;
-  std::vector<T> centre, inverse, distances, work;
-};
-
 template <class T>
 class Distances : public testing::Test {};
 TYPED_TEST_SUITE(Distances, Reals);
