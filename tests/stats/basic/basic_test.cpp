@@ -1,4 +1,5 @@
 // The basic estimates against a two-pass computation in extended precision.
+#include <algorithm>
 #include <cfloat>
 #include <thread>
 #include <utility>
@@ -635,6 +636,47 @@ TEST(Basic, TheDefaultMethodIsPowerSumsAndLosesTheGuidesExample) {
   };
   EXPECT_NEAR(variance(QLX_SS_METHOD_DEFAULT), stated[1], 0.5e-3);
   EXPECT_NEAR(variance(kRunning), stated[2], 0.5e-10);
+}
+
+// The guide's sample: a variable of mean 10^6 and spread 1, 10^7 observations in 10 chunks. The
+// digits of the variance that each method keeps on 1 to 4 threads lie in the guide's ranges, and
+// the thread counts' results agree to the digits that it gives.
+TEST(Basic, ManyChunksOfALargeMeanKeepTheDigitsThatTheGuideSays) {
+  std::mt19937_64 engine(7);
+  std::normal_distribution<double> normal(1e6, 1);
+  std::vector<double> values(10'000'000);
+  for (double& x : values) x = normal(engine);
+  Float80 sum = 0, squares = 0;
+  for (const double x : values) sum += x - 1e6;
+  const Float80 mean = sum / values.size();
+  for (const double x : values) squares += (x - 1e6 - mean) * (x - 1e6 - mean);
+  const double variance = double(squares / (values.size() - 1));
+  const auto digits = [&](double of) { return -std::log10(std::abs(of - variance) / variance); };
+  const auto sample = Sample<double>::of(values);
+  std::vector<i64> cuts;
+  for (i64 c = 1; c < 10; ++c) cuts.push_back(c * sample.n / 10);
+
+  const auto running = stated_on_page(
+      "docs/statistics.md",
+      "`RUNNING` kept {} to {} digits of the variance, and the four results agreed with one "
+      "another to only {} digits");
+  const auto power_sums = stated_on_page("docs/statistics.md", "`POWER_SUMS` kept {} to {} digits");
+  for (const u64 method : {kRunning, kPowerSums}) {
+    const auto& stated = method == kRunning ? running : power_sums;
+    std::vector<double> results;
+    for (int threads = 1; threads <= 4; ++threads) {
+      Setting s = {method, kRaw2 | QLX_SS_CENTRAL2, kRaw2 | QLX_SS_CENTRAL2, cuts};
+      s.threads = threads;
+      Task<double> task(sample);
+      feed(task, sample, s);
+      results.push_back(task[QLX_SS_ID_CENTRAL2][0]);
+      EXPECT_GE(digits(results.back()), stated[0] - 0.05) << method << " on " << threads;
+      EXPECT_LT(digits(results.back()), stated[1] + 0.05) << method << " on " << threads;
+    }
+    if (method != kRunning) continue;
+    const auto [least, most] = std::ranges::minmax(results);
+    EXPECT_NEAR(-std::log10((most - least) / variance), stated[2], 0.05);
+  }
 }
 
 // Ones after one of weight 2^24: in float neither the count nor the sum grows.
