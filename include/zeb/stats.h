@@ -493,7 +493,10 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * the mean is large enough beside the spread, still with success; RUNNING keeps them.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
- * each chunk, and leave the buffers alone in between. */
+ * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that
+ * is kept, so a chunk of more variables is taken with success, and continues each that it adds as
+ * if the earlier chunks had given it the mean that its place held. The streaming quantiles refuse a
+ * change of p with BAD_DIMENSION. */
 ZEB_API SSCompute _qlxdSSBasic;
 ZEB_API SSCompute _qlxsSSBasic;
 
