@@ -148,7 +148,12 @@ ZEB_API DFStatus zeb_df_kernel_sNewTask1D(DFTask** task, int64_t nx, const float
 ZEB_API DFStatus zeb_df_kernel_DeleteTask(DFTask** task);
 
 /* Describes the spline. `scoeff`, unless null, is room for order * (nx - 1) coefficients of each
- * function (order * nx for FIT_TYPE_KNOTS). A refused call keeps the arguments that had passed. */
+ * function (order * nx for FIT_TYPE_KNOTS). A refused call keeps the arguments that had passed.
+ * Only a negative order or type is refused here. Any other type is kept, such as 42, which no
+ * spline has: a quadratic or cubic task then refuses it where it is used, with
+ * FIT_BAD_CONSTRUCTION from the quadratic construction and FIT_BAD_TYPE from interpolation and
+ * integration, while the cubic constructions and a linear task do not read the type. iEditVal
+ * refuses such a type at once. */
 ZEB_API DFStatus zeb_df_kernel_dEditPPSpline1D(DFTask* task, int64_t order, int64_t type,
                                                int64_t bctype, const double* bcvals, int64_t ictype,
                                                const double* icvals, double* scoeff,

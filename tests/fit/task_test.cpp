@@ -194,6 +194,36 @@ TEST(Task, RefusedSplineKeepsWhatHadPassed) {
   EXPECT_EQ(edit(4, 2, 0, FIT_IC_NONE, nullptr), FIT_BAD_FUNCTION_COUNT);
 }
 
+// EditPPSpline1D refuses only a negative type. Another that no spline has is kept: a quadratic or
+// cubic task refuses it where it is built, interpolated or integrated, and a linear one reads no type.
+TEST(Task, ASplineTypeOutsideTheListIsRefusedWhereItIsUsed) {
+  const double y[] = {1, 2, 0, 3};
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 1, y);
+  const ThreadingTable* threading = threads(1);
+  const auto use = [&](i64 order, auto construct) {
+    EXPECT_EQ(zeb_df_kernel_dEditPPSpline1D(task, order, 42, FIT_BC_FREE_ENDS, nullptr, FIT_IC_NONE,
+                                            nullptr, storage, FIT_NO_HINT),
+              FIT_OK);
+    const DFStatus built = construct(task, 0, nullptr, threading);
+    const double site = 1.5, from = 0;
+    double value = 0;
+    const DFStatus interpolated = zeb_df_kernel_dDFInterpolate1D(
+        task, FIT_VALUES, 0, 1, &site, FIT_NO_HINT, 0, nullptr, nullptr, &value, FIT_NO_HINT,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, threading);
+    const DFStatus integrated = zeb_df_kernel_dDFIntegrate1D(
+        task, 0, 1, &from, FIT_NO_HINT, &site, FIT_NO_HINT, nullptr, nullptr, &value, FIT_NO_HINT,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, threading);
+    return std::tuple(built, interpolated, integrated);
+  };
+  EXPECT_EQ(use(FIT_ORDER_LINEAR, zeb_df_kernel_dDFLinearSpline1D),
+            std::tuple(FIT_OK, FIT_OK, FIT_OK));
+  EXPECT_EQ(use(FIT_ORDER_QUADRATIC, zeb_df_kernel_dDFQuadraticSpline1D),
+            std::tuple(FIT_BAD_CONSTRUCTION, FIT_BAD_TYPE, FIT_BAD_TYPE));
+  EXPECT_EQ(use(FIT_ORDER_CUBIC, zeb_df_kernel_dDFNaturalCubicSpline1D),
+            std::tuple(FIT_OK, FIT_BAD_TYPE, FIT_BAD_TYPE));
+  EXPECT_EQ(zeb_df_kernel_iEditVal(task, FIT_ATTR_TYPE, 42), FIT_BAD_TYPE);
+}
+
 // Callers' threads, each with its own calls, share one task; run under ThreadSanitizer too.
 TEST(Task, ManyThreadsMayUseOneTaskAtOnce) {
   const RandomSpline<double> spline({FIT_ORDER_CUBIC, FIT_TYPE_AKIMA}, 300, FIT_GENERAL);
