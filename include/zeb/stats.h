@@ -118,7 +118,8 @@ enum {
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
   QLX_SS_PARTIAL_NOT_POSITIVE_DEFINITE = -5010, /* the covariance of the variables held fixed */
   QLX_SS_PARTIAL_INVERSION_FAILED = -5011,
-  QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values */
+  QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values, or
+                                                     * an unmarked NaN in imputation's data */
   QLX_SS_IMPUTATION_DRAW_FAILED = -5022,
   QLX_SS_POSTERIOR_DRAW_FAILED = -5023,
   QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE = -5024, /* as with a constant variable and no prior */
@@ -601,7 +602,9 @@ ZEB_API SSCompute _qlxdSSCorParametrization;
 ZEB_API SSCompute _qlxsSSCorParametrization;
 
 /* Multiple imputation under a normal model. A value is missing if it is a quiet NaN with its sign
- * set. **The data are overwritten** with the last imputation. Weights and indices are ignored, and
+ * set. Any other NaN is observed: it makes the estimate of EM a NaN, and the call then ends with
+ * CONDITIONAL_NOT_POSITIVE_DEFINITE before any value is imputed, wherever that NaN lies.
+ * **The data are overwritten** with the last imputation. Weights and indices are ignored, and
  * the same input always gives the same output. Method IMPUTATION. `mvParams` holds five values:
  *   the most EM iterations (default 50),
  *   D, the steps of the chain for each imputation (default 30),

@@ -195,7 +195,8 @@ TEST(Task, RefusedSplineKeepsWhatHadPassed) {
 }
 
 // EditPPSpline1D refuses only a negative type. Another that no spline has is kept: a quadratic or
-// cubic task refuses it where it is built, interpolated or integrated, and a linear one reads no type.
+// cubic task refuses it where it is built, interpolated or integrated, and a linear one reads no
+// type.
 TEST(Task, ASplineTypeOutsideTheListIsRefusedWhereItIsUsed) {
   const double y[] = {1, 2, 0, 3};
   const OwnedTask<double> task(4, kX, FIT_NO_HINT, 1, y);

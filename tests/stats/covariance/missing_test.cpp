@@ -328,6 +328,26 @@ TYPED_TEST(Missing, OnlyAQuietNaNWithItsSignSetIsMissing) {
   }
 }
 
+// A NaN that is not marked, in any variable of any observation, makes the estimate of EM a NaN,
+// and with it the covariance of the first missing values that a step draws.
+TYPED_TEST(Missing, AnUnmarkedNaNEndsWhereTheFirstMissingValuesAreDrawn) {
+  using T = TypeParam;
+  const Sample<T> gapped = with_gaps(normal_sample<T>(3, 30), in_five_patterns);
+  for (i64 k = 0; k < gapped.n * gapped.p; ++k) {
+    if (gapped.cells[k] != gapped.cells[k]) continue;
+    Sample<T> sample = gapped;
+    sample.cells[k] = std::numeric_limits<T>::quiet_NaN();
+    Imputation<T> task(sample, 1, 1);
+    task.parameters()[4] -= 1;
+    task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {i64(task.parameters()[4])});
+    task.add_result(QLX_SS_ID_MISSING_VALUES, i64(task.parameters()[4]));
+    EXPECT_EQ(task.run(), QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE) << k;
+    const auto& em = task.estimates();
+    EXPECT_TRUE(std::any_of(em.begin(), em.begin() + 9, [](T x) { return x != x; })) << k;
+    EXPECT_TRUE(std::ranges::all_of(task.values(), [](T x) { return x == kUntouched; })) << k;
+  }
+}
+
 TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
   using T = TypeParam;
   Imputation<T> task(with_gaps(normal_sample<T>(3, 20), in_five_patterns), 1, 1);
