@@ -502,8 +502,9 @@ ZEB_API SSCompute _qlxdSSBasic;
 ZEB_API SSCompute _qlxsSSBasic;
 
 /* QUANTS: the quantile of each order q, interpolated linearly at position q·(n − 1) of the sorted
- * values. ORDER_STATS: the sorted values. The t-th selected variable takes slot t of the results.
- * Method DEFAULT. */
+ * values. ORDER_STATS: the sorted values. Whichever is asked, a NaN lies among them at the end that
+ * its sign says, as _qlxdSSSort puts it: 0 to 9 with a NaN for 4 give 0.9, 5.5 and NaN at orders
+ * 0.1, 0.5 and 0.9. The t-th selected variable takes slot t of the results. Method DEFAULT. */
 ZEB_API SSCompute _qlxdSSQuantiles;
 ZEB_API SSCompute _qlxsSSQuantiles;
 

@@ -1,6 +1,10 @@
 // Quantiles and order statistics. The quantile of order q is interpolated linearly at position
-// q (n - 1) of the sorted values. Quantiles alone are found by selection, without sorting.
+// q (n - 1) of the sorted values, in which NaNs lie at the end that their sign says. Quantiles
+// alone are found by selection, without sorting.
 #include "stats/order/quantiles.h"
+
+#include <cmath>
+#include <utility>
 
 #include "numeric/sort.h"
 #include "stats/order/radix_sort.h"
@@ -16,6 +20,34 @@ struct SSQuantilesJob {
   T* quantiles = nullptr;
   Table<T> sorted = {};  // null if no order statistics are
 };
+
+// The values that are not NaN lie in [first, end).
+struct Ordered {
+  i64 first, end;
+};
+
+// The radix sort puts NaNs at the end that their sign says, and selection and the strided sort,
+// which cannot order them, would leave them anywhere: this puts them at those ends for them. A
+// single scan finds none in most data.
+template <class T>
+Ordered put_nans_at_their_ends(T* x, i64 n, i64 step) {
+  const auto at = [=](i64 i) -> T& { return x[i * step]; };
+  i64 next = 0;
+  while (next < n && !std::isnan(at(next))) ++next;
+  Ordered values = {0, n};
+  while (next < values.end) {
+    T& value = at(next);
+    if (!std::isnan(value)) {
+      ++next;
+    } else if (std::signbit(value)) {
+      std::swap(value, at(values.first++));
+      ++next;
+    } else {
+      std::swap(value, at(--values.end));
+    }
+  }
+  return values;
+}
 
 // ranked(k) is the k-th smallest of the n values.
 template <class T>
@@ -37,7 +69,11 @@ void process_variable(const SSQuantilesJob<T>& job, i64 slot, i64 variable, T* w
   };
   if (!job.sorted.x) {
     job.data.copy_variable(variable, 0, n, work);
-    return write_quantiles([&](i64 k) { return numeric::quickselect(n, work, k); });
+    const auto [first, end] = put_nans_at_their_ends(work, n, 1);
+    return write_quantiles([&](i64 k) {
+      return k < first || k >= end ? work[k]
+                                   : numeric::quickselect(end - first, work + first, k - first);
+    });
   }
 
   T* sorted = &job.sorted(0, slot);
@@ -46,7 +82,8 @@ void process_variable(const SSQuantilesJob<T>& job, i64 slot, i64 variable, T* w
   if (step == 1) {
     sort_ascending(sorted, work, n);
   } else {
-    numeric::quicksort(n, sorted, step);
+    const auto [first, end] = put_nans_at_their_ends(sorted, n, step);
+    numeric::quicksort(end - first, sorted + first * step, step);
   }
   write_quantiles([&](i64 k) { return sorted[k * step]; });
 }

@@ -124,6 +124,57 @@ TYPED_TEST(Order, QuantilesBySelectionAndBySorting) {
   }
 }
 
+// A NaN ranks where the sorts put it, at the end that its sign says, whether the quantiles are
+// selected or read from order statistics of either layout: 0 to 9 with a NaN for 4 give the
+// guide's quantiles at orders 0.1, 0.5 and 0.9.
+TYPED_TEST(Order, ANaNRanksAtTheEndThatItsSignSaysOnEveryPath) {
+  using T = TypeParam;
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  const std::vector<T> orders = {0.1, 0.5, 0.9};
+  const auto same = [](const std::vector<T>& a, const std::vector<T>& b) {
+    return std::ranges::equal(a, b, [](T x, T y) { return x == y || (x != x && y != y); });
+  };
+  for (const T hole : {nan, -nan}) {
+    Sample<T> sample = Sample<T>::random(2, 10);
+    for (i64 i = 0; i < 10; ++i) sample(i, 1) = i == 4 ? hole : T(i);
+    std::vector<T> ranked = {0, 1, 2, 3, 5, 6, 7, 8, 9};
+    ranked.insert(std::signbit(hole) ? ranked.begin() : ranked.end(), hole);
+    std::vector<T> want;
+    for (const T order : orders) {
+      const T position = order * 9, f = position - std::floor(position);
+      want.push_back((1 - f) * ranked[i64(position)] + f * ranked[i64(position) + 1]);
+    }
+    const std::vector<double> guide =
+        std::signbit(hole) ? std::vector<double>{NAN, 4, 8.1} : std::vector<double>{0.9, 5.5, NAN};
+    for (size_t k = 0; k < guide.size(); ++k) {
+      EXPECT_TRUE(std::isnan(guide[k]) ? std::isnan(want[k]) : std::abs(want[k] - guide[k]) < 1e-6)
+          << k;
+    }
+
+    for (const i64 data_layout : kLayouts) {
+      for (const i64 sorted_layout : {i64{0}, kByVariable, kByObservation}) {
+        Task<T> task(sample, data_layout);
+        task.set_integers(QLX_SS_ID_INDICES, {0, 1});
+        ask_quantiles(task, orders, 1);
+        task.add_result(QLX_SS_ID_ORDER_STATS, 2 * 10);
+        task.set_integers(QLX_SS_ID_ORDER_STATS_STORAGE, {sorted_layout});
+        const SSEstimateMask asked = QLX_SS_QUANTS | (sorted_layout ? QLX_SS_ORDER_STATS : 0);
+        ASSERT_EQ(task.compute(kQuantiles, asked, kDefault), QLX_SS_OK);
+        const auto where = testing::Message()
+                           << hole << " in " << data_layout << ", sorted into " << sorted_layout;
+        EXPECT_TRUE(same(task[QLX_SS_ID_QUANTS], want)) << where;
+        if (!sorted_layout) continue;
+        const Sample<T> table = {2, 10, task[QLX_SS_ID_ORDER_STATS], {}};
+        const std::vector<T> statistics =
+            sorted_layout == kByVariable
+                ? std::vector(table.cells.begin(), table.cells.begin() + 10)
+                : table.variable(0);
+        EXPECT_TRUE(same(statistics, ranked)) << where;
+      }
+    }
+  }
+}
+
 TYPED_TEST(Order, AnInfiniteNeighbourDoesNotSpoilAQuantile) {
   Task<TypeParam> task(Sample<TypeParam>::of({INFINITY, 1, 2}));
   ask_quantiles(task, {0.5, 0.75, 1}, 1);
