@@ -21,20 +21,19 @@ struct SSQuantilesJob {
   Table<T> sorted = {};  // null if no order statistics are
 };
 
-// The values that are not NaN lie in [first, end).
-struct Ordered {
+// The places [first, end) of the values that are not NaN.
+struct Comparable {
   i64 first, end;
 };
 
-// The radix sort puts NaNs at the end that their sign says, and selection and the strided sort,
-// which cannot order them, would leave them anywhere: this puts them at those ends for them. A
-// single scan finds none in most data.
+// The radix sort puts NaNs at the end that their sign says. Selection and the strided sort cannot
+// place them, so they are moved there first and work on the values between.
 template <class T>
-Ordered put_nans_at_their_ends(T* x, i64 n, i64 step) {
+Comparable put_nans_at_their_ends(T* x, i64 n, i64 step) {
   const auto at = [=](i64 i) -> T& { return x[i * step]; };
   i64 next = 0;
   while (next < n && !std::isnan(at(next))) ++next;
-  Ordered values = {0, n};
+  Comparable values = {0, n};
   while (next < values.end) {
     T& value = at(next);
     if (!std::isnan(value)) {
