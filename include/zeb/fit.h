@@ -152,8 +152,8 @@ ZEB_API DFStatus zeb_df_kernel_DeleteTask(DFTask** task);
  * Only a negative order or type is refused here. Any other type is kept, such as 42, which no
  * spline has: a quadratic or cubic task then refuses it where it is used, with
  * FIT_BAD_CONSTRUCTION from the quadratic construction and FIT_BAD_TYPE from interpolation and
- * integration, while the cubic constructions and a linear task do not read the type. iEditVal
- * refuses such a type at once. */
+ * integration, though the cubic constructions build with it; a linear task ignores the type.
+ * iEditVal refuses such a type at once. */
 ZEB_API DFStatus zeb_df_kernel_dEditPPSpline1D(DFTask* task, int64_t order, int64_t type,
                                                int64_t bctype, const double* bcvals, int64_t ictype,
                                                const double* icvals, double* scoeff,
