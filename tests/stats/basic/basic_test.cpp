@@ -723,23 +723,26 @@ TEST(Basic, AGivenMeanMayChangeBetweenChunksAndTheDimensionBetweenRuns) {
 // The buffers are all that is kept between chunks, so a chunk that adds a variable is taken with
 // success, and continues it as if the earlier chunks had given it the mean that its place held.
 TEST(Basic, AVariableThatAChunkAddsIsContinuedFromWhatItsPlaceHeld) {
-  Sample<double> first = Sample<double>::random(2, 250), second = Sample<double>::random(3, 40);
-  Task<double> task(first);
-  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-  task.set_reals(QLX_SS_ID_MEAN, {kUntouched, kUntouched, 0.5});
-  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN, kRunning), QLX_SS_OK);
-  task.set_data(second);
-  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN, kRunning), QLX_SS_OK);
+  const Sample<double> first = Sample<double>::random(2, 250),
+                       second = Sample<double>::random(3, 40);
+  for (const u64 method : {kPowerSums, kRunning}) {
+    Task<double> task(first);
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    task.set_reals(QLX_SS_ID_MEAN, {kUntouched, kUntouched, 0.5});
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN, method), QLX_SS_OK);
+    task.set_data(second);
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN, method), QLX_SS_OK);
 
-  Float80 added = 250 * 0.5;
-  for (const double x : second.variable(2)) added += x;
-  EXPECT_NEAR(task[QLX_SS_ID_MEAN][2], added / 290, 1e-14);
-  for (i64 j = 0; j < 2; ++j) {
-    Float80 sum = 0;
-    for (const Sample<double>& chunk : {first, second}) {
-      for (const double x : chunk.variable(j)) sum += x;
+    Float80 added = 250 * 0.5;
+    for (const double x : second.variable(2)) added += x;
+    EXPECT_NEAR(task[QLX_SS_ID_MEAN][2], added / 290, 1e-14) << method;
+    for (i64 j = 0; j < 2; ++j) {
+      Float80 sum = 0;
+      for (const Sample<double>& chunk : {first, second}) {
+        for (const double x : chunk.variable(j)) sum += x;
+      }
+      EXPECT_NEAR(task[QLX_SS_ID_MEAN][j], sum / 290, 1e-14) << method << " of " << j;
     }
-    EXPECT_NEAR(task[QLX_SS_ID_MEAN][j], sum / 290, 1e-14) << j;
   }
 }
 
