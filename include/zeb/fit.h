@@ -385,7 +385,10 @@ enum {
 };
 
 /* Layouts of the results, named from the outermost index to the innermost. FIT_NO_HINT and
- * FIT_SEPARATE_ROWS mean the first. */
+ * FIT_SEPARATE_ROWS mean the first; any other hint gives FIT_BAD_RESULT_HINT, except on the short
+ * cut for one site of a linear, quadratic or cubic spline of one function, with at most four
+ * entries of `dorder`, no cells returned, sites not uniform and no search callback, whose results
+ * lie alike in every layout and which reads no hint. */
 enum {
   FIT_FUNCTION_SITE_ORDER = 16,
   FIT_FUNCTION_ORDER_SITE = 32,

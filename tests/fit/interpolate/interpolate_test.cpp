@@ -463,9 +463,21 @@ TYPED_TEST(Interpolate, Refusals) {
   EXPECT_EQ((Call<T>{one_row, {0, 1}, 2}.run()), FIT_NO_COEFFICIENTS);
   one_row.describe(FIT_ORDER_NONE, FIT_TYPE_STEP_LEFT);
   EXPECT_EQ((Call<T>{one_row, {0, 1}, 2}.run()), FIT_NO_VALUES);
+  // The short cut for one site reads no result hint; one site that returns its cell, and two
+  // sites, do.
   task.describe(FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT, c);
-  EXPECT_EQ((Call<T>{.task = task, .sites = {0}, .rhint = 64}.run()), FIT_OK)
-      << "one site has no layout";
+  for (const i64 rhint : {7, 64}) {
+    EXPECT_EQ((Call<T>{.task = task, .sites = {0.5}, .rhint = rhint}.run()), FIT_OK) << rhint;
+    EXPECT_EQ(
+        (Call<T>{
+            .task = task, .sites = {0.5}, .type = FIT_VALUES | FIT_RETURN_CELLS, .rhint = rhint}
+             .run()),
+        FIT_BAD_RESULT_HINT)
+        << rhint;
+    EXPECT_EQ((Call<T>{.task = task, .sites = {0.5, 0.25}, .rhint = rhint}.run()),
+              FIT_BAD_RESULT_HINT)
+        << rhint;
+  }
 }
 
 TYPED_TEST(Interpolate, ValueAndSlopeOfHighOrderNeedNoMemory) {
