@@ -285,8 +285,8 @@ TEXT
   # The names that match are taken.
   (cd "$checkout" && export PATH=$fakes:$PATH && ZEB_STEP=1 ./dev sweep sExp; ./dev bench sExp) \
     >"$work/taken" 2>&1 <&-
-  grep -q 'test_vm_fake .*--gtest_filter=DISABLED_Sweep.sExp$' "$log" &&
-    grep -qx 'zeb_bench --benchmark_filter=sExp' "$log" ||
+  local sweep='--gtest_filter=DISABLED_Sweep.sExp --gtest_output=json:build/sweeps/sExp.json'
+  grep -q "test_vm_fake .*$sweep\$" "$log" && grep -qx 'zeb_bench --benchmark_filter=sExp' "$log" ||
     fail "./dev sweep sExp and ./dev bench sExp ran $(cat "$log"): $(head -c 300 "$work/taken")"
   # A run beside another module starts no more timing processes at once than the processors that
   # the command may use: on one, the three of ZEB_OLD_PROCESSES are one.

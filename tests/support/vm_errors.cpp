@@ -454,9 +454,11 @@ double bound_for(const AccuracyRow& row, Form form) {
 
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   for (size_t i = 0; i < errors.size(); ++i) {
-    EXPECT_LE(errors[i].error, bound_for(row, kAllForms[i]))
-        << row.function.name << kAllForms[i].text() << " of " << to_text(errors[i].arguments)
-        << " gives " << to_text(errors[i].results);
+    const double bound = bound_for(row, kAllForms[i]);
+    EXPECT_LE(errors[i].error, bound)
+        << row.function.name << kAllForms[i].text() << ": " << errors[i].error
+        << " ulp, above the row's bound of " << bound << " ulp, at " << to_text(errors[i].arguments)
+        << ", which gives " << to_text(errors[i].results);
   }
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Turns the output of a sweep into docs/accuracy.md, and holds the kernels' files to the page.
 
-The functions that the sweep measured take its figures; the others, and those whose sweeps failed,
-keep those of the page as it stands, so that a sweep of some functions updates their rows alone. A
-figure on the page that is higher than the sweep's stays, since it was found on the same code by an
+The functions that the sweep measured take its figures; the others keep those of the page as it
+stands, so that a sweep of some functions updates their rows alone. A log in which some sweep failed
+writes nothing: with --failed, given the folder of GoogleTest's reports of each function's sweep,
+it says instead which failed and what each failure says, last. A figure on the page that is higher than the sweep's stays, since it was found on the same code by an
 earlier sweep, whose samples may have reached an argument that this one missed. After a change to
 a function's code, --lower lets the sweep's figures replace the page's.
 
@@ -28,6 +29,7 @@ same records as the page's head.
 """
 
 import argparse
+import json
 import math
 import re
 import subprocess
@@ -452,21 +454,41 @@ def rows_of_page():
 def failed(lines):
     """The names of the functions whose sweeps failed."""
     pattern = re.compile(r"\[  FAILED  \] DISABLED_Sweep\.(\S+) ")
-    return {m[1] for m in map(pattern.match, lines) if m}
+    return sorted({m[1] for m in map(pattern.match, lines) if m})
+
+
+def failures(reports, names):
+    """What the sweeps of the named functions that failed say, from GoogleTest's report of each,
+    REPORTS/NAME.json: first which failed and that nothing was written, then each failure's message
+    without its place in the source, so that the failures end the sweep's output."""
+    failing, said = [], []
+    for name in names:
+        report = Path(reports) / f"{name}.json"
+        if not report.exists():
+            failing.append(name)
+            said.append(f"{name}: its sweep ended before GoogleTest wrote {report}; what it printed "
+                        f"is in build/sweep.log")
+            continue
+        messages = [failure["failure"].splitlines()[1:] for suite in
+                    json.loads(report.read_text())["testsuites"] for test in suite["testsuite"]
+                    for failure in test.get("failures", [])]
+        failing += [name] if messages else []
+        for lines in messages:
+            said += [f"{name}:"] + [f"  {line}" for line in lines]
+    head = (f"The sweep of {', '.join(failing) or 'these functions'} failed, and wrote nothing: "
+            f"{PAGE.relative_to(ROOT)}, docs/reference.md, the README's count, "
+            f"{GUIDE.relative_to(ROOT)} and {COSTS.relative_to(ROOT)} are as they were.")
+    return [head, *said]
 
 
 def measured(lines):
-    """{name: (cells, mark)} from the lines of the sweep, for the functions whose sweeps passed."""
-    lines = list(lines)
-    failures = failed(lines)
+    """{name: (cells, mark)} from the lines of the sweep."""
     found = {}
     for line in lines:
         if " ulp: " in line:
             errors = [float(x) for x in re.findall(r"(?:LA|HA|EP) (\S+)", line)]
             la, ha, ep = map(max, errors[:3], errors[3:])
             name = line.split()[0]
-            if name in failures:
-                continue
             mark = "●" if "every float" in line else "◆" if "dense" in line else ""
             found[name] = [cell(e, 24 if name[0] in "sc" else 53) for e in (ha, la, ep)], mark
     return found
@@ -710,11 +732,21 @@ def main():
                         help="only hold the kernels' files to the page as it stands")
     parser.add_argument("--tests", nargs="+", metavar="PROGRAM", help="the test programs, whose "
                         "accuracy rows every vector function of the headers must have")
+    parser.add_argument("--failed", nargs="+", metavar=("REPORTS", "FUNCTION"),
+                        help="write nothing, and say what failed in the sweeps of the functions, "
+                        "from GoogleTest's report of each, REPORTS/FUNCTION.json")
     declarations.add_compiler_option(parser)
     arguments = parser.parse_args()
+    if arguments.failed:
+        print(*failures(arguments.failed[0], arguments.failed[1:]), sep="\n", file=sys.stderr)
+        return 1
     found_by_sweep, complaints = {}, []
     if not arguments.check:
         lines = sys.stdin.readlines()
+        if failing := failed(lines):
+            print(f"The sweeps of {', '.join(failing)} failed: nothing is written from their log",
+                  file=sys.stderr)
+            return 1
         page, found = rows_of_page(), measured(lines)
         text = HEAD.format(processor=processor(), **sweep_time(lines))
         text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
