@@ -672,6 +672,21 @@ def held():
     return pieces
 
 
+def lacking():
+    """For the prose check: each function that the page gives figures of and tests/vm/sweep_costs
+    no cost, or the other way about, which moves the figures of the page's head and of the guide's
+    sentence from what the costs of the page's functions would give."""
+    on_page = {name for name, _ in given(rows_of_page())}
+    costs = set(sweep_costs([]))
+    costs_file, page = COSTS.relative_to(ROOT), PAGE.relative_to(ROOT)
+    return [f"{costs_file} gives no cost of {name}, whose figures {page} gives, so that the figures "
+            f"of the head of {page} and of {GUIDE.relative_to(ROOT)} that the costs give are not "
+            f"those written: `./dev sweep {name}` records its cost" for name in
+            sorted(on_page - costs)] + [
+        f"{costs_file} gives a cost of {name}, of which {page} gives no figures" for name in
+        sorted(costs - on_page)]
+
+
 def drift(rows, found_by_sweep, compiler="cc", swept=None):
     """What keeps the headers, the accuracy rows, the kernels' statements, the page and the worst
     cases from agreeing."""

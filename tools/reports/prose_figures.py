@@ -17,7 +17,9 @@ these:
 A figure that a test reads from a header's comments or from a page, and measures the code against,
 is held where tools/reports/stated.py says: the reference page copies the headers' comments.
 
-A new writer adds its module to WRITERS; a page whose figures come from elsewhere is not held.
+A new writer adds its module to WRITERS; a page whose figures come from elsewhere is not held. A
+writer whose records may lack what its pieces need, so that its figures on the pages fall unheld,
+has a function `lacking()` that names what is missing: the check says so last, after the figures.
 """
 
 import bisect
@@ -212,13 +214,18 @@ def main():
         complaints += unheld(page, text, held | constants)
     complaints += [f"CONSTANTS: the words of a constant are on no page: {constant}"
                    for constant in CONSTANTS if "{" in constant and constant not in worded]
+    lacks = [lack for name in WRITERS
+             for lack in getattr(importlib.import_module(name), "lacking", list)()]
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:
         print(f"{len(complaints)} figures of the pages are held by no check: have a report tool write "
               "each from its records, sweeps or tests and declare it (tools/reports/prose_figures.py "
               "says how), or name a constant in CONSTANTS", file=sys.stderr)
-    return 1 if complaints else 0
+    if lacks:
+        print("What the writers' records lack, which leaves their figures unheld:", *lacks,
+              sep="\n", file=sys.stderr)
+    return 1 if complaints or lacks else 0
 
 
 if __name__ == "__main__":
