@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -96,24 +97,14 @@ std::string form_of(const std::string& line) {
   return name + " " + accuracy + " " + form;
 }
 
-// Each exported function has its unit and strided forms in three accuracies; a table whose name
-// is another's with an I after it holds the strided form.
-TEST(Plans, EveryExportedFormHasItsLines) {
-  std::set<std::string> forms;
-  for (const std::string& line : lines_of(contents(ZEB_PLANS))) forms.insert(form_of(line));
-  const std::set<std::string> tables = tables_of(ZEB_MODULE);
-  ASSERT_GT(tables.size(), 400u);
-  for (const std::string& table : tables) {
-    const std::string unit = table.substr(0, table.size() - 1);
-    const bool strided = table.ends_with('I') && tables.contains(unit);
-    for (const char* accuracy : {"LA", "HA", "EP"}) {
-      const std::string form =
-          "v" + (strided ? unit : table) + " " + accuracy + (strided ? " strided" : " unit");
-      EXPECT_TRUE(forms.contains(form)) << form;
-    }
-  }
+// The command that writes the pinned plans anew, which each failure gives.
+std::string remaking() {
+  return "ZEB_REMAKE_PLANS=1 " + std::filesystem::read_symlink("/proc/self/exe").string() +
+         " --gtest_filter='Plans.*' writes " ZEB_PLANS " anew from the module's objects";
 }
 
+// This test comes first, so that a run that remakes the file holds the exported forms to the new
+// one.
 TEST(Plans, EveryFormTakesItsPinnedPlans) {
   std::vector<std::string> found;
   for (const std::string& object : lines_of(contents(ZEB_KERNEL_OBJECTS))) {
@@ -131,8 +122,34 @@ TEST(Plans, EveryFormTakesItsPinnedPlans) {
   std::vector<std::string> gone, come;
   std::ranges::set_difference(pinned, found, std::back_inserter(gone));
   std::ranges::set_difference(found, pinned, std::back_inserter(come));
-  for (const std::string& line : gone) ADD_FAILURE() << "pinned, not taken: " << line;
-  for (const std::string& line : come) ADD_FAILURE() << "taken, not pinned: " << line;
+  std::string differences;
+  for (const std::string& line : gone) differences += "\n  pinned, not taken: " + line;
+  for (const std::string& line : come) differences += "\n  taken, not pinned: " + line;
+  EXPECT_TRUE(differences.empty())
+      << "the plans taken differ from " ZEB_PLANS ":" << differences << "\n"
+      << remaking();
+}
+
+// Each exported function has its unit and strided forms in three accuracies; a table whose name
+// is another's with an I after it holds the strided form.
+TEST(Plans, EveryExportedFormHasItsLines) {
+  std::set<std::string> forms;
+  for (const std::string& line : lines_of(contents(ZEB_PLANS))) forms.insert(form_of(line));
+  const std::set<std::string> tables = tables_of(ZEB_MODULE);
+  ASSERT_GT(tables.size(), 400u);
+  std::string unpinned;
+  for (const std::string& table : tables) {
+    const std::string unit = table.substr(0, table.size() - 1);
+    const bool strided = table.ends_with('I') && tables.contains(unit);
+    for (const char* accuracy : {"LA", "HA", "EP"}) {
+      const std::string form =
+          "v" + (strided ? unit : table) + " " + accuracy + (strided ? " strided" : " unit");
+      if (!forms.contains(form)) unpinned += "\n  " + form;
+    }
+  }
+  EXPECT_TRUE(unpinned.empty()) << "exported forms without lines in " ZEB_PLANS ":" << unpinned
+                                << "\n"
+                                << remaking();
 }
 
 }  // namespace
