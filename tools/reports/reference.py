@@ -16,7 +16,9 @@ to the prose check.
 It writes the README's count of the vector functions too. With --check it writes nothing, and fails
 where the page or the count differs from what it would write, or where the names that the page
 gives differ from those that the libraries export (each vector row standing for its forms' aliases
-_HA and dispatch tables too), naming each. `./dev sweep` writes the page after the accuracy page.
+_HA and dispatch tables too), naming each; and where the table of families of docs/vector.md, its
+real rows and its complex one, leaves out a vector function that the headers declare of that kind,
+or names one that they do not. `./dev sweep` writes the page after the accuracy page.
 """
 
 import argparse
@@ -37,6 +39,11 @@ PAGE = ROOT / "docs/reference.md"
 README = ROOT / "README.md"
 # The README's count of the vector functions, one for each type letter.
 COUNTED = re.compile(r"(\| Vector mathematics \| )(\d+)( functions of real and complex arrays)")
+# The page whose table of families names every vector function, the complex ones in its row of this
+# family and the real ones in the others.
+FAMILIES = ROOT / "docs/vector.md"
+FAMILIES_HEAD = "| Family | Functions |\n|---|---|\n"
+COMPLEX_FAMILY = "complex"
 # The headers in the order of the page, each with its title.
 HEADERS = {
     "vm.h": "Vector mathematics",
@@ -308,8 +315,32 @@ def counted(found):
     return COUNTED.sub(lambda m: f"{m[1]}{count}{m[3]}", README.read_text())
 
 
-def check(page_path, written, libraries, readme):
-    complaints = []
+def unlisted_in_families(found):
+    """Each vector function that the headers declare and the table of families leaves out, and each
+    name in the table that the headers do not declare, of its kind."""
+    text = FAMILIES.read_text()
+    table = text[text.index(FAMILIES_HEAD):].split("\n\n")[0]
+    rows = re.findall(r"^\| ([^|]+) \| ([^|]+) \|$", table, re.M)[1:]
+    listed = {False: set(), True: set()}
+    for family, functions in rows:
+        listed[family == COMPLEX_FAMILY] |= set(re.findall(r"\b[A-Z][A-Za-z0-9]*\b", functions))
+    declared = {False: {}, True: {}}
+    for function in declarations.vector_functions(found):
+        declared[function.name[0] in "cz"].setdefault(function.name[1:], []).append(function.name)
+    page, complaints = FAMILIES.relative_to(ROOT), []
+    for is_complex, kind in ((False, "real"), (True, "complex")):
+        complaints += [f"{page}: {' and '.join(names)} {'is' if len(names) == 1 else 'are'} "
+                       f"declared in include/zeb, and no {kind} row of the table of families names "
+                       f"{name}" for name, names in sorted(declared[is_complex].items())
+                       if name not in listed[is_complex]]
+        complaints += [f"{page}: the table of families names {name} among the {kind} functions, "
+                       f"which include/zeb does not declare"
+                       for name in sorted(listed[is_complex] - set(declared[is_complex]))]
+    return complaints
+
+
+def check(page_path, written, libraries, readme, found):
+    complaints = unlisted_in_families(found)
     if not COUNTED.search(readme):
         complaints.append(f"{README}: no count of the vector functions")
     elif readme != README.read_text():
@@ -357,7 +388,7 @@ def main():
         path.write_text(written)
         README.write_text(readme)
         return 0
-    complaints = check(path, written, arguments.libraries, readme)
+    complaints = check(path, written, arguments.libraries, readme, found)
     for complaint in complaints:
         print(complaint, file=sys.stderr)
     if complaints:
