@@ -1267,8 +1267,9 @@ bool aims_only() {
 
 // Judges every piece of the row at the elements that it owns, counts them in the tally, draws again
 // in the worst pieces and climbs from the worst elements, and shows its progress on the standard
-// error.
-Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, PieceTally& tally) {
+// error. `of_pieces` takes what the pieces found before that aimed search.
+Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, PieceTally& tally,
+                    Errors& of_pieces) {
   std::vector<CutPiece> pieces = pieces_of(row);
   const int per_piece = std::max<int>(requested_piece_samples(),
                                       kFunctionSamples / std::max<size_t>(pieces.size(), 1));
@@ -1317,6 +1318,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
   }
   if (topped_up) std::fprintf(stderr, "%s: %zu pieces drew more\n", name, topped_up);
   judge_beside_binade_edges(row, owners, index, pieces, first_aimed * per_piece / kAimShare, judge);
+  of_pieces = errors;
   Random again(5);
   const std::vector<size_t> worst_pieces = summits.worst_pieces(kRedrawnPieces);
   const size_t redraws =
@@ -1416,11 +1418,16 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   const bool dense = requested_piece_samples() >= kPieceSamples && !aims_only();
   PieceTally tally(rows.front().function, rows.size(),
                    std::min(requested_piece_samples(), kPieceSamples));
-  Errors largest;
+  Errors largest, of_pieces;
   for (size_t i = 0; i < rows.size(); ++i) {
     const AccuracyRow& row = rows[i];
-    const Errors errors = is_swept_densely(row.function) ? dense_errors(row, owners, i, tally)
-                                                         : sample_errors(row, kSamples);
+    Errors errors, row_pieces;
+    if (is_swept_densely(row.function)) {
+      errors = dense_errors(row, owners, i, tally, row_pieces);
+    } else {
+      errors = row_pieces = sample_errors(row, kSamples);
+    }
+    add_errors(row_pieces, of_pieces);
     if (rows.size() > 1)
       std::fprintf(stderr, "%s: a row gives LA %g, HA %g, EP %g\n", name.c_str(), errors[0].error,
                    errors[1].error, errors[2].error);
@@ -1439,13 +1446,18 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
     const AccuracyRow whole = merged(rows);
     measure(whole, hardest_floats(function, twin, requested_step()), largest);
     expect_within_bounds(whole, largest);
+    of_pieces = largest;
   }
   // Where each form's largest error was found, before a bound in closed form may replace it: for
-  // the kernels' comments and the worst arguments.
+  // the kernels' comments and the worst arguments, which must hold a figure that the aimed search
+  // raised above what the pieces found.
   for (size_t form = 0; form < largest.size(); ++form) {
     if (largest[form].arguments.empty()) continue;
-    std::printf("%s worst%s %.5g at (%s)\n", name.c_str(), kAllForms[form].text().c_str(),
+    std::printf("%s worst%s %.5g at (%s)", name.c_str(), kAllForms[form].text().c_str(),
                 largest[form].error, in_hexadecimal(largest[form].arguments).c_str());
+    if (largest[form].error > of_pieces[form].error)
+      std::printf(", raised by the aimed search from %.5g", of_pieces[form].error);
+    std::printf("\n");
   }
   raise_to_worst_possible(rows, largest);
   const char* remark = "";

@@ -4,7 +4,10 @@
 # which is what the sweep measures, and to its figures on docs/accuracy.md, and those figures to the
 # kernels' statements and the worst arguments (tools/reports/accuracy.py --check). Then shows on a
 # copy that the check fails and names the function: one declared with neither a row nor figures, one
-# whose row is gone while its figures and statements stay, and one whose figures are gone.
+# whose row is gone while its figures and statements stay, and one whose figures are gone. Last, on
+# the logs of sweeps: a figure that the aimed search raised, published without a worst argument,
+# fails the check after the page is written, naming it; a log in which a sweep failed writes
+# nothing; and the report of a failed sweep is told last, with its accuracy, error and bound.
 set -uo pipefail
 source=$1 work=$2 cc=$3
 shift 3
@@ -67,4 +70,41 @@ sed -i 's/^\(| Exp | [^|]*|[^|]*|[^|]*| ● |\).*/\1 | | | | |/' "$work/docs/acc
 ! cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" || fail "no row of double Exp to empty"
 expect_named "double Exp without figures" \
   "dExp is declared in include/zeb, and accuracy.md gives it no figures" -- "${programs[@]}"
+cp "$source/docs/accuracy.md" "$work/docs/"
+cp "$source/docs/writing-a-kernel.md" "$work/docs/"
+
+# sweep_log [WORDS]: the lines of a sweep of double Atan2 that found its page's high-accuracy
+# figure, at the argument that its kernel's file states, with WORDS after that argument.
+sweep_log() {
+  local at="0x1.dcf66daa172dap+0, -0x1.31424c86dbeb1p+0"
+  printf 'dAtan2 worst HA 0.75 at (%s)%s\n' "$at" "${1:-}"
+  echo "dAtan2       ulp: LA 0 HA 0.75 EP 0 strided: LA 0 HA 0.75 EP 0 dense"
+}
+written() { python3 -B "$work/tools/reports/accuracy.py" --compiler "$cc" 2>&1; }
+said=$(sweep_log | written) || fail "a sweep of double Atan2 that moved nothing failed: $said"
+said=$(sweep_log ", raised by the aimed search from 0.7" | written) &&
+  fail "a figure raised by the aimed search without a worst argument passed"
+grep -qF "dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf66daa172dap+0, -0x1.31424c86dbeb1p+0), and tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dAtan2 HA" <<<"$said" ||
+  fail "a figure raised by the aimed search without a worst argument was not named: $said"
+
+cp "$work/docs/accuracy.md" "$work/page-before"
+said=$({ sweep_log; echo "[  FAILED  ] DISABLED_Sweep.dAtan2 (5 ms)"; } | sed 's/HA 0.75/HA 0.99/' |
+  written) && fail "a log in which double Atan2's sweep failed was taken"
+grep -qF "The sweeps of dAtan2 failed: nothing is written" <<<"$said" &&
+  cmp -s "$work/page-before" "$work/docs/accuracy.md" ||
+  fail "a log in which double Atan2's sweep failed changed the page or said: $said"
+
+# GoogleTest's report of a sweep that failed on its row's bound, as the harness says it, and no
+# report of a sweep that ended before writing one.
+mkdir -p "$work/sweeps"
+cat >"$work/sweeps/dAtan2.json" <<'JSON'
+{"testsuites": [{"name": "DISABLED_Sweep", "testsuite": [{"name": "dAtan2", "failures": [
+  {"failure": "tests/support/vm_errors.cpp:458\nExpected: (errors[i].error) <= (bound), actual: 1.2 vs 1\ndAtan2 HA: 1.2 ulp, above the row's bound of 1 ulp, at (0x1p+0 = 1, 0x1p+0 = 1), which gives (0x1.9p-1 = 0.78)", "type": ""}]}]}]}
+JSON
+said=$(python3 -B "$work/tools/reports/accuracy.py" --failed "$work/sweeps" dAtan2 sAtan2 2>&1) &&
+  fail "the report of a failed sweep passed"
+[[ $(head -1 <<<"$said") == "The sweep of dAtan2, sAtan2 failed, and wrote nothing"* &&
+  $(tail -1 <<<"$said") == "sAtan2: its sweep ended before GoogleTest wrote"* ]] &&
+  grep -qxF "  dAtan2 HA: 1.2 ulp, above the row's bound of 1 ulp, at (0x1p+0 = 1, 0x1p+0 = 1), which gives (0x1.9p-1 = 0.78)" <<<"$said" ||
+  fail "the reports of failed sweeps were told as: $said"
 exit $((failures > 0))

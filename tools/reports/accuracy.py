@@ -20,7 +20,9 @@ figure and " at"). Having written the page, and with --check alone, this holds e
 page and to the worst arguments of tests/vm/worst, where those name the function and accuracy, and
 every figure of the page to a statement, and the README's sentence on accuracy to every real
 function's figure above 1 ulp in HA and 4 in LA, and names what disagrees. Where the sweep printed
-the worst element of a figure that disagrees, it shows that too. It holds every vector function that
+the worst element of a figure that disagrees, it shows that too. After a sweep, each figure that it
+publishes, and that its aimed search raised above the figure of what its pieces found, must have a
+case among the worst arguments, which then hold the statement. It holds every vector function that
 the headers declare to its figures on the page, and with --tests to its accuracy row in those test
 programs, which is what the sweep measures, naming each function that lacks them.
 
@@ -606,14 +608,37 @@ def worst_cases():
 
 
 def sweep_worst(lines):
-    """{(function, accuracy): (error, element)} from the sweep's lines of its worst elements, the
-    worse of the plain and the strided form's."""
+    """{(function, accuracy): (error, element, pieces)} from the sweep's lines of its worst
+    elements, the worse of the plain and the strided form's, with the error that the pieces found
+    where the aimed search raised it above theirs, else None."""
     worst = {}
-    pattern = re.compile(r"(\S+) worst (HA|LA|EP)(?: strided)? (\S+) at \((.*)\)")
+    pattern = re.compile(r"(\S+) worst (HA|LA|EP)(?: strided)? (\S+) at \(([^)]*)\)"
+                         r"(?:, raised by the aimed search from (\S+))?")
     for match in map(pattern.match, lines):
         if match and float(match[3]) > worst.get((match[1], match[2]), (-1,))[0]:
-            worst[match[1], match[2]] = float(match[3]), numbers(match[4])
+            pieces = float(match[5]) if match[5] else None
+            worst[match[1], match[2]] = float(match[3]), numbers(match[4]), pieces
     return worst
+
+
+def raised_without_worst(on_page, found_by_sweep):
+    """Each figure on the page that the sweep's aimed search raised above the one of what its pieces
+    found, which no case of the worst arguments holds: the rows' own draws may never meet it
+    again."""
+    held = worst_cases()
+    complaints = []
+    for key, (error, element, pieces) in sorted(found_by_sweep.items()):
+        name, accuracy = key
+        figure = cell(error, digits_of(name))
+        if (pieces is None or cell(pieces, digits_of(name)) == figure or key in held
+                or on_page.get(key) != figure):
+            continue
+        complaints.append(
+            f"{name} {accuracy} {on_page[key]}: the sweep's aimed search raised it from "
+            f"{pieces:.4g}, at ({element_text(element)}), and {WORST.relative_to(ROOT)} holds no "
+            f"worst argument of {name} {accuracy}: add {{VM({name}), REFERENCE, "
+            f"ARQ_SLOT_{accuracy}, {{{element_text(element)}}}, {error:.2f}}}")
+    return complaints
 
 
 def unnamed_in_readme(rows):
@@ -697,7 +722,7 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
     def found(key):
         if key not in found_by_sweep:
             return ""
-        error, element = found_by_sweep[key]
+        error, element, _ = found_by_sweep[key]
         return f"; the sweep found {error:.4g} at ({element_text(element)})"
 
     for key, (figure, _, place) in sorted(stated.items()):
@@ -717,7 +742,7 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
                     f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
                     f"worst case of {WORST.name} is {cell(figure, digits_of(key[0]))} at "
                     f"({element_text(element)})")
-    return complaints + unnamed_in_readme(rows)
+    return complaints + raised_without_worst(on_page, found_by_sweep) + unnamed_in_readme(rows)
 
 
 def table(title, single, double, page, found, lower):
