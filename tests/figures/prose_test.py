@@ -5,8 +5,8 @@ reports that the check fails on a figure that nothing holds, naming its page and
 a guide's prose or to the developers' record, with a word before its unit, spelled out or as a
 constant's figure outside the constant's words; one of a report tool's sentences changed by hand, on
 a guide and on that record; and one that a page gives from a header, or states itself, where the
-test no longer reads it. A function left out of the sweeps' costs fails it too, its last lines naming
-the function and the file.
+test no longer reads it. A function left out of the sweeps' costs fails it too, its last lines
+naming the function and the file.
 usage: prose_test.py SOURCE WORK
 """
 
@@ -84,8 +84,10 @@ def main():
     costs.write_text("".join(line + "\n" for line in kept.splitlines()
                              if line.split()[0] != left_out))
     status, said = check(work)
-    if not status or f"tests/vm/sweep_costs gives no cost of {left_out}," not in said.splitlines()[-1]:
-        failures.append(f"{left_out} left out of the sweeps' costs was not named last: {said[-2000:]}")
+    named = f"tests/vm/sweep_costs gives no cost of {left_out},"
+    if not status or named not in said.splitlines()[-1]:
+        failures.append(f"{left_out} left out of the sweeps' costs was not named last: "
+                        f"{said[-2000:]}")
     costs.write_text(kept)
     for failure in failures:
         print(f"FAILED: {failure}", file=sys.stderr)

@@ -35,18 +35,19 @@ grep -qx "mingw-references: fetching the sources of gmp, mpfr4, mpclib3 and gsl 
   fail "a fetch that failed said: $(cat "$work/said")"
 [[ -e $work/fresh/.made-by-mingw-references ]] || fail "the prefix that the tool made is unmarked"
 touch "$work/fresh/left-by-an-attempt"
-run "$work/fresh" && grep -qF "E: Unable" "$work/said" && [[ ! -e $work/fresh/left-by-an-attempt ]] ||
-  fail "a second attempt kept the first's files or said: $(cat "$work/said")"
+run "$work/fresh" && grep -qF "E: Unable" "$work/said" &&
+  [[ ! -e $work/fresh/left-by-an-attempt ]] || fail "a second attempt kept the first's files or said: $(cat "$work/said")"
 
 mkdir -p "$work/theirs" && echo mine >"$work/theirs/kept"
 run "$work/theirs" || fail "a prefix of the caller's, not empty, was taken"
 grep -qF "$work/theirs holds what this script did not make" "$work/said" ||
   fail "a prefix of the caller's was refused with: $(cat "$work/said")"
-[[ $(cat "$work/theirs/kept" 2>/dev/null) == mine && ! -e $work/theirs/.made-by-mingw-references ]] ||
-  fail "the caller's file in the prefix was not kept as it was"
+[[ $(cat "$work/theirs/kept" 2>/dev/null) == mine ]] &&
+  [[ ! -e $work/theirs/.made-by-mingw-references ]] || fail "the caller's file in the prefix was not kept as it was"
 
 mkdir -p "$work/empty"
 run "$work/empty" && grep -qF "E: Unable" "$work/said" ||
   fail "an empty folder of the caller's was not taken: $(cat "$work/said")"
-run "$work/empty" && [[ -d $work/empty ]] || fail "a second attempt removed the caller's empty folder"
+run "$work/empty" && [[ -d $work/empty ]] ||
+  fail "a second attempt removed the caller's empty folder"
 exit $((failures > 0))

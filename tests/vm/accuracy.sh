@@ -84,7 +84,9 @@ written() { python3 -B "$work/tools/reports/accuracy.py" --compiler "$cc" 2>&1; 
 said=$(sweep_log | written) || fail "a sweep of double Atan2 that moved nothing failed: $said"
 said=$(sweep_log ", raised by the aimed search from 0.7" | written) &&
   fail "a figure raised by the aimed search without a worst argument passed"
-grep -qF "dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf66daa172dap+0, -0x1.31424c86dbeb1p+0), and tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dAtan2 HA" <<<"$said" ||
+raised="dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf66daa172dap+0,"
+raised+=" -0x1.31424c86dbeb1p+0), and tests/vm/worst/worst_arguments_test.cpp holds no worst"
+grep -qF "$raised argument of dAtan2 HA" <<<"$said" ||
   fail "a figure raised by the aimed search without a worst argument was not named: $said"
 
 cp "$work/docs/accuracy.md" "$work/page-before"
@@ -97,14 +99,17 @@ grep -qF "The sweeps of dAtan2 failed: nothing is written" <<<"$said" &&
 # GoogleTest's report of a sweep that failed on its row's bound, as the harness says it, and no
 # report of a sweep that ended before writing one.
 mkdir -p "$work/sweeps"
-cat >"$work/sweeps/dAtan2.json" <<'JSON'
+bound="dAtan2 HA: 1.2 ulp, above the row's bound of 1 ulp, at (0x1p+0 = 1, 0x1p+0 = 1), which"
+bound+=" gives (0x1.9p-1 = 0.78)"
+expected="Expected: (errors[i].error) <= (bound), actual: 1.2 vs 1"
+cat >"$work/sweeps/dAtan2.json" <<JSON
 {"testsuites": [{"name": "DISABLED_Sweep", "testsuite": [{"name": "dAtan2", "failures": [
-  {"failure": "tests/support/vm_errors.cpp:458\nExpected: (errors[i].error) <= (bound), actual: 1.2 vs 1\ndAtan2 HA: 1.2 ulp, above the row's bound of 1 ulp, at (0x1p+0 = 1, 0x1p+0 = 1), which gives (0x1.9p-1 = 0.78)", "type": ""}]}]}]}
+  {"failure": "tests/support/vm_errors.cpp:458\\n$expected\\n$bound", "type": ""}]}]}]}
 JSON
 said=$(python3 -B "$work/tools/reports/accuracy.py" --failed "$work/sweeps" dAtan2 sAtan2 2>&1) &&
   fail "the report of a failed sweep passed"
 [[ $(head -1 <<<"$said") == "The sweep of dAtan2, sAtan2 failed, and wrote nothing"* &&
   $(tail -1 <<<"$said") == "sAtan2: its sweep ended before GoogleTest wrote"* ]] &&
-  grep -qxF "  dAtan2 HA: 1.2 ulp, above the row's bound of 1 ulp, at (0x1p+0 = 1, 0x1p+0 = 1), which gives (0x1.9p-1 = 0.78)" <<<"$said" ||
+  grep -qxF "  $bound" <<<"$said" ||
   fail "the reports of failed sweeps were told as: $said"
 exit $((failures > 0))

@@ -4,9 +4,10 @@
 The functions that the sweep measured take its figures; the others keep those of the page as it
 stands, so that a sweep of some functions updates their rows alone. A log in which some sweep failed
 writes nothing: with --failed, given the folder of GoogleTest's reports of each function's sweep,
-it says instead which failed and what each failure says, last. A figure on the page that is higher than the sweep's stays, since it was found on the same code by an
-earlier sweep, whose samples may have reached an argument that this one missed. After a change to
-a function's code, --lower lets the sweep's figures replace the page's.
+it says instead which failed and what each failure says, last. A figure on the page that is higher
+than the sweep's stays, since it was found on the same code by an earlier sweep, whose samples may
+have reached an argument that this one missed. After a change to a function's code, --lower lets
+the sweep's figures replace the page's.
 
 Each inexact function's kernel file states, for every accuracy, the figure that the page gives and
 the argument where the sweep found it, in lines of its comments of the form
@@ -468,8 +469,8 @@ def failures(reports, names):
         report = Path(reports) / f"{name}.json"
         if not report.exists():
             failing.append(name)
-            said.append(f"{name}: its sweep ended before GoogleTest wrote {report}; what it printed "
-                        f"is in build/sweep.log")
+            said.append(f"{name}: its sweep ended before GoogleTest wrote {report}; what it "
+                        f"printed is in build/sweep.log")
             continue
         messages = [failure["failure"].splitlines()[1:] for suite in
                     json.loads(report.read_text())["testsuites"] for test in suite["testsuite"]
@@ -704,9 +705,9 @@ def lacking():
     on_page = {name for name, _ in given(rows_of_page())}
     costs = set(sweep_costs([]))
     costs_file, page = COSTS.relative_to(ROOT), PAGE.relative_to(ROOT)
-    return [f"{costs_file} gives no cost of {name}, whose figures {page} gives, so that the figures "
-            f"of the head of {page} and of {GUIDE.relative_to(ROOT)} that the costs give are not "
-            f"those written: `./dev sweep {name}` records its cost" for name in
+    return [f"{costs_file} gives no cost of {name}, whose figures {page} gives, so that the "
+            f"figures of the head of {page} and of {GUIDE.relative_to(ROOT)} that the costs give "
+            f"are not those written: `./dev sweep {name}` records its cost" for name in
             sorted(on_page - costs)] + [
         f"{costs_file} gives a cost of {name}, of which {page} gives no figures" for name in
         sorted(costs - on_page)]
