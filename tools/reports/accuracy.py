@@ -478,9 +478,10 @@ def failures(reports, names):
         failing += [name] if messages else []
         for lines in messages:
             said += [f"{name}:"] + [f"  {line}" for line in lines]
-    head = (f"The sweep of {', '.join(failing) or 'these functions'} failed, and wrote nothing: "
-            f"{PAGE.relative_to(ROOT)}, docs/reference.md, the README's count, "
-            f"{GUIDE.relative_to(ROOT)} and {COSTS.relative_to(ROOT)} are as they were.")
+    which = f"of {', '.join(failing)} failed," if failing else "failed, no report holding why,"
+    head = (f"The sweep {which} and wrote nothing: {PAGE.relative_to(ROOT)}, docs/reference.md, "
+            f"the README's count, {GUIDE.relative_to(ROOT)} and {COSTS.relative_to(ROOT)} are as "
+            f"they were.")
     return [head, *said]
 
 

@@ -331,7 +331,7 @@ def unlisted_in_families(found):
     for is_complex, kind in ((False, "real"), (True, "complex")):
         complaints += [f"{page}: {' and '.join(names)} {'is' if len(names) == 1 else 'are'} "
                        f"declared in include/zeb, and no {kind} row of the table of families names "
-                       f"{name}" for name, names in sorted(declared[is_complex].items())
+                       f"{name}: add it to its family's row" for name, names in sorted(declared[is_complex].items())
                        if name not in listed[is_complex]]
         complaints += [f"{page}: the table of families names {name} among the {kind} functions, "
                        f"which include/zeb does not declare"
