@@ -154,8 +154,17 @@ ZEB_API int32_t __qlxGetStreamSize(const StreamState* stream);
 ZEB_API QlxStatus __qlxSaveStreamF(const StreamState* stream, const char* name, int32_t length);
 ZEB_API QlxStatus __qlxSaveStreamM(const StreamState* stream, uint8_t* image);
 
-/* Both set *stream to null on any failure, and refuse abstract streams and impossible states. An
- * image in memory has no known end: the buffer must be as long as the image says that it is. */
+/* Both set *stream to null on any failure. They refuse with QLX_BAD_FILE_IMAGE or
+ * QLX_BAD_MEMORY_IMAGE an abstract stream and every state that no stream reaches: an index or size
+ * that no stream has; a value that the generator never holds (0 as the value or multiplier of
+ * MCG31M1, MCG59 or a WH component, an MCG59 multiplier not 1 modulo 4, a value or multiplier at or
+ * above its modulus, an MRG32K3A component of three zeros); a twister whose recurrence would read
+ * only zeros, an SFMT19937 state of a shorter period or an SFMT19937 carry that does not copy its
+ * window; MT2203 parameters of no member; a quasi-random point that its direction numbers do not
+ * give, or direction numbers that seeding cannot make. R250 words of zeros load: 250 seeds of 0
+ * make them. Every state that seeding, skips, leapfrogs, copies and draws reach loads and continues
+ * bit for bit. An image in memory has no known end: the buffer must be as long as the image says
+ * that it is. */
 ZEB_API QlxStatus __qlxLoadStreamF(StreamState** stream, const char* name, int32_t length);
 ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
 

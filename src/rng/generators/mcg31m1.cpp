@@ -31,7 +31,8 @@ struct Mcg31m1State : StreamState {
 
   void leapfrog(u32 k, i32 nstreams) { leapfrog_steps(x, a, k, nstreams, multiply); }
   void skip(u64 count) { skip_steps(x, a, count, multiply); }
-  bool is_sound() const { return x < kModulus && a < kModulus; }
+  // Neither is ever 0: the modulus is prime, and seeding makes x nonzero.
+  bool is_sound() const { return x != 0 && x < kModulus && a != 0 && a < kModulus; }
 
   void integers(i32 n, u32* r) {
     if (n < 2 * kBlock) return one_by_one(n, r);

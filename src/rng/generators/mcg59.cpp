@@ -23,7 +23,9 @@ struct Mcg59State : StreamState {
 
   void leapfrog(u32 k, i32 nstreams) { leapfrog_steps(x, a, k, nstreams, multiply); }
   void skip(u64 count) { skip_steps(x, a, count, multiply); }
-  bool is_sound() const { return x <= kMask && a <= kMask; }
+  // 13^13 is 5 modulo 8, so that its powers are the numbers of 1 modulo 4. Seeding makes x nonzero,
+  // and odd multipliers keep it so.
+  bool is_sound() const { return x != 0 && x <= kMask && a % 4 == 1 && a <= kMask; }
 
   void integers(i32 n, u32* r) {
     generate(n, [r](i64 i, u64 value) { std::memcpy(r + 2 * i, &value, sizeof value); });

@@ -86,9 +86,18 @@ u32x4 leap(u32x4 x, u32x4 following) {
 u32 output(u32 x1, u32 x2) { return x1 - x2 + (x1 < x2 ? kFirst.modulus : 0); }
 u32x4 output(u32x4 x1, u32x4 x2) { return x1 - x2 + (u32x4(x1 < x2) & kFirst.modulus); }
 
+// Three zeros would stay zeros for ever. A step is invertible, so only seeding could leave them,
+// and it never does.
+bool is_zero(const u32 (&x)[3]) { return (x[0] | x[1] | x[2]) == 0; }
+
 void reduce_seeds(u32 (&x)[3], u32 modulus) {
   for (u32& word : x) word %= modulus;
-  if ((x[0] | x[1] | x[2]) == 0) x[0] = 1;
+  if (is_zero(x)) x[0] = 1;
+}
+
+// Whether three words can be the values of a component.
+bool is_reachable(const u32 (&x)[3], u32 modulus) {
+  return std::ranges::max(x) < modulus && !is_zero(x);
 }
 
 void skip_component(u32 (&x)[3], LongCount count, const PowerTable& powers, u32 modulus) {
@@ -117,7 +126,7 @@ struct Mrg32k3aState : StreamState {
   }
 
   bool is_sound() const {
-    return std::ranges::max(x1) < kFirst.modulus && std::ranges::max(x2) < kSecond.modulus;
+    return is_reachable(x1, kFirst.modulus) && is_reachable(x2, kSecond.modulus);
   }
 
   void integers(i32 n, u32* r) {

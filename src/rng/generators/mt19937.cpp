@@ -48,7 +48,7 @@ struct Mt19937State : StreamState {
     return QLX_OK;
   }
 
-  bool is_sound() const { return window.is_sound(); }
+  bool is_sound() const { return window.is_sound() && kTwister.holds_a_state(window); }
 
   void integers(i32 n, u32* r) { kTwister.integers(window, n, r); }
 

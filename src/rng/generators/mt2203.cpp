@@ -18,7 +18,13 @@ struct MT2203State : StreamState {
     twister = {MT2203Params[registration(this).member]};
   }
 
-  bool is_sound() const { return window.is_sound(); }
+  // Seeding takes the parameters of the stream's member, and a stream of another member that is
+  // given this state draws as this one does.
+  bool is_sound() const {
+    const TwisterMember& parameters = twister;
+    return window.is_sound() && Mt2203::holds_a_state(window) &&
+           std::ranges::find(MT2203Params, parameters) != std::end(MT2203Params);
+  }
 
   void integers(i32 n, u32* r) { twister.integers(window, n, r); }
 

@@ -63,9 +63,29 @@ void __qlxSFMT19937InitByArray(u32* w, Seeds key) {
   }
 }
 
-// An odd parity proves that the period is a multiple of 2^19937 - 1.
+bool has_odd_parity(const u32* element) {
+  return std::popcount((element[0] & 1) ^ (element[3] & 0x13C9E684)) % 2 == 1;
+}
+
+// An odd parity of the oldest element proves that the period is a multiple of 2^19937 - 1.
 void certify_period(u32* w) {
-  if (std::popcount((w[0] & 1) ^ (w[3] & 0x13C9E684)) % 2 == 0) w[0] ^= 1;
+  if (!has_odd_parity(w)) w[0] ^= 1;
+}
+
+// The states of shorter periods form a subspace of dimension 31 that the step maps onto itself, and
+// all their elements have even parities. The parities of any other state follow a recurrence of
+// order 19937 that is not all zeros, so that one of any 19937 elements in a row is odd. Seeding
+// certifies the period, and a step is invertible, so no stream enters the subspace.
+bool has_certified_period(const u32* words) {
+  constexpr i32 kOrder = 19937;
+  u32 w[kWords];
+  std::copy_n(words, kWords, w);
+  for (i32 checked = 0;; Recurrence::regenerate(w)) {
+    for (i32 e = 0; e < kWords; e += kElement, ++checked) {
+      if (checked == kOrder) return false;
+      if (has_odd_parity(w + e)) return true;
+    }
+  }
 }
 
 struct Sfmt19937State : StreamState {
@@ -83,8 +103,16 @@ struct Sfmt19937State : StreamState {
   QlxStatus skip(u64 count);
 
   bool is_sound() const {
-    return window.is_sound() && window.pos % kElement == 0 && carry_position >= 0 &&
-           carry_position <= carry_count && carry_count < kElement;
+    return window.is_sound() && window.pos % kElement == 0 && carry_is_sound() &&
+           has_certified_period(window.words);
+  }
+
+  // What is left in the carry copies the words before w[pos], which end an element.
+  bool carry_is_sound() const {
+    if (carry_position < 0 || carry_position > carry_count || carry_count >= kElement) return false;
+    return carry_position == carry_count ||
+           (window.pos >= kElement &&
+            std::equal(carry, carry + carry_count, window.words + window.pos - carry_count));
   }
 
   void integers(i32 n, u32* r) {

@@ -11,6 +11,8 @@ namespace zeb::rng {
 // What tells the members of one family apart.
 struct TwisterMember {
   u32 twist, maskB, maskC;
+
+  friend bool operator==(const TwisterMember&, const TwisterMember&) = default;
 };
 
 // Without seeds, the key of a twister is the single word 1.
@@ -21,10 +23,11 @@ inline Seeds key_from(Seeds seeds) {
 
 template <i32 N, i32 M, int kLowerBits, int kFirstShift>
 struct Twister : TwisterMember {
+  static constexpr u32 kLower = (1u << kLowerBits) - 1;
+
   // x[t+N], for one t or for four.
   template <class Words>
   Words next(Words first, Words second, Words middle) const {
-    constexpr u32 kLower = (1u << kLowerBits) - 1;
     const Words y = (first & ~kLower) | (second & kLower);
     return middle ^ (y >> 1) ^ (-(second & 1) & twist);
   }
@@ -75,6 +78,13 @@ struct Twister : TwisterMember {
     for (i32 k = 1; k < N; ++k) stir(1566083941, -i);
     x[0] = 0x80000000;  // so the state is not zero
     window.pos = N;
+  }
+
+  // The recurrence reads the upper bits of the oldest word and every bit of the others. Those bits
+  // are never all zero: seeding sets the top bit of the oldest word, and a step is invertible.
+  static bool holds_a_state(const Window<N>& window) {
+    return (window.words[0] & ~kLower) != 0 ||
+           std::any_of(window.words + 1, window.words + N, [](u32 word) { return word != 0; });
   }
 
  private:

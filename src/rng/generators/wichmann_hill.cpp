@@ -81,9 +81,10 @@ struct WHState : StreamState {
     for (int j = 0; j < kComponents; ++j) skip_steps(x[j], a[j], count, MultiplyModulo{modulus(j)});
   }
 
+  // No component or multiplier is ever 0: the moduli are prime, and seeding makes each x nonzero.
   bool is_sound() const {
     for (int j = 0; j < kComponents; ++j) {
-      if (x[j] >= modulus(j) || a[j] >= modulus(j)) return false;
+      if (x[j] == 0 || x[j] >= modulus(j) || a[j] == 0 || a[j] >= modulus(j)) return false;
     }
     return true;
   }
