@@ -27,16 +27,7 @@ void draw_other_kinds(Input& in, StreamState* stream) {
   _qlxiRngUniformBits(QLX_METHOD_DEFAULT, stream, n, words.data());
 }
 
-void check_copies(StreamState* stream, int32_t n) {
-  Stream copy;
-  if (__qlxCopyStream(&copy.state, stream) == QLX_OK) {
-    expect_same_future(stream, copy.state, n, "a copy goes on as its source");
-    Stream other;
-    if (__qlxNewStreamEx(&other.state, __qlxGetStreamStateBrng(stream), 0, nullptr) == QLX_OK &&
-        __qlxCopyStreamState(other.state, stream) == QLX_OK) {
-      expect_same_future(stream, other.state, n, "a stream given another's state goes on as it");
-    }
-  }
+void check_image(StreamState* stream, int32_t n) {
   const int32_t size = __qlxGetStreamSize(stream);
   expect(size > 0, "a stream has an image");
   std::vector<uint8_t> image(size);
@@ -44,6 +35,25 @@ void check_copies(StreamState* stream, int32_t n) {
   Stream loaded;
   expect(__qlxLoadStreamM(&loaded.state, image.data()) == QLX_OK, "a saved stream loads");
   expect_same_future(stream, loaded.state, n, "a loaded stream goes on as the saved one");
+}
+
+// A stream of the same generator may be given the state, and one of the next member of a set too,
+// unless the set reads its parameters from the member.
+void check_copies(StreamState* stream, int32_t n) {
+  Stream copy;
+  if (__qlxCopyStream(&copy.state, stream) == QLX_OK) {
+    expect_same_future(stream, copy.state, n, "a copy goes on as its source");
+    const uint32_t brng = __qlxGetStreamStateBrng(stream);
+    for (const uint32_t member_step : {0, 1}) {
+      Stream other;
+      if (__qlxNewStreamEx(&other.state, brng + member_step, 0, nullptr) == QLX_OK &&
+          __qlxCopyStreamState(other.state, stream) == QLX_OK) {
+        expect_same_future(stream, other.state, n, "a stream given another's state goes on as it");
+        check_image(other.state, n);
+      }
+    }
+  }
+  check_image(stream, n);
 }
 
 // The arithmetic of skip-ahead, with any modulus and exponents, and as often with a modulus of 0
