@@ -22,6 +22,11 @@ inline constexpr HiLo<float> kLn2NineBits{0x1.63p-1f, -0x1.bd0106p-13f};
 // The step of the tables with 1024 rows.
 inline constexpr HiLo<double> kLn2By1024{0x1.62e42fecp-11, 0x1.d1cf79abc9e3bp-42};
 
+// (2^r - 1) / r for |r| <= 1/128, highest degree first, fitted for the absolute error of 2^r - 1,
+// which double Exp2 adds to 1.
+inline constexpr double kExp2Series[] = {0x1.5d870c4d8440ap-10, 0x1.3b2ad33f8b48bp-7,
+                                         0x1.c6b08d7076268p-5, 0x1.ebfbdff82a23ap-3, kLn2<double>};
+
 // Where the vector paths of double Exp2 and Exp10 and of Expm1 end, beyond which the special
 // routines take the lane: Exp2 from 1022 in size, Exp10 beyond the top word of 307.65, where the
 // results would leave the normal range; Expm1 beyond 125 or 1021 times ln 2.

@@ -20,8 +20,7 @@ constexpr auto toward_zero(auto x) { return from_bits(bits(x) - 1); }
 // 2^r - 1 in double precision.
 template <class V>
 V power_minus_one(V r) {
-  return r * horner(r, 0x1.5d870c4d8440ap-10, 0x1.3b2ad33f8b48bp-7, 0x1.c6b08d7076268p-5,
-                    0x1.ebfbdff82a23ap-3, kLn2<double>);
+  return r * horner(r, kExp2Series);
 }
 
 template <class T>

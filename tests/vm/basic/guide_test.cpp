@@ -1,30 +1,158 @@
-// The kernel that docs/writing-a-kernel.md shows is the tree's, line for line.
+// docs/writing-a-kernel.md held to the tree: its listings are the tree's, and what it says of
+// blocks, costs and fitting is what the code does.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-// Read once, on Linux: the DLL's tests would find the tree by another path.
-#if !defined(_WIN32)
+#include "simd/polynomial.h"
+#include "support/stated_figures.h"
+#include "vm/explog/constants.h"
+#include "vm/frame/kernel.h"
+#include "zeb/vm.h"
+
 namespace zeb::test {
 namespace {
 
+// A kernel that states no blocks takes two registers' worth in both forms, as Fdim does: 8 floats,
+// 4 doubles, 8 complex floats or 4 complex doubles.
+template <class A>
+constexpr int kDefaultBlock = vm::Kernel<A>::kBlock;
+template <class A>
+constexpr bool kStridedAlike = vm::kStridedBlockOf<vm::Kernel<A>> == kDefaultBlock<A>;
+static_assert(kDefaultBlock<float> == 8 && kDefaultBlock<double> == 4 &&
+              kDefaultBlock<ComplexFloat> == 8 && kDefaultBlock<ComplexDouble> == 4);
+static_assert(kStridedAlike<float> && kStridedAlike<double> && kStridedAlike<ComplexFloat> &&
+              kStridedAlike<ComplexDouble>);
+
+// Read once, on Linux: the DLL's tests would find the tree by another path.
+#if !defined(_WIN32)
 std::string contents(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(Guide, ShowsFdimAsTheTreeHasIt) {
+// The guide's listings of C++, in order.
+std::vector<std::string> listings() {
   const std::string guide = contents(ZEB_SOURCE_DIR "/docs/writing-a-kernel.md");
   const std::string opening = "```cpp\n";
-  const size_t start = guide.find(opening);
-  ASSERT_NE(start, std::string::npos);
-  const size_t first = start + opening.size();
-  const std::string listing = guide.substr(first, guide.find("```\n", first) - first);
-  EXPECT_EQ(listing, contents(ZEB_SOURCE_DIR "/src/vm/basic/fdim.cpp"));
+  std::vector<std::string> found;
+  for (size_t start = guide.find(opening); start != std::string::npos;
+       start = guide.find(opening, start + 1)) {
+    const size_t first = start + opening.size();
+    found.push_back(guide.substr(first, guide.find("```\n", first) - first));
+  }
+  return found;
+}
+
+TEST(Guide, ShowsFdimAndExpsRowAsTheTreeHasThem) {
+  const std::vector<std::string> shown = listings();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], contents(ZEB_SOURCE_DIR "/src/vm/basic/fdim.cpp"));
+  EXPECT_NE(contents(ZEB_SOURCE_DIR "/tests/vm/explog/accuracy_test.cpp").find(shown[1]),
+            std::string::npos)
+      << "the guide's second listing is no longer a row of tests/vm/explog/accuracy_test.cpp";
+}
+#endif
+
+// Each table's slots that hold one kernel give it one cost, in the unit and the strided table.
+template <class Kernel>
+void expect_shared_costs(const char* name, Kernel* const (&kernels)[3], const ArqCostTable& costs) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      if (kernels[i] == kernels[j]) {
+        EXPECT_EQ(costs[i], costs[j]) << name << ": slots " << i << " and " << j;
+      }
+    }
+  }
+}
+
+TEST(Guide, SlotsThatShareAKernelShareItsCost) {
+#define UNIT_ONLY(name, la, ep) \
+  expect_shared_costs(#name, zeb_arq_kernel_##name##_ttab, zeb_arq_kernel_##name##_ctab);
+#define X(name, la, ep) UNIT_ONLY(name, la, ep) UNIT_ONLY(name##I, la, ep)
+#include "support/vm_functions.h"
+#undef X
+#undef UNIT_ONLY
+}
+
+// Numbers beside 0 of both signs: 2^e (1 + f) for every e from -60 to -8, and 256 fractions f
+// spread over [0, 1), so that |r| stays below 2^-7, where double Exp2 evaluates its series.
+std::vector<double> near_zero() {
+  std::vector<double> numbers;
+  for (int e = -60; e <= -8; ++e) {
+    for (int j = 1; j <= 256; ++j) {
+      const double fraction = std::fmod(j * 0.6180339887498949, 1.0);
+      for (const double sign : {1.0, -1.0}) numbers.push_back(sign * std::ldexp(1 + fraction, e));
+    }
+  }
+  return numbers;
+}
+
+// r · horner(r, series), exactly.
+template <size_t kTerms>
+void exact_value(mpfr_t value, double r, const double (&series)[kTerms]) {
+  mpfr_set_d(value, series[0], MPFR_RNDN);
+  for (size_t k = 1; k < kTerms; ++k) {
+    mpfr_mul_d(value, value, r, MPFR_RNDN);
+    mpfr_add_d(value, value, series[k], MPFR_RNDN);
+  }
+  mpfr_mul_d(value, value, r, MPFR_RNDN);
+}
+
+// The largest error of r · horner(r, series), in ulps of 2^r - 1, beside 0: evaluated in double, or
+// exactly, which leaves the error of the fit and of its rounded coefficients.
+template <size_t kTerms>
+double largest_error_near_zero(const double (&series)[kTerms], bool in_double = true) {
+  mpfr_t exact, error;
+  mpfr_inits2(256, exact, error, nullptr);
+  double largest = 0;
+  for (const double r : near_zero()) {
+    mpfr_set_d(exact, r, MPFR_RNDN);
+    mpfr_exp2(exact, exact, MPFR_RNDN);
+    mpfr_sub_ui(exact, exact, 1, MPFR_RNDN);
+    if (in_double) {
+      mpfr_set_d(error, r * horner(r, series), MPFR_RNDN);
+    } else {
+      exact_value(error, r, series);
+    }
+    mpfr_sub(error, error, exact, MPFR_RNDN);
+    // An ulp of a number in [2^(k-1), 2^k) is 2^(k-53).
+    mpfr_div_2si(error, error, mpfr_get_exp(exact) - DBL_MANT_DIG, MPFR_RNDN);
+    largest = std::max(largest, std::abs(mpfr_get_d(error, MPFR_RNDN)));
+  }
+  mpfr_clears(exact, error, nullptr);
+  return largest;
+}
+
+// (2^r - 1) / r fitted for relative error on [-1/128, 1/128], highest degree first, as `minimax`
+// of tools/tables/fitting.py gives it of degree 4 and 5, each coefficient rounded to a double.
+constexpr double kRelativeFit4[] = {0x1.5d87fe78a6d98p-10, 0x1.3b2ad0385a87dp-7,
+                                    0x1.c6b08d704bebcp-5, 0x1.ebfbdff82ac52p-3,
+                                    0x1.62e42fefa39efp-1};
+constexpr double kRelativeFit5[] = {0x1.430912f86cd33p-13, 0x1.5d8816763666ap-10,
+                                    0x1.3b2ab6fba5cf1p-7,  0x1.c6b08d7048ec2p-5,
+                                    0x1.ebfbdff82c58fp-3,  0x1.62e42fefa39efp-1};
+
+// To the hundredth, as the guide gives it.
+double hundredths(double ulps) { return std::round(ulps * 100) / 100; }
+
+TEST(Guide, FitsForAFunctionThatVanishesAtZero) {
+  EXPECT_EQ(hundredths(largest_error_near_zero(vm::kExp2Series)),
+            stated_on_page("docs/writing-a-kernel.md",
+                           "Exp2's coefficients, fitted for absolute error, come to {} ulp")[0]);
+  EXPECT_EQ(hundredths(largest_error_near_zero(kRelativeFit4)),
+            stated_on_page("docs/writing-a-kernel.md",
+                           "fitted for relative error with as many coefficients, to {} ulp")[0]);
+  EXPECT_EQ(hundredths(largest_error_near_zero(kRelativeFit5)),
+            stated_on_page("docs/writing-a-kernel.md", "and with one more, to {} ulp")[0]);
+  EXPECT_EQ(hundredths(largest_error_near_zero(kRelativeFit5, false)),
+            stated_on_page("docs/writing-a-kernel.md", "of which the fit makes {} ulp")[0]);
 }
 
 }  // namespace
 }  // namespace zeb::test
-#endif

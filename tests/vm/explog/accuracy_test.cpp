@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "support/exponent_regions.h"
 #include "support/stated_figures.h"
 #include "support/vm_accuracy.h"
 #include "vm/explog/constants.h"
@@ -10,12 +11,6 @@
 
 namespace zeb::test {
 namespace {
-
-// From where results vanish to where they overflow: evenly, more densely at both ends, and near 0.
-std::vector<Region> exponents(double low, double high) {
-  return {linear(low, high), linear(low, 0.8 * low), linear(0.96 * high, high), linear(-1, 1),
-          either_sign(logarithmic(0x1p-60, 1))};
-}
 
 // All positive numbers, the subnormals, and the neighbourhood of 1, where a logarithm cancels.
 template <class T, class Limits = std::numeric_limits<T>>
