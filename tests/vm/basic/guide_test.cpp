@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,6 +58,43 @@ TEST(Guide, ShowsFdimAndExpsRowAsTheTreeHasThem) {
   EXPECT_NE(contents(ZEB_SOURCE_DIR "/tests/vm/explog/accuracy_test.cpp").find(shown[1]),
             std::string::npos)
       << "the guide's second listing is no longer a row of tests/vm/explog/accuracy_test.cpp";
+}
+// The text with each run of white space one space, as Markdown reads it.
+std::string as_read(const std::string& text) {
+  std::string read;
+  for (const char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) {
+      read += c;
+    } else if (!read.empty() && read.back() != ' ') {
+      read += ' ';
+    }
+  }
+  return read;
+}
+
+// Every kernel line and alias that the guide quotes is a line of a kernel's file, as it reads
+// there.
+TEST(Guide, QuotesTheKernelsLinesAsTheTreeHasThem) {
+  std::string kernels;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(ZEB_SOURCE_DIR "/src/vm")) {
+    if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+      kernels += as_read(contents(entry.path())) + '\n';
+  }
+  const std::string guide = as_read(contents(ZEB_SOURCE_DIR "/docs/writing-a-kernel.md"));
+  int quoted = 0;
+  for (size_t open = guide.find('`'); open != std::string::npos; open = guide.find('`', open + 1)) {
+    const size_t close = guide.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string code = guide.substr(open + 1, close - open - 1);
+    open = close;
+    const bool kernel_line = code.starts_with("ZEB_VM_FUNCTION(") ||
+                             code.starts_with("ZEB_VM_ONE_KERNEL(") || code.starts_with("using ");
+    if (!kernel_line || code.find("...") != std::string::npos) continue;
+    ++quoted;
+    EXPECT_NE(kernels.find(code), std::string::npos) << code << " is in no file of src/vm";
+  }
+  EXPECT_GE(quoted, 3);
 }
 #endif
 
