@@ -162,7 +162,8 @@ DispatchPair<Function> pair_for(ArqDispatchTable<Function>& table);
 // beside other functions' kernels, in no unit of time. The core library reads the costs to choose
 // among functions and accuracies; nothing in the module reads them. Slots that share a kernel share
 // its cost. They are part of the function, as its names are, and no tool writes them:
-// docs/writing-a-kernel.md says how a new function's are found from its benchmark.
+// docs/writing-a-kernel.md says how a new function's are found from its benchmark. Each kernel is
+// one argument, so one whose template arguments hold a comma is named by an alias first.
 #define ZEB_VM_FUNCTION(t, name, la, ha, ep, ...)                                                 \
   constexpr char t##name##_name[] = "v" #t #name;                                                 \
   ZEB_VM_BOTH_TABLES(t, name, ZEB_VM_SLOT(t, name, la, la, ha), ZEB_VM_SLOT(t, name, ha, la, ha), \
