@@ -2,6 +2,7 @@
 #include "rng/image_checks.h"
 
 #include "rng/chunks.h"
+#include "rng/generators/generator.h"
 #include "rng/generators/quasi.h"
 #include "rng/registry.h"
 
@@ -47,22 +48,12 @@ bool chunk_is_writable(u32 id) {
          id == kSobolPoint;
 }
 
+#define SOUNDNESS_CHECK(G, ...) is_sound_##G,
+constexpr SoundnessCheck* kSoundnessChecks[] = {ZEB_RNG_BUILT_IN_GENERATORS(SOUNDNESS_CHECK)};
+
 bool state_is_sound(const StreamState* stream) {
-  switch (registration(stream).kind()) {
-    case QLX_BRNG_MCG31M1: return is_sound_MCG31M1(stream);
-    case QLX_BRNG_R250: return is_sound_R250(stream);
-    case QLX_BRNG_MRG32K3A: return is_sound_MRG32K3A(stream);
-    case QLX_BRNG_MCG59: return is_sound_MCG59(stream);
-    case QLX_BRNG_WH: return is_sound_WH(stream);
-    case QLX_BRNG_SOBOL: return is_sound_Sobol(stream);
-    case QLX_BRNG_NIEDERR: return is_sound_Niederr(stream);
-    case QLX_BRNG_MT19937: return is_sound_MT19937(stream);
-    case QLX_BRNG_MT2203: return is_sound_MT2203(stream);
-    case QLX_BRNG_SFMT19937: return is_sound_SFMT19937(stream);
-    case QLX_BRNG_ARS5: return is_sound_ARS5(stream);
-    case QLX_BRNG_PHILOX4X32X10: return is_sound_PHILOX4X32X10(stream);
-    default: return true;
-  }
+  const i32 row = row_of_id(registration(stream).kind());
+  return row >= kBuiltInCount || kSoundnessChecks[row](stream);
 }
 
 }  // namespace zeb::rng

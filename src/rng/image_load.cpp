@@ -58,19 +58,22 @@ bool read_header(ImageSource& source, SavedStreamHeader& header) {
   return true;
 }
 
-// The state of an abstract stream is the addresses of a buffer and of a function.
 bool is_acceptable(const SavedStreamHeader& header) {
   auto is_signature = [](const void* bytes) { return std::memcmp(bytes, "RNG", 3) == 0; };
   const Registration generator = registration(header.brng);
   return (is_signature(header.signature) || is_signature(&header)) && generator.exists() &&
-         !generator.is_abstract() && header.state_bytes == generator.state_bytes() &&
-         header.header_size >= sizeof header;
+         header.state_bytes == generator.state_bytes() && header.header_size >= sizeof header;
 }
 
+// A generator that the caller registered needs nothing of the processor that is known here.
 QlxStatus check_processor(u32 brng) {
-  if (brng == QLX_BRNG_TRNG && !__qlxCPUisRDRAND()) return QLX_NO_RDRAND;
-  if (brng == QLX_BRNG_ARS5 && !__qlxCPUisAES()) return QLX_NO_AES;
-  return QLX_OK;
+  const BuiltInGenerator* generator = registration(brng).built_in();
+  switch (generator ? generator->needs : Needs::kNothing) {
+    case Needs::kNothing: return QLX_OK;
+    case Needs::kAes: return __qlxCPUisAES() ? QLX_OK : QLX_NO_AES;
+    case Needs::kRdrand: return __qlxCPUisRDRAND() ? QLX_OK : QLX_NO_RDRAND;
+  }
+  __builtin_unreachable();
 }
 
 QlxStatus read_chunk(ImageSource& source, u8 version, StreamState* stream) {

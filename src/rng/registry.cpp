@@ -5,28 +5,21 @@
 
 static_assert(sizeof(BrngProperties) == 56, "the core library indexes the tables");
 
-#define ROUTINES(name) \
-  0, __qlxBRng##name##InitStream, __qlxsBRng##name, __qlxdBRng##name, __qlxiBRng##name
+#define BUILT_IN_ROW(G, id, origin, needs, full_words, members, ...)                      \
+  BrngProperties{__VA_ARGS__,  0, __qlxBRng##G##InitStream, __qlxsBRng##G, __qlxdBRng##G, \
+                 __qlxiBRng##G},
 
 namespace zeb::rng {
 namespace {
 
-// StateSize, SeedCount, CanBeZero, WordBytes, BitCount
-constexpr BrngProperties kMcg31m1 = {24, 1, 0, 4, 31, ROUTINES(MCG31M1)};
-constexpr BrngProperties kR250 = {1024, 252, 1, 4, 32, ROUTINES(R250)};
-constexpr BrngProperties kMrg32k3a = {40, 6, 1, 4, 32, ROUTINES(MRG32K3A)};
-constexpr BrngProperties kMcg59 = {32, 1, 0, 8, 59, ROUTINES(MCG59)};
-constexpr BrngProperties kWh = {48, 4, 1, 16, 24, ROUTINES(WH)};
-constexpr BrngProperties kSobol = {11712, 2604, 0, 4, 32, ROUTINES(Sobol)};
-constexpr BrngProperties kNiederr = {84288, 10498, 0, 4, 32, ROUTINES(Niederr)};
+constexpr BrngProperties kBuiltInRows[] = {ZEB_RNG_BUILT_IN_GENERATORS(BUILT_IN_ROW)};
 
-i32 __RegBrngsNewCount = row_of_id(QLX_BRNG_PHILOX4X32X10) + 1;
+constexpr const BrngProperties& built_in_row(i32 id) { return kBuiltInRows[row_of_id(id)]; }
 
-i32 member_count(i32 row) {
-  if (row == row_of_id(QLX_BRNG_WH)) return QLX_WH_MEMBERS;
-  if (row == row_of_id(QLX_BRNG_MT2203)) return QLX_MT2203_MEMBERS;
-  return 1;
-}
+i32 __RegBrngsNewCount = kBuiltInCount;
+
+// A row that the caller registered has one member.
+i32 member_count(i32 row) { return row < kBuiltInCount ? kBuiltInGenerators[row].members : 1; }
 
 QlxStatus check(const BrngProperties& row) {
   if (row.StateSize < 0) return QLX_BAD_STATE_SIZE;
@@ -44,24 +37,7 @@ QlxStatus check(const BrngProperties& row) {
 using namespace zeb;
 using namespace zeb::rng;
 
-BrngProperties __RegBrngsNew[] = {
-    kMcg31m1,
-    kR250,
-    kMrg32k3a,
-    kMcg59,
-    kWh,
-    kSobol,
-    kNiederr,
-    {2520, 625, 1, 4, 32, ROUTINES(MT19937)},
-    {312, 70, 1, 4, 32, ROUTINES(MT2203)},
-    {48, 0, 1, 4, 32, ROUTINES(iAbstract)},
-    {64, 0, 1, 4, 32, ROUTINES(dAbstract)},
-    {56, 0, 1, 4, 32, ROUTINES(sAbstract)},
-    {2536, 625, 1, 4, 32, ROUTINES(SFMT19937)},
-    {24, 1, 1, 4, 32, ROUTINES(TRNG)},
-    {72, 8, 1, 4, 32, ROUTINES(ARS5)},
-    {64, 8, 1, 4, 32, ROUTINES(PHILOX4X32X10)},
-};
+BrngProperties __RegBrngsNew[] = {ZEB_RNG_BUILT_IN_GENERATORS(BUILT_IN_ROW)};
 
 // The older table has a row for each of the 273 = 3 · 7 · 13 members of WH.
 #define TIMES_3(...) __VA_ARGS__, __VA_ARGS__, __VA_ARGS__
@@ -69,7 +45,13 @@ BrngProperties __RegBrngsNew[] = {
 #define TIMES_13(...) TIMES_7(__VA_ARGS__), TIMES_3(__VA_ARGS__), TIMES_3(__VA_ARGS__)
 
 BrngProperties __RegBrngs[] = {
-    kMcg31m1, kR250, kMrg32k3a, kMcg59, TIMES_3(TIMES_7(TIMES_13(kWh))), kSobol, kNiederr,
+    built_in_row(QLX_BRNG_MCG31M1),
+    built_in_row(QLX_BRNG_R250),
+    built_in_row(QLX_BRNG_MRG32K3A),
+    built_in_row(QLX_BRNG_MCG59),
+    TIMES_3(TIMES_7(TIMES_13(built_in_row(QLX_BRNG_WH)))),
+    built_in_row(QLX_BRNG_SOBOL),
+    built_in_row(QLX_BRNG_NIEDERR),
 };
 
 const BrngProperties* __qlxGetBrngBaseOffset(i32 brng, i32* row, i32* member) {

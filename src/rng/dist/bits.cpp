@@ -25,17 +25,15 @@ QlxStatus __qlxBitsMcg59(StreamState* stream, i64 n, u32* r) {
   });
 }
 
+// A generator that the caller registered gives words of its own kind, which may not be full.
 QlxStatus full_words(StreamState* stream, i64 n, u32* r) {
-  switch (registration(stream).kind()) {
-    case QLX_BRNG_MT19937:
-    case QLX_BRNG_MT2203:
-    case QLX_BRNG_SFMT19937:
-    case QLX_BRNG_TRNG:
-    case QLX_BRNG_ARS5:
-    case QLX_BRNG_PHILOX4X32X10: return __qlxBitsDirect(stream, n, r);
-    case QLX_BRNG_MCG59: return __qlxBitsMcg59(stream, n, r);
-    default: return QLX_NO_FULL_WORDS;
+  const BuiltInGenerator* generator = registration(stream).built_in();
+  switch (generator ? generator->full_words : FullWords::kNone) {
+    case FullWords::kNone: return QLX_NO_FULL_WORDS;
+    case FullWords::kAsDrawn: return __qlxBitsDirect(stream, n, r);
+    case FullWords::kTop32Of59: return __qlxBitsMcg59(stream, n, r);
   }
+  __builtin_unreachable();
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ struct AbstractState : StreamState {
     pos = 0;
   }
 
+  // The state holds addresses in the process that made the stream, so no image of it loads.
+  bool is_sound() const { return false; }
+
   QlxStatus integers(i32 n, u32* r) {
     if constexpr (!kIsReal) return deliver(n, r, [](u32 x) { return x; });
     return QLX_WRONG_NUMBER_TYPE;
@@ -111,9 +114,9 @@ QlxStatus new_stream(StreamState** stream, i32 id, i32 n, T* buffer,
 
 }  // namespace
 
-ZEB_RNG_ROUTINES(iAbstract, AbstractState<u32>, 48)
-ZEB_RNG_ROUTINES(dAbstract, AbstractState<double>, 64)
-ZEB_RNG_ROUTINES(sAbstract, AbstractState<float>, 56)
+ZEB_RNG_GENERATOR(iAbstract, AbstractState<u32>)
+ZEB_RNG_GENERATOR(dAbstract, AbstractState<double>)
+ZEB_RNG_GENERATOR(sAbstract, AbstractState<float>)
 
 }  // namespace zeb::rng
 

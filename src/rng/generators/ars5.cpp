@@ -34,6 +34,6 @@ using Ars5State = CounterState<Ars5>;
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(ARS5, Ars5State, 72)
+ZEB_RNG_GENERATOR(ARS5, Ars5State)
 
 }  // namespace zeb::rng

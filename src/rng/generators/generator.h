@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/types.h"
+#include "rng/built_in.h"
 #include "zeb/rng.h"
 
 namespace zeb::rng {
@@ -96,34 +97,29 @@ QlxStatus init_stream(i32 method, Generator& generator, i32 n, const u32* params
 
 // Whether a loaded state is one that the generator can work with. ZEB_RNG_GENERATOR defines these.
 using SoundnessCheck = bool(const StreamState*);
-SoundnessCheck is_sound_MCG31M1, is_sound_R250, is_sound_MRG32K3A, is_sound_MCG59, is_sound_WH,
-    is_sound_Sobol, is_sound_Niederr, is_sound_MT19937, is_sound_MT2203, is_sound_SFMT19937,
-    is_sound_ARS5, is_sound_PHILOX4X32X10;
+#define ZEB_RNG_DECLARE_CHECK(G, ...) SoundnessCheck is_sound_##G;
+ZEB_RNG_BUILT_IN_GENERATORS(ZEB_RNG_DECLARE_CHECK)
+#undef ZEB_RNG_DECLARE_CHECK
 
 }  // namespace zeb::rng
 
-// The exports of a generator whose record has `size` bytes. Use it inside zeb::rng.
-#define ZEB_RNG_ROUTINES(name, Generator, size)                                               \
-  static_assert(sizeof(Generator) == size, "the size in the generator's row");                \
-  extern "C" ZEB_API QlxStatus __qlxBRng##name##InitStream(i32 method, StreamState* s, i32 n, \
-                                                           const u32* params) {               \
-    return init_stream(method, *static_cast<Generator*>(s), n, params);                       \
-  }                                                                                           \
-  extern "C" ZEB_API QlxStatus __qlxsBRng##name(StreamState* s, i32 n, float* r, float a,     \
-                                                float b) {                                    \
-    return status_of([&] { return static_cast<Generator*>(s)->uniform(n, r, a, b); });        \
-  }                                                                                           \
-  extern "C" ZEB_API QlxStatus __qlxdBRng##name(StreamState* s, i32 n, double* r, double a,   \
-                                                double b) {                                   \
-    return status_of([&] { return static_cast<Generator*>(s)->uniform(n, r, a, b); });        \
-  }                                                                                           \
-  extern "C" ZEB_API QlxStatus __qlxiBRng##name(StreamState* s, i32 n, u32* r) {              \
-    return status_of([&] { return static_cast<Generator*>(s)->integers(n, r); });             \
-  }
-
-// The same, and the check of a loaded state.
-#define ZEB_RNG_GENERATOR(name, Generator, size)         \
-  ZEB_RNG_ROUTINES(name, Generator, size)                \
-  bool is_sound_##name(const StreamState* s) {           \
-    return static_cast<const Generator*>(s)->is_sound(); \
-  }
+// The exports of the built-in generator G, whose line in the list of rng/built_in.h gives the size
+// of its record, and its check of a loaded state. Use it inside zeb::rng.
+#define ZEB_RNG_GENERATOR(G, Generator)                                                           \
+  static_assert(sizeof(Generator) == built_in_generator(#G).state_size,                           \
+                "the size in the generator's line of the list");                                  \
+  extern "C" ZEB_API QlxStatus __qlxBRng##G##InitStream(i32 method, StreamState* s, i32 n,        \
+                                                        const u32* params) {                      \
+    return init_stream(method, *static_cast<Generator*>(s), n, params);                           \
+  }                                                                                               \
+  extern "C" ZEB_API QlxStatus __qlxsBRng##G(StreamState* s, i32 n, float* r, float a, float b) { \
+    return status_of([&] { return static_cast<Generator*>(s)->uniform(n, r, a, b); });            \
+  }                                                                                               \
+  extern "C" ZEB_API QlxStatus __qlxdBRng##G(StreamState* s, i32 n, double* r, double a,          \
+                                             double b) {                                          \
+    return status_of([&] { return static_cast<Generator*>(s)->uniform(n, r, a, b); });            \
+  }                                                                                               \
+  extern "C" ZEB_API QlxStatus __qlxiBRng##G(StreamState* s, i32 n, u32* r) {                     \
+    return status_of([&] { return static_cast<Generator*>(s)->integers(n, r); });                 \
+  }                                                                                               \
+  bool is_sound_##G(const StreamState* s) { return static_cast<const Generator*>(s)->is_sound(); }

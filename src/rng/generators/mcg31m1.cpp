@@ -72,7 +72,7 @@ struct Mcg31m1State : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(MCG31M1, Mcg31m1State, 24)
+ZEB_RNG_GENERATOR(MCG31M1, Mcg31m1State)
 
 extern "C" ZEB_API u32 __qlxiPowMod2P31M1(u32 base, u64 exponent) {
   return power(base, exponent, multiply);

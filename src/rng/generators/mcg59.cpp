@@ -52,7 +52,7 @@ struct Mcg59State : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(MCG59, Mcg59State, 32)
+ZEB_RNG_GENERATOR(MCG59, Mcg59State)
 
 extern "C" ZEB_API u64 __qlxiPowMod2P59(u64 base, u64 exponent) {
   return power(base, exponent, multiply);

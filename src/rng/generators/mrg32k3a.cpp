@@ -168,6 +168,6 @@ struct Mrg32k3aState : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(MRG32K3A, Mrg32k3aState, 40)
+ZEB_RNG_GENERATOR(MRG32K3A, Mrg32k3aState)
 
 }  // namespace zeb::rng

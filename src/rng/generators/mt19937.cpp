@@ -81,6 +81,6 @@ void __qlxMT19937StoreJumped(StreamState* stream, const StreamState* reached, i3
   window_of(stream).pos = kWords;
 }
 
-ZEB_RNG_GENERATOR(MT19937, Mt19937State, 2520)
+ZEB_RNG_GENERATOR(MT19937, Mt19937State)
 
 }  // namespace zeb::rng

@@ -38,6 +38,6 @@ struct MT2203State : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(MT2203, MT2203State, 312)
+ZEB_RNG_GENERATOR(MT2203, MT2203State)
 
 }  // namespace zeb::rng

@@ -131,6 +131,6 @@ struct NiederrState : QuasiState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(Niederr, QuasiGenerator<NiederrState>, 84288)
+ZEB_RNG_GENERATOR(Niederr, QuasiGenerator<NiederrState>)
 
 }  // namespace zeb::rng

@@ -59,6 +59,6 @@ using Philox4x32x10State = CounterState<Philox>;
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(PHILOX4X32X10, Philox4x32x10State, 64)
+ZEB_RNG_GENERATOR(PHILOX4X32X10, Philox4x32x10State)
 
 }  // namespace zeb::rng

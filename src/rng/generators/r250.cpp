@@ -57,6 +57,6 @@ struct R250State : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(R250, R250State, 1024)
+ZEB_RNG_GENERATOR(R250, R250State)
 
 }  // namespace zeb::rng

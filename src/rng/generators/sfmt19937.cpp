@@ -198,6 +198,6 @@ QlxStatus Sfmt19937State::skip(u64 count) {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(SFMT19937, Sfmt19937State, 2536)
+ZEB_RNG_GENERATOR(SFMT19937, Sfmt19937State)
 
 }  // namespace zeb::rng

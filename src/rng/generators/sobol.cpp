@@ -236,6 +236,6 @@ struct SobolState : QuasiState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(Sobol, QuasiGenerator<SobolState>, 11712)
+ZEB_RNG_GENERATOR(Sobol, QuasiGenerator<SobolState>)
 
 }  // namespace zeb::rng

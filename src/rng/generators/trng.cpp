@@ -25,6 +25,9 @@ struct TrngState : StreamState {
     retry_limit = seeds.size() >= 2 && seeds[1] != 0 ? seeds[1] : kDefaultLimit;
   }
 
+  // Any limit loads; with one of 0, every draw fails.
+  bool is_sound() const { return true; }
+
   QlxStatus integers(i32 n, u32* r) const {
     return words(n, [r](i32 i, u32 word) { r[i] = word; });
   }
@@ -72,6 +75,6 @@ struct TrngState : StreamState {
 
 }  // namespace
 
-ZEB_RNG_ROUTINES(TRNG, TrngState, 24)
+ZEB_RNG_GENERATOR(TRNG, TrngState)
 
 }  // namespace zeb::rng

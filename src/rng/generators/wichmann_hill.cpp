@@ -137,7 +137,7 @@ struct WHState : StreamState {
 
 }  // namespace
 
-ZEB_RNG_GENERATOR(WH, WHState, 48)
+ZEB_RNG_GENERATOR(WH, WHState)
 
 extern "C" ZEB_API u32 __qlxiPowMod(u32 base, u64 exponent, u32 modulus) {
   return power(base, exponent, MultiplyModulo{modulus});
