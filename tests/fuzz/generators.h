@@ -6,15 +6,24 @@
 #include <vector>
 
 #include "fuzz/input.h"
+#include "rng/built_in.h"
 #include "zeb/rng.h"
 
 namespace zeb::fuzz {
 
-inline constexpr int32_t kGenerators[] = {
-    QLX_BRNG_MCG31M1, QLX_BRNG_R250,      QLX_BRNG_MRG32K3A, QLX_BRNG_MCG59,
-    QLX_BRNG_WH,      QLX_BRNG_SOBOL,     QLX_BRNG_NIEDERR,  QLX_BRNG_MT19937,
-    QLX_BRNG_MT2203,  QLX_BRNG_SFMT19937, QLX_BRNG_ARS5,     QLX_BRNG_PHILOX4X32X10,
-    QLX_LEGACY_SOBOL, QLX_LEGACY_NIEDERR, QLX_LEGACY_WH};
+// The built-in generators whose sequences the seeds fix, from the module's own list, in its
+// order, and then the older ids of three of them.
+inline const std::vector<int32_t>& generators() {
+  static const std::vector<int32_t> ids = [] {
+    std::vector<int32_t> ids;
+    for (const zeb::rng::BuiltInGenerator& generator : zeb::rng::kBuiltInGenerators) {
+      if (generator.origin == zeb::rng::Origin::kSequence) ids.push_back(generator.id);
+    }
+    ids.insert(ids.end(), {QLX_LEGACY_SOBOL, QLX_LEGACY_NIEDERR, QLX_LEGACY_WH});
+    return ids;
+  }();
+  return ids;
+}
 
 struct Stream {
   StreamState* state = nullptr;
@@ -109,16 +118,17 @@ inline int32_t caller_generator() {
 // A generator, a member of a set, and seeds, all from the input. Quasi-random generators also get
 // the caller's tables that the seeds may hold. The caller's generator gets its fractions.
 inline int32_t pick_generator(Input& in) {
-  const uint32_t choice = in.pick(std::size(kGenerators) + 1);
-  if (choice == std::size(kGenerators)) {
+  const uint32_t choice = in.pick(generators().size() + 1);
+  if (choice == generators().size()) {
     caller_fractions.resize(in.within(1, 4));
     for (double& f : caller_fractions) f = pick_fraction(in);
     for (const double f : caller_fractions) show("caller's fraction %a\n", f);
     return caller_generator();
   }
-  int32_t brng = kGenerators[choice];
-  if (brng == QLX_BRNG_WH) brng += in.pick(QLX_WH_MEMBERS + 1);
-  if (brng == QLX_BRNG_MT2203) brng += in.pick(QLX_MT2203_MEMBERS + 1);
+  const int32_t brng = generators()[choice];
+  for (const zeb::rng::BuiltInGenerator& generator : zeb::rng::kBuiltInGenerators) {
+    if (brng == generator.id && generator.members > 1) return brng + in.pick(generator.members + 1);
+  }
   return brng;
 }
 

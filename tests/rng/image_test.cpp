@@ -102,26 +102,41 @@ bool holds_shared_data(const Stream& stream) {
   return false;
 }
 
-// Images made on Linux. A target that makes the same bytes, and loads its own, loads these too.
-// The key of shared data is new in each process, so images that carry one are left out.
+// Images made on Linux, for each reproducible stream in turn. A target that makes the same bytes,
+// and loads its own, loads these too. The key of shared data is new in each process, so images
+// that carry one are left out.
 TEST_F(Images, AreTheSameOnEverySystem) {
-  std::vector<std::pair<i32, u64>> made,
-      expected = {
-          {QLX_BRNG_MCG31M1, 0xF91D07273DBEB4DB},   {QLX_BRNG_R250, 0xC50DF98F41FDF93C},
-          {QLX_BRNG_MRG32K3A, 0x5640917FF647FC69},  {QLX_BRNG_MCG59, 0xC2A757F564678065},
-          {QLX_BRNG_WH + 200, 0x044447D93F5A2F1C},  {QLX_LEGACY_WH + 6, 0x3930E354C11F3396},
-          {QLX_BRNG_SOBOL, 0x02A5EA03D8A1045F},     {QLX_LEGACY_NIEDERR, 0x636BE1F315C4477A},
-          {QLX_BRNG_MT19937, 0xCFA65A0771167E0D},   {QLX_BRNG_MT2203 + 4000, 0x3A4E7BC0FDF59428},
-          {QLX_BRNG_SFMT19937, 0x231A3EC74D2B97B4}, {QLX_BRNG_PHILOX4X32X10, 0xCE5B97E036AD351F},
-          {QLX_BRNG_ARS5, 0xA04C45967AFF17E4},      {QLX_BRNG_SOBOL, 0xB1013C6EDE7E9915},
-          {QLX_BRNG_NIEDERR, 0x8E59401F3F6325E4}};
+  struct Image {
+    i32 brng;
+    u64 digest;
+  };
+  std::vector<Image> made_on_linux = {
+      {QLX_BRNG_MCG31M1, 0xF91D07273DBEB4DB},       {QLX_BRNG_R250, 0xC50DF98F41FDF93C},
+      {QLX_BRNG_MRG32K3A, 0x5640917FF647FC69},      {QLX_BRNG_MCG59, 0xC2A757F564678065},
+      {QLX_BRNG_WH + 200, 0x044447D93F5A2F1C},      {QLX_LEGACY_WH + 6, 0x3930E354C11F3396},
+      {QLX_BRNG_SOBOL, 0x02A5EA03D8A1045F},         {QLX_LEGACY_NIEDERR, 0x636BE1F315C4477A},
+      {QLX_BRNG_MT19937, 0xCFA65A0771167E0D},       {QLX_BRNG_MT2203 + 4000, 0x3A4E7BC0FDF59428},
+      {QLX_BRNG_SFMT19937, 0x231A3EC74D2B97B4},     {QLX_BRNG_ARS5, 0xA04C45967AFF17E4},
+      {QLX_BRNG_PHILOX4X32X10, 0xCE5B97E036AD351F}, {QLX_BRNG_SOBOL, 0xB1013C6EDE7E9915},
+      {QLX_BRNG_NIEDERR, 0x8E59401F3F6325E4}};
   for (Stream& stream : reproducible_streams()) {
     stream.integers(1001);
-    if (!holds_shared_data(stream)) made.emplace_back(stream.handle->brng, digest(stream.image()));
+    if (holds_shared_data(stream)) continue;
+    const i32 brng = stream.handle->brng;
+    const u64 made = digest(stream.image());
+    const auto image = std::ranges::find(made_on_linux, brng, &Image::brng);
+    if (image == made_on_linux.end()) {
+      ADD_FAILURE() << generator_of(brng).name << " at " << std::hex << brng
+                    << " has no image made on Linux here; this one's digest is " << made;
+      continue;
+    }
+    EXPECT_EQ(made, image->digest) << std::hex << generator_of(brng).name << " at " << brng;
+    made_on_linux.erase(image);
   }
-  if (!__qlxCPUisAES())
-    std::erase_if(expected, [](auto row) { return row.first == QLX_BRNG_ARS5; });
-  EXPECT_EQ(made, expected);
+  for (const auto& [brng, digest] : made_on_linux) {
+    EXPECT_FALSE(runs_here(generator_of(brng))) << "no stream of " << generator_of(brng).name
+                                                << " at " << std::hex << brng << " made its image";
+  }
 }
 
 TEST_F(Images, OlderHeaders) {
@@ -161,6 +176,7 @@ TEST_F(Images, ImpossibleHeadersAndStates) {
       {QLX_BRNG_SFMT19937, kStateShift + 2512, 622},
       {QLX_BRNG_SFMT19937, kStateShift + 2528, 1},
       {QLX_BRNG_SFMT19937, kStateShift + 2532, 4},
+      {QLX_BRNG_ARS5, kStateShift + 48, 5},
       {QLX_BRNG_PHILOX4X32X10, kStateShift + 40, 5},
       {QLX_BRNG_SOBOL, kStateShift + 16, 0},
       {QLX_BRNG_SOBOL, kStateShift + 20, 0},
@@ -171,10 +187,15 @@ TEST_F(Images, ImpossibleHeadersAndStates) {
       {QLX_BRNG_NIEDERR, kStateShift + 28, 1},
   };
   for (const auto& [brng, offset, value] : cases) {
+    if (!runs_here(generator_of(brng))) continue;
     SCOPED_TRACE(testing::Message() << std::hex << brng << std::dec << " at " << offset);
     Bytes image = Stream(brng).image();
     put(image, offset, value);
     expect_refused(image);
+  }
+  // The state of every generator with a sequence has bounds to keep. TRNG's has none.
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    if (has_a_sequence(generator)) entries_for(generator, cases, "the impossible states");
   }
 }
 

@@ -43,6 +43,41 @@ TEST(Registry, WhichIdsExist) {
   EXPECT_EQ(__qlxIsBrngValid(__RegBrngsNew, 4, -1), QLX_BAD_GENERATOR);
 }
 
+// The rows that the core library reads: each built-in generator's sizes and its own exports.
+TEST(Registry, TheBuiltInRows) {
+#define ROUTINES(G) __qlxBRng##G##InitStream, __qlxsBRng##G, __qlxdBRng##G, __qlxiBRng##G
+  const struct {
+    i32 brng;
+    BrngProperties row;
+  } rows[] = {
+      {QLX_BRNG_MCG31M1, {24, 1, 0, 4, 31, 0, ROUTINES(MCG31M1)}},
+      {QLX_BRNG_R250, {1024, 252, 1, 4, 32, 0, ROUTINES(R250)}},
+      {QLX_BRNG_MRG32K3A, {40, 6, 1, 4, 32, 0, ROUTINES(MRG32K3A)}},
+      {QLX_BRNG_MCG59, {32, 1, 0, 8, 59, 0, ROUTINES(MCG59)}},
+      {QLX_BRNG_WH, {48, 4, 1, 16, 24, 0, ROUTINES(WH)}},
+      {QLX_BRNG_SOBOL, {11712, 2604, 0, 4, 32, 0, ROUTINES(Sobol)}},
+      {QLX_BRNG_NIEDERR, {84288, 10498, 0, 4, 32, 0, ROUTINES(Niederr)}},
+      {QLX_BRNG_MT19937, {2520, 625, 1, 4, 32, 0, ROUTINES(MT19937)}},
+      {QLX_BRNG_MT2203, {312, 70, 1, 4, 32, 0, ROUTINES(MT2203)}},
+      {QLX_BRNG_IABSTRACT, {48, 0, 1, 4, 32, 0, ROUTINES(iAbstract)}},
+      {QLX_BRNG_DABSTRACT, {64, 0, 1, 4, 32, 0, ROUTINES(dAbstract)}},
+      {QLX_BRNG_SABSTRACT, {56, 0, 1, 4, 32, 0, ROUTINES(sAbstract)}},
+      {QLX_BRNG_SFMT19937, {2536, 625, 1, 4, 32, 0, ROUTINES(SFMT19937)}},
+      {QLX_BRNG_TRNG, {24, 1, 1, 4, 32, 0, ROUTINES(TRNG)}},
+      {QLX_BRNG_ARS5, {72, 8, 1, 4, 32, 0, ROUTINES(ARS5)}},
+      {QLX_BRNG_PHILOX4X32X10, {64, 8, 1, 4, 32, 0, ROUTINES(PHILOX4X32X10)}},
+  };
+#undef ROUTINES
+  for (i32 row = 0; row < std::ssize(kBuiltInGenerators); ++row) {
+    const BuiltInGenerator& generator = kBuiltInGenerators[row];
+    for (const auto* expected : entries_for(generator, rows, "the rows")) {
+      EXPECT_EQ(expected->brng, (row + 1) << 20) << generator.name;
+      EXPECT_EQ(std::memcmp(&__RegBrngsNew[row], &expected->row, sizeof(BrngProperties)), 0)
+          << generator.name;
+    }
+  }
+}
+
 TEST(Registry, TheOlderTableRepeatsTheFirstRows) {
   for (int id = 0; id < 279; ++id) {
     const int row = id < 4 ? id : id < 277 ? 4 : id - 272;

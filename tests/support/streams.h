@@ -1,13 +1,18 @@
-// A random stream that deletes itself, with its outputs and its image as vectors.
+// A random stream that deletes itself, with its outputs and its image as vectors, and the
+// generators that the module builds in, as its own list gives them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ranges>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/types.h"
+#include "rng/built_in.h"
+#include "rng/registry.h"
 #include "zeb/rng.h"
 
 namespace zeb::test {
@@ -77,16 +82,65 @@ inline Words direction_seeds(u32 dimension) {
   return seeds;
 }
 
-// A stream of each generator that has a sequence of its own, in each of its layouts.
-inline std::vector<Stream> reproducible_streams() {
-  std::vector<Stream> streams;
-  for (const i32 brng : std::initializer_list<i32>{
-           QLX_BRNG_MCG31M1, QLX_BRNG_R250, QLX_BRNG_MRG32K3A, QLX_BRNG_MCG59, QLX_BRNG_WH + 200,
-           QLX_LEGACY_WH + 6, QLX_BRNG_SOBOL, QLX_LEGACY_NIEDERR, QLX_BRNG_MT19937,
-           QLX_BRNG_MT2203 + 4000, QLX_BRNG_SFMT19937, QLX_BRNG_PHILOX4X32X10}) {
-    streams.emplace_back(brng, Words{7, 0xFFFFFFF0, 0xFFFFFFFD, 3, 0xFFFFFFFE, 0xFFFFFFFF});
+using rng::BuiltInGenerator;
+using rng::kBuiltInGenerators;
+
+// The built-in generator of an id, new or older, of a set or of one of its members.
+inline const BuiltInGenerator& generator_of(i32 brng) {
+  const BuiltInGenerator* generator = rng::registration(brng).built_in();
+  if (!generator) ADD_FAILURE() << std::hex << brng << " is no built-in generator's id";
+  return generator ? *generator : kBuiltInGenerators[0];
+}
+
+inline bool has_a_sequence(const BuiltInGenerator& generator) {
+  return generator.origin == rng::Origin::kSequence;
+}
+
+// Whether this processor has what the generator's streams need to draw.
+inline bool runs_here(const BuiltInGenerator& generator) {
+  switch (generator.needs) {
+    case rng::Needs::kNothing: return true;
+    case rng::Needs::kAes: return __qlxCPUisAES();
+    case rng::Needs::kRdrand: return __qlxCPUisRDRAND();
   }
-  if (__qlxCPUisAES()) streams.emplace_back(QLX_BRNG_ARS5, Words{1, 2, 3, 4, ~0u - 2, ~0u});
+  return false;
+}
+
+// The entries of a test's table of data for each generator that are this generator's, by the id in
+// their field `brng`. A table that has none for it fails the test, naming the generator.
+template <class Table>
+auto entries_for(const BuiltInGenerator& generator, const Table& table, std::string_view what) {
+  std::vector<const std::ranges::range_value_t<Table>*> found;
+  for (const auto& entry : table) {
+    if (&generator_of(entry.brng) == &generator) found.push_back(&entry);
+  }
+  if (found.empty()) ADD_FAILURE() << what << " has no entry for " << generator.name;
+  return found;
+}
+
+// A stream of each built-in generator that has a sequence of its own and runs here, in the
+// module's order, at each of its layouts: at its own id, or at those of `layouts` where it has
+// some, which are members of a set and older ids. The quasi-random generators come again with
+// other dimensions and direction numbers.
+inline std::vector<Stream> reproducible_streams() {
+  const Words seeds = {7, 0xFFFFFFF0, 0xFFFFFFFD, 3, 0xFFFFFFFE, 0xFFFFFFFF};
+  const struct {
+    i32 brng;
+    Words seeds;
+  } layouts[] = {{QLX_BRNG_WH + 200, seeds},
+                 {QLX_LEGACY_WH + 6, seeds},
+                 {QLX_LEGACY_NIEDERR, seeds},
+                 {QLX_BRNG_MT2203 + 4000, seeds},
+                 {QLX_BRNG_ARS5, {1, 2, 3, 4, ~0u - 2, ~0u}}};
+  std::vector<Stream> streams;
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    if (!has_a_sequence(generator) || !runs_here(generator)) continue;
+    const size_t before = streams.size();
+    for (const auto& layout : layouts) {
+      if (&generator_of(layout.brng) == &generator) streams.emplace_back(layout.brng, layout.seeds);
+    }
+    if (streams.size() == before) streams.emplace_back(generator.id, seeds);
+  }
   streams.emplace_back(QLX_BRNG_SOBOL, Words{1});
   streams.emplace_back(QLX_BRNG_SOBOL, direction_seeds(45));
   streams.emplace_back(QLX_BRNG_NIEDERR, direction_seeds(319));

@@ -356,17 +356,26 @@ TEST(Multinomial, ChecksItsProbabilitiesAndPassesOnFailures) {
 
 TEST(UniformBits, FullWordsComeFromTheGeneratorsThatHaveThem) {
   constexpr i32 kWords = 4100;
+  const struct {
+    i32 brng;
+    bool has_full_words;
+  } generators[] = {
+      {QLX_BRNG_MCG31M1, false},  {QLX_BRNG_R250, false},   {QLX_BRNG_MRG32K3A, false},
+      {QLX_BRNG_MCG59, true},     {QLX_BRNG_WH, false},     {QLX_BRNG_SOBOL, false},
+      {QLX_BRNG_NIEDERR, false},  {QLX_BRNG_MT19937, true}, {QLX_BRNG_MT2203, true},
+      {QLX_BRNG_SFMT19937, true}, {QLX_BRNG_ARS5, true},    {QLX_BRNG_PHILOX4X32X10, true}};
   for (Stream& stream : reproducible_streams()) {
     const BrngProperties row = stream.row();
-    SCOPED_TRACE(stream.handle->brng);
+    const BuiltInGenerator& generator = generator_of(stream.handle->brng);
+    SCOPED_TRACE(generator.name);
     Words expected = Stream(stream).integers(kWords), raw(expected.size()), words(kWords);
     std::vector<u64> doubled(kWords / 2);
     EXPECT_EQ(_qlxiRngUniformBits(0, Stream(stream), kWords, raw.data()), QLX_OK);
     EXPECT_EQ(raw, expected);
 
-    const i32 id = stream.handle->brng;
-    const QlxStatus status =
-        id == QLX_BRNG_MCG59 || id >= QLX_BRNG_MT19937 ? QLX_OK : QLX_NO_FULL_WORDS;
+    const auto entries = entries_for(generator, generators, "the generators with full words");
+    if (entries.empty()) continue;
+    const QlxStatus status = entries[0]->has_full_words ? QLX_OK : QLX_NO_FULL_WORDS;
     EXPECT_EQ(_qlxiRngUniformBits32(0, Stream(stream), kWords, words.data()), status);
     EXPECT_EQ(_qlxiRngUniformBits64(0, stream, kWords / 2, doubled.data()), status);
     if (status != QLX_OK) continue;

@@ -109,20 +109,28 @@ Source cycle(const Values& fractions) {
           keeps_contract};
 }
 
+// Every built-in generator that __qlxNewStreamEx makes and that runs here, seeded with 7 unless
+// `layouts` says otherwise: the quasi-random ones in one dimension, the sets at one of their
+// members.
 std::vector<Source> sources() {
-  std::vector<Source> all = {generator("MT19937", QLX_BRNG_MT19937, {7}),
-                             generator("Sobol", QLX_BRNG_SOBOL, {1}),
-                             generator("Niederreiter", QLX_BRNG_NIEDERR, {1}),
-                             generator("MCG31M1", QLX_BRNG_MCG31M1, {7}),
-                             generator("R250", QLX_BRNG_R250, {7}),
-                             generator("MRG32K3A", QLX_BRNG_MRG32K3A, {7}),
-                             generator("MCG59", QLX_BRNG_MCG59, {7}),
-                             generator("WH", QLX_BRNG_WH + 100, {7}),
-                             generator("MT2203", QLX_BRNG_MT2203 + 1000, {7}),
-                             generator("SFMT19937", QLX_BRNG_SFMT19937, {7}),
-                             generator("PHILOX4X32X10", QLX_BRNG_PHILOX4X32X10, {7})};
-  if (__qlxCPUisAES()) all.push_back(generator("ARS5", QLX_BRNG_ARS5, {7}));
-  if (__qlxCPUisRDRAND()) all.push_back(generator("TRNG", QLX_BRNG_TRNG, {}));
+  const struct {
+    i32 brng;
+    Words seeds;
+  } layouts[] = {{QLX_BRNG_SOBOL, {1}},
+                 {QLX_BRNG_NIEDERR, {1}},
+                 {QLX_BRNG_WH + 100, {7}},
+                 {QLX_BRNG_MT2203 + 1000, {7}},
+                 {QLX_BRNG_TRNG, {}}};
+  std::vector<Source> all;
+  for (const BuiltInGenerator& built_in : kBuiltInGenerators) {
+    if (built_in.origin == rng::Origin::kCaller || !runs_here(built_in)) continue;
+    const std::string name(built_in.name);
+    const auto layout = std::ranges::find_if(
+        layouts, [&](const auto& layout) { return &generator_of(layout.brng) == &built_in; });
+    all.push_back(layout == std::end(layouts)
+                      ? generator(name.c_str(), built_in.id, {7})
+                      : generator(name.c_str(), layout->brng, layout->seeds));
+  }
   for (const double u : {0.0, 0x1p-60, 0.5, 0x1.fffffep-1, 1 - 0x1p-53, 1.0}) {
     all.push_back(script({u}));
   }

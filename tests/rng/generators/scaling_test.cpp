@@ -24,7 +24,10 @@ T expected_real(i32 brng, const u32* w, T a, T b) {
       const double sum = w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3];
       return (sum - std::trunc(sum)) * width + low;
     }
-    default: return T(*w) * ((b - a) * T(0x1p-32)) + a;
+    case QLX_BRNG_SOBOL:
+    case QLX_BRNG_NIEDERR:
+    case QLX_BRNG_MT19937: return T(*w) * ((b - a) * T(0x1p-32)) + a;
+    default: ADD_FAILURE() << generator_of(brng).name << " has no scaling here"; return NAN;
   }
 }
 
@@ -36,7 +39,7 @@ void expect_scaling(i32 brng, T a, T b) {
     const Words words = copy.integers(n);
     for (i32 i = 0; i < n; ++i) {
       ASSERT_EQ(reals[i], expected_real(brng, &words[i * words.size() / n], a, b))
-          << std::hex << brng;
+          << generator_of(brng).name;
     }
   }
 }
@@ -44,14 +47,11 @@ void expect_scaling(i32 brng, T a, T b) {
 TEST(Scaling, EveryGeneratorInEveryRoundingMode) {
   for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
     std::fesetround(mode);
-    for (const i32 brng :
-         {QLX_BRNG_MCG31M1, QLX_BRNG_R250, QLX_BRNG_MRG32K3A, QLX_BRNG_MCG59, QLX_BRNG_WH,
-          QLX_BRNG_SOBOL, QLX_BRNG_NIEDERR, QLX_BRNG_MT19937, QLX_BRNG_MT2203, QLX_BRNG_SFMT19937,
-          QLX_BRNG_ARS5, QLX_BRNG_PHILOX4X32X10}) {
-      if (brng == QLX_BRNG_ARS5 && !__qlxCPUisAES()) continue;
+    for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+      if (!has_a_sequence(generator) || !runs_here(generator)) continue;
       volatile double a = -0.3, b = 7.1;  // so that nothing is rounded at compile time
-      expect_scaling<double>(brng, a, b);
-      expect_scaling<float>(brng, a, b);
+      expect_scaling<double>(generator.id, a, b);
+      expect_scaling<float>(generator.id, a, b);
     }
   }
 }

@@ -52,14 +52,21 @@ TEST(Sequences, SeedsThatMeanTheSame) {
       {QLX_BRNG_MRG32K3A, {4294967087, 0, 0, 4294944443, 0, 0}, {1, 0, 0, 1, 0, 0}},
       {QLX_BRNG_MRG32K3A, Words(6, ~0u), {208, 208, 208, 22852, 22852, 22852}},
       {QLX_BRNG_WH, {16770647, 16770643 + 2}, {1, 2, 1, 1, 9}},
+      {QLX_BRNG_SOBOL, {41}, {1}},
+      {QLX_BRNG_NIEDERR, {319}, {1}},
       {QLX_BRNG_MT19937, {}, {1}},
       {QLX_BRNG_MT2203, {}, {1}},
       {QLX_BRNG_SFMT19937, {}, {1}},
+      {QLX_BRNG_TRNG, {5, 0}, {}},
       {QLX_BRNG_ARS5, {1}, {1, 0, 0, 0, 0, 0, 0, 0, 9}},
       {QLX_BRNG_PHILOX4X32X10, {1, 2, 3}, {1, 2, 3, 0, 0, 0, 9}},
   };
-  for (const auto& [brng, one, other] : cases) {
-    EXPECT_EQ(Stream(brng, one).image(), Stream(brng, other).image()) << brng;
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    if (generator.origin == rng::Origin::kCaller) continue;
+    for (const auto* entry : entries_for(generator, cases, "the seeds that mean the same")) {
+      EXPECT_EQ(Stream(entry->brng, entry->one).image(), Stream(entry->brng, entry->other).image())
+          << generator.name;
+    }
   }
 }
 

@@ -11,6 +11,31 @@ namespace {
 
 bool offers_skip(Stream stream) { return __qlxSkipAheadStream(stream, 0) == QLX_OK; }
 
+// How each generator whose streams __qlxNewStreamEx makes can be split.
+struct Offers {
+  i32 brng;
+  bool leapfrog, skip, long_skip;
+};
+
+constexpr Offers kOffers[] = {
+    {QLX_BRNG_MCG31M1, 1, 1, 0},      {QLX_BRNG_R250, 0, 0, 0},    {QLX_BRNG_MRG32K3A, 0, 1, 1},
+    {QLX_BRNG_MCG59, 1, 1, 0},        {QLX_BRNG_WH, 1, 1, 0},      {QLX_BRNG_SOBOL, 0, 1, 0},
+    {QLX_BRNG_NIEDERR, 0, 1, 0},      {QLX_BRNG_MT19937, 0, 1, 0}, {QLX_BRNG_MT2203, 0, 0, 0},
+    {QLX_BRNG_SFMT19937, 0, 1, 0},    {QLX_BRNG_TRNG, 0, 0, 0},    {QLX_BRNG_ARS5, 0, 1, 1},
+    {QLX_BRNG_PHILOX4X32X10, 0, 1, 1}};
+
+// The offers of each built-in generator that __qlxNewStreamEx makes and that runs here.
+std::vector<Offers> offers() {
+  std::vector<Offers> all;
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    if (generator.origin == rng::Origin::kCaller || !runs_here(generator)) continue;
+    for (const Offers* entry : entries_for(generator, kOffers, "the offers")) {
+      all.push_back(*entry);
+    }
+  }
+  return all;
+}
+
 TEST(Splitting, RequestsOfAnySizeAndType) {
   const i32 sizes[] = {1,   0,   2,   3,   5,   15,  16,  17,  31,  32,  33,  68, 69,   70,   0,
                        139, 249, 250, 251, 623, 624, 625, 626, 627, 628, 700, 1,  1248, 1289, 6};
@@ -75,8 +100,9 @@ Words after_long_skips(Stream stream, const std::vector<std::vector<u64>>& count
 
 TEST(Splitting, LongSkips) {
   constexpr u64 kAll = ~u64{0}, kTop = u64{1} << 63;
-  for (const i32 brng : {QLX_BRNG_MRG32K3A, QLX_BRNG_ARS5, QLX_BRNG_PHILOX4X32X10}) {
-    if (brng == QLX_BRNG_ARS5 && !__qlxCPUisAES()) continue;
+  for (const auto& [brng, leapfrog, skip, long_skip] : offers()) {
+    if (!long_skip) continue;
+    SCOPED_TRACE(generator_of(brng).name);
     Stream stream(brng, {1, 2, 3});
     stream.integers(2);
     const auto after = [&](auto... counts) { return after_long_skips(stream, {counts...}); };
@@ -98,7 +124,9 @@ TEST(Splitting, LongSkips) {
 
 TEST(Splitting, LeapfrogStreamsInterleave) {
   constexpr i32 kStreams = 6, kEach = 50;
-  for (const i32 brng : {QLX_BRNG_MCG31M1, QLX_BRNG_MCG59, QLX_BRNG_WH}) {
+  for (const auto& [brng, leapfrog, skip, long_skip] : offers()) {
+    if (!leapfrog) continue;
+    SCOPED_TRACE(generator_of(brng).name);
     const Stream parent(brng, {11, 12});
     const i32 width = parent.row().WordBytes / 4;
     const Words whole = Stream(parent).integers(kStreams * kEach);
@@ -116,17 +144,8 @@ TEST(Splitting, LeapfrogStreamsInterleave) {
 }
 
 TEST(Splitting, RefusalsChangeNothing) {
-  const struct {
-    i32 brng;
-    bool leapfrog, skip, long_skip;
-  } offers[] = {{QLX_BRNG_MCG31M1, 1, 1, 0},  {QLX_BRNG_R250, 0, 0, 0},
-                {QLX_BRNG_MRG32K3A, 0, 1, 1}, {QLX_BRNG_MCG59, 1, 1, 0},
-                {QLX_BRNG_WH, 1, 1, 0},       {QLX_BRNG_SOBOL, 0, 1, 0},
-                {QLX_BRNG_NIEDERR, 0, 1, 0},  {QLX_BRNG_MT19937, 0, 1, 0},
-                {QLX_BRNG_MT2203, 0, 0, 0},   {QLX_BRNG_SFMT19937, 0, 1, 0},
-                {QLX_BRNG_TRNG, 0, 0, 0},     {QLX_BRNG_PHILOX4X32X10, 0, 1, 1}};
-  for (const auto& [brng, leapfrog, skip, long_skip] : offers) {
-    SCOPED_TRACE(brng);
+  for (const auto& [brng, leapfrog, skip, long_skip] : offers()) {
+    SCOPED_TRACE(generator_of(brng).name);
     Stream stream(brng);
     const Bytes before = stream.image();
     const u64 zero = 0;
