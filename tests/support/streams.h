@@ -114,7 +114,7 @@ auto entries_for(const BuiltInGenerator& generator, const Table& table, std::str
   for (const auto& entry : table) {
     if (&generator_of(entry.brng) == &generator) found.push_back(&entry);
   }
-  if (found.empty()) ADD_FAILURE() << what << " has no entry for " << generator.name;
+  if (found.empty()) ADD_FAILURE() << "no entry for " << generator.name << " in " << what;
   return found;
 }
 
