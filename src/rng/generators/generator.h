@@ -11,6 +11,9 @@
 //
 // Those that can fail return a QlxStatus, and the others nothing. A generator that declares
 // kSkipChecksWordCount refuses a skip whose count is said to have no words.
+//
+// ZEB_RNG_GENERATOR at the end of its file makes the routines, and its line in rng/built_in.h its
+// row; rng.h gives its id and declares its routines. No other place in the module needs it.
 #pragma once
 
 #include <algorithm>
