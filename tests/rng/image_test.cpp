@@ -139,6 +139,28 @@ TEST_F(Images, AreTheSameOnEverySystem) {
   }
 }
 
+template <class T>
+i32 refill_nothing(StreamState*, i32*, T*, i32*, i32*, i32*) {
+  return 0;
+}
+
+// An abstract stream's state is addresses in the process that made it: its image never loads.
+TEST_F(Images, OfAbstractStreamsAreRefused) {
+  Words words(4);
+  std::vector<double> doubles(4);
+  std::vector<float> floats(4);
+  Stream streams[3];
+  ASSERT_EQ(__qlxiNewAbstractStream(&streams[0].handle, 4, words.data(), refill_nothing), QLX_OK);
+  ASSERT_EQ(__qlxdNewAbstractStream(&streams[1].handle, 4, doubles.data(), 0, 1, refill_nothing),
+            QLX_OK);
+  ASSERT_EQ(__qlxsNewAbstractStream(&streams[2].handle, 4, floats.data(), 0, 1, refill_nothing),
+            QLX_OK);
+  for (const Stream& stream : streams) {
+    SCOPED_TRACE(generator_of(stream.handle->brng).name);
+    expect_refused(stream.image());
+  }
+}
+
 TEST_F(Images, OlderHeaders) {
   const Bytes current = with_chunk(Stream(QLX_BRNG_MCG59, {9}).image(), 77, 3);
   for (const u8 version : {0, 1, 3, int{'R'}}) {
