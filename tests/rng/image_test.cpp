@@ -176,7 +176,8 @@ TEST_F(Images, OlderHeaders) {
   }
 }
 
-TEST_F(Images, ImpossibleHeadersAndStates) {
+// tests/rng/states_test.cpp holds the impossible states of each generator.
+TEST_F(Images, ImpossibleHeaders) {
   const struct {
     i32 brng;
     size_t offset;
@@ -187,37 +188,12 @@ TEST_F(Images, ImpossibleHeadersAndStates) {
       {QLX_BRNG_MCG59, 12, 8},
       {QLX_BRNG_MCG59, 20, QLX_BRNG_MCG59 + 1},
       {QLX_BRNG_WH, 20, QLX_BRNG_IABSTRACT},
-      {QLX_BRNG_MCG31M1, kStateShift + 16, 0x7FFFFFFF},
-      {QLX_BRNG_MCG59, kStateShift + 28, 1 << 27},
-      {QLX_BRNG_MRG32K3A, kStateShift + 36, 4294944443},
-      {QLX_BRNG_WH, kStateShift + 44, 16770617},
-      {QLX_BRNG_R250, kStateShift + 1016, 250},
-      {QLX_BRNG_R250, kStateShift + 1020, 104},
-      {QLX_BRNG_MT19937, kStateShift + 2512, 625},
-      {QLX_BRNG_MT2203, kStateShift + 292, ~0u},
-      {QLX_BRNG_SFMT19937, kStateShift + 2512, 622},
-      {QLX_BRNG_SFMT19937, kStateShift + 2528, 1},
-      {QLX_BRNG_SFMT19937, kStateShift + 2532, 4},
-      {QLX_BRNG_ARS5, kStateShift + 48, 5},
-      {QLX_BRNG_PHILOX4X32X10, kStateShift + 40, 5},
-      {QLX_BRNG_SOBOL, kStateShift + 16, 0},
-      {QLX_BRNG_SOBOL, kStateShift + 20, 0},
-      {QLX_BRNG_SOBOL, kStateShift + 20, 41},
-      {QLX_BRNG_SOBOL, kStateShift + 24, 1},
-      {QLX_BRNG_NIEDERR, kStateShift + 20, 319},
-      {QLX_BRNG_NIEDERR, kStateShift + 24, ~1u},
-      {QLX_BRNG_NIEDERR, kStateShift + 28, 1},
   };
   for (const auto& [brng, offset, value] : cases) {
-    if (!runs_here(generator_of(brng))) continue;
     SCOPED_TRACE(testing::Message() << std::hex << brng << std::dec << " at " << offset);
     Bytes image = Stream(brng).image();
     put(image, offset, value);
     expect_refused(image);
-  }
-  // The state of every generator with a sequence has bounds to keep. TRNG's has none.
-  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
-    if (has_a_sequence(generator)) entries_for(generator, cases, "the impossible states");
   }
 }
 

@@ -79,7 +79,8 @@ const GeneratorStates kGeneratorStates[] = {
       {"a first component of zeros", {{0, 0, 3}}},
       {"a second component of zeros", {{3, 0, 3}}},
       {"a first value of the first modulus", {{2, kM1}}},
-      {"a second value of the second modulus", {{3, kM2}}}}},
+      {"a second value of the second modulus", {{3, kM2}}},
+      {"a last value of the second modulus", {{5, kM2}}}}},
     {QLX_BRNG_WH,
      {{},
       {kWHModuli[0], kWHModuli[1], kWHModuli[2], kWHModuli[3]},
@@ -91,7 +92,8 @@ const GeneratorStates kGeneratorStates[] = {
       {"a last component of 0", {{3, 0}}},
       {"a component of its modulus", {{3, kWHModuli[3]}}},
       {"a multiplier of 0", {{6, 0}}},
-      {"a multiplier of its modulus", {{5, kWHModuli[1]}}}}},
+      {"a multiplier of its modulus", {{5, kWHModuli[1]}}},
+      {"a last multiplier of its modulus", {{7, kWHModuli[3]}}}}},
     {QLX_BRNG_MT19937,
      {{}, {0}, {~0u}, counting(700)},
      {1, 623, 624, 625, 1249, 2048},
@@ -105,6 +107,7 @@ const GeneratorStates kGeneratorStates[] = {
      {{"a state of zeros after the header", {{0, 0, 74}}},
       {"only the lower bits of the oldest word", {{0, 0x1F}, {1, 0, 68}, {69, 0}}},
       {"a position past the words", {{69, 70}}},
+      {"a negative position", {{69, ~0u}}},
       {"another member's twist", {{70, 0xAF81055F}}},
       {"a first mask of 0", {{71, 0}}},
       {"another member's second mask", {{72, 0xEFD78000}}}}},
@@ -120,7 +123,45 @@ const GeneratorStates kGeneratorStates[] = {
       {"a carry word that is not the window's", {{625, 0}}},
       {"a carry before the first element", {{624, 0}}},
       {"a carry behind another element", {{624, 8}}}}},
+    {QLX_BRNG_SOBOL,
+     {{}, {1}, {7}, {40}, {41}},
+     {1, 6, 7, 8, 41},
+     {{"a point index of 0", {{0, 0}}},
+      {"a dimension of 0", {{1, 0}}},
+      {"a dimension past the built-in tables", {{1, 41}}},
+      {"a coordinate of leapfrog past the dimension", {{2, 7}}},
+      {"as many coordinates owed as the dimension", {{3, 7}}}}},
+    {QLX_BRNG_NIEDERR,
+     {{}, {1}, {7}, {318}, {319}},
+     {1, 6, 7, 8, 319},
+     {{"a point index of 0", {{0, 0}}},
+      {"a dimension of 0", {{1, 0}}},
+      {"a dimension past the built-in tables", {{1, 319}}},
+      {"a negative coordinate of leapfrog", {{2, ~1u}}},
+      {"as many coordinates owed as the dimension", {{3, 7}}}}},
+    {QLX_BRNG_ARS5,
+     {{}, {1}, repeated(8, ~0u)},
+     {1, 3, 4, 5, 9},
+     {{"more words buffered than a block", {{8, 5}}}}},
+    {QLX_BRNG_PHILOX4X32X10,
+     {{}, {1}, repeated(6, ~0u)},
+     {1, 3, 4, 5, 9},
+     {{"more words buffered than a block", {{6, 5}}}}},
 };
+
+// The states of each built-in generator that has a sequence and runs here. TRNG's numbers come
+// from the processor, and do not continue.
+std::vector<const GeneratorStates*> generator_states() {
+  std::vector<const GeneratorStates*> all;
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    if (!has_a_sequence(generator) || !runs_here(generator)) continue;
+    for (const GeneratorStates* states :
+         entries_for(generator, kGeneratorStates, "the states of images")) {
+      all.push_back(states);
+    }
+  }
+  return all;
+}
 
 void apply(Bytes& image, const Write& write) {
   const size_t at = kStateOffset + 4 * write.word;
@@ -192,10 +233,11 @@ std::vector<Step> walk(const GeneratorStates& generator) {
 }
 
 TEST(ImageStates, EveryStateThatAStreamReachesLoadsAndContinues) {
-  for (const GeneratorStates& generator : kGeneratorStates) {
+  for (const GeneratorStates* states : generator_states()) {
+    const GeneratorStates& generator = *states;
     for (const Words& seeds : generator.seeds) {
       SCOPED_TRACE(testing::Message()
-                   << std::hex << generator.brng << std::dec << " seeded with " << seeds.size()
+                   << generator_of(generator.brng).name << " seeded with " << seeds.size()
                    << " words, the first " << (seeds.empty() ? 0 : seeds[0]));
       Stream jumped(generator.brng, seeds);
       __qlxSkipAheadStream(jumped, (u64{1} << 20) + 5);  // from the words that seeding made
@@ -213,12 +255,13 @@ TEST(ImageStates, EveryStateThatAStreamReachesLoadsAndContinues) {
 }
 
 TEST(ImageStates, StatesThatBreakAnInvariantAreRefused) {
-  for (const GeneratorStates& generator : kGeneratorStates) {
+  for (const GeneratorStates* states : generator_states()) {
+    const GeneratorStates& generator = *states;
     Stream stream(generator.brng, {7});
     stream.integers(1);
     expect_continues(stream);
     for (const auto& [what, writes] : generator.impossible) {
-      SCOPED_TRACE(testing::Message() << std::hex << generator.brng << std::dec << ": " << what);
+      SCOPED_TRACE(testing::Message() << generator_of(generator.brng).name << ": " << what);
       Bytes image = stream.image();
       for (const Write& write : writes) apply(image, write);
       expect_refused(image);
