@@ -1,4 +1,7 @@
 // Ids, registration, and making and copying streams.
+#include <cstddef>
+#include <cstring>
+
 #include "support/allocations.h"
 #include "support/streams.h"
 
@@ -72,8 +75,15 @@ TEST(Registry, TheBuiltInRows) {
     const BuiltInGenerator& generator = kBuiltInGenerators[row];
     for (const auto* expected : entries_for(generator, rows, "the rows")) {
       EXPECT_EQ(expected->brng, (row + 1) << 20) << generator.name;
-      EXPECT_EQ(std::memcmp(&__RegBrngsNew[row], &expected->row, sizeof(BrngProperties)), 0)
+      const BrngProperties& found = __RegBrngsNew[row];
+      EXPECT_EQ(std::memcmp(&found, &expected->row, offsetof(BrngProperties, InitStream)), 0)
           << generator.name;
+#ifndef _WIN32  // a program linked to the DLL takes an export's address at its import stub
+      EXPECT_EQ(std::memcmp(&found.InitStream, &expected->row.InitStream,
+                            sizeof found - offsetof(BrngProperties, InitStream)),
+                0)
+          << generator.name << "'s routines";
+#endif
     }
   }
 }
