@@ -130,13 +130,21 @@ ZEB_API QlxStatus __qlxCopyStream(StreamState** copy, const StreamState* source)
  * generators or their WH members differ. */
 ZEB_API QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamState* source);
 
-/* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence. */
+/* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence.
+ * QLX_BAD_STREAM_COUNT if nstreams is negative; k need not be below nstreams, and over 0 streams
+ * the stream gives output k over and over, for ever. Over a multiple of 2^t streams all outputs
+ * of an MCG59 stream end in the same lowest t + 2 bits, as the next comment explains. */
 ZEB_API QlxStatus __qlxLeapfrogStream(StreamState* stream, uint32_t k, int32_t nstreams);
 
 /* Passes over nskip outputs. If the twisters run out of memory they stop short of the target. A
  * quasi-random stream counts single coordinates, also after a leapfrog to one coordinate: it then
  * passes the whole points that the count completes, counted on from the skips before, so that in
- * three dimensions a first skip of 1 or 2 changes nothing. */
+ * three dimensions a first skip of 1 or 2 changes nothing.
+ *
+ * Copies of an MCG59 stream that lie a multiple of 2^t outputs apart agree in the lowest t + 2 bits
+ * of every output, since 13^13 to the power 2^t is 1 modulo 2^(t+2): from t = 26 on, in the
+ * lowest t - 25 bits of each word of _qlxiRngUniformBits32. Blocks of such a length are no
+ * independent streams; skip MCG59 by counts with fewer factors of two, such as 10^12. */
 ZEB_API QlxStatus __qlxSkipAheadStream(StreamState* stream, uint64_t nskip);
 
 /* The same for a count of n words, the least significant first. */
@@ -182,8 +190,10 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * and float Beta(0.2, 0.3) gives exactly 1 for about 10% more variates than its law puts beyond
  * 1 - 2^-25, where a float rounds to 1. Take double where the last bits count.
  *
- * A rejection method whose stream has given 65536 rejected candidates in a row, as one that repeats
- * a single number does, takes its candidates as they are from then on, so every call returns. */
+ * How many of the generator's numbers a variate takes, by distribution and method, docs/random.md
+ * tables: a rejection method takes two for each candidate, as many candidates as it rejects. One
+ * whose stream has given 65536 rejected candidates in a row, as one that repeats a single number
+ * does, takes its candidates as they are from then on, so every call returns. */
 
 /* Method words. */
 enum {

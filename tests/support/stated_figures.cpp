@@ -117,10 +117,13 @@ std::vector<double> stated_in_header(std::string_view header, std::string_view w
   return stated_in("", words, header);
 }
 
-std::vector<double> stated_on_page(std::string_view page, std::string_view words) {
+std::string page_text(std::string_view page) {
   std::ifstream file(std::string(ZEB_SOURCE_DIR "/") + std::string(page));
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return stated_in(single_spaced(text), words, page);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<double> stated_on_page(std::string_view page, std::string_view words) {
+  return stated_in(single_spaced(page_text(page)), words, page);
 }
 
 }  // namespace zeb::test

@@ -4,6 +4,7 @@
 // counts such a figure as held on the pages that give it.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,8 @@ std::vector<double> stated_in_header(std::string_view header, std::string_view w
 // The same of a page of the checkout, by its path from the root: stated_on_page(
 // "docs/statistics.md", "keeps fewer than {} digits").
 std::vector<double> stated_on_page(std::string_view page, std::string_view words);
+
+// The text of a page of the checkout, by its path from the root, for a test that reads its tables.
+std::string page_text(std::string_view page);
 
 }  // namespace zeb::test
