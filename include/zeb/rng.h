@@ -191,9 +191,9 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * 1 - 2^-25, where a float rounds to 1. Take double where the last bits count.
  *
  * How many of the generator's numbers a variate takes, by distribution and method, docs/random.md
- * tables: a rejection method takes two for each candidate, as many candidates as it rejects. One
- * whose stream has given 65536 rejected candidates in a row, as one that repeats a single number
- * does, takes its candidates as they are from then on, so every call returns. */
+ * tables: a rejection method takes two for each candidate, and a candidate more for each that it
+ * rejects. One whose stream has given 65536 rejected candidates in a row, as one that repeats a
+ * single number does, takes its candidates as they are from then on, so every call returns. */
 
 /* Method words. */
 enum {
