@@ -144,7 +144,8 @@ ZEB_API QlxStatus __qlxLeapfrogStream(StreamState* stream, uint32_t k, int32_t n
  * Copies of an MCG59 stream that lie a multiple of 2^t outputs apart agree in the lowest t + 2 bits
  * of every output, since 13^13 to the power 2^t is 1 modulo 2^(t+2): from t = 26 on, in the
  * lowest t - 25 bits of each word of _qlxiRngUniformBits32. Blocks of such a length are no
- * independent streams; skip MCG59 by counts with fewer factors of two, such as 10^12. */
+ * independent streams: skip MCG59 by counts with few factors of two, such as 10^12. Copies an odd
+ * count apart share only the lowest 2 bits, which every output of a stream keeps from its seed. */
 ZEB_API QlxStatus __qlxSkipAheadStream(StreamState* stream, uint64_t nskip);
 
 /* The same for a count of n words, the least significant first. */

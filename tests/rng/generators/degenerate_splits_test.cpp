@@ -55,6 +55,11 @@ TEST(DegenerateSplits, Mcg59CopiesAPowerOfTwoApartShareTheirLowBits) {
       "docs/random.md", "from t = {} on in the lowest t − {} bits of each word of `UniformBits32`");
   EXPECT_EQ(stated_in_header("rng.h", "from t = {} on, in the lowest t - {} bits of each word")[1],
             words[1]);
+  EXPECT_EQ(stated_on_page("docs/random.md",
+                           "copies an odd count apart share only the lowest {} bits")[0],
+            agreeing);
+  EXPECT_EQ(stated_in_header("rng.h", "Copies an odd count apart share only the lowest {} bits")[0],
+            agreeing);
   constexpr i32 kCount = 2000;
   for (const int t : {0, 1, 12, 25, 26, 27, 40, 56}) {
     SCOPED_TRACE(t);
@@ -66,6 +71,7 @@ TEST(DegenerateSplits, Mcg59CopiesAPowerOfTwoApartShareTheirLowBits) {
     const Words their_words = full_words(second_words, kCount);
     for (i32 i = 0; i < kCount; ++i) {
       ASSERT_EQ(lowest_difference(ours[i], theirs[i]), t + agreeing) << "number " << i;
+      ASSERT_GE(lowest_difference(ours[i], 2027), agreeing) << "number " << i;
       if (t < words[0]) continue;
       ASSERT_EQ(lowest_difference(our_words[i], their_words[i]), t - words[1]) << "word " << i;
     }
