@@ -139,29 +139,49 @@ Claim by_pairs(std::vector<Counter> counters) {
 double tenths_below(double x) { return std::floor(x * 10 + 1e-9) / 10; }
 double tenths_above(double x) { return std::ceil(x * 10 - 1e-9) / 10; }
 
-// At least the stated least for each variate, over a run of calls, and over the parameters that the
-// counters spread across the range, on average from the stated lower to the stated upper figure, as
-// the least and the largest average of 10^5 variates round to tenths.
+// A counter, the least number of numbers that it may take for a variate, and the unit in which its
+// average is stated.
+struct Averaged {
+  Counter counter;
+  double least, unit;
+};
+
+// Over a run of calls at least the least for each variate, and over the counters, which spread the
+// parameters across the range, on average from `lower` to `upper` units, as the least and the
+// largest average of 10^5 variates round to tenths.
+void expect_averages(const std::vector<Averaged>& counters, double lower, double upper) {
+  double lowest = INFINITY, highest = 0;
+  for (size_t c = 0; c < counters.size(); ++c) {
+    const auto& [counter, least, unit] = counters[c];
+    const std::vector<u64> counts = counter(kCalls);
+    u64 variates = 0, numbers = 0;
+    for (size_t i = 0; i < kCalls.size(); ++i) {
+      variates += kCalls[i];
+      numbers += counts[i];
+      EXPECT_GE(double(numbers), least * variates) << "case " << c << ", call " << i;
+    }
+    constexpr i32 kVariates = 100000;
+    const double average = double(counter({kVariates})[0]) / kVariates / unit;
+    lowest = std::min(lowest, average);
+    highest = std::max(highest, average);
+  }
+  EXPECT_EQ(tenths_below(lowest), lower) << "the least average, " << lowest;
+  EXPECT_EQ(tenths_above(highest), upper) << "the largest average, " << highest;
+}
+
+// The stated least for each variate, and the stated lower and upper averages.
 Claim rejection(std::vector<Counter> counters) {
   return [=](const std::vector<double>& stated) {
-    const double least = stated[0];
-    double lowest = INFINITY, highest = 0;
-    for (size_t c = 0; c < counters.size(); ++c) {
-      const std::vector<u64> counts = counters[c](kCalls);
-      u64 variates = 0, numbers = 0;
-      for (size_t i = 0; i < kCalls.size(); ++i) {
-        variates += kCalls[i];
-        numbers += counts[i];
-        EXPECT_GE(double(numbers), least * variates) << "case " << c << ", call " << i;
-      }
-      constexpr i32 kVariates = 100000;
-      const double average = double(counters[c]({kVariates})[0]) / kVariates;
-      lowest = std::min(lowest, average);
-      highest = std::max(highest, average);
-    }
-    EXPECT_EQ(tenths_below(lowest), stated[1]) << "the least average, " << lowest;
-    EXPECT_EQ(tenths_above(highest), stated[2]) << "the largest average, " << highest;
+    std::vector<Averaged> in_numbers;
+    for (const Counter& counter : counters) in_numbers.push_back({counter, stated[0], 1});
+    expect_averages(in_numbers, stated[1], stated[2]);
   };
+}
+
+// Each counter's own least and unit, and the stated averages in units.
+Claim averages_in_units(std::vector<Averaged> counters) {
+  return
+      [=](const std::vector<double>& stated) { expect_averages(counters, stated[0], stated[1]); };
 }
 
 // A draw of vectors of `size` numbers each, one for each of the values.
@@ -210,9 +230,14 @@ std::vector<Row> rows() {
   const auto d = [](auto entry, i32 method, auto... parameters) {
     return counted(draw_with(entry, method, parameters...));
   };
-  // Multinomial vectors of k counts.
+  // Multinomial vectors of k counts, and beside them at least k numbers a vector, in units of
+  // k + sqrt(ntrial): about as many as the Poisson counts that a try takes, and the trials that
+  // they leave out.
   const auto m = [](i32 ntrial, i32 k, const double* p) {
     return counted(vectors_with(k, _qlxiRngMultinomial, 0, ntrial, k, p));
+  };
+  const auto multinomial = [=](i32 ntrial, i32 k, const double* p) {
+    return Averaged{m(ntrial, k, p), double(k), k + std::sqrt(ntrial)};
   };
   // Arrays of parameters, which the draws keep.
   static const double t_full[] = {1, 0.5, 0.25, 2}, t_packed[] = {1, 0.5, 2}, t_diagonal[] = {1, 2};
@@ -221,7 +246,8 @@ std::vector<Row> rows() {
     return counted(vectors_with(2, _qlxdRngGaussianMV, method, 2, storage, mean, t));
   };
   static const double four[] = {0.1, 0.2, 0.3, 0.4}, one = 1;
-  static const std::vector<double> sixteen_ways(16, 1.0 / 16), hundred_ways(100, 0.01),
+  static const std::vector<double> ten_ways(10, 0.1), sixteen_ways(16, 1.0 / 16),
+      thirty_one_ways(31, 1.0 / 31), hundred_ways(100, 0.01), two_hundred_ways(200, 0.005),
       means(2500, 30);
   return {
       {"`Uniform` (real), `Exponential`, `Cauchy`, `Gumbel`, `Rayleigh`, `Weibull`", "", "{}",
@@ -380,14 +406,14 @@ std::vector<Row> rows() {
                           {0.9, 5e-5}}))},
       {"`Multinomial`", "ntrial ≤ 16 and k ≥ 16 ntrial", "ntrial a vector",
        fixed({{m(3, 100, hundred_ways.data()), 3}, {m(1, 16, sixteen_ways.data()), 1}})},
-      {"`Multinomial`", "otherwise", "at least k a vector",
-       [=](const std::vector<double>&) {
-         for (const auto& [counter, k] :
-              {std::pair{m(17, 4, four), 4}, {m(1000, 100, hundred_ways.data()), 100}}) {
-           const std::vector<u64> counts = counter(kCalls);
-           for (size_t i = 0; i < kCalls.size(); ++i) EXPECT_GE(counts[i], u64(k * kCalls[i]));
-         }
-       }},
+      {"`Multinomial`", "otherwise",
+       "at least k a vector, and {} (k + √ntrial) to {} (k + √ntrial) on average",
+       averages_in_units(
+           {multinomial(17, 4, four), multinomial(100, 4, four), multinomial(1000000, 4, four),
+            multinomial(50, 10, ten_ways.data()), multinomial(10000, 10, ten_ways.data()),
+            multinomial(2, 31, thirty_one_ways.data()), multinomial(1000, 100, hundred_ways.data()),
+            multinomial(10000, 100, hundred_ways.data()),
+            multinomial(16, 200, two_hundred_ways.data())})},
   };
 }
 
