@@ -131,9 +131,10 @@ ZEB_API QlxStatus __qlxCopyStream(StreamState** copy, const StreamState* source)
 ZEB_API QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamState* source);
 
 /* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence.
- * QLX_BAD_STREAM_COUNT if nstreams is negative; k need not be below nstreams, and over 0 streams
- * the stream gives output k over and over, for ever. Over a multiple of 2^t streams all outputs
- * of an MCG59 stream end in the same lowest t + 2 bits, as the next comment explains. */
+ * QLX_BAD_STREAM_COUNT if nstreams is negative. MCG31M1, MCG59 and WH take any other nstreams and
+ * any k, below nstreams or not; over 0 streams they give output k over and over, for ever. Over a
+ * multiple of 2^t streams all outputs of an MCG59 stream end in the same lowest t + 2 bits, as the
+ * next comment explains. */
 ZEB_API QlxStatus __qlxLeapfrogStream(StreamState* stream, uint32_t k, int32_t nstreams);
 
 /* Passes over nskip outputs. If the twisters run out of memory they stop short of the target. A

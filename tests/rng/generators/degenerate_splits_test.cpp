@@ -29,6 +29,22 @@ TEST(DegenerateSplits, LeapfrogOverNoStreamsGivesOneOutputForEver) {
   }
 }
 
+// The stream number may be any: number k of n streams is number k % n of them, k / n outputs on.
+TEST(DegenerateSplits, LeapfrogTakesStreamNumbersBeyondTheCount) {
+  for (const i32 brng : {i32{QLX_BRNG_MCG31M1}, i32{QLX_BRNG_MCG59}, QLX_BRNG_WH + 5}) {
+    SCOPED_TRACE(brng);
+    const Stream parent(brng, {11, 12});
+    const size_t width = parent.row().WordBytes / sizeof(u32);
+    const Words sequence = Stream(parent).integers(40);
+    Stream stream = parent;
+    EXPECT_EQ(__qlxLeapfrogStream(stream, 7, 3), QLX_OK);
+    const Words part = stream.integers(10);
+    for (size_t i = 0; i < part.size(); ++i) {
+      ASSERT_EQ(part[i], sequence[(7 + 3 * (i / width)) * width + i % width]);
+    }
+  }
+}
+
 // MCG59's numbers, and the words of UniformBits32, the top 32 of their 59 bits.
 std::vector<u64> numbers(Stream& stream, i32 n) {
   const Words words = stream.integers(n);
@@ -79,7 +95,8 @@ TEST(DegenerateSplits, Mcg59CopiesAPowerOfTwoApartShareTheirLowBits) {
 }
 
 TEST(DegenerateSplits, Mcg59LeapfrogOverAPowerOfTwoFixesTheLowBits) {
-  const double fixed = stated_on_page("docs/random.md", "all end in the same t + {} bits")[0];
+  const double fixed =
+      stated_on_page("docs/random.md", "all end in the same lowest t + {} bits")[0];
   EXPECT_EQ(stated_in_header("rng.h", "end in the same lowest t + {} bits")[0], fixed);
   for (const int t : {3, 20}) {
     for (const u32 k : {0u, 5u}) {
