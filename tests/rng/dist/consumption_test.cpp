@@ -1,6 +1,8 @@
 // How many of the generator's numbers each distribution and method takes for a variate, counted by
 // a generator of the caller's, against the table of docs/random.md that gives them.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -206,17 +208,29 @@ std::vector<Counter> at_each(QlxStatus (*entry)(i32, StreamState*, i32, T*, Para
   return counters;
 }
 
-// Standard Beta and Gamma variates of these shapes.
+// Standard Beta and Gamma variates of these shapes, in double and in float.
 std::vector<Counter> beta_of(const std::vector<std::pair<double, double>>& shapes) {
   std::vector<std::tuple<double, double, double, double>> points;
-  for (const auto& [p, q] : shapes) points.emplace_back(p, q, 0, 1);
-  return at_each(_qlxdRngBeta, 0, points);
+  std::vector<std::tuple<float, float, float, float>> float_points;
+  for (const auto& [p, q] : shapes) {
+    points.emplace_back(p, q, 0, 1);
+    float_points.emplace_back(p, q, 0, 1);
+  }
+  std::vector<Counter> counters = at_each(_qlxdRngBeta, 0, points);
+  std::ranges::copy(at_each(_qlxsRngBeta, 0, float_points), std::back_inserter(counters));
+  return counters;
 }
 
 std::vector<Counter> gamma_of(const std::vector<double>& shapes) {
   std::vector<std::tuple<double, double, double>> points;
-  for (const double alpha : shapes) points.emplace_back(alpha, 0, 1);
-  return at_each(_qlxdRngGamma, 0, points);
+  std::vector<std::tuple<float, float, float>> float_points;
+  for (const double alpha : shapes) {
+    points.emplace_back(alpha, 0, 1);
+    float_points.emplace_back(alpha, 0, 1);
+  }
+  std::vector<Counter> counters = at_each(_qlxdRngGamma, 0, points);
+  std::ranges::copy(at_each(_qlxsRngGamma, 0, float_points), std::back_inserter(counters));
+  return counters;
 }
 
 struct Row {
