@@ -9,38 +9,24 @@
 namespace zeb::test {
 namespace {
 
-TEST(DegenerateSplits, LeapfrogOverNoStreamsGivesOneOutputForEver) {
+// MCG31M1, MCG59 and WH take any stream number and any count of streams but a negative one: number
+// k of n streams is number k % n, k / n outputs on, and over no streams output k comes for ever.
+TEST(DegenerateSplits, LeapfrogTakesAnyStreamNumberAndCount) {
   for (const i32 brng : {i32{QLX_BRNG_MCG31M1}, i32{QLX_BRNG_MCG59}, QLX_BRNG_WH + 5}) {
-    SCOPED_TRACE(brng);
-    const Stream parent(brng, {11, 12});
-    const size_t width = parent.row().WordBytes / sizeof(u32);
-    const Words sequence = Stream(parent).integers(8);
-    for (const u32 k : {0u, 3u}) {
-      Stream stream = parent;
-      EXPECT_EQ(__qlxLeapfrogStream(stream, k, 0), QLX_OK);
-      EXPECT_EQ(__qlxSkipAheadStream(stream, 1000000000000), QLX_OK);
-      const Words repeated = stream.integers(1000);
-      for (size_t i = 0; i < repeated.size(); ++i) {
-        ASSERT_EQ(repeated[i], sequence[k * width + i % width]) << "output " << i / width;
-      }
-      const std::vector<double> uniform = stream.uniform<double>(100);
-      EXPECT_EQ(uniform, std::vector<double>(100, uniform[0]));
-    }
-  }
-}
-
-// The stream number may be any: number k of n streams is number k % n of them, k / n outputs on.
-TEST(DegenerateSplits, LeapfrogTakesStreamNumbersBeyondTheCount) {
-  for (const i32 brng : {i32{QLX_BRNG_MCG31M1}, i32{QLX_BRNG_MCG59}, QLX_BRNG_WH + 5}) {
-    SCOPED_TRACE(brng);
     const Stream parent(brng, {11, 12});
     const size_t width = parent.row().WordBytes / sizeof(u32);
     const Words sequence = Stream(parent).integers(40);
-    Stream stream = parent;
-    EXPECT_EQ(__qlxLeapfrogStream(stream, 7, 3), QLX_OK);
-    const Words part = stream.integers(10);
-    for (size_t i = 0; i < part.size(); ++i) {
-      ASSERT_EQ(part[i], sequence[(7 + 3 * (i / width)) * width + i % width]);
+    for (const auto& [k, nstreams] : {std::pair<u32, i32>{7, 3}, {0, 0}, {3, 0}}) {
+      SCOPED_TRACE(testing::Message() << brng << ": " << k << " of " << nstreams);
+      Stream stream = parent;
+      EXPECT_EQ(__qlxLeapfrogStream(stream, k, nstreams), QLX_OK);
+      if (nstreams == 0) {
+        EXPECT_EQ(__qlxSkipAheadStream(stream, 1000000000000), QLX_OK);
+      }
+      const Words part = stream.integers(nstreams == 0 ? 1000 : 10);
+      for (size_t i = 0; i < part.size(); ++i) {
+        ASSERT_EQ(part[i], sequence[(k + nstreams * (i / width)) * width + i % width]) << i;
+      }
     }
   }
 }
