@@ -5,9 +5,10 @@
 # kernels' statements and the worst arguments (tools/reports/accuracy.py --check). Then shows on a
 # copy that the check fails and names the function: one declared with neither a row nor figures, one
 # whose row is gone while its figures and statements stay, and one whose figures are gone. Last, on
-# the logs of sweeps: a figure that the aimed search raised, published without a worst argument,
-# fails the check after the page is written, naming it; a log in which a sweep failed writes
-# nothing; and the report of a failed sweep is told last, with its accuracy, error and bound.
+# the logs of sweeps: a figure that the aimed search raised, published without a worst argument at
+# that figure, fails the check after the page is written, naming it and the case to add; a log in
+# which a sweep failed writes nothing; and the report of a failed sweep is told last, with its
+# accuracy, error and bound.
 set -uo pipefail
 source=$1 work=$2 cc=$3
 shift 3
@@ -88,6 +89,17 @@ raised="dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf
 raised+=" -0x1.31424c86dbeb1p+0), and tests/vm/worst/worst_arguments_test.cpp holds no worst"
 grep -qF "$raised argument of dAtan2 HA" <<<"$said" ||
   fail "a figure raised by the aimed search without a worst argument was not named: $said"
+
+# Double Atan2 LA raised above the worst arguments that the test holds of it: named, with the case
+# to add as the page writes its figure.
+at="-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2"
+said=$({ printf 'dAtan2 worst LA 4.1963 at (%s), raised by the aimed search from 2.6\n' "$at"
+  echo "dAtan2       ulp: LA 4.1963 HA 0 EP 0 strided: LA 4.1963 HA 0 EP 0 dense"; } | written) &&
+  fail "a figure raised by the aimed search above its worst arguments passed"
+raised="worst argument of dAtan2 LA at that figure: add {VM(dAtan2), REFERENCE, ARQ_SLOT_LA,"
+grep -qF "$raised {$at}, 4.20}" <<<"$said" ||
+  fail "a figure raised above its worst arguments was not named: $said"
+cp "$source/docs/accuracy.md" "$work/docs/"
 
 cp "$work/docs/accuracy.md" "$work/page-before"
 said=$({ sweep_log; echo "[  FAILED  ] DISABLED_Sweep.dAtan2 (5 ms)"; } | sed 's/HA 0.75/HA 0.99/' |

@@ -625,22 +625,30 @@ def sweep_worst(lines):
 
 def raised_without_worst(on_page, found_by_sweep):
     """Each figure on the page that the sweep's aimed search raised above the one of what its pieces
-    found, which no case of the worst arguments holds: the rows' own draws may never meet it
-    again."""
+    found, which no case of the worst arguments holds, though it may hold lower ones of the same
+    function and accuracy: the rows' own draws may never meet it again."""
     held = worst_cases()
     complaints = []
     for key, (error, element, pieces) in sorted(found_by_sweep.items()):
         name, accuracy = key
-        figure = cell(error, digits_of(name))
-        if (pieces is None or cell(pieces, digits_of(name)) == figure or key in held
-                or on_page.get(key) != figure):
+        digits = digits_of(name)
+        figure = cell(error, digits)
+        if (pieces is None or cell(pieces, digits) == figure or on_page.get(key) != figure
+                or key in held and cell(held[key][0], digits) == figure):
             continue
         complaints.append(
             f"{name} {accuracy} {on_page[key]}: the sweep's aimed search raised it from "
             f"{pieces:.4g}, at ({element_text(element)}), and {WORST.relative_to(ROOT)} holds no "
-            f"worst argument of {name} {accuracy}: add {{VM({name}), REFERENCE, "
-            f"ARQ_SLOT_{accuracy}, {{{element_text(element)}}}, {error:.2f}}}")
+            f"worst argument of {name} {accuracy} at that figure: add {{VM({name}), REFERENCE, "
+            f"ARQ_SLOT_{accuracy}, {{{element_text(element)}}}, {worst_figure(error, digits)}}}")
     return complaints
+
+
+def worst_figure(ulps, digits):
+    """An error as the worst arguments write it: as the page's cell, where that is in ulps, so that
+    the statement that the check holds to both reads the same."""
+    text = cell(ulps, digits)
+    return text if re.fullmatch(r"[\d.]+", text) else f"{ulps:.2f}"
 
 
 def unnamed_in_readme(rows):
