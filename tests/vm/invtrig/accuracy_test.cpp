@@ -102,7 +102,8 @@ AccuracyRow arctangent_row(Function f, Reference reference) {
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades, and at the ends of the vector paths' windows. Double Atan2pi in LA comes to over
 // 4.3 ulps where tiny parts of about equal size give an angle just below a quarter turn, where the
-// ulp halves. The climbs start from `climbs` too.
+// ulp halves; double Atan2 to just over 4 where |a| is a little above |b|, where the polynomial's
+// rounding at a quotient near -1 and the rounded pi/2 add up. The climbs start from `climbs` too.
 AccuracyRow two_argument_row(Function f, Reference reference, std::vector<ClimbStart> climbs = {}) {
   return {.function = f,
           .reference = reference,

@@ -210,6 +210,7 @@ const WorstCase kWorstCases[] = {
     {VM(dAtan), mpfr_atan, ARQ_SLOT_EP, {-0x1.ffffff3a0301ep-19}, 21649339.34},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.91d822a9b1dc2p+2, 0x1.9180bf2fd21fep+2}, 3.80},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.ba6ba96710131p+1, 0x1.ba3ad69f2f3e1p+1}, 3.94},
+    {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2}, 4.07},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.fb029a77e647p-75, 0x1.fffffffff6317p-75}, 4.37},
     {VM(dAtan2pi),
@@ -575,6 +576,7 @@ const WorstCase kWorstCases[] = {
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.288c9949e4afcp+1, 0x1.2902f879ed6dp+1}, 3.80},
     // Atan2's worst, swapped: the same kernel.
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
+    {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.1957d20d5336cp+2, -0x1.1988831e3ccc8p+2}, 4.07},
     // Just beyond where the core's logarithm of P/Q takes over from its series, and the same
     // element turned a right angle.
     {VM(zAtan), mpc_atan, ARQ_SLOT_HA, {0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7}, 0.73},
