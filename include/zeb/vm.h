@@ -209,7 +209,7 @@ ZEB_VM_REAL(ZEB_VM_BINARY, CopySign)
  * to a subnormal or zero. */
 ZEB_VM_REAL(ZEB_VM_BINARY, NextAfter)
 
-/* a - b if a > b, else +0. */
+/* a - b if a > b, else +0. Nothing is reported, not even an overflow. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Fdim)
 
 /* The larger or smaller value, or that of larger or smaller magnitude. One NaN gives the other
@@ -220,7 +220,8 @@ ZEB_VM_REAL(ZEB_VM_BINARY, MaxMag)
 ZEB_VM_REAL(ZEB_VM_BINARY, MinMag)
 
 /* a - k * b exactly, k being a / b rounded to nearest (Remainder) or toward zero (Fmod). A zero b
- * is ARQ_DOMAIN_ERROR in Remainder; a zero b or an infinite a is ARQ_SINGULARITY in Fmod. */
+ * is ARQ_DOMAIN_ERROR in Remainder, and an infinite a gives a NaN without a report; a zero b or an
+ * infinite a is ARQ_SINGULARITY in Fmod. */
 ZEB_VM_REAL(ZEB_VM_BINARY, Remainder)
 ZEB_VM_REAL(ZEB_VM_BINARY, Fmod)
 
@@ -265,8 +266,7 @@ ZEB_VM_PACK_AND_UNPACK(z, ComplexDouble)
 /* ==== Roots, reciprocals and division ==== */
 
 /* 1 / a and a / b; HA is correctly rounded. A zero divisor is ARQ_SINGULARITY, even in 0 / 0 (but
- * in double HA with unit increments only for a finite dividend). Overflow and underflow are silent.
- */
+ * in double HA with unit increments only for a finite dividend); nothing else is reported. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Inv)
 ZEB_VM_REAL(ZEB_VM_BINARY, Div)
 
@@ -299,7 +299,8 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Pow)
 /* e^(b ln a), which is Pow for a > 0. Every a < 0, and -0 with a NaN, gives a NaN and
  * ARQ_DOMAIN_ERROR. 0^0, Inf^0, 1^Inf and all other powers with a NaN are NaNs, and a zero with
  * b < 0 gives +Inf, without a report. ARQ_OVERFLOW as in Pow. ARQ_UNDERFLOW for results below
- * 2^-1032, or in float 2^-136 (about 2^-150 in HA). */
+ * 2^-1032, or in float 2^-136 (in HA only where b ln a <= -103.97210693359375 or a is subnormal).
+ */
 ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
 
 /* Pow with one exponent for all elements, but overflow is silent too, and reports do not hold b.
@@ -317,9 +318,9 @@ ZEB_VM_REAL(ZEB_VM_BINARY, Powr)
  * so that (-8)^(1/3) is about -2. EP takes those three exponents as the true fractions, whose
  * powers differ from a^b for the float or double b by up to |ln a| / 6 ulps (|ln a| / 3 for 2/3).
  * The product for -2, -3 and -4 is rounded before Inv takes it: where it is subnormal, its rounding
- * alone may cost the result up to 4 ulps; in flush mode it is then zero, so that results above
- * 2^1022 (2^126 in float) become infinities with Inv's ARQ_SINGULARITY; and where it overflows the
- * result is 0, even if a^b is a subnormal. */
+ * alone may cost the result up to 4 ulps; where it is zero (in flush mode also where it would be
+ * subnormal, as for results above 2^1022, or 2^126 in float) the result is an infinity with Inv's
+ * ARQ_SINGULARITY; and where it overflows the result is 0, even if a^b is a subnormal. */
 ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
 
 /* ==== Exponentials and logarithms ==== */

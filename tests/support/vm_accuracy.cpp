@@ -13,6 +13,7 @@
 #include "simd/convert.h"
 #include "simd/lanes.h"
 #include "support/vm_errors.h"
+#include "support/vm_statuses.h"
 #include "support/vm_sweep.h"
 
 namespace zeb::test {
@@ -459,6 +460,24 @@ void expect_sound_layouts(const AccuracyRow& row) {
   }
 }
 
+namespace {
+
+// The first row, with the largest bounds of all the rows of a function: the arguments of the
+// status test are of every size.
+AccuracyRow loosest(const std::vector<AccuracyRow>& rows) {
+  AccuracyRow loosest = rows.front();
+  double most[std::size(kAllForms)] = {};
+  for (const AccuracyRow& row : rows) {
+    for (size_t i = 0; i < std::size(kAllForms); ++i)
+      most[i] = std::max(most[i], bound_for(row, kAllForms[i]));
+  }
+  loosest.bounds = {most[0], most[1], most[2]};
+  loosest.strided_bounds = Bounds{most[3], most[4], most[5]};
+  return loosest;
+}
+
+}  // namespace
+
 bool register_accuracy(std::vector<AccuracyRow> rows) {
   static RowsByName all_rows;
   for (const AccuracyRow& row : rows) {
@@ -469,7 +488,9 @@ bool register_accuracy(std::vector<AccuracyRow> rows) {
       expect_accurate(row);
       expect_sound_layouts(row);
     });
-    if (number == 1) add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
+    if (number > 1) continue;
+    add_test("Statuses", name, [name] { expect_statuses(loosest(all_rows[name])); });
+    add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
   }
   return true;
 }

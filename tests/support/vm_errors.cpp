@@ -11,6 +11,7 @@
 
 #include "platform/types.h"
 #include "simd/classify.h"
+#include "support/vm_statuses.h"
 
 namespace zeb::test {
 
@@ -313,7 +314,28 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   const Function& f = row.function;
   const ScopedMode mode(ARQ_ERRMODE_IGNORE | (flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
   std::vector<Numbers> results;
-  for (const Form form : kAllForms) results.push_back(evaluate(f, arguments, form));
+  // Without flushing, each element's status is held to the oracle where it could be other than 0.
+  std::vector<std::vector<ArqStatus>> statuses;
+  for (const Form form : kAllForms) {
+    if (flush) {
+      results.push_back(evaluate(f, arguments, form));
+      continue;
+    }
+    Statuses observed = observe_statuses(f, arguments, form);
+    results.push_back(std::move(observed.results));
+    statuses.push_back(std::move(observed.statuses));
+  }
+  StatusOracle oracle(row);
+  int faults = 0;
+  for (int i = 0; i < std::ssize(arguments) / f.argument_numbers(); ++i) {
+    for (size_t form = 0; form < statuses.size(); ++form) {
+      const double* element = &arguments[i * f.argument_numbers()];
+      const double* result = &results[form][i * f.result_numbers()];
+      if (!oracle.needs_judging(element, result, statuses[form][i])) continue;
+      const std::string fault = oracle.judge(kAllForms[form], element, result, statuses[form][i]);
+      if (!fault.empty() && faults++ < 12) ADD_FAILURE() << fault;
+    }
+  }
 
   Judge judge(row);
   double found[std::size(kAllForms)];

@@ -143,7 +143,15 @@ inline void estimate_error_function(mpfr_ptr z, mpfr_srcptr target, bool complem
 
 using ErrorFunctionSolver = void (*)(mpfr_ptr, mpfr_srcptr, bool);
 
+// Poles at the ends of the domain, as MPFR gives them: an infinity and a division by zero.
+inline void set_pole(mpfr_ptr z, int sign) {
+  mpfr_set_inf(z, sign);
+  mpfr_set_divby0();
+}
+
 inline void erf_inv_by(ErrorFunctionSolver solve, mpfr_ptr z, mpfr_srcptr x) {
+  if (mpfr_nan_p(x) || mpfr_cmpabs_ui(x, 1) > 0) return mpfr_set_nan(z);
+  if (mpfr_cmpabs_ui(x, 1) == 0) return set_pole(z, mpfr_sgn(x));
   Big target;
   mpfr_abs(target, x, MPFR_RNDN);
   const bool complement = mpfr_cmp_d(target, 0.5) > 0;
@@ -153,6 +161,8 @@ inline void erf_inv_by(ErrorFunctionSolver solve, mpfr_ptr z, mpfr_srcptr x) {
 }
 
 inline void erfc_inv_by(ErrorFunctionSolver solve, mpfr_ptr z, mpfr_srcptr y) {
+  if (mpfr_zero_p(y)) return set_pole(z, 1);
+  if (mpfr_nan_p(y) || mpfr_sgn(y) < 0) return mpfr_set_nan(z);
   if (mpfr_cmp_d(y, 0.5) < 0) return solve(z, y, true);
   Big x;
   mpfr_ui_sub(x, 1, y, MPFR_RNDN);

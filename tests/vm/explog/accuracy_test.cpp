@@ -128,8 +128,16 @@ std::vector<double> log1p_rows() {
 const MappedNumber kOnePlus = {.to = [](double x) { return 1 + x; },
                                .from = [](double z) { return z - 1; }};
 
+// floor(log2 |x|), with the values and the pole of C's logb: -Inf at zero.
 void binary_exponent(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
-  mpfr_set_si(result, mpfr_get_exp(x) - 1, rounding);
+  if (mpfr_regular_p(x)) {
+    mpfr_set_si(result, mpfr_get_exp(x) - 1, rounding);
+  } else if (mpfr_zero_p(x)) {
+    mpfr_set_inf(result, -1);
+    mpfr_set_divby0();
+  } else {
+    mpfr_abs(result, x, rounding);
+  }
 }
 
 const bool registered = register_accuracy({

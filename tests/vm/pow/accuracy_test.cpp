@@ -627,17 +627,17 @@ const bool registered = register_accuracy({
     sharing_every_path(float_dense_near_one(VM(sPow), mpfr_pow, {4, 1.15, 2300})),
     dense(VM(dPow), kPowReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPow), kPowReference, {1.7, 1.25, kDoubleEP}),
-    sharing_every_path(float_dense(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
-    sharing_every_path(float_dense_near_one(VM(sPowr), mpfr_powr, {4, 1.6, 2300})),
+    sharing_every_path(float_dense(VM(sPowr), powr_exact, {4, 1.6, 2300})),
+    sharing_every_path(float_dense_near_one(VM(sPowr), powr_exact, {4, 1.6, 2300})),
     dense(VM(dPowr), kPowrReference, {1.4, 0.95, kDoubleEP}),
     dense_near_one(VM(dPowr), kPowrReference, {1.7, 1.25, kDoubleEP}),
     // Powx's LA, whose product is not renormalised, errs the most near the end of its path: beside
     // an exponent of 1 its aims find 7.6411 ulp at (0x1.d266b2p-91, 0x1.06cfe4p+0), and the worst
     // near 1 bounds it.
-    sharing_paths(float_dense(VM(sPowx), mpfr_pow, {9.5, 0.8, 4800}), {ARQ_SLOT_HA}),
+    sharing_paths(float_dense(VM(sPowx), powx_exact, {9.5, 0.8, 4800}), {ARQ_SLOT_HA}),
     climbing_beside_the_end_of_powx_near_one(
         sharing_paths(float_dense_near_one(VM(sPowx), mpfr_pow, {9.5, 1.15, 4200}), {ARQ_SLOT_HA})),
-    climbing_beside_the_end_of_powx(dense(VM(dPowx), kPowReference, {3.1, 1.3, kDoubleEP})),
+    climbing_beside_the_end_of_powx(dense(VM(dPowx), kPowxReference, {3.1, 1.3, kDoubleEP})),
     climbing_beside_the_end_of_powx(
         dense_near_one(VM(dPowx), kPowReference, {1.75, 1.3, kDoubleEP})),
 });
@@ -663,7 +663,7 @@ void expect_alike_at(const std::vector<ClimbStart>& starts, const AccuracyRow& p
 // In float Powx shares high accuracy's path alone.
 TEST(Pow, FloatPowersErrAlikeAtTheStartsTheyShare) {
   expect_alike_at(kWorstOfTheFloatPowers, float_dense(VM(sPow), mpfr_pow, kFloatBounds),
-                  float_dense(VM(sPowr), mpfr_powr, kFloatBounds),
+                  float_dense(VM(sPowr), powr_exact, kFloatBounds),
                   float_dense(VM(sPowx), mpfr_pow, kFloatBounds),
                   [](int slot) { return slot == ARQ_SLOT_HA; });
 }

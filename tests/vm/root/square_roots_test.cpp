@@ -13,6 +13,12 @@ namespace {
 
 void mpfr_inv(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) { mpfr_ui_div(r, 1, x, mode); }
 
+// 1 / sqrt(x), which is -Inf at -0 as 1 / -0 is.
+void inverse_square_root(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t mode) {
+  mpfr_rec_sqrt(r, x, mode);
+  if (mpfr_zero_p(x)) mpfr_copysign(r, r, x, mode);
+}
+
 // An estimate is off by at most 1.5·2^-12, and a value just below a power of two has the finest
 // ulp.
 constexpr double kEstimate = 1.5 * 0x1p12 + 3;
@@ -115,9 +121,9 @@ const bool registered = register_accuracy({
      .regions = ends_of(DBL_TRUE_MIN, DBL_MAX),
      .bounds = {3, kDoubleHA, 0x1p19},
      .sweep_cuts = {kReducedSquareRows}},
-    {VM(sInvSqrt), mpfr_rec_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {5, 1, 5}},
+    {VM(sInvSqrt), inverse_square_root, ends_of(FLT_TRUE_MIN, FLT_MAX), {5, 1, 5}},
     {.function = VM(dInvSqrt),
-     .reference = mpfr_rec_sqrt,
+     .reference = inverse_square_root,
      .regions = ends_of(DBL_TRUE_MIN, DBL_MAX),
      .bounds = {2, kDoubleHA, 2},
      .sweep_cuts = {kReducedSquareRows}},

@@ -11,8 +11,9 @@ namespace {
 
 const auto f = float_from_bits;
 
-// E1(x) = -Ei(-x)
+// E1(x) = -Ei(-x), for x >= 0: on the negative axis E1 is complex, and its real part no result.
 void exact_e1(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  if (mpfr_sgn(x) < 0) return mpfr_set_nan(r);
   mpfr_neg(r, x, rounding);
   mpfr_eint(r, r, rounding);
   mpfr_neg(r, r, rounding);
