@@ -37,7 +37,7 @@ const double kThirdInFloatUlps = -std::log(FLT_TRUE_MIN) / kFractionDivisors[0],
 // A row's bases are cut into binades alone, each with the sweep's full count, as every piece has.
 AccuracyRow row(Function f, double b, std::vector<Range> bases, Bounds bounds) {
   AccuracyRow row{.function = f,
-                  .reference = kPowReference,
+                  .reference = kPowxReference,
                   .regions = {},
                   .bounds = bounds,
                   .sweep_sixteenths = false};
@@ -129,7 +129,7 @@ AccuracyRow negative_power_of_subnormal(int k, bool is_float) {
   const double worst = worst_subnormal_power_error(k, is_float);
   const double least = is_float ? FLT_MIN : DBL_MIN;
   AccuracyRow row = AccuracyRow{.function = is_float ? VM(sPowx) : VM(dPowx),
-                                .reference = kPowReference,
+                                .reference = kPowxReference,
                                 .regions = {{subnormal_powers(k, is_float), just(-k)}},
                                 .bounds = {worst, is_float ? kFloatHA : kDoubleHA, worst},
                                 .sweep_sixteenths = false,
