@@ -7,8 +7,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <set>
+
+// The sanitizers' build of GCC 12 takes a std::function inside std::regex's compiler for one that
+// may be used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 
 #include "platform/types.h"
 #include "simd/classify.h"
