@@ -1,10 +1,12 @@
 // How many of the generator's numbers each distribution and method takes for a variate, counted by
 // a generator of the caller's, against the table of docs/random.md that gives them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "laws.h"
 #include "support/stated_figures.h"
@@ -208,29 +210,33 @@ std::vector<Counter> at_each(QlxStatus (*entry)(i32, StreamState*, i32, T*, Para
   return counters;
 }
 
-// Standard Beta and Gamma variates of these shapes, in double and in float.
-std::vector<Counter> beta_of(const std::vector<std::pair<double, double>>& shapes) {
-  std::vector<std::tuple<double, double, double, double>> points;
-  std::vector<std::tuple<float, float, float, float>> float_points;
-  for (const auto& [p, q] : shapes) {
-    points.emplace_back(p, q, 0, 1);
-    float_points.emplace_back(p, q, 0, 1);
-  }
-  std::vector<Counter> counters = at_each(_qlxdRngBeta, 0, points);
-  std::ranges::copy(at_each(_qlxsRngBeta, 0, float_points), std::back_inserter(counters));
+// Standard variates (displacement 0, scale 1) at each point of shapes, in double and then in float.
+template <size_t kShapes>
+std::vector<Counter> standard(auto double_entry, auto float_entry,
+                              const std::vector<std::array<double, kShapes>>& points) {
+  std::vector<Counter> counters;
+  const auto at_each_point = [&](auto entry) {
+    for (const auto& shapes : points) {
+      counters.push_back(counted(
+          std::apply([&](auto... shape) { return draw_with(entry, 0, shape..., 0, 1); }, shapes)));
+    }
+  };
+  at_each_point(double_entry);
+  at_each_point(float_entry);
   return counters;
 }
 
-std::vector<Counter> gamma_of(const std::vector<double>& shapes) {
-  std::vector<std::tuple<double, double, double>> points;
-  std::vector<std::tuple<float, float, float>> float_points;
-  for (const double alpha : shapes) {
-    points.emplace_back(alpha, 0, 1);
-    float_points.emplace_back(alpha, 0, 1);
-  }
-  std::vector<Counter> counters = at_each(_qlxdRngGamma, 0, points);
-  std::ranges::copy(at_each(_qlxsRngGamma, 0, float_points), std::back_inserter(counters));
-  return counters;
+std::vector<Counter> gamma_of(const std::vector<double>& alphas) {
+  std::vector<std::array<double, 1>> points;
+  for (const double alpha : alphas) points.push_back({alpha});
+  return standard(_qlxdRngGamma, _qlxsRngGamma, points);
+}
+
+// Beta's shapes p and q, a point of beta_of.
+std::array<double, 2> pq(double p, double q) { return {p, q}; }
+
+std::vector<Counter> beta_of(const std::vector<std::array<double, 2>>& points) {
+  return standard(_qlxdRngBeta, _qlxsRngBeta, points);
 }
 
 struct Row {
@@ -301,40 +307,16 @@ std::vector<Row> rows() {
               d(_qlxsRngBeta, 0, 1, 1, 0, 1), d(_qlxdRngBeta, 0, kNaN, 2, 0, 1)})},
       // Johnk's method and switching, on each side of the curve between them too.
       {"`Beta`", "p < 1 and q < 1", "at least {}, and {} to {} on average",
-       rejection(beta_of({{0.01, 0.01},
-                          {0.1, 0.9},
-                          {0.3, 0.6},
-                          {0.5, 0.5},
-                          {0.5, 0.9},
-                          {0.6, 0.7},
-                          {0.9, 0.1},
-                          {0.7, 0.7},
-                          {0.99, 0.99},
-                          {0.7, 0.53},
-                          {0.7, 0.55},
-                          {0.3, 0.87},
-                          {0.3, 0.89},
-                          {0.9, 0.26},
-                          {0.9, 0.27},
-                          {0.62, 0.6276}}))},
+       rejection(beta_of({pq(0.01, 0.01), pq(0.1, 0.9), pq(0.3, 0.6), pq(0.5, 0.5), pq(0.5, 0.9),
+                          pq(0.6, 0.7), pq(0.9, 0.1), pq(0.7, 0.7), pq(0.99, 0.99), pq(0.7, 0.53),
+                          pq(0.7, 0.55), pq(0.3, 0.87), pq(0.3, 0.89), pq(0.9, 0.26), pq(0.9, 0.27),
+                          pq(0.62, 0.6276)}))},
       {"`Beta`", "p < 1 < q, or q < 1 < p", "at least {}, and {} to {} on average",
-       rejection(beta_of({{0.01, 100},
-                          {0.1, 5},
-                          {0.5, 1.01},
-                          {0.5, 2},
-                          {0.9, 1.5},
-                          {0.99, 1.01},
-                          {2, 0.5},
-                          {1e4, 0.3},
-                          {0.66, 1e5}}))},
+       rejection(beta_of({pq(0.01, 100), pq(0.1, 5), pq(0.5, 1.01), pq(0.5, 2), pq(0.9, 1.5),
+                          pq(0.99, 1.01), pq(2, 0.5), pq(1e4, 0.3), pq(0.66, 1e5)}))},
       {"`Beta`", "p > 1 and q > 1", "at least {}, and {} to {} on average",
-       rejection(beta_of({{1.01, 1.01},
-                          {2, 2},
-                          {1.5, 100},
-                          {100, 100},
-                          {1e5, 1.01},
-                          {1.01, 1e6},
-                          {1e5, 1.001}}))},
+       rejection(beta_of({pq(1.01, 1.01), pq(2, 2), pq(1.5, 100), pq(100, 100), pq(1e5, 1.01),
+                          pq(1.01, 1e6), pq(1e5, 1.001)}))},
       {"`ChiSquare`", "v = 1 or 3", "v",
        fixed({{d(_qlxdRngChiSquare, 0, 1), 1}, {d(_qlxsRngChiSquare, 0, 3), 3}})},
       {"`ChiSquare`", "even v ≤ 16", "v / 2",
