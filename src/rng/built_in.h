@@ -49,7 +49,8 @@ enum class FullWords { kNone, kAsDrawn, kTop32Of59 };
 
 struct BuiltInGenerator {
   i32 id;
-  std::string_view name;  // G
+  std::string_view name;     // G
+  std::string_view id_name;  // the id's, after QLX_BRNG_, as the pages name the generator
   Origin origin;
   Needs needs;
   FullWords full_words;
@@ -57,9 +58,10 @@ struct BuiltInGenerator {
   i32 state_size, seed_count, can_be_zero, word_bytes, bit_count;
 };
 
-#define ZEB_RNG_BUILT_IN(G, id, origin, needs, full_words, ...)                                     \
-  BuiltInGenerator{QLX_BRNG_##id, #G, Origin::k##origin, Needs::k##needs, FullWords::k##full_words, \
-                   __VA_ARGS__},
+#define ZEB_RNG_BUILT_IN(G, id, origin, needs, full_words, ...)                             \
+  BuiltInGenerator{                                                                         \
+      QLX_BRNG_##id, #G, #id, Origin::k##origin, Needs::k##needs, FullWords::k##full_words, \
+      __VA_ARGS__},
 inline constexpr BuiltInGenerator kBuiltInGenerators[] = {
     ZEB_RNG_BUILT_IN_GENERATORS(ZEB_RNG_BUILT_IN)};
 #undef ZEB_RNG_BUILT_IN

@@ -1,8 +1,13 @@
 // Ids, registration, and making and copying streams.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "support/allocations.h"
+#include "support/stated_figures.h"
 #include "support/streams.h"
 
 namespace zeb::test {
@@ -88,6 +93,43 @@ TEST(Registry, TheBuiltInRows) {
   }
 }
 
+// The guide's table of generators has a row of each built-in generator but the abstract ones, by
+// the name of its id, and gives a set's members.
+TEST(Registry, TheGuidesTableOfGeneratorsFollowsTheList) {
+  constexpr char kPage[] = "docs/random.md";
+  constexpr char kHead[] =
+      "| `QLX_BRNG_` | Sequence | Period | Seed words | Leapfrog | Skip-ahead |";
+  std::map<std::string, std::string> first_cells;
+  for (const std::vector<std::string>& row : table_on_page(kPage, kHead)) {
+    for (const std::string& name : code_spans(row[0])) {
+      EXPECT_TRUE(std::ranges::count(kBuiltInGenerators, name, &BuiltInGenerator::id_name))
+          << kPage << "'s table of generators has a row of " << name
+          << ", which rng/built_in.h does not list";
+      EXPECT_TRUE(first_cells.emplace(name, row[0]).second) << kPage << " has two rows of " << name;
+    }
+  }
+  for (const BuiltInGenerator& generator : kBuiltInGenerators) {
+    const std::string name(generator.id_name);
+    const auto row = first_cells.find(name);
+    if (generator.origin == rng::Origin::kCaller) {
+      EXPECT_TRUE(row == first_cells.end())
+          << kPage << " gives the abstract " << name << " a row in its table of generators";
+    } else if (row == first_cells.end()) {
+      ADD_FAILURE() << kPage << "'s table of generators has no row of " << name
+                    << ", which rng/built_in.h lists";
+    } else {
+      const bool set = generator.members > 1;
+      const std::string named =
+          "`" + name + "`" + (set ? " + 0…" + std::to_string(generator.members - 1) : "");
+      const std::string& cell = row->second;
+      const size_t at = cell.find(named), end = at + named.size();
+      EXPECT_TRUE(at != std::string::npos && (end == cell.size() || cell[end] == ','))
+          << kPage << "'s table of generators names " << name << " in \"" << cell
+          << "\", where rng/built_in.h gives it " << generator.members << " members: " << named;
+    }
+  }
+}
+
 TEST(Registry, TheOlderTableRepeatsTheFirstRows) {
   for (int id = 0; id < 279; ++id) {
     const int row = id < 4 ? id : id < 277 ? 4 : id - 272;
@@ -109,14 +151,17 @@ TEST(Registry, RegistersUntilTheTableIsFull) {
   EXPECT_EQ(with([](auto& row) { row.BitCount = 0, row.iBRng = nullptr; }), QLX_BAD_BIT_COUNT);
   EXPECT_EQ(with([](auto& row) { row.sBRng = nullptr, row.StateSize = 0; }), QLX_NULL_POINTER);
   EXPECT_EQ(with([](auto& row) { row.StateSize = 15; }), QLX_BAD_STATE_SIZE);
-  EXPECT_EQ(__qlxGetNumRegBrngs(), 16);
+  const i32 built_in = std::ssize(kBuiltInGenerators), first_free = rng::id_of_row(built_in);
+  EXPECT_EQ(__qlxGetNumRegBrngs(), built_in) << "rows, beside the list of rng/built_in.h";
   BrngProperties found;
-  EXPECT_EQ(__qlxGetBrngProperties(0x1100000, &found), QLX_BAD_GENERATOR);
+  EXPECT_EQ(__qlxGetBrngProperties(first_free, &found), QLX_BAD_GENERATOR)
+      << std::hex << first_free << ", the id after the last built-in generator's";
 
-  for (i32 row = 16; row < 512; ++row) ASSERT_EQ(__qlxRegisterBrng(&good), (row + 1) << 20);
+  for (i32 row = built_in; row < 512; ++row) ASSERT_EQ(__qlxRegisterBrng(&good), (row + 1) << 20);
   EXPECT_EQ(__qlxRegisterBrng(&good), QLX_NO_MEMORY);
   EXPECT_EQ(__qlxGetNumRegBrngs(), 512);
-  EXPECT_EQ(__qlxGetBrngProperties(0x1100001, &found), QLX_BAD_GENERATOR);
+  EXPECT_EQ(__qlxGetBrngProperties(first_free + 1, &found), QLX_BAD_GENERATOR)
+      << "the second member of a row that the caller registered";
 
   Stream loaded;
   EXPECT_EQ(__qlxLoadStreamM(&loaded.handle, Stream(512 << 20, {5}).image().data()), QLX_OK);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -110,16 +111,55 @@ std::vector<double> stated_in(std::string_view text, std::string_view words,
 
 }  // namespace
 
-std::vector<double> stated_in_header(std::string_view header, std::string_view words) {
-  for (const Header& each : kHeaders) {
-    if (each.name == header) return stated_in(comments_of(each.text), words, header);
+std::vector<std::string> code_spans(std::string_view text) {
+  std::vector<std::string> spans;
+  for (size_t open = text.find('`'); open != std::string_view::npos;) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string_view::npos) break;
+    spans.emplace_back(text.substr(open + 1, close - open - 1));
+    open = text.find('`', close + 1);
   }
-  return stated_in("", words, header);
+  return spans;
+}
+
+std::string_view header_text(std::string_view header) {
+  for (const Header& each : kHeaders) {
+    if (each.name == header) return each.text;
+  }
+  ADD_FAILURE() << "include/zeb has no header " << header;
+  return {};
+}
+
+std::vector<double> stated_in_header(std::string_view header, std::string_view words) {
+  return stated_in(comments_of(header_text(header)), words, header);
 }
 
 std::string page_text(std::string_view page) {
   std::ifstream file(std::string(ZEB_SOURCE_DIR "/") + std::string(page));
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::string>> table_on_page(std::string_view page, std::string_view head) {
+  std::istringstream text(page_text(page));
+  std::vector<std::vector<std::string>> table;
+  bool inside = false;
+  for (std::string line; std::getline(text, line);) {
+    if (line == head) {
+      inside = true;
+    } else if (inside && !line.starts_with("|")) {
+      break;
+    } else if (inside && !line.starts_with("|---")) {
+      std::vector<std::string> cells;
+      std::istringstream row(line.substr(2, line.size() - 4));
+      for (std::string cell; std::getline(row, cell, '|');) {
+        cells.push_back(cell.substr(cell.starts_with(' '),
+                                    cell.size() - cell.starts_with(' ') - cell.ends_with(' ')));
+      }
+      table.push_back(cells);
+    }
+  }
+  EXPECT_FALSE(table.empty()) << page << " has no table headed " << head;
+  return table;
 }
 
 std::vector<double> stated_on_page(std::string_view page, std::string_view words) {

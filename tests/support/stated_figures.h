@@ -22,4 +22,15 @@ std::vector<double> stated_on_page(std::string_view page, std::string_view words
 // The text of a page of the checkout, by its path from the root, for a test that reads its tables.
 std::string page_text(std::string_view page);
 
+// The rows of the page's table that the line `head` heads, each as its cells without the spaces
+// around them; a test failure where the page has no such table.
+std::vector<std::vector<std::string>> table_on_page(std::string_view page, std::string_view head);
+
+// What stands between backticks in a text, such as a cell of a table: {"Gaussian", "Lognormal"} of
+// "`Gaussian`, `Lognormal`".
+std::vector<std::string> code_spans(std::string_view text);
+
+// The whole text of include/zeb/`header`, for a test that reads its declarations.
+std::string_view header_text(std::string_view header);
+
 }  // namespace zeb::test

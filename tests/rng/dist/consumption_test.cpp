@@ -5,10 +5,10 @@
 #include <cmath>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "laws.h"
+#include "support/distributions.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -413,30 +413,6 @@ std::vector<Row> rows() {
   };
 }
 
-// The rows of the page's table, each as its three cells.
-std::vector<std::vector<std::string>> page_table() {
-  std::istringstream page(page_text(kPage));
-  std::vector<std::vector<std::string>> table;
-  bool inside = false;
-  for (std::string line; std::getline(page, line);) {
-    if (line == kTableHead) {
-      inside = true;
-    } else if (inside && !line.starts_with("|")) {
-      break;
-    } else if (inside && !line.starts_with("|---")) {
-      std::vector<std::string> cells;
-      std::istringstream row(line.substr(2, line.size() - 4));
-      for (std::string cell; std::getline(row, cell, '|');) {
-        cells.push_back(cell.substr(cell.starts_with(' '),
-                                    cell.size() - cell.starts_with(' ') - cell.ends_with(' ')));
-      }
-      table.push_back(cells);
-    }
-  }
-  EXPECT_FALSE(table.empty()) << kPage << " has no table headed " << kTableHead;
-  return table;
-}
-
 TEST(Consumption, TheGuideGivesWhatEachMethodTakes) {
   std::set<std::pair<std::string, std::string>> measured;
   for (const Row& row : rows()) {
@@ -446,10 +422,47 @@ TEST(Consumption, TheGuideGivesWhatEachMethodTakes) {
     row.claim(stated_on_page(
         kPage, "| " + row.distributions + " | " + parameters + "| " + row.count + " |"));
   }
-  for (const auto& cells : page_table()) {
+  for (const auto& cells : table_on_page(kPage, kTableHead)) {
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_TRUE(measured.contains({cells[0], cells[1]}))
         << kPage << " gives a count that nothing measures: " << cells[0] << " | " << cells[1];
+  }
+}
+
+// A row of each distribution, of the real and the integer one where a name has both, and for a
+// distribution of several methods a row of each method, by its name; no row names a method that a
+// distribution of it lacks.
+TEST(Consumption, TheGuideCountsEachDistributionByEachMethod) {
+  std::set<std::pair<std::string, bool>> counted;  // a name, and whether of integers
+  std::set<std::pair<std::string, std::string>> by_method;
+  for (const auto& cells : table_on_page(kPage, kTableHead)) {
+    for (const std::string& name : code_spans(cells[0])) {
+      const Distribution& found = distribution(name);
+      const std::string spelled = "`" + name + "`";
+      const bool real_only = cells[0].find(spelled + " (real)") != std::string::npos;
+      const bool integer_only = cells[0].find(spelled + " (integer)") != std::string::npos;
+      if (found.real && !integer_only) counted.emplace(name, false);
+      if (found.integer && !real_only) counted.emplace(name, true);
+      for (const std::string& method : method_names_in(cells[1])) {
+        EXPECT_TRUE(std::ranges::count(named_methods(found), method))
+            << kPage << " counts " << name << "'s numbers at `" << method
+            << "`, which rng.h gives it no word for";
+        by_method.emplace(name, method);
+      }
+    }
+  }
+  for (const Distribution& each : distributions()) {
+    for (const bool integers : {false, true}) {
+      EXPECT_TRUE((integers ? !each.integer : !each.real) ||
+                  counted.contains({each.name, integers}))
+          << kPage << " counts the numbers of no " << (integers ? "integer " : "real ")
+          << each.name;
+    }
+    for (const std::string& method : named_methods(each)) {
+      EXPECT_TRUE(by_method.contains({each.name, method}))
+          << kPage << " counts the numbers of " << each.name << "'s method `" << method
+          << "` in no row";
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "laws.h"
 #include "simd/lanes.h"
+#include "support/distributions.h"
 #include "support/stated_figures.h"
 #include "zeb/vm.h"
 
@@ -280,7 +281,7 @@ TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
 TEST(Gaussian, IgnoresTheAccurateFlagAndRefusesUnknownMethods) {
   const Scripted<double> stream({0.5});
   double x;
-  EXPECT_EQ(_qlxdRngGaussian(3, stream, 1, &x, 0, 1), QLX_BAD_METHOD);
+  EXPECT_EQ(_qlxdRngGaussian(word_past_methods("Gaussian"), stream, 1, &x, 0, 1), QLX_BAD_METHOD);
   EXPECT_EQ(_qlxdRngGaussian(-1, stream, 1, &x, 0, 1), QLX_BAD_METHOD);
   EXPECT_EQ(_qlxdRngGaussian(2 | QLX_METHOD_ACCURATE, stream, 1, &x, 0, 1), QLX_OK);
   EXPECT_EQ(stream.consumed(), 1u);

@@ -8,6 +8,7 @@
 
 #include "laws.h"
 #include "support/allocations.h"
+#include "support/distributions.h"
 #include "zeb/numeric.h"
 #include "zeb/vm.h"
 
@@ -115,7 +116,7 @@ TEST(Poisson, TheApproximationsHoldInEveryOctave) {
 TEST(Poisson, IgnoresTheAccurateFlagAndRefusesUnknownMethods) {
   const Stream stream(QLX_BRNG_MT19937);
   i32 k;
-  EXPECT_EQ(_qlxiRngPoisson(2, stream, 1, &k, 5), QLX_BAD_METHOD);
+  EXPECT_EQ(_qlxiRngPoisson(word_past_methods("Poisson"), stream, 1, &k, 5), QLX_BAD_METHOD);
   EXPECT_EQ(_qlxiRngPoisson(QLX_POISSON_NORMAL | QLX_METHOD_ACCURATE, stream, 1, &k, 5), QLX_OK);
   EXPECT_EQ(__qlxGetNumChunks(stream), 0u);
 }

@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <tuple>
+#include <utility>
+
+#include "support/distributions.h"
 
 namespace zeb::test {
 namespace {
@@ -40,16 +44,42 @@ class Table {
   // The real distributions are displaced and scaled, except where that would hide values near 0.
   static constexpr double kA = -2, kBeta = 3;
 
-  void add(const std::string& name, auto entry, Cdf cdf, double lower, double upper, i32 method,
-           auto... parameters) {
+  // A row for each method of the distribution, as rng.h gives them, with these flags, and within
+  // each method one for each entry, which comes with the prefix of its rows' names: "s" and "d"
+  // for a real distribution's two, "" for an integer one's.
+  template <class... Entries>
+  void add(const std::string& distribution_name,
+           std::tuple<std::pair<const char*, Entries>...> entries, Cdf cdf, double lower,
+           double upper, i32 flags, auto... parameters) {
+    for (const Method& method : distribution(distribution_name).methods) {
+      std::apply(
+          [&](const auto&... entry) {
+            (add_row(entry.first + distribution_name, entry.second, cdf, lower, upper,
+                     method.word | flags, parameters...),
+             ...);
+          },
+          entries);
+    }
+  }
+
+  void add(const std::string& distribution_name, auto entry, Cdf cdf, double lower, double upper,
+           i32 flags, auto... parameters) {
+    add(distribution_name, std::make_tuple(std::make_pair("", entry)), cdf, lower, upper, flags,
+        parameters...);
+  }
+
+  void add_row(const std::string& name, auto entry, Cdf cdf, double lower, double upper, i32 method,
+               auto... parameters) {
     std::ostringstream label;
     label << name << " method " << (method & ~kAccurate);
     ((label << ", " << parameters), ...);
     rows.push_back({label.str(), draw_with(entry, method, parameters...), cdf, lower, upper});
   }
 
-#define ADD_TWINS(Name, ...) \
-  (add("s" #Name, _qlxsRng##Name, __VA_ARGS__), add("d" #Name, _qlxdRng##Name, __VA_ARGS__))
+#define ADD_TWINS(Name, ...)                                                                     \
+  add(#Name,                                                                                     \
+      std::make_tuple(std::make_pair("s", _qlxsRng##Name), std::make_pair("d", _qlxdRng##Name)), \
+      __VA_ARGS__)
 
   static Cdf placed(auto standard_cdf, auto... parameters) {
     return [=](double x) { return standard_cdf((x - kA) / kBeta, parameters...); };
@@ -57,13 +87,8 @@ class Table {
 
   void add_continuous() {
     ADD_TWINS(Uniform, placed(gsl_cdf_flat_P, 0, 1), kA, kA + kBeta, kAccurate, kA, kA + kBeta);
-    for (const i32 method : {0, 1, 2}) {
-      ADD_TWINS(Gaussian, placed(gsl_cdf_ugaussian_P), -kInf, kInf, method, kA, kBeta);
-    }
-    for (const i32 method : {0, 1}) {
-      ADD_TWINS(Lognormal, placed(gsl_cdf_lognormal_P, 0.5, 0.75), kA, kInf, method, 0.5, 0.75, kA,
-                kBeta);
-    }
+    ADD_TWINS(Gaussian, placed(gsl_cdf_ugaussian_P), -kInf, kInf, 0, kA, kBeta);
+    ADD_TWINS(Lognormal, placed(gsl_cdf_lognormal_P, 0.5, 0.75), kA, kInf, 0, 0.5, 0.75, kA, kBeta);
     ADD_TWINS(Exponential, placed(gsl_cdf_exponential_P, 1), kA, kInf, 0, kA, kBeta);
     ADD_TWINS(Laplace, placed(gsl_cdf_laplace_P, 1), -kInf, kInf, 0, kA, kBeta);
     ADD_TWINS(Cauchy, placed(gsl_cdf_cauchy_P, 1), -kInf, kInf, 0, kA, kBeta);
@@ -102,7 +127,8 @@ class Table {
   // The digest numbers the rows, so new ones come last.
   void add_later_rows() {
     // Narrower than a float's step.
-    add("dBeta", _qlxdRngBeta, normal(0.5, 0.25 / 2e14), 0, 1, 0, 1e14, 1e14, 0, 1);
+    add("Beta", std::make_tuple(std::make_pair("d", _qlxdRngBeta)), normal(0.5, 0.25 / 2e14), 0, 1,
+        0, 1e14, 1e14, 0, 1);
     // A small p and a mode below 100: the mixture, where inversion would walk too far.
     add(
         "Negbinomial", _qlxiRngNegbinomial,
@@ -165,7 +191,7 @@ class Table {
   void add_poisson() {
     for (const double lambda : {0.05, 0.7, 5.5, 26.9, 27.0, 99.0, 100.5, 999.0, 1500.0, 5e6, 1e9}) {
       const Cdf cdf = lambda < 1e6 ? poisson(lambda) : normal(lambda - 0.5, lambda);
-      for (const i32 method : {0, 1}) add("Poisson", _qlxiRngPoisson, cdf, 0, kInf, method, lambda);
+      add("Poisson", _qlxiRngPoisson, cdf, 0, kInf, 0, lambda);
       add("PoissonV", poisson_v, cdf, 0, kInf, 0, lambda);
     }
   }
