@@ -96,6 +96,12 @@ const Distribution& distribution(std::string_view name) {
   return none;
 }
 
+std::vector<i32> method_words(std::string_view distribution_name) {
+  std::vector<i32> words;
+  for (const Method& method : distribution(distribution_name).methods) words.push_back(method.word);
+  return words;
+}
+
 std::vector<std::string> named_methods(const Distribution& distribution) {
   std::vector<std::string> names;
   for (const Method& method : distribution.methods) {

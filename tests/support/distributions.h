@@ -30,6 +30,9 @@ const std::vector<Distribution>& distributions();
 // The distribution of that name; a test failure, and one of no methods, where the header has none.
 const Distribution& distribution(std::string_view name);
 
+// The words of the distribution's methods, in their order.
+std::vector<i32> method_words(std::string_view distribution_name);
+
 // The names of the distribution's methods that rng.h gives words, which the pages name, in their
 // order: none where it has the one method DEFAULT.
 std::vector<std::string> named_methods(const Distribution& distribution);

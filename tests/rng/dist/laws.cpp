@@ -51,11 +51,11 @@ class Table {
   void add(const std::string& distribution_name,
            std::tuple<std::pair<const char*, Entries>...> entries, Cdf cdf, double lower,
            double upper, i32 flags, auto... parameters) {
-    for (const Method& method : distribution(distribution_name).methods) {
+    for (const i32 method : method_words(distribution_name)) {
       std::apply(
           [&](const auto&... entry) {
             (add_row(entry.first + distribution_name, entry.second, cdf, lower, upper,
-                     method.word | flags, parameters...),
+                     method | flags, parameters...),
              ...);
           },
           entries);

@@ -31,7 +31,7 @@ void expect_a_row_of_each(std::string_view head, bool Distribution::*kind, std::
             << kPage << "'s row of " << name << " names `" << method
             << "`, which rng.h gives it no word for";
       }
-      EXPECT_TRUE(named.size() != methods.size() || named == methods)
+      EXPECT_TRUE(!std::ranges::is_permutation(named, methods) || named == methods)
           << kPage << "'s row of " << name << " names its methods in another order than rng.h";
     }
   }

@@ -22,6 +22,7 @@
 
 #include "laws.h"
 #include "simd/lanes.h"
+#include "support/distributions.h"
 
 namespace zeb::test {
 namespace {
@@ -232,10 +233,12 @@ class Table {
     const auto lognormal = by_precision<T>(_qlxsRngLognormal, _qlxdRngLognormal);
     for (const T sigma : scales) {
       const bool valid = positive(sigma);
-      for (const i32 method : {0, 1, 2}) {
+      for (const i32 method : method_words("Gaussian")) {
         add(name("Gaussian"), gaussian, valid ? Support{-kInf, kInf} : kAnything, method, 0, sigma);
       }
-      for (const i32 method : {0, 1, QLX_METHOD_ACCURATE | 1}) {
+      std::vector<i32> lognormal_methods = method_words("Lognormal");
+      lognormal_methods.push_back(QLX_METHOD_ACCURATE | QLX_LOGNORMAL_INVERSE);
+      for (const i32 method : lognormal_methods) {
         add(name("Lognormal"), lognormal, valid ? Support{0, kInf} : kAnything, method, 0, sigma, 0,
             1);
       }
@@ -412,7 +415,9 @@ class Table {
       const Support support = lambda > 0    ? Support{0, INT32_MAX}
                               : lambda <= 0 ? Support{0, 0}
                                             : kAnything;
-      for (const i32 method : {0, 1}) add("Poisson", _qlxiRngPoisson, support, method, lambda);
+      for (const i32 method : method_words("Poisson")) {
+        add("Poisson", _qlxiRngPoisson, support, method, lambda);
+      }
       means_.push_back(Values(1000, lambda));
       add("PoissonV", _qlxiRngPoissonV, support, 0, means_.back().data());
     }
@@ -475,7 +480,7 @@ class Table {
     cases.back().streams = {generator("MCG31M1 with no seed", QLX_BRNG_MCG31M1, {})};
     add("Negbinomial", _qlxiRngNegbinomial, kAnything, QLX_METHOD_ACCURATE, 1.0, 0x1p-60);
     cases.back().streams = {script({0x1.fffep-1}), script({0x1.fffep-1, 0x1p-16})};
-    for (const i32 method : {0, 1}) {
+    for (const i32 method : method_words("Poisson")) {
       add("Poisson", _qlxiRngPoisson, kAnything, method, 30.0);
       cases.back().streams = {
           generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}),
