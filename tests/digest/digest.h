@@ -1,4 +1,5 @@
-// A digest of bytes, printed on a line that the comparison of the two systems reads.
+// A digest of bytes, printed on a line that the comparison of the two systems reads, and the
+// results that may differ between them by a bound, printed whole.
 #pragma once
 
 #include <cinttypes>
@@ -30,5 +31,19 @@ class Digest {
  private:
   uint64_t hash_ = 0xCBF29CE484222325;
 };
+
+// Results that rest on the core's linear algebra, which OpenBLAS does on Linux and plain loops do
+// in the DLL, so that they round differently: the bits of each value, and the most ulps by which
+// each may differ from the other system's.
+template <class T>
+void print_within(const std::string& name, double ulps, const std::vector<T>& values) {
+  std::printf("within %s %g %s", name.c_str(), ulps, sizeof(T) == 4 ? "float" : "double");
+  for (const T value : values) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    std::printf(" %" PRIx64, bits);
+  }
+  std::printf("\n");
+}
 
 }  // namespace zeb::test

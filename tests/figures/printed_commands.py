@@ -132,18 +132,24 @@ def is_command(code, root):
 def as_run(code):
     """The command line that stands for the printed one, and the options whose help it asks for:
     itself where it only checks or asks for help, else its request for help; for a program but
-    ./dev, a value to fill in leaves only the program to ask."""
+    ./dev, a value to fill in leaves only the program to ask, as does CMake's build mode, which
+    answers no request for help."""
     settings, program = settings_and_program(code)
     if program[0] == "./dev":
         program = [DEV_EXAMPLES.get(word, word) for word in program]
-    elif any(PLACEHOLDER.fullmatch(word) for word in program):
+    elif any(PLACEHOLDER.fullmatch(word) for word in program) or program[1:2] == ["--build"]:
         program = program[:1]
     asked = []
     if not WHOLE.fullmatch(" ".join(program)):
-        asked = [word.split("=", 1)[0] for word in program[1:] if word.startswith("-")]
+        asked = [option(word) for word in program[1:] if word.startswith("-")]
         program.append("--help")
     settings = [f"{name}={shlex.quote(value)}" for name, value in (s.split("=", 1) for s in settings)]
     return " ".join(settings + [shlex.join(program)]), asked
+
+
+def option(word):
+    """The option that a word gives, as a program's help names it: CMake's `-DNAME=VALUE` is -D."""
+    return "-D" if re.match(r"-D\w", word) else word.split("=", 1)[0]
 
 
 def unnamed(options, help_text):
