@@ -33,10 +33,13 @@ Sample<T> drawn(i64 p, i64 n, bool weighted = false) {
 // there are; the two systems are compared at the same count.
 const ThreadingTable* core_threads() { return zeb_core_threading_table(); }
 
+// Every call is meant to succeed, so that the systems are compared on results.
 template <class T>
 QlxStatus compute(Task<T>& task, Routine routine, SSEstimateMask estimates, u64 method) {
-  return for_type<T>(routine.for_float, routine.for_double)(task.get(), estimates, method,
-                                                            core_threads());
+  const QlxStatus status = for_type<T>(routine.for_float, routine.for_double)(
+      task.get(), estimates, method, core_threads());
+  EXPECT_EQ(status, QLX_SS_OK);
+  return status;
 }
 
 template <class T>
