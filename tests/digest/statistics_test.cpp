@@ -286,19 +286,11 @@ TYPED_TEST(Statistics, CorParametrization) {
 // The EM estimate and two imputations of observations that miss about a fifth of their values.
 TYPED_TEST(Statistics, MissingValues) {
   using T = TypeParam;
-  constexpr i64 p = 5, n = 2000, imputations = 2, steps = 3;
+  constexpr i64 p = 5, n = 2000;
   auto sample = drawn<T>(p, n);
-  i64 missing = 0;
-  for (i64 i = 0; i < n; i += 5, ++missing)
-    sample(i, i / 5 % p) = -std::numeric_limits<T>::quiet_NaN();
+  for (i64 i = 0; i < n; i += 5) sample(i, i / 5 % p) = -std::numeric_limits<T>::quiet_NaN();
   Task<T> task(sample, kByObservation);
-  const i64 estimates = imputations * steps * p * (p + 3) / 2;
-  task.set_integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
-  task.set_reals(QLX_SS_ID_MISSING_PARAMS, {0, T(steps), 0, T(imputations), T(missing)});
-  task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {imputations * missing});
-  task.add_result(QLX_SS_ID_MISSING_VALUES, imputations * missing);
-  task.set_integers(QLX_SS_ID_MISSING_ESTIMATES_SIZE, {estimates});
-  task.add_result(QLX_SS_ID_MISSING_ESTIMATES, estimates);
+  ask_imputations(task, sample, 2, 3);
   print_near(
       "missing", stated_on_page("README.md", "{} in the imputation's values and estimates")[0],
       compute(task, {_qlxsSSMissingValues, _qlxdSSMissingValues}, 0, QLX_SS_METHOD_IMPUTATION),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -165,6 +166,20 @@ struct DistanceRequest {
   i64 first, end, work_size;
   std::vector<T> centre, inverse, distances, work;
 };
+
+// Asks for `imputations` sets of the missing values, NaNs in the sample, each after `steps` steps,
+// with the buffers of their values and of their estimates, in the task's precision.
+template <class T>
+void ask_imputations(Task<T>& task, const Sample<T>& sample, i64 imputations, i64 steps) {
+  const i64 missing = std::ranges::count_if(sample.cells, [](T x) { return x != x; });
+  const i64 estimates = imputations * steps * sample.p * (sample.p + 3) / 2;
+  task.set_integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
+  task.set_reals(QLX_SS_ID_MISSING_PARAMS, {0, T(steps), 0, T(imputations), T(missing)});
+  task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {imputations * missing});
+  task.add_result(QLX_SS_ID_MISSING_VALUES, imputations * missing);
+  task.set_integers(QLX_SS_ID_MISSING_ESTIMATES_SIZE, {estimates});
+  task.add_result(QLX_SS_ID_MISSING_ESTIMATES, estimates);
+}
 
 // One way to spoil a sound task, and the status that it must get.
 struct Fault {

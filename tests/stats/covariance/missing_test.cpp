@@ -38,18 +38,7 @@ template <class T>
 struct Imputation : Task<T> {
   Imputation(const Sample<T>& sample, i64 imputations, i64 steps, i64 layout = kByObservation)
       : Task<T>(sample, layout, layout == kByVariable) {
-    prepare(*this, sample, imputations, steps);
-  }
-
-  static void prepare(Task<T>& task, const Sample<T>& sample, i64 imputations, i64 steps) {
-    const i64 missing = std::ranges::count_if(sample.cells, [](T x) { return x != x; });
-    const i64 estimates = imputations * steps * sample.p * (sample.p + 3) / 2;
-    task.set_integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
-    task.set_reals(QLX_SS_ID_MISSING_PARAMS, {0, T(steps), 0, T(imputations), T(missing)});
-    task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {imputations * missing});
-    task.add_result(QLX_SS_ID_MISSING_VALUES, imputations * missing);
-    task.set_integers(QLX_SS_ID_MISSING_ESTIMATES_SIZE, {estimates});
-    task.add_result(QLX_SS_ID_MISSING_ESTIMATES, estimates);
+    ask_imputations(*this, sample, imputations, steps);
   }
 
   void start_at(const Normal& normal) {
@@ -401,9 +390,7 @@ void set_parameter(Task<double>& task, double value) {
 
 TEST(Missing, Statuses) {
   const auto sample = with_gaps(normal_sample<double>(2, 9), [](i64 i, i64 j) { return i == j; });
-  const auto complete = [&](Task<double>& task) {
-    Imputation<double>::prepare(task, sample, 2, 2);
-  };
+  const auto complete = [&](Task<double>& task) { ask_imputations(task, sample, 2, 2); };
   const auto call = [](Task<double>& task) {
     return task.compute(kMissing, 0, QLX_SS_METHOD_IMPUTATION);
   };
