@@ -598,7 +598,9 @@ ZEB_API SSCompute _qlxsSSRobustCovariance;
  * The diagonal of the input counts as all ones, except in UPPER_PACKED storage, which is decomposed
  * with the diagonal as stored. Of a full input only [k·p + l] with l < k is read. The two may be
  * one array unless only the result is full; if they are stored alike too, a matrix that needs no
- * repair is not written at all. */
+ * repair is not written at all. The eigenvalues and the product come from the core's LAPACK and
+ * BLAS, whose rounding the last bits of the result follow: the README says how far the DLL's
+ * stand-in core and OpenBLAS part. */
 ZEB_API SSCompute _qlxdSSCorParametrization;
 ZEB_API SSCompute _qlxsSSCorParametrization;
 
