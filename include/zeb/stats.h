@@ -542,7 +542,11 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  *   the tail probability alpha in [0, 1], about the share of clean data rejected (default 0.05),
  *   the relative change in the number of inliers that ends the search (default 0.005).
  * An invalid parameter takes its default. TOO_FEW_INLIERS, with complete output, if 4p or fewer are
- * left; a QLX_COV_ status of zeb/numeric.h if a covariance cannot be inverted. */
+ * left; a QLX_COV_ status of zeb/numeric.h if a covariance cannot be inverted.
+ *
+ * An observation with a NaN or an infinity among its values is an outlier, and the others get the
+ * weights that they would get without it. BAD_COUNT, with nothing written, if fewer than 5p others
+ * are left. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;
@@ -585,8 +589,9 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  *   the change of the weights, as a Euclidean norm, that ends the search (default 0.001),
  *   the most iterations, of which 0 gives the start (default 100); reaching it is no error.
  * An invalid parameter takes its default. TOO_FEW_INLIERS if the observations that keep a weight
- * have no spread; a QLX_COV_ status of zeb/numeric.h if a covariance cannot be inverted. After a
- * failure the results hold intermediate values. */
+ * have no spread, and at once, with nothing written, if a value is a NaN or an infinity, which the
+ * start would carry into every distance; a QLX_COV_ status of zeb/numeric.h if a covariance cannot
+ * be inverted. After a failure the results hold intermediate values. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "stats/task.h"
 
@@ -20,6 +21,11 @@ struct Table {
 
   T& operator()(i64 observation, i64 variable) const {
     return x[observation * observation_step() + variable * variable_step()];
+  }
+
+  // Both layouts hold the n·p values in one run.
+  bool all_finite() const {
+    return std::all_of(x, x + n * p, [](T value) { return std::isfinite(value); });
   }
 
   // Copies `count` values of one variable, from `first` on, to every `step`-th place of `out`.

@@ -72,6 +72,9 @@ class BiweightSearch {
 
   QlxStatus run(Parameters<T> parameters) {
     if (!blocks_.ready() || !distances_ || !weights_ || !sorted_) return QLX_SS_NO_MEMORY;
+    // Such a value would leave no weight anywhere: through the start's scales and projections it
+    // reaches every distance. Refused at once, not after the start's medians.
+    if (!data_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
     const TranslatedBiweight<T> biweight =
         SSRobustConstants(law_, parameters.breakdown, parameters.alpha);
     if (const QlxStatus status = start()) return status;

@@ -1,7 +1,9 @@
 // Outlier detection by the BACON scheme of Billor, Hadi and Velleman. A basic subset starts as the
 // 5p most central observations. Each iteration takes its mean and covariance and admits everything
 // within a Mahalanobis distance set by the chi-square distribution, until its size settles.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 #include "numeric/covariance.h"
@@ -203,11 +205,76 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
   return method & QLX_SS_METHOD_OUTLIERS ? QLX_SS_OK : QLX_SS_BAD_METHOD;
 }
 
+// The observations whose values are all finite, copied in the same layout, with their weights and
+// room for their outlier weights.
+template <class T>
+class FiniteObservations {
+ public:
+  FiniteObservations(const Observations<T>& data, const T* weights) : finite_(data.n) {
+    if (!finite_) return;
+    for (i64 i = 0; i < data.n; ++i) {
+      finite_[i] = true;
+      for (i64 j = 0; j < data.p; ++j) finite_[i] = finite_[i] && std::isfinite(data(i, j));
+    }
+    const i64 count = std::count(finite_.get(), finite_.get() + data.n, true);
+    data_ = {nullptr, data.p, count, data.by_variable};
+    if (count == 0) return;
+    copy_ = Scratch<T>(count * data.p);
+    subset_ = Scratch<T>(count);
+    if (weights) copied_weights_ = Scratch<T>(count);
+    if (!copy_ || !subset_ || (weights && !copied_weights_)) return;
+    const Table<T> copy = {copy_.get(), data.p, count, data.by_variable};
+    for (i64 i = 0, kept = 0; i < data.n; ++i) {
+      if (!finite_[i]) continue;
+      for (i64 j = 0; j < data.p; ++j) copy(kept, j) = data(i, j);
+      if (weights) copied_weights_[kept] = weights[i];
+      ++kept;
+    }
+    data_.x = copy_.get();
+  }
+
+  // False if memory ran short.
+  bool ready() const { return finite_ && (data_.n == 0 || data_.x); }
+
+  const Observations<T>& data() const { return data_; }
+  const T* weights() const { return copied_weights_.get(); }
+  T* subset() const { return subset_.get(); }
+
+  // The outlier weights found for these, and 0 for the others.
+  void write(T* outlier_weights, i64 n) const {
+    for (i64 i = 0, kept = 0; i < n; ++i) outlier_weights[i] = finite_[i] ? subset_[kept++] : 0;
+  }
+
+ private:
+  Scratch<bool> finite_;
+  Scratch<T> copy_, copied_weights_, subset_;
+  Observations<T> data_ = {};
+};
+
+// An observation with an infinity or a NaN is an outlier, and the others are searched as if it were
+// not there: even at weight 0 it would spoil their sums.
+template <class T>
+QlxStatus detect_among_finite(const Observations<T>& data, const T* weights, T* outlier_weights,
+                              Threads threads, Parameters<T> parameters) {
+  const FiniteObservations<T> finite(data, weights);
+  if (!finite.ready()) return QLX_SS_NO_MEMORY;
+  if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
+  SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
+  const QlxStatus status = search.run(parameters);
+  if (status != QLX_SS_NO_MEMORY) finite.write(outlier_weights, data.n);
+  return status;
+}
+
 template <class T>
 QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   if (const QlxStatus status = check_outliers(task, method)) return status;
-  SSOutliersContext<T> search(observations<T>(task), reals<T>(task.weights),
-                              reals<T>(task.outlWeights), threads);
+  const Observations<T> data = observations<T>(task);
+  const T* weights = reals<T>(task.weights);
+  T* outlier_weights = reals<T>(task.outlWeights);
+  if (!data.all_finite()) {
+    return detect_among_finite(data, weights, outlier_weights, threads, read_parameters<T>(task));
+  }
+  SSOutliersContext<T> search(data, weights, outlier_weights, threads);
   return search.run(read_parameters<T>(task));
 }
 

@@ -165,6 +165,33 @@ TYPED_TEST(Robust, OddParameters) {
     EXPECT_GT(result({breakdown, 0, 0, 9})[0], 0);
 }
 
+// The start's medians would rank a NaN by its sign bit, and its sums, like the moments, would take
+// in an infinity or a NaN even at weight 0. Such data are refused before anything is written.
+TYPED_TEST(Robust, DataThatAreNotAllFiniteAreRefused) {
+  using T = TypeParam;
+  constexpr i64 p = 3, n = 2003;
+  const Sample<T> clean = contaminated<T>(normal_sample<T>(p, n), 10);
+  const struct {
+    i64 observation, variable;
+    T value;
+  } cases[] = {{0, 0, NAN}, {n - 1, p - 1, -NAN}, {1000, 1, INFINITY}, {5, 0, -INFINITY}};
+  for (const auto& [observation, variable, value] : cases) {
+    for (int variant = 0; variant < 8; ++variant) {
+      SCOPED_TRACE(testing::Message() << value << " at " << observation << ", variant " << variant);
+      Sample<T> sample = clean;
+      sample(observation, variable) = value;
+      Task<T> task(sample, kLayouts[variant & 1]);
+      prepare<T>(task, p, {0.4, 0.01, 0.001, T(variant & 2 ? 0 : 100)},
+                 variant & 4 ? kFull : kLower);
+      EXPECT_EQ(task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT, variant & 4 ? 4 : 1),
+                QLX_SS_TOO_FEW_INLIERS);
+      for (const int result : {QLX_SS_ID_ROBUST_MEAN, QLX_SS_ID_ROBUST_COV}) {
+        EXPECT_EQ(std::ranges::count(task[result], T{kUntouched}), std::ssize(task[result]));
+      }
+    }
+  }
+}
+
 // Loops of the caller's table that a quantile call makes, told apart from the others by their
 // body, which a plain quantile call shows first. Each item of such a loop is one variable's median.
 template <class T>

@@ -109,6 +109,111 @@ TYPED_TEST(Outliers, AlphaIsAboutTheShareOfCleanDataRejected) {
   EXPECT_EQ(kept({2, 1, T(0.005)}, QLX_SS_TOO_FEW_INLIERS), 0);
 }
 
+// Values that are not finite, and where they go: observation i, or i counted from the end if
+// negative, and its variable j, or all variables if j is -1.
+struct Spoilt {
+  i64 observation, variable;
+  double value;
+};
+
+template <class T>
+Sample<T> spoil(Sample<T> sample, const std::vector<Spoilt>& values) {
+  for (const auto& [observation, variable, value] : values) {
+    const i64 i = observation < 0 ? sample.n + observation : observation;
+    for (i64 j = 0; j < sample.p; ++j) {
+      if (variable == j || variable == -1) sample(i, j) = T(value);
+    }
+  }
+  return sample;
+}
+
+template <class T>
+bool is_finite(const Sample<T>& sample, i64 i) {
+  for (i64 j = 0; j < sample.p; ++j) {
+    if (!std::isfinite(sample(i, j))) return false;
+  }
+  return true;
+}
+
+template <class T>
+Sample<T> without_spoilt(const Sample<T>& sample) {
+  Sample<T> rest = {sample.p, 0, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    if (!is_finite(sample, i)) continue;
+    ++rest.n;
+    for (i64 j = 0; j < sample.p; ++j) rest.cells.push_back(sample(i, j));
+    if (!sample.weights.empty()) rest.weights.push_back(sample.weights[i]);
+  }
+  return rest;
+}
+
+// Such an observation is an outlier and has no part in any estimate, so that the others' weights
+// are those found without it. The first 5p observations fill the initial subset, and in a small
+// sample the last ones are in it too; the fifth is a planted outlier.
+TYPED_TEST(Outliers, AnObservationWithANaNOrAnInfinityIsAnOutlier) {
+  using T = TypeParam;
+  constexpr double kNaN = NAN, kInf = INFINITY;
+  std::vector<std::vector<Spoilt>> cases = {
+      {{0, 0, kNaN}},
+      {{4, 1, -kNaN}},
+      {{-1, -1, kNaN}},
+      {{1, 1, kInf}, {7, 0, -kInf}},
+      {{0, -1, -kNaN}, {2, 0, kNaN}, {3, 1, kInf}, {9, 1, -kNaN}, {-2, 0, kNaN}, {-3, 1, -kNaN}},
+      {},  // a tenth of the sample, of one sign in one variable, which would move its median
+  };
+  for (i64 i = 1; i <= 17; ++i) cases.back().push_back({-i, 1, kNaN});
+  for (const auto& [p, n] : {std::pair<i64, i64>{2, 17}, {2, 170}, {5, 2100}}) {
+    for (int variant = 0; variant < 32; ++variant) {
+      const bool weighted = variant & 1;
+      const i64 layout = kLayouts[variant >> 1 & 1];
+      const int start = kStarts[variant >> 2 & 1], threads = variant & 8 ? 4 : 1;
+      // One round shows the initial subset.
+      const T tolerance = variant & 16 ? 10 : T(0.001);
+      for (size_t row = 0; row < cases.size() - (n < 100); ++row) {
+        SCOPED_TRACE(testing::Message() << p << " variables, " << n << " observations, variant "
+                                        << variant << ", case " << row);
+        const Sample<T> sample = spoil(contaminated<T>(p, n, weighted), cases[row]);
+        const std::vector<T> parameters = {T(start), T(1e-4), tolerance};
+        Task<T> task(sample, layout);
+        const QlxStatus status = detect(task, n, parameters, threads);
+        ASSERT_NE(status, QLX_SS_BAD_COUNT);
+
+        const Sample<T> rest = without_spoilt(sample);
+        Task<T> rest_task(rest, layout);
+        EXPECT_EQ(detect(rest_task, rest.n, parameters, threads), status);
+        std::vector<T> want;
+        for (i64 i = 0, kept = 0; i < n; ++i)
+          want.push_back(is_finite(sample, i) ? rest_task[QLX_SS_ID_OUTLIER_WEIGHTS][kept++] : 0);
+        EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], want);
+      }
+    }
+  }
+}
+
+// The initial subset needs 5p observations with finite values: here all of them.
+TYPED_TEST(Outliers, FewerThan5pFiniteObservationsAreTooFew) {
+  using T = TypeParam;
+  const auto sample = contaminated<T>(2, 12);
+  for (const int start : kStarts) {
+    for (const i64 layout : kLayouts) {
+      Task<T> task(spoil(sample, {{3, 1, NAN}, {11, 0, -INFINITY}}), layout);
+      EXPECT_EQ(detect(task, 12, {T(start), T(0.05), T(0.005)}), QLX_SS_OK);
+      std::vector<T> want(12, 1);
+      want[3] = want[11] = 0;
+      EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], want);
+
+      std::vector<Spoilt> all;
+      for (i64 i = 0; i < 12; ++i) all.push_back({i, i % 2, i % 3 ? NAN : -NAN});
+      for (const auto& spoilt :
+           {std::vector<Spoilt>{{3, -1, -NAN}, {4, 0, NAN}, {0, 1, INFINITY}}, all}) {
+        task.set_data(spoil(sample, spoilt), layout);
+        EXPECT_EQ(detect(task, 12, {T(start), T(0.05), T(0.005)}), QLX_SS_BAD_COUNT);
+        EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], std::vector<T>(12, kUntouched));
+      }
+    }
+  }
+}
+
 TEST(Outliers, Faults) {
   const auto prepare = [](Task<double>& task) { task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, 10); };
   const auto call = [](Task<double>& task) {
@@ -125,6 +230,10 @@ TEST(Outliers, Faults) {
        {[](auto& task) { std::ranges::fill(task[QLX_SS_ID_DATA], 0); }, QLX_COV_SINGULAR}});
 
   for (const double start : kStarts) {
+    Task<double> spoilt(spoil(contaminated<double>(4, 100, true), {{5, 2, NAN}}));
+    expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
+      return detect(spoilt, 100, {start, 0.05, 0.1});
+    });
     Task<double> task(contaminated<double>(4, 100));
     expect_clean_allocation_failures(QLX_SS_NO_MEMORY, [&] {
       return detect(task, 100, {start, 0.05, 0.1});
