@@ -502,9 +502,13 @@ ZEB_API SSCompute _qlxdSSBasic;
 ZEB_API SSCompute _qlxsSSBasic;
 
 /* QUANTS: the quantile of each order q, interpolated linearly at position q·(n − 1) of the sorted
- * values. ORDER_STATS: the sorted values. Whichever is asked, a NaN lies among them at the end that
- * its sign says, as _qlxdSSSort puts it: 0 to 9 with a NaN for 4 give 0.9, 5.5 and NaN at orders
- * 0.1, 0.5 and 0.9. The t-th selected variable takes slot t of the results. Method DEFAULT. */
+ * values, or between two equal values that value: R's type 7, numpy's default method "linear". The
+ * float routine computes the position, and so the weight, in float, off by up to half an ulp of the
+ * position: order 0.9 of 3000 points whose 2700th is 10 and 2701st 11 gives 10.09985, where the
+ * double routine gives 10.1. ORDER_STATS: the sorted values. Whichever is asked, a NaN lies among
+ * them at the end that its sign says, as _qlxdSSSort puts it: 0 to 9 with a NaN for 4 give 0.9,
+ * 5.5 and NaN at orders 0.1, 0.5 and 0.9. The t-th selected variable takes slot t of the results.
+ * Method DEFAULT. */
 ZEB_API SSCompute _qlxdSSQuantiles;
 ZEB_API SSCompute _qlxsSSQuantiles;
 

@@ -56,7 +56,10 @@ T quantile(T order, i64 n, auto ranked) {
   const T fraction = position - T(k);
   const T below = ranked(k);
   if (fraction == 0) return below;  // whatever the next value is: 0 times infinity would spoil it
-  return (1 - fraction) * below + fraction * ranked(std::min(k + 1, n - 1));
+  const T above = ranked(std::min(k + 1, n - 1));
+  // Between two equal values the sum may round to a neighbour of theirs. Zeros it leaves alone.
+  if (above == below && below != 0) return below;
+  return (1 - fraction) * below + fraction * above;
 }
 
 template <class T>

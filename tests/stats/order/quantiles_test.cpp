@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "stats/fixture.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -172,6 +173,57 @@ TYPED_TEST(Order, ANaNRanksAtTheEndThatItsSignSaysOnEveryPath) {
         EXPECT_TRUE(same(statistics, ranked)) << where;
       }
     }
+  }
+}
+
+// Between two equal values a quantile is that value, as numpy's and R's are, on every path: seven
+// values of 0.1 at orders a two-hundredth apart, at many of which the sum of the two products
+// rounds off it.
+TYPED_TEST(Order, EqualNeighboursGiveTheirValue) {
+  using T = TypeParam;
+  std::vector<T> orders;
+  for (int k = 0; k <= 200; ++k) orders.push_back(T(k) / 200);
+  for (const bool sorting : {false, true}) {
+    Task<T> task(Sample<T>::of(std::vector<T>(7, T(0.1))));
+    ask_quantiles(task, orders, 1);
+    task.add_result(QLX_SS_ID_ORDER_STATS, 7);
+    task.set_integers(QLX_SS_ID_ORDER_STATS_STORAGE, {kByVariable});
+    ASSERT_EQ(
+        task.compute(kQuantiles, QLX_SS_QUANTS | (sorting ? QLX_SS_ORDER_STATS : 0), kDefault),
+        QLX_SS_OK);
+    EXPECT_EQ(task[QLX_SS_ID_QUANTS], std::vector<T>(orders.size(), T(0.1))) << sorting;
+  }
+}
+
+// The float routine takes the position q (n - 1), and so the weight, in float: order 0.9 of 3000
+// points lies at 2699.1, whose float is off by nearly half its ulp, and gives what the guide and
+// the header say beside the double routine's value.
+TEST(Order, FloatQuantilesWeighInFloat) {
+  const auto ten_then_eleven = []<class T>(T) {
+    std::vector<T> values(3000, 10);
+    std::fill(values.begin() + 2700, values.end(), T(11));
+    std::ranges::shuffle(values, std::mt19937());
+    return Sample<T>::of(values);
+  };
+  Task<float> narrow(ten_then_eleven(0.0f));
+  Task<double> wide(ten_then_eleven(0.0));
+  ask_quantiles(narrow, {0.9f}, 1);
+  ask_quantiles(wide, {0.9}, 1);
+  ASSERT_EQ(narrow.compute(kQuantiles, QLX_SS_QUANTS, kDefault), QLX_SS_OK);
+  ASSERT_EQ(wide.compute(kQuantiles, QLX_SS_QUANTS, kDefault), QLX_SS_OK);
+  const float in_float = narrow[QLX_SS_ID_QUANTS][0];
+  const double in_double = wide[QLX_SS_ID_QUANTS][0];
+  const double exact_weight = double(0.9f) * 2999 - 2699, ulp_of_position = std::ldexp(1.0, -12);
+  EXPECT_LE(std::abs((in_float - 10) - exact_weight), ulp_of_position / 2);
+  for (const auto& stated :
+       {stated_on_page("docs/statistics.md",
+                       "3000 points whose 2700th is 10 and 2701st 11 gives {}, where the double "
+                       "routine gives {}"),
+        stated_in_header("stats.h",
+                         "3000 points whose 2700th is 10 and 2701st 11 gives {}, where the double "
+                         "routine gives {}")}) {
+    EXPECT_NEAR(in_float, stated[0], 5e-6);
+    EXPECT_NEAR(in_double, stated[1], 5e-6);
   }
 }
 
