@@ -55,7 +55,9 @@ enum {
   FIT_BAD_INTEGRAL_HINT = -1034,
   FIT_BAD_CHECK_FLAG = -1036, /* also flags of NewTask1D other than FIT_INT32 and FIT_INT64, and
                                * an nx past 2^31 - 1, more than the cells of FIT_INT32 can count */
-  FIT_NO_OUTPUT = -1037,
+  FIT_NO_OUTPUT = -1037,      /* from a query alone, whose `out` is null: the results of a search,
+                               * interpolation or integration are not looked for, so a null array
+                               * of them ends the process, as said at the top */
   FIT_SOLVER_FAILED = -1500
 };
 

@@ -89,13 +89,46 @@ TEST(Task, IntegerAttributes) {
   }
   for (const auto& attribute : cases) EXPECT_EQ(query(task, attribute.id), attribute.good);
   EXPECT_EQ(zeb_df_kernel_iEditVal(task, 13, 1), FIT_BAD_ATTRIBUTE);
-  EXPECT_EQ(zeb_df_kernel_iQueryVal(task, FIT_ATTR_NX, nullptr), FIT_NO_OUTPUT);
   EXPECT_EQ(zeb_df_kernel_iQueryVal(nullptr, FIT_ATTR_NX, nullptr), FIT_NO_TASK);
 
   i32 narrow[] = {-1, -1};
   zeb_df_kernel_iQueryVal(OwnedTask<double>(4, kX, FIT_NO_HINT), FIT_ATTR_NX, narrow);
   EXPECT_EQ(narrow[0], 4);
   EXPECT_EQ(narrow[1], -1);
+}
+
+// The queries alone look for their output. A search, interpolation or integration writes its
+// results unlooked-for, so a null array of them ends the process: held on Linux, not in the DLL's
+// tests under Wine.
+TEST(Task, OnlyTheQueriesGiveNoOutput) {
+  const OwnedTask<double> task(4, kX, FIT_NO_HINT, 1, storage);
+  const float x[] = {0, 1, 2, 4};
+  const OwnedTask<float> narrow(4, x, FIT_NO_HINT, 1, x);
+  EXPECT_EQ(zeb_df_kernel_iQueryVal(task, FIT_ATTR_NX, nullptr), FIT_NO_OUTPUT);
+  EXPECT_EQ(zeb_df_kernel_dQueryPtr(task, FIT_ATTR_X, nullptr), FIT_NO_OUTPUT);
+  EXPECT_EQ(zeb_df_kernel_sQueryPtr(narrow, FIT_ATTR_X, nullptr), FIT_NO_OUTPUT);
+  EXPECT_EQ(zeb_df_kernel_dQueryIdxPtr(task, FIT_ATTR_Y, 0, nullptr), FIT_NO_OUTPUT);
+  EXPECT_EQ(zeb_df_kernel_sQueryIdxPtr(narrow, FIT_ATTR_Y, 0, nullptr), FIT_NO_OUTPUT);
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  double coefficients[6];
+  task.describe(FIT_ORDER_LINEAR, FIT_TYPE_DEFAULT, coefficients);
+  ASSERT_EQ(zeb_df_kernel_dDFLinearSpline1D(task, 0, nullptr, threads(1)), FIT_OK);
+  const double site = 0.5;
+  EXPECT_DEATH(zeb_df_kernel_dDFSearch1D(task, 0, 1, &site, FIT_NO_HINT, nullptr, nullptr, nullptr,
+                                         nullptr, threads(1)),
+               "");
+  EXPECT_DEATH(zeb_df_kernel_dDFInterpolate1D(task, FIT_VALUES, 0, 1, &site, FIT_NO_HINT, 0,
+                                              nullptr, nullptr, nullptr, FIT_NO_HINT, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, threads(1)),
+               "");
+  EXPECT_DEATH(
+      zeb_df_kernel_dDFIntegrate1D(task, 0, 1, &site, FIT_NO_HINT, &site, FIT_NO_HINT, nullptr,
+                                   nullptr, nullptr, FIT_NO_HINT, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, threads(1)),
+      "");
+#endif
 }
 
 // Cells of a uniform partition are computed: its two ends make a task of any nx.
