@@ -556,8 +556,9 @@ ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;
 
 /* Quantiles of data that arrive in chunks, one call for each; n may be 0. The one parameter is an
- * accuracy eps in (0, 1]: after N observations, an estimate's rank is within about eps·N of q·N.
- * The first call fixes p, eps and the selection. The t-th selected variable takes slot t of
+ * accuracy eps in (0, 1]: after N observations an estimate's rank is near q·N, in the run of
+ * docs/statistics.md within eps·N of q·N from eps·N = 30 on, and within 3·eps·N below that. The
+ * first call fixes p, eps and the selection. The t-th selected variable takes slot t of
  * `sqQuants`. Method STREAM_ANSWER or STREAM_ABSORB. */
 ZEB_API SSCompute _qlxdSSStreamQuantiles;
 ZEB_API SSCompute _qlxsSSStreamQuantiles;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <numeric>
+#include <sstream>
+#include <string>
 
 #include "stats/fixture.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -57,6 +60,105 @@ TYPED_TEST(Streaming, RankErrorIsWithinEps) {
       for (i64 r = 0; r < kOrderCount; ++r) EXPECT_NEAR(found[r], n * r / 4, eps * n) << eps;
     }
   }
+}
+
+// The ranks 1 to n in the orders of the guide's run: ascending, descending, the odd ranks before
+// the even ones, the odd ones up and the even ones down, in runs of every √n-th rank, and shuffled
+// three times.
+std::vector<std::vector<i64>> orderings(i64 n) {
+  std::vector<i64> up(n);
+  std::iota(up.begin(), up.end(), 1);
+  std::vector<i64> odd, even, sawtooth;
+  for (const i64 rank : up) (rank % 2 ? odd : even).push_back(rank);
+  std::vector<i64> odd_even = odd, organ_pipe = odd;
+  odd_even.insert(odd_even.end(), even.begin(), even.end());
+  organ_pipe.insert(organ_pipe.end(), even.rbegin(), even.rend());
+  const i64 runs = std::max<i64>(1, std::llround(std::sqrt(double(n))));
+  for (i64 first = 1; first <= runs; ++first) {
+    for (i64 rank = first; rank <= n; rank += runs) sawtooth.push_back(rank);
+  }
+  std::vector<std::vector<i64>> all = {
+      up, {up.rbegin(), up.rend()}, odd_even, organ_pipe, sawtooth};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::ranges::shuffle(up, std::mt19937(seed));
+    all.push_back(up);
+  }
+  return all;
+}
+
+struct RankErrors {
+  void widen(const RankErrors& other) {
+    largest = std::max(largest, other.largest);
+    at_order_one = std::max(at_order_one, other.at_order_one);
+  }
+
+  double largest = 0, at_order_one = 0;  // in units of εN
+};
+
+// The largest rank errors of the estimates of orders 0 to 1 by 0.001, of n observations in each of
+// the orderings above, as the variables of one task.
+template <class T>
+RankErrors rank_errors(double eps, i64 n) {
+  const auto ranks = orderings(n);
+  Sample<T> sample = {i64(ranks.size()), n, {}, {}};
+  for (i64 i = 0; i < n; ++i) {
+    for (const auto& ordering : ranks) sample.cells.push_back(T(ordering[i]));
+  }
+  std::vector<T> orders;
+  for (int k = 0; k <= 1000; ++k) orders.push_back(T(k) / 1000);
+  Task<T> task(sample);
+  task.set_integers(QLX_SS_ID_STREAM_ORDER_COUNT, {i64(orders.size())});
+  task.set_reals(QLX_SS_ID_STREAM_ORDERS, orders);
+  task.add_result(QLX_SS_ID_STREAM_QUANTS, orders.size() * sample.p);
+  task.set_integers(QLX_SS_ID_STREAM_PARAM_COUNT, {1});
+  task.set_reals(QLX_SS_ID_STREAM_PARAMS, {T(eps)});
+  EXPECT_EQ(task.compute(kStream, 0, kAnswer, 4), QLX_SS_OK);
+  RankErrors errors;
+  for (size_t j = 0, at = 0; j < ranks.size(); ++j) {
+    for (const T order : orders) {
+      const double error =
+          std::abs(task[QLX_SS_ID_STREAM_QUANTS][at++] - order * double(n)) / (eps * n);
+      errors.widen({error, order == 1 ? error : 0});
+    }
+  }
+  return errors;
+}
+
+// The guide's table of the largest rank errors, in units of εN, for each εN its row gives, by
+// precision, over all orders and at order 1: of ε = 0.1, 0.01 and 0.001, with N = εN / ε up to
+// 30000. The header's figures are read off it: the least εN of the table from which every error
+// is within εN, and the largest error of all.
+TEST(Streaming, RankErrorsAreThoseOfTheGuidesTable) {
+  const std::string page = page_text("docs/statistics.md");
+  const std::string head =
+      "| εN | double | at order 1 | float | at order 1 |\n|---|---|---|---|---|\n";
+  ASSERT_NE(page.find(head), std::string::npos) << "the guide has no table of rank errors";
+  std::istringstream rows(page.substr(page.find(head) + head.size()));
+  double largest = 0, within_from = INFINITY;
+  for (std::string row; std::getline(rows, row) && row.starts_with('|');) {
+    double eps_n, stated[4];
+    char bar;
+    std::istringstream(row) >> bar >> eps_n >> bar >> stated[0] >> bar >> stated[1] >> bar >>
+        stated[2] >> bar >> stated[3];
+    RankErrors in_double, in_float;
+    for (const double eps : {0.1, 0.01, 0.001}) {
+      const i64 n = std::llround(eps_n / eps);
+      if (n > 30'000) continue;
+      in_double.widen(rank_errors<double>(eps, n));
+      in_float.widen(rank_errors<float>(eps, n));
+    }
+    const double measured[4] = {in_double.largest, in_double.at_order_one, in_float.largest,
+                                in_float.at_order_one};
+    for (int column = 0; column < 4; ++column)
+      EXPECT_NEAR(measured[column], stated[column], 0.005) << row << ", column " << column + 2;
+    const double worse = std::max(in_double.largest, in_float.largest);
+    largest = std::max(largest, worse);
+    within_from = worse > 1 ? INFINITY : std::min(within_from, eps_n);
+  }
+  const auto header = stated_in_header(
+      "stats.h", "within eps·N of q·N from eps·N = {} on, and within {}·eps·N below that");
+  EXPECT_EQ(header[0], within_from);
+  EXPECT_NEAR(header[1], largest, 0.005);
 }
 
 TYPED_TEST(Streaming, ChunksLayoutsAndThreadsChangeNothing) {
