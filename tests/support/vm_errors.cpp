@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/types.h"
 #include "simd/classify.h"
@@ -81,6 +82,8 @@ class Judge : NonCopyable {
       mpfr_set_d(part(arguments_[k / f_.argument_parts], k % f_.argument_parts), arguments[k],
                  MPFR_RNDN);
     }
+    signless_ = std::any_of(arguments, arguments + f_.argument_numbers(),
+                            [](double x) { return std::isnan(x); });
     is_rough_ = roughly && may_be_rough() && evaluate_roughly();
     if (is_rough_) {
       prepare(rough_, rough_exponents_);
@@ -121,8 +124,10 @@ class Judge : NonCopyable {
     for (int k = 0; k < f_.results; ++k) {
       double squares = 0;
       for (int p = 0; p < f_.result_parts; ++p) {
-        const double d = distance(*results++, part((is_rough_ ? rough_ : exact_)[k], p),
-                                  pairs_[k][p], last_place_[k]);
+        const double result = *results++;
+        const double d =
+            distance(signless_ ? std::abs(result) : result,
+                     part((is_rough_ ? rough_ : exact_)[k], p), pairs_[k][p], last_place_[k]);
         squares += d * d;
       }
       worst = std::max(worst, std::sqrt(squares));
@@ -147,11 +152,15 @@ class Judge : NonCopyable {
  private:
   static mpfr_ptr part(mpc_t z, int index) { return index ? mpc_imagref(z) : mpc_realref(z); }
 
-  // The binade of each result and the parts split, for the errors.
+  // The binade of each result and the parts split, for the errors. MPFR gives a NaN no sign, so
+  // that the signs of results from a NaN argument mean nothing: only their magnitudes are judged.
   void prepare(mpc_t* results, const i64* exponents) {
     for (int k = 0; k < f_.results; ++k) {
       last_place_[k] = exponents[k] - digits_;
-      for (int p = 0; p < f_.result_parts; ++p) split(part(results[k], p), pairs_[k][p]);
+      for (int p = 0; p < f_.result_parts; ++p) {
+        if (signless_) mpfr_abs(part(results[k], p), part(results[k], p), MPFR_RNDN);
+        split(part(results[k], p), pairs_[k][p]);
+      }
     }
   }
 
@@ -260,7 +269,7 @@ class Judge : NonCopyable {
   const Reference& reference_;
   const int digits_, min_exponent_, max_exponent_;
   mpc_t arguments_[2], exact_[2], rough_[2];
-  bool is_rough_ = false;
+  bool is_rough_ = false, signless_ = false;
   i64 last_place_[2], rough_exponents_[2];
   Pair pairs_[2][2];
   mpfr_t scratch_, modulus_, rough_modulus_;
@@ -313,7 +322,7 @@ bool rough_results_pay(Judge& judge, const Numbers& arguments, const Function& f
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush) {
   const Function& f = row.function;
   const ScopedMode mode(ARQ_ERRMODE_IGNORE | (flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
-  std::vector<Numbers> results;
+  FormResults results;
   // Without flushing, each element's status is held to the oracle where it could be other than 0.
   std::vector<std::vector<ArqStatus>> statuses;
   for (const Form form : kAllForms) {
@@ -336,7 +345,12 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
       if (!fault.empty() && faults++ < 12) ADD_FAILURE() << fault;
     }
   }
+  add_errors(row, arguments, results, errors, flush);
+}
 
+void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResults& results,
+                Errors& errors, bool flush) {
+  const Function& f = row.function;
   Judge judge(row);
   double found[std::size(kAllForms)];
   // Forms often agree to the bit, and then share their error.
@@ -474,13 +488,17 @@ double bound_for(const AccuracyRow& row, Form form) {
   return std::array{bounds.la, bounds.ha, bounds.ep}[form.slot];
 }
 
+std::string beyond_bound(const AccuracyRow& row, size_t form, const Worst& worst) {
+  std::ostringstream text;
+  text << row.function.name << kAllForms[form].text() << ": " << worst.error
+       << " ulp, above the row's bound of " << bound_for(row, kAllForms[form]) << " ulp, at "
+       << to_text(worst.arguments) << ", which gives " << to_text(worst.results);
+  return text.str();
+}
+
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   for (size_t i = 0; i < errors.size(); ++i) {
-    const double bound = bound_for(row, kAllForms[i]);
-    EXPECT_LE(errors[i].error, bound)
-        << row.function.name << kAllForms[i].text() << ": " << errors[i].error
-        << " ulp, above the row's bound of " << bound << " ulp, at " << to_text(errors[i].arguments)
-        << ", which gives " << to_text(errors[i].results);
+    EXPECT_LE(errors[i].error, bound_for(row, kAllForms[i])) << beyond_bound(row, i, errors[i]);
   }
 }
 

@@ -27,6 +27,13 @@ void draw_one(const Function& function, const Region& region, Random& random, Nu
 // Adds the errors at these arguments. In flush mode only elements far from the subnormals count.
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false);
 
+// The results of each of kAllForms at the same arguments.
+using FormResults = std::vector<Numbers>;
+
+// Adds the errors of results found already, as measure() finds them.
+void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResults& results,
+                Errors& errors, bool flush = false);
+
 // The errors at `samples` arguments from each region.
 Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
 
@@ -48,6 +55,9 @@ void expect_rough_within_margin(const Function& f, const Reference& reference, c
 void expect_rough_forms_within_margins(const std::vector<AccuracyRow>& rows);
 
 double bound_for(const AccuracyRow& row, Form form);
+// What a form's worst error says where it passes the row's bound: the function, the form, the
+// error, the bound, the element and its results.
+std::string beyond_bound(const AccuracyRow& row, size_t form, const Worst& worst);
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");
 

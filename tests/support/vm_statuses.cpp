@@ -108,13 +108,18 @@ struct StatusElement {
 namespace {
 
 // A function's departure from the rule: where it applies, the status that the function reports
-// instead. `words` are those of vm.h that state it, with marks {} for the numbers that `status`
-// reads from there; `thresholds` gives the arguments beside which status_edges() looks.
+// instead, or nothing where it leaves the status to the next row or the rule. `words` are those of
+// vm.h that state it, with marks {} for the numbers that `status` reads from there; `thresholds`
+// gives the arguments beside which status_edges() looks. Where vm.h gives results other than the
+// exact ones, as the exact results of MPC differ from C's, `value` gives those results where it
+// applies, a NaN standing for any NaN; elsewhere the exact results, as the row's reference gives
+// them, hold.
 struct Departure {
   const char* words;
   const char* functions;  // a regular expression of whole names, such as "[sd]Exp"
   std::function<std::optional<ArqStatus>(const StatusElement&, const std::vector<double>&)> status;
   std::function<std::vector<double>(const Function&, const std::vector<double>&)> thresholds = {};
+  std::function<std::optional<Numbers>(const Function&, const double*)> value = {};
 };
 
 std::vector<Departure> departures();
@@ -280,6 +285,14 @@ StatusOracle::StatusOracle(const AccuracyRow& row)
     : row_(row), exact_(std::make_unique<Exact>(row)) {}
 
 StatusOracle::~StatusOracle() = default;
+
+std::optional<Numbers> StatusOracle::stated_value(const double* arguments) const {
+  for (const auto& [departure, numbers] : departures_of(row_.function.name)) {
+    if (!departure->value) continue;
+    if (std::optional<Numbers> value = departure->value(row_.function, arguments)) return value;
+  }
+  return std::nullopt;
+}
 
 bool StatusOracle::needs_judging(const double* arguments, const double* results,
                                  ArqStatus status) const {
@@ -498,36 +511,120 @@ Numbers status_edges(const AccuracyRow& row) {
   return edges;
 }
 
-std::vector<std::string> status_faults(const AccuracyRow& row, const Numbers& arguments) {
+namespace {
+
+// The elements whose values the edges hold: all of a real function's; of a complex function's
+// only those whose every part is finite, since C's special values of infinities and NaNs, which the
+// functions follow, are not MPC's, and the cases of each function hold those.
+bool held_to_value(const Function& f, const double* element) {
+  return (f.argument_parts == 1 && f.result_parts == 1) ||
+         std::all_of(element, element + f.argument_numbers(),
+                     [](double x) { return std::isfinite(x); });
+}
+
+// The results of element i of each form's call.
+std::vector<const double*> results_of(const Function& f, const std::vector<Statuses>& calls,
+                                      int i) {
+  std::vector<const double*> results;
+  for (const Statuses& call : calls) results.push_back(&call.results[i * f.result_numbers()]);
+  return results;
+}
+
+bool same_results(const Function& f, const std::vector<const double*>& these,
+                  const std::vector<const double*>& those) {
+  for (size_t form = 0; form < these.size(); ++form) {
+    if (!std::equal(these[form], these[form] + f.result_numbers(), those[form], same_number))
+      return false;
+  }
+  return true;
+}
+
+// Elements and the results of each form there, as the errors take them.
+struct Elements {
+  Numbers arguments;
+  FormResults results = FormResults(std::size(kAllForms));
+
+  void add(const Function& f, const double* element, const std::vector<const double*>& given) {
+    arguments.insert(arguments.end(), element, element + f.argument_numbers());
+    for (size_t form = 0; form < results.size(); ++form)
+      results[form].insert(results[form].end(), given[form], given[form] + f.result_numbers());
+  }
+};
+
+void add_status_fault(StatusOracle& oracle, size_t form, const double* element,
+                      const Statuses& call, int i, const char* what,
+                      std::vector<std::string>& faults) {
+  const double* results = &call.results[i * oracle.function().result_numbers()];
+  const ArqStatus status = call.statuses[i];
+  if (!oracle.needs_judging(element, results, status)) return;
+  const std::string fault = oracle.judge(kAllForms[form], element, results, status);
+  if (!fault.empty()) faults.push_back(fault + what);
+}
+
+// Where a form gives other results than those that a departure gives.
+void add_stated_value_faults(const Function& f, const double* element, const Numbers& stated,
+                             const std::vector<const double*>& given, const char* what,
+                             std::vector<std::string>& faults) {
+  for (size_t form = 0; form < given.size(); ++form) {
+    if (std::equal(stated.begin(), stated.end(), given[form], same_number)) continue;
+    faults.push_back(f.name + kAllForms[form].text() + " of " +
+                     to_text(Numbers(element, element + f.argument_numbers())) + " gives " +
+                     to_text(Numbers(given[form], given[form] + f.result_numbers())) +
+                     ", where vm.h gives " + to_text(stated) + what);
+  }
+}
+
+// Where a form's worst error passes the row's bound.
+void add_value_faults(const AccuracyRow& row, const Elements& elements, const char* what,
+                      std::vector<std::string>& faults) {
+  if (elements.arguments.empty()) return;
+  Errors errors;
+  add_errors(row, elements.arguments, elements.results, errors);
+  for (size_t form = 0; form < errors.size(); ++form) {
+    if (errors[form].error > bound_for(row, kAllForms[form]))
+      faults.push_back(beyond_bound(row, form, errors[form]) + what);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& arguments) {
   const Function& f = row.function;
-  const int width = f.argument_numbers(), results = f.result_numbers();
-  const int count = arguments.size() / width;
+  const int width = f.argument_numbers();
   StatusOracle oracle(row);
   std::vector<std::string> faults;
   const ScopedMode mode(ARQ_FLUSH_OFF);
   std::vector<Statuses> wholes;
   for (const Form form : kAllForms) wholes.push_back(observe_statuses(f, arguments, form));
-  for (int i = 0; i < count; ++i) {
+  // The values of the elements in the whole calls, and alone where they differ there, as they may
+  // where the row depends on position.
+  Elements in_whole_calls, alone_where_they_differ;
+  for (int i = 0; i < std::ssize(arguments) / width; ++i) {
     const double* element = &arguments[i * width];
-    for (size_t form_index = 0; form_index < std::size(kAllForms); ++form_index) {
-      const Form form = kAllForms[form_index];
-      const Statuses alone = observe_statuses(f, Numbers(element, element + width), form);
-      for (const auto& [observed, at, what] :
-           {std::tuple<const Statuses*, int, const char*>{&wholes[form_index], i, ""},
-            std::tuple<const Statuses*, int, const char*>{&alone, 0, " alone"}}) {
-        const double* result = &observed->results[at * results];
-        const ArqStatus status = observed->statuses[at];
-        if (!oracle.needs_judging(element, result, status)) continue;
-        const std::string fault = oracle.judge(form, element, result, status);
-        if (!fault.empty()) faults.push_back(fault + what);
-      }
+    std::vector<Statuses> alone;
+    for (const Form form : kAllForms)
+      alone.push_back(observe_statuses(f, Numbers(element, element + width), form));
+    for (size_t form = 0; form < std::size(kAllForms); ++form) {
+      add_status_fault(oracle, form, element, wholes[form], i, "", faults);
+      add_status_fault(oracle, form, element, alone[form], 0, " alone", faults);
     }
+    if (!held_to_value(f, element)) continue;
+    const auto in_whole = results_of(f, wholes, i), by_itself = results_of(f, alone, 0);
+    if (const std::optional<Numbers> stated = oracle.stated_value(element)) {
+      add_stated_value_faults(f, element, *stated, in_whole, "", faults);
+      add_stated_value_faults(f, element, *stated, by_itself, " alone", faults);
+      continue;
+    }
+    in_whole_calls.add(f, element, in_whole);
+    if (!same_results(f, in_whole, by_itself)) alone_where_they_differ.add(f, element, by_itself);
   }
+  add_value_faults(row, in_whole_calls, "", faults);
+  add_value_faults(row, alone_where_they_differ, " alone", faults);
   return faults;
 }
 
 void expect_statuses(const AccuracyRow& row) {
-  const std::vector<std::string> faults = status_faults(row, status_edges(row));
+  const std::vector<std::string> faults = edge_faults(row, status_edges(row));
   constexpr size_t kShown = 12;
   for (size_t i = 0; i < std::min(faults.size(), kShown); ++i) ADD_FAILURE() << faults[i];
   if (faults.size() > kShown)
@@ -763,6 +860,16 @@ std::vector<Departure> departures() {
              })},
       {"An overflow is reported only if no part of a or b is zero", "[cz]Powx?",
        overflow_without_zero_parts()},
+      {"0^0 and 1^Inf are NaNs.",
+       "[cz]Powx?",
+       [](const StatusElement&, const std::vector<double>&) -> std::optional<ArqStatus> {
+         return std::nullopt;
+       },
+       {},
+       [](const Function&, const double* element) -> std::optional<Numbers> {
+         if (std::all_of(element, element + 4, is_zero)) return Numbers{kNan, kNan};
+         return std::nullopt;
+       }},
       {"All take any argument and report nothing. Last bits of Abs and Arg", "[cz](Abs|Arg|CIS)",
        kSilent},
 

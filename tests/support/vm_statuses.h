@@ -8,10 +8,13 @@
 // instead, in the words of vm.h that say so.
 //
 // The class of each result (NaN, an infinity, a normal or a subnormal number of either sign, or
-// zero) must be one that a number within the row's bound of the exact result takes.
+// zero) must be one that a number within the row's bound of the exact result takes. At the edges
+// that the oracle builds, its value must be within that bound too, as the accuracy harness measures
+// errors, or be what a departure gives there instead of the exact result.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/vm_accuracy.h"
@@ -38,9 +41,14 @@ class StatusOracle {
   // Nothing where the element's status and the class of its results are right; else what is wrong.
   std::string judge(Form form, const double* arguments, const double* results, ArqStatus status);
 
+  // The results that a departure gives in place of the exact ones at an element, if one does.
+  std::optional<Numbers> stated_value(const double* arguments) const;
+
   // Whether the rule or a departure could give anything but success: where an argument or a result
   // is no normal number, or a status was reported. Elsewhere the values' check suffices.
   bool needs_judging(const double* arguments, const double* results, ArqStatus status) const;
+
+  const Function& function() const { return row_.function; }
 
   // The exact results of an element, which status_edges() reads too.
   struct Exact;
@@ -55,8 +63,12 @@ class StatusOracle {
 // and the thresholds that the departures name.
 Numbers status_edges(const AccuracyRow& row);
 
-// What is wrong at these elements, in every form, in calls of all of them and of each alone.
-std::vector<std::string> status_faults(const AccuracyRow& row, const Numbers& arguments);
+// What is wrong at these elements, in every form, in calls of all of them and of each alone,
+// without flushing: each element's status and class as the oracle judges them, results other than
+// those that a departure gives, and the worst error of each form's other results where it passes
+// the row's bound. A complex function's values are held only where every part of the arguments is
+// finite.
+std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& arguments);
 
 // The elements of status_edges() and of the row's regions, with a failure for each fault.
 void expect_statuses(const AccuracyRow& row);
