@@ -29,8 +29,9 @@ mkdir -p "$work/tools" "$work/docs"
 cp -r "$source/include" "$source/README.md" "$work/"
 cp "$source/docs/accuracy.md" "$work/docs/"
 cp -r "$source/tools/reports" "$work/tools/"
-ln -s "$source/src" "$work/src"
-ln -s "$source/tests" "$work/tests"
+mkdir -p "$work/src" "$work/tests/vm"
+cp -r "$source/src/vm" "$work/src/"
+cp -r "$source/tests/vm/worst" "$source/tests/vm/sweep_costs" "$work/tests/vm/"
 
 # expect_named WHAT COMPLAINT... -- PROGRAM...: the check fails on the copy, saying each complaint.
 expect_named() {
@@ -73,6 +74,35 @@ expect_named "double Exp without figures" \
   "dExp is declared in include/zeb, and accuracy.md gives it no figures" -- "${programs[@]}"
 cp "$source/docs/accuracy.md" "$work/docs/"
 cp "$source/docs/writing-a-kernel.md" "$work/docs/"
+
+# Double ErfInv EP's 26.07 bits rounded to the nearest tenth, on the page and in its kernel's file
+# alike: its worst argument's error in ulps gives 26.0 bits, which the check names.
+kernel=src/vm/erf/erf_inv.cpp
+sed -i 's/^\(| ErfInv |.*\)| 26\.0 bits |/\1| 26.1 bits |/' "$work/docs/accuracy.md"
+sed -i 's/^\(\/\/   dErfInv EP\) 26\.0 bits/\1 26.1 bits/' "$work/$kernel"
+! cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" && ! cmp -s "$source/$kernel" "$work/$kernel" ||
+  fail "no figure of double ErfInv EP to round up"
+expect_named "double ErfInv EP rounded up to 26.1 bits" \
+  "dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2), where the worst case of worst_arguments_test.cpp is 26.0 bits" \
+  -- "${programs[@]}"
+cp "$source/docs/accuracy.md" "$work/docs/"
+cp "$source/$kernel" "$work/$kernel"
+
+# A figure given as correct bits without its worst argument: nothing holds how its bits were rounded.
+sed -i '/{VM(dErfcInv), kErfcInvReference, ARQ_SLOT_EP,/d' "$work/tests/vm/worst/worst_arguments_test.cpp"
+expect_named "double ErfcInv EP without its worst argument" \
+  "dErfcInv EP 26.0 bits: the page gives it as correct bits, and tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dErfcInv EP" \
+  -- "${programs[@]}"
+cp "$source/tests/vm/worst/worst_arguments_test.cpp" "$work/tests/vm/worst/"
+
+# A sweep that lowers double ErfInv EP to its worst argument's 26.07 bits writes 26.0 bits.
+said=$({ echo "dErfInv worst EP 63803317.76 at (-0x1.ffffffffffc51p-2)"
+  echo "dErfInv      ulp: LA 1.96 HA 0.51 EP 63803317.76 strided: LA 1.96 HA 0.51 EP 63803317.76 dense"; } |
+  python3 -B "$work/tools/reports/accuracy.py" --lower --compiler "$cc" 2>&1) ||
+  fail "a sweep of double ErfInv at its worst argument failed: $said"
+grep -qE '^\| ErfInv \|.*\| 26\.0 bits \| ◆ \|$' "$work/docs/accuracy.md" ||
+  fail "a sweep of double ErfInv at 26.07 bits wrote $(grep '^| ErfInv |' "$work/docs/accuracy.md")"
+cp "$source/docs/accuracy.md" "$work/docs/"
 
 # sweep_log [WORDS]: the lines of a sweep of double Atan2 that found its page's high-accuracy
 # figure, at the argument that its kernel's file states, with WORDS after that argument.

@@ -23,9 +23,11 @@ every figure of the page to a statement, and the README's sentence on accuracy t
 function's figure above 1 ulp in HA and 4 in LA, and names what disagrees. Where the sweep printed
 the worst element of a figure that disagrees, it shows that too. After a sweep, each figure that it
 publishes, and that its aimed search raised above the figure of what its pieces found, must have a
-case among the worst arguments, which then hold the statement. It holds every vector function that
-the headers declare to its figures on the page, and with --tests to its accuracy row in those test
-programs, which is what the sweep measures, naming each function that lacks them.
+case among the worst arguments, which then hold the statement; so must each figure that the page
+gives as correct bits, which are rounded down from a case's error in ulps, as ulps are rounded up.
+It holds every vector function that the headers declare to its figures on the page, and with --tests
+to its accuracy row in those test programs, which is what the sweep measures, naming each function
+that lacks them.
 
 It writes the sentence of docs/writing-a-kernel.md on what one function's sweep costs, from the
 same records as the page's head.
@@ -59,11 +61,12 @@ function took, as tests/vm/sweep_costs records them, shared among eight (the cos
 takes {costliest_minutes} minutes alone).
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
-the last place of the exact result. Large errors are given as correct bits, and "no bits" says that
-some result was wrong in its leading bit or not a number at all, as where enhanced performance lets
-an intermediate product overflow. For a complex result the error is the distance, in ulps of the
-modulus. An infinite result stands for the first power of two beyond the largest number, 2^128 in
-float and 2^1024 in double, so that one wrongly infinite is as far off as that power.
+the last place of the exact result, rounded up to hundredths. Large errors are given as correct bits,
+rounded down to tenths, and "no bits" says that some result was wrong in its leading bit or not a
+number at all, as where enhanced performance lets an intermediate product overflow. For a complex
+result the error is the distance, in ulps of the modulus. An infinite result stands for the first
+power of two beyond the largest number, 2^128 in float and 2^1024 in double, so that one wrongly
+infinite is as far off as that power.
 
 A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the function was swept
 densely: every double function, and every float function of two numbers or of a complex one, whose
@@ -418,7 +421,9 @@ def cell(ulps, digits):
         return f"{math.ceil(round(ulps * 100, 1)) / 100:.2f}"
     if ulps >= 2 ** (digits - 1):
         return "no bits"
-    return f"{digits - 1 - math.log2(ulps):.1f} bits"
+    # Rounded down, as ulps are rounded up, so that no figure claims more than the error leaves.
+    bits = digits - 1 - math.log2(ulps)
+    return f"{math.floor(round(bits * 10, 6)) / 10:.1f} bits"
 
 
 def ulps(text, digits):
@@ -598,12 +603,18 @@ def undeclared_or_unmeasured(rows, compiler, swept):
     return complaints
 
 
+# The functions of the worst arguments that are called through a routine of the test, not VM().
+CALLED_THROUGH = {"double_powx()": "zPowx"}
+
+
 def worst_cases():
     """{(function, accuracy): (figure, numbers)} of the highest worst case of each in the test."""
-    case = re.compile(r"\{VM\((\w+)\),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*\{([^{}]*)\},"
-                      r"\s*([\d.]+)(?:,\s*(?:true|false))?(?:,\s*Maker::k\w+)?\s*\}")
+    called = "|".join(map(re.escape, CALLED_THROUGH))
+    case = re.compile(rf"\{{(VM\(\w+\)|{called}),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*"
+                      r"\{([^{}]*)\},\s*([\d.]+)(?:,\s*(?:true|false))?(?:,\s*Maker::k\w+)?\s*\}")
     highest = {}
-    for name, accuracy, element, figure in case.findall(WORST.read_text()):
+    for function, accuracy, element, figure in case.findall(WORST.read_text()):
+        name = CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
         if float(figure) > highest.get((name, accuracy), (-1,))[0]:
             highest[name, accuracy] = float(figure), numbers(element)
     return highest
@@ -641,6 +652,28 @@ def raised_without_worst(on_page, found_by_sweep):
             f"{pieces:.4g}, at ({element_text(element)}), and {WORST.relative_to(ROOT)} holds no "
             f"worst argument of {name} {accuracy} at that figure: add {{VM({name}), REFERENCE, "
             f"ARQ_SLOT_{accuracy}, {{{element_text(element)}}}, {worst_figure(error, digits)}}}")
+    return complaints
+
+
+def bits_without_worst(on_page, stated, found_by_sweep):
+    """Each figure that the page gives as correct bits of which the worst arguments hold no case:
+    the page keeps the bits alone, and only a case's error in ulps holds them rounded down."""
+    held = worst_cases()
+    complaints = []
+    for key, text in sorted(on_page.items()):
+        if not text.endswith(" bits") or text == "no bits" or key in held:
+            continue
+        name, accuracy = key
+        if key in found_by_sweep:
+            error, element, _ = found_by_sweep[key]
+            at, figure = element_text(element), worst_figure(error, digits_of(name))
+        else:
+            at, figure = element_text(stated[key][1] or ()) if key in stated else "", "ERROR"
+        complaints.append(
+            f"{name} {accuracy} {text}: the page gives it as correct bits, and "
+            f"{WORST.relative_to(ROOT)} holds no worst argument of {name} {accuracy}, whose error "
+            f"in ulps holds the bits rounded down: add {{VM({name}), REFERENCE, "
+            f"ARQ_SLOT_{accuracy}, {{{at}}}, {figure}}}")
     return complaints
 
 
@@ -752,7 +785,8 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
                     f"{place}: {' '.join(key)} {text} at ({element_text(at or ())}), where the "
                     f"worst case of {WORST.name} is {cell(figure, digits_of(key[0]))} at "
                     f"({element_text(element)})")
-    return complaints + raised_without_worst(on_page, found_by_sweep) + unnamed_in_readme(rows)
+    return (complaints + raised_without_worst(on_page, found_by_sweep) +
+            bits_without_worst(on_page, stated, found_by_sweep) + unnamed_in_readme(rows))
 
 
 def table(title, single, double, page, found, lower):

@@ -8,7 +8,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sErf HA 0.79 at (0x1.c02de4p-7)
 //   sErf LA 1.93 at (0x1.c373e6p-9)
-//   sErf EP 14.9 bits at (0x1.c00012p-6)
+//   sErf EP 14.8 bits at (0x1.c00012p-6)
 //   dErf HA 0.78 at (0x1.c57e8ee5988b7p-17)
 //   dErf LA 2.55 at (-0x1.00000bc8304aep-8)
 //   dErf EP 33.7 bits at (0x1.c5bfffc49bee1p-9)

@@ -5,7 +5,7 @@
 //   sErfInv EP 12.9 bits at (0x1.ffffc2p-2)
 //   dErfInv HA 0.51 at (-0x1.fffffffffd012p-2)
 //   dErfInv LA 1.96 at (-0x1.8fff2689d3474p-1)
-//   dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2)
+//   dErfInv EP 26.0 bits at (-0x1.ffffffffffc51p-2)
 #include "vm/erf/erf_inv_limits.h"
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"

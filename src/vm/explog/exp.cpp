@@ -9,7 +9,7 @@
 //   sExp EP 11.9 bits at (0x1.3d7624p+6)
 //   dExp HA 0.53 at (0x1.e0f849e04ef02p+7)
 //   dExp LA 3.20 at (0x1.a565f620d398fp+5)
-//   dExp EP 27.2 bits at (0x1.587e27cf1257fp+9)
+//   dExp EP 27.1 bits at (0x1.587e27cf1257fp+9)
 
 #include "vm/explog/exp_lanes.h"
 #include "vm/explog/scalar_exp.h"

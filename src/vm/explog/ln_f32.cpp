@@ -4,7 +4,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sLn HA 0.98 at (0x1.556f9p+0)
 //   sLn LA 3.97 at (0x1.c3fd74p-1)
-//   sLn EP 12.4 bits at (0x1.8ebf86p-1)
+//   sLn EP 12.3 bits at (0x1.8ebf86p-1)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/ln_series.h"

@@ -2,7 +2,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   dLn HA 0.75 at (0x1.ff8037e0cbd34p-1)
 //   dLn LA 1.59 at (0x1.001fff79b8f84p+0)
-//   dLn EP 20.6 bits at (0x1.003ffffffffffp+0)
+//   dLn EP 20.5 bits at (0x1.003ffffffffffp+0)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/ln_series.h"

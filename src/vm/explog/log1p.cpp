@@ -5,7 +5,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sLog1p HA 0.63 at (0x1.001566p-9)
 //   sLog1p LA 2.11 at (0x1.55a5f6p-2)
-//   sLog1p EP 12.4 bits at (-0x1.c501e8p-3)
+//   sLog1p EP 12.3 bits at (-0x1.c501e8p-3)
 //   dLog1p HA 0.75 at (-0x1.ffbff848af273p-11)
 //   dLog1p LA 2.59 at (0x1.fffff843c1cp-12)
 //   dLog1p EP 31.0 bits at (-0x1.ffc00554b3419p-11)

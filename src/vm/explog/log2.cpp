@@ -6,10 +6,10 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sLog2 HA 0.68 at (0x1.00b052p+0)
 //   sLog2 LA 2.62 at (0x1.556ceap+0)
-//   sLog2 EP 13.2 bits at (0x1.172b32p+0)
+//   sLog2 EP 13.1 bits at (0x1.172b32p+0)
 //   dLog2 HA 0.51 at (0x1.ff609827a632bp-1)
 //   dLog2 LA 2.09 at (0x1.002102caec42cp+0)
-//   dLog2 EP 30.8 bits at (0x1.ff6fff00003dbp-1)
+//   dLog2 EP 30.7 bits at (0x1.ff6fff00003dbp-1)
 
 #include "vm/explog/constants.h"
 #include "vm/explog/log_reduction.h"

@@ -3,7 +3,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sAsinh HA 0.75 at (0x1.6baf1ep-4)
 //   sAsinh LA 2.16 at (0x1.ff9f5ep-4)
-//   sAsinh EP 12.5 bits at (0x1.cda00ap-3)
+//   sAsinh EP 12.4 bits at (0x1.cda00ap-3)
 //   dAsinh HA 0.86 at (-0x1.000000908bf9dp-9)
 //   dAsinh LA, EP 3.57 at (-0x1.ffff6ec3d9423p-12)
 

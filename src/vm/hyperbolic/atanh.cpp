@@ -3,10 +3,10 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sAtanh HA 0.58 at (0x1.e65ab4p-11)
 //   sAtanh LA 2.10 at (0x1.f85d44p-5)
-//   sAtanh EP 12.5 bits at (0x1.c74c8cp-4)
+//   sAtanh EP 12.4 bits at (0x1.c74c8cp-4)
 //   dAtanh HA 0.72 at (0x1.ffffad736d301p-13)
 //   dAtanh LA 3.58 at (0x1.fffeeec796f6p-13)
-//   dAtanh EP 34.0 bits at (-0x1.ffd00438a0ce1p-13)
+//   dAtanh EP 33.9 bits at (-0x1.ffd00438a0ce1p-13)
 
 #include "vm/frame/frame.h"
 #include "vm/hyperbolic/inverse.h"

@@ -6,7 +6,7 @@
 //   sAcos EP 13.9 bits at (0x1.fffc02p-1)
 //   dAcos HA 0.85 at (0x1.382843fcf0185p-1)
 //   dAcos LA 2.23 at (0x1.fc2207e52d528p-1)
-//   dAcos EP 29.8 bits at (0x1.f07f0007ff377p-1)
+//   dAcos EP 29.7 bits at (0x1.f07f0007ff377p-1)
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

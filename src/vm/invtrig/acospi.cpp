@@ -6,7 +6,7 @@
 //   sAcospi EP 13.9 bits at (0x1.fff624p-1)
 //   dAcospi HA 0.83 at (-0x1.000000636e5ebp-1)
 //   dAcospi LA 3.50 at (0x1.ffd8d0e0677bfp-1)
-//   dAcospi EP 29.9 bits at (0x1.f6468007ff628p-1)
+//   dAcospi EP 29.8 bits at (0x1.f6468007ff628p-1)
 #include "vm/invtrig/arcsine.h"
 
 namespace zeb::vm {

@@ -4,10 +4,10 @@
 // Intel's, whose coarser inverse-root estimate the root path's series leaves more of:
 //   sAsinpi HA 0.79 at (0x1.902752p-125)
 //   sAsinpi LA 3.98 at (0x1.2a5884p-1)
-//   sAsinpi EP 13.6 bits at (0x1.00000ep-1)
+//   sAsinpi EP 13.5 bits at (0x1.00000ep-1)
 //   dAsinpi HA 1.01 at (-0x1.0000b5a6387bbp-1) on Intel's; 0.99 on AMD's
 //   dAsinpi LA 4.39 at (-0x1.0000b679897d1p-1) on Intel's; 4.01 on AMD's
-//   dAsinpi EP 29.4 bits at (-0x1.0000007e42261p-1) on Intel's; 29.5 bits on AMD's
+//   dAsinpi EP 29.3 bits at (-0x1.0000007e42261p-1) on Intel's; 29.4 bits on AMD's
 #include "vm/invtrig/arcsine.h"
 #include "vm/invtrig/atan2_scalar.h"
 

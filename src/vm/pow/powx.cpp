@@ -5,7 +5,7 @@
 //   sPowx HA 1.10 at (0x1.ff7076p-1, -0x1.3c4c76p+16)
 //   sPowx LA 9.30 at (0x1.046ff8p+0, -0x1.b94fb4p+11), just beyond 1 + 2^-6, where the logarithm
 //     leaves its near-one form
-//   sPowx EP 10.8 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
+//   sPowx EP 10.7 bits, by the product x^4 and its reciprocal, at (-0x1.b3fac8p+24, -0x1p+2)
 //   dPowx HA 1.27 at (0x1.00203f768a802p+0, 0x1.5f8f572ce9505p+20), beside the end of its vector
 //     path, beyond that of Pow
 //   dPowx LA 6.50 at (0x1.00032d88d5f5ap-256, -0x1p+2), the bound in closed form where b = -4

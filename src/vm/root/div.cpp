@@ -4,7 +4,7 @@
 //   sDiv EP 10.6 bits at (-0x1.31ef7cp-43, -0x1.31effep+5)
 //   dDiv HA 0.50 at (-0x1.7657867003cfap-1009, 0x1.8p+16)
 //   dDiv LA 2.99 at (-0x1.fedaf33274da2p+47, 0x1.feeeab5eb9aa8p+1020)
-//   dDiv EP 33.9 bits at (-0x1.31efffffd2018p+286, 0x1.31effffffaae5p+492)
+//   dDiv EP 33.8 bits at (-0x1.31efffffd2018p+286, 0x1.31effffffaae5p+492)
 #include "vm/root/division.h"
 
 namespace zeb::vm {

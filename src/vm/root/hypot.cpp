@@ -2,7 +2,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sHypot HA 0.65 at (-0x1.2f2d16p-1, -0x1.1f01bep+2)
 //   sHypot LA 1.43 at (-0x1.6d2838p-34, -0x1.010c36p-34)
-//   sHypot EP 11.0 bits at (0x1.ef525ep-61, -0x1.28dd16p-70)
+//   sHypot EP 10.9 bits at (0x1.ef525ep-61, -0x1.28dd16p-70)
 //   dHypot HA 1.00 at (0x1.fffb5fda0c688p+699, -0x1.134a0042fb643p+693)
 //   dHypot LA 2.15 at (-0x1.8fffffe7ffc4fp-4, 0x1.24230e786b5bbp-4)
 //   dHypot EP 33.5 bits at (-0x1.0002799ef8be4p-5, 0x1.ef41eb4228389p+0)

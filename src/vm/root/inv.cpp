@@ -1,7 +1,7 @@
 // Inv, by the kernels of division.h.
 // Largest errors in ulp, and where the sweep found them:
 //   sInv HA, LA 0.50 at (0x1.f8646ep-126)
-//   sInv EP 10.8 bits at (0x1.0d2ffep-126)
+//   sInv EP 10.7 bits at (0x1.0d2ffep-126)
 //   dInv HA 0.50 at (0x1.fffffffffffffp-1022)
 //   dInv LA 1.75 at (-0x1.005e00ff78a3p+1020)
 //   dInv EP 34.1 bits at (-0x1.31effffff9762p+1019)

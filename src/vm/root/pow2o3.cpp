@@ -3,7 +3,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sPow2o3 HA 0.53 at (0x1.101f42p-125)
 //   sPow2o3 LA 2.12 at (0x1.49b248p-125)
-//   sPow2o3 EP 13.3 bits at (0x1.6a0336p-125)
+//   sPow2o3 EP 13.2 bits at (0x1.6a0336p-125)
 //   dPow2o3 HA 0.54 at (0x1.000125510873dp+955)
 //   dPow2o3 LA 1.55 at (-0x1.d80afefec8d29p+467)
 //   dPow2o3 EP 28.5 bits at (0x1.0000000001401p-1004)

@@ -3,10 +3,10 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sPow3o2 HA 0.77 at (0x1.e75b1ep-85)
 //   sPow3o2 LA 2.93 at (0x1.df2ed8p-67)
-//   sPow3o2 EP 11.0 bits at (0x1.391ffep-67)
+//   sPow3o2 EP 10.9 bits at (0x1.391ffep-67)
 //   dPow3o2 HA 1.00 at (0x1.fefffffffffffp-717)
 //   dPow3o2 LA 2.77 at (0x1.9248dcab3110bp-46)
-//   dPow3o2 EP 33.5 bits at (0x1.391fffffe9c82p-15)
+//   dPow3o2 EP 33.4 bits at (0x1.391fffffe9c82p-15)
 // A subnormal result is rounded twice.
 #include "vm/root/pow3o2.h"
 #include "vm/root/cell_power.h"

@@ -2,7 +2,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sSqrt HA 0.75 at (0x1.ffd2c2p-125)
 //   sSqrt LA 2.23 at (0x1.df2fcep-125)
-//   sSqrt EP 11.0 bits at (0x1.df2ffep-125)
+//   sSqrt EP 10.9 bits at (0x1.df2ffep-125)
 //   dSqrt HA 0.53 at (0x1.ffe202c18c0dep+537)
 //   dSqrt LA 2.24 at (0x1.fde1ff16a0cffp+789)
 //   dSqrt EP 33.9 bits at (0x1.f9605072a97aep+33)

@@ -6,7 +6,7 @@
 //   sCdfNormInv EP 13.3 bits at (0x1.3fffe8p-2)
 //   dCdfNormInv HA 0.51 at (0x1.3f311af3ba8c8p-2)
 //   dCdfNormInv LA 2.71 at (0x1.c0000002bb1b8p-6)
-//   dCdfNormInv EP 26.6 bits at (0x1.7fffffffffb07p-1)
+//   dCdfNormInv EP 26.5 bits at (0x1.7fffffffffb07p-1)
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"
 #include "vm/frame/frame.h"

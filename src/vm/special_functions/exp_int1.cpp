@@ -8,7 +8,7 @@
 //
 // Largest errors in ulp, and where the sweep found them:
 //   sExpInt1 HA, LA 0.66 at (0x1.00011ap+0)
-//   sExpInt1 EP 15.5 bits at (0x1.0f1a5p-2)
+//   sExpInt1 EP 15.4 bits at (0x1.0f1a5p-2)
 //   dExpInt1 HA, LA 0.67 at (0x1.0471269bc249p+0)
 //   dExpInt1 EP 31.1 bits at (0x1.3fffffe595f09p+3), just below 10, where the vector path ends
 #include "vm/explog/ln_series.h"

@@ -5,7 +5,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sCos HA 0.61 at (0x1.14438ap+13)
 //   sCos LA 2.52 at (0x1.d1476ep+6)
-//   sCos EP 11.7 bits at (0x1.e24f64p+9)
+//   sCos EP 11.6 bits at (0x1.e24f64p+9)
 //   dCos HA 0.51 at (0x1.da7db135931bcp+15)
 //   dCos LA 3.83 at (0x1.23fc95df41a21p+20)
 //   dCos EP 26.1 bits at (-0x1.c122206f76511p-5)

@@ -5,7 +5,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sSin HA 0.61 at (0x1.d044bep+12)
 //   sSin LA 2.59 at (0x1.22851p+8)
-//   sSin EP 11.7 bits at (0x1.fbd944p+12)
+//   sSin EP 11.6 bits at (0x1.fbd944p+12)
 //   dSin HA 0.51 at (0x1.e43f4225731ddp+15)
 //   dSin LA 3.81 at (-0x1.042b35714ea09p+17)
 //   dSin EP 26.1 bits at (-0x1.2a1589ad82ca1p+2)

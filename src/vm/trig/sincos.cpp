@@ -3,7 +3,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sSinCos HA 0.61 at (0x1.d044bep+12)
 //   sSinCos LA 2.87 at (0x1.194614p+13)
-//   sSinCos EP 11.7 bits at (0x1.fbd944p+12)
+//   sSinCos EP 11.6 bits at (0x1.fbd944p+12)
 //   dSinCos HA 0.51 at (0x1.f1ac2926dd7dep+15)
 //   dSinCos LA 3.84 at (0x1.c5eb395f4a7edp+19)
 //   dSinCos EP 26.1 bits at (0x1.d90bc8ea88a65p+17)

@@ -6,7 +6,7 @@
 //   sTan LA, EP 3.95 at (0x1.d8ec76p+12)
 //   dTan HA 0.55 at (0x1.67e57cdd4dc54p+15)
 //   dTan LA 3.93 at (0x1.81a1685cf76abp+9)
-//   dTan EP 34.4 bits at (0x1.be796c8636202p+15)
+//   dTan EP 34.3 bits at (0x1.be796c8636202p+15)
 #include "vm/trig/double_limits.h"
 #include "vm/trig/reduce_large.h"
 #include "vm/trig/sine_polynomial.h"

@@ -7,7 +7,7 @@
 //   sTand EP 5.66 at (0x1.65988p+5)
 //   dTand HA 0.66 at (0x1.ca537cfe99cd4p-1002)
 //   dTand LA 3.48 at (0x1.d0001562ad022p+22)
-//   dTand EP 26.7 bits at (-0x1.8414c00000006p+11)
+//   dTand EP 26.6 bits at (-0x1.8414c00000006p+11)
 #include "vm/trig/exact_kernel.h"
 #include "vm/trig/exact_tan.h"
 

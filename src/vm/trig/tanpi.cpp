@@ -4,7 +4,7 @@
 // Largest errors in ulp, and where the sweep found them:
 //   sTanpi HA 0.97 at (0x1.45444ep-126)
 //   sTanpi LA 3.48 at (0x1.fa6b02p-3)
-//   sTanpi EP 13.7 bits at (0x1.68df9cp-2)
+//   sTanpi EP 13.6 bits at (0x1.68df9cp-2)
 //   dTanpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)
 //   dTanpi LA 3.96 at (0x1.8ffffff0fd202p+2)
 //   dTanpi EP 31.6 bits at (0x1.45f306dc16d46p-18)

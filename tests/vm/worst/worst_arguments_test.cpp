@@ -1,15 +1,17 @@
 // The arguments at which the sweep's aimed search found the largest errors that docs/accuracy.md
-// publishes, for the figures that it raised, most beside the edges of the rows of tables. None may
-// come out worse than the page, and each reaches its figure, so that a change to a kernel that
-// moves its worst shows here and calls for a sweep of that function. The kernel's file states each
-// of these figures at the same argument, as tools/reports/accuracy.py --check holds it (the test
-// `accuracy` of tests/vm runs it).
+// publishes, for the figures that it raised, most beside the edges of the rows of tables, and those
+// of every figure that the page gives as correct bits, whose error in ulps the page's bits are
+// rounded down from. None may come out worse than the page, and each reaches its figure, so that a
+// change to a kernel that moves its worst shows here and calls for a sweep of that function. The
+// kernel's file states each of these figures at the same argument, as tools/reports/accuracy.py
+// --check holds it (the test `accuracy` of tests/vm runs it).
 #include <cpuid.h>
 #include <mpc.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -98,17 +100,20 @@ const WorstCase kWorstCases[] = {
     {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {0x1.6e1c16p+1, -0x1.0f140cp+1}, 1.42},
     // A climb from Hypot's worst, swapped: the same kernel.
     {VM(cAbs), mpc_abs, ARQ_SLOT_LA, {-0x1.010c38p-34, -0x1.6c70f2p-34}, 1.43},
+    {VM(cAbs), mpc_abs, ARQ_SLOT_EP, {-0x1.ee9ecap-31, -0x1.a5bb7p-35}, 4156.88},
     {VM(cArg), mpc_arg, ARQ_SLOT_HA, {0x1.947bbp+5, 0x1.3ade16p+6}, 0.88},
     // Parts of nearly equal size.
     {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.89bb66p-91, 0x1.777cbep-91}, 3.68},
     // Atan2's worst, swapped: the same kernel.
     {VM(cArg), mpc_arg, ARQ_SLOT_LA, {0x1.ffff9cp-1, 0x1.f0daf6p-1}, 3.84},
+    {VM(cArg), mpc_arg, ARQ_SLOT_EP, {0x1.f95efp-37, 0x1.f95edcp-64}, 3774.87},
     {VM(cAtan), mpc_atan, ARQ_SLOT_HA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
     {VM(cAtan), mpc_atan, ARQ_SLOT_LA, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
     {VM(cAtan), mpc_atan, ARQ_SLOT_EP, {0x1.00071p-11, -0x1.322ae2p+0}, 0.71},
     {VM(cAtanh), mpc_atanh, ARQ_SLOT_HA, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
     {VM(cAtanh), mpc_atanh, ARQ_SLOT_LA, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
     {VM(cAtanh), mpc_atanh, ARQ_SLOT_EP, {0x1.33e5dap+0, 0x1.ffffcep-14}, 0.71},
+    {VM(cCIS), exact_cis, ARQ_SLOT_EP, {0x1.fbd944p+12}, 1268.42},
     {VM(cCos), mpc_cos, ARQ_SLOT_HA, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
     {VM(cCos), mpc_cos, ARQ_SLOT_LA, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
     {VM(cCos), mpc_cos, ARQ_SLOT_EP, {-0x1.ec7708p+13, 0x1.2d733ep+6}, 0.71},
@@ -119,6 +124,7 @@ const WorstCase kWorstCases[] = {
     {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.34381p+0, -0x1.d0a1e8p-2}, 0.94},
     // Parts of nearly equal size.
     {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
+    {VM(cLn), mpc_log, ARQ_SLOT_EP, {0x1.00001p+0, 0x1.ffeec2p-15}, 3772.19},
     // EP keeps the infinity of a product of parts that overflows, for which the judge takes 2^128,
     // where the exact part is far below it and the modulus just below 2^129: just short of 2^23
     // ulp.
@@ -211,6 +217,11 @@ const WorstCase kWorstCases[] = {
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.91d822a9b1dc2p+2, 0x1.9180bf2fd21fep+2}, 3.80},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.ba6ba96710131p+1, 0x1.ba3ad69f2f3e1p+1}, 3.94},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2}, 4.07},
+    {VM(dAtan2),
+     mpfr_atan2,
+     ARQ_SLOT_EP,
+     {-0x1.0fffff96bc025p-37, 0x1.1000000007b4ap-16},
+     21835964.81},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.e929e22bf80c7p+0, 0x1.ffffffffcc723p+0}, 4.09},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.fb029a77e647p-75, 0x1.fffffffff6317p-75}, 4.37},
     {VM(dAtan2pi),
@@ -219,6 +230,11 @@ const WorstCase kWorstCases[] = {
      {-0x1.3571335edb35dp+175, 0x1.75879ec08dc75p+176},
      0.77},
     {VM(dAtan2pi), mpfr_atan2pi, ARQ_SLOT_HA, {0x1.a5d27c1a0c77fp-18, 0x1.fd30d57bc32e2p-17}, 0.80},
+    {VM(dAtan2pi),
+     mpfr_atan2pi,
+     ARQ_SLOT_EP,
+     {0x1.ab41b0988234fp-174, 0x1.1000000036837p+394},
+     21835965.60},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.fffeeec796f6p-13}, 3.58},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_HA, {0x1.ffffad736d301p-13}, 0.72},
     {VM(dAtanh), mpfr_atanh, ARQ_SLOT_EP, {-0x1.ffd00438a0ce1p-13}, 264426.47},
@@ -258,6 +274,7 @@ const WorstCase kWorstCases[] = {
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_LA, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_EP, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_LA, {0x1.c0e897c0c36cap-3}, 2.49},
+    {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_EP, {0x1.000000000009dp-1}, 63803317.57},
     {VM(dErfInv), kErfInvReference, ARQ_SLOT_LA, {-0x1.8fff2689d3474p-1}, 1.96},
     {VM(dErfInv), kErfInvReference, ARQ_SLOT_HA, {-0x1.fffffffffd012p-2}, 0.51},
     {VM(dErfInv), kErfInvReference, ARQ_SLOT_EP, {-0x1.ffffffffffc51p-2}, 63803317.76},
@@ -285,6 +302,7 @@ const WorstCase kWorstCases[] = {
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
     // A climb from complex Abs's worst, swapped: the same kernel.
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7ffc4fp-4, 0x1.24230e786b5bbp-4}, 2.15},
+    {VM(dHypot), mpfr_hypot, ARQ_SLOT_EP, {-0x1.0002799ef8be4p-5, 0x1.ef41eb4228389p+0}, 366092.73},
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.013ea2e7ce628p+1020}, 1.74},
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.005e00ff78a3p+1020}, 1.75},
     {VM(dInv), reciprocal, ARQ_SLOT_HA, {0x1.fffffffffffffp-1022}, 0.50},
@@ -318,6 +336,7 @@ const WorstCase kWorstCases[] = {
     // Beside |y log2 x| = 1000, where the vector path of Pow and Powr ends.
     {VM(dPow), mpfr_pow, ARQ_SLOT_HA, {0x1.002035e498517p+0, 0x1.58648f03874d6p+20}, 1.25},
     {VM(dPow), mpfr_pow, ARQ_SLOT_LA, {0x1.00208937fc601p+0, 0x1.54ed57c8584p+20}, 1.67},
+    {VM(dPow), mpfr_pow, ARQ_SLOT_EP, {0x1.ff7d8ef700a31p-1, -0x1.53eacb99338bfp+19}, 65699420.32},
     {VM(dPow2o3), two_thirds_power, ARQ_SLOT_HA, {0x1.000125510873dp+955}, 0.54},
     {VM(dPow2o3), two_thirds_power, ARQ_SLOT_LA, {-0x1.d80afefec8d29p+467}, 1.55},
     {VM(dPow2o3), two_thirds_power, ARQ_SLOT_EP, {0x1.0000000001401p-1004}, 11777548.11},
@@ -329,6 +348,11 @@ const WorstCase kWorstCases[] = {
     {VM(dPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.002091d26062ap+0, 0x1.53914f34e424ap+20}, 1.66},
     {VM(dPowr), mpfr_powr, ARQ_SLOT_HA, {0x1.002035e498517p+0, 0x1.58648f03874d6p+20}, 1.25},
     {VM(dPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.00208937fc601p+0, 0x1.54ed57c8584p+20}, 1.67},
+    {VM(dPowr),
+     mpfr_powr,
+     ARQ_SLOT_EP,
+     {0x1.ff738a13c1b8ep-1, -0x1.3922339dfbd0bp+19},
+     66129979.50},
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.002016921b4c9p+0, -0x1.595c85ae0b7ddp+20}, 1.23},
     // |y log2 x| about 1021.95: beyond the end of Pow's vector path, within that of Powx.
     {VM(dPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.0020b95c98002p+0, 0x1.5a72005537b4ep+20}, 1.24},
@@ -339,6 +363,7 @@ const WorstCase kWorstCases[] = {
     // closed form there.
     {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.00032d88d5f5ap-256, -0x1p+2}, 6.48},
     {VM(dPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.00032d88d5f5ap-256, -0x1p+2}, 6.50, false},
+    {VM(dPowx), mpfr_pow, ARQ_SLOT_EP, {0x1.ff7d9bade345ap-1, -0x1.540bf4f2fe2f9p+19}, 65697289.61},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {0x1.b6263cf5107acp+21}, 3.80},
     {VM(dSin), mpfr_sin, ARQ_SLOT_HA, {0x1.e43f4225731ddp+15}, 0.51},
     {VM(dSin), mpfr_sin, ARQ_SLOT_LA, {-0x1.042b35714ea09p+17}, 3.81},
@@ -414,9 +439,11 @@ const WorstCase kWorstCases[] = {
     {VM(sAtan2), mpfr_atan2, ARQ_SLOT_HA, {-0x1.40f778p+73, 0x1.9cef7cp+72}, 0.87},
     {VM(sAtan2), mpfr_atan2, ARQ_SLOT_HA, {-0x1.381152p+1, 0x1.90d798p+0}, 0.88},
     {VM(sAtan2), mpfr_atan2, ARQ_SLOT_LA, {0x1.f0daf6p-1, 0x1.ffff9cp-1}, 3.84},
+    {VM(sAtan2), mpfr_atan2, ARQ_SLOT_EP, {0x1.c02ab2p-71, 0x1.c031d8p-34}, 3774.74},
     {VM(sAtan2pi), mpfr_atan2pi, ARQ_SLOT_HA, {0x1.440c62p-100, -0x1.8b7bc8p-101}, 0.84},
     {VM(sAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {-0x1.da99e2p-109, 0x1.dd73dp-109}, 3.28},
     {VM(sAtan2pi), mpfr_atan2pi, ARQ_SLOT_LA, {0x1.fee964p+115, 0x1.003ad6p+116}, 3.29},
+    {VM(sAtan2pi), mpfr_atan2pi, ARQ_SLOT_EP, {0x1.836ac4p+18, 0x1.ed4654p+29}, 3774.95},
     {VM(sAtanh), mpfr_atanh, ARQ_SLOT_HA, {0x1.e65ab4p-11}, 0.58},
     {VM(sAtanh), mpfr_atanh, ARQ_SLOT_LA, {0x1.f85d44p-5}, 2.10},
     {VM(sAtanh), mpfr_atanh, ARQ_SLOT_EP, {0x1.c74c8cp-4}, 1468.35},
@@ -451,6 +478,8 @@ const WorstCase kWorstCases[] = {
     {VM(sErfInv), kErfInvReference, ARQ_SLOT_HA, {0x1.fb1b84p-2}, 0.51},
     {VM(sErfInv), kErfInvReference, ARQ_SLOT_LA, {0x1.e10702p-2}, 3.08},
     {VM(sErfInv), kErfInvReference, ARQ_SLOT_EP, {0x1.ffffc2p-2}, 1078.36},
+    {VM(sErfc), kErfcReference, ARQ_SLOT_EP, {0x1.0e7ff8p+3}, 404.45},
+    {VM(sErfcInv), kErfcInvReference, ARQ_SLOT_EP, {0x1.00002p-1}, 1078.25},
     {VM(sExp), mpfr_exp, ARQ_SLOT_HA, {0x1.3bef32p+6}, 0.57},
     {VM(sExp), mpfr_exp, ARQ_SLOT_LA, {-0x1.79109ap+2}, 2.94},
     {VM(sExp), mpfr_exp, ARQ_SLOT_EP, {0x1.3d7624p+6}, 2168.90},
@@ -472,6 +501,7 @@ const WorstCase kWorstCases[] = {
     {VM(sHypot), mpfr_hypot, ARQ_SLOT_HA, {-0x1.2f2d16p-1, -0x1.1f01bep+2}, 0.65},
     {VM(sHypot), mpfr_hypot, ARQ_SLOT_LA, {0x1.08176ep+1, 0x1.742524p+1}, 1.42},
     {VM(sHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.6d2838p-34, -0x1.010c36p-34}, 1.43},
+    {VM(sHypot), mpfr_hypot, ARQ_SLOT_EP, {0x1.ef525ep-61, -0x1.28dd16p-70}, 4156.88},
     {VM(sInv), reciprocal, ARQ_SLOT_HA, {0x1.f8646ep-126}, 0.50},
     {VM(sInv), reciprocal, ARQ_SLOT_LA, {0x1.f8646ep-126}, 0.50},
     {VM(sInv), reciprocal, ARQ_SLOT_EP, {0x1.0d2ffep-126}, 4762.28},
@@ -514,6 +544,7 @@ const WorstCase kWorstCases[] = {
     {VM(sPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.faf626p-1, 0x1.83cf9ap+12}, 8.81},
     // Just beyond 1 + 2^-6, where low accuracy's logarithm leaves its near-one form.
     {VM(sPowx), mpfr_pow, ARQ_SLOT_LA, {0x1.046ff8p+0, -0x1.b94fb4p+11}, 9.30},
+    {VM(sPowx), mpfr_pow, ARQ_SLOT_EP, {-0x1.b3fac8p+24, -0x1p+2}, 4762.58},
     {VM(sSin), mpfr_sin, ARQ_SLOT_HA, {0x1.d044bep+12}, 0.61},
     {VM(sSin), mpfr_sin, ARQ_SLOT_LA, {0x1.22851p+8}, 2.59},
     {VM(sSin), mpfr_sin, ARQ_SLOT_EP, {0x1.fbd944p+12}, 2524.73},
@@ -558,6 +589,7 @@ const WorstCase kWorstCases[] = {
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.ef51b8b6cad81p+4, 0x1.b0c3ffa540e03p-4}, 2.04},
     // Hypot's worst, swapped: the same kernel.
     {VM(zAbs), mpc_abs, ARQ_SLOT_LA, {0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4}, 2.15},
+    {VM(zAbs), mpc_abs, ARQ_SLOT_EP, {-0x1.e5958d1974485p+3, -0x1.ef5275c520029p+23}, 366092.70},
     {VM(zAdd),
      mpc_add,
      ARQ_SLOT_HA,
@@ -577,6 +609,7 @@ const WorstCase kWorstCases[] = {
     // Atan2's worst, swapped: the same kernel.
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.1957d20d5336cp+2, -0x1.1988831e3ccc8p+2}, 4.07},
+    {VM(zArg), mpc_arg, ARQ_SLOT_EP, {0x1.100000000c66ep+776, -0x1.0fffff96bfddfp+43}, 21835964.47},
     // Just beyond where the core's logarithm of P/Q takes over from its series, and the same
     // element turned a right angle.
     {VM(zAtan), mpc_atan, ARQ_SLOT_HA, {0x1.0000000006a51p-7, -0x1.80cc8b8d17cb1p-7}, 0.73},
@@ -586,11 +619,13 @@ const WorstCase kWorstCases[] = {
     {VM(zAtanh), mpc_atanh, ARQ_SLOT_LA, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
     {VM(zAtanh), mpc_atanh, ARQ_SLOT_EP, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
     {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
+    {VM(zCIS), exact_cis, ARQ_SLOT_EP, {-0x1.84168f54dbacap+0}, 30711613.51},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zExp), mpc_exp, ARQ_SLOT_EP, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
     {VM(zLn), mpc_log, ARQ_SLOT_HA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
     {VM(zLn), mpc_log, ARQ_SLOT_LA, {-0x1.f1454f51421bep-5, -0x1.87e81dffdc65dp-4}, 0.90},
+    {VM(zLn), mpc_log, ARQ_SLOT_EP, {0x1.00000002a74p+0, 0x1.ffffff453fcdap-17}, 21780410.50},
     // Just beyond where the core's logarithm of |z|^2 takes over from log1p.
     {VM(zLog10), mpc_log10, ARQ_SLOT_HA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
     {VM(zLog10), mpc_log10, ARQ_SLOT_LA, {0x1.03cc6dd89a325p+0, -0x1.5251f3b709ee6p-7}, 0.73},
@@ -711,19 +746,29 @@ double page_figure(const WorstCase& worst) {
   return highest;
 }
 
+// What a failure says: the function and accuracy, the argument, the figures and the error found.
+std::string told(const WorstCase& worst, double error) {
+  char figures[160];
+  std::snprintf(figures, sizeof figures,
+                ": %.4f ulp found, where the case's figure is %.2f ulp and the page publishes %.2f",
+                error, worst.figure, page_figure(worst));
+  return worst.function.name + Form{worst.slot}.text() + " at " + to_text(worst.arguments) +
+         figures;
+}
+
 // No argument passes the page on any processor, and on the maker's where its search ran each comes
 // out at its own figure.
 TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
   const std::optional<Maker> maker = maker_of_this_processor();
   for (const WorstCase& worst : kWorstCases) {
     const double error = error_at(worst);
-    SCOPED_TRACE(worst.function.name + Form{worst.slot}.text());
-    EXPECT_LE(error, page_figure(worst) + 0.005);
+    EXPECT_LE(error, page_figure(worst) + 0.005) << told(worst, error) << ", above the page";
     if (maker != worst.found_on) continue;
-    EXPECT_LE(error, worst.figure + 0.005);
+    EXPECT_LE(error, worst.figure + 0.005) << told(worst, error) << ", above the case";
     // Beyond 2^50 a hundredth is below the spacing of the doubles, and the figure is the error.
     if (worst.reached) {
-      EXPECT_GE(error, worst.figure - 0.01);
+      EXPECT_GE(error, worst.figure - 0.01)
+          << told(worst, error) << ", so that the argument no longer reaches its figure";
     }
   }
 }

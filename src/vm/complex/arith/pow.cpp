@@ -3,9 +3,9 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cPow HA, LA, EP 0.71 at (-0x1.c4319ep+16, -0x1.62bdccp+0, -0x1.152ce2p+3, -0x1.b9271cp-2)
 //   cPowx HA, LA, EP 0.71 at (0x1.c50634p+1, 0x1.a75852p+20, -0x1.93a526p+2, 0x1.093e48p+3)
-//   zPow HA, LA, EP 41.3 bits at (0x1.e1f16e087bd25p+2, 0x1.1d1c266f16094p-3,
+//   zPow HA, LA, EP 41.2 bits at (0x1.e1f16e087bd25p+2, 0x1.1d1c266f16094p-3,
 //     -0x1.5c062a3fc69afp+8, 0x1.05a7ce9e2817bp+3)
-//   zPowx HA, LA, EP 41.3 bits at (0x1.fa6888826870dp+2, 0x1.97d0bddfca82ep-1,
+//   zPowx HA, LA, EP 41.2 bits at (0x1.fa6888826870dp+2, 0x1.97d0bddfca82ep-1,
 //     -0x1.5153878ea278fp+8, -0x1.e11664d9606f6p+2)
 #include "vm/complex/arith/in_double.h"
 #include "vm/complex/arith/rules.h"

@@ -2,7 +2,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cAbs HA 0.66 at (-0x1.1ecd5ep+1, -0x1.9152f6p-3)
 //   cAbs LA 1.43 at (-0x1.010c38p-34, -0x1.6c70f2p-34)
-//   cAbs EP 11.0 bits at (-0x1.ee9ecap-31, -0x1.a5bb7p-35)
+//   cAbs EP 10.9 bits at (-0x1.ee9ecap-31, -0x1.a5bb7p-35)
 //   zAbs HA 1.00 at (0x1.fff8e7dbaf0c6p+388, -0x1.54ea00a93ec38p+382)
 //   zAbs LA 2.15 at (0x1.24230e786b5bbp-4, -0x1.8fffffe7ffc4fp-4)
 //   zAbs EP 33.5 bits at (-0x1.e5958d1974485p+3, -0x1.ef5275c520029p+23)

@@ -3,7 +3,7 @@
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cCIS HA 0.40 at (-0x1.d1a602p+2)
 //   cCIS LA 1.44 at (0x1.f1f266p+2)
-//   cCIS EP 12.7 bits at (0x1.fbd944p+12)
+//   cCIS EP 12.6 bits at (0x1.fbd944p+12)
 //   zCIS HA 0.36 at (0x1.9374e995691c7p+38)
 //   zCIS LA 1.87 at (0x1.1ad5d78b493dfp+19)
 //   zCIS EP 27.1 bits at (-0x1.84168f54dbacap+0)
