@@ -47,7 +47,15 @@ struct SumReduction : ReciprocalReduction<V> {
     r = fast_two_sum(this->rough_remainder(), sum.lo * factor);
   }
 
-  V ln_ha() const { return compensated_sum(coarse_ln(*this), r.hi, r.lo + ln_tail(r.hi)); }
+  // ln(hi + lo) in two parts, for a function that multiplies it by a constant in two parts.
+  HiLo<V> ln_ha_in_parts() const {
+    return compensated_parts(coarse_ln(*this), r.hi, r.lo + ln_tail(r.hi));
+  }
+
+  V ln_ha() const {
+    const auto [hi, lo] = ln_ha_in_parts();
+    return hi + lo;
+  }
 
   // These two are for doubles.
   V ln_la() const { return folded_ln(*this, r.hi + ln_tail(r.hi)); }

@@ -105,11 +105,18 @@ class ReciprocalReduction {
   Bits<V> row_;
 };
 
-// coarse + r + tail, where the error of the leading sum joins the small terms.
+// coarse + r + tail in two parts, where the error of the leading sum joins the small terms.
+template <RealVector V>
+HiLo<V> compensated_parts(HiLo<V> coarse, V r, V tail) {
+  const auto [sum, error] = fast_two_sum(coarse.hi, r);
+  return {sum, tail + (coarse.lo + error)};
+}
+
+// The same, added.
 template <RealVector V>
 V compensated_sum(HiLo<V> coarse, V r, V tail) {
-  const auto [sum, error] = fast_two_sum(coarse.hi, r);
-  return sum + (tail + (coarse.lo + error));
+  const auto [hi, lo] = compensated_parts(coarse, r, tail);
+  return hi + lo;
 }
 
 }  // namespace zeb::vm

@@ -58,15 +58,21 @@ V ln_curvature(V u) {
                 0x1.9999997b36c81p-3, -0x1.0000000000262p-2, 0x1.5555555555613p-2, -0.5);
 }
 
-// ln x = k ln 2 - ln c + ln(1 + u) with m · c = 1 + u, for a positive finite x.
-inline double ln_of_positive(double x) {
+// ln x = k ln 2 - ln c + ln(1 + u) with m · c = 1 + u, for a positive finite x, in two parts. The
+// first is exact, a sum of multiples of 2^-42 below 2^10.
+inline HiLo<double> ln_of_positive_in_parts(double x) {
   const Normalized<double> parts(x);
   const auto [c, ln_hi, ln_lo] = ln_node_table64[parts.node()];
   const auto [m_hi, m_lo] = parts.split(0x1p21);
   const double u_hi = m_hi * c - 1, u_lo = c * m_lo;  // both exact
   const double u = u_hi + u_lo;
   const auto [hi, lo] = parts.coarse_log(kLn2OnNodeGrid, {ln_hi, ln_lo});
-  return (hi + u_hi) + (ln_curvature(u) * u * u + (lo + u_lo));
+  return {hi + u_hi, ln_curvature(u) * u * u + (lo + u_lo)};
+}
+
+inline double ln_of_positive(double x) {
+  const auto [hi, lo] = ln_of_positive_in_parts(x);
+  return hi + lo;
 }
 
 // ln x of any x, with its status.

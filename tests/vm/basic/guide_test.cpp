@@ -4,13 +4,18 @@
 #include <mpfr.h>
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "simd/double_double.h"
 #include "simd/polynomial.h"
 #include "support/stated_figures.h"
 #include "vm/explog/constants.h"
@@ -191,6 +196,90 @@ TEST(Guide, FitsForAFunctionThatVanishesAtZero) {
             stated_on_page("docs/writing-a-kernel.md", "and with one more, to {} ulp")[0]);
   EXPECT_EQ(hundredths(largest_error_near_zero(kRelativeFit5, false)),
             stated_on_page("docs/writing-a-kernel.md", "of which the fit makes {} ulp")[0]);
+}
+
+// Whether two_product gives a · b exactly as its two parts.
+bool exact_product(double a, double b) {
+  const auto [hi, lo] = two_product(a, b);
+  mpfr_t left;
+  mpfr_init2(left, 256);
+  mpfr_set_d(left, a, MPFR_RNDN);
+  mpfr_mul_d(left, left, b, MPFR_RNDN);
+  mpfr_sub_d(left, left, hi, MPFR_RNDN);
+  mpfr_sub_d(left, left, lo, MPFR_RNDN);
+  const bool exact = mpfr_zero_p(left);
+  mpfr_clear(left);
+  return exact;
+}
+
+// A float's product and its parts are exact in double.
+bool exact_product(float a, float b) {
+  const auto [hi, lo] = two_product(a, b);
+  return double{a} * b == double{hi} + lo;
+}
+
+// A number of [1, 2) times 2^e whose significand is odd, its fraction drawn from j.
+template <class T>
+T odd_significand(int j, int e) {
+  constexpr int kFractionBits = std::numeric_limits<T>::digits - 1;
+  const uint64_t fraction = ((j * 0x9E3779B97F4A7C15u) >> (64 - kFractionBits)) | 1;
+  return std::ldexp(static_cast<T>(fraction + (uint64_t{1} << kFractionBits)), e - kFractionBits);
+}
+
+// How many of the products of factors whose exponents add up to `sum` two_product gives exactly,
+// of as many as it tries: splits of the sum between the factors, each factor with odd significands,
+// so that the error of a product has the last place of the product of their last places.
+template <class T>
+std::pair<int, int> exact_products(int sum) {
+  int exact = 0, tried = 0;
+  for (int e = sum / 2 - 8; e <= sum / 2 + 8; ++e) {
+    for (int j = 1; j <= 64; ++j) {
+      exact += exact_product(odd_significand<T>(j, e), odd_significand<T>(j + 64, sum - e));
+      ++tried;
+    }
+  }
+  return {exact, tried};
+}
+
+// Dekker's product is exact where the exponents of its factors add up to the guide's figure or
+// more, and not one below, where the error's last place is half the smallest subnormal; nor at the
+// argument where a double Log2p1 lost the error of x log2 e, a normal product, which x scaled up
+// gives exactly. It is exact for a factor below the guide's largest, and not for one just below
+// twice that, whose splitting overflows.
+TEST(Guide, TwoProductIsExactOnlyWhereItsErrorIsANumber) {
+  const std::vector<double> least =
+      stated_on_page("docs/writing-a-kernel.md",
+                     "where the exponents of a and b add up to -{} or more in "
+                     "double, -{} or more in float");
+  ASSERT_EQ(least.size(), 2u);
+  const auto expect_least = [](auto type, int sum) {
+    using T = decltype(type);
+    const auto [exact, tried] = exact_products<T>(sum);
+    EXPECT_EQ(exact, tried) << sizeof(T) << "-byte factors with exponents adding up to " << sum;
+    const auto [exact_below, tried_below] = exact_products<T>(sum - 1);
+    EXPECT_EQ(exact_below, 0) << sizeof(T) << "-byte factors with exponents adding up to "
+                              << sum - 1 << ", of " << tried_below;
+  };
+  expect_least(0.0, -static_cast<int>(least[0]));
+  expect_least(0.0f, -static_cast<int>(least[1]));
+
+  const std::vector<double> largest = stated_on_page(
+      "docs/writing-a-kernel.md", "both are below 2^{} in double, 2^{} in float, past which");
+  ASSERT_EQ(largest.size(), 2u);
+  const auto expect_largest = [](auto type, int e) {
+    using T = decltype(type);
+    const T below = std::nextafter(std::ldexp(T{1}, e), T{0}), small = odd_significand<T>(1, -e);
+    EXPECT_TRUE(exact_product(below, small)) << sizeof(T) << "-byte factor just below 2^" << e;
+    EXPECT_FALSE(exact_product(std::nextafter(std::ldexp(below, 1), T{0}), small))
+        << sizeof(T) << "-byte factor just below 2^" << e + 1;
+  };
+  expect_largest(0.0, static_cast<int>(largest[0]));
+  expect_largest(0.0f, static_cast<int>(largest[1]));
+
+  const double x = 0x1.a95785add9306p-1022, log2_e = 0x1.71547652b82fep+0;
+  EXPECT_GE(std::abs(x * log2_e), DBL_MIN);
+  EXPECT_FALSE(exact_product(x, log2_e));
+  EXPECT_TRUE(exact_product(0x1p54 * x, log2_e));
 }
 
 }  // namespace
