@@ -4,11 +4,12 @@
 # which is what the sweep measures, and to its figures on docs/accuracy.md, and those figures to the
 # kernels' statements and the worst arguments (tools/reports/accuracy.py --check). Then shows on a
 # copy that the check fails and names the function: one declared with neither a row nor figures, one
-# whose row is gone while its figures and statements stay, and one whose figures are gone. Last, on
-# the logs of sweeps: a figure that the aimed search raised, published without a worst argument at
-# that figure, fails the check after the page is written, naming it and the case to add; a log in
-# which a sweep failed writes nothing; and the report of a failed sweep is told last, with its
-# accuracy, error and bound.
+# whose row is gone while its figures and statements stay, and one whose figures are gone; and that
+# it names a figure of correct bits rounded up from its worst argument's error, and one without a
+# worst argument. Last, on the logs of sweeps: a figure of correct bits is written rounded down; a
+# figure that the aimed search raised, published without a worst argument at that figure, fails the
+# check after the page is written, naming it and the case to add; a log in which a sweep failed
+# writes nothing; and the report of a failed sweep is told last, with its accuracy, error and bound.
 set -uo pipefail
 source=$1 work=$2 cc=$3
 shift 3
@@ -80,24 +81,27 @@ cp "$source/docs/writing-a-kernel.md" "$work/docs/"
 kernel=src/vm/erf/erf_inv.cpp
 sed -i 's/^\(| ErfInv |.*\)| 26\.0 bits |/\1| 26.1 bits |/' "$work/docs/accuracy.md"
 sed -i 's/^\(\/\/   dErfInv EP\) 26\.0 bits/\1 26.1 bits/' "$work/$kernel"
-! cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" && ! cmp -s "$source/$kernel" "$work/$kernel" ||
-  fail "no figure of double ErfInv EP to round up"
-expect_named "double ErfInv EP rounded up to 26.1 bits" \
-  "dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2), where the worst case of worst_arguments_test.cpp is 26.0 bits" \
-  -- "${programs[@]}"
+! cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" &&
+  ! cmp -s "$source/$kernel" "$work/$kernel" || fail "no figure of double ErfInv EP to round up"
+rounded="dErfInv EP 26.1 bits at (-0x1.ffffffffffc51p-2), where the worst case of"
+rounded+=" worst_arguments_test.cpp is 26.0 bits"
+expect_named "double ErfInv EP rounded up to 26.1 bits" "$rounded" -- "${programs[@]}"
 cp "$source/docs/accuracy.md" "$work/docs/"
 cp "$source/$kernel" "$work/$kernel"
 
-# A figure given as correct bits without its worst argument: nothing holds how its bits were rounded.
-sed -i '/{VM(dErfcInv), kErfcInvReference, ARQ_SLOT_EP,/d' "$work/tests/vm/worst/worst_arguments_test.cpp"
-expect_named "double ErfcInv EP without its worst argument" \
-  "dErfcInv EP 26.0 bits: the page gives it as correct bits, and tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dErfcInv EP" \
-  -- "${programs[@]}"
-cp "$source/tests/vm/worst/worst_arguments_test.cpp" "$work/tests/vm/worst/"
+# A figure given as correct bits without its worst argument, which alone holds how its bits were
+# rounded.
+worst=tests/vm/worst/worst_arguments_test.cpp
+sed -i '/{VM(dErfcInv), kErfcInvReference, ARQ_SLOT_EP,/d' "$work/$worst"
+unheld="dErfcInv EP 26.0 bits: the page gives it as correct bits, and"
+unheld+=" tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dErfcInv EP"
+expect_named "double ErfcInv EP without its worst argument" "$unheld" -- "${programs[@]}"
+cp "$source/$worst" "$work/$worst"
 
 # A sweep that lowers double ErfInv EP to its worst argument's 26.07 bits writes 26.0 bits.
 said=$({ echo "dErfInv worst EP 63803317.76 at (-0x1.ffffffffffc51p-2)"
-  echo "dErfInv      ulp: LA 1.96 HA 0.51 EP 63803317.76 strided: LA 1.96 HA 0.51 EP 63803317.76 dense"; } |
+  errors="LA 1.96 HA 0.51 EP 63803317.76"
+  echo "dErfInv      ulp: $errors strided: $errors dense"; } |
   python3 -B "$work/tools/reports/accuracy.py" --lower --compiler "$cc" 2>&1) ||
   fail "a sweep of double ErfInv at its worst argument failed: $said"
 grep -qE '^\| ErfInv \|.*\| 26\.0 bits \| ◆ \|$' "$work/docs/accuracy.md" ||
