@@ -223,6 +223,17 @@ template <class T>
 requires std::is_arithmetic_v<T>
 constexpr T select(bool condition, T if_set, T if_clear) { return condition ? if_set : if_clear; }
 
+// select() by floating-point instructions, for a choice on a chain of arithmetic that waits for it,
+// where the integer ones cost a crossing between the domains each way.
+inline f32x4 select_real(i32x4 mask, f32x4 if_set, f32x4 if_clear) {
+  const __m128 m = __m128(mask);
+  return _mm_or_ps(_mm_and_ps(m, if_set), _mm_andnot_ps(m, if_clear));
+}
+inline f64x2 select_real(i64x2 mask, f64x2 if_set, f64x2 if_clear) {
+  const __m128d m = __m128d(mask);
+  return _mm_or_pd(_mm_and_pd(m, if_set), _mm_andnot_pd(m, if_clear));
+}
+
 // Bit j is the top bit of lane j.
 inline u32 lane_bits(i32x4 mask) { return _mm_movemask_ps(__m128(mask)); }
 inline u32 lane_bits(i64x2 mask) { return _mm_movemask_pd(__m128d(mask)); }

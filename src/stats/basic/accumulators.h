@@ -57,6 +57,21 @@ i64 running_workspace_size(i64 p) {
 template <class T>
 SSBasicKernel<T>* summing_kernel(KernelChoice choice);
 
+// A mean that takes in `value` and so becomes `moved`, unless the value equals it: the formula
+// would move it by its rounding, and constant data would have a spread. `shares` is the sum of the
+// factors of the mean and the value, about 1, or not a number where the weights leave no mean, as
+// a NaN weight does; the mean is then NaN too. Only the last choice waits for `moved`, since the
+// next observation's update waits for the result.
+template <class V>
+V held_mean(V mean, V value, V moved, Scalar<V> shares) {
+  const V kept = value + 0 * shares;
+  if constexpr (RealVector<V>) {
+    return select_real(equal(value, mean), kept, moved);
+  } else {
+    return value == mean ? kept : moved;
+  }
+}
+
 // A zero weight at the start of a range is passed over, so that its observation is never read and a
 // running mean never divides by zero. Later ones count like any other.
 template <class T>

@@ -62,8 +62,11 @@ void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i6
   }
 }
 
+// A running mean that both sides share stays as it is, as the kernels keep it. Power sums' means
+// are quotients of sums, which are merged as they are.
 template <class T>
-void merge(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept, i64 p) {
+void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, EstimateSet kept,
+           i64 p) {
   const T wa = into.weights.total, wb = from.weights.total;
   if (wb == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
@@ -73,7 +76,12 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept,
   for (const Estimate raw : kRawMoments) {
     if (!(kept & set_of(raw))) continue;
     T* a = into.moment[raw];
-    for (i64 j = 0; j < p; ++j) a[j] = (wa * a[j] + wb * from.moment[raw][j]) * inv;
+    const T* b = from.moment[raw];
+    const bool held = raw == kMean && method == Method::kRunning;
+    for (i64 j = 0; j < p; ++j) {
+      const T moved = (wa * a[j] + wb * b[j]) * inv;
+      a[j] = held ? held_mean(a[j], b[j], moved, (wa + wb) * inv) : moved;
+    }
   }
   into.weights = {wa + wb, into.weights.squares + from.weights.squares};
 }
@@ -195,7 +203,8 @@ void SSBasicContext<T>::run(const T* previous_mean) {
   }
 
   threads_.for_each_thread(thread_count_, [&](i64 thread) { add_share(thread, previous_mean); });
-  for (i64 thread = 1; thread < thread_count_; ++thread) merge(all, states_[thread], kept(), p);
+  for (i64 thread = 1; thread < thread_count_; ++thread)
+    merge(all, states_[thread], choice_.method, kept(), p);
 
   if (cross_ == Cross::kWholeData) {
     blas::syrk<T>('u', by_variable ? 't' : 'n', p, n, 1, x, by_variable ? n : p, 1, all.cross, p);

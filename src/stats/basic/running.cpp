@@ -18,6 +18,7 @@ template <class T>
 struct Factors {
   T v;           // the weight
   T keep, add;   // W / W' and 1 / W'
+  T shares;      // W / W' + v / W'
   T c2, c3, c4;  // of the powers of d
   T k3, k4, k6;  // of the lower sums, by their binomial coefficients
 
@@ -27,6 +28,7 @@ struct Factors {
     add = 1 / (w + v);
     keep = w * add;
     const T q = v * add;
+    shares = keep + q;
     c2 = w * q;
     if constexpr (kLevel == 3) {
       c3 = q * add * w * (w - v);
@@ -53,7 +55,8 @@ Vec<T> update(GroupMoments<T, kKept>& m, Vec<T> x, const Factors<T>& f) {
   unrolled<kRaw4 + 1>([&](int raw) {
     if (!m.has(raw)) return;
     if (raw != kMean) power *= x;
-    m[raw] = m[raw] * f.keep + f.add * power;
+    const Vec<T> moved = m[raw] * f.keep + f.add * power;
+    m[raw] = raw == kMean ? held_mean(m[raw], x, moved, f.shares) : moved;
   });
   return d;
 }

@@ -638,6 +638,68 @@ TEST(Basic, TheDefaultMethodIsPowerSumsAndLosesTheGuidesExample) {
   EXPECT_NEAR(variance(kRunning), stated[2], 0.5e-10);
 }
 
+// Constant data by the running method: the value itself as the mean, and sums of deviations of 0,
+// and so a variance of 0 and the NaNs of 0 / 0 for the shapes and the correlations, whatever the
+// value, the chunks and the threads. The updates of a mean moved it by their rounding
+// where an observation equalled it, and fifty 0.1s had a mean 4.2e-17 low, a correlation of 1 and a
+// skewness of 0.12, with success. Each constant variable has a random one beside it.
+TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
+  using T = TypeParam;
+  constexpr T kLeast = std::numeric_limits<T>::denorm_min(), kMin = std::numeric_limits<T>::min();
+  const T values[] = {3, T(0.1), T(1000000.3), T(-2.5e-3), 0, 3 * kLeast, T(1.5) * kMin};
+  const struct {
+    i64 n;
+    bool weighted;
+    std::vector<i64> cuts;
+    int threads;
+    i64 layout;
+  } settings[] = {
+      {50, false, {}, 1, kByVariable},
+      {50, false, {1, 20}, 1, kByObservation},
+      {4000, false, {}, 4, kByObservation},
+      {4000, false, {2000}, 4, kByVariable},
+  };
+  constexpr SSEstimateMask kNotTheSum = kEverything & ~QLX_SS_SUM;
+  constexpr i64 p = 3;
+  for (const T value : values) {
+    for (const auto& [n, weighted, cuts, threads, layout] : settings) {
+      SCOPED_TRACE(testing::Message()
+                   << value << ", " << n << " observations, weighted " << weighted << ", "
+                   << cuts.size() + 1 << " chunks on " << threads << " threads, layout " << layout);
+      auto sample = Sample<T>::random(p, n, weighted);
+      for (i64 i = 0; i < n; ++i) sample(i, 0) = sample(i, 2) = value;
+      Setting s = {kRunning, kNotTheSum, kNotTheSum, cuts, layout};
+      s.threads = threads;
+      Task<T> task(sample, layout);
+      feed(task, sample, s);
+      for (const i64 j : {0, 2}) {
+        EXPECT_EQ(task[QLX_SS_ID_MEAN][j], value);
+        for (const int id : {QLX_SS_ID_CENTRAL2_SUM, QLX_SS_ID_CENTRAL3_SUM, QLX_SS_ID_CENTRAL4_SUM,
+                             QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4})
+          EXPECT_EQ(task[id][j], 0) << "id " << id << " of " << j;
+        const T variation = task[QLX_SS_ID_VARIATION][j];
+        EXPECT_TRUE(value == 0 ? std::isnan(variation) : variation == 0) << variation;
+        EXPECT_TRUE(std::isnan(task[QLX_SS_ID_KURTOSIS][j])) << j;
+        EXPECT_TRUE(std::isnan(task[QLX_SS_ID_SKEWNESS][j])) << j;
+        for (i64 k = 0; k < p; ++k) {
+          EXPECT_EQ(task[QLX_SS_ID_CP][j * p + k], 0) << j << ", " << k;
+          EXPECT_EQ(task[QLX_SS_ID_COV][j * p + k], 0) << j << ", " << k;
+          const T correlation = task[QLX_SS_ID_COR][j * p + k];
+          EXPECT_TRUE(k == j ? correlation == 0 : std::isnan(correlation)) << j << ", " << k;
+        }
+      }
+    }
+  }
+
+  // The mean is held only where the weights leave one.
+  auto sample = Sample<T>::of(std::vector<T>(50, 3), std::vector<T>(50, 1));
+  sample.weights[20] = NAN;
+  Task<T> task(sample);
+  feed(task, sample, {kRunning, kEverything});
+  EXPECT_TRUE(std::isnan(task[QLX_SS_ID_MEAN][0]));
+  EXPECT_TRUE(std::isnan(task[QLX_SS_ID_CENTRAL2_SUM][0]));
+}
+
 // The guide's sample: a variable of mean 10^6 and spread 1, 10^7 observations in 10 chunks. The
 // digits of the variance that each method keeps on 1 to 4 threads lie in the guide's ranges, and
 // the thread counts' results agree to the digits that it gives.
