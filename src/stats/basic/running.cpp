@@ -8,6 +8,7 @@
 #include <array>
 #include <utility>
 
+#include "simd/classify.h"
 #include "stats/basic/accumulators.h"
 
 namespace zeb::stats {
@@ -61,6 +62,15 @@ Vec<T> update(GroupMoments<T, kKept>& m, Vec<T> x, const Factors<T>& f) {
   return d;
 }
 
+// Where a pass from nothing starts its mean, which the first observation's factors multiply by 0:
+// at that observation, so that it deviates by nothing and the mean stays as it is, where its weight
+// and reciprocal could round it and its distance from 0 overflow when squared. A value that is not
+// finite starts from 0, as the arrays do, and a zero from +0.
+template <class V>
+V starting_mean(V first) {
+  return select(not_finite(first), V{}, first + 0);
+}
+
 // The deviations of a tile's observations: for each group of variables, one register after another.
 template <class T>
 struct TileDeviations {
@@ -104,6 +114,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   if (kWeighted) range = without_leading_zeros(range, weights);
   const TileDeviations<T> deviations = {state.workspace};
   WeightSums<T> sums = state.weights;
+  const bool from_nothing = sums.total == 0;
   Factors<T> factors[kTileLength];
 
   range.for_each_piece(kTileLength, [&](Range tile) {
@@ -115,6 +126,9 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
       T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
+      if (from_nothing && tile.first == range.first) {
+        moments[kMean] = starting_mean(values(tile.first));
+      }
       for (i64 i = 0; i < tile.size(); ++i) {
         const Vec<T> d = update<kWeighted>(moments, values(tile.first + i), factors[i]);
         if (kCross) store(saved + i * kLanes<T>, d);

@@ -640,13 +640,14 @@ TEST(Basic, TheDefaultMethodIsPowerSumsAndLosesTheGuidesExample) {
 
 // Constant data by the running method: the value itself as the mean, and sums of deviations of 0,
 // and so a variance of 0 and the NaNs of 0 / 0 for the shapes and the correlations, whatever the
-// value, the chunks and the threads. The updates of a mean moved it by their rounding
+// value, the weights, the chunks and the threads. The updates of a mean moved it by their rounding
 // where an observation equalled it, and fifty 0.1s had a mean 4.2e-17 low, a correlation of 1 and a
 // skewness of 0.12, with success. Each constant variable has a random one beside it.
 TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
   using T = TypeParam;
+  constexpr T kLarge = std::is_same_v<T, float> ? 3e37f : 1e300;
   constexpr T kLeast = std::numeric_limits<T>::denorm_min(), kMin = std::numeric_limits<T>::min();
-  const T values[] = {3, T(0.1), T(1000000.3), T(-2.5e-3), 0, 3 * kLeast, T(1.5) * kMin};
+  const T values[] = {3, T(0.1), T(1000000.3), T(-2.5e-3), 0, kLarge, 3 * kLeast, T(1.5) * kMin};
   const struct {
     i64 n;
     bool weighted;
@@ -654,10 +655,9 @@ TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
     int threads;
     i64 layout;
   } settings[] = {
-      {50, false, {}, 1, kByVariable},
-      {50, false, {1, 20}, 1, kByObservation},
-      {4000, false, {}, 4, kByObservation},
-      {4000, false, {2000}, 4, kByVariable},
+      {50, false, {}, 1, kByVariable},         {50, true, {}, 1, kByObservation},
+      {50, false, {1, 20}, 1, kByObservation}, {50, true, {3, 20}, 1, kByVariable},
+      {4000, false, {}, 4, kByObservation},    {4000, true, {2000}, 4, kByVariable},
   };
   constexpr SSEstimateMask kNotTheSum = kEverything & ~QLX_SS_SUM;
   constexpr i64 p = 3;
