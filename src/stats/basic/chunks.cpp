@@ -126,6 +126,18 @@ void resume_moment(const Request& request, Estimate carrier, WeightSums<T> weigh
   for (i64 j = 0; j < request.p; ++j) accumulator[j] = source[j] * factor;
 }
 
+// A running mean goes on from its sum times 1/W, which may round it off the mean whose sum it is,
+// and so give constant data a spread. The mean's own buffer holds that mean where its product with
+// W is the sum.
+template <class T>
+void resume_mean_from_its_buffer(const Request& request, Accumulators<T>& state) {
+  const T *sum = request.buffer<T>(kSum), *mean = request.buffer<T>(kMean);
+  if (!sum || !mean) return;
+  for (i64 j = 0; j < request.p; ++j) {
+    if (mean[j] * state.weights.total == sum[j]) state.moment[kMean][j] = mean[j];
+  }
+}
+
 // A variable with no spread so far has NaN correlations. About its own mean they stand for products
 // of zero.
 template <class T>
@@ -209,6 +221,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
       std::copy_n(saved->moment(moment), request.p, state.moment[moment]);
     }
   }
+  if (request.method == Method::kRunning) resume_mean_from_its_buffer(request, state);
   if (request.method != Method::kGivenMean || !saved || !saved->mean_was_given) {
     return state.moment[kMean];
   }

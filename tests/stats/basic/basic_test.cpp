@@ -642,7 +642,8 @@ TEST(Basic, TheDefaultMethodIsPowerSumsAndLosesTheGuidesExample) {
 // and so a variance of 0 and the NaNs of 0 / 0 for the shapes and the correlations, whatever the
 // value, the weights, the chunks and the threads. The updates of a mean moved it by their rounding
 // where an observation equalled it, and fifty 0.1s had a mean 4.2e-17 low, a correlation of 1 and a
-// skewness of 0.12, with success. Each constant variable has a random one beside it.
+// skewness of 0.12, with success; and between chunks the sum, which carries the mean, rounded it
+// when divided by W. Each constant variable has a random one beside it.
 TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
   using T = TypeParam;
   constexpr T kLarge = std::is_same_v<T, float> ? 3e37f : 1e300;
@@ -659,7 +660,6 @@ TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
       {50, false, {1, 20}, 1, kByObservation}, {50, true, {3, 20}, 1, kByVariable},
       {4000, false, {}, 4, kByObservation},    {4000, true, {2000}, 4, kByVariable},
   };
-  constexpr SSEstimateMask kNotTheSum = kEverything & ~QLX_SS_SUM;
   constexpr i64 p = 3;
   for (const T value : values) {
     for (const auto& [n, weighted, cuts, threads, layout] : settings) {
@@ -668,7 +668,7 @@ TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
                    << cuts.size() + 1 << " chunks on " << threads << " threads, layout " << layout);
       auto sample = Sample<T>::random(p, n, weighted);
       for (i64 i = 0; i < n; ++i) sample(i, 0) = sample(i, 2) = value;
-      Setting s = {kRunning, kNotTheSum, kNotTheSum, cuts, layout};
+      Setting s = {kRunning, kEverything, kEverything, cuts, layout};
       s.threads = threads;
       Task<T> task(sample, layout);
       feed(task, sample, s);
