@@ -491,7 +491,10 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * moment or sum may be filled even if nothing needs it.
  *
  * DEFAULT is the bit of POWER_SUMS, and so that method, which loses every digit of a variance where
- * the mean is large enough beside the spread, still with success; RUNNING keeps them.
+ * the mean is large enough beside the spread, still with success; RUNNING keeps them. On a variable
+ * whose observations all have one value, RUNNING gives that value as the mean and central sums of
+ * 0, and so NaN for its skewness, kurtosis and correlations; POWER_SUMS only where its sums are
+ * exact.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

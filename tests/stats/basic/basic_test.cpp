@@ -700,6 +700,31 @@ TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
   EXPECT_TRUE(std::isnan(task[QLX_SS_ID_CENTRAL2_SUM][0]));
 }
 
+// The guide's constant data by power sums: those of fifty 3.0s are exact, those of fifty 0.1s
+// round.
+TEST(Basic, PowerSumsOfConstantDataGiveWhatTheGuideSays) {
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "Fifty 0.1s, whose sums round, give a mean {}e−17 below 0.1, a variance of {}e−17, and a "
+      "correlation of {} between two such variables");
+  for (const double value : {3.0, 0.1}) {
+    const Sample<double> sample = {2, 50, std::vector<double>(100, value), {}};
+    Task<double> task(sample);
+    feed(task, sample, {kPowerSums});
+    const double mean = task[QLX_SS_ID_MEAN][0], variance = task[QLX_SS_ID_CENTRAL2][0];
+    const double correlation = task[QLX_SS_ID_COR][1];
+    if (value == 0.1) {
+      EXPECT_NEAR((value - mean) * 1e17, stated[0], 0.05);
+      EXPECT_NEAR(variance * 1e17, stated[1], 0.05);
+      EXPECT_NEAR(correlation, stated[2], 1e-9);
+    } else {
+      EXPECT_EQ(mean, value);
+      EXPECT_EQ(variance, 0);
+      EXPECT_TRUE(std::isnan(task[QLX_SS_ID_SKEWNESS][0]) && std::isnan(correlation));
+    }
+  }
+}
+
 // The guide's sample: a variable of mean 10^6 and spread 1, 10^7 observations in 10 chunks. The
 // digits of the variance that each method keeps on 1 to 4 threads lie in the guide's ranges, and
 // the thread counts' results agree to the digits that it gives.
