@@ -345,7 +345,7 @@ ZEB_VM_REAL(ZEB_VM_UNARY, Expm1)
 /* Logarithms to the bases e, 2 and 10. A zero gives -Inf and ARQ_SINGULARITY, and a < 0 gives a NaN
  * and ARQ_DOMAIN_ERROR. Log2 of a power of two is exact.
  *
- * With unit increments _arqdLn_26 has only 20.6 correct bits, its fewest, just below 1 + 2^-10,
+ * With unit increments _arqdLn_26 has only 20.5 correct bits, its fewest, just below 1 + 2^-10,
  * computes with the caller's rounding whatever the mode, takes a subnormal argument as it is even
  * where the caller or the mode would flush it, and raises no flag in MXCSR for its errors. With
  * other increments it has 30 bits, follows the usual rules and reports as "vdLnI". */

@@ -5,11 +5,13 @@
 # kernels' statements and the worst arguments (tools/reports/accuracy.py --check). Then shows on a
 # copy that the check fails and names the function: one declared with neither a row nor figures, one
 # whose row is gone while its figures and statements stay, and one whose figures are gone; and that
-# it names a figure of correct bits rounded up from its worst argument's error, and one without a
-# worst argument. Last, on the logs of sweeps: a figure of correct bits is written rounded down; a
-# figure that the aimed search raised, published without a worst argument at that figure, fails the
-# check after the page is written, naming it and the case to add; a log in which a sweep failed
-# writes nothing; and the report of a failed sweep is told last, with its accuracy, error and bound.
+# it names a figure of correct bits rounded up from its worst argument's error, one without a worst
+# argument, and vm.h's bits of double Ln's enhanced performance above the page's. Last, on the logs
+# of sweeps: a figure of correct bits is written rounded down; one below half the bits in enhanced
+# performance is named in the vector guide's sentence on those functions; a figure that the aimed
+# search raised, published without a worst argument at that figure, fails the check after the page
+# is written, naming it and the case to add; a log in which a sweep failed writes nothing; and the
+# report of a failed sweep is told last, with its accuracy, error and bound.
 set -uo pipefail
 source=$1 work=$2 cc=$3
 shift 3
@@ -73,8 +75,8 @@ sed -i 's/^\(| Exp | [^|]*|[^|]*|[^|]*| ● |\).*/\1 | | | | |/' "$work/docs/acc
 ! cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" || fail "no row of double Exp to empty"
 expect_named "double Exp without figures" \
   "dExp is declared in include/zeb, and accuracy.md gives it no figures" -- "${programs[@]}"
-cp "$source/docs/accuracy.md" "$work/docs/"
-cp "$source/docs/writing-a-kernel.md" "$work/docs/"
+cp "$source/docs/accuracy.md" "$source/docs/writing-a-kernel.md" "$source/docs/vector.md" \
+  "$work/docs/"
 
 # Double ErfInv EP's 26.07 bits rounded to the nearest tenth, on the page and in its kernel's file
 # alike: its worst argument's error in ulps gives 26.0 bits, which the check names.
@@ -98,6 +100,14 @@ unheld+=" tests/vm/worst/worst_arguments_test.cpp holds no worst argument of dEr
 expect_named "double ErfcInv EP without its worst argument" "$unheld" -- "${programs[@]}"
 cp "$source/$worst" "$work/$worst"
 
+# vm.h giving double Ln's enhanced performance a tenth of a bit more than the page.
+sed -i 's/_arqdLn_26 has only 20\.5 correct bits/_arqdLn_26 has only 20.6 correct bits/' \
+  "$work/include/zeb/vm.h"
+! cmp -s "$source/include/zeb/vm.h" "$work/include/zeb/vm.h" || fail "no bits of _arqdLn_26 in vm.h"
+expect_named "vm.h's bits of _arqdLn_26 above the page's" "include/zeb/vm.h: _arqdLn_26 has 20.6 \
+correct bits, where the page gives dLn EP 20.5 bits" -- "${programs[@]}"
+cp "$source/include/zeb/vm.h" "$work/include/zeb/vm.h"
+
 # A sweep that lowers double ErfInv EP to its worst argument's 26.07 bits writes 26.0 bits.
 said=$({ echo "dErfInv worst EP 63803317.76 at (-0x1.ffffffffffc51p-2)"
   errors="LA 1.96 HA 0.51 EP 63803317.76"
@@ -107,6 +117,18 @@ said=$({ echo "dErfInv worst EP 63803317.76 at (-0x1.ffffffffffc51p-2)"
 grep -qE '^\| ErfInv \|.*\| 26\.0 bits \| ◆ \|$' "$work/docs/accuracy.md" ||
   fail "a sweep of double ErfInv at 26.07 bits wrote $(grep '^| ErfInv |' "$work/docs/accuracy.md")"
 cp "$source/docs/accuracy.md" "$work/docs/"
+
+# A sweep that finds double ErfInv EP at 25.0 bits, below half the bits, names it beside double Ln
+# in the vector guide's sentence on the functions that keep fewer.
+{ echo "dErfInv worst EP 134217728 at (-0x1.ffffffffffc51p-2)"
+  errors="LA 1.96 HA 0.51 EP 134217728"
+  echo "dErfInv      ulp: $errors strided: $errors dense"; } |
+  python3 -B "$work/tools/reports/accuracy.py" --lower --compiler "$cc" >/dev/null 2>&1
+grep -qF "fewer than half the bits in double Ln (20.5 bits) and ErfInv (25.0 bits);" \
+  "$work/docs/vector.md" ||
+  fail "a sweep of double ErfInv at 25.0 bits left the vector guide saying: $(grep -A1 \
+    'fewer than half' "$work/docs/vector.md")"
+cp "$source/docs/accuracy.md" "$source/docs/vector.md" "$work/docs/"
 
 # sweep_log [WORDS]: the lines of a sweep of double Atan2 that found its page's high-accuracy
 # figure, at the argument that its kernel's file states, with WORDS after that argument.

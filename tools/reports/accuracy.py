@@ -20,17 +20,19 @@ the argument where the sweep found it, in lines of its comments of the form
 figure and " at"). Having written the page, and with --check alone, this holds each statement to the
 page and to the worst arguments of tests/vm/worst, where those name the function and accuracy, and
 every figure of the page to a statement, and the README's sentence on accuracy to every real
-function's figure above 1 ulp in HA and 4 in LA, and names what disagrees. Where the sweep printed
-the worst element of a figure that disagrees, it shows that too. After a sweep, each figure that it
-publishes, and that its aimed search raised above the figure of what its pieces found, must have a
-case among the worst arguments, which then hold the statement; so must each figure that the page
-gives as correct bits, which are rounded down from a case's error in ulps, as ulps are rounded up.
+function's figure above 1 ulp in HA and 4 in LA, and vm.h's correct bits of double Ln's enhanced
+performance to the page's, and names what disagrees. Where the sweep printed the worst element of a
+figure that disagrees, it shows that too. After a sweep, each figure that it publishes, and that
+its aimed search raised above the figure of what its pieces found, must have a case among the worst
+arguments, which then hold the statement; so must each figure that the page gives as correct bits,
+which are rounded down from a case's error in ulps, as ulps are rounded up.
 It holds every vector function that the headers declare to its figures on the page, and with --tests
 to its accuracy row in those test programs, which is what the sweep measures, naming each function
 that lacks them.
 
 It writes the sentence of docs/writing-a-kernel.md on what one function's sweep costs, from the
-same records as the page's head.
+same records as the page's head, and that of docs/vector.md on the functions whose enhanced
+performance keeps fewer than half the bits, from the page's figures.
 """
 
 import argparse
@@ -370,6 +372,36 @@ GUIDE_COSTS = ("As tests/vm/sweep_costs records the last full sweeps, the median
                "{complex}; the costliest, {costliest}, took {most} core-minutes.")
 
 
+VECTOR = ROOT / "docs/vector.md"
+# The vector guide's sentence beside its table of accuracies, whose enhanced performance keeps "half
+# the bits": the functions that keep fewer, as the page gives them.
+VECTOR_EP = ("Enhanced performance keeps fewer than half the bits in {fewer}, as "
+             "[accuracy.md](accuracy.md) gives them.")
+# The kinds in the order that the sentence names them.
+KINDS_NAMED = "dszc"
+
+
+def fewer_than_half(rows):
+    """The figures of VECTOR_EP: each function whose EP figure on the page leaves fewer correct bits
+    than half of those after its format's leading one, 11 in float and 26 in double, grouped by kind
+    and by figure, the fewest bits first."""
+    kinds = []
+    for prefix in KINDS_NAMED:
+        title, single, _ = next(table for table in TABLES if prefix in table[1:])
+        ep = 2 if prefix == single else 6
+        digits = digits_of(prefix)
+        by_figure = {}
+        for (of_table, name), cells in sorted(rows.items(), key=lambda row: row[0][1].lower()):
+            error = ulps(cells[ep], digits) if of_table == title else None
+            if error and digits - 1 - math.log2(error) < (digits - 1) // 2:
+                by_figure.setdefault(cells[ep], []).append(name)
+        groups = [f"{figures.listed(names)} ({figures.held(text)})" for text, names in
+                  sorted(by_figure.items(), key=lambda group: -ulps(group[0], digits))]
+        if groups:
+            kinds.append(f"{KINDS[prefix]} {figures.listed(groups)}")
+    return "; ".join(kinds[:-1]) + "; and " + kinds[-1] if len(kinds) > 1 else figures.listed(kinds)
+
+
 def sweep_costs(lines):
     """{function: core-seconds} of the last full sweep of each, as tests/vm/sweep_costs records
     them, with those of this sweep's functions that `./dev sweep` records next."""
@@ -684,6 +716,24 @@ def worst_figure(ulps, digits):
     return text if re.fullmatch(r"[\d.]+", text) else f"{ulps:.2f}"
 
 
+VM_HEADER = ROOT / "include/zeb/vm.h"
+# vm.h's words on the correct bits that double Ln's enhanced performance keeps with unit increments,
+# which are the page's figure of dLn EP: the strided form keeps more.
+HEADER_LN_EP = r"_arqdLn_26 has only (\S+) correct bits"
+
+
+def header_ln_ep(on_page):
+    """vm.h's figure of double Ln's enhanced performance, where it is not the page's."""
+    comments = " ".join(re.sub(r"^\s*/?\*+/?", "", VM_HEADER.read_text(), flags=re.M).split())
+    said = re.search(HEADER_LN_EP, comments)
+    figure = on_page.get(("dLn", "EP"), "none")
+    if said and f"{said[1]} bits" == figure:
+        return []
+    return [f"{VM_HEADER.relative_to(ROOT)}: _arqdLn_26 has "
+            f"{said[1] + ' correct bits' if said else 'no figure of correct bits'}, where the page "
+            f"gives dLn EP {figure}"]
+
+
 def unnamed_in_readme(rows):
     """The real functions' figures above README_LIMITS that the README's first measured sentence
     leaves out: each must give the function's name and the figure as the page writes it."""
@@ -732,6 +782,8 @@ def held():
         pieces = {"docs/accuracy.md": [HEAD.format(processor=maker, **costs) +
                                        figures.held_tables(tables)]}
         pieces[str(GUIDE.relative_to(ROOT))] = [GUIDE_COSTS.format(**guide_costs(sweep_costs([])))]
+        pieces[str(VECTOR.relative_to(ROOT))] = [VECTOR_EP.format(
+            fewer=fewer_than_half(rows_of_page()))]
         most = most_in_readme(rows_of_page())
         if most:
             pieces["README.md"] = [figures.held(most)]
@@ -786,7 +838,8 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
                     f"worst case of {WORST.name} is {cell(figure, digits_of(key[0]))} at "
                     f"({element_text(element)})")
     return (complaints + raised_without_worst(on_page, found_by_sweep) +
-            bits_without_worst(on_page, stated, found_by_sweep) + unnamed_in_readme(rows))
+            bits_without_worst(on_page, stated, found_by_sweep) + unnamed_in_readme(rows) +
+            header_ln_ep(on_page))
 
 
 def table(title, single, double, page, found, lower):
@@ -841,6 +894,12 @@ def main():
         GUIDE.write_text(guide)
         if not placed:
             complaints.append(f"{GUIDE.relative_to(ROOT)}: no sentence reads {GUIDE_COSTS!r}")
+        vector = VECTOR.read_text()
+        filled, placed = figures.fill(vector, VECTOR_EP, {"fewer": fewer_than_half(rows_of_page())})
+        if filled.split() != vector.split():  # the words changed, not only how the lines break
+            VECTOR.write_text(filled)
+        if not placed:
+            complaints.append(f"{VECTOR.relative_to(ROOT)}: no sentence reads {VECTOR_EP!r}")
         found_by_sweep = sweep_worst(lines)
     swept = swept_by(arguments.tests) if arguments.tests else None
     complaints += drift(rows_of_page(), found_by_sweep, arguments.compiler, swept)

@@ -64,6 +64,7 @@ CONSTANTS = {
     "EP keeps {half the bits}": "what enhanced performance keeps, by the accuracies' names",
     "enhanced performance | {half the bits}": "what enhanced performance keeps, by the accuracies' "
     "names",
+    "keeps fewer than {half the bits}": "what enhanced performance keeps, by the accuracies' names",
     "forms that take {two or four times} as many numbers a register": "the lanes of SLEEF's AVX2 and "
     "AVX-512 forms beside those of SSSE3",
     "its AVX-512 forms {four times} as many": "the lanes of SLEEF's AVX-512 forms beside those of "

@@ -68,9 +68,9 @@ std::vector<double> subnormal_log10_rows() { return significands_where_rounded_b
 const SweepCut kSubnormalLnRows = subnormal_significand_cut(11, subnormal_ln_rows);
 
 // The correct bits of double Ln's EP that vm.h states, as an error in ulps: those of the unit form
-// to a tenth, as the accuracy page counts them, and the strided form's.
-const double kLnEP = std::exp2(
-    52.05 - stated_in_header("vm.h", "_arqdLn_26 has only {} correct bits, its fewest")[0]);
+// rounded down to a tenth, as the accuracy page counts them, and the strided form's.
+const double kLnEP =
+    std::exp2(52 - stated_in_header("vm.h", "_arqdLn_26 has only {} correct bits, its fewest")[0]);
 const double kStridedLnEP =
     std::ldexp(1, 52 - stated_in_header("vm.h", "With other increments it has {} bits")[0]);
 const SweepCut kSubnormalLog2Rows = subnormal_significand_cut(9, subnormal_log2_rows);
