@@ -101,24 +101,102 @@ std::vector<double> ratios_where_arctangent_paths_meet() {
 
 }  // namespace
 
-Range linear(double low, double high) {
-  return [=](Random& random) { return std::lerp(low, high, unit_interval(random)); };
+bool Range::holds(double x, bool is_float) const {
+  if (!within_) return false;
+  const auto rounded = [=](double y) { return is_float ? double{static_cast<float>(y)} : y; };
+  return std::ranges::any_of(*within_, [&](const Interval& interval) {
+    const double low = rounded(interval.low), high = rounded(interval.high);
+    if (low == high) return x == low;
+    if (low >= 0) return low <= x && x < high;
+    if (high <= 0) return low < x && x <= high;
+    return low < x && x < high;
+  });
 }
 
+bool Region::holds(std::span<const double> element, bool is_float) const {
+  for (size_t k = 0; k < element.size(); ++k) {
+    if (!(*this)[std::min(k, size() - 1)].holds(element[k], is_float)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The intervals of the values that a function nondecreasing or nonincreasing in k takes from k = 0
+// to `last`: those below zero, zero itself, and those above it, found by bisection.
+Intervals monotone_values(const std::function<double(u64)>& value, u64 last) {
+  const bool rising = value(0) <= value(last);
+  const auto first_where = [&](auto test) {  // the first k where a test that stays true holds
+    u64 low = 0, high = last + 1;
+    while (low < high) {
+      const u64 middle = low + (high - low) / 2;
+      if (test(value(middle))) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return low;
+  };
+  // The k where values reach zero, and pass it, in the direction in which they move.
+  const u64 at_zero = first_where([=](double v) { return rising ? v >= 0 : v <= 0; });
+  const u64 past_zero = first_where([=](double v) { return rising ? v > 0 : v < 0; });
+  Intervals intervals;
+  const auto add = [&](u64 first, u64 end) {
+    if (first < end) intervals.push_back({value(first), value(end - 1)});
+  };
+  add(0, at_zero);
+  add(at_zero, past_zero);
+  add(past_zero, last + 1);
+  for (Interval& interval : intervals) {
+    if (interval.low > interval.high) std::swap(interval.low, interval.high);
+  }
+  std::ranges::sort(intervals, {}, &Interval::low);
+  return intervals;
+}
+
+}  // namespace
+
+// A linear interpolation is monotone and meets `low` at its own, but never draws `high`,
+// and near zero it draws only zero and multiples of about 2^-53 (high - low).
+Range linear(double low, double high) {
+  const auto at = [=](u64 k) { return std::lerp(low, high, k * 0x1p-53); };
+  return {[=](Random& random) { return std::lerp(low, high, unit_interval(random)); },
+          monotone_values(at, (u64{1} << 53) - 1)};
+}
+
+// Lifting and lowering again rounds monotonically, and the ends come back as they were.
 Range logarithmic(double low, double high) {
   const double least = std::min(std::abs(low), std::abs(high));
   const double most = std::max(std::abs(low), std::abs(high));
   // Subnormals are lifted, so that each of their exponents gets its share.
   const int lift = least < DBL_MIN && most < 1 ? 64 : 0;
   const u64 first = bits(std::ldexp(least, lift)), last = bits(std::ldexp(most, lift));
-  return [=](Random& random) {
-    const double lifted = from_bits(first + random() % (last - first + 1));
-    return std::copysign(lift ? std::ldexp(lifted, -lift) : lifted, high);
-  };
+  return {[=](Random& random) {
+            const double lifted = from_bits(first + random() % (last - first + 1));
+            return std::copysign(lift ? std::ldexp(lifted, -lift) : lifted, high);
+          },
+          {std::signbit(high) ? Interval{-most, -least} : Interval{least, most}}};
 }
 
 Range either_sign(Range magnitude) {
-  return [=](Random& random) { return random() % 2 ? magnitude(random) : -magnitude(random); };
+  const auto draw = [=](Random& random) {
+    return random() % 2 ? magnitude(random) : -magnitude(random);
+  };
+  if (!magnitude.within()) return draw;
+  Intervals both = *magnitude.within();
+  for (const Interval& interval : *magnitude.within())
+    both.push_back({-interval.high, -interval.low});
+  std::ranges::sort(both, {}, &Interval::low);
+  Intervals joined;
+  for (const Interval& interval : both) {
+    if (!joined.empty() && interval.low <= joined.back().high) {
+      joined.back().high = std::max(joined.back().high, interval.high);
+    } else {
+      joined.push_back(interval);
+    }
+  }
+  return {draw, joined};
 }
 
 Range any_finite_float() { return either_sign(logarithmic(FLT_TRUE_MIN, FLT_MAX)); }
@@ -179,15 +257,18 @@ SweepCut distance_cut(int k, double point, double least, double most) {
           .most = most};
 }
 
+// The distance d stays below 1/2, and the products round monotonically.
 Range beside_powers_of_two(double least, double most) {
   const int lowest = std::ilogb(least), highest = std::ilogb(most);
-  return [=](Random& random) {
-    const double power =
-        std::copysign(std::ldexp(1, lowest + int(random() % (highest - lowest + 1))), least);
-    if (random() % 16 == 0) return power;
-    const double d = std::ldexp(1 + unit_interval(random), -2 - int(random() % 59));
-    return power * (random() % 2 ? 1 + d : 1 - d);
-  };
+  const double nearest = std::ldexp(0.5, lowest), farthest = std::ldexp(1.5, highest);
+  return {[=](Random& random) {
+            const double power = std::copysign(
+                std::ldexp(1, lowest + int(random() % (highest - lowest + 1))), least);
+            if (random() % 16 == 0) return power;
+            const double d = std::ldexp(1 + unit_interval(random), -2 - int(random() % 59));
+            return power * (random() % 2 ? 1 + d : 1 - d);
+          },
+          {std::signbit(least) ? Interval{-farthest, -nearest} : Interval{nearest, farthest}}};
 }
 
 SweepCut significand_cut(int k, std::function<std::vector<double>()> edges) {
@@ -443,6 +524,13 @@ void expect_rows_met(const PeriodicRows& rows) {
     EXPECT_EQ(std::ssize(met[t]), rows.tables[t].rows);
 }
 
+bool leaves_to_others(const AccuracyRow& row, const double* element) {
+  return std::ranges::any_of(row.path_switches, [&](const PathSwitch& at) {
+    return !at.with_itself && at.of < row.function.argument_numbers() &&
+           std::abs(element[at.of]) == std::abs(at.at);
+  });
+}
+
 void expect_accurate(const AccuracyRow& row) {
   const char* requested = std::getenv("ZEB_SAMPLES");
   const Errors errors = sample_errors(row, requested ? std::atoi(requested) : kDefaultSamples);
@@ -460,24 +548,6 @@ void expect_sound_layouts(const AccuracyRow& row) {
   }
 }
 
-namespace {
-
-// The first row, with the largest bounds of all the rows of a function: the arguments of the
-// status test are of every size.
-AccuracyRow loosest(const std::vector<AccuracyRow>& rows) {
-  AccuracyRow loosest = rows.front();
-  double most[std::size(kAllForms)] = {};
-  for (const AccuracyRow& row : rows) {
-    for (size_t i = 0; i < std::size(kAllForms); ++i)
-      most[i] = std::max(most[i], bound_for(row, kAllForms[i]));
-  }
-  loosest.bounds = {most[0], most[1], most[2]};
-  loosest.strided_bounds = Bounds{most[3], most[4], most[5]};
-  return loosest;
-}
-
-}  // namespace
-
 bool register_accuracy(std::vector<AccuracyRow> rows) {
   static RowsByName all_rows;
   for (const AccuracyRow& row : rows) {
@@ -489,7 +559,7 @@ bool register_accuracy(std::vector<AccuracyRow> rows) {
       expect_sound_layouts(row);
     });
     if (number > 1) continue;
-    add_test("Statuses", name, [name] { expect_statuses(loosest(all_rows[name])); });
+    add_test("Statuses", name, [name] { expect_statuses(all_rows[name]); });
     add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
   }
   return true;

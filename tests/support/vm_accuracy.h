@@ -10,8 +10,13 @@
 #include <array>
 #include <bit>
 #include <cfloat>
+#include <concepts>
+#include <functional>
 #include <optional>
 #include <random>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 #include "support/vm_cases.h"
 
@@ -19,8 +24,39 @@ namespace zeb::test {
 
 using Random = std::mt19937_64;
 
-// Draws one number.
-using Range = std::function<double(Random&)>;
+// Intervals of numbers in increasing order, each of one sign, that hold what a range draws; -0 and
+// +0 are one number in them.
+struct Interval {
+  double low, high;
+};
+using Intervals = std::vector<Interval>;
+
+// Draws one number. A range made by the routines below knows the intervals that hold every number
+// it draws; one made of a bare draw, as of a lambda, does not.
+class Range {
+ public:
+  Range() = default;
+  template <class Draw>
+  requires(!std::same_as<std::decay_t<Draw>, Range> &&
+           std::is_invocable_r_v<double, Draw&, Random&>) Range(Draw draw)
+      : draw_(std::move(draw)) {}
+  Range(std::function<double(Random&)> draw, Intervals within)
+      : draw_(std::move(draw)), within_(std::move(within)) {}
+
+  double operator()(Random& random) const { return draw_(random); }
+
+  const std::optional<Intervals>& within() const { return within_; }
+  // Whether x lies in an interval, but for the end of its larger magnitude, which a range such as
+  // logarithmic(DBL_TRUE_MIN, DBL_MIN) draws one time in 2^52 or less: that range stands for the
+  // subnormals, and a kernel that changes path at a threshold takes the threshold on the path
+  // above. An interval of one number holds it. The ends are rounded to float for a float function,
+  // which rounds each number that it draws. Never where the intervals are unknown.
+  bool holds(double x, bool is_float) const;
+
+ private:
+  std::function<double(Random&)> draw_;
+  std::optional<Intervals> within_;
+};
 
 Range linear(double low, double high);
 Range logarithmic(double low, double high);  // even in the exponent; both ends of one sign
@@ -32,6 +68,9 @@ Range any_finite_double();
 struct Region : std::vector<Range> {
   Region(Range range) : std::vector<Range>{range} {}
   Region(std::initializer_list<Range> ranges) : std::vector<Range>(ranges) {}
+
+  // Whether the ranges hold all of the element's numbers.
+  bool holds(std::span<const double> element, bool is_float) const;
 };
 
 // A function with the parameters of mpfr_exp, mpfr_pow, mpfr_sin_cos, mpc_exp, mpc_pow or mpc_abs,
@@ -333,6 +372,10 @@ struct AccuracyRow {
   // those where an earlier search found this row's worst, which its pieces may not draw again.
   std::vector<ClimbStart> climbs_from = {};
 };
+
+// Whether one of the row's switches leaves the element to other rows: where the magnitude of its
+// number `of` is the switch's own, which the row does not take with itself.
+bool leaves_to_others(const AccuracyRow& row, const double* element);
 
 void expect_accurate(const AccuracyRow& row);
 void expect_sound_layouts(const AccuracyRow& row);

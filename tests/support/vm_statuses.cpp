@@ -1,6 +1,7 @@
 #include "support/vm_statuses.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 
 // The sanitizers' build of GCC 12 takes a std::function inside std::regex's compiler for one that
 // may be used uninitialized.
@@ -574,21 +576,83 @@ void add_stated_value_faults(const Function& f, const double* element, const Num
   }
 }
 
-// Where a form's worst error passes the row's bound.
-void add_value_faults(const AccuracyRow& row, const Elements& elements, const char* what,
-                      std::vector<std::string>& faults) {
-  if (elements.arguments.empty()) return;
-  Errors errors;
-  add_errors(row, elements.arguments, elements.results, errors);
-  for (size_t form = 0; form < errors.size(); ++form) {
-    if (errors[form].error > bound_for(row, kAllForms[form]))
-      faults.push_back(beyond_bound(row, form, errors[form]) + what);
+// A bound for each of kAllForms.
+using FormBounds = std::array<double, std::size(kAllForms)>;
+
+FormBounds bounds_of(const AccuracyRow& row) {
+  FormBounds bounds;
+  for (size_t form = 0; form < bounds.size(); ++form)
+    bounds[form] = bound_for(row, kAllForms[form]);
+  return bounds;
+}
+
+AccuracyRow bounded_by(const AccuracyRow& row, const FormBounds& bounds) {
+  AccuracyRow bounded = row;
+  bounded.bounds = {bounds[0], bounds[1], bounds[2]};
+  bounded.strided_bounds = Bounds{bounds[3], bounds[4], bounds[5]};
+  return bounded;
+}
+
+// Whether a row holds an element: whether one of its regions does, but for the elements that the
+// row leaves to others (as the rows of Powx's exponents of every size leave those that it takes by
+// a shortcut), and those with a number zero, where the functions' special values lie and a row's
+// bound may not hold (complex Div's EP serves only where |b|^2 and |a| |b| are normal), though a
+// region of linear(-4, 4) draws it one time in 2^53.
+bool held_by(const AccuracyRow& row, std::span<const double> element) {
+  if (std::ranges::any_of(element, [](double x) { return x == 0; }) ||
+      leaves_to_others(row, element.data())) {
+    return false;
+  }
+  return std::ranges::any_of(row.regions, [&](const Region& region) {
+    return region.holds(element, row.function.is_float);
+  });
+}
+
+// The bounds of an element at the edges, form by form: the tightest of the rows that hold it,
+// since each row bounds every element that it draws; where no row holds it, the loosest row's, as
+// where the ranges that would are lambdas, which know no intervals.
+FormBounds bounds_at(const std::vector<AccuracyRow>& rows, const AccuracyRow& loosest,
+                     std::span<const double> element) {
+  std::optional<FormBounds> tightest;
+  for (const AccuracyRow& row : rows) {
+    if (!held_by(row, element)) continue;
+    const FormBounds bounds = bounds_of(row);
+    if (!tightest) tightest = bounds;
+    for (size_t form = 0; form < bounds.size(); ++form)
+      (*tightest)[form] = std::min((*tightest)[form], bounds[form]);
+  }
+  return tightest.value_or(bounds_of(loosest));
+}
+
+// Where a form's worst error passes the bound of the elements.
+void add_value_faults(const AccuracyRow& row, const std::map<FormBounds, Elements>& by_bounds,
+                      const char* what, std::vector<std::string>& faults) {
+  for (const auto& [bounds, elements] : by_bounds) {
+    const AccuracyRow bounded = bounded_by(row, bounds);
+    Errors errors;
+    add_errors(bounded, elements.arguments, elements.results, errors);
+    for (size_t form = 0; form < errors.size(); ++form) {
+      if (errors[form].error > bounds[form])
+        faults.push_back(beyond_bound(bounded, form, errors[form]) + what);
+    }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& arguments) {
+AccuracyRow loosest(const std::vector<AccuracyRow>& rows) {
+  FormBounds most = {};
+  for (const AccuracyRow& row : rows) {
+    const FormBounds bounds = bounds_of(row);
+    for (size_t form = 0; form < most.size(); ++form)
+      most[form] = std::max(most[form], bounds[form]);
+  }
+  return bounded_by(rows.front(), most);
+}
+
+std::vector<std::string> edge_faults(const std::vector<AccuracyRow>& rows,
+                                     const Numbers& arguments) {
+  const AccuracyRow row = loosest(rows);
   const Function& f = row.function;
   const int width = f.argument_numbers();
   StatusOracle oracle(row);
@@ -597,8 +661,8 @@ std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& argu
   std::vector<Statuses> wholes;
   for (const Form form : kAllForms) wholes.push_back(observe_statuses(f, arguments, form));
   // The values of the elements in the whole calls, and alone where they differ there, as they may
-  // where the row depends on position.
-  Elements in_whole_calls, alone_where_they_differ;
+  // where the row depends on position, by their bounds.
+  std::map<FormBounds, Elements> in_whole_calls, alone_where_they_differ;
   for (int i = 0; i < std::ssize(arguments) / width; ++i) {
     const double* element = &arguments[i * width];
     std::vector<Statuses> alone;
@@ -615,16 +679,19 @@ std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& argu
       add_stated_value_faults(f, element, *stated, by_itself, " alone", faults);
       continue;
     }
-    in_whole_calls.add(f, element, in_whole);
-    if (!same_results(f, in_whole, by_itself)) alone_where_they_differ.add(f, element, by_itself);
+    const FormBounds bounds = bounds_at(rows, row, {element, size_t(width)});
+    in_whole_calls[bounds].add(f, element, in_whole);
+    if (!same_results(f, in_whole, by_itself))
+      alone_where_they_differ[bounds].add(f, element, by_itself);
   }
   add_value_faults(row, in_whole_calls, "", faults);
   add_value_faults(row, alone_where_they_differ, " alone", faults);
   return faults;
 }
 
-void expect_statuses(const AccuracyRow& row) {
-  const std::vector<std::string> faults = edge_faults(row, status_edges(row));
+void expect_statuses(const std::vector<AccuracyRow>& rows) {
+  const AccuracyRow row = loosest(rows);
+  const std::vector<std::string> faults = edge_faults(rows, status_edges(row));
   constexpr size_t kShown = 12;
   for (size_t i = 0; i < std::min(faults.size(), kShown); ++i) ADD_FAILURE() << faults[i];
   if (faults.size() > kShown)

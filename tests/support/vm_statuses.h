@@ -9,8 +9,9 @@
 //
 // The class of each result (NaN, an infinity, a normal or a subnormal number of either sign, or
 // zero) must be one that a number within the row's bound of the exact result takes. At the edges
-// that the oracle builds, its value must be within that bound too, as the accuracy harness measures
-// errors, or be what a departure gives there instead of the exact result.
+// that the oracle builds, its value must be within the bound of the tightest row that draws it, as
+// the accuracy harness measures errors, or be what a departure gives there instead of the exact
+// result.
 #pragma once
 
 #include <memory>
@@ -63,15 +64,21 @@ class StatusOracle {
 // and the thresholds that the departures name.
 Numbers status_edges(const AccuracyRow& row);
 
-// What is wrong at these elements, in every form, in calls of all of them and of each alone,
-// without flushing: each element's status and class as the oracle judges them, results other than
-// those that a departure gives, and the worst error of each form's other results where it passes
-// the row's bound. A complex function's values are held only where every part of the arguments is
-// finite.
-std::vector<std::string> edge_faults(const AccuracyRow& row, const Numbers& arguments);
+// The first of a function's rows with the largest bound of any of them in each form.
+AccuracyRow loosest(const std::vector<AccuracyRow>& rows);
 
-// The elements of status_edges() and of the row's regions, with a failure for each fault.
-void expect_statuses(const AccuracyRow& row);
+// What is wrong at these elements of the rows' function, in every form, in calls of all of them
+// and of each alone, without flushing: each element's status and class as the oracle judges them
+// by the loosest row, results other than those that a departure gives, and the worst error of each
+// form's other results where it passes the element's bound. That is the tightest bound of the rows
+// whose regions hold the element, or the loosest row's where none does. A complex function's
+// values are held only where every part of the arguments is finite.
+std::vector<std::string> edge_faults(const std::vector<AccuracyRow>& rows,
+                                     const Numbers& arguments);
+
+// The elements of status_edges() for the loosest of a function's rows, with a failure for each
+// fault.
+void expect_statuses(const std::vector<AccuracyRow>& rows);
 
 // The words of each departure, which vm.h must state once; and the functions that each names.
 struct StatedDeparture {

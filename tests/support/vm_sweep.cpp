@@ -302,7 +302,7 @@ std::array<Span, 2> spans_of(const AccuracyRow& row) {
 // element.
 class Owners {
  public:
-  explicit Owners(const std::vector<AccuracyRow>& rows) {
+  explicit Owners(const std::vector<AccuracyRow>& rows) : rows_(rows) {
     for (size_t row = 0; row < rows.size(); ++row) {
       const Function& f = rows[row].function;
       for (const Region& region : rows[row].regions) {
@@ -311,20 +311,13 @@ class Owners {
           owned.numbers.push_back(drawn_of(f, region, cut_of_number(k)));
         }
       }
-      for (const PathSwitch& at : rows[row].path_switches) {
-        if (!at.with_itself && at.of < f.argument_numbers()) left_.push_back({row, at.of, at.at});
-      }
     }
   }
 
   // Whether row `row` judges the element: it owns the element, or no region holds it, and it does
   // not leave the element to others.
   bool judged_by(size_t row, const double* element) const {
-    if (std::ranges::any_of(left_, [&](const Left& left) {
-          return left.row == row && std::abs(element[left.number]) == std::abs(left.magnitude);
-        })) {
-      return false;
-    }
+    if (leaves_to_others(rows_[row], element)) return false;
     const Owned* owner = nullptr;
     double densest = 0;
     for (const Owned& region : regions_) {
@@ -344,13 +337,6 @@ class Owners {
   struct Owned {
     std::vector<Drawn> numbers;  // what the region draws of each number
     size_t row;
-  };
-
-  // A magnitude of a number at which a row's switch leaves the elements to others.
-  struct Left {
-    size_t row;
-    int number;
-    double magnitude;
   };
 
   // The logarithm of how densely the region draws about the element, or nothing where it does not
@@ -377,8 +363,8 @@ class Owners {
     return sum;
   }
 
+  const std::vector<AccuracyRow>& rows_;
   std::vector<Owned> regions_;
-  std::vector<Left> left_;
 };
 
 // Keeps the elements that row `row` judges, and counts them in the pieces that drew them: `drawn`

@@ -205,9 +205,12 @@ inline Range every_piece(int binades) {
 }
 
 // Arguments from y = low to high, even in 1 / √(-ln y) as the rows of the tail tables are.
+// The map rises with t, at each rounding too, and so takes the ends of t to the ends of y.
 inline Range far_tail(double low, double high) {
-  return mapped(linear(1 / std::sqrt(-std::log(low)), 1 / std::sqrt(-std::log(high))),
-                [](double t) { return std::exp(-1 / (t * t)); });
+  const auto y = [](double t) { return std::exp(-1 / (t * t)); };
+  const Range t = linear(1 / std::sqrt(-std::log(low)), 1 / std::sqrt(-std::log(high)));
+  const Interval ends = t.within()->front();
+  return {mapped(t, y), {Interval{y(ends.low), y(ends.high)}}};
 }
 
 // The double-double routines of the strided inverses take w = -ln(scale · x) for a tiny x (scale 2

@@ -17,7 +17,8 @@ namespace zeb::test {
 namespace {
 
 Range integers(double low, double high) {
-  return [range = linear(low, high)](Random& random) { return std::round(range(random)); };
+  return {[range = linear(low, high)](Random& random) { return std::round(range(random)); },
+          {Interval{std::round(low), std::round(high)}}};
 }
 
 // Results from beyond overflow to below the least subnormal, from bases of every size. The integers

@@ -15,7 +15,7 @@ namespace zeb::test {
 namespace {
 
 Range just(double b) {
-  return [=](Random&) { return b; };
+  return {[=](Random&) { return b; }, {Interval{b, b}}};
 }
 
 // The general paths where a slot takes no shortcut, from the rows of any exponent.
