@@ -1,7 +1,9 @@
 // The accuracy harness. One row for a function holds every slot, plain and strided, to its bound
 // against MPFR or MPC, and checks tails, increments, calls in place and arbitrary bit patterns.
 //
-// ZEB_SAMPLES in the environment sets the arguments for each region, and prints the errors found.
+// Each region gives 2000 arguments, and as many more near the subnormal limit where it reaches
+// there (draw_near_subnormal_limit, vm_errors.h). ZEB_SAMPLES in the environment sets that number
+// and prints the errors found.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -20,6 +20,10 @@ namespace {
 
 inline constexpr int kModulusGuard = 32;
 
+// The stream of the draws near the subnormal limit, apart from the ordinary draws, which stay as
+// they were.
+inline constexpr int kNearSubnormalsSeed = 11;
+
 // The exponent e of the binade [2^(e - 1), 2^e) of a result, or of a complex one's modulus, found
 // in `modulus`, which holds kModulusGuard bits beyond the type's; LONG_MAX for an infinity, and
 // LONG_MIN for zero or NaN. Exact results come rounded 40 bits beyond the type. A real one, rounded
@@ -301,6 +305,45 @@ Numbers draw(const Function& f, const Region& region, int count, Random& random)
   return numbers;
 }
 
+namespace {
+
+// Elements of a batch with a number, a result or a product of two of its numbers among the
+// subnormals, or in the lowest binades of the normal numbers, of the function's type. A lone
+// number's square is left out: beside the number itself it is too small to count.
+Numbers near_subnormal_limit(const Function& f, const Numbers& batch) {
+  const double top = std::ldexp(f.is_float ? FLT_MIN : DBL_MIN, kBinadesNearSubnormals);
+  const auto near = [top](double x) { return x != 0 && std::abs(x) < top; };
+  const int width = f.argument_numbers(), result_width = f.result_numbers();
+  const ScopedMode mode(ARQ_ERRMODE_IGNORE | ARQ_FLUSH_OFF);
+  const Numbers results = evaluate(f, batch, {ARQ_SLOT_HA});
+  Numbers kept;
+  for (int i = 0; i < std::ssize(batch) / width; ++i) {
+    const double* numbers = &batch[i * width];
+    bool is_near = std::any_of(numbers, numbers + width, near) ||
+                   std::any_of(&results[i * result_width], &results[(i + 1) * result_width], near);
+    for (int j = 0; j < width && width > 1; ++j) {
+      for (int k = j; k < width; ++k) is_near = is_near || near(numbers[j] * numbers[k]);
+    }
+    if (is_near) kept.insert(kept.end(), numbers, numbers + width);
+  }
+  return kept;
+}
+
+}  // namespace
+
+Numbers draw_near_subnormal_limit(const Function& f, const Region& region, int count,
+                                  Random& random) {
+  constexpr int kBatch = 1024, kCandidatesPerElement = 64;
+  Numbers kept;
+  for (int drawn = 0; drawn < kCandidatesPerElement * count; drawn += kBatch) {
+    const Numbers near = near_subnormal_limit(f, draw(f, region, kBatch, random));
+    kept.insert(kept.end(), near.begin(), near.end());
+    if (std::ssize(kept) >= count * f.argument_numbers()) break;
+  }
+  kept.resize(std::min<size_t>(kept.size(), size_t(count) * f.argument_numbers()));
+  return kept;
+}
+
 // Whether MPFR finds the results of these elements faster roughly, timed on the first few. That
 // depends on the function and on its arguments: the error function and the sine are no faster at 64
 // bits, Ln and Asinh take two thirds of the time. Either way gives the same figures.
@@ -391,10 +434,14 @@ void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResu
 }
 
 Errors sample_errors(const AccuracyRow& row, int samples, bool flush) {
-  Random random;
+  Random random, near_limit(kNearSubnormalsSeed);
   Errors errors;
   for (const Region& region : row.regions) {
     measure(row, draw(row.function, region, samples / row.cost, random), errors, flush);
+    if (flush) continue;
+    const Numbers near =
+        draw_near_subnormal_limit(row.function, region, samples / row.cost, near_limit);
+    if (!near.empty()) measure(row, near, errors);
   }
   return errors;
 }

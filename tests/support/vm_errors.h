@@ -24,6 +24,16 @@ Numbers draw(const Function& function, const Region& region, int count, Random& 
 // The same for one element, in place of `element`'s numbers, which are as many as it takes.
 void draw_one(const Function& function, const Region& region, Random& random, Numbers& element);
 
+// The lowest binades of the normal numbers, which count as near the subnormals: a product there has
+// a subnormal low part, whose rounding may cost a result of its size much of an ulp.
+inline constexpr int kBinadesNearSubnormals = 16;
+
+// Up to `count` elements of a region with a number, a result or a product of two numbers near the
+// subnormal limit of the function's type (below 2^kBinadesNearSubnormals times its least normal
+// number), found among at most 64 times as many elements drawn from it.
+Numbers draw_near_subnormal_limit(const Function& function, const Region& region, int count,
+                                  Random& random);
+
 // Adds the errors at these arguments. In flush mode only elements far from the subnormals count.
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false);
 
@@ -34,7 +44,8 @@ using FormResults = std::vector<Numbers>;
 void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResults& results,
                 Errors& errors, bool flush = false);
 
-// The errors at `samples` arguments from each region.
+// The errors at `samples` arguments from each region and, outside flush mode, at up to as many
+// more from it near the subnormal limit, from a stream of their own.
 Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
 
 // The farthest that the rough form of a reference comes from the full one at these elements of f,

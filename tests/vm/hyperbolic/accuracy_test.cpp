@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "support/vm_accuracy.h"
@@ -16,6 +17,14 @@ namespace {
 std::vector<Region> up_to(double limit) {
   return {linear(-limit, limit), either_sign(linear(0.9 * limit, limit)), linear(-2, 2),
           either_sign(logarithmic(0x1p-10, limit)), either_sign(logarithmic(0x1p-60, 1))};
+}
+
+// The same, and down to the least subnormal number of T, for a function that is about x near 0.
+template <class T>
+std::vector<Region> from_subnormals_up_to(double limit) {
+  std::vector<Region> regions = up_to(limit);
+  regions.push_back(either_sign(logarithmic(std::numeric_limits<T>::denorm_min(), 0x1p-60)));
+  return regions;
 }
 
 // All finite numbers, and those whose Asinh lies just below 2^-11, where the table entry of its
@@ -118,10 +127,11 @@ const PeriodicRows kSinhHAHalfExponentialRows =
 
 AccuracyRow cut_at_periodic_rows(Function f, Reference reference, Bounds bounds,
                                  std::initializer_list<PeriodicRows> tables,
-                                 std::vector<PathSwitch> path_switches) {
+                                 std::vector<PathSwitch> path_switches,
+                                 std::vector<Region> regions = up_to(711)) {
   AccuracyRow row = {.function = f,
                      .reference = reference,
-                     .regions = up_to(711),
+                     .regions = std::move(regions),
                      .bounds = bounds,
                      .path_switches = std::move(path_switches)};
   for (const PeriodicRows& table : tables) row.sweep_cuts.push_back(table.cut());
@@ -132,11 +142,12 @@ const bool registered = register_accuracy({
     {VM(sCosh), mpfr_cosh, up_to(90), {2, 0.6, 0x1p9}},
     cut_at_periodic_rows(VM(dCosh), mpfr_cosh, {2, 0.8, 2}, {kCoshRows, kHalfExponentialRows},
                          {kLaneThreshold}),
-    {VM(sSinh), mpfr_sinh, up_to(90), {2.5, 0.75, 0x1p11}},
+    {VM(sSinh), mpfr_sinh, from_subnormals_up_to<float>(90), {2.5, 0.75, 0x1p11}},
     cut_at_periodic_rows(
         VM(dSinh), mpfr_sinh, {2.5, 0.9, 2.5},
         {kSinhHARows, kSinhLARows, kSinhHAHalfExponentialRows, kHalfExponentialRows},
-        {kSinhHAFirstStep, kSinhHALaneThreshold, kLaneThreshold}),
+        {kSinhHAFirstStep, kSinhHALaneThreshold, kLaneThreshold},
+        from_subnormals_up_to<double>(711)),
     {VM(sTanh), mpfr_tanh, everywhere(any_finite_float()), {1.5, 0.55, 1.5}},
     {.function = VM(dTanh),
      .reference = mpfr_tanh,

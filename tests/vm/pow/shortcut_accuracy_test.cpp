@@ -183,8 +183,9 @@ const bool registered =
     register_accuracy(integer_powers()) &&
     register_accuracy({
         row(VM(sPowx), -1, {any_finite_float()}, {0.5, 0.5, kFloatEstimate}),
-        row(VM(dPowx), -1, {any_finite_double()}, {1.51, 0.5, 0x1p19}),
-        row(VM(dPowx), -1, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}),
+        row(VM(dPowx), -1, {kBelowRoundedCorrections, kAboveRoundedCorrections},
+            {1.51, 0.5, 0x1p19}),
+        row(VM(dPowx), -1, {kWithRoundedCorrections}, {1.76, 0.5, 0x1p19}),
         row(VM(sPowx), 0.5, {kPositiveFloats}, {4.5, 0.86, kFloatEstimate}),
         row(VM(dPowx), 0.5, {kPositiveDoubles}, {3, double_root_ha_bound(), 0x1p19}),
         row(VM(sPowx), -0.5, {kPositiveFloats}, {5, 1, 5}),

@@ -5,6 +5,7 @@
 #include "simd/convert.h"
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 #include "vm/root/hypot_switches.h"
 #include "vm/root/root_bounds.h"
 
@@ -109,11 +110,11 @@ const bool registered = register_accuracy({
     {VM(sInv), mpfr_inv, {kModerate, kFloats}, {0.5, 0.5, kEstimate}},
     division_row(VM(sDiv), {kModerate, kFloats, {kModerate, linear(0x1.ffp125, 0x1p126)}},
                  {0.5, 0.5, kEstimate}, {divisor_at_estimate_runs()}),
-    {VM(dInv), mpfr_inv, {kModerate, kDoubles}, {1.51, 0.5, 0x1p19}},
-    // Above 2^1011 the correction that LA adds to its seed lies below 2^-1022 and is rounded to a
-    // multiple of 2^-1074, which costs up to a quarter of an ulp more below 2^1021. From there on
-    // the sum of seed and correction is exact and costs nothing.
-    {VM(dInv), mpfr_inv, {either_sign(logarithmic(0x1p1011, 0x1p1022))}, {1.76, 0.5, 0x1p19}},
+    {VM(dInv),
+     mpfr_inv,
+     {kModerate, kBelowRoundedCorrections, kAboveRoundedCorrections},
+     {1.51, 0.5, 0x1p19}},
+    {VM(dInv), mpfr_inv, {kWithRoundedCorrections}, {1.76, 0.5, 0x1p19}},
     {VM(dDiv), mpfr_div, {kModerate, kDoubles}, {3, 0.5, 0x1p19}},
     {VM(sSqrt), mpfr_sqrt, ends_of(FLT_TRUE_MIN, FLT_MAX), {4.5, 0.86, kEstimate}},
     {.function = VM(dSqrt),
@@ -193,6 +194,32 @@ TEST(Sweep, ElementsGivenAResultReachIt) {
 
 const double kDefaultNan = float_from_bits(0xFFC00000);
 const double kQuiet = float_from_bits(0xFFC00001), kSignalling = float_from_bits(0xFF800001);
+
+// The draws near the subnormal limit keep the elements whose numbers, results or products of two
+// numbers lie there, and only those: Inv's tiny numbers and its tiny results, and legs of Hypot
+// whose squares are tiny though neither they nor the result are.
+TEST(Sweep, DrawsNearTheSubnormalLimitReachNumbersResultsAndProducts) {
+  const double top = std::ldexp(DBL_MIN, kBinadesNearSubnormals);
+  const auto near = [&](double x) { return x != 0 && std::abs(x) < top; };
+  Random random(1);
+  const Numbers inverses = draw_near_subnormal_limit(VM(dInv), {kDoubles}, 500, random);
+  ASSERT_EQ(inverses.size(), 500u);
+  int tiny = 0;
+  for (const double x : inverses) {
+    EXPECT_TRUE(near(x) || near(1 / x)) << x;
+    tiny += near(x);
+  }
+  EXPECT_GT(tiny, 0);
+  EXPECT_LT(tiny, 500);
+  const Numbers legs =
+      draw_near_subnormal_limit(VM(dHypot), {logarithmic(0x1p-560, 0x1p-480)}, 500, random);
+  ASSERT_EQ(legs.size(), 1000u);
+  for (size_t i = 0; i < legs.size(); i += 2) {
+    const double a = legs[i], b = legs[i + 1];
+    EXPECT_TRUE(near(a * a) || near(a * b) || near(b * b)) << a << ", " << b;
+  }
+  EXPECT_TRUE(draw_near_subnormal_limit(VM(dInv), {linear(1, 2)}, 500, random).empty());
+}
 
 TEST(Inv, ReportsOnlyAZero) {
   const std::vector<Case> cases = {
