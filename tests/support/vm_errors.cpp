@@ -549,16 +549,10 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   }
 }
 
-namespace {
-
-// The shortest digits that read back as the same double: the page takes its figures from them, and
-// an error just short of no correct bit, rounded up, would read as none.
 std::string shortest(double x) {
   std::array<char, 32> digits;
   return {digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), x).ptr};
 }
-
-}  // namespace
 
 void print_errors(const Function& function, const Errors& errors, const char* remark) {
   std::string figures;

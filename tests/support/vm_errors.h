@@ -70,6 +70,11 @@ double bound_for(const AccuracyRow& row, Form form);
 // error, the bound, the element and its results.
 std::string beyond_bound(const AccuracyRow& row, size_t form, const Worst& worst);
 void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
+// The shortest digits that read back as the same double. The sweep prints every error of its
+// figures and worst elements so, and tools/reports/accuracy.py rounds them as the page and the
+// worst arguments write them: an error rounded to fewer digits may fall on the wrong side of a
+// case's hundredths, and one just short of no correct bit, rounded up, would read as none.
+std::string shortest(double x);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");
 
 }  // namespace zeb::test

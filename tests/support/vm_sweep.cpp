@@ -1398,6 +1398,14 @@ Numbers beside_switch(const AccuracyRow& row, size_t s, int per_piece) {
   return elements;
 }
 
+std::string worst_line(const std::string& name, size_t form, double error, const Numbers& element,
+                       double of_pieces) {
+  std::string line = name + " worst" + kAllForms[form].text() + ' ' + shortest(error) + " at (" +
+                     in_hexadecimal(element) + ')';
+  if (error > of_pieces) line += ", raised by the aimed search from " + shortest(of_pieces);
+  return line;
+}
+
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
   const Owners owners(rows);
@@ -1439,11 +1447,9 @@ void sweep(const RowsByName& all_rows, const std::string& name) {
   // raised above what the pieces found.
   for (size_t form = 0; form < largest.size(); ++form) {
     if (largest[form].arguments.empty()) continue;
-    std::printf("%s worst%s %.5g at (%s)", name.c_str(), kAllForms[form].text().c_str(),
-                largest[form].error, in_hexadecimal(largest[form].arguments).c_str());
-    if (largest[form].error > of_pieces[form].error)
-      std::printf(", raised by the aimed search from %.5g", of_pieces[form].error);
-    std::printf("\n");
+    const std::string line =
+        worst_line(name, form, largest[form].error, largest[form].arguments, of_pieces[form].error);
+    std::printf("%s\n", line.c_str());
   }
   raise_to_worst_possible(rows, largest);
   const char* remark = "";

@@ -13,6 +13,13 @@ using RowsByName = std::map<std::string, std::vector<AccuracyRow>>;
 // every float, any other densely. Prints its largest errors.
 void sweep(const RowsByName& all_rows, const std::string& name);
 
+// The line of form `form`'s worst error and element that the sweep prints, and
+// tools/reports/accuracy.py reads for the page's worst arguments and the cases it advises: "dExp
+// worst HA 0.5012 at (0x1.62p+9)", the error whole, as shortest() gives it, and then ", raised by
+// the aimed search from " the error that the pieces found, where that is less.
+std::string worst_line(const std::string& name, size_t form, double error, const Numbers& element,
+                       double of_pieces);
+
 // The numbers from `from` to `to` (of one sign, by magnitude) that number k of `element` takes
 // where the results lie in another binade, or have another sign, than at the number before, as
 // the dense sweep finds them to aim at: up to 256 of them, in increasing order of magnitude.

@@ -10,7 +10,8 @@
 # of sweeps: a figure of correct bits is written rounded down; one below half the bits in enhanced
 # performance is named in the vector guide's sentence on those functions; a figure that the aimed
 # search raised, published without a worst argument at that figure, fails the check after the page
-# is written, naming it and the case to add; a log in which a sweep failed writes nothing; and the
+# is written, naming it and the case to add, whose figure is the printed error to the hundredths
+# that the worst arguments hold; a log in which a sweep failed writes nothing; and the
 # report of a failed sweep is told last, with its accuracy, error and bound.
 set -uo pipefail
 source=$1 work=$2 cc=$3
@@ -156,6 +157,19 @@ raised="worst argument of dAtan2 LA at that figure: add {VM(dAtan2), REFERENCE, 
 grep -qF "$raised {$at}, 4.20}" <<<"$said" ||
   fail "a figure raised above its worst arguments was not named: $said"
 cp "$source/docs/accuracy.md" "$work/docs/"
+
+# The case to add takes the error that the sweep printed whole to the hundredths that vm_worst
+# holds a case to, beyond 100 ulp too, where the page gives bits.
+for printed_and_advised in 2369.0260479112994:2369.03 2920678.2871:2920678.29 \
+  4762.275673399099:4762.28; do
+  printed=${printed_and_advised%:*} advised=${printed_and_advised#*:}
+  said=$({ printf 'dAtan2 worst LA %s at (%s), raised by the aimed search from 3\n' "$printed" "$at"
+    echo "dAtan2       ulp: LA $printed HA 0 EP 0 strided: LA $printed HA 0 EP 0 dense"; } |
+    written)
+  grep -qF "ARQ_SLOT_LA, {$at}, $advised}" <<<"$said" ||
+    fail "a worst error of $printed was not advised as $advised: $said"
+  cp "$source/docs/accuracy.md" "$work/docs/"
+done
 
 cp "$work/docs/accuracy.md" "$work/page-before"
 said=$({ sweep_log; echo "[  FAILED  ] DISABLED_Sweep.dAtan2 (5 ms)"; } | sed 's/HA 0.75/HA 0.99/' |

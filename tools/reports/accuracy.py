@@ -517,8 +517,8 @@ def failures(reports, names):
             said += [f"{name}:"] + [f"  {line}" for line in lines]
     which = f"of {', '.join(failing)} failed," if failing else "failed, no report holding why,"
     head = (f"The sweep {which} and wrote nothing: {PAGE.relative_to(ROOT)}, docs/reference.md, "
-            f"the README's count, {GUIDE.relative_to(ROOT)} and {COSTS.relative_to(ROOT)} are as "
-            f"they were.")
+            f"the README's count, the sentences of {GUIDE.relative_to(ROOT)} and "
+            f"{VECTOR.relative_to(ROOT)}, and {COSTS.relative_to(ROOT)} are as they were.")
     return [head, *said]
 
 

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "support/vm_errors.h"
+#include "support/vm_sweep.h"
 #include "vm/complex/arith/powx.h"
 #include "vm/erf/references.h"
 #include "vm/root/references.h"
@@ -769,6 +771,26 @@ TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
     if (worst.reached) {
       EXPECT_GE(error, worst.figure - 0.01)
           << told(worst, error) << ", so that the argument no longer reaches its figure";
+    }
+  }
+}
+
+// The cases above come from the sweep's lines of its worst elements, through the line that
+// tools/reports/accuracy.py advises adding: each error must read back from its line to the bit, or
+// a case pasted as advised misses its own argument's error, as 2369.026 printed in five digits gave
+// 2369.00.
+TEST(Sweep, WorstLinesCarryEachErrorWhole) {
+  EXPECT_EQ(
+      worst_line("zTest", 3, 2.5, {0x1p+0, -0x1.8p+1}, 1.25),
+      "zTest worst LA strided 2.5 at (0x1p+0, -0x1.8p+1), raised by the aimed search from 1.25");
+  EXPECT_EQ(worst_line("dTest", 1, 0.75, {0x1p-3}, 0.75), "dTest worst HA 0.75 at (0x1p-3)");
+  for (const double error : {2369.0260479113, 2920678.2871, 0.50049999, 0x1.0000000000001p+0,
+                             4503553630551919.0, 0x1.fffffffffffffp+51}) {
+    for (const double of_pieces : {error / 3, std::nextafter(error, 0.0)}) {
+      const std::string line = worst_line("dTest", 0, error, {1}, of_pieces);
+      const size_t printed = line.find("LA ") + 3, raised = line.rfind("from ") + 5;
+      EXPECT_EQ(std::strtod(line.c_str() + printed, nullptr), error) << line;
+      EXPECT_EQ(std::strtod(line.c_str() + raised, nullptr), of_pieces) << line;
     }
   }
 }
