@@ -774,8 +774,7 @@ def held():
     files; and the README's range of most real functions' high accuracy, where it holds."""
     page = PAGE.read_text()
     tables = page[page.index(f"\n## {TABLES[0][0]}\n"):]
-    figures.marking = True
-    try:
+    with figures.marking():
         costs = {key: figures.held(str(value)) if key != "costliest" else value
                  for key, value in sweep_time([]).items()}
         maker = re.search(r"Written by `./dev sweep` on an? (.*?)\. ", page)[1]
@@ -787,8 +786,6 @@ def held():
         most = most_in_readme(rows_of_page())
         if most:
             pieces["README.md"] = [figures.held(most)]
-    finally:
-        figures.marking = False
     return pieces
 
 

@@ -6,6 +6,7 @@ finds the sentence by its words, whatever the figures and the line breaks, and p
 of the records; the check names each sentence that is missing or whose figures differ.
 """
 
+import contextlib
 import difflib
 import math
 import re
@@ -13,14 +14,26 @@ import textwrap
 
 
 # What a writer wrote from its data is marked so in the text that it declares to the prose check
-# (prose_figures.py), while `marking` is set; the pages never hold the marks.
+# (prose_figures.py), within `with marking():`; the pages never hold the marks.
 HELD_OPEN, HELD_CLOSE = "\u27e6", "\u27e7"
-marking = False
+_marking = False
+
+
+@contextlib.contextmanager
+def marking():
+    """Marks what held() gives inside the block, and leaves the marking as it was after it, however
+    the block ends."""
+    global _marking
+    before, _marking = _marking, True
+    try:
+        yield
+    finally:
+        _marking = before
 
 
 def held(text):
     """The text, marked as written from data where the writer is declaring what it holds."""
-    return f"{HELD_OPEN}{text}{HELD_CLOSE}" if marking else text
+    return f"{HELD_OPEN}{text}{HELD_CLOSE}" if _marking else text
 
 
 # A table is a run of lines that start with a bar, its second line the row of dashes under its

@@ -414,12 +414,9 @@ def written(page, all_records):
 
 def held():
     """For the prose check: the sections that the records write, their figures marked."""
-    figures.marking = True
-    try:
+    with figures.marking():
         sections = [SECTIONS[record["kind"]](record) for record in newest_whole(load())]
         return {PAGE: [held_tables(wrapped(section)) for section in sections]}
-    finally:
-        figures.marking = False
 
 
 def merged(record, part):

@@ -217,13 +217,10 @@ def published_pages():
 
 def held():
     """For the prose check: each page that the records decide, as written, its figures marked."""
-    figures.marking = True
-    try:
+    with figures.marking():
         pages, _ = published_pages()
         return {name: [figures.held_tables(text)] for name, text in pages.items()
                 if name.endswith(".md")}
-    finally:
-        figures.marking = False
 
 
 def report_moved(path):

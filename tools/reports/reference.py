@@ -366,11 +366,8 @@ def held():
     comments that tests read are stated.py's."""
     import figures
 
-    figures.marking = True
-    try:
+    with figures.marking():
         return {"docs/reference.md": [figures.held_tables(page(declarations.declarations()))]}
-    finally:
-        figures.marking = False
 
 
 def main():

@@ -55,8 +55,7 @@ def quotes(page, stated):
 
 def held():
     """{page: [words]}: each figure that a test reads, marked as held, on the pages that give it."""
-    figures.marking = True
-    try:
+    with figures.marking():
         of_headers, of_pages = [], {}
         for where, source, words in read_by_tests():
             if where == "in_header":
@@ -64,8 +63,6 @@ def held():
             else:
                 text = " ".join((ROOT / source).read_text().split())
                 of_pages.setdefault(source, []).append(marked_words(words, text))
-    finally:
-        figures.marking = False
     of_headers = [p for p in of_headers if p]
     by_page = {page: [p for p in found if p] for page, found in of_pages.items()}
     on_reference = str(reference.PAGE.relative_to(ROOT))
