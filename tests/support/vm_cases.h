@@ -11,8 +11,10 @@ struct Values : Numbers {
   Values(std::initializer_list<double> list) : Numbers(list) {}
 };
 
-// Results must match bit for bit, but kNan stands for any quiet NaN. For a function of floats the
-// numbers are first rounded to float.
+// Results must match bit for bit, but kNan stands for any quiet NaN, of either sign and with any
+// payload. Any other NaN is one bit pattern: -kNan is the NaN that the processor makes of an
+// invalid operation, its sign set and no payload, and a result matches it only so. For a function
+// of floats the numbers are first rounded to float.
 struct Case {
   Values arguments, results;
   ArqStatus status = ARQ_OK;
