@@ -80,7 +80,7 @@ enum {
   QLX_SS_BAD_MISSING_PARAM_COUNT = -4050,
   QLX_SS_BAD_MISSING_PARAMS = -4051, /* no imputation, or no missing value */
   QLX_SS_NO_MISSING_START_SIZE = -4052,
-  QLX_SS_NO_MISSING_START = -4053,
+  QLX_SS_NO_MISSING_START = -4053, /* nor a prior, where a variable has no observed value */
   QLX_SS_NO_MISSING_VALUES = -4054,
   QLX_SS_NO_MISSING_VALUES_SIZE = -4055,
   QLX_SS_NO_MISSING_ESTIMATES_SIZE = -4056,
@@ -119,7 +119,8 @@ enum {
   QLX_SS_PARTIAL_NOT_POSITIVE_DEFINITE = -5010, /* the covariance of the variables held fixed */
   QLX_SS_PARTIAL_INVERSION_FAILED = -5011,
   QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values, or
-                                                     * an unmarked NaN in imputation's data */
+                                                     * an unmarked NaN or an infinity in
+                                                     * imputation's data */
   QLX_SS_IMPUTATION_DRAW_FAILED = -5022,
   QLX_SS_POSTERIOR_DRAW_FAILED = -5023,
   QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE = -5024, /* as with a constant variable and no prior */
@@ -618,9 +619,9 @@ ZEB_API SSCompute _qlxdSSCorParametrization;
 ZEB_API SSCompute _qlxsSSCorParametrization;
 
 /* Multiple imputation under a normal model. A value is missing if it is a quiet NaN with its sign
- * set. Any other NaN is observed: it makes the estimate of EM a NaN, and the call then ends with
- * CONDITIONAL_NOT_POSITIVE_DEFINITE before any value is imputed, wherever that NaN lies.
- * **The data are overwritten** with the last imputation. Weights and indices are ignored, and
+ * set. Any other NaN is observed, as is an infinity: either makes the estimate of EM a NaN, and the
+ * call then ends with CONDITIONAL_NOT_POSITIVE_DEFINITE before any value is imputed, wherever it
+ * lies. **The data are overwritten** with the last imputation. Weights and indices are ignored, and
  * the same input always gives the same output. Method IMPUTATION. `mvParams` holds five values:
  *   the most EM iterations (default 50),
  *   D, the steps of the chain for each imputation (default 30),
@@ -630,13 +631,20 @@ ZEB_API SSCompute _qlxsSSCorParametrization;
  * A value of 0 or less selects the default.
  *
  * An estimate is p means and then an UPPER_PACKED covariance. Each array comes with its size:
- *   `mvInitEst`  optional: the estimate at which EM starts;
+ *   `mvInitEst`  optional: the estimate at which EM starts, used only with a size of p(p+3)/2;
  *   `mvBuf1`     optional: a prior mean (p), its strength, the degrees of freedom, and an
- *                UPPER_PACKED scale matrix;
- *   `mvBuf2`     receives m times M values, in the order of the observations and then variables;
- *   `mvBuf3`     receives the m·D estimates that are drawn.
- * One of the last two is needed. A start of another size, or a shorter prior, is ignored. If the
- * private random stream cannot be made, its status of zeb/rng.h is returned. */
+ *                UPPER_PACKED scale matrix, used only with a size of p(p+3)/2 + 2 or more;
+ *   `mvBuf2`     receives m·M values, in the order of the observations and then variables. Its
+ *                size must come with it (NO_MISSING_VALUES_SIZE), not without it, even beside
+ *                estimates (NO_MISSING_VALUES), and be m·M exactly (BAD_MISSING_VALUES_SIZE);
+ *   `mvBuf3`     receives the m·D estimates that are drawn, where both it and its size are given
+ *                and the size is not 0, which must then be m·D·p(p+3)/2 exactly
+ *                (BAD_MISSING_ESTIMATES_SIZE). Either alone, or a size of 0, asks for none.
+ * NO_MISSING_OUTPUT if neither the values nor the estimates are asked for. The data say nothing
+ * of a variable that has no observed value, which EM leaves at the default start's mean 0 and
+ * variance 1, so that it needs a start or a prior: without either, NO_MISSING_START, before any
+ * work and with nothing written, the data keeping their marks. If the private random stream
+ * cannot be made, its status of zeb/rng.h is returned. */
 ZEB_API SSCompute _qlxdSSMissingValues;
 ZEB_API SSCompute _qlxsSSMissingValues;
 

@@ -1,9 +1,10 @@
 // The statistics task: small data of any values, with every buffer that a routine may fill, through
 // each compute routine with any estimates and methods; basic estimates of data in chunks, against
-// one call; and imputation with priors of any size.
+// one call; and imputation with priors of any size, and variables without an observed value.
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -395,6 +396,17 @@ void impute(Input& in) {
                             1e300};
   if (prior_size > p + 1) prior[p + 1] = degrees[in.pick(std::size(degrees))];
   const bool with_start = in.flag();
+  // A variable with no observed value, which only a start or a prior lets be imputed.
+  if (in.flag()) {
+    const int64_t empty = in.within(0, p - 1);
+    for (int64_t i = 0; i < n; ++i) {
+      double& v = x[storage == QLX_SS_STORAGE_BY_OBSERVATION ? i * p + empty : empty * n + i];
+      missing += !is_marked(v);
+      v = -NAN;
+    }
+    params[4] = double(missing);
+    values.resize(values_size = imputations * missing);
+  }
   show("imputation: p %d, n %d, %d missing, %d imputations of %d steps, prior of %d:", int(p),
        int(n), int(missing), int(imputations), int(steps), int(prior_size));
   for (const double v : prior) show(" %a", v);
@@ -405,10 +417,24 @@ void impute(Input& in) {
   __qlxdSSEditMissingVals(task, &param_count, params.data(), with_start ? &start_size : nullptr,
                           with_start ? start.data() : nullptr, &prior_size, prior.data(),
                           &values_size, values.data(), &estimates_size, estimates.data());
+  const std::vector<double> given = x;
   const QlxStatus status =
       _qlxdSSMissingValues(task, 0, QLX_SS_METHOD_IMPUTATION, serial_threads());
   show("status %d\n", status);
   expect(status <= 0, "imputation gives success or an error");
+  bool some_unobserved = false;
+  for (int64_t j = 0; j < p; ++j) {
+    bool observed = false;
+    for (int64_t i = 0; i < n; ++i)
+      observed |=
+          !is_marked(given[storage == QLX_SS_STORAGE_BY_OBSERVATION ? i * p + j : j * n + i]);
+    some_unobserved |= !observed;
+  }
+  if (some_unobserved && !with_start && prior_size < block + 2) {
+    expect(status == QLX_SS_NO_MISSING_START &&
+               std::memcmp(x.data(), given.data(), x.size() * sizeof(double)) == 0,
+           "a variable with no observed value, without a start or a prior, is refused untouched");
+  }
   expect(__qlxSSDeleteTask(&task) == QLX_SS_OK, "a task is deleted");
 }
 

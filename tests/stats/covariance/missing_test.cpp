@@ -1,5 +1,6 @@
 // Multiple imputation: its EM estimate, its draws of values and its draws of parameters.
 #include <algorithm>
+#include <optional>
 
 #include "simd/lanes.h"
 #include "stats/covariance/matrix.h"
@@ -317,23 +318,109 @@ TYPED_TEST(Missing, OnlyAQuietNaNWithItsSignSetIsMissing) {
   }
 }
 
-// A NaN that is not marked, in any variable of any observation, makes the estimate of EM a NaN,
-// and with it the covariance of the first missing values that a step draws.
-TYPED_TEST(Missing, AnUnmarkedNaNEndsWhereTheFirstMissingValuesAreDrawn) {
+// A NaN that is not marked, or an infinity, in any variable of any observation, makes the estimate
+// of EM a NaN, and with it the covariance of the first missing values that a step draws.
+TYPED_TEST(Missing, AnUnmarkedNaNOrAnInfinityEndsWhereTheFirstMissingValuesAreDrawn) {
   using T = TypeParam;
+  constexpr T kInfinity = std::numeric_limits<T>::infinity();
   const Sample<T> gapped = with_gaps(normal_sample<T>(3, 30), in_five_patterns);
-  for (i64 k = 0; k < gapped.n * gapped.p; ++k) {
-    if (gapped.cells[k] != gapped.cells[k]) continue;
-    Sample<T> sample = gapped;
-    sample.cells[k] = std::numeric_limits<T>::quiet_NaN();
-    Imputation<T> task(sample, 1, 1);
-    task.parameters()[4] -= 1;
-    task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {i64(task.parameters()[4])});
-    task.add_result(QLX_SS_ID_MISSING_VALUES, i64(task.parameters()[4]));
-    EXPECT_EQ(task.run(), QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE) << k;
-    const auto& em = task.estimates();
-    EXPECT_TRUE(std::any_of(em.begin(), em.begin() + 9, [](T x) { return x != x; })) << k;
-    EXPECT_TRUE(std::ranges::all_of(task.values(), [](T x) { return x == kUntouched; })) << k;
+  const i64 marked = std::ranges::count_if(gapped.cells, [](T x) { return x != x; });
+  for (const T spoiler : {std::numeric_limits<T>::quiet_NaN(), kInfinity, -kInfinity}) {
+    for (i64 k = 0; k < gapped.n * gapped.p; ++k) {
+      if (gapped.cells[k] != gapped.cells[k]) continue;
+      SCOPED_TRACE(testing::Message() << spoiler << " at " << k);
+      Sample<T> sample = gapped;
+      sample.cells[k] = spoiler;
+      Imputation<T> task(sample, 1, 1);
+      task.parameters()[4] = T(marked);
+      task.set_integers(QLX_SS_ID_MISSING_VALUES_SIZE, {marked});
+      task.add_result(QLX_SS_ID_MISSING_VALUES, marked);
+      EXPECT_EQ(task.run(), QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE);
+      const auto& em = task.estimates();
+      EXPECT_TRUE(std::any_of(em.begin(), em.begin() + 9, [](T x) { return x != x; }));
+      EXPECT_TRUE(std::ranges::all_of(task.values(), [](T x) { return x == kUntouched; }));
+    }
+  }
+}
+
+template <class T>
+bool all_untouched(const std::vector<T>& buffer) {
+  return std::ranges::all_of(buffer, [](T x) { return x == kUntouched; });
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return std::ranges::equal(a, b, [](T x, T y) { return bits(x) == bits(y); });
+}
+
+// Nothing in the data tells where a variable with no observed value lies: only a start or a prior
+// of the caller's can. Without one, the call does nothing, and the data keep their marks. A start
+// of another size, or a shorter prior, is ignored, as ever.
+TYPED_TEST(Missing, AVariableWithNoObservedValueNeedsAStartOrAPrior) {
+  using T = TypeParam;
+  using Setting = void (*)(Imputation<T>&, i64 empty);
+  constexpr i64 p = 4, n = 500, kBlock = p * (p + 3) / 2;
+  const auto start_at_five = [](Imputation<T>& task, i64 empty) {
+    Normal start = Normal::example(p);
+    start.mean[empty] = 5;
+    task.start_at(start);
+  };
+  const auto prior = [](Imputation<T>& task, i64) {
+    std::vector<T> prior(kBlock + 2, 0);
+    prior[p + 1] = p;
+    for (i64 j = 0, at = p + 2; j < p; at += p - j++) prior[at] = 1;
+    task.set_prior(prior);
+  };
+  const struct {
+    const char* what;
+    Setting setting;
+    QlxStatus status;
+    bool imputes_about_five = false;
+  } cases[] = {
+      {"nothing", [](Imputation<T>&, i64) {}, QLX_SS_NO_MISSING_START},
+      {"a start of another size",
+       [](Imputation<T>& task, i64) {
+         task.set_integers(QLX_SS_ID_MISSING_START_SIZE, {kBlock + 1});
+         task.set_reals(QLX_SS_ID_MISSING_START, std::vector<T>(kBlock + 1, 1));
+       },
+       QLX_SS_NO_MISSING_START},
+      {"a prior one short",
+       [](Imputation<T>& task, i64) { task.set_prior(std::vector<T>(kBlock + 1, 1)); },
+       QLX_SS_NO_MISSING_START},
+      {"a start", start_at_five, QLX_SS_OK, true},
+      {"a prior", prior, QLX_SS_OK},
+  };
+  for (const i64 empty : {i64{0}, i64{2}, p - 1}) {
+    for (const i64 layout : kLayouts) {
+      const Sample<T> sample = with_gaps(normal_sample<T>(p, n), [&](i64 i, i64 j) {
+        return j == empty || (i % 7 == 3 && j == (empty + 1) % p);
+      });
+      for (const auto& [what, setting, status, imputes_about_five] : cases) {
+        SCOPED_TRACE(testing::Message() << what << ", variable " << empty << ", layout " << layout);
+        Imputation<T> task(sample, 1, 2, layout);
+        setting(task, empty);
+        ASSERT_EQ(task.run(), status);
+        if (status != QLX_SS_OK) {
+          EXPECT_TRUE(all_untouched(task.values()));
+          EXPECT_TRUE(all_untouched(task.estimates()));
+          EXPECT_TRUE(same_bits(task[QLX_SS_ID_DATA], sample.laid_out(layout)));
+          continue;
+        }
+        const std::vector<T>& data = task[QLX_SS_ID_DATA];
+        EXPECT_TRUE(std::ranges::none_of(data, [](T x) { return x != x; }));
+        if (!imputes_about_five) continue;
+        Float80 sum = 0;
+        for (i64 i = 0; i < n; ++i)
+          sum += data[layout == kByVariable ? empty * n + i : i * p + empty];
+        EXPECT_NEAR(sum / n, 5, 0.25);
+      }
+
+      // One observed value, in the last observation, is enough.
+      Sample<T> observed_once = sample;
+      observed_once(n - 1, empty) = 1;
+      Imputation<T> task(observed_once, 1, 2, layout);
+      EXPECT_EQ(task.run(), QLX_SS_OK) << "variable " << empty << ", layout " << layout;
+    }
   }
 }
 
@@ -381,6 +468,76 @@ TEST(Missing, WhatIsInvalidOrIncompleteTakesItsDefault) {
   EXPECT_EQ(values(with_integer<QLX_SS_ID_MISSING_ESTIMATES_SIZE, 0>), usual);
   EXPECT_EQ(values([](auto& task) { task.set_prior({1, 1, 1, 9, 1, 0}); }), usual);
   EXPECT_EQ(values([](auto& task) { task.set_prior({1, 1, -1, NAN, 0, 0, 0}); }), usual);
+}
+
+// The values are asked for by their array and its size together, of m·M exactly; the estimates by
+// their array and a size that is not 0, of m·D·p(p+3)/2 exactly; the call needs one or the other.
+// A refused call writes nothing.
+TYPED_TEST(Missing, TheOutputsSizesSayWhatIsWritten) {
+  using T = TypeParam;
+  constexpr i64 kValues = 4, kEstimates = 20;  // 2 missing of 2 variables, 2 imputations of 2 steps
+  const auto sample = with_gaps(normal_sample<T>(2, 9), [](i64 i, i64 j) { return i == j; });
+  struct Output {
+    bool array;
+    std::optional<i64> size;
+  };
+  const struct {
+    const char* what;
+    Output values, estimates;
+    QlxStatus status;
+    bool values_written = false, estimates_written = false;
+  } cases[] = {
+      {"both", {true, kValues}, {true, kEstimates}, QLX_SS_OK, true, true},
+      {"estimates alone", {false, {}}, {true, kEstimates}, QLX_SS_OK, false, true},
+      {"values alone", {true, kValues}, {false, {}}, QLX_SS_OK, true, false},
+      {"neither", {false, {}}, {false, {}}, QLX_SS_NO_MISSING_OUTPUT},
+      {"a values size without its array",
+       {false, kValues},
+       {true, kEstimates},
+       QLX_SS_NO_MISSING_VALUES},
+      {"a values size alone", {false, kValues}, {false, {}}, QLX_SS_NO_MISSING_VALUES},
+      {"values without their size", {true, {}}, {true, kEstimates}, QLX_SS_NO_MISSING_VALUES_SIZE},
+      {"one value too many",
+       {true, kValues + 1},
+       {true, kEstimates},
+       QLX_SS_BAD_MISSING_VALUES_SIZE},
+      {"one value too few",
+       {true, kValues - 1},
+       {true, kEstimates},
+       QLX_SS_BAD_MISSING_VALUES_SIZE},
+      {"no room for values", {true, 0}, {true, kEstimates}, QLX_SS_BAD_MISSING_VALUES_SIZE},
+      {"no room for values, and no estimates", {true, 0}, {false, {}}, QLX_SS_NO_MISSING_OUTPUT},
+      {"no room for estimates", {true, kValues}, {true, 0}, QLX_SS_OK, true, false},
+      {"no room for estimates, and no values", {false, {}}, {true, 0}, QLX_SS_NO_MISSING_OUTPUT},
+      {"estimates without their size", {true, kValues}, {true, {}}, QLX_SS_OK, true, false},
+      {"an estimates size without its array",
+       {true, kValues},
+       {false, kEstimates},
+       QLX_SS_OK,
+       true,
+       false},
+      {"one estimate too many",
+       {true, kValues},
+       {true, kEstimates + 1},
+       QLX_SS_BAD_MISSING_ESTIMATES_SIZE},
+  };
+  const auto ask = [](Imputation<T>& task, int id, Output output, const void*& size, void*& array) {
+    if (output.size) task.set_integers(id, {*output.size});
+    if (!output.size) size = nullptr;
+    if (!output.array) array = nullptr;
+  };
+  for (const auto& [what, values, estimates, status, values_written, estimates_written] : cases) {
+    SCOPED_TRACE(what);
+    Imputation<T> task(sample, 2, 2);
+    ask(task, QLX_SS_ID_MISSING_VALUES_SIZE, values, task->mvBuf2N, task->mvBuf2);
+    ask(task, QLX_SS_ID_MISSING_ESTIMATES_SIZE, estimates, task->mvBuf3N, task->mvBuf3);
+    EXPECT_EQ(task.run(), status);
+    EXPECT_EQ(!all_untouched(task.values()), values_written);
+    EXPECT_EQ(!all_untouched(task.estimates()), estimates_written);
+    if (status != QLX_SS_OK) {
+      EXPECT_TRUE(same_bits(task[QLX_SS_ID_DATA], sample.cells));
+    }
+  }
 }
 
 template <int kPosition>

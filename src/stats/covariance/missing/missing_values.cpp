@@ -80,6 +80,18 @@ QlxStatus read_arrays(const SSTask& task, Job<T>& job) {
   return job.imputed || job.estimates ? QLX_SS_OK : QLX_SS_NO_MISSING_OUTPUT;
 }
 
+// The data say nothing of a variable that has no observed value: EM leaves it where the default
+// start puts it, at mean 0 and variance 1, and the chain would draw its values from that alone.
+template <class T>
+bool some_variable_is_unobserved(const Table<T>& data) {
+  for (i64 v = 0; v < data.p; ++v) {
+    bool observed = false;
+    for (i64 i = 0; i < data.n && !observed; ++i) observed = !is_missing(data(i, v));
+    if (!observed) return true;
+  }
+  return false;
+}
+
 // The result also goes to the first of the estimates, where it stays if the chain fails at once.
 template <class T>
 QlxStatus estimate_by_em(const Job<T>& job, IncompleteData<T>& data, Bordered<T>& theta) {
@@ -151,6 +163,8 @@ QlxStatus impute_missing_values(const SSTask& task, u64 method) {
   Job<T> job = {{const_cast<T*>(x), p, n, by_variable}};
   if (const QlxStatus status = read_parameters(reals<T>(task.mvParams), job)) return status;
   if (const QlxStatus status = read_arrays(task, job)) return status;
+  if (!job.start && !job.prior && some_variable_is_unobserved(job.data))
+    return QLX_SS_NO_MISSING_START;
   return SSMissingValuesCore(job);
 }
 
