@@ -122,12 +122,16 @@ ZEB_API QlxStatus __qlxNewStreamEx(StreamState** stream, int32_t brng, uint32_t 
  * does nothing. */
 ZEB_API QlxStatus __qlxDeleteStream(StreamState** stream);
 
-/* Makes a stream that continues as `source` would. After QLX_NO_MEMORY *copy is null, or a stream
- * without chunks that must be deleted. */
+/* Makes a stream that continues as `source` would, but for two generators whose numbers the record
+ * does not hold. A copy of an abstract stream keeps the source's place in the caller's buffer and
+ * the same callback, which it hands itself as the stream: the two give the same numbers only until
+ * either refills the buffer, which writes over the entries that the other has yet to give. A copy
+ * of a TRNG stream keeps the retry limit and draws fresh numbers from the processor, as its source
+ * does. After QLX_NO_MEMORY *copy is null, or a stream without chunks that must be deleted. */
 ZEB_API QlxStatus __qlxCopyStream(StreamState** copy, const StreamState* source);
 
-/* Makes an existing stream continue as `source` would. QLX_BAD_GENERATOR, and no change, if their
- * generators or their WH members differ. */
+/* Makes an existing stream continue as `source` would, with __qlxCopyStream's two exceptions.
+ * QLX_BAD_GENERATOR, and no change, if their generators or their WH members differ. */
 ZEB_API QlxStatus __qlxCopyStreamState(StreamState* destination, const StreamState* source);
 
 /* Leaves the stream only outputs k, k + nstreams, k + 2 nstreams, ... of its sequence.

@@ -8,18 +8,21 @@
 namespace zeb::test {
 namespace {
 
-// The callback writes 0, 1, 2, ... and notes {min, max, start} of each call.
+// The callback writes 0, 1, 2, ... and notes {min, max, start} of each call, and the stream that
+// made it.
 struct Feed {
   i32 most = 100;
   std::function<i32(i32* size, i32* max)> misbehave = nullptr;
   u32 next = 0;
   std::vector<std::vector<i32>> calls = {};
+  std::vector<StreamState*> callers = {};
 } feed;
 
 template <class T>
-i32 refill(StreamState*, i32* size, T* buffer, i32* min, i32* max, i32* start) {
+i32 refill(StreamState* stream, i32* size, T* buffer, i32* min, i32* max, i32* start) {
   if (feed.misbehave) return feed.misbehave(size, max);
   feed.calls.push_back({*min, *max, *start});
+  feed.callers.push_back(stream);
   const i32 count = std::min(*max, feed.most);
   for (i32 i = 0; i < count; ++i) buffer[(*start + i) % *size] = feed.next++;
   return count;
@@ -57,6 +60,27 @@ TEST_F(Abstract, DeliversInTheOrderWritten) {
     for (const u32 word : stream.integers(n)) all.push_back(word);
   }
   EXPECT_EQ(all, expected);
+}
+
+// The copy and its source share the ring: each keeps its own place in it, and a refill by one
+// writes over what the other has yet to give. The integer and the real streams copy alike.
+TEST_F(Abstract, ACopySharesTheBufferAndTheCallback) {
+  EXPECT_EQ(stream.integers(3), (Words{0, 1, 2}));
+  Stream copy = stream;
+  EXPECT_EQ(copy.integers(5), (Words{3, 4, 5, 6, 7})) << "what the source would give next";
+  EXPECT_EQ(copy.integers(2), (Words{8, 9}));
+  EXPECT_EQ(stream.integers(5), (Words{11, 12, 13, 14, 15})) << "in place of 3 to 7";
+  EXPECT_EQ(stream.integers(1), (Words{16}));
+  EXPECT_EQ(feed.callers, (std::vector<StreamState*>{stream, copy, stream}));
+
+  feed = {};
+  double doubles[4];
+  Stream reals;
+  ASSERT_EQ(__qlxdNewAbstractStream(&reals.handle, 4, doubles, 0, 8, refill), QLX_OK);
+  EXPECT_EQ(reals.uniform<double>(1, 0, 8), (std::vector<double>{0}));
+  Stream real_copy = reals;
+  EXPECT_EQ(real_copy.uniform<double>(4, 0, 8), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(reals.uniform<double>(3, 0, 8), (std::vector<double>{5, 6, 7})) << "in place of 1 to 3";
 }
 
 TEST_F(Abstract, ABadRefillLeavesThePosition) {

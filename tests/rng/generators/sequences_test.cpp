@@ -259,5 +259,20 @@ TEST(Hardware, RetryLimitAndOutputs) {
   EXPECT_EQ(__qlxdBRngTRNG(stream, 1, &real, 0, 1), QLX_RETRIES_EXHAUSTED);
 }
 
+// A copy keeps the retry limit, and draws numbers of its own: 64 equal words by chance are out of
+// reach.
+TEST(Hardware, ACopyKeepsTheRetryLimitAndDrawsFreshNumbers) {
+  if (!__qlxCPUisRDRAND()) GTEST_SKIP() << "no RDRAND";
+  Stream source(QLX_BRNG_TRNG, {5, 300});
+  Stream copy = source;
+  EXPECT_EQ(copy.words(16, 2), (Words{0, 300}));
+  const Words from_copy = copy.integers(64);
+  EXPECT_NE(source.integers(64), from_copy);
+  source.word(20) = 0;
+  Stream failing = source;
+  u32 word;
+  EXPECT_EQ(__qlxiBRngTRNG(failing, 1, &word), QLX_RETRIES_EXHAUSTED);
+}
+
 }  // namespace
 }  // namespace zeb::test
