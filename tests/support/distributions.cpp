@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
 #include <ranges>
 #include <utility>
 
@@ -53,17 +55,29 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \n") + 1 - first));
 }
 
-std::vector<Distribution> read_header() {
-  const std::string_view header = header_text("rng.h");
-  std::vector<Distribution> found = declared(header);
-  EXPECT_FALSE(found.empty()) << "rng.h declares no distribution";
+// The number that a word `QLX_<NAME>_<METHOD> = value` gives, or a failure naming the word where it
+// gives none that the tests can read, as a word whose value the compiler counts on from the last.
+std::optional<i32> stated_value(std::string_view word) {
+  const size_t equals = word.find(" = ");
+  const std::string value(equals == std::string_view::npos ? "" : word.substr(equals + 3));
+  char* end = nullptr;
+  const long number = std::strtol(value.c_str(), &end, 0);
+  if (!value.empty() && *end == '\0') return i32(number);
+  ADD_FAILURE() << "rng.h gives the method word " << word.substr(0, equals)
+                << " no number of its own: write `= value` beside it, as beside the others";
+  return std::nullopt;
+}
+
+// The words of the header's enum of methods, each given to the distribution whose name follows
+// QLX_, and DEFAULT to a distribution that has none. A distribution with words has one for 0.
+void add_methods(std::string_view header, std::vector<Distribution>& found) {
   const std::string words = method_words(header);
   for (size_t at = 0; at < words.size();) {
     const size_t end = std::min(words.find(',', at), words.size());
     const std::string word = trimmed(std::string_view(words).substr(at, end - at));
     at = end + 1;
     if (word.empty()) continue;
-    const size_t equals = word.find(" = "), owner_end = word.find('_', 4);
+    const size_t name_end = word.find(' '), owner_end = word.find('_', 4);
     const std::string owner = word.substr(4, owner_end - 4);
     if (owner == "METHOD") continue;
     const auto distribution = std::ranges::find_if(
@@ -72,12 +86,23 @@ std::vector<Distribution> read_header() {
       ADD_FAILURE() << "rng.h gives the method word " << word << " to no distribution";
       continue;
     }
-    distribution->methods.push_back({word.substr(owner_end + 1, equals - owner_end - 1),
-                                     std::stoi(word.substr(equals + 3), nullptr, 0)});
+    if (const std::optional<i32> value = stated_value(word)) {
+      distribution->methods.push_back(
+          {word.substr(owner_end + 1, name_end - owner_end - 1), *value});
+    }
   }
   for (Distribution& each : found) {
     if (each.methods.empty()) each.methods.push_back({"DEFAULT", QLX_METHOD_DEFAULT});
+    EXPECT_TRUE(std::ranges::count(each.methods, QLX_METHOD_DEFAULT, &Method::word))
+        << "rng.h gives " << each.name << " no method word of the default, 0";
   }
+}
+
+std::vector<Distribution> read_header() {
+  const std::string_view header = header_text("rng.h");
+  std::vector<Distribution> found = declared(header);
+  EXPECT_FALSE(found.empty()) << "rng.h declares no distribution";
+  add_methods(header, found);
   return found;
 }
 

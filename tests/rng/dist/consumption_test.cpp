@@ -1,9 +1,14 @@
 // How many of the generator's numbers each distribution and method takes for a variate, counted by
-// a generator of the caller's, against the table of docs/random.md that gives them.
+// a generator of the caller's, against the table of docs/random.md that gives them. A row counts
+// the methods that it names, or all of a distribution's where it names none, by the words of
+// rng.h's list; a row of no condition but its methods that the test has no cases for is counted
+// at the laws' points, which spread each distribution's parameters over their range.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -85,15 +90,76 @@ std::vector<u64> taken_from(i32 brng, const Draw& draw, const std::vector<i32>& 
   return counts;
 }
 
-using Counter = std::function<std::vector<u64>(const std::vector<i32>&)>;
+// A count of the numbers that calls take, and what it counts: a distribution by one method.
+struct Counter {
+  std::string what;
+  std::function<std::vector<u64>(const std::vector<i32>& calls)> take;
+};
 
-Counter counted(const Draw& draw) {
-  return [=](const std::vector<i32>& calls) { return taken(draw, calls); };
+using Counters = std::vector<Counter>;
+
+// The elements of several lists, in one.
+template <class T>
+std::vector<T> joined(const std::vector<std::vector<T>>& lists) {
+  std::vector<T> all;
+  for (const std::vector<T>& list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
 }
 
-Counter counted_on(i32 brng, const Draw& draw) {
-  return [=](const std::vector<i32>& calls) { return taken_from(brng, draw, calls); };
-}
+// A row of the page: the methods that it counts, from rng.h's list, and those that its counters
+// have drawn by.
+class Counting {
+ public:
+  explicit Counting(const std::vector<std::string>& cells)
+      : distributions_(cells[0]), parameters_(cells[1]) {}
+
+  // The distribution's methods that the row's parameters name, or all of them where they name
+  // none.
+  std::vector<Method> methods_of(std::string_view name) const {
+    const std::vector<std::string> named = method_names_in(parameters_);
+    std::vector<Method> counted;
+    for (const Method& method : distribution(name).methods) {
+      if (named.empty() || std::ranges::count(named, method.name)) counted.push_back(method);
+    }
+    return counted;
+  }
+
+  // The numbers of the counting generator that the draws take, or, where `brng` is given, those of
+  // that built-in generator by their full words.
+  Counter counter(const std::string& name, const std::string& method, const Draw& draw,
+                  i32 brng = 0, const std::string& case_named = "") const {
+    return {name + " `" + method + "`" + case_named, [=, this](const std::vector<i32>& calls) {
+              drawn_.emplace(name, method);
+              return brng ? taken_from(brng, draw, calls) : taken(draw, calls);
+            }};
+  }
+
+  // A counter of each method that the row counts of the distribution, drawn by its word.
+  Counters by_each_method(const std::string& name, const std::function<Draw(i32 word)>& draw,
+                          i32 brng = 0) const {
+    Counters counters;
+    for (const Method& method : methods_of(name)) {
+      counters.push_back(counter(name, method.name, draw(method.word), brng));
+    }
+    return counters;
+  }
+
+  // Once the row's claim is checked: a failure for each method that the row counts of a
+  // distribution that it names, where no counter drew by it.
+  void expect_each_drawn() const {
+    for (const std::string& name : code_spans(distributions_)) {
+      for (const Method& method : methods_of(name)) {
+        EXPECT_TRUE(drawn_.contains({name, method.name}))
+            << kPage << " counts " << name << "'s method `" << method.name
+            << "` in a row whose cases never draw by it";
+      }
+    }
+  }
+
+ private:
+  std::string distributions_, parameters_;
+  mutable std::set<std::pair<std::string, std::string>> drawn_;
+};
 
 const std::vector<i32> kCalls = {1, 7, 1024, 1025, 2500, 0, 3};
 
@@ -101,40 +167,55 @@ const std::vector<i32> kCalls = {1, 7, 1024, 1025, 2500, 0, 3};
 using Claim = std::function<void(const std::vector<double>& stated)>;
 
 // Exactly `factor` times the stated count for every variate of each call.
-Claim fixed(std::vector<std::pair<Counter, double>> counters) {
+Claim fixed(std::vector<std::pair<Counters, double>> lists) {
   return [=](const std::vector<double>& stated) {
     const double each = stated.empty() ? 1 : stated[0];
-    for (size_t c = 0; c < counters.size(); ++c) {
-      const auto& [counter, factor] = counters[c];
-      const std::vector<u64> counts = counter(kCalls);
-      for (size_t i = 0; i < kCalls.size(); ++i) {
-        EXPECT_EQ(counts[i], u64(each * factor * kCalls[i]))
-            << "case " << c << ", call of " << kCalls[i];
+    for (const auto& [counters, factor] : lists) {
+      for (const Counter& counter : counters) {
+        const std::vector<u64> counts = counter.take(kCalls);
+        for (size_t i = 0; i < kCalls.size(); ++i) {
+          EXPECT_EQ(counts[i], u64(each * factor * kCalls[i]))
+              << counter.what << ", call of " << kCalls[i];
+        }
       }
     }
   };
 }
 
-Claim fixed(std::vector<Counter> counters) {
-  std::vector<std::pair<Counter, double>> once;
-  for (const Counter& counter : counters) once.emplace_back(counter, 1);
+Claim fixed(std::vector<Counters> lists) {
+  std::vector<std::pair<Counters, double>> once;
+  for (const Counters& counters : lists) once.emplace_back(counters, 1);
   return fixed(once);
 }
 
 // A count for each variate, and `extra` more for a call that leaves a pair half used, which the
 // next call then finishes: over calls, the variates so far rounded up to a whole pair.
-Claim by_pairs(std::vector<Counter> counters) {
+Claim by_pairs(std::vector<Counters> lists) {
   return [=](const std::vector<double>& stated) {
     const double each = stated[0], extra = stated[1];
     const std::vector<i32> calls = {1, 1, 4, 3, 3, 2, 1025, 0, 1};
-    for (const Counter& counter : counters) {
-      const std::vector<u64> counts = counter(calls);
+    for (const Counter& counter : joined(lists)) {
+      const std::vector<u64> counts = counter.take(calls);
       u64 variates = 0, numbers = 0;
       for (size_t i = 0; i < calls.size(); ++i) {
         variates += calls[i];
         numbers += counts[i];
-        EXPECT_EQ(numbers, u64(each * variates + (variates % 2 ? extra : 0))) << "call " << i;
+        EXPECT_EQ(numbers, u64(each * variates + (variates % 2 ? extra : 0)))
+            << counter.what << ", call " << i;
       }
+    }
+  };
+}
+
+// Each call of vectors takes as many numbers as its twin's call of `dimension` times as many
+// variates.
+Claim as_many_as(std::vector<std::pair<Counter, Counter>> twins, i32 dimension) {
+  return [=](const std::vector<double>&) {
+    std::vector<i32> variates;
+    for (const i32 n : kCalls) variates.push_back(n * dimension);
+    for (const auto& [vectors, twin] : twins) {
+      EXPECT_EQ(vectors.take(kCalls), twin.take(variates))
+          << vectors.what << " beside " << twin.what;
     }
   };
 }
@@ -155,37 +236,44 @@ struct Averaged {
 // largest average of 10^5 variates round to tenths.
 void expect_averages(const std::vector<Averaged>& counters, double lower, double upper) {
   double lowest = INFINITY, highest = 0;
+  std::string of_lowest, of_highest;
   for (size_t c = 0; c < counters.size(); ++c) {
     const auto& [counter, least, unit] = counters[c];
-    const std::vector<u64> counts = counter(kCalls);
+    const std::vector<u64> counts = counter.take(kCalls);
     u64 variates = 0, numbers = 0;
     for (size_t i = 0; i < kCalls.size(); ++i) {
       variates += kCalls[i];
       numbers += counts[i];
-      EXPECT_GE(double(numbers), least * variates) << "case " << c << ", call " << i;
+      EXPECT_GE(double(numbers), least * variates)
+          << counter.what << ", case " << c << ", call " << i;
     }
     constexpr i32 kVariates = 100000;
-    const double average = double(counter({kVariates})[0]) / kVariates / unit;
-    lowest = std::min(lowest, average);
-    highest = std::max(highest, average);
+    const double average = double(counter.take({kVariates})[0]) / kVariates / unit;
+    if (average < lowest)
+      lowest = average, of_lowest = counter.what + ", case " + std::to_string(c);
+    if (average > highest) {
+      highest = average, of_highest = counter.what + ", case " + std::to_string(c);
+    }
   }
-  EXPECT_EQ(tenths_below(lowest), lower) << "the least average, " << lowest;
-  EXPECT_EQ(tenths_above(highest), upper) << "the largest average, " << highest;
+  EXPECT_EQ(tenths_below(lowest), lower) << "the least average, " << lowest << ", of " << of_lowest;
+  EXPECT_EQ(tenths_above(highest), upper)
+      << "the largest average, " << highest << ", of " << of_highest;
 }
 
 // The stated least for each variate, and the stated lower and upper averages.
-Claim rejection(std::vector<Counter> counters) {
+Claim rejection(std::vector<Counters> lists) {
   return [=](const std::vector<double>& stated) {
     std::vector<Averaged> in_numbers;
-    for (const Counter& counter : counters) in_numbers.push_back({counter, stated[0], 1});
+    for (const Counter& counter : joined(lists)) in_numbers.push_back({counter, stated[0], 1});
     expect_averages(in_numbers, stated[1], stated[2]);
   };
 }
 
 // Each counter's own least and unit, and the stated averages in units.
-Claim averages_in_units(std::vector<Averaged> counters) {
-  return
-      [=](const std::vector<double>& stated) { expect_averages(counters, stated[0], stated[1]); };
+Claim averages_in_units(std::vector<std::vector<Averaged>> lists) {
+  return [=](const std::vector<double>& stated) {
+    expect_averages(joined(lists), stated[0], stated[1]);
+  };
 }
 
 // A draw of vectors of `size` numbers each, one for each of the values.
@@ -198,45 +286,50 @@ Draw vectors_with(i32 size, QlxStatus (*entry)(i32, StreamState*, i32, T*, Param
   };
 }
 
-// The calls that draw the distribution at each of these parameters.
+// The calls that draw the distribution by each method at each of these parameters.
 template <class T, class... Parameters>
-std::vector<Counter> at_each(QlxStatus (*entry)(i32, StreamState*, i32, T*, Parameters...),
-                             i32 method, std::vector<std::tuple<Parameters...>> points) {
-  std::vector<Counter> counters;
+Counters at_each(const Counting& row, const std::string& name,
+                 QlxStatus (*entry)(i32, StreamState*, i32, T*, Parameters...),
+                 std::vector<std::tuple<Parameters...>> points) {
+  std::vector<Counters> lists;
   for (const auto& point : points) {
-    counters.push_back(counted(std::apply(
-        [&](auto... parameters) { return draw_with(entry, method, parameters...); }, point)));
+    lists.push_back(row.by_each_method(name, [&](i32 word) {
+      return std::apply([&](auto... parameters) { return draw_with(entry, word, parameters...); },
+                        point);
+    }));
   }
-  return counters;
+  return joined(lists);
 }
 
 // Standard variates (displacement 0, scale 1) at each point of shapes, in double and then in float.
 template <size_t kShapes>
-std::vector<Counter> standard(auto double_entry, auto float_entry,
-                              const std::vector<std::array<double, kShapes>>& points) {
-  std::vector<Counter> counters;
+Counters standard(const Counting& row, const std::string& name, auto double_entry, auto float_entry,
+                  const std::vector<std::array<double, kShapes>>& points) {
+  std::vector<Counters> lists;
   const auto at_each_point = [&](auto entry) {
     for (const auto& shapes : points) {
-      counters.push_back(counted(
-          std::apply([&](auto... shape) { return draw_with(entry, 0, shape..., 0, 1); }, shapes)));
+      lists.push_back(row.by_each_method(name, [&](i32 word) {
+        return std::apply([&](auto... shape) { return draw_with(entry, word, shape..., 0, 1); },
+                          shapes);
+      }));
     }
   };
   at_each_point(double_entry);
   at_each_point(float_entry);
-  return counters;
+  return joined(lists);
 }
 
-std::vector<Counter> gamma_of(const std::vector<double>& alphas) {
+Counters gamma_of(const Counting& row, const std::vector<double>& alphas) {
   std::vector<std::array<double, 1>> points;
   for (const double alpha : alphas) points.push_back({alpha});
-  return standard(_qlxdRngGamma, _qlxsRngGamma, points);
+  return standard(row, "Gamma", _qlxdRngGamma, _qlxsRngGamma, points);
 }
 
 // Beta's shapes p and q, a point of beta_of.
 std::array<double, 2> pq(double p, double q) { return {p, q}; }
 
-std::vector<Counter> beta_of(const std::vector<std::array<double, 2>>& points) {
-  return standard(_qlxdRngBeta, _qlxsRngBeta, points);
+Counters beta_of(const Counting& row, const std::vector<std::array<double, 2>>& points) {
+  return standard(row, "Beta", _qlxdRngBeta, _qlxsRngBeta, points);
 }
 
 struct Row {
@@ -246,24 +339,54 @@ struct Row {
 
 const double kNaN = NAN;
 
-std::vector<Row> rows() {
-  const auto d = [](auto entry, i32 method, auto... parameters) {
-    return counted(draw_with(entry, method, parameters...));
+// The rows that the test gives cases of its own, each drawn by the methods that `row` counts.
+std::vector<Row> rows(const Counting& row) {
+  const auto d = [&row](const std::string& name, auto entry, i32 flags, auto... parameters) {
+    return row.by_each_method(
+        name, [=](i32 word) { return draw_with(entry, word | flags, parameters...); });
+  };
+  // Full words, counted by their place in the sequence of a built-in generator.
+  const auto words_of = [&row](const std::string& name, auto entry, i32 brng) {
+    return row.by_each_method(
+        name, [=](i32 word) { return draw_with(entry, word); }, brng);
   };
   // Multinomial vectors of k counts, and beside them at least k numbers a vector, in units of
   // k + sqrt(ntrial): about as many as the Poisson counts that a try takes, and the trials that
   // they leave out.
-  const auto m = [](i32 ntrial, i32 k, const double* p) {
-    return counted(vectors_with(k, _qlxiRngMultinomial, 0, ntrial, k, p));
+  const auto m = [&row](i32 ntrial, i32 k, const double* p) {
+    return row.by_each_method("Multinomial", [=](i32 word) {
+      return vectors_with(k, _qlxiRngMultinomial, word, ntrial, k, p);
+    });
   };
   const auto multinomial = [=](i32 ntrial, i32 k, const double* p) {
-    return Averaged{m(ntrial, k, p), double(k), k + std::sqrt(ntrial)};
+    std::vector<Averaged> averaged;
+    for (const Counter& counter : m(ntrial, k, p)) {
+      averaged.push_back({counter, double(k), k + std::sqrt(ntrial)});
+    }
+    return averaged;
   };
-  // Arrays of parameters, which the draws keep.
+  // Vectors of two by each of the Gaussian's methods, in each storage, beside twice as many
+  // Gaussian variates by the same method. Arrays of parameters, which the draws keep.
   static const double t_full[] = {1, 0.5, 0.25, 2}, t_packed[] = {1, 0.5, 2}, t_diagonal[] = {1, 2};
   static const double mean[] = {0, 1};
-  const auto mv = [](i32 method, i32 storage, const double* t) {
-    return counted(vectors_with(2, _qlxdRngGaussianMV, method, 2, storage, mean, t));
+  const auto mv_beside_the_gaussians = [&row] {
+    std::vector<std::pair<Counter, Counter>> twins;
+    for (const Method& method : row.methods_of("GaussianMV")) {
+      for (const Method& gaussian : distribution("Gaussian").methods) {
+        for (const auto& [storage, t] : {std::pair{QLX_MATRIX_FULL, t_full},
+                                         {QLX_MATRIX_PACKED, t_packed},
+                                         {QLX_MATRIX_DIAGONAL, t_diagonal}}) {
+          const Draw vectors =
+              vectors_with(2, _qlxdRngGaussianMV, method.word | gaussian.word, 2, storage, mean, t);
+          twins.emplace_back(row.counter("GaussianMV", method.name, vectors, 0,
+                                         " by the Gaussian's `" + gaussian.name + "`, storage " +
+                                             std::to_string(storage)),
+                             row.counter("Gaussian", gaussian.name,
+                                         draw_with(_qlxdRngGaussian, gaussian.word, 0, 1)));
+        }
+      }
+    }
+    return twins;
   };
   static const double four[] = {0.1, 0.2, 0.3, 0.4}, one = 1;
   static const std::vector<double> ten_ways(10, 0.1), sixteen_ways(16, 1.0 / 16),
@@ -271,135 +394,136 @@ std::vector<Row> rows() {
       means(2500, 30);
   return {
       {"`Uniform` (real), `Exponential`, `Cauchy`, `Gumbel`, `Rayleigh`, `Weibull`", "", "{}",
-       fixed({d(_qlxdRngUniform, 0, -1, 1), d(_qlxsRngUniform, QLX_METHOD_ACCURATE, 0, 1),
-              d(_qlxdRngExponential, 0, 0, 1), d(_qlxsRngCauchy, 0, 0, 1),
-              d(_qlxdRngGumbel, 0, 0, 1), d(_qlxsRngRayleigh, 0, 0, 1),
-              d(_qlxdRngWeibull, 0, 0.5, 0, 1), d(_qlxsRngWeibull, 0, 1, 0, 1)})},
-      {"`Laplace`", "", "{}", fixed({d(_qlxdRngLaplace, 0, 0, 1), d(_qlxsRngLaplace, 0, 0, 1)})},
+       fixed({d("Uniform", _qlxdRngUniform, 0, -1, 1),
+              d("Uniform", _qlxsRngUniform, QLX_METHOD_ACCURATE, 0, 1),
+              d("Exponential", _qlxdRngExponential, 0, 0, 1), d("Cauchy", _qlxsRngCauchy, 0, 0, 1),
+              d("Gumbel", _qlxdRngGumbel, 0, 0, 1), d("Rayleigh", _qlxsRngRayleigh, 0, 0, 1),
+              d("Weibull", _qlxdRngWeibull, 0, 0.5, 0, 1),
+              d("Weibull", _qlxsRngWeibull, 0, 1, 0, 1)})},
+      {"`Laplace`", "", "{}",
+       fixed({d("Laplace", _qlxdRngLaplace, 0, 0, 1), d("Laplace", _qlxsRngLaplace, 0, 0, 1)})},
       {"`Gaussian`", "`BOX_MULLER`", "{}",
-       fixed({d(_qlxdRngGaussian, QLX_GAUSSIAN_BOX_MULLER, 0, 1),
-              d(_qlxsRngGaussian, QLX_GAUSSIAN_BOX_MULLER, 0, 1)})},
+       fixed({d("Gaussian", _qlxdRngGaussian, 0, 0, 1), d("Gaussian", _qlxsRngGaussian, 0, 0, 1)})},
       {"`Gaussian`, `Lognormal`", "`BOX_MULLER_PAIRS`",
        "{}, and a call that ends on the first of a pair {} more, which the next call uses",
-       by_pairs({d(_qlxdRngGaussian, QLX_GAUSSIAN_BOX_MULLER_PAIRS, 0, 1),
-                 d(_qlxsRngGaussian, QLX_GAUSSIAN_BOX_MULLER_PAIRS, 0, 1),
-                 d(_qlxdRngLognormal, QLX_LOGNORMAL_BOX_MULLER_PAIRS, 0, 1, 0, 1)})},
+       by_pairs({d("Gaussian", _qlxdRngGaussian, 0, 0, 1), d("Gaussian", _qlxsRngGaussian, 0, 0, 1),
+                 d("Lognormal", _qlxdRngLognormal, 0, 0, 1, 0, 1)})},
       {"`Gaussian`, `Lognormal`", "`INVERSE`", "{}",
-       fixed({d(_qlxdRngGaussian, QLX_GAUSSIAN_INVERSE, 0, 1),
-              d(_qlxsRngGaussian, QLX_GAUSSIAN_INVERSE, 0, 1),
-              d(_qlxdRngLognormal, QLX_LOGNORMAL_INVERSE, 0, 1, 0, 1),
-              d(_qlxsRngLognormal, QLX_METHOD_ACCURATE, 0, 1, 0, 1)})},
+       fixed({d("Gaussian", _qlxdRngGaussian, 0, 0, 1), d("Gaussian", _qlxsRngGaussian, 0, 0, 1),
+              d("Lognormal", _qlxdRngLognormal, 0, 0, 1, 0, 1),
+              d("Lognormal", _qlxsRngLognormal, QLX_METHOD_ACCURATE, 0, 1, 0, 1)})},
       {"`GaussianMV`", "", "dimension times the Gaussian's",
-       fixed({{mv(QLX_GAUSSIAN_BOX_MULLER, QLX_MATRIX_FULL, t_full), 4},
-              {mv(QLX_GAUSSIAN_BOX_MULLER_PAIRS, QLX_MATRIX_FULL, t_full), 2},
-              {mv(QLX_GAUSSIAN_INVERSE, QLX_MATRIX_PACKED, t_packed), 2},
-              {mv(QLX_GAUSSIAN_INVERSE, QLX_MATRIX_DIAGONAL, t_diagonal), 2}})},
+       as_many_as(mv_beside_the_gaussians(), 2)},
       {"`Gamma`", "α < 0.6", "at least {}, and {} to {} on average",
-       rejection(gamma_of({0.001, 0.01, 0.1, 0.3, 0.5, 0.55, 0.599}))},
+       rejection({gamma_of(row, {0.001, 0.01, 0.1, 0.3, 0.5, 0.55, 0.599})})},
       {"`Gamma`", "0.6 ≤ α < 1", "at least {}, and {} to {} on average",
-       rejection(gamma_of({0.6, 0.65, 0.7, 0.8, 0.9, 0.99, 0.9999}))},
+       rejection({gamma_of(row, {0.6, 0.65, 0.7, 0.8, 0.9, 0.99, 0.9999})})},
       {"`Gamma`", "α = 1", "{}",
-       fixed({d(_qlxdRngGamma, 0, 1, 0, 1), d(_qlxsRngGamma, 0, 1, 0, 1)})},
+       fixed({d("Gamma", _qlxdRngGamma, 0, 1, 0, 1), d("Gamma", _qlxsRngGamma, 0, 1, 0, 1)})},
       {"`Gamma`", "α > 1", "at least {}, and {} to {} on average",
-       rejection(gamma_of({1.0001, 1.01, 1.1, 1.5, 2, 10, 1e3, 1e6}))},
+       rejection({gamma_of(row, {1.0001, 1.01, 1.1, 1.5, 2, 10, 1e3, 1e6})})},
       {"`Beta`", "p = 1, q = 1, or a shape NaN", "{}",
-       fixed({d(_qlxdRngBeta, 0, 1, 0.5, 0, 1), d(_qlxdRngBeta, 0, 3, 1, 0, 1),
-              d(_qlxsRngBeta, 0, 1, 1, 0, 1), d(_qlxdRngBeta, 0, kNaN, 2, 0, 1)})},
+       fixed({d("Beta", _qlxdRngBeta, 0, 1, 0.5, 0, 1), d("Beta", _qlxdRngBeta, 0, 3, 1, 0, 1),
+              d("Beta", _qlxsRngBeta, 0, 1, 1, 0, 1), d("Beta", _qlxdRngBeta, 0, kNaN, 2, 0, 1)})},
       // Johnk's method and switching, on each side of the curve between them too.
       {"`Beta`", "p < 1 and q < 1", "at least {}, and {} to {} on average",
-       rejection(beta_of({pq(0.01, 0.01), pq(0.1, 0.9), pq(0.3, 0.6), pq(0.5, 0.5), pq(0.5, 0.9),
-                          pq(0.6, 0.7), pq(0.9, 0.1), pq(0.7, 0.7), pq(0.99, 0.99), pq(0.7, 0.53),
-                          pq(0.7, 0.55), pq(0.3, 0.87), pq(0.3, 0.89), pq(0.9, 0.26), pq(0.9, 0.27),
-                          pq(0.62, 0.6276)}))},
+       rejection({beta_of(row, {pq(0.01, 0.01), pq(0.1, 0.9), pq(0.3, 0.6), pq(0.5, 0.5),
+                                pq(0.5, 0.9), pq(0.6, 0.7), pq(0.9, 0.1), pq(0.7, 0.7),
+                                pq(0.99, 0.99), pq(0.7, 0.53), pq(0.7, 0.55), pq(0.3, 0.87),
+                                pq(0.3, 0.89), pq(0.9, 0.26), pq(0.9, 0.27), pq(0.62, 0.6276)})})},
       {"`Beta`", "p < 1 < q, or q < 1 < p", "at least {}, and {} to {} on average",
-       rejection(beta_of({pq(0.01, 100), pq(0.1, 5), pq(0.5, 1.01), pq(0.5, 2), pq(0.9, 1.5),
-                          pq(0.99, 1.01), pq(2, 0.5), pq(1e4, 0.3), pq(0.66, 1e5)}))},
+       rejection({beta_of(row, {pq(0.01, 100), pq(0.1, 5), pq(0.5, 1.01), pq(0.5, 2), pq(0.9, 1.5),
+                                pq(0.99, 1.01), pq(2, 0.5), pq(1e4, 0.3), pq(0.66, 1e5)})})},
       {"`Beta`", "p > 1 and q > 1", "at least {}, and {} to {} on average",
-       rejection(beta_of({pq(1.01, 1.01), pq(2, 2), pq(1.5, 100), pq(100, 100), pq(1e5, 1.01),
-                          pq(1.01, 1e6), pq(1e5, 1.001)}))},
+       rejection({beta_of(row, {pq(1.01, 1.01), pq(2, 2), pq(1.5, 100), pq(100, 100), pq(1e5, 1.01),
+                                pq(1.01, 1e6), pq(1e5, 1.001)})})},
       {"`ChiSquare`", "v = 1 or 3", "v",
-       fixed({{d(_qlxdRngChiSquare, 0, 1), 1}, {d(_qlxsRngChiSquare, 0, 3), 3}})},
+       fixed({{d("ChiSquare", _qlxdRngChiSquare, 0, 1), 1},
+              {d("ChiSquare", _qlxsRngChiSquare, 0, 3), 3}})},
       {"`ChiSquare`", "even v ≤ 16", "v / 2",
-       fixed({{d(_qlxdRngChiSquare, 0, 2), 1},
-              {d(_qlxsRngChiSquare, 0, 8), 4},
-              {d(_qlxdRngChiSquare, 0, 16), 8}})},
+       fixed({{d("ChiSquare", _qlxdRngChiSquare, 0, 2), 1},
+              {d("ChiSquare", _qlxsRngChiSquare, 0, 8), 4},
+              {d("ChiSquare", _qlxdRngChiSquare, 0, 16), 8}})},
       {"`ChiSquare`", "other v", "at least {}, and {} to {} on average",
-       rejection(at_each(_qlxdRngChiSquare, 0, {{5}, {7}, {15}, {17}, {18}, {100}, {10000}}))},
+       rejection({at_each(row, "ChiSquare", _qlxdRngChiSquare,
+                          {{5}, {7}, {15}, {17}, {18}, {100}, {10000}})})},
       {"`Uniform` (integer), `UniformBits`, `UniformBits32`, `Bernoulli`, `Geometric`, `PoissonV`",
        "", "{}",
-       fixed({d(_qlxiRngUniform, 0, -5, 1000), d(_qlxiRngUniformBits, 0),
-              counted_on(QLX_BRNG_MT19937, draw_with(_qlxiRngUniformBits32, 0)),
-              counted_on(QLX_BRNG_MCG59, draw_with(_qlxiRngUniformBits32, 0)),
-              d(_qlxiRngBernoulli, 0, 0.3), d(_qlxiRngGeometric, 0, 0.01),
-              counted(draw_with(_qlxiRngPoissonV, 0, means.data()))})},
+       fixed({d("Uniform", _qlxiRngUniform, 0, -5, 1000), d("UniformBits", _qlxiRngUniformBits, 0),
+              words_of("UniformBits32", _qlxiRngUniformBits32, QLX_BRNG_MT19937),
+              words_of("UniformBits32", _qlxiRngUniformBits32, QLX_BRNG_MCG59),
+              d("Bernoulli", _qlxiRngBernoulli, 0, 0.3), d("Geometric", _qlxiRngGeometric, 0, 0.01),
+              d("PoissonV", _qlxiRngPoissonV, 0, means.data())})},
       {"`UniformBits64`", "", "{}",
-       fixed({counted_on(QLX_BRNG_MT19937, draw_with(_qlxiRngUniformBits64, 0)),
-              counted_on(QLX_BRNG_MCG59, draw_with(_qlxiRngUniformBits64, 0))})},
+       fixed({words_of("UniformBits64", _qlxiRngUniformBits64, QLX_BRNG_MT19937),
+              words_of("UniformBits64", _qlxiRngUniformBits64, QLX_BRNG_MCG59)})},
       {"`Binomial`, `Hypergeometric`, `Multinomial`",
        "no choice: ntrial 0; s or m 0 or l; ntrial 0, or k 1", "{}",
-       fixed({d(_qlxiRngBinomial, 0, 0, 0.5), d(_qlxiRngHypergeometric, 0, 10, 0, 4),
-              d(_qlxiRngHypergeometric, 0, 10, 10, 4), d(_qlxiRngHypergeometric, 0, 10, 4, 10),
-              m(0, 4, four), m(50, 1, &one)})},
+       fixed({d("Binomial", _qlxiRngBinomial, 0, 0, 0.5),
+              d("Hypergeometric", _qlxiRngHypergeometric, 0, 10, 0, 4),
+              d("Hypergeometric", _qlxiRngHypergeometric, 0, 10, 10, 4),
+              d("Hypergeometric", _qlxiRngHypergeometric, 0, 10, 4, 10), m(0, 4, four),
+              m(50, 1, &one)})},
       {"`Poisson`", "λ ≤ 0", "{}",
-       fixed(
-           {d(_qlxiRngPoisson, QLX_POISSON_EXACT, 0), d(_qlxiRngPoisson, QLX_POISSON_NORMAL, -1)})},
+       fixed({d("Poisson", _qlxiRngPoisson, 0, 0), d("Poisson", _qlxiRngPoisson, 0, -1)})},
       {"`Binomial`", "ntrial min(p, 1 − p) < 30", "{}",
-       fixed({d(_qlxiRngBinomial, 0, 59, 0.5), d(_qlxiRngBinomial, 0, 1000, 0.99),
-              d(_qlxiRngBinomial, 0, 100, 0), d(_qlxiRngBinomial, 0, 100, 1)})},
+       fixed({d("Binomial", _qlxiRngBinomial, 0, 59, 0.5),
+              d("Binomial", _qlxiRngBinomial, 0, 1000, 0.99),
+              d("Binomial", _qlxiRngBinomial, 0, 100, 0),
+              d("Binomial", _qlxiRngBinomial, 0, 100, 1)})},
       {"`Binomial`", "otherwise", "at least {}, and {} to {} on average",
-       rejection(at_each(_qlxiRngBinomial, 0,
-                         {{60, 0.5},
-                          {61, 0.5},
-                          {100, 0.3},
-                          {100, 0.7},
-                          {300, 0.1},
-                          {1000, 0.5},
-                          {3000, 0.01},
-                          {1000000, 0.3},
-                          {2000000000, 0.5}}))},
+       rejection({at_each(row, "Binomial", _qlxiRngBinomial,
+                          {{60, 0.5},
+                           {61, 0.5},
+                           {100, 0.3},
+                           {100, 0.7},
+                           {300, 0.1},
+                           {1000, 0.5},
+                           {3000, 0.01},
+                           {1000000, 0.3},
+                           {2000000000, 0.5}})})},
       {"`Hypergeometric`", "mode below 40", "{}",
-       fixed({d(_qlxiRngHypergeometric, 0, 100, 50, 50),
-              d(_qlxiRngHypergeometric, 0, 1000, 900, 10)})},
+       fixed({d("Hypergeometric", _qlxiRngHypergeometric, 0, 100, 50, 50),
+              d("Hypergeometric", _qlxiRngHypergeometric, 0, 1000, 900, 10)})},
       {"`Hypergeometric`", "otherwise", "at least {}, and {} to {} on average",
-       rejection(at_each(_qlxiRngHypergeometric, 0,
-                         {{158, 79, 79},
-                          {177, 88, 86},
-                          {170, 85, 85},
-                          {200, 100, 100},
-                          {100000, 100, 50000},
-                          {1000, 500, 100},
-                          {1000, 200, 300},
-                          {100000, 50000, 50000},
-                          {10000000, 5000000, 100000},
-                          {100000, 99000, 50000}}))},
+       rejection({at_each(row, "Hypergeometric", _qlxiRngHypergeometric,
+                          {{158, 79, 79},
+                           {177, 88, 86},
+                           {170, 85, 85},
+                           {200, 100, 100},
+                           {100000, 100, 50000},
+                           {1000, 500, 100},
+                           {1000, 200, 300},
+                           {100000, 50000, 50000},
+                           {10000000, 5000000, 100000},
+                           {100000, 99000, 50000}})})},
       {"`Poisson`", "`EXACT`, λ < 27", "{}",
-       fixed({d(_qlxiRngPoisson, QLX_POISSON_EXACT, 0.001),
-              d(_qlxiRngPoisson, QLX_POISSON_EXACT, 26.99)})},
+       fixed({d("Poisson", _qlxiRngPoisson, 0, 0.001), d("Poisson", _qlxiRngPoisson, 0, 26.99)})},
       {"`Poisson`", "`EXACT`, λ ≥ 27", "at least {}, and {} to {} on average",
-       rejection(at_each(_qlxiRngPoisson, QLX_POISSON_EXACT,
-                         {{27}, {28}, {30}, {50}, {99}, {100}, {101}, {1000}, {1e6}, {1e9}}))},
+       rejection({at_each(row, "Poisson", _qlxiRngPoisson,
+                          {{27}, {28}, {30}, {50}, {99}, {100}, {101}, {1000}, {1e6}, {1e9}})})},
       {"`Poisson`", "`NORMAL`", "{}",
-       fixed({d(_qlxiRngPoisson, QLX_POISSON_NORMAL, 0.5),
-              d(_qlxiRngPoisson, QLX_POISSON_NORMAL, 50),
-              d(_qlxiRngPoisson, QLX_POISSON_NORMAL, 1e6)})},
+       fixed({d("Poisson", _qlxiRngPoisson, 0, 0.5), d("Poisson", _qlxiRngPoisson, 0, 50),
+              d("Poisson", _qlxiRngPoisson, 0, 1e6)})},
       {"`Negbinomial`", "inversion", "{}",
-       fixed({d(_qlxiRngNegbinomial, 0, 0.5, 0.5), d(_qlxiRngNegbinomial, 0, 1.5, 0.005),
-              d(_qlxiRngNegbinomial, 0, 3, 1)})},
+       fixed({d("Negbinomial", _qlxiRngNegbinomial, 0, 0.5, 0.5),
+              d("Negbinomial", _qlxiRngNegbinomial, 0, 1.5, 0.005),
+              d("Negbinomial", _qlxiRngNegbinomial, 0, 3, 1)})},
       {"`Negbinomial`", "rejection, or a gamma mixture", "at least {}, and {} to {} on average",
-       rejection(at_each(_qlxiRngNegbinomial, 0,
-                         {{2, 0.0099},
-                          {10, 0.05},
-                          {101, 0.5},
-                          {1000, 0.5},
-                          {1e4, 0.9},
-                          {1e6, 0.1},
-                          {3, 1e-5},
-                          {1, 1e-7},
-                          {0.5, 1e-8},
-                          {0.1, 1e-9},
-                          {1, 1e-5},
-                          {0.5, 1e-5},
-                          {0.9, 5e-5}}))},
+       rejection({at_each(row, "Negbinomial", _qlxiRngNegbinomial,
+                          {{2, 0.0099},
+                           {10, 0.05},
+                           {101, 0.5},
+                           {1000, 0.5},
+                           {1e4, 0.9},
+                           {1e6, 0.1},
+                           {3, 1e-5},
+                           {1, 1e-7},
+                           {0.5, 1e-8},
+                           {0.1, 1e-9},
+                           {1, 1e-5},
+                           {0.5, 1e-5},
+                           {0.9, 5e-5}})})},
       {"`Multinomial`", "ntrial ≤ 16 and k ≥ 16 ntrial", "ntrial a vector",
        fixed({{m(3, 100, hundred_ways.data()), 3}, {m(1, 16, sixteen_ways.data()), 1}})},
       {"`Multinomial`", "otherwise",
@@ -413,19 +537,86 @@ std::vector<Row> rows() {
   };
 }
 
-TEST(Consumption, TheGuideGivesWhatEachMethodTakes) {
-  std::set<std::pair<std::string, std::string>> measured;
-  for (const Row& row : rows()) {
-    SCOPED_TRACE(row.distributions + " | " + row.parameters);
-    measured.emplace(row.distributions, row.parameters);
-    const std::string parameters = row.parameters.empty() ? "" : row.parameters + " ";
-    row.claim(stated_on_page(
-        kPage, "| " + row.distributions + " | " + parameters + "| " + row.count + " |"));
+// The figures of a cell of the page that reads as the pattern, with a number for each {}; none
+// where it reads otherwise.
+std::optional<std::vector<double>> figures_of(std::string_view cell, std::string_view pattern) {
+  std::vector<double> figures;
+  std::string rest(cell);
+  for (size_t mark; (mark = pattern.find("{}")) != std::string_view::npos;) {
+    if (!rest.starts_with(pattern.substr(0, mark))) return std::nullopt;
+    rest.erase(0, mark);
+    char* end = nullptr;
+    figures.push_back(std::strtod(rest.c_str(), &end));
+    if (end == rest.c_str()) return std::nullopt;
+    rest.erase(0, end - rest.c_str());
+    pattern.remove_prefix(mark + 2);
   }
-  for (const auto& cells : table_on_page(kPage, kTableHead)) {
+  if (rest != pattern) return std::nullopt;
+  return figures;
+}
+
+// Whether a cell of parameters names methods and nothing else, or nothing at all.
+bool names_methods_alone(std::string cell) {
+  for (const std::string& name : method_names_in(cell)) {
+    cell.erase(cell.find("`" + name + "`"), name.size() + 2);
+  }
+  return cell.find_first_not_of(", ") == std::string::npos;
+}
+
+// A row that the test gives no cases of its own, which holds for all parameters: the laws' rows of
+// its distributions and methods spread the parameters over their range, and each must take what
+// it says.
+void expect_at_the_laws_points(const Counting& row, const std::vector<std::string>& cells) {
+  if (!names_methods_alone(cells[1])) {
+    ADD_FAILURE() << kPage << " gives a count that nothing measures, for parameters that the "
+                  << "test gives no cases of: " << cells[0] << " | " << cells[1];
+    return;
+  }
+  Counters counters;
+  for (const std::string& name : code_spans(cells[0])) {
+    for (const Method& method : row.methods_of(name)) {
+      for (const Law& law : laws()) {
+        if (law.distribution == name && law.method.word == method.word) {
+          counters.push_back(row.counter(name, method.name, law.draw, 0, " at " + law.point));
+        }
+      }
+    }
+  }
+  if (const auto stated = figures_of(cells[2], "{}")) {
+    fixed({counters})(*stated);
+  } else if (const auto averages = figures_of(cells[2], "at least {}, and {} to {} on average")) {
+    rejection({counters})(*averages);
+  } else {
+    ADD_FAILURE() << kPage << " gives a count of a form that the test does not read: " << cells[2];
+  }
+}
+
+TEST(Consumption, TheGuideGivesWhatEachMethodTakes) {
+  std::set<std::pair<std::string, std::string>> on_the_page;
+  for (const std::vector<std::string>& cells : table_on_page(kPage, kTableHead)) {
     ASSERT_EQ(cells.size(), 3u);
-    EXPECT_TRUE(measured.contains({cells[0], cells[1]}))
-        << kPage << " gives a count that nothing measures: " << cells[0] << " | " << cells[1];
+    SCOPED_TRACE(cells[0] + " | " + cells[1]);
+    on_the_page.emplace(cells[0], cells[1]);
+    const Counting row(cells);
+    const std::vector<Row> known = rows(row);
+    const auto own = std::ranges::find_if(known, [&](const Row& each) {
+      return each.distributions == cells[0] && each.parameters == cells[1];
+    });
+    if (own == known.end()) {
+      expect_at_the_laws_points(row, cells);
+    } else if (const auto stated = figures_of(cells[2], own->count)) {
+      own->claim(*stated);
+    } else {
+      ADD_FAILURE() << kPage << " gives the count " << cells[2] << ", which the test reads as "
+                    << own->count;
+    }
+    row.expect_each_drawn();
+  }
+  const Counting any_row({"", "", ""});
+  for (const Row& each : rows(any_row)) {
+    EXPECT_TRUE(on_the_page.contains({each.distributions, each.parameters}))
+        << "the test counts a row that " << kPage << " does not give: " << each.distributions
+        << " | " << each.parameters;
   }
 }
 

@@ -51,11 +51,11 @@ class Table {
   void add(const std::string& distribution_name,
            std::tuple<std::pair<const char*, Entries>...> entries, Cdf cdf, double lower,
            double upper, i32 flags, auto... parameters) {
-    for (const i32 method : method_words(distribution_name)) {
+    for (const Method& method : distribution(distribution_name).methods) {
       std::apply(
           [&](const auto&... entry) {
-            (add_row(entry.first + distribution_name, entry.second, cdf, lower, upper,
-                     method | flags, parameters...),
+            (add_row(distribution_name, entry.first, entry.second, cdf, lower, upper, method, flags,
+                     parameters...),
              ...);
           },
           entries);
@@ -68,12 +68,14 @@ class Table {
         parameters...);
   }
 
-  void add_row(const std::string& name, auto entry, Cdf cdf, double lower, double upper, i32 method,
-               auto... parameters) {
-    std::ostringstream label;
-    label << name << " method " << (method & ~kAccurate);
-    ((label << ", " << parameters), ...);
-    rows.push_back({label.str(), draw_with(entry, method, parameters...), cdf, lower, upper});
+  void add_row(const std::string& distribution_name, const std::string& prefix, auto entry, Cdf cdf,
+               double lower, double upper, const Method& method, i32 flags, auto... parameters) {
+    std::ostringstream values;
+    ((values << ", " << parameters), ...);
+    const std::string name = prefix + distribution_name;
+    rows.push_back({name + " method " + std::to_string(method.word) + values.str(),
+                    draw_with(entry, method.word | flags, parameters...), cdf, lower, upper,
+                    distribution_name, method, name + values.str()});
   }
 
 #define ADD_TWINS(Name, ...)                                                                     \

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "support/distributions.h"
 #include "support/streams.h"
 
 namespace zeb::test {
@@ -39,7 +40,10 @@ struct Law {
   std::string name;
   Draw draw;
   std::function<double(double)> cdf;
-  double lower, upper;  // of the support
+  double lower, upper;       // of the support
+  std::string distribution;  // Gaussian, as rng.h names it
+  Method method;
+  std::string point;  // the entry and its parameters: rows of one point differ in the method alone
 };
 
 const std::vector<Law>& laws();

@@ -1,10 +1,13 @@
 // The guide's tables of the distributions beside the header's list of them: a row of each, whose
-// last cell, which says how it draws, names its methods in the header's order.
+// last cell, which says how it draws, names its methods in the header's order; and the variates of
+// each method beside those of the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "laws.h"
 #include "support/distributions.h"
 #include "support/stated_figures.h"
 
@@ -46,6 +49,35 @@ TEST(Methods, TheGuidesTablesOfDistributionsNameEachDistributionAndMethod) {
                        "real distributions");
   expect_a_row_of_each("| Name | Parameters | Variate | Method |", &Distribution::integer,
                        "integer distributions");
+}
+
+// Rows of the laws that differ in the method alone, drawn from streams alike: each pair of a
+// distribution's methods gives other variates at one point at least, in each precision, so that a
+// method's word that draws as another method does fails here, though it passes every law. Where
+// their algorithms meet the methods may agree: below a mean of 27 both of Poisson's invert its
+// distribution function at one uniform number a variate, the one exactly and the other by a
+// polynomial of the normal quantile, and give the same 200 variates.
+TEST(Methods, EachMethodDrawsVariatesOfItsOwn) {
+  std::map<std::string, std::vector<const Law*>> at_point;
+  for (const Law& law : laws()) at_point[law.point].push_back(&law);
+  std::map<std::string, std::string> told_apart, alike;  // a pair of methods, and a point
+  for (const auto& [point, rows] : at_point) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      for (size_t j = i + 1; j < rows.size(); ++j) {
+        const Values first = sample(rows[i]->draw, Stream(QLX_BRNG_MT19937, {2026}), 200);
+        const Values second = sample(rows[j]->draw, Stream(QLX_BRNG_MT19937, {2026}), 200);
+        const std::string entry = point.substr(0, point.find(','));
+        const std::string pair =
+            entry + "'s methods `" + rows[i]->method.name + "` and `" + rows[j]->method.name + "`";
+        (first == second ? alike : told_apart)[pair] = point;
+      }
+    }
+  }
+  for (const auto& [pair, point] : alike) {
+    EXPECT_TRUE(told_apart.contains(pair))
+        << pair << " give the same variates at every point of the laws, as at " << point;
+  }
+  EXPECT_FALSE(told_apart.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <csignal>
@@ -187,12 +188,24 @@ class Table {
   }
 
  private:
+  // A case for each method of the distribution, as rng.h gives them, with these flags. The name
+  // is the distribution's, after the letter of an entry's precision where it has one.
   template <class Entry>
-  void add(const std::string& name, Entry entry, Support support, i32 method, auto... parameters) {
-    std::ostringstream label;
-    label << name << " method " << method;
-    ((label << ", " << parameters), ...);
-    cases.push_back({label.str(), draw_with(entry, method, parameters...), support});
+  void add(const std::string& name, Entry entry, Support support, i32 flags, auto... parameters) {
+    last_added_ = cases.size();
+    const bool lettered = (name[0] == 's' || name[0] == 'd') && std::isupper(name[1]);
+    for (const Method& method : distribution(name.substr(lettered)).methods) {
+      std::ostringstream label;
+      label << name << " method `" << method.name << "`"
+            << (flags & QLX_METHOD_ACCURATE ? " with QLX_METHOD_ACCURATE" : "");
+      ((label << ", " << parameters), ...);
+      cases.push_back({label.str(), draw_with(entry, method.word | flags, parameters...), support});
+    }
+  }
+
+  // The cases that the last add made run on these streams alone.
+  void only_on(const std::vector<Source>& streams) {
+    for (size_t i = last_added_; i < cases.size(); ++i) cases[i].streams = streams;
   }
 
   static bool positive(auto x) { return x > 0 && x < kInf; }
@@ -233,13 +246,9 @@ class Table {
     const auto lognormal = by_precision<T>(_qlxsRngLognormal, _qlxdRngLognormal);
     for (const T sigma : scales) {
       const bool valid = positive(sigma);
-      for (const i32 method : method_words("Gaussian")) {
-        add(name("Gaussian"), gaussian, valid ? Support{-kInf, kInf} : kAnything, method, 0, sigma);
-      }
-      std::vector<i32> lognormal_methods = method_words("Lognormal");
-      lognormal_methods.push_back(QLX_METHOD_ACCURATE | QLX_LOGNORMAL_INVERSE);
-      for (const i32 method : lognormal_methods) {
-        add(name("Lognormal"), lognormal, valid ? Support{0, kInf} : kAnything, method, 0, sigma, 0,
+      add(name("Gaussian"), gaussian, valid ? Support{-kInf, kInf} : kAnything, 0, 0, sigma);
+      for (const i32 flags : kPlainAndAccurate) {
+        add(name("Lognormal"), lognormal, valid ? Support{0, kInf} : kAnything, flags, 0, sigma, 0,
             1);
       }
     }
@@ -344,7 +353,9 @@ class Table {
         }
       }
     }
-    for (const i32 method : {1, 2}) add_mv(method, 3, QLX_MATRIX_FULL, 0, 1, T(0.5));
+    for (const i32 method : method_words("Gaussian")) {
+      add_mv(method, 3, QLX_MATRIX_FULL, 0, 1, T(0.5));
+    }
     for (const T mean : {T(-kMax), T(kInf), T(kNaN)}) add_mv(0, 3, QLX_MATRIX_FULL, mean, 1, 0);
     for (const i32 dimen : {0, -1, INT32_MIN}) add_mv(0, dimen, QLX_MATRIX_FULL, 0, 1, 0);
     add_mv(0, 2, -1, 0, 1, 0);
@@ -359,14 +370,16 @@ class Table {
       add("Uniform", _qlxiRngUniform, a < b ? Support{double(a), b - 1.0} : kAnything, 0, a, b);
     }
     // Each output of the generator's own width.
-    cases.push_back({"UniformBits method 0",
-                     [](StreamState* stream, Values& values) {
-                       BrngProperties row{};
-                       __qlxGetBrngProperties(__qlxGetStreamStateBrng(stream), &row);
-                       Words words(values.size() * std::max(row.WordBytes, 4) / 4);
-                       return _qlxiRngUniformBits(0, stream, values.size(), words.data());
-                     },
-                     kAnything});
+    for (const i32 method : method_words("UniformBits")) {
+      cases.push_back({"UniformBits method " + std::to_string(method),
+                       [=](StreamState* stream, Values& values) {
+                         BrngProperties row{};
+                         __qlxGetBrngProperties(__qlxGetStreamStateBrng(stream), &row);
+                         Words words(values.size() * std::max(row.WordBytes, 4) / 4);
+                         return _qlxiRngUniformBits(method, stream, values.size(), words.data());
+                       },
+                       kAnything});
+    }
     add("UniformBits32", _qlxiRngUniformBits32, kAnything, 0);
     add("UniformBits64", _qlxiRngUniformBits64, kAnything, 0);
 
@@ -415,9 +428,7 @@ class Table {
       const Support support = lambda > 0    ? Support{0, INT32_MAX}
                               : lambda <= 0 ? Support{0, 0}
                                             : kAnything;
-      for (const i32 method : method_words("Poisson")) {
-        add("Poisson", _qlxiRngPoisson, support, method, lambda);
-      }
+      add("Poisson", _qlxiRngPoisson, support, 0, lambda);
       means_.push_back(Values(1000, lambda));
       add("PoissonV", _qlxiRngPoissonV, support, 0, means_.back().data());
     }
@@ -454,21 +465,25 @@ class Table {
       const bool valid = ntrial >= 0 && k >= 1 &&
                          std::ranges::all_of(p, [](double x) { return x >= 0; }) && sum >= 0.999 &&
                          sum <= 1.001;
-      Draw draw = [=](StreamState* stream, Values& values) {
-        const i32 n = k ? values.size() / k : 1;
-        std::vector<i32> r(n * k);
-        const QlxStatus status = _qlxiRngMultinomial(0, stream, n, r.data(), ntrial, k, p.data());
-        if (status != QLX_OK) return status;
-        values.assign(r.begin(), r.end());
-        for (i32 i = 0; i < n * k; i += k) {
-          const auto vector = values.begin() + i;
-          if (std::accumulate(vector, vector + k, 0.0) != ntrial) std::fill_n(vector, k, kNaN);
-        }
-        return status;
-      };
-      std::ostringstream label;
-      label << "Multinomial " << ntrial << " trials, " << k << " categories";
-      cases.push_back({label.str(), draw, valid ? Support{0, double(ntrial)} : kAnything});
+      for (const i32 method : method_words("Multinomial")) {
+        Draw draw = [=](StreamState* stream, Values& values) {
+          const i32 n = k ? values.size() / k : 1;
+          std::vector<i32> r(n * k);
+          const QlxStatus status =
+              _qlxiRngMultinomial(method, stream, n, r.data(), ntrial, k, p.data());
+          if (status != QLX_OK) return status;
+          values.assign(r.begin(), r.end());
+          for (i32 i = 0; i < n * k; i += k) {
+            const auto vector = values.begin() + i;
+            if (std::accumulate(vector, vector + k, 0.0) != ntrial) std::fill_n(vector, k, kNaN);
+          }
+          return status;
+        };
+        std::ostringstream label;
+        label << "Multinomial method " << method << ", " << ntrial << " trials, " << k
+              << " categories";
+        cases.push_back({label.str(), draw, valid ? Support{0, double(ntrial)} : kAnything});
+      }
     }
   }
 
@@ -476,20 +491,15 @@ class Table {
   // seeded with an even number gives a few values for ever, and uniform numbers that take turns
   // near 1 and near 0 are rejected without ever repeating one number.
   void add_found_by_fuzzing() {
-    add("Beta", _qlxdRngBeta, {0, 0.5}, QLX_METHOD_ACCURATE, 1e308, 16.0, 0.0, 0.5);
-    cases.back().streams = {generator("MCG31M1 with no seed", QLX_BRNG_MCG31M1, {})};
+    add("dBeta", _qlxdRngBeta, {0, 0.5}, QLX_METHOD_ACCURATE, 1e308, 16.0, 0.0, 0.5);
+    only_on({generator("MCG31M1 with no seed", QLX_BRNG_MCG31M1, {})});
     add("Negbinomial", _qlxiRngNegbinomial, kAnything, QLX_METHOD_ACCURATE, 1.0, 0x1p-60);
-    cases.back().streams = {script({0x1.fffep-1}), script({0x1.fffep-1, 0x1p-16})};
-    for (const i32 method : method_words("Poisson")) {
-      add("Poisson", _qlxiRngPoisson, kAnything, method, 30.0);
-      cases.back().streams = {
-          generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}),
-          script({0x1.fffep-1, 0x1p-16}),
-          script({0x1.fffep-1, 0, 0x1.fffep-1}),
-          script({1 - 0x1p-24, 0x1p-24, 0.5}),
-          script({1, 0}),
-          script({0x1.fffep-1, 0x1.fffep-1, 0x1p-16})};
-    }
+    only_on({script({0x1.fffep-1}), script({0x1.fffep-1, 0x1p-16})});
+    add("Poisson", _qlxiRngPoisson, kAnything, 0, 30.0);
+    only_on({generator("MCG59 seeded with 3 * 2^57", QLX_BRNG_MCG59, {0, 3u << 25}),
+             script({0x1.fffep-1, 0x1p-16}), script({0x1.fffep-1, 0, 0x1.fffep-1}),
+             script({1 - 0x1p-24, 0x1p-24, 0.5}), script({1, 0}),
+             script({0x1.fffep-1, 0x1.fffep-1, 0x1p-16})});
   }
 
   // Calls that gave variates outside their support on the caller's generators shown, once the
@@ -498,26 +508,27 @@ class Table {
   void add_found_by_audit() {
     const std::vector<Source> cycles = {cycle({1 - 0x1p-53, 0}), cycle({0.9, 1e-300})};
     add("Binomial", _qlxiRngBinomial, {0, 100}, 0, 100, 0.3);
-    cases.back().streams = cycles;
+    only_on(cycles);
     add("Binomial", _qlxiRngBinomial, {0, 1000}, 0, 1000, 0.5);
-    cases.back().streams = cycles;
+    only_on(cycles);
     add("Hypergeometric", _qlxiRngHypergeometric, {0, 200}, 0, 1000, 500, 200);
-    cases.back().streams = cycles;
+    only_on(cycles);
     add("Hypergeometric", _qlxiRngHypergeometric, {0, 1000}, 0, INT32_MAX, 1000, 1 << 30);
-    cases.back().streams = cycles;
+    only_on(cycles);
     add("dGamma", _qlxdRngGamma, {0, kMax}, 0, 1e-10, 0.0, 1.0);
-    cases.back().streams = {cycle({1})};
+    only_on({cycle({1})});
     add("sGamma", _qlxsRngGamma, {0, FLT_MAX}, 0, 1e-5f, 0.0f, 1.0f);
-    cases.back().streams = {cycle({1})};
+    only_on({cycle({1})});
     for (const i32 method : kPlainAndAccurate) {
       add("dBeta", _qlxdRngBeta, {0, 1}, method, 30.0, 1.0000001, 0.0, 1.0);
-      cases.back().streams = {cycle({1})};
+      only_on({cycle({1})});
       add("sBeta", _qlxsRngBeta, {0, 1}, method, 30.0f, 1.0000001f, 0.0f, 1.0f);
-      cases.back().streams = {cycle({1})};
+      only_on({cycle({1})});
     }
   }
 
   std::deque<Values> means_;
+  size_t last_added_ = 0;
 };
 
 int watchdog_seconds() {
