@@ -113,6 +113,7 @@ enum {
   QLX_SS_NO_MEAN_ABS_DEV = -4083,
   QLX_SS_NO_SORTED = -4084,
   QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
+  QLX_SS_BAD_WEIGHTS = -4086, /* a weight that is a NaN or an infinity, where it is refused */
 
   /* Failures of the linear algebra or of the random numbers. */
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
@@ -554,7 +555,9 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  *
  * An observation with a NaN or an infinity among its values is an outlier, and the others get the
  * weights that they would get without it. BAD_COUNT, with nothing written, if fewer than 5p others
- * are left. */
+ * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written.
+ * Weights of 0 or below are taken as they stand, as the basic estimates take them, and one that
+ * spoils a subset's covariance ends the call with its QLX_COV_ status. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;

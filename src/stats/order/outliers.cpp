@@ -270,6 +270,9 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   if (const QlxStatus status = check_outliers(task, method)) return status;
   const Observations<T> data = observations<T>(task);
   const T* weights = reals<T>(task.weights);
+  // Such a weight spoils the moments of every subset that holds its observation, and through them
+  // every distance, so that the search would find nothing or fail.
+  if (weights && !one_variable(weights, data.n).all_finite()) return QLX_SS_BAD_WEIGHTS;
   T* outlier_weights = reals<T>(task.outlWeights);
   if (!data.all_finite()) {
     return detect_among_finite(data, weights, outlier_weights, threads, read_parameters<T>(task));

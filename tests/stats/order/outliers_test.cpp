@@ -214,6 +214,41 @@ TYPED_TEST(Outliers, FewerThan5pFiniteObservationsAreTooFew) {
   }
 }
 
+// Gross outliers at 5 and 50 among standard normal data, which a weight that is not a number would
+// hide: the search would end with success and no outlier, or with a failure of the eigenvalues.
+TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
+  using T = TypeParam;
+  std::mt19937 engine(200);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, 200, {}, std::vector<T>(200, 1)};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j)
+      sample.cells.push_back(T(normal(engine) + (i == 5 || i == 50) * 30));
+  }
+  for (const int start : kStarts) {
+    const std::vector<T> parameters = {T(start), T(0.001), T(0.005)};
+    Task<T> task(sample);
+    ASSERT_EQ(detect(task, sample.n, parameters), QLX_SS_OK);
+    for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
+
+    for (const auto& [row, weight] : {std::pair<i64, double>{0, NAN},
+                                      {100, NAN},
+                                      {100, -NAN},
+                                      {0, INFINITY},
+                                      {199, -INFINITY}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "start " << start << ", weight " << weight << " at " << row);
+      Sample<T> spoilt = sample;
+      spoilt.weights[row] = T(weight);
+      for (const i64 layout : kLayouts) {
+        Task<T> task(spoilt, layout, layout == kByObservation);
+        EXPECT_EQ(detect(task, sample.n, parameters), QLX_SS_BAD_WEIGHTS);
+        EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], std::vector<T>(sample.n, kUntouched));
+      }
+    }
+  }
+}
+
 TEST(Outliers, Faults) {
   const auto prepare = [](Task<double>& task) { task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, 10); };
   const auto call = [](Task<double>& task) {
