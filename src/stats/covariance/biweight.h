@@ -70,7 +70,7 @@ class ChiLaw {
 
 // E[ρ(d)]
 template <class T>
-T SSRobustExpectedRho(const ChiLaw<T>& law, TranslatedBiweight<T> biweight) {
+T robust_expected_rho(const ChiLaw<T>& law, TranslatedBiweight<T> biweight) {
   const T start = biweight.M, end = biweight.M + biweight.c, square = start * start;
   const T inner = law.moment_within(2, start) * T{0.5};
   if (!(biweight.c > 0)) return T(inner + 0.5 * (square * law.tail(start)));
@@ -120,14 +120,14 @@ T hard_rejection_radius(const ChiLaw<T>& law, T b) {
 // The biweight that rejects the share alpha of the data and has breakdown point b. Where there is
 // none, hard rejection of that share.
 template <class T>
-TranslatedBiweight<T> SSRobustConstants(const ChiLaw<T>& law, T b, T alpha) {
+TranslatedBiweight<T> robust_constants(const ChiLaw<T>& law, T b, T alpha) {
   const T end = law.quantile(1 - double{alpha});
   const TranslatedBiweight<T> hard = {end, 0};
   if (alpha >= 1 - double{law.moment_within(0, hard_rejection_radius(law, b))}) return hard;
 
   // Newton's method for E[ρ] = b max ρ, along the line M + c = end.
   constexpr T h = T(kNewtonTolerance);
-  const auto mean_rho = [&](T M, T c) { return SSRobustExpectedRho<T>(law, {M, c}); };
+  const auto mean_rho = [&](T M, T c) { return robust_expected_rho<T>(law, {M, c}); };
   T M = square_root(law.dimension());
   for (int step = 0; step < kMostNewtonSteps; ++step) {
     const T c = end - M, mean = mean_rho(M, c);

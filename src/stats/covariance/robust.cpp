@@ -1,13 +1,11 @@
 // The robust mean and covariance: an S-estimator with the translated biweight. From a robust start,
 // it weights each observation by its Mahalanobis distance and takes the weighted moments, until the
 // weights settle. The distances are scaled so that their median is that of normal data.
-#include <atomic>
-
 #include "numeric/covariance.h"
 #include "stats/basic/basic.h"
 #include "stats/covariance/biweight.h"
 #include "stats/covariance/robust_start.h"
-#include "stats/order/distances.h"
+#include "stats/order/distance_search.h"
 #include "stats/order/quantiles.h"
 #include "stats/order/radix_sort.h"
 #include "stats/symmetric.h"
@@ -15,7 +13,6 @@
 namespace zeb::stats {
 namespace {
 
-constexpr i64 kLeastParallelWork = 10'000;
 constexpr i64 kDistanceAreaBytes = 10'000'000;
 
 template <class T>
@@ -26,12 +23,11 @@ struct Parameters {
   i64 most_iterations = 100;
 };
 
-// The tests are false for a NaN, which thus takes the default too.
 template <class T>
 Parameters<T> read_parameters(const SSTask& task, i64 p, i64 n) {
   Parameters<T> parameters = {(T(n) - T(p)) * T{0.5} / T(n)};
-  if (!task.rcovParams || !equals(task, task.rcovParamN, 4)) return parameters;
-  const T* given = reals<T>(task.rcovParams);
+  const T* given = given_parameters<T>(task, task.rcovParams, task.rcovParamN, 4);
+  if (!given) return parameters;
   const T breakdown = given[0], alpha = given[1], accuracy = given[2];
   const std::optional<i64> most_iterations = as_count(given[3]);
   if (breakdown < parameters.breakdown) parameters.breakdown = breakdown;
@@ -40,19 +36,6 @@ Parameters<T> read_parameters(const SSTask& task, i64 p, i64 n) {
   if (most_iterations >= 0) parameters.most_iterations = *most_iterations;
   return parameters;
 }
-
-// The observations in equal shares, rounded up: the last threads may have fewer, or none.
-struct Shares {
-  Shares(i64 n, i64 threads)
-      : n(n),
-        threads(threads),
-        length((n + threads - 1) / threads),
-        active(n % threads ? n / length + 1 : threads) {}
-
-  Range of(i64 thread) const { return {thread * length, std::min((thread + 1) * length, n)}; }
-
-  i64 n, threads, length, active;
-};
 
 template <class T>
 class BiweightSearch {
@@ -64,19 +47,18 @@ class BiweightSearch {
         shape_(shape),
         threads_(threads),
         law_(data.p),
-        shares_(data.n, data.p * data.n < kLeastParallelWork ? 1 : threads.max_count()),
-        blocks_(data.p, shares_.active, kDistanceAreaBytes),
+        shared_distances_(data, threads, kDistanceAreaBytes, Cut::kRoundedUp),
         distances_(data.n),
         weights_(data.n),
         sorted_(2 * data.n) {}
 
   QlxStatus run(Parameters<T> parameters) {
-    if (!blocks_.ready() || !distances_ || !weights_ || !sorted_) return QLX_SS_NO_MEMORY;
+    if (!shared_distances_.ready() || !distances_ || !weights_ || !sorted_) return QLX_SS_NO_MEMORY;
     // Such a value would leave no weight anywhere: through the start's scales and projections it
     // reaches every distance. Refused at once, not after the start's medians.
     if (!data_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
     const TranslatedBiweight<T> biweight =
-        SSRobustConstants(law_, parameters.breakdown, parameters.alpha);
+        robust_constants(law_, parameters.breakdown, parameters.alpha);
     if (const QlxStatus status = start()) return status;
 
     std::fill_n(weights_.get(), data_.n, T{1});
@@ -95,7 +77,7 @@ class BiweightSearch {
   QlxStatus start() {
     const T* squares = distances_.get();
     T median;
-    if (const QlxStatus status = SSRobustInit(data_, threads_, distances_.get())) return status;
+    if (const QlxStatus status = robust_init(data_, threads_, distances_.get())) return status;
     if (const QlxStatus status = medians(one_variable(squares, data_.n), threads_, &median))
       return status;
     const T cutoff = median * law_.square_quantile(T(0.9)) / law_.square_quantile(0.5);
@@ -121,15 +103,8 @@ class BiweightSearch {
   QlxStatus measure_distances() {
     if (const QlxStatus status = numeric::test_covariance_rank(data_.p, shape_)) return status;
     if (const QlxStatus status = numeric::invert_covariance(data_.p, shape_)) return status;
-    const auto keep = [&](i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; };
-    std::atomic<QlxStatus> failure = QLX_SS_OK;
-    threads_.for_each_thread(shares_.threads, [&](i64 thread) {
-      if (thread >= shares_.active) return;
-      if (const QlxStatus status =
-              blocks_.measure(thread, data_, {mean_, shape_}, shares_.of(thread), keep))
-        failure = status;
-    });
-    return failure;
+    return shared_distances_.measure(
+        {mean_, shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
   }
 
   // What takes the h-th smallest distance to its place in normal data. If that distance is 0, the
@@ -161,8 +136,7 @@ class BiweightSearch {
   T *mean_, *shape_;
   Threads threads_;
   ChiLaw<T> law_;
-  Shares shares_;
-  DistanceBlocks<T> blocks_;
+  SharedDistances<T> shared_distances_;
   Scratch<T> distances_, weights_;
   Scratch<T> sorted_;  // with the sort's work area
 };

@@ -188,11 +188,11 @@ class SSRobustContext {
 }  // namespace
 
 template <class T>
-QlxStatus SSRobustInit(const Observations<T>& data, Threads threads, T* squared_distances) {
+QlxStatus robust_init(const Observations<T>& data, Threads threads, T* squared_distances) {
   return SSRobustContext<T>(data, threads).run(squared_distances);
 }
 
-template QlxStatus SSRobustInit(const Observations<float>&, Threads, float*);
-template QlxStatus SSRobustInit(const Observations<double>&, Threads, double*);
+template QlxStatus robust_init(const Observations<float>&, Threads, float*);
+template QlxStatus robust_init(const Observations<double>&, Threads, double*);
 
 }  // namespace zeb::stats

@@ -8,6 +8,6 @@ namespace zeb::stats {
 
 // The squared distance of each observation by the orthogonalized Gnanadesikan-Kettenring estimate.
 template <class T>
-QlxStatus SSRobustInit(const Observations<T>& data, Threads threads, T* squared_distances);
+QlxStatus robust_init(const Observations<T>& data, Threads threads, T* squared_distances);
 
 }  // namespace zeb::stats

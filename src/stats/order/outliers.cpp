@@ -2,21 +2,20 @@
 // 5p most central observations. Each iteration takes its mean and covariance and admits everything
 // within a Mahalanobis distance set by the chi-square distribution, until its size settles.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 
 #include "numeric/covariance.h"
 #include "simd/lanes.h"
 #include "stats/basic/basic.h"
-#include "stats/order/distances.h"
+#include "stats/order/distance_search.h"
 #include "stats/order/quantiles.h"
 
 namespace zeb::stats {
 namespace {
 
 constexpr i64 kInitialPerVariable = 5, kTooFewPerVariable = 4;
-constexpr i64 kLeastParallelWork = 10'000;
 constexpr int kMostIterations = 1000;
 
 template <class T>
@@ -26,12 +25,11 @@ struct Parameters {
   T tolerance = T(0.005);
 };
 
-// The tests are false for a NaN, which thus takes the default too.
 template <class T>
 Parameters<T> read_parameters(const SSTask& task) {
   Parameters<T> parameters;
-  if (!task.outlParams || !equals(task, task.outlParamN, 3)) return parameters;
-  const T* given = reals<T>(task.outlParams);
+  const T* given = given_parameters<T>(task, task.outlParams, task.outlParamN, 3);
+  if (!given) return parameters;
   const T start = given[0], alpha = given[1], tolerance = given[2];
   parameters.mahalanobis_start =
       start >= T{QLX_SS_OUTLIER_START_MAHALANOBIS} && start < T{QLX_SS_OUTLIER_START_MEDIAN};
@@ -95,14 +93,16 @@ class SSOutliersContext {
         weights_(weights),
         subset_(subset),
         threads_(threads),
-        thread_count_(data.p * data.n < kLeastParallelWork ? 1 : threads.max_count()),
         nearest_(kInitialPerVariable * data.p),
         centre_(data.p),
         scatter_(data.p * data.p),
-        blocks_(data.p, thread_count_, by_precision<T>(10'000'000, 5'000'000)) {}
+        distances_(data, threads, by_precision<T>(10'000'000, 5'000'000), Cut::kLastTakesTheRest),
+        inside_counts_(distances_.thread_count()) {}
 
   QlxStatus run(Parameters<T> parameters) {
-    if (!nearest_.ready() || !centre_ || !scatter_ || !blocks_.ready()) return QLX_SS_NO_MEMORY;
+    if (!nearest_.ready() || !centre_ || !scatter_ || !distances_.ready() || !inside_counts_) {
+      return QLX_SS_NO_MEMORY;
+    }
     std::fill_n(subset_, data_.n, T{0});
     const QlxStatus status = parameters.mahalanobis_start ? start_from_mean() : start_from_median();
     if (status) return status;
@@ -147,23 +147,15 @@ class SSOutliersContext {
 
   // Makes the subset all observations strictly within the threshold, and counts them.
   QlxStatus admit_within(T threshold, i64& size) {
-    std::atomic<i64> admitted = 0;
-    std::atomic<QlxStatus> failure = QLX_SS_OK;
-    threads_.for_each_thread(thread_count_, [&](i64 thread) {
-      i64 count = 0;
-      const auto judge = [&](i64 i, T distance) {
-        const bool inside = distance < threshold;
-        subset_[i] = inside ? weight(i) : 0;
-        count += inside;
-      };
-      const Range share = share_of(thread, thread_count_, data_.n);
-      if (const QlxStatus status = blocks_.measure(thread, data_, metric(), share, judge)) {
-        failure = status;
-      }
-      admitted += count;
+    const std::span counts(inside_counts_.get(), distances_.thread_count());
+    std::ranges::fill(counts, 0);
+    const QlxStatus status = distances_.measure(metric(), [&](i64 thread, i64 i, T distance) {
+      const bool inside = distance < threshold;
+      subset_[i] = inside ? weight(i) : 0;
+      counts[thread] += inside;
     });
-    size = admitted;
-    return failure;
+    size = std::accumulate(counts.begin(), counts.end(), i64{0});
+    return status;
   }
 
   QlxStatus iterate(Parameters<T> parameters) {
@@ -185,10 +177,10 @@ class SSOutliersContext {
   const T* weights_;
   T* subset_;
   Threads threads_;
-  i64 thread_count_;
   Nearest<T> nearest_;
   Scratch<T> centre_, scatter_;  // the scatter is a covariance matrix, and then its inverse
-  DistanceBlocks<T> blocks_;
+  SharedDistances<T> distances_;
+  Scratch<i64> inside_counts_;  // of each thread
 };
 
 QlxStatus check_outliers(const SSTask& task, u64 method) {

@@ -52,9 +52,9 @@ TYPED_TEST_SUITE(Robust, Reals);
 TYPED_TEST(Robust, BiweightConstants) {
   using T = TypeParam;
   const ChiLaw<T> three(3);
-  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {0, 4}), 1.0996, 1e-4);
-  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {2, 0}), 1.1988, 1e-4);
-  EXPECT_NEAR(stats::SSRobustExpectedRho<T>(three, {1.5, 2}), 1.3638, 1e-4);
+  EXPECT_NEAR(stats::robust_expected_rho<T>(three, {0, 4}), 1.0996, 1e-4);
+  EXPECT_NEAR(stats::robust_expected_rho<T>(three, {2, 0}), 1.1988, 1e-4);
+  EXPECT_NEAR(stats::robust_expected_rho<T>(three, {1.5, 2}), 1.3638, 1e-4);
   EXPECT_NEAR(stats::hard_rejection_radius(ChiLaw<T>(1), T(0.45)), 1.1750, 1e-4);
 
   const struct {
@@ -64,7 +64,7 @@ TYPED_TEST(Robust, BiweightConstants) {
                {2, 0.49, 3.717, 0},    // no biweight reaches this breakdown point
                {30, 0.35, 7.727, 0}};  // hard rejection exceeds it
   for (const auto& [p, breakdown, M, c] : cases) {
-    const auto biweight = stats::SSRobustConstants(ChiLaw<T>(p), T(breakdown), T(0.001));
+    const auto biweight = stats::robust_constants(ChiLaw<T>(p), T(breakdown), T(0.001));
     EXPECT_NEAR(biweight.M, M, 1e-3) << p;
     EXPECT_NEAR(biweight.c, c, 1e-3) << p;
   }

@@ -1,0 +1,88 @@
+// What outlier detection and the robust covariance share, as searches that weigh observations by
+// their Mahalanobis distances: how they take their parameters, and how threads share out the
+// observations whose distances they measure.
+#pragma once
+
+#include <atomic>
+
+#include "platform/threads.h"
+#include "stats/order/distances.h"
+
+namespace zeb::stats {
+
+// The caller's parameters if both the array and its count are given, and the count is `count`;
+// else null, and every parameter takes its default. Each is then taken where it passes a test of
+// its range, which a NaN fails, so that a NaN takes the default too.
+template <class T>
+const T* given_parameters(const SSTask& task, const void* values, const void* count_cell,
+                          i64 count) {
+  return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
+}
+
+// How the observations are cut into one share for each thread. A distance found by a matrix product
+// may round as the block that it lies in, so that each search's results rest on its cut.
+enum class Cut {
+  kLastTakesTheRest,  // n / threads for each, rounded down, and the rest to the last
+  kRoundedUp,         // n / threads for each, rounded up, on as many threads as that needs
+};
+
+// The distances of all observations, each thread measuring its share of them in its own slice of
+// one work area. On fewer than kLeastParallelWork values one thread measures them all.
+template <class T>
+class SharedDistances {
+ public:
+  static constexpr i64 kLeastParallelWork = 10'000;
+
+  SharedDistances(const Observations<T>& data, Threads threads, i64 area_bytes, Cut cut)
+      : data_(data),
+        cut_(cut),
+        threads_(threads),
+        shares_(shares(data, threads, cut)),
+        blocks_(data.p, shares_.thread_count, area_bytes) {}
+
+  // False if memory ran short.
+  bool ready() const { return blocks_.ready(); }
+
+  i64 thread_count() const { return shares_.thread_count; }
+
+  // visit(thread, i, distance) for each observation, each thread's in order; the status of a thread
+  // that failed, after which its share may be incomplete.
+  QlxStatus measure(Metric<T> metric, auto visit) const {
+    std::atomic<QlxStatus> failure = QLX_SS_OK;
+    threads_.for_each_thread(shares_.thread_count, [&](i64 thread) {
+      const auto visit_of_thread = [&](i64 i, T distance) { visit(thread, i, distance); };
+      if (const QlxStatus status =
+              blocks_.measure(thread, data_, metric, share(thread), visit_of_thread)) {
+        failure = status;
+      }
+    });
+    return failure;
+  }
+
+ private:
+  struct Shares {
+    i64 length;  // of each share but the last
+    i64 thread_count;
+  };
+
+  static Shares shares(const Observations<T>& data, Threads threads, Cut cut) {
+    const i64 n = data.n, requested = data.p * n < kLeastParallelWork ? 1 : threads.max_count();
+    if (cut == Cut::kLastTakesTheRest) return {n / requested, requested};
+    const i64 length = (n + requested - 1) / requested;
+    return {length, n % requested ? n / length + 1 : requested};
+  }
+
+  Range share(i64 thread) const {
+    if (cut_ == Cut::kLastTakesTheRest) return share_of(thread, shares_.thread_count, data_.n);
+    const i64 first = std::min(thread * shares_.length, data_.n);
+    return {first, std::min(first + shares_.length, data_.n)};
+  }
+
+  Observations<T> data_;
+  Cut cut_;
+  Threads threads_;
+  Shares shares_;
+  DistanceBlocks<T> blocks_;
+};
+
+}  // namespace zeb::stats
