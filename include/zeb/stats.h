@@ -498,6 +498,10 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * 0, and so NaN for its skewness, kurtosis and correlations; POWER_SUMS only where its sums are
  * exact.
  *
+ * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
+ * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
+ * those NaNs.
+ *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that
  * is kept, so a chunk of more variables is taken with success, and continues each that it adds as
@@ -513,35 +517,42 @@ ZEB_API SSCompute _qlxsSSBasic;
  * double routine gives 10.1. ORDER_STATS: the sorted values. Whichever is asked, a NaN lies among
  * them at the end that its sign says, as _qlxdSSSort puts it: 0 to 9 with a NaN for 4 give 0.9,
  * 5.5 and NaN at orders 0.1, 0.5 and 0.9. The t-th selected variable takes slot t of the results.
- * Method DEFAULT. */
+ * Method DEFAULT. Weights are not read. */
 ZEB_API SSCompute _qlxdSSQuantiles;
 ZEB_API SSCompute _qlxsSSQuantiles;
 
 /* Sorts the t-th selected variable into slot t of `sortedX`, with −0 before +0 and NaNs at the end
  * that their sign says. If `sortedX` is the data, the storage must be the same (else NO_STORAGE)
- * and there must be no indices. Method RADIX_SORT. */
+ * and there must be no indices. Method RADIX_SORT. Weights are not read. */
 ZEB_API SSCompute _qlxdSSSort;
 ZEB_API SSCompute _qlxsSSSort;
 
 /* MIN and MAX: folds the observations into what the buffers hold, so start them at +∞ and −∞. NaN
- * observations are passed over, and n may be 0. Method DEFAULT or RUNNING. */
+ * observations are passed over, and n may be 0. Method DEFAULT or RUNNING. Weights are not read. */
 ZEB_API SSCompute _qlxdSSMinmax;
 ZEB_API SSCompute _qlxsSSMinmax;
 
 /* The weighted quantile of order `quantOrders[0]` of every variable, selected or not, into
- * `quants`. With equal weights, order 0.5 gives the ordinary median. Any method. */
+ * `quants`. With equal weights, order 0.5 gives the ordinary median. Any method.
+ *
+ * The walk up the weights in order of value, which stops where their sum reaches the order times
+ * the total, never stops at a NaN: a NaN weight gives each variable's largest value, with success.
+ * At an order above 0 it stops at the observation of a weight of +∞, and at the least value for a
+ * weight of −∞; it gives the value where it stops or, where that is the infinite weight's own
+ * observation and n is even, the midpoint between that value and the next larger. */
 ZEB_API SSCompute _qlxdSSWMedian;
 ZEB_API SSCompute _qlxsSSWMedian;
 
 /* MEDIAN_ABS_DEV, by method DEFAULT: the median distance from the median, ignoring the weights.
- * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`. */
+ * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`, which a
+ * NaN or an infinite weight makes a NaN, with success. */
 ZEB_API SSCompute _qlxdSSMAD;
 ZEB_API SSCompute _qlxsSSMAD;
 
 /* The Mahalanobis distances of the observations [*mdFirst, *mdEnd) from `mdMean`, into `mdDist`.
  * Of `mdInvCov` only [k·p + l] with l ≥ k is read. An optional `mdWork` of *mdWorkSize ≥ 2p
  * elements for each observation lets one matrix product do the work. NO_DATA if one of the other
- * fields is null; BAD_COUNT for a range outside the data. Any method. */
+ * fields is null; BAD_COUNT for a range outside the data. Any method. Weights are not read. */
 ZEB_API SSCompute _qlxdSSMahDistance;
 ZEB_API SSCompute _qlxsSSMahDistance;
 
@@ -566,7 +577,7 @@ ZEB_API SSCompute _qlxsSSOutliersDetection;
  * accuracy eps in (0, 1]: after N observations an estimate's rank is near q·N, in the run of
  * docs/statistics.md within eps·N of q·N from eps·N = 30 on, and within 3·eps·N below that. The
  * first call fixes p, eps and the selection. The t-th selected variable takes slot t of
- * `sqQuants`. Method STREAM_ANSWER or STREAM_ABSORB. */
+ * `sqQuants`. Method STREAM_ANSWER or STREAM_ABSORB. Weights are not read. */
 ZEB_API SSCompute _qlxdSSStreamQuantiles;
 ZEB_API SSCompute _qlxsSSStreamQuantiles;
 
@@ -579,7 +590,8 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * `groupIndices` holds a label from 0 to G − 1 for each observation. GROUP_MEANS and GROUP_COV need
  * `groupCovIndices`, a flag of 0 or 1 for each label: the r-th flagged group takes slot r of their
  * results. A negative label or another flag gives BAD_GROUP_INDICES. A group of total weight 0 has
- * NaN results and no part in the pooled ones.
+ * NaN results and no part in the pooled ones. A weight that is a NaN or an infinity makes the
+ * results of its observation's group NaN, and the pooled ones, with success.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */
@@ -588,8 +600,8 @@ ZEB_API SSCompute _qlxsSSPooledCovariance;
 
 /* PARTIAL_COV and PARTIAL_COR of the variables that `partialCovIdx` marks OF, with those marked
  * GIVEN held fixed; any other mark leaves a variable out. The results have one row for each
- * variable marked OF. No data is read: the input is `cov`, or without that `cor` with the variances
- * on its diagonal, and of a full one only [k·p + l] with l ≥ k. Method DEFAULT. */
+ * variable marked OF. No data or weights are read: the input is `cov`, or without that `cor` with
+ * the variances on its diagonal, and of a full one only [k·p + l] with l ≥ k. Method DEFAULT. */
 enum { QLX_SS_PARTIAL_OF = 1, QLX_SS_PARTIAL_GIVEN = -1 };
 ZEB_API SSCompute _qlxdSSPartialCovariance;
 ZEB_API SSCompute _qlxsSSPartialCovariance;

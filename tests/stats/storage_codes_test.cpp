@@ -9,6 +9,8 @@
 // codes; the basic estimates, quantiles, sorting, the extremes, the streaming quantiles and the
 // pooled covariance by bits 16 and 17 of its low 32 bits, BY_VARIABLE's first; the weighted median
 // and the distances as BY_VARIABLE or else BY_OBSERVATION.
+//
+// And, over the same routines, what each gives for a weight that is a NaN or an infinity.
 #include <optional>
 
 #include "stats/fixture.h"
@@ -341,6 +343,166 @@ TEST(DataStorage, ATaskWithDataIsMadeOnlyUnderOneOfTheTwoCodes) {
               QLX_SS_BAD_STORAGE)
         << code;
     EXPECT_EQ(task, nullptr);
+  }
+}
+
+// What a weight that is a NaN or an infinity gives each routine, as stats.h says beside it: the
+// results with weights 1, 2, 3, 1, ... and one of them spoilt, from those with all finite.
+struct SpoiltWeight {
+  i64 observation;
+  double weight;
+};
+
+// Infinities on the first variable's least and largest values too, where the weighted median's walk
+// stops at an end.
+std::vector<SpoiltWeight> spoilt_weights(const Sample<double>& sample) {
+  const std::vector<double> first = sample.variable(0);
+  const i64 least = std::ranges::min_element(first) - first.begin(),
+            largest = std::ranges::max_element(first) - first.begin();
+  return {{7, NAN},       {0, NAN},          {7, -NAN},
+          {7, INFINITY},  {0, INFINITY},     {largest, INFINITY},
+          {7, -INFINITY}, {least, -INFINITY}};
+}
+
+using Buffers = std::vector<std::vector<double>>;
+
+// How a routine's buffers change from the finite weights' `sound`: its status, and the buffers.
+struct SpoiltOutcome {
+  QlxStatus status;
+  Buffers buffers;
+};
+
+using Expect = SpoiltOutcome (*)(Buffers sound, const Sample<double>& sample, SpoiltWeight spoilt);
+
+SpoiltOutcome ignored(Buffers sound, const Sample<double>&, SpoiltWeight) {
+  return {QLX_SS_OK, sound};
+}
+
+SpoiltOutcome all_nan(Buffers sound, const Sample<double>&, SpoiltWeight) {
+  for (auto& buffer : sound) std::ranges::fill(buffer, NAN);
+  return {QLX_SS_OK, sound};
+}
+
+// Groups by the parity of the observation, as prepare_pooled labels them.
+SpoiltOutcome pooled_and_its_group_nan(Buffers sound, const Sample<double>&, SpoiltWeight spoilt) {
+  std::ranges::fill(sound[0], NAN);
+  std::ranges::fill(sound[1], NAN);
+  const i64 group = spoilt.observation % 2;
+  std::fill_n(sound[2].begin() + 3 * group, 3, NAN);
+  std::fill_n(sound[3].begin() + 9 * group, 9, NAN);
+  return {QLX_SS_OK, sound};
+}
+
+SpoiltOutcome mean_deviation_nan(Buffers sound, const Sample<double>&, SpoiltWeight) {
+  std::ranges::fill(sound[1], NAN);
+  return {QLX_SS_OK, sound};
+}
+
+// The walk up the sorted weights never reaches a NaN half of the total, and so ends at the largest
+// value; it reaches -inf at once, and +inf at the observation whose weight it is. Where it stops at
+// the infinite weight's own observation, an even count of observations averages its value with the
+// next larger.
+SpoiltOutcome weighted_median_walk(Buffers sound, const Sample<double>& sample,
+                                   SpoiltWeight spoilt) {
+  for (i64 j = 0; j < sample.p; ++j) {
+    std::vector<double> values = sample.variable(j);
+    std::ranges::sort(values);
+    const double own = sample(spoilt.observation, j);
+    const auto above = std::ranges::upper_bound(values, own);
+    const bool stops_at_own = spoilt.weight > 0 || own == values.front();
+    if (std::isnan(spoilt.weight)) {
+      sound[0][j] = values.back();
+    } else if (!stops_at_own) {
+      sound[0][j] = values.front();
+    } else {
+      sound[0][j] = sample.n % 2 || above == values.end() ? own : (own + *above) * 0.5;
+    }
+  }
+  return {QLX_SS_OK, sound};
+}
+
+SpoiltOutcome refused(Buffers sound, const Sample<double>&, SpoiltWeight) {
+  for (auto& buffer : sound) std::ranges::fill(buffer, kUntouched);
+  return {QLX_SS_BAD_WEIGHTS, sound};
+}
+
+const std::map<std::string, Expect> kUnderASpoiltWeight = {
+    {"basic estimates", all_nan},
+    {"quantiles", ignored},
+    {"sorting", ignored},
+    {"extremes", ignored},
+    {"streaming quantiles", ignored},
+    {"pooled and group covariance", pooled_and_its_group_nan},
+    {"weighted median", weighted_median_walk},
+    {"distances", ignored},
+    {"absolute deviations", mean_deviation_nan},
+    {"outlier detection", refused},
+    {"robust covariance", ignored},
+    {"imputation", ignored},
+};
+
+SpoiltOutcome outcome(const DataRoutine& routine, const Sample<double>& sample) {
+  Run run(sample, kByVariable, kByVariable, false);
+  routine.prepare(run);
+  const QlxStatus status =
+      routine.compute(run.task.get(), routine.estimates, routine.method, threads(1));
+  return {status, routine.results(run)};
+}
+
+// NaNs compare by being NaNs, whatever their signs and payloads.
+Buffers nans_marked(Buffers buffers) {
+  for (auto& buffer : buffers)
+    std::ranges::replace_if(
+        buffer, [](double value) { return std::isnan(value); }, -0x1p1000);
+  return buffers;
+}
+
+TEST(Weights, EachRoutineGivesWhatStatsHSaysForAWeightThatIsNotANumber) {
+  for (const DataRoutine& routine : kDataRoutines) {
+    ASSERT_TRUE(kUnderASpoiltWeight.contains(routine.name)) << routine.name;
+    Sample<double> sample = *routine.sample;
+    sample.weights.clear();
+    for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(double(1 + i % 3));
+    const SpoiltOutcome sound = outcome(routine, sample);
+    ASSERT_EQ(sound.status, QLX_SS_OK) << routine.name;
+    for (const SpoiltWeight spoilt : spoilt_weights(sample)) {
+      Sample<double> spoilt_sample = sample;
+      spoilt_sample.weights[spoilt.observation] = spoilt.weight;
+      const SpoiltOutcome want =
+          kUnderASpoiltWeight.at(routine.name)(sound.buffers, sample, spoilt);
+      const SpoiltOutcome got = outcome(routine, spoilt_sample);
+      EXPECT_EQ(got.status, want.status) << routine.name << ", " << spoilt.weight;
+      EXPECT_EQ(nans_marked(got.buffers), nans_marked(want.buffers))
+          << routine.name << ", weight " << spoilt.weight << " at " << spoilt.observation;
+    }
+  }
+}
+
+// The other two methods that read the data: a NaN weight gives NaNs there too, but an infinite one
+// may leave infinities in place of some, as the given mean is left alone.
+TEST(Weights, TheBasicEstimatesByPowerSumsOrAGivenMeanGiveNoFiniteValue) {
+  DataRoutine routine = *std::ranges::find(kDataRoutines, std::string("basic estimates"),
+                                           [](const DataRoutine& each) { return each.name; });
+  Sample<double> sample = *routine.sample;
+  sample.weights.assign(sample.n, 1.5);
+  for (const u64 method : {QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_GIVEN_MEAN}) {
+    routine.method = method;
+    for (const SpoiltWeight spoilt : spoilt_weights(sample)) {
+      Sample<double> spoilt_sample = sample;
+      spoilt_sample.weights[spoilt.observation] = spoilt.weight;
+      const SpoiltOutcome got = outcome(routine, spoilt_sample);
+      EXPECT_EQ(got.status, QLX_SS_OK);
+      const bool given_mean = method == QLX_SS_METHOD_GIVEN_MEAN;
+      if (given_mean) {
+        EXPECT_EQ(got.buffers[0], std::vector<double>(3, kUntouched));
+      }
+      for (size_t k = given_mean; k < got.buffers.size(); ++k) {
+        for (const double value : got.buffers[k]) {
+          EXPECT_TRUE(std::isnan(spoilt.weight) ? std::isnan(value) : !std::isfinite(value))
+              << method << ", weight " << spoilt.weight << ", buffer " << k << ": " << value;
+        }
+      }
+    }
   }
 }
 
