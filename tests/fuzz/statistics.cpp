@@ -81,8 +81,13 @@ R any_weight(Input& in) {
   using Limits = std::numeric_limits<R>;
   constexpr int kLeast = Limits::min_exponent - Limits::digits, kTop = Limits::max_exponent - 4;
   const int ends[] = {kLeast, kLeast + 1, kLeast + 10, Limits::min_exponent - 2, kTop - 6, kTop};
+  // Now and then a weight that is not a number, which outlier detection alone refuses.
+  constexpr R kNotNumbers[] = {R(NAN), -R(NAN), R(INFINITY), -R(INFINITY)};
   switch (in.pick(4)) {
-    case 0: return R(in.take<uint8_t>() % 4);
+    case 0: {
+      const uint8_t small = in.take<uint8_t>();
+      return small >= 224 ? kNotNumbers[small % 4] : R(small % 4);
+    }
     case 1: return std::fabs(R(in.real()));
     case 2: return std::ldexp(R(1 + in.take<uint8_t>() % 8), ends[in.pick(std::size(ends))]);
     default: return std::ldexp(R(1 + in.take<uint8_t>() % 8), int(in.within(kLeast, kTop)));
@@ -187,6 +192,28 @@ void check_means(const Buffers<I>& b, uint64_t estimates, QlxStatus status) {
   }
 }
 
+constexpr size_t kOutlierWeightsSlot =
+    std::ranges::find(kRealFields, QLX_SS_ID_OUTLIER_WEIGHTS) - std::begin(kRealFields);
+
+// Outlier detection refuses a weight that is not a number before any work, unless a check of the
+// task's fields has failed first, and then too writes nothing.
+constexpr QlxStatus kEarlierRefusals[] = {
+    QLX_SS_BAD_DIMENSION, QLX_SS_BAD_COUNT,          QLX_SS_NO_DATA,
+    QLX_SS_BAD_STORAGE,   QLX_SS_NO_OUTLIER_WEIGHTS, QLX_SS_BAD_METHOD};
+
+template <class I>
+void check_refused_weights(const Buffers<I>& b, const std::vector<double>& before,
+                           QlxStatus status) {
+  if (std::ranges::all_of(b.weights, [](double w) { return std::isfinite(w); })) return;
+  expect(status == QLX_SS_BAD_WEIGHTS || std::ranges::count(kEarlierRefusals, status) > 0,
+         "outlier detection refuses a weight that is not a number before any work");
+  const auto same = [](double x, double y) {
+    return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+  };
+  expect(std::ranges::equal(b.results[kOutlierWeightsSlot], before, same),
+         "outlier detection writes nothing where it refuses a weight");
+}
+
 template <class I>
 void run(Input& in) {
   Buffers<I> b;
@@ -210,12 +237,16 @@ void run(Input& in) {
       uint64_t estimates = in.take<uint64_t>() & 0x1FFF37FFFull;
       if (in.flag()) estimates &= 0x1FFF;
       const uint64_t method = kMethods[in.pick(std::size(kMethods))];
+      const std::vector<double> outlier_weights = b.results[kOutlierWeightsSlot];
       const QlxStatus status = kRoutines[routine](task, estimates, method, serial_threads());
       show("routine %zu, estimates %#llx, method %#llx: %d\n", routine,
            (unsigned long long)estimates, (unsigned long long)method, status);
       if (routine == 0 && method != QLX_SS_METHOD_FROM_SUMS &&
           method != QLX_SS_METHOD_FROM_SUMS_2 && method != QLX_SS_METHOD_GIVEN_MEAN && calls == 1) {
         check_means(b, estimates, status);
+      }
+      if (kRoutines[routine] == _qlxdSSOutliersDetection) {
+        check_refused_weights(b, outlier_weights, status);
       }
     }
     // The sizes are read at each call, and a dimension that has become 0 is refused.
