@@ -148,13 +148,14 @@ class SSOutliersContext {
   // Makes the subset all observations strictly within the threshold, and counts them.
   QlxStatus admit_within(T threshold, i64& size) {
     const std::span counts(inside_counts_.get(), distances_.thread_count());
-    std::ranges::fill(counts, 0);
+    std::ranges::fill(counts, InsideCount{});
     const QlxStatus status = distances_.measure(metric(), [&](i64 thread, i64 i, T distance) {
       const bool inside = distance < threshold;
       subset_[i] = inside ? weight(i) : 0;
-      counts[thread] += inside;
+      counts[thread].value += inside;
     });
-    size = std::accumulate(counts.begin(), counts.end(), i64{0});
+    size = std::accumulate(counts.begin(), counts.end(), i64{0},
+                           [](i64 sum, InsideCount count) { return sum + count.value; });
     return status;
   }
 
@@ -180,7 +181,11 @@ class SSOutliersContext {
   Nearest<T> nearest_;
   Scratch<T> centre_, scatter_;  // the scatter is a covariance matrix, and then its inverse
   SharedDistances<T> distances_;
-  Scratch<i64> inside_counts_;  // of each thread
+  // Each thread's count on a line of its own, so that the threads do not share a cache line.
+  struct alignas(kAlignment) InsideCount {
+    i64 value = 0;
+  };
+  Scratch<InsideCount> inside_counts_;
 };
 
 QlxStatus check_outliers(const SSTask& task, u64 method) {
