@@ -33,11 +33,17 @@ Sample<T> drawn(i64 p, i64 n, bool weighted = false) {
 // there are; the two systems are compared at the same count.
 const ThreadingTable* core_threads() { return zeb_core_threading_table(); }
 
-// Every call is meant to succeed, so that the systems are compared on results.
+template <class T>
+QlxStatus compute_any(Task<T>& task, Routine routine, SSEstimateMask estimates, u64 method) {
+  return for_type<T>(routine.for_float, routine.for_double)(task.get(), estimates, method,
+                                                            core_threads());
+}
+
+// A call on the tests' own data is meant to succeed, so that the systems are compared on results;
+// the kinds of data below compare whatever status they get.
 template <class T>
 QlxStatus compute(Task<T>& task, Routine routine, SSEstimateMask estimates, u64 method) {
-  const QlxStatus status = for_type<T>(routine.for_float, routine.for_double)(
-      task.get(), estimates, method, core_threads());
+  const QlxStatus status = compute_any(task, routine, estimates, method);
   EXPECT_EQ(status, QLX_SS_OK);
   return status;
 }
@@ -56,12 +62,14 @@ void print_exact(const std::string& name, QlxStatus status, Task<T>& task,
   digest.print(named<T>(name));
 }
 
-// The results of the given ids, each on a line of its own, within `ulps` of the other system's.
+// The results of the given ids, each on a line of its own, within the figure of the other
+// system's.
 template <class T>
-void print_near(const std::string& name, double ulps, QlxStatus status, Task<T>& task,
+void print_near(const std::string& name, const Figure& figure, QlxStatus status, Task<T>& task,
                 std::initializer_list<std::pair<const char*, int>> ids) {
   print_exact(name + "-status", status, task, {});
-  for (const auto& [result, id] : ids) print_within(named<T>(name + "-" + result), ulps, task[id]);
+  for (const auto& [result, id] : ids)
+    print_within(named<T>(name + "-" + result), figure, task[id]);
 }
 
 template <class T>
@@ -74,6 +82,35 @@ TEST(Statistics, ThreadCount) {
 }
 
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
+
+// The covariance, correlation and cross-product matrices, in full storage.
+template <class T>
+void ask_matrices(Task<T>& task, i64 p) {
+  for (const auto& [id, storage] : {std::pair{QLX_SS_ID_COV, QLX_SS_ID_COV_STORAGE},
+                                    {QLX_SS_ID_COR, QLX_SS_ID_COR_STORAGE},
+                                    {QLX_SS_ID_CP, QLX_SS_ID_CP_STORAGE}}) {
+    task.add_result(id, p * p);
+    task.set_integers(storage, {QLX_SS_MATRIX_FULL});
+  }
+}
+
+// The matrices of power sums, whose cross products the core's BLAS adds up. A correlation with a
+// variable whose variance is 0 divides what is left of a cross product by 0, an infinity or a NaN
+// by how that rounds, and is compared only as not finite.
+template <class T>
+void print_cross_products(const std::string& name, const Figure& figure, QlxStatus status,
+                          Task<T>& task, i64 p) {
+  const std::vector<T>& covariance = task[QLX_SS_ID_COV];
+  for (i64 i = 0; i < p; ++i) {
+    for (i64 j = 0; j < p; ++j) {
+      T& correlation = task[QLX_SS_ID_COR][i * p + j];
+      const bool undefined = i != j && (covariance[i * p + i] == 0 || covariance[j * p + j] == 0);
+      if (undefined && !std::isfinite(correlation)) correlation = NAN;
+    }
+  }
+  print_near(name, figure, status, task,
+             {{"cov", QLX_SS_ID_COV}, {"cor", QLX_SS_ID_COR}, {"cp", QLX_SS_ID_CP}});
+}
 
 // Every estimate by each method that makes a pass, with and without weights, by variable and by
 // observation. Power sums add the cross products up by the core's BLAS; the running kernel, and
@@ -92,12 +129,7 @@ TYPED_TEST(Statistics, Basic) {
     for (const u64 method : {QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_RUNNING}) {
       Task<T> task(sample, weighted ? kByObservation : kByVariable);
       for (const int id : kMoments) task.add_result(id, p);
-      for (const auto& [id, storage] : {std::pair{QLX_SS_ID_COV, QLX_SS_ID_COV_STORAGE},
-                                        {QLX_SS_ID_COR, QLX_SS_ID_COR_STORAGE},
-                                        {QLX_SS_ID_CP, QLX_SS_ID_CP_STORAGE}}) {
-        task.add_result(id, p * p);
-        task.set_integers(storage, {QLX_SS_MATRIX_FULL});
-      }
+      ask_matrices(task, p);
       const QlxStatus status = compute(task, kBasic, ~SSEstimateMask{0}, method);
       const std::string name = std::string("basic-") + (weighted ? "weighted-" : "") +
                                (method == QLX_SS_METHOD_RUNNING ? "running" : "power-sums");
@@ -107,10 +139,11 @@ TYPED_TEST(Statistics, Basic) {
       if (method == QLX_SS_METHOD_RUNNING) {
         print_exact(name, status, task, {QLX_SS_ID_COV, QLX_SS_ID_COR, QLX_SS_ID_CP});
       } else {
-        const double ulps = stated_on_page(
-            "README.md", "at most {} ulps in the cross products of the power sums")[0];
-        print_near(name, ulps, status, task,
-                   {{"cov", QLX_SS_ID_COV}, {"cor", QLX_SS_ID_COR}, {"cp", QLX_SS_ID_CP}});
+        const Figure figure = {
+            "power-sums",
+            stated_on_page("README.md",
+                           "at most {} ulps in the cross products of the power sums")[0]};
+        print_cross_products(name, figure, status, task, p);
       }
     }
   }
@@ -181,28 +214,116 @@ Sample<T> with_outliers(i64 p, i64 n) {
   return sample;
 }
 
-TYPED_TEST(Statistics, DistancesAndOutliers) {
-  using T = TypeParam;
-  constexpr i64 p = 6, n = 5000;
-  const auto sample = with_outliers<T>(p, n);
-  Task<T> task(sample, kByObservation);
-  DistanceRequest<T> request(task, p, 0, n, 0);
-  // The products go through the core's BLAS, and yet agree bit for bit.
-  Digest distances;
-  distances.add(compute(task, {_qlxsSSMahDistance, _qlxdSSMahDistance}, 0, 0));
-  distances.add_all(request.distances);
-  distances.print(named<T>("distances"));
+// How the routines below are called: `compute` on the tests' own data, where every call must
+// succeed, and `compute_any` on the kinds of data, where a refusal is compared too.
+template <class T>
+using Call = QlxStatus (*)(Task<T>&, Routine, SSEstimateMask, u64);
 
+constexpr Routine kDistances = {_qlxsSSMahDistance, _qlxdSSMahDistance};
+constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
+constexpr Routine kRobust = {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance};
+constexpr Routine kPartial = {_qlxsSSPartialCovariance, _qlxdSSPartialCovariance};
+constexpr Routine kParametrization = {_qlxsSSCorParametrization, _qlxdSSCorParametrization};
+constexpr Routine kMissing = {_qlxsSSMissingValues, _qlxdSSMissingValues};
+
+// The products go through the core's BLAS, and yet agree bit for bit.
+template <class T>
+void print_distances(const std::string& name, const Sample<T>& sample, Call<T> call) {
+  Task<T> task(sample, kByObservation);
+  DistanceRequest<T> request(task, sample.p, 0, sample.n, 0);
+  Digest distances;
+  distances.add(call(task, kDistances, 0, 0));
+  distances.add_all(request.distances);
+  distances.print(named<T>(name));
+}
+
+// The weights from either start, which must agree bit for bit.
+template <class T>
+void print_outliers(const std::string& name, const Sample<T>& sample, Call<T> call) {
   for (const T start : {T(QLX_SS_OUTLIER_START_MEDIAN), T(QLX_SS_OUTLIER_START_MAHALANOBIS)}) {
     Task<T> outliers(sample);
-    outliers.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, n);
+    outliers.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, sample.n);
     outliers.set_integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
     outliers.set_reals(QLX_SS_ID_OUTLIER_PARAMS, {start, T(0.05), T(0.005)});
-    print_exact("outliers-" + std::to_string(int(start)),
-                compute(outliers, {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection}, 0,
-                        QLX_SS_METHOD_OUTLIERS),
-                outliers, {QLX_SS_ID_OUTLIER_WEIGHTS});
+    print_exact(name + "-" + std::to_string(int(start)),
+                call(outliers, kOutliers, 0, QLX_SS_METHOD_OUTLIERS), outliers,
+                {QLX_SS_ID_OUTLIER_WEIGHTS});
   }
+}
+
+template <class T>
+void print_robust(const std::string& name, const Figure& figure, const Sample<T>& sample,
+                  Call<T> call) {
+  Task<T> robust(sample);
+  robust.add_result(QLX_SS_ID_ROBUST_MEAN, sample.p);
+  robust.add_result(QLX_SS_ID_ROBUST_COV, sample.p * sample.p);
+  robust.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
+  robust.set_integers(QLX_SS_ID_ROBUST_PARAM_COUNT, {0});
+  print_near(name, figure, call(robust, kRobust, 0, QLX_SS_METHOD_BIWEIGHT), robust,
+             {{"mean", QLX_SS_ID_ROBUST_MEAN}, {"cov", QLX_SS_ID_ROBUST_COV}});
+}
+
+// The partial covariance and correlation of the variables whose index is 1 given those whose
+// index is -1.
+template <class T>
+void print_partial(const std::string& name, const Figure& figure, const Sample<T>& sample,
+                   const std::vector<T>& covariance, const std::vector<i64>& indices,
+                   Call<T> call) {
+  const i64 kept = std::ranges::count(indices, 1);
+  Task<T> partial(sample);
+  partial.set_reals(QLX_SS_ID_COV, covariance);
+  partial.set_integers(QLX_SS_ID_COV_STORAGE, {kFull});
+  partial.set_integers(QLX_SS_ID_PARTIAL_INDICES, indices);
+  partial.set_integers(QLX_SS_ID_PARTIAL_COV_STORAGE, {kFull});
+  partial.set_integers(QLX_SS_ID_PARTIAL_COR_STORAGE, {kFull});
+  partial.add_result(QLX_SS_ID_PARTIAL_COV, kept * kept);
+  partial.add_result(QLX_SS_ID_PARTIAL_COR, kept * kept);
+  print_near(
+      name, figure,
+      call(partial, kPartial, QLX_SS_PARTIAL_COV | QLX_SS_PARTIAL_COR, QLX_SS_METHOD_DEFAULT),
+      partial, {{"cov", QLX_SS_ID_PARTIAL_COV}, {"cor", QLX_SS_ID_PARTIAL_COR}});
+}
+
+template <class T>
+void print_parametrization(const std::string& name, i64 p, const std::vector<T>& correlation,
+                           Call<T> call) {
+  const Figure figure = {"parametrization",
+                         stated_on_page("README.md", "{} in `_qlxdSSCorParametrization`")[0]};
+  Task<T> task(drawn<T>(p, 0));
+  task.set_reals(QLX_SS_ID_COR, correlation);
+  task.set_integers(QLX_SS_ID_COR_STORAGE, {kFull});
+  task.add_result(QLX_SS_ID_PARAMETRIZED_COR, p * p);
+  task.set_integers(QLX_SS_ID_PARAMETRIZED_COR_STORAGE, {kFull});
+  print_near(name, figure, call(task, kParametrization, 0, QLX_SS_METHOD_SPECTRAL), task,
+             {{"cor", QLX_SS_ID_PARAMETRIZED_COR}});
+}
+
+// Every fifth observation misses one value, marked as missing by a NaN with its sign set.
+template <class T>
+Sample<T> with_marks(Sample<T> sample) {
+  for (i64 i = 0; i < sample.n; i += 5)
+    sample(i, i / 5 % sample.p) = -std::numeric_limits<T>::quiet_NaN();
+  return sample;
+}
+
+// The EM estimate and two imputations of the marked values. A NaN without the mark is an observed
+// value, and not counted among the missing.
+template <class T>
+void print_missing(const std::string& name, const Figure& figure, const Sample<T>& sample,
+                   Call<T> call) {
+  Sample<T> marks = sample;
+  for (T& value : marks.cells) value = std::isnan(value) && !std::signbit(value) ? 0 : value;
+  Task<T> task(sample, kByObservation);
+  ask_imputations(task, marks, 2, 3);
+  print_near(name, figure, call(task, kMissing, 0, QLX_SS_METHOD_IMPUTATION), task,
+             {{"values", QLX_SS_ID_MISSING_VALUES}, {"estimates", QLX_SS_ID_MISSING_ESTIMATES}});
+}
+
+TYPED_TEST(Statistics, DistancesAndOutliers) {
+  using T = TypeParam;
+  const auto sample = with_outliers<T>(6, 5000);
+  print_distances("distances", sample, compute<T>);
+  print_outliers("outliers", sample, compute<T>);
 }
 
 // Deviations 1, 2, 1, ... and correlations 0.6^|i - j|.
@@ -218,30 +339,14 @@ TYPED_TEST(Statistics, Covariances) {
   using T = TypeParam;
   constexpr i64 p = 8;
   const auto sample = with_outliers<T>(p, 3000);
-
-  Task<T> robust(sample);
-  robust.add_result(QLX_SS_ID_ROBUST_MEAN, p);
-  robust.add_result(QLX_SS_ID_ROBUST_COV, p * p);
-  robust.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
-  robust.set_integers(QLX_SS_ID_ROBUST_PARAM_COUNT, {0});
-  print_near("robust", stated_on_page("README.md", "{} in the robust estimates")[0],
-             compute(robust, {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance}, 0,
-                     QLX_SS_METHOD_BIWEIGHT),
-             robust, {{"mean", QLX_SS_ID_ROBUST_MEAN}, {"cov", QLX_SS_ID_ROBUST_COV}});
+  print_robust("robust", {"robust", stated_on_page("README.md", "{} in the robust estimates")[0]},
+               sample, compute<T>);
 
   // Of the 8 variables, 0, 3 and 7 are kept and 1, 4 and 6 given.
-  Task<T> partial(sample);
-  partial.set_reals(QLX_SS_ID_COV, decaying(p).stored<T>(kFull));
-  partial.set_integers(QLX_SS_ID_COV_STORAGE, {kFull});
-  partial.set_integers(QLX_SS_ID_PARTIAL_INDICES, {1, -1, 0, 1, -1, 2, -1, 1});
-  partial.set_integers(QLX_SS_ID_PARTIAL_COV_STORAGE, {kFull});
-  partial.set_integers(QLX_SS_ID_PARTIAL_COR_STORAGE, {kFull});
-  partial.add_result(QLX_SS_ID_PARTIAL_COV, 9);
-  partial.add_result(QLX_SS_ID_PARTIAL_COR, 9);
-  print_near("partial", stated_on_page("README.md", "{} in the partial covariance")[0],
-             compute(partial, {_qlxsSSPartialCovariance, _qlxdSSPartialCovariance},
-                     QLX_SS_PARTIAL_COV | QLX_SS_PARTIAL_COR, QLX_SS_METHOD_DEFAULT),
-             partial, {{"cov", QLX_SS_ID_PARTIAL_COV}, {"cor", QLX_SS_ID_PARTIAL_COR}});
+  const Figure partial = {"partial",
+                          stated_on_page("README.md", "{} in the partial covariance")[0]};
+  print_partial("partial", partial, sample, decaying(p).stored<T>(kFull),
+                {1, -1, 0, 1, -1, 2, -1, 1}, compute<T>);
 
   // Labels 0, 1 and 2 in turn. At most 10 variables, so that each group is summed on one thread
   // and the results are those of every run.
@@ -268,33 +373,131 @@ TYPED_TEST(Statistics, Covariances) {
 TYPED_TEST(Statistics, CorParametrization) {
   using T = TypeParam;
   for (const i64 p : {2, 9, 40}) {
-    Task<T> task(drawn<T>(p, 0));
     const Matrix input = Matrix::of(
         p, [](i64 i, i64 j) { return i == j ? 1 : 0.95 * double((i * j + i + j) % 11 - 5) / 5; });
-    task.set_reals(QLX_SS_ID_COR, input.stored<T>(kFull));
-    task.set_integers(QLX_SS_ID_COR_STORAGE, {kFull});
-    task.add_result(QLX_SS_ID_PARAMETRIZED_COR, p * p);
-    task.set_integers(QLX_SS_ID_PARAMETRIZED_COR_STORAGE, {kFull});
-    print_near("parametrization-" + std::to_string(p),
-               stated_on_page("README.md", "{} in `_qlxdSSCorParametrization`")[0],
-               compute(task, {_qlxsSSCorParametrization, _qlxdSSCorParametrization}, 0,
-                       QLX_SS_METHOD_SPECTRAL),
-               task, {{"cor", QLX_SS_ID_PARAMETRIZED_COR}});
+    print_parametrization("parametrization-" + std::to_string(p), p, input.stored<T>(kFull),
+                          compute<T>);
   }
 }
 
-// The EM estimate and two imputations of observations that miss about a fifth of their values.
+// Observations that miss about a fifth of their values.
 TYPED_TEST(Statistics, MissingValues) {
   using T = TypeParam;
-  constexpr i64 p = 5, n = 2000;
+  const Figure imputation = {
+      "imputation", stated_on_page("README.md", "{} in the imputation's values and estimates")[0]};
+  print_missing("missing", imputation, with_marks(drawn<T>(5, 2000)), compute<T>);
+}
+
+// The drawn data with `percent` % of the observations, spread evenly, moved 30 in every variable.
+template <class T>
+Sample<T> with_gross_outliers(i64 p, i64 n, int percent) {
   auto sample = drawn<T>(p, n);
-  for (i64 i = 0; i < n; i += 5) sample(i, i / 5 % p) = -std::numeric_limits<T>::quiet_NaN();
-  Task<T> task(sample, kByObservation);
-  ask_imputations(task, sample, 2, 3);
-  print_near(
-      "missing", stated_on_page("README.md", "{} in the imputation's values and estimates")[0],
-      compute(task, {_qlxsSSMissingValues, _qlxdSSMissingValues}, 0, QLX_SS_METHOD_IMPUTATION),
-      task, {{"values", QLX_SS_ID_MISSING_VALUES}, {"estimates", QLX_SS_ID_MISSING_ESTIMATES}});
+  const i64 count = (percent * n + 50) / 100;
+  for (i64 k = 0; k < count; ++k) {
+    for (i64 j = 0; j < p; ++j) sample(k * n / count, j) += 30;
+  }
+  return sample;
+}
+
+// The shares of the observations that are gross outliers, in percent.
+constexpr int kShares[] = {0, 5, 20, 40};
+
+template <class T>
+struct Kind {
+  std::string name;
+  Sample<T> sample;
+  int share;              // of gross outliers, one of kShares
+  bool constant = false;  // whether a variable is constant
+};
+
+// Data that the robust estimates and the detection of outliers are made for, and data that they
+// must refuse or survive: each share of gross outliers, the fewest observations that outlier
+// detection takes and many more, and beside 5 % of outliers a constant variable, or a NaN or an
+// infinity among the observations.
+template <class T>
+std::vector<Kind<T>> kinds_of_data() {
+  std::vector<Kind<T>> kinds;
+  for (const i64 p : {3, 8}) {
+    for (const i64 n : {5 * p + 1, i64(2000)}) {
+      const std::string size = std::to_string(p) + "x" + std::to_string(n);
+      for (const int share : kShares) {
+        kinds.push_back(
+            {size + "-gross-" + std::to_string(share), with_gross_outliers<T>(p, n, share), share});
+      }
+      Kind<T> constant = {size + "-constant", with_gross_outliers<T>(p, n, 5), 5, true};
+      for (i64 i = 0; i < n; ++i) constant.sample(i, 1) = T(2.5);
+      Kind<T> nan = {size + "-nan", with_gross_outliers<T>(p, n, 5), 5};
+      nan.sample(n / 2 + 1, p - 1) = std::numeric_limits<T>::quiet_NaN();
+      Kind<T> infinity = {size + "-infinity", with_gross_outliers<T>(p, n, 5), 5};
+      infinity.sample(n / 3, 0) = std::numeric_limits<T>::infinity();
+      kinds.insert(kinds.end(), {constant, nan, infinity});
+    }
+  }
+  return kinds;
+}
+
+// The figure of a share of outliers, of those that a page states for each of kShares in turn.
+Figure of_share(const std::string& name, const std::vector<double>& figures, int share) {
+  const auto at = std::ranges::find(kShares, share) - std::begin(kShares);
+  return {name + "-" + std::to_string(share), figures.at(at)};
+}
+
+// The variables 1, 4, 7, ... given, the others kept.
+std::vector<i64> every_third_given(i64 p) {
+  std::vector<i64> indices;
+  for (i64 j = 0; j < p; ++j) indices.push_back(j % 3 == 1 ? -1 : 1);
+  return indices;
+}
+
+// Each routine whose results rest on the core's linear algebra, and the detection of outliers, on
+// every kind of data, held to the figures that README gives of them. The partial covariance and
+// the parametrization take the data's matrices by the running method, which both systems give
+// alike; the parametrization takes the correlations with 1 on the diagonal.
+TYPED_TEST(Statistics, KindsOfData) {
+  using T = TypeParam;
+  const Figure cross_products = {
+      "power-sums-kinds",
+      stated_on_page("README.md", "in the cross products, of 2,000 observations, by up to {}")[0]};
+  const Figure robust = {"robust-kinds",
+                         stated_on_page("README.md", "in the robust estimates by up to {}")[0]};
+  const Figure robust_on_constant = {
+      "robust-constant",
+      stated_on_page("README.md", "differ by up to {} % of their largest cell")[0], true};
+  const std::vector<double> partial = stated_on_page(
+      "README.md",
+      "in the partial covariance, which cancels the given variables' share of the kept variables' "
+      "covariance, by up to {}, {}, {} and {} ulps");
+  const std::vector<double> imputation =
+      stated_on_page("README.md", "in the imputation by up to {}, {}, {} and {} ulps");
+  const Figure imputation_on_constant = {
+      "imputation-constant", stated_on_page("README.md", "the imputation's by up to {} ulps")[0]};
+
+  constexpr SSEstimateMask kMatrices = QLX_SS_MEAN | QLX_SS_COV | QLX_SS_COR | QLX_SS_CP;
+  for (const auto& [kind, sample, share, constant] : kinds_of_data<T>()) {
+    const i64 p = sample.p;
+    Task<T> power_sums(sample), running(sample);
+    for (Task<T>* task : {&power_sums, &running}) {
+      task->add_result(QLX_SS_ID_MEAN, p);
+      ask_matrices(*task, p);
+    }
+    print_cross_products("basic-power-sums-" + kind, cross_products,
+                         compute_any(power_sums, kBasic, kMatrices, QLX_SS_METHOD_POWER_SUMS),
+                         power_sums, p);
+    print_exact("basic-running-" + kind,
+                compute_any(running, kBasic, kMatrices, QLX_SS_METHOD_RUNNING), running,
+                {QLX_SS_ID_MEAN, QLX_SS_ID_COV, QLX_SS_ID_COR, QLX_SS_ID_CP});
+    print_distances("distances-" + kind, sample, compute_any<T>);
+    print_outliers("outliers-" + kind, sample, compute_any<T>);
+    print_robust("robust-" + kind, constant ? robust_on_constant : robust, sample, compute_any<T>);
+    print_partial("partial-" + kind, of_share("partial", partial, share), sample,
+                  running[QLX_SS_ID_COV], every_third_given(p), compute_any<T>);
+    std::vector<T> correlation = running[QLX_SS_ID_COR];
+    for (i64 j = 0; j < p; ++j) correlation[j * p + j] = 1;
+    print_parametrization("parametrization-" + kind, p, correlation, compute_any<T>);
+    print_missing("missing-" + kind,
+                  constant ? imputation_on_constant : of_share("imputation", imputation, share),
+                  with_marks(sample), compute_any<T>);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 """agree.py LINUX WINDOWS: whether two programs' lines of results agree (tests/digest/digest.h).
 
 Each file holds the lines that one system's program printed. A line `digest NAME HASH` must be the
-same on both; a line `within NAME ULPS TYPE BITS...` must have as many values on both, and each
-within ULPS of the other's, in ulps of the largest finite value of the Linux line: the values are
-cells of one result, such as a matrix, whose roundings are of the size of its largest cells, so
-that a cell near 0 is held to that scale and not to its own. A value that is not finite must be
-the other's. For each line the most ulps found is printed, and every departure named.
+same on both; a line `within NAME FIGURE:BOUND TYPE BITS...` must have as many values on both, and
+each within BOUND of the other's, in ulps of the largest finite value of the Linux line, or where
+BOUND ends in %, as a percentage of that value: the values are cells of one result, such as a
+matrix, whose roundings are of the size of its largest cells, so that a cell near 0 is held to
+that scale and not to its own. A value that is not finite must be the other's. For each line the
+most found is printed, and every departure named.
+
+BOUND is a figure that a page states, and the lines that name one FIGURE are its measurement: the
+most found over them, rounded up to two significant digits as the page gives it, must be BOUND
+itself, so that a figure stated above what its lines reach fails as one that they exceed.
 """
 
 import math
 import struct
 import sys
+from decimal import ROUND_CEILING, Decimal
 
 FORMATS = {"float": ("<I", "<f", 24, 2.0**-149), "double": ("<Q", "<d", 53, 2.0**-1074)}
 
@@ -35,16 +41,27 @@ def spacing(x, kind):
     return max(least, 2.0 ** (math.frexp(x)[1] - digits)) if x else least
 
 
+def rounded_up(x):
+    """x rounded up to two significant digits."""
+    if x == 0:
+        return 0.0
+    exact = Decimal(x)
+    return float(exact.quantize(Decimal(1).scaleb(exact.adjusted() - 1), rounding=ROUND_CEILING))
+
+
 def departures(name, linux, windows):
-    """The faults of a line of values, and the most ulps by which they differ."""
-    ulps, kind, *ours = linux
+    """The faults of a line of values, and the most by which they differ."""
+    figure, kind, *ours = linux
     theirs = windows[2:]
-    if windows[:2] != [ulps, kind] or len(ours) != len(theirs):
-        return [f"{name}: Linux gives {len(ours)} values of {kind} within {ulps} ulps, the DLL "
+    if windows[:2] != [figure, kind] or len(ours) != len(theirs):
+        return [f"{name}: Linux gives {len(ours)} values of {kind} within {figure}, the DLL "
                 f"{len(theirs)} of {windows[1]} within {windows[0]}"], 0
+    bound = figure.partition(":")[2]
+    percent = bound.endswith("%")
     ours = [value(bits, kind) for bits in ours]
     theirs = [value(bits, kind) for bits in theirs]
-    unit = spacing(max((abs(x) for x in ours if math.isfinite(x)), default=0), kind)
+    largest = max((abs(x) for x in ours if math.isfinite(x)), default=0)
+    unit = largest / 100 if percent and largest else spacing(largest, kind)
     most, faults = 0, []
     for at, (a, b) in enumerate(zip(ours, theirs)):
         if math.isfinite(a) and math.isfinite(b):
@@ -52,10 +69,23 @@ def departures(name, linux, windows):
         else:
             apart = 0 if a == b or (math.isnan(a) and math.isnan(b)) else math.inf
         most = max(most, apart)
-        if apart > float(ulps):
-            faults.append(f"{name}[{at}]: Linux {a!r}, the DLL {b!r}, {apart:.3g} ulps where "
-                          f"{ulps} are allowed")
+        if apart > float(bound.rstrip("%")):
+            faults.append(f"{name}[{at}]: Linux {a!r}, the DLL {b!r}, {apart:.3g}"
+                          f"{' %' if percent else ' ulps'} apart where {bound} are allowed")
     return faults, most
+
+
+def unreached(reached):
+    """The faults of the figures that their lines do not reach, having printed each figure."""
+    faults = []
+    for figure, most in sorted(reached.items()):
+        name, _, bound = figure.partition(":")
+        stated = float(bound.rstrip("%"))
+        print(f"{name}: {bound} stated, {most:.4g} reached")
+        if most <= stated and not math.isclose(rounded_up(most), stated, rel_tol=1e-9):
+            faults.append(f"{name}: {bound} is stated, and its lines reach only {most:.4g}: the "
+                          f"figure is {rounded_up(most):g}")
+    return faults
 
 
 def main(linux_path, windows_path):
@@ -66,6 +96,7 @@ def main(linux_path, windows_path):
     faults = [f"{name}: only {side} prints it"
               for side, these, those in (("Linux", linux, windows), ("the DLL", windows, linux))
               for name in sorted(these.keys() - those.keys())]
+    reached = {}
     for name in sorted(linux.keys() & windows.keys()):
         (kind, ours), (their_kind, theirs) = linux[name], windows[name]
         if kind != their_kind:
@@ -76,7 +107,9 @@ def main(linux_path, windows_path):
         else:
             departed, most = departures(name, ours, theirs)
             faults += departed
-            print(f"{name}: at most {most:.2f} of {ours[0]} ulps")
+            reached[ours[0]] = max(reached.get(ours[0], 0), most)
+            print(f"{name}: at most {most:.3g} of {ours[0]}")
+    faults += unreached(reached)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
