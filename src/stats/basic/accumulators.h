@@ -45,6 +45,39 @@ struct KernelChoice {
   bool cross, weighted, by_variable;
 };
 
+// Where each kernel of a method lies in that method's table: the choices are the digits of its
+// place, from the fastest, whether it adds the cross-products (the running method's kernels alone
+// do), its level, whether it reads weights, and whether the data lie by observation. The kernels
+// are made from their places and found by their choices, both through these strides.
+template <Method kMethod>
+struct KernelTable {
+  static constexpr bool kAddsCross = kMethod == Method::kRunning;
+  static constexpr int kLevelStride = kAddsCross ? 2 : 1;
+  static constexpr int kWeightedStride = kLevelStride * kLevels;
+  static constexpr int kByObservationStride = 2 * kWeightedStride;
+  static constexpr int kSize = 2 * kByObservationStride;
+
+  static constexpr int place(KernelChoice choice) {
+    return (kAddsCross && choice.cross) + kLevelStride * choice.level +
+           kWeightedStride * choice.weighted + kByObservationStride * !choice.by_variable;
+  }
+
+  static constexpr KernelChoice choice(int place) {
+    return {.method = kMethod,
+            .level = place / kLevelStride % kLevels,
+            .cross = kAddsCross && place % 2 == 1,
+            .weighted = place / kWeightedStride % 2 == 1,
+            .by_variable = place / kByObservationStride == 0};
+  }
+
+  static constexpr bool each_place_holds_its_choice() {
+    for (int i = 0; i < kSize; ++i) {
+      if (place(choice(i)) != i) return false;
+    }
+    return true;
+  }
+};
+
 template <class T>
 SSBasicKernel<T>* running_kernel(KernelChoice choice);
 

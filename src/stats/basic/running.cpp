@@ -140,18 +140,24 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   state.weights = sums;
 }
 
-template <class T, int... kEntry>
-constexpr auto kernel_table(std::integer_sequence<int, kEntry...>) {
+using RunningTable = KernelTable<Method::kRunning>;
+
+template <class T, int... kPlace>
+constexpr auto kernel_table(std::integer_sequence<int, kPlace...>) {
+  static_assert(RunningTable::each_place_holds_its_choice());
   return std::array{
-      add_running<T, kEntry % 2, kEntry / 2 % kLevels, kEntry / 8 % 2, kEntry / 16 == 0>...};
+      add_running<T, RunningTable::choice(kPlace).cross, RunningTable::choice(kPlace).level,
+                  RunningTable::choice(kPlace).weighted,
+                  RunningTable::choice(kPlace).by_variable>...};
 }
 
 }  // namespace
 
 template <class T>
 SSBasicKernel<T>* running_kernel(KernelChoice choice) {
-  static constexpr auto kTable = kernel_table<T>(std::make_integer_sequence<int, 32>());
-  return kTable[choice.cross + 2 * choice.level + 8 * choice.weighted + 16 * !choice.by_variable];
+  static constexpr auto kTable =
+      kernel_table<T>(std::make_integer_sequence<int, RunningTable::kSize>());
+  return kTable[RunningTable::place(choice)];
 }
 
 template SSBasicKernel<float>* running_kernel(KernelChoice);

@@ -109,20 +109,28 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
   state.weights = sums;
 }
 
-template <class T, Method kMethod, int... kEntry>
-constexpr auto kernel_table(std::integer_sequence<int, kEntry...>) {
-  return std::array{add_sums<T, kMethod, kEntry % kLevels, kEntry / 4 % 2, kEntry / 8 == 0>...};
+template <class T, Method kMethod, int... kPlace>
+constexpr auto kernel_table(std::integer_sequence<int, kPlace...>) {
+  using Table = KernelTable<kMethod>;
+  static_assert(Table::each_place_holds_its_choice());
+  return std::array{add_sums<T, kMethod, Table::choice(kPlace).level,
+                             Table::choice(kPlace).weighted, Table::choice(kPlace).by_variable>...};
+}
+
+template <class T, Method kMethod>
+SSBasicKernel<T>* kernel_of(KernelChoice choice) {
+  using Table = KernelTable<kMethod>;
+  static constexpr auto kTable =
+      kernel_table<T, kMethod>(std::make_integer_sequence<int, Table::kSize>());
+  return kTable[Table::place(choice)];
 }
 
 }  // namespace
 
 template <class T>
 SSBasicKernel<T>* summing_kernel(KernelChoice choice) {
-  constexpr auto kEntries = std::make_integer_sequence<int, 16>();
-  static constexpr auto kPowerSums = kernel_table<T, Method::kPowerSums>(kEntries);
-  static constexpr auto kGivenMean = kernel_table<T, Method::kGivenMean>(kEntries);
-  const auto& table = choice.method == Method::kPowerSums ? kPowerSums : kGivenMean;
-  return table[choice.level + 4 * choice.weighted + 8 * !choice.by_variable];
+  return choice.method == Method::kPowerSums ? kernel_of<T, Method::kPowerSums>(choice)
+                                             : kernel_of<T, Method::kGivenMean>(choice);
 }
 
 template SSBasicKernel<float>* summing_kernel(KernelChoice);
