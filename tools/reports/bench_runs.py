@@ -8,15 +8,37 @@ SLEEF_FORMS = ["SLEEF SSE2", "SLEEF SSE4", "SLEEF AVX2", "SLEEF AVX-512"]
 FORM_NAMES = {"SLEEF SSE2": "SSE2", "SLEEF SSE4": "SSE4.1", "SLEEF AVX2": "AVX2 with FMA",
               "SLEEF AVX-512": "AVX-512F"}
 BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$")
+# The sections whose speed a change of the module moved, each with the time of the change, UTC, as
+# a record gives its date: once a run after it has timed the section again, the lines of that
+# section in the runs before it, which time code that is gone, are left out of the pages. The
+# statistics: the RUNNING method holds its mean where an observation equals it (commit 5a1c7853).
+OUTDATED_BEFORE = {"stats": "20270101T204227"}
+
+
+def section_of(line):
+    return line["name"].split("/")[0]
+
+
+def current(runs):
+    """The records, each without the lines of a section that a later run has timed again since a
+    change outdated them."""
+    def since(line):
+        return OUTDATED_BEFORE.get(section_of(line))
+
+    retimed = {section_of(line) for record in runs for line in record["lines"]
+               if since(line) and record["date"] >= since(line)}
+    return [record | {"lines": [line for line in record["lines"]
+                                if section_of(line) not in retimed or record["date"] >= since(line)]}
+            for record in runs]
 
 
 class BenchRuns:
     """Each line of zeb_bench in every run that has it."""
 
     def __init__(self, bench_records):
-        self.records = bench_records
+        self.records = current(bench_records)
         self.lines = {}
-        for record in bench_records:
+        for record in self.records:
             for line in record["lines"]:
                 self.lines.setdefault(line["name"], []).append(line)
 
