@@ -108,6 +108,27 @@ grep -q '"SLEEF forms": \[\]' "$newest" ||
   fail "the run with no SLEEF form was recorded with one"
 pages_hold "a whole run with no SLEEF forms"
 
+# The last whole run again, dated a second before the change that outdated the statistics' speed,
+# with its statistics ten times as fast: the pages leave those lines out, and so the section of the
+# statistics stays as it was.
+statistics() { sed -n '/^## Summary statistics/,/^## /p' "$work/docs/performance.md"; }
+statistics >"$work/statistics-before"
+python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a run before a change: $(cat "$work/said")"
+import calendar, json, sys, time
+sys.path.insert(0, sys.argv[1])
+import bench_runs, records
+record = [record for record in records.load("bench") if record["only"] is None][-1]
+change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["stats"], "%Y%m%dT%H%M%S"))
+record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
+for line in record["lines"]:
+    if line["name"].startswith("stats/"):
+        line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
+(records.FOLDER / f"bench-{record['date']}.json").write_text(records.dumped(record))
+PYTHON
+pages_hold "a whole run from before a change"
+statistics | cmp -s "$work/statistics-before" - ||
+  fail "a whole run from before the change that outdated them moved the statistics' figures"
+
 # A run beside numpy of two cases alone, a third of numpy's time faster than the last whole run's,
 # as `./dev bench numpy REGEX` records it: the same rule holds for it.
 python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a numpy run of two cases"
