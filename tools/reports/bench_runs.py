@@ -22,13 +22,13 @@ def section_of(line):
 def current(runs):
     """The records, each without the lines of a section that a later run has timed again since a
     change outdated them."""
-    def since(line):
-        return OUTDATED_BEFORE.get(section_of(line))
+    def outdated(record, line):
+        return record["date"] < OUTDATED_BEFORE.get(section_of(line), "")
 
     retimed = {section_of(line) for record in runs for line in record["lines"]
-               if since(line) and record["date"] >= since(line)}
+               if section_of(line) in OUTDATED_BEFORE and not outdated(record, line)}
     return [record | {"lines": [line for line in record["lines"]
-                                if section_of(line) not in retimed or record["date"] >= since(line)]}
+                                if section_of(line) not in retimed or not outdated(record, line)]}
             for record in runs]
 
 
