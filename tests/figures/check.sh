@@ -5,7 +5,9 @@
 # be named. Then, in the copy, a run of one benchmark, whose figures lie outside the pages' ranges,
 # is recorded as `./dev bench REGEX` records it: it names those figures and moves no page; a run of
 # the whole list that timed no form of SLEEF is recorded, and the pages written from it pass the
-# check; and a run beside numpy of two cases alone does as the run of one benchmark. Last, the
+# check; a run of the whole list, or on several threads, dated before the change that outdated the
+# statistics' speed moves none of their figures; and a run beside numpy of two cases alone does as
+# the run of one benchmark. Last, the
 # developers' record: its sections come from the records of `./dev bench old`, `shifted` and
 # `aligned`, each run of some forms prints a section of its own forms and moves none of them, and a
 # figure changed by hand fails. Each tool that reads the records names a record of an earlier
@@ -128,6 +130,28 @@ PYTHON
 pages_hold "a whole run from before a change"
 statistics | cmp -s "$work/statistics-before" - ||
   fail "a whole run from before the change that outdated them moved the statistics' figures"
+
+# The same of the runs on several threads: the last run on 8 threads again, dated a second before
+# the change, with its statistics on one thread ten times as fast, moves no row of the statistics.
+on_threads() { sed -n '/^## On several threads/,/^## /p' "$work/docs/performance.md" | grep '^| stats/'; }
+on_threads >"$work/threads-before"
+python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
+import calendar, sys, time
+sys.path.insert(0, sys.argv[1])
+import bench_runs, records
+record = [record for record in records.load("threads") if record["threads"] == 8][-1]
+change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["stats"], "%Y%m%dT%H%M%S"))
+record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
+for line in record["lines"]:
+    if line["name"].startswith("threads/stats/"):
+        line["baselines"] = {label: [ns / 10, ratio * 10]
+                             for label, (ns, ratio) in line["baselines"].items()}
+        line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
+(records.FOLDER / f"threads-{record['date']}.json").write_text(records.dumped(record))
+PYTHON
+pages_hold "a threads run from before a change"
+on_threads | cmp -s "$work/threads-before" - ||
+  fail "a threads run from before the change that outdated them moved the statistics' rows"
 
 # A run beside numpy of two cases alone, a third of numpy's time faster than the last whole run's,
 # as `./dev bench numpy REGEX` records it: the same rule holds for it.

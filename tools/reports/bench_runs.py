@@ -16,7 +16,8 @@ OUTDATED_BEFORE = {"stats": "20270101T204227"}
 
 
 def section_of(line):
-    return line["name"].split("/")[0]
+    """The section of zeb_bench that timed the line, whether on one thread or on several."""
+    return line["name"].removeprefix("threads/").split("/")[0]
 
 
 def current(runs):

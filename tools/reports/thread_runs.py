@@ -11,6 +11,7 @@ import os
 import sys
 
 import records
+from bench_runs import current
 from figures import runs_of, span
 
 
@@ -55,17 +56,19 @@ def quietest(runs):
 
 
 def speedup_cell(runs, name):
-    """The speedup of the quietest run, then the span of all runs, or "" where none timed NAME."""
-    if not speedups(runs, name):
+    """The speedup of the quietest run that timed NAME, then the span of all that did, or "" where
+    none did."""
+    timed = [run for run in runs if speedups([run], name)]
+    if not timed:
         return ""
-    if len(runs) == 1 or not speedups([quietest(runs)], name):
-        return span(speedups(runs, name))
-    return f"{span(speedups([quietest(runs)], name))} ({span(speedups(runs, name))})"
+    if len(timed) == 1:
+        return span(speedups(timed, name))
+    return f"{span(speedups([quietest(timed)], name))} ({span(speedups(timed, name))})"
 
 
 def section(thread_records):
     """The section of docs/performance.md on threads, or "" where no run is recorded."""
-    counts = by_count(thread_records)
+    counts = by_count(current(thread_records))
     kept = [run for runs in counts.values() for run in runs]
     if not kept:
         return ""
@@ -95,8 +98,9 @@ pair of limits; the others say how many times as fast T threads were as one, in 
 machine was shared with other work: its load average over the last minute was {span(loads, 1)} as
 the runs ended, on its {kept[-1]["machine"]["processors"]} processors, and a team of threads waits
 for its slowest member, so a count of threads on processors that other work takes gains less than
-it would on a quiet machine. Each column of threads gives the figure of its quietest run (the load
-{quiet_loads}), and in brackets the span of all its runs. From {runs_of(kept)}: {sources}.
+it would on a quiet machine. Each column of threads gives the figure of the quietest run that timed
+the row (of all its runs, the quietest ended at the load {quiet_loads}), and in brackets the span of
+all that timed it. From {runs_of(kept)}: {sources}.
 
 {table}
 """
