@@ -223,6 +223,9 @@ enum { FIT_DATA_HAS_PEAK = 1, FIT_DATA_PEAK_CELL = 4 };
 /* The caller's own search. It writes a cell for each of the *n sites, and a flag: nonzero if the
  * cell is final, 0 if it is a guess for the module to correct. It returns a negative status to end
  * the call, FIT_CELLS_FINAL if every cell is final whatever the flags, and otherwise 0 or more.
+ * A guess c stands wherever x[c-1] <= s <= x[c]: unlike the rule above, a site on a point x[c]
+ * guessed c keeps c, and interpolation then evaluates the piece left of the point at its right end,
+ * where every other search takes the piece right of it. Any other guess becomes the rule's cell.
  * When integrating, `extra` points at an int32_t: 0 for left limits, 1 for right ones. */
 enum { FIT_CELLS_FINAL = 1000 };
 typedef DFStatus (*dDFSearchCallback)(int64_t* n, const double* site, int64_t* cell, int32_t* flag,

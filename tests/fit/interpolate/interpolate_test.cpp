@@ -355,6 +355,36 @@ TYPED_TEST(Interpolate, CallbacksGetTheirRegionsAndPieces) {
   }
 }
 
+// A search callback that guesses the cell *params for every site, to be corrected.
+template <class T>
+DFStatus guess_cell(i64* n, const T*, i64* cell, i32* flag, void* params, void*) {
+  std::fill_n(cell, *n, *static_cast<i64*>(params));
+  std::fill_n(flag, *n, 0);
+  return FIT_OK;
+}
+
+// As fit.h says: a guess of either cell beside the point that a site lies on stands, so a guess of
+// the cell left of it takes the left piece, at its right end, where every search gives the right
+// one.
+TYPED_TEST(Interpolate, AGuessOfTheCellLeftOfAPointTakesTheLeftPiece) {
+  using T = TypeParam;
+  const RandomSpline<T> spline(kShapes[3], 5, FIT_GENERAL);
+  const T on_point = spline.x[2];
+  const auto piece_at = [&](i64 j) {
+    const T t = on_point - spline.x[j];
+    const T* c = &spline.c[4 * j];
+    return std::vector<T>{((3 * c[3]) * t + 2 * c[2]) * t + c[1],
+                          ((3 * c[3]) * t + 2 * c[2]) * t + c[1]};
+  };
+  const std::pair<i64, i64> guesses[] = {{2, 2}, {3, 3}, {0, 3}, {9, 3}};
+  for (auto [guess, cell] : guesses) {
+    Call<T> call{spline.task, {on_point, on_point}, 1, {0, 1}, FIT_VALUES | FIT_RETURN_CELLS};
+    call.search = guess_cell<T>, call.params = &guess;
+    EXPECT_EQ(call.results(), piece_at(cell - 1)) << "guess " << guess;
+    EXPECT_EQ(call.cells, (std::vector<i32>{i32(cell), i32(cell)})) << "guess " << guess;
+  }
+}
+
 // As the guide says: outside the partition a periodic spline goes on with its end pieces, as every
 // spline does, rather than repeat itself.
 TYPED_TEST(Interpolate, PeriodicSplinesContinueTheirEndPieces) {
