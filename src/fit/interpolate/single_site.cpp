@@ -19,7 +19,8 @@ i64 cell_of(const InterpolationArguments<T>& call, DFSearchMethod method, T site
 }
 
 // Orders 0 to 3. The constant factors meet t first, where the other paths give them to the
-// coefficients, so the derivatives of a cubic may differ from theirs in the last bit.
+// coefficients, so the derivatives of a cubic round otherwise than theirs: by a few units in the
+// last place of the sum of the terms' magnitudes, as docs/fitting.md says.
 template <class T>
 std::array<T, 4> derivatives(DFInterpolantKind kind, const T* c, T t) {
   if (kind == DFInterpolantKind::Linear) return {horner(t, c[1], c[0]), c[1], 0, 0};
