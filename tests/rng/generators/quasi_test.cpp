@@ -65,6 +65,26 @@ TEST(Quasi, CallersDirectionNumbersGiveTheGrayCodePoints) {
   }
 }
 
+// As the guide says: the highest bit of a direction number stands for 1/2, and direction numbers
+// of 0 are taken as they are and give points of 0, which scale to the lower end of the interval.
+TEST(Quasi, CallersDirectionNumbersAreFractionsOfTheirHighestBit) {
+  for (const i32 brng : {kSobol, kNiederr}) {
+    Words halving = {2, QLX_QUASI_USER_PARAMETERS, QLX_QUASI_DIRECTION_NUMBERS};
+    // Coordinate 0 halves from 1/2, coordinate 1 from 3/4.
+    for (int c = 0; c < 32; ++c) halving.push_back(1u << (31 - c));
+    for (int c = 0; c < 32; ++c) halving.push_back(0xC0000000u >> c);
+    EXPECT_EQ(Stream(brng, halving).uniform<double>(8),
+              (Reals{0.5, 0.75, 0.75, 0.625, 0.25, 0.375, 0.375, 0.3125}));
+
+    Words zeros(3 + 2 * 32);
+    std::copy_n(halving.begin(), 3, zeros.begin());
+    Stream stream(brng, zeros);
+    EXPECT_EQ(stream.integers(64), Words(64));
+    EXPECT_EQ(stream.uniform<double>(64, 2, 3), Reals(64, 2));
+    EXPECT_EQ(stream.uniform<float>(64), std::vector<float>(64));
+  }
+}
+
 TEST(Quasi, SeedsChooseTheTables) {
   Words many_polynomials(3 + 319, 7), wide_sobol(3 + 2 * 40 + 1, 3);
   many_polynomials[0] = 319, many_polynomials[1] = many_polynomials[2] = 1;
