@@ -196,6 +196,13 @@ ZEB_API QlxStatus __qlxLoadStreamM(StreamState** stream, const uint8_t* image);
  * and float Beta(0.2, 0.3) gives exactly 1 for about 10% more variates than its law puts beyond
  * 1 - 2^-25, where a float rounds to 1. Take double where the last bits count.
  *
+ * A uniform number of exactly 0 or 1 gives a variate in the support, but far out: docs/random.md
+ * tables the standard variates X of both ends. At scales so large that beta |X| passes the largest
+ * number the variate is an infinity of X's sign, as beyond a beta of about 1.1e292 in double
+ * Cauchy, whose tangent reaches 1.6e16 there; and wherever the law itself puts variates beyond the
+ * largest number, at scales near it, those are infinities too. Gamma alone gives the largest number
+ * instead.
+ *
  * How many of the generator's numbers a variate takes, by distribution and method, docs/random.md
  * tables: a rejection method takes two for each candidate, and a candidate more for each that it
  * rejects. One whose stream has given 65536 rejected candidates in a row, as one that repeats a

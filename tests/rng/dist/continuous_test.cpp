@@ -267,6 +267,94 @@ TEST(Continuous, GammaStaysInItsSupport) {
   expect_gamma_in_support<double>();
 }
 
+// A variate a + beta X, with a = 0, of each distribution whose X comes from one uniform number, and
+// of Laplace, whose sign comes from a second; `alpha` is Weibull's shape.
+template <class T>
+Draw at_scale(std::string_view name, T beta, T alpha) {
+  const auto entry = [](auto for_float, auto for_double) {
+    return by_precision<T>(for_float, for_double);
+  };
+  if (name == "Exponential")
+    return draw_with(entry(_qlxsRngExponential, _qlxdRngExponential), 0, 0, beta);
+  if (name == "Rayleigh") return draw_with(entry(_qlxsRngRayleigh, _qlxdRngRayleigh), 0, 0, beta);
+  if (name == "Weibull")
+    return draw_with(entry(_qlxsRngWeibull, _qlxdRngWeibull), 0, alpha, 0, beta);
+  if (name == "Gumbel") return draw_with(entry(_qlxsRngGumbel, _qlxdRngGumbel), 0, 0, beta);
+  if (name == "Cauchy") return draw_with(entry(_qlxsRngCauchy, _qlxdRngCauchy), 0, 0, beta);
+  if (name == "Gaussian") {
+    return draw_with(entry(_qlxsRngGaussian, _qlxdRngGaussian), QLX_GAUSSIAN_INVERSE, 0, beta);
+  }
+  EXPECT_EQ(name, "Laplace");
+  return draw_with(entry(_qlxsRngLaplace, _qlxdRngLaplace), 0, 0, beta);
+}
+
+// The variate that the uniform number u makes, by the distribution's draw at that scale.
+template <class T>
+double variate_of(std::string_view name, T u, T beta, T alpha = 1, T sign = 0.75) {
+  const std::vector<T> numbers = name == "Laplace" ? std::vector<T>{u, sign} : std::vector<T>{u};
+  return sample(at_scale<T>(name, beta, alpha), Scripted<T>(numbers), 1)[0];
+}
+
+// As the guide's table gives them: the standard variates X that a uniform number of 0 or 1 makes,
+// to five digits, from which a + beta X is infinite once beta |X| passes the largest number. A
+// figure ±x is Laplace's, whose sign the second number gives; x^(1/α) is Weibull's, tried at two
+// shapes.
+template <class T>
+void expect_the_ends_of_the_table(const std::vector<std::string>& cells, int column) {
+  constexpr T kLargest = std::numeric_limits<T>::max();
+  std::string cell = cells[column];
+  for (size_t at; (at = cell.find("−")) != std::string::npos;) cell.replace(at, 3, "-");
+  const bool either_sign = cell.starts_with("±"), root = cell.ends_with("^(1/α)");
+  if (either_sign) cell.erase(0, 2);
+  const double figure = std::strtod(cell.c_str(), nullptr);
+  const T u = column % 2 ? 0 : 1;
+  for (const std::string& name : code_spans(cells[0])) {
+    if (name == "INVERSE") continue;
+    for (const T alpha : root ? std::vector<T>{0.1, 2} : std::vector<T>{1}) {
+      for (const T sign : either_sign ? std::vector<T>{0.25, 0.75} : std::vector<T>{0.75}) {
+        SCOPED_TRACE(testing::Message() << name << " at u = " << u << ", α = " << alpha
+                                        << ", second number " << sign << ": " << cells[column]);
+        const double x = variate_of<T>(name, u, 1, alpha, sign);
+        const double found = root ? std::pow(x, double(alpha)) : either_sign ? std::abs(x) : x;
+        EXPECT_NEAR(found, figure, 5e-5 * std::abs(figure)) << x;
+        if (x == 0) continue;
+        const T beyond = T(2 * (kLargest / std::abs(x))), within = T(kLargest / std::abs(x) / 2);
+        EXPECT_EQ(variate_of<T>(name, u, beyond, alpha, sign), std::copysign(kInf, x));
+        EXPECT_TRUE(std::isfinite(variate_of<T>(name, u, within, alpha, sign)));
+      }
+    }
+  }
+}
+
+TEST(Continuous, TheEndsOfTheUnitIntervalGiveTheGuidesVariates) {
+  const auto rows = table_on_page(
+      "docs/random.md",
+      "| Distribution | u = 0, double | u = 1, double | u = 0, float | u = 1, float |");
+  EXPECT_EQ(rows.size(), 7u);
+  for (const std::vector<std::string>& cells : rows) {
+    ASSERT_EQ(cells.size(), 5u);
+    expect_the_ends_of_the_table<double>(cells, 1);
+    expect_the_ends_of_the_table<double>(cells, 2);
+    expect_the_ends_of_the_table<float>(cells, 3);
+    expect_the_ends_of_the_table<float>(cells, 4);
+  }
+}
+
+// Beyond the ends, as many variates are infinite as the law puts beyond the largest number.
+TEST(Continuous, TheLawsShareBeyondTheLargestNumberIsInfinite) {
+  const std::vector<double> stated =
+      stated_on_page("docs/random.md", "Weibull of α {} and β 1e300 gives about {} % of them");
+  ASSERT_EQ(stated.size(), 2u);
+  const double alpha = stated[0], beta = 1e300;
+  const double share = std::exp(-std::pow(std::numeric_limits<double>::max() / beta, alpha));
+  EXPECT_EQ(std::round(share * 1e4) / 1e2, stated[1]) << 100 * share << " %";
+  constexpr int kVariates = 1'000'000;
+  const Values variates = sample(draw_with(_qlxdRngWeibull, 0, alpha, 0, beta),
+                                 Stream(QLX_BRNG_MT19937, {2027}), kVariates);
+  const double infinite = std::ranges::count(variates, kInf);
+  EXPECT_NEAR(infinite / kVariates, share, 4 * std::sqrt(share / kVariates));
+}
+
 TEST(Continuous, OnlyLognormalsOverflowReachesTheCallersCallback) {
   static int reports;
   reports = 0;
