@@ -354,7 +354,10 @@ ZEB_API QlxStatus _qlxiRngGeometric(int32_t method, StreamState* stream, int32_t
                                     double p);
 
 /* The failures before success number a, for any real a > 0 and 0 < p <= 1. Caches. Variates stop
- * at 2^31 - 128, the largest float below 2^31. */
+ * at 2^31 - 128, the largest float below 2^31. Below p = 1e-4 with a mode below 100, and where its
+ * rejection does not fit the law, it mixes gamma means and their Poisson counts block by block, so
+ * that calls of one variate give other variates than one call of many: docs/random.md says where.
+ */
 ZEB_API QlxStatus _qlxiRngNegbinomial(int32_t method, StreamState* stream, int32_t n, int32_t* r,
                                       double a, double p);
 

@@ -216,6 +216,40 @@ TEST(Negbinomial, BuildsItsHatInTheOrderOfItsFormulas) {
 }
 
 // The two probabilities of a case are one float. In the first case their methods differ.
+// As the guide says: below a p of 1e-4 and a mode of 100, and where the hat does not fit, as for a
+// shape below 1, each block of up to 1024 variates is first a gamma mean for each and then a
+// Poisson count of each, so that calls of one variate give other counts than one call of many.
+TEST(Negbinomial, TheGammaMixtureDrawsItsMeansAndThenTheirCounts) {
+  constexpr i32 kCount = 1500, kBlock = 1024;
+  for (const auto& [shape, probability] :
+       {std::pair{1.0, 1e-5}, {0.5, 5e-5}, {1.0, 1e-8}, {0.5, 1e-8}}) {
+    const double a = shape, p = probability;
+    SCOPED_TRACE(testing::Message() << "a " << a << ", p " << p);
+    const Stream start(QLX_BRNG_MT19937, {11});
+    // The mixture's counts, `count` of them from `first` on, into `counts`.
+    const auto mix = [&](StreamState* stream, i32 first, i32 count, std::vector<i32>& counts) {
+      std::vector<double> means(count);
+      ASSERT_EQ(_qlxdRngGamma(0, stream, count, means.data(), a, 0, (1 - p) / p), QLX_OK);
+      for (i32 k = 0; k < count; ++k) {
+        ASSERT_EQ(_qlxiRngPoisson(QLX_POISSON_EXACT, stream, 1, &counts[first + k], means[k]),
+                  QLX_OK);
+      }
+    };
+    std::vector<i32> at_once(kCount), mixed(kCount), singly(kCount), mixed_singly(kCount);
+    ASSERT_EQ(_qlxiRngNegbinomial(0, Stream(start), kCount, at_once.data(), a, p), QLX_OK);
+    Stream by_blocks(start), one_by_one(start), mixing_one_by_one(start);
+    mix(by_blocks, 0, kBlock, mixed);
+    mix(by_blocks, kBlock, kCount - kBlock, mixed);
+    for (i32 k = 0; k < kCount; ++k) {
+      ASSERT_EQ(_qlxiRngNegbinomial(0, one_by_one, 1, &singly[k], a, p), QLX_OK);
+      mix(mixing_one_by_one, k, 1, mixed_singly);
+    }
+    EXPECT_EQ(at_once, mixed);
+    EXPECT_EQ(singly, mixed_singly);
+    EXPECT_NE(singly, at_once);
+  }
+}
+
 TEST(Binomial, NeverUsesTheSetUpOfANearbyProbability) {
   const std::tuple<i32, double, double> cases[] = {{120, 0.25, 0.25 - 1e-12},
                                                    {INT32_MAX, 1 - 2e-8, 1 - 2.9e-8}};
