@@ -1,8 +1,10 @@
 // How many of the generator's numbers each distribution and method takes for a variate, counted by
 // a generator of the caller's, against the table of docs/random.md that gives them. A row counts
 // the methods that it names, or all of a distribution's where it names none, by the words of
-// rng.h's list; a row of no condition but its methods that the test has no cases for is counted
-// at the laws' points, which spread each distribution's parameters over their range.
+// rng.h's list. The test's cases count distributions and methods at a condition, and serve every
+// row of the page that counts any of them at that condition, however the page divides or joins its
+// rows; what a row of no condition counts that the test has no cases for is counted at the laws'
+// points, which spread each distribution's parameters over their range.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -106,22 +108,98 @@ std::vector<T> joined(const std::vector<std::vector<T>>& lists) {
   return all;
 }
 
-// A row of the page: the methods that it counts, from rng.h's list, and those that its counters
-// have drawn by.
-class Counting {
- public:
-  explicit Counting(const std::vector<std::string>& cells)
-      : distributions_(cells[0]), parameters_(cells[1]) {}
+// A distribution as a cell of the table spells it: its name, with " (real)" or " (integer)" where
+// the cell adds that.
+std::vector<std::string> entries_in(std::string_view cell) {
+  std::vector<std::string> entries;
+  for (const std::string& name : code_spans(cell)) {
+    std::string entry = name;
+    for (const char* kind : {" (real)", " (integer)"}) {
+      if (cell.find("`" + name + "`" + kind) != std::string_view::npos) entry += kind;
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
 
-  // The distribution's methods that the row's parameters name, or all of them where they name
-  // none.
-  std::vector<Method> methods_of(std::string_view name) const {
-    const std::vector<std::string> named = method_names_in(parameters_);
+std::string name_of(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
+
+// What a cell of parameters says beside the methods that it names: "λ < 27" of "`EXACT`, λ < 27".
+std::string condition_of(std::string cell) {
+  for (const std::string& name : method_names_in(cell)) {
+    cell.erase(cell.find("`" + name + "`"), name.size() + 2);
+  }
+  const size_t first = cell.find_first_not_of(", ");
+  return first == std::string::npos ? ""
+                                    : cell.substr(first, cell.find_last_not_of(", ") + 1 - first);
+}
+
+// The methods that a row counts of each distribution that it names: those that its parameters name,
+// or all of the distribution's where they name none.
+using Scope = std::vector<std::pair<std::string, std::vector<Method>>>;
+
+Scope scope_of(const std::string& distributions, const std::string& parameters) {
+  const std::vector<std::string> named = method_names_in(parameters);
+  Scope scope;
+  for (const std::string& entry : entries_in(distributions)) {
     std::vector<Method> counted;
-    for (const Method& method : distribution(name).methods) {
+    for (const Method& method : distribution(name_of(entry)).methods) {
       if (named.empty() || std::ranges::count(named, method.name)) counted.push_back(method);
     }
-    return counted;
+    scope.emplace_back(entry, counted);
+  }
+  return scope;
+}
+
+// The part of a row of the page that one of the test's rows counts: the distributions and methods
+// that both count, or those of the page's row alone; and the methods that its counters have drawn
+// by.
+class Counting {
+ public:
+  explicit Counting(const std::vector<std::string>& cells) : scope_(scope_of(cells[0], cells[1])) {}
+
+  Counting(const std::vector<std::string>& cells, const std::string& distributions,
+           const std::string& parameters)
+      : Counting(cells) {
+    const Scope theirs = scope_of(distributions, parameters);
+    Scope both;
+    for (const auto& [entry, methods] : scope_) {
+      const auto found = std::ranges::find(theirs, entry, &Scope::value_type::first);
+      if (found == theirs.end()) continue;
+      std::vector<Method> shared;
+      for (const Method& method : methods) {
+        if (std::ranges::count(found->second, method.name, &Method::name)) shared.push_back(method);
+      }
+      if (!shared.empty()) both.emplace_back(entry, shared);
+    }
+    scope_ = both;
+  }
+
+  // Each distribution that the row counts, by each method that it counts of it.
+  std::set<std::pair<std::string, std::string>> pairs() const {
+    std::set<std::pair<std::string, std::string>> all;
+    for (const auto& [entry, methods] : scope_) {
+      for (const Method& method : methods) all.emplace(entry, method.name);
+    }
+    return all;
+  }
+
+  // The same row without these distributions and methods.
+  Counting without(const std::set<std::pair<std::string, std::string>>& counted) const {
+    Counting rest = *this;
+    for (auto& [entry, methods] : rest.scope_) {
+      std::erase_if(methods, [&](const Method& m) { return counted.contains({entry, m.name}); });
+    }
+    std::erase_if(rest.scope_, [](const auto& each) { return each.second.empty(); });
+    return rest;
+  }
+
+  // The methods that the row counts of the distribution of that name.
+  std::vector<Method> methods_of(std::string_view name) const {
+    for (const auto& [entry, methods] : scope_) {
+      if (name_of(entry) == name) return methods;
+    }
+    return {};
   }
 
   // The numbers of the counting generator that the draws take, or, where `brng` is given, those of
@@ -145,19 +223,17 @@ class Counting {
   }
 
   // Once the row's claim is checked: a failure for each method that the row counts of a
-  // distribution that it names, where no counter drew by it.
+  // distribution, where no counter drew by it.
   void expect_each_drawn() const {
-    for (const std::string& name : code_spans(distributions_)) {
-      for (const Method& method : methods_of(name)) {
-        EXPECT_TRUE(drawn_.contains({name, method.name}))
-            << kPage << " counts " << name << "'s method `" << method.name
-            << "` in a row whose cases never draw by it";
-      }
+    for (const auto& [entry, method] : pairs()) {
+      EXPECT_TRUE(drawn_.contains({name_of(entry), method}))
+          << kPage << " counts " << name_of(entry) << "'s method `" << method
+          << "` in a row whose cases never draw by it";
     }
   }
 
  private:
-  std::string distributions_, parameters_;
+  Scope scope_;
   mutable std::set<std::pair<std::string, std::string>> drawn_;
 };
 
@@ -555,30 +631,21 @@ std::optional<std::vector<double>> figures_of(std::string_view cell, std::string
   return figures;
 }
 
-// Whether a cell of parameters names methods and nothing else, or nothing at all.
-bool names_methods_alone(std::string cell) {
-  for (const std::string& name : method_names_in(cell)) {
-    cell.erase(cell.find("`" + name + "`"), name.size() + 2);
-  }
-  return cell.find_first_not_of(", ") == std::string::npos;
-}
-
-// A row that the test gives no cases of its own, which holds for all parameters: the laws' rows of
-// its distributions and methods spread the parameters over their range, and each must take what
-// it says.
+// The distributions and methods of a row that the test gives no cases of its own, where the row
+// holds for all parameters: the laws' rows of its distributions and methods spread the parameters
+// over their range, and each must take what it says.
 void expect_at_the_laws_points(const Counting& row, const std::vector<std::string>& cells) {
-  if (!names_methods_alone(cells[1])) {
+  if (!condition_of(cells[1]).empty()) {
     ADD_FAILURE() << kPage << " gives a count that nothing measures, for parameters that the "
                   << "test gives no cases of: " << cells[0] << " | " << cells[1];
     return;
   }
   Counters counters;
-  for (const std::string& name : code_spans(cells[0])) {
-    for (const Method& method : row.methods_of(name)) {
-      for (const Law& law : laws()) {
-        if (law.distribution == name && law.method.word == method.word) {
-          counters.push_back(row.counter(name, method.name, law.draw, 0, " at " + law.point));
-        }
+  for (const auto& [entry, method_name] : row.pairs()) {
+    for (const Law& law : laws()) {
+      if (law.distribution == name_of(entry) && law.method.name == method_name) {
+        counters.push_back(
+            row.counter(law.distribution, method_name, law.draw, 0, " at " + law.point));
       }
     }
   }
@@ -591,38 +658,53 @@ void expect_at_the_laws_points(const Counting& row, const std::vector<std::strin
   }
 }
 
+// The test's rows count what they name at their condition, wherever the page gives it: in a row
+// of the same words, or in rows that divide them or join them with others, each counted by the
+// test's cases of the distributions and methods that it shares with them.
 TEST(Consumption, TheGuideGivesWhatEachMethodTakes) {
-  std::set<std::pair<std::string, std::string>> on_the_page;
+  const std::vector<Row> cases = rows(Counting({"", "", ""}));
+  std::set<std::tuple<std::string, std::string, std::string>> on_the_page;
   for (const std::vector<std::string>& cells : table_on_page(kPage, kTableHead)) {
     ASSERT_EQ(cells.size(), 3u);
     SCOPED_TRACE(cells[0] + " | " + cells[1]);
-    on_the_page.emplace(cells[0], cells[1]);
-    const Counting row(cells);
-    const std::vector<Row> known = rows(row);
-    const auto own = std::ranges::find_if(known, [&](const Row& each) {
-      return each.distributions == cells[0] && each.parameters == cells[1];
-    });
-    if (own == known.end()) {
-      expect_at_the_laws_points(row, cells);
-    } else if (const auto stated = figures_of(cells[2], own->count)) {
-      own->claim(*stated);
-    } else {
-      ADD_FAILURE() << kPage << " gives the count " << cells[2] << ", which the test reads as "
-                    << own->count;
+    const std::string condition = condition_of(cells[1]);
+    std::set<std::pair<std::string, std::string>> counted;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (condition_of(cases[i].parameters) != condition) continue;
+      const Counting shared(cells, cases[i].distributions, cases[i].parameters);
+      if (shared.pairs().empty()) continue;
+      const Row own = rows(shared)[i];
+      if (const auto stated = figures_of(cells[2], own.count)) {
+        own.claim(*stated);
+      } else {
+        ADD_FAILURE() << kPage << " gives the count " << cells[2] << ", which the test reads as "
+                      << own.count;
+      }
+      shared.expect_each_drawn();
+      std::ranges::copy(shared.pairs(), std::inserter(counted, counted.end()));
     }
-    row.expect_each_drawn();
+    const Counting whole(cells);
+    const Counting rest = whole.without(counted);
+    if (!rest.pairs().empty()) {
+      expect_at_the_laws_points(rest, cells);
+      rest.expect_each_drawn();
+    }
+    for (const auto& [entry, method] : whole.pairs()) on_the_page.emplace(entry, method, condition);
   }
-  const Counting any_row({"", "", ""});
-  for (const Row& each : rows(any_row)) {
-    EXPECT_TRUE(on_the_page.contains({each.distributions, each.parameters}))
-        << "the test counts a row that " << kPage << " does not give: " << each.distributions
-        << " | " << each.parameters;
+  for (const Row& each : cases) {
+    for (const auto& [entry, method] :
+         Counting({each.distributions, each.parameters, ""}).pairs()) {
+      EXPECT_TRUE(on_the_page.contains({entry, method, condition_of(each.parameters)}))
+          << "the test counts " << entry << " `" << method << "`"
+          << (condition_of(each.parameters).empty() ? "" : " at " + condition_of(each.parameters))
+          << ", which no row of " << kPage << " counts";
+    }
   }
 }
 
-// A row of each distribution, of the real and the integer one where a name has both, and for a
-// distribution of several methods a row of each method, by its name; no row names a method that a
-// distribution of it lacks.
+// A row of each distribution, of the real and the integer one where a name has both, and of each
+// method of a distribution of several, which the row names, or counts with the others by naming
+// none; no row names a method that a distribution of it lacks.
 TEST(Consumption, TheGuideCountsEachDistributionByEachMethod) {
   std::set<std::pair<std::string, bool>> counted;  // a name, and whether of integers
   std::set<std::pair<std::string, std::string>> by_method;
@@ -634,11 +716,15 @@ TEST(Consumption, TheGuideCountsEachDistributionByEachMethod) {
       const bool integer_only = cells[0].find(spelled + " (integer)") != std::string::npos;
       if (found.real && !integer_only) counted.emplace(name, false);
       if (found.integer && !real_only) counted.emplace(name, true);
-      for (const std::string& method : method_names_in(cells[1])) {
+      const std::vector<std::string> named = method_names_in(cells[1]);
+      for (const std::string& method : named) {
         EXPECT_TRUE(std::ranges::count(named_methods(found), method))
             << kPage << " counts " << name << "'s numbers at `" << method
             << "`, which rng.h gives it no word for";
         by_method.emplace(name, method);
+      }
+      if (named.empty()) {
+        for (const std::string& method : named_methods(found)) by_method.emplace(name, method);
       }
     }
   }
