@@ -87,10 +87,12 @@ class BiweightSearch {
     return fit(1, std::nullopt);
   }
 
-  // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor, by default over Σ w.
+  // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor, by default over Σ w. The
+  // sums are taken about the running mean, as data far from zero need: the power sums would lose
+  // twice the digits by which the mean exceeds the spread.
   QlxStatus fit(T factor, std::optional<T> divisor) {
     WeightSums<T> sums;
-    const QlxStatus status = mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_POWER_SUMS,
+    const QlxStatus status = mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_RUNNING,
                                                  threads_, mean_, shape_, &sums);
     if (status) return status;
     if (!(sums.degrees_of_freedom() > 0)) return QLX_SS_TOO_FEW_INLIERS;

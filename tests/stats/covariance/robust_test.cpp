@@ -143,6 +143,33 @@ TYPED_TEST(Robust, ThreadsLayoutsAndFormsAgree) {
   }
 }
 
+// Data far from zero lose no more than their own rounding: beside the same data moved back to it
+// first, a few units of ε c for data moved by c. The moments about the weighted mean are formed as
+// the observations come, since the power sums lose the square of the data's digits: moved by 10^9,
+// the iterations found no inlier left, and by 10^4 in float.
+TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
+  using T = TypeParam;
+  const Sample<T> centred = contaminated<T>(normal_sample<T>(3, 200), 6);
+  for (const double shift :
+       kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
+    Sample<T> moved = centred, back = centred;
+    for (size_t k = 0; k < centred.cells.size(); ++k) {
+      moved.cells[k] = T(centred.cells[k] + shift);
+      back.cells[k] = T(moved.cells[k] - Float80(shift));  // exactly
+    }
+    const double bound = 10 * kEpsilon<T> * shift;
+    for (const i64 layout : kLayouts) {
+      SCOPED_TRACE(testing::Message() << "moved by " << shift << ", layout " << layout);
+      Normal far = estimate(moved, {}, layout);
+      const Normal near = estimate(back, {}, layout);
+      for (Float80& mean : far.mean) mean -= shift;
+      const Float80 largest = std::ranges::max(near.covariance.cells, {}, fabsl);
+      expect_near(far.mean, near.mean, bound);
+      expect_near(far.covariance.cells, near.covariance.cells, bound * largest);
+    }
+  }
+}
+
 TYPED_TEST(Robust, OddParameters) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
