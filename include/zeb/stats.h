@@ -568,7 +568,14 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  * weights that they would get without it. BAD_COUNT, with nothing written, if fewer than 5p others
  * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written.
  * Weights of 0 or below are taken as they stand, as the basic estimates take them, and one that
- * spoils a subset's covariance ends the call with its QLX_COV_ status. */
+ * spoils a subset's covariance ends the call with its QLX_COV_ status.
+ *
+ * A subset whose covariance is singular, as where a variable is constant or its values are tied,
+ * is repaired as __qlxdTestCovRank of zeb/numeric.h says: an observation that deviates where the
+ * subset has no spread then lies far from it, and is an outlier. A variable constant but for its
+ * outliers thus finds them. QLX_COV_SINGULAR, with complete output, where fewer than (n + p + 1)/2
+ * are left on such a subset, as where tied values keep it on a plane that most observations are
+ * off. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;

@@ -16,10 +16,11 @@ template <class T>
 constexpr T kTiny = 1000 * std::numeric_limits<T>::denorm_min();
 
 template <class T>
-i32 test_variance(T& variance) {
+i32 test_variance(T& variance, bool& lifted) {
   if (variance > 0) return 0;
   if (!(variance >= -kTiny<T>)) return QLX_COV_SINGULAR;
   variance = kTiny<T>;
+  lifted = true;
   return 0;
 }
 
@@ -58,9 +59,12 @@ i32 invert_3x3(T* m) {
 }  // namespace
 
 template <class T>
-i32 test_covariance_rank(i64 n, T* a) {
+i32 test_covariance_rank(i64 n, T* a, bool* lifted) {
   constexpr T kNearlySingular = for_type<T>(1e-6f, 1e-15), kLift = T(0.01);
-  if (n == 1) return test_variance(a[0]);
+  bool unread;
+  bool& was_lifted = lifted ? *lifted : unread;
+  was_lifted = false;
+  if (n == 1) return test_variance(a[0], was_lifted);
 
   const Scratch<T> scratch(5 * n);
   if (!scratch) return QLX_COV_NO_MEMORY;
@@ -78,6 +82,7 @@ i32 test_covariance_rank(i64 n, T* a) {
       std::find_if(eigenvalues + 1, eigenvalues + n, [](T w) { return w >= kTiny<T>; });
   if (positive == eigenvalues + n) return QLX_COV_SINGULAR;
   for (i64 i = 0; i < n; ++i) a[i * (n + 1)] += kLift * *positive;
+  was_lifted = true;
   return 0;
 }
 
@@ -90,8 +95,8 @@ i32 invert_covariance(i64 n, T* a) {
   return lapack::potri('L', n, a, n) != 0 ? QLX_COV_INVERSION_FAILED : 0;
 }
 
-template i32 test_covariance_rank(i64, double*);
-template i32 test_covariance_rank(i64, float*);
+template i32 test_covariance_rank(i64, double*, bool*);
+template i32 test_covariance_rank(i64, float*, bool*);
 template i32 invert_covariance(i64, double*);
 template i32 invert_covariance(i64, float*);
 

@@ -5,8 +5,9 @@
 
 namespace zeb::numeric {
 
+// `lifted`, if given, tells whether the diagonal was lifted: whether the matrix was singular.
 template <class T>
-i32 test_covariance_rank(i64 n, T* a);
+i32 test_covariance_rank(i64 n, T* a, bool* lifted = nullptr);
 
 template <class T>
 i32 invert_covariance(i64 n, T* a);

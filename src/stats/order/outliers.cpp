@@ -51,6 +51,9 @@ class Threshold {
     return (widening_ + std::max(T{0}, (half_ - T(size)) / (half_ + T(size)))) * root_;
   }
 
+  // (n + p + 1)/2
+  T half() const { return half_; }
+
  private:
   T root_, half_, widening_;
 };
@@ -118,7 +121,8 @@ class SSOutliersContext {
     const QlxStatus status = mean_and_covariance(data_, weights, QLX_SS_METHOD_RUNNING, threads_,
                                                  centre_.get(), scatter_.get());
     if (status) return status;
-    if (const QlxStatus rank = numeric::test_covariance_rank(data_.p, scatter_.get())) return rank;
+    const QlxStatus rank = numeric::test_covariance_rank(data_.p, scatter_.get(), &singular_);
+    if (rank) return rank;
     return numeric::invert_covariance(data_.p, scatter_.get());
   }
 
@@ -171,7 +175,8 @@ class SSOutliersContext {
       const bool settled = T(std::abs(size - previous)) / T(previous) < parameters.tolerance;
       if (settled || size == 0 || size == data_.n) break;
     }
-    return size > kTooFewPerVariable * data_.p ? QLX_SS_OK : QLX_SS_TOO_FEW_INLIERS;
+    if (size <= kTooFewPerVariable * data_.p) return QLX_SS_TOO_FEW_INLIERS;
+    return singular_ && T(size) < threshold.half() ? QlxStatus{QLX_COV_SINGULAR} : QLX_SS_OK;
   }
 
   Observations<T> data_;
@@ -180,6 +185,11 @@ class SSOutliersContext {
   Threads threads_;
   Nearest<T> nearest_;
   Scratch<T> centre_, scatter_;  // the scatter is a covariance matrix, and then its inverse
+  // Whether the last subset's covariance was singular, and lifted to be inverted. The lift leaves
+  // the subset no spread to speak of in some direction, so that every observation that deviates in
+  // it lies far away: where the subset holds fewer than half the observations, as where tied
+  // values leave one on a plane, they are outliers for that alone.
+  bool singular_ = false;
   SharedDistances<T> distances_;
   // Each thread's count on a line of its own, so that the threads do not share a cache line.
   struct alignas(kAlignment) InsideCount {

@@ -249,6 +249,64 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
   }
 }
 
+// Observations of {0, 1, 2}³ whose 15 nearest the median, the initial subset, all lie on the plane
+// z = 1, with the centre left out of the others so that none of them enters it.
+template <class T>
+Sample<T> on_a_lattice() {
+  Sample<T> sample = {3, 200, {}, {}};
+  const auto add = [&](int x, int y, int z) {
+    sample.cells.insert(sample.cells.end(), {T(x), T(y), T(z)});
+  };
+  for (int i = 0; i < 7; ++i) add(1, 1, 1);
+  for (int i = 0; i < 2; ++i) {
+    add(0, 1, 1), add(2, 1, 1), add(1, 0, 1), add(1, 2, 1);
+  }
+  for (int i = 15, point = 0; i < sample.n; ++i, point = (point + 1) % 27) {
+    if (point == 13) point = 14;  // the centre
+    add(point / 9, point / 3 % 3, point % 3);
+  }
+  return sample;
+}
+
+// A subset whose covariance is singular has its diagonal lifted by a hundredth of an eigenvalue, so
+// that an observation that deviates where the subset has no spread lies far away. A constant
+// variable, or one constant but for the planted outliers, deviates there only with them. Tied
+// values can leave the subset on a plane that most observations are off: those of the lattice were
+// two thirds flagged, with success. Fewer than half left on such a subset are refused.
+TYPED_TEST(Outliers, ASingularSubsetIsRepairedUnlessMostObservationsAreOffIt) {
+  using T = TypeParam;
+  const auto plain = contaminated<T>(2, 400);
+  Sample<T> constant = {3, plain.n, {}, {}}, stuck = constant;
+  std::vector<T> want;
+  for (i64 i = 0; i < plain.n; ++i) {
+    constant.cells.insert(constant.cells.end(), {plain(i, 0), plain(i, 1), T(2.5)});
+    stuck.cells.insert(stuck.cells.end(), {plain(i, 0), plain(i, 1), T(is_planted(i) ? 9 : 2.5)});
+    want.push_back(!is_planted(i));
+  }
+  for (const int start : kStarts) {
+    for (const Sample<T>* sample : {&constant, &stuck}) {
+      Task<T> task(*sample);
+      ASSERT_EQ(detect(task, sample->n, {T(start), T(1e-7), T(0.001)}), QLX_SS_OK) << start;
+      EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], want) << start;
+    }
+  }
+
+  const Sample<T> lattice = on_a_lattice<T>();
+  Task<T> task(lattice);
+  ASSERT_EQ(detect(task, lattice.n, {T(QLX_SS_OUTLIER_START_MEDIAN), T(0.05), T(0.005)}),
+            QLX_COV_SINGULAR);
+  const std::vector<T>& weights = task[QLX_SS_ID_OUTLIER_WEIGHTS];
+  const i64 kept = std::ranges::count(weights, T{1});
+  EXPECT_EQ(kept + std::ranges::count(weights, T{0}), lattice.n);
+  EXPECT_GT(kept, 4 * lattice.p);
+  EXPECT_LT(kept, (lattice.n + lattice.p + 1) / 2);
+  for (i64 i = 0; i < lattice.n; ++i) {
+    if (weights[i] == 1) {
+      EXPECT_EQ(lattice(i, 2), 1) << i;
+    }
+  }
+}
+
 TEST(Outliers, Faults) {
   const auto prepare = [](Task<double>& task) { task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, 10); };
   const auto call = [](Task<double>& task) {
