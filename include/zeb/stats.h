@@ -622,7 +622,14 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * An invalid parameter takes its default. TOO_FEW_INLIERS if the observations that keep a weight
  * have no spread, and at once, with nothing written, if a value is a NaN or an infinity, which the
  * start would carry into every distance; a QLX_COV_ status of zeb/numeric.h if a covariance cannot
- * be inverted. After a failure the results hold intermediate values. */
+ * be inverted. After a failure the results hold intermediate values.
+ *
+ * A singular covariance is repaired in each iteration as __qlxdTestCovRank says, which moves no
+ * distance along a constant variable: its variance and covariances come out exactly 0, and a
+ * copy's row is its original's. The other variables' block is then estimated as if the data spanned
+ * p dimensions, and comes out smaller than without the variable (docs/statistics.md). A variable
+ * of which more than half the values are tied at its median has no part in the start's distances;
+ * if all are so, TOO_FEW_INLIERS. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 

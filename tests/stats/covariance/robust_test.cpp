@@ -3,6 +3,7 @@
 
 #include "stats/covariance/biweight.h"
 #include "stats/covariance/matrix.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -144,11 +145,11 @@ TYPED_TEST(Robust, ThreadsLayoutsAndFormsAgree) {
 }
 
 // Data far from zero lose no more than their own rounding: beside the same data moved back to it
-// first, a few units of ε c for data moved by c. The moments about the weighted mean are formed as
-// the observations come, since the power sums lose the square of the data's digits: moved by 10^9,
-// the iterations found no inlier left, and by 10^4 in float.
+// first, a few units of ε c for data moved by c. The power sums lost the square of the data's
+// digits: moved by 10^9 the iterations found no inlier left, and by 10^4 in float.
 TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
   using T = TypeParam;
+  const double units = stated_on_page("docs/statistics.md", "the results lay within {} ε c of")[0];
   const Sample<T> centred = contaminated<T>(normal_sample<T>(3, 200), 6);
   for (const double shift :
        kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
@@ -157,7 +158,7 @@ TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
       moved.cells[k] = T(centred.cells[k] + shift);
       back.cells[k] = T(moved.cells[k] - Float80(shift));  // exactly
     }
-    const double bound = 10 * kEpsilon<T> * shift;
+    const double bound = units * kEpsilon<T> * shift;
     for (const i64 layout : kLayouts) {
       SCOPED_TRACE(testing::Message() << "moved by " << shift << ", layout " << layout);
       Normal far = estimate(moved, {}, layout);
@@ -168,6 +169,80 @@ TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
       expect_near(far.covariance.cells, near.covariance.cells, bound * largest);
     }
   }
+}
+
+// q variables of normal data, and then a variable that `extra(i, sample)` gives for observation i.
+template <class T>
+Sample<T> with_variable(const Sample<T>& sample, auto extra) {
+  Sample<T> wider = {sample.p + 1, sample.n, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j) wider.cells.push_back(sample(i, j));
+    wider.cells.push_back(T(extra(i, sample)));
+  }
+  return wider;
+}
+
+// A constant variable, or a copy of another, deviates from its mean by exactly 0, or as its
+// original does, so that the repair of the singular covariance moves no distance along it. The
+// other variables' block is that of data spanning all p dimensions, and so comes out smaller by the
+// guide's factors.
+TYPED_TEST(Robust, AConstantOrCopiedVariableLeavesTheOthersSmallerByTheGuidesFactor) {
+  using T = TypeParam;
+  const std::vector<double> factors = stated_on_page(
+      "docs/statistics.md",
+      "by a factor of {} with one other variable, {} with two, {} to {} with three, {} to {} with "
+      "five and {} with eight");
+  const struct {
+    i64 others;
+    double least, most;
+  } cases[] = {{1, factors[0], factors[0]},
+               {2, factors[1], factors[1]},
+               {3, factors[2], factors[3]},
+               {5, factors[4], factors[5]},
+               {8, factors[6], factors[6]}};
+  for (const auto& [q, least, most] : cases) {
+    SCOPED_TRACE(testing::Message() << q << " other variables");
+    const Sample<T> sample = normal_sample<T>(q, 2000);
+    const Normal alone = estimate(sample);
+    const Normal constant = estimate(with_variable(sample, [](i64, auto&) { return 2.5; }));
+    for (i64 j = 0; j <= q; ++j) {
+      EXPECT_EQ(constant.covariance(q, j), 0) << j;
+      EXPECT_EQ(constant.covariance(j, q), 0) << j;
+    }
+    for (i64 j = 0; j < q; ++j) {
+      const Float80 factor = constant.covariance(j, j) / alone.covariance(j, j);
+      EXPECT_GE(factor, least - 0.005) << j;
+      EXPECT_LE(factor, most + 0.005) << j;
+    }
+  }
+
+  const Sample<T> sample = normal_sample<T>(2, 2000);
+  const Normal copied = estimate(with_variable(sample, [](i64 i, auto& x) { return x(i, 0); }));
+  for (i64 j = 0; j < 3; ++j) EXPECT_EQ(copied.covariance(2, j), copied.covariance(0, j)) << j;
+}
+
+// Integers of which more than half are 1: the start's scale of that variable is 0, so that the
+// start keeps the observations that it keeps with a constant in its place, but the iterations
+// weigh its spread as any other's.
+TYPED_TEST(Robust, AVariableMostlyTiedAtItsMedianHasNoPartInTheStart) {
+  using T = TypeParam;
+  const auto tied = [](i64 i, auto&) { return i % 5 == 0 ? 0 : i % 5 == 1 ? 2 : 1; };
+  const Sample<T> sample = contaminated<T>(normal_sample<T>(2, 2000), 10);
+  const std::vector<T> only_the_start = {0.5, 0.001, 0.001, 0};
+  const Normal constant =
+      estimate(with_variable(sample, [](i64, auto&) { return 1; }), only_the_start);
+  const Normal beside = estimate(with_variable(sample, tied), only_the_start);
+  for (i64 j = 0; j < 2; ++j) {
+    EXPECT_EQ(beside.mean[j], constant.mean[j]);
+    for (i64 k = 0; k < 2; ++k) EXPECT_EQ(beside.covariance(j, k), constant.covariance(j, k));
+  }
+  EXPECT_GT(estimate(with_variable(sample, tied)).covariance(2, 2), 0);
+
+  Sample<T> all_tied = {3, 200, {}, {}};
+  for (i64 k = 0; k < 600; ++k) all_tied.cells.push_back(T(tied(k * 7 % 200 + k / 200, sample)));
+  Task<T> task(all_tied);
+  prepare(task, 3);
+  EXPECT_EQ(task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT), QLX_SS_TOO_FEW_INLIERS);
 }
 
 TYPED_TEST(Robust, OddParameters) {
