@@ -339,8 +339,12 @@ TYPED_TEST(Statistics, Covariances) {
   using T = TypeParam;
   constexpr i64 p = 8;
   const auto sample = with_outliers<T>(p, 3000);
-  print_robust("robust", {"robust", stated_on_page("README.md", "{} in the robust estimates")[0]},
-               sample, compute<T>);
+  const Figure robust = {"robust", stated_on_page("README.md", "{} in the robust estimates")[0]};
+  print_robust("robust", robust, sample, compute<T>);
+  // And far from zero, moved by 10^9 (10^4 in float), where its sums lose only the data's rounding.
+  auto far = with_outliers<T>(3, 200);
+  for (T& value : far.cells) value += T(sizeof(T) == 4 ? 1e4 : 1e9);
+  print_robust("robust-far", robust, far, compute<T>);
 
   // Of the 8 variables, 0, 3 and 7 are kept and 1, 4 and 6 given.
   const Figure partial = {"partial",
