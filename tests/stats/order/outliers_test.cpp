@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "stats/fixture.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -298,7 +299,7 @@ TYPED_TEST(Outliers, ASingularSubsetIsRepairedUnlessMostObservationsAreOffIt) {
   const std::vector<T>& weights = task[QLX_SS_ID_OUTLIER_WEIGHTS];
   const i64 kept = std::ranges::count(weights, T{1});
   EXPECT_EQ(kept + std::ranges::count(weights, T{0}), lattice.n);
-  EXPECT_GT(kept, 4 * lattice.p);
+  EXPECT_EQ(kept, stated_on_page("docs/statistics.md", "the search kept {}, all on it")[0]);
   EXPECT_LT(kept, (lattice.n + lattice.p + 1) / 2);
   for (i64 i = 0; i < lattice.n; ++i) {
     if (weights[i] == 1) {
