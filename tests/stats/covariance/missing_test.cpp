@@ -432,6 +432,107 @@ TYPED_TEST(Missing, AnOverwhelmingPriorIsDrawnAsItStands) {
   expect_near(task.estimates(), Vector{0, 1, 2, 4, 1, -2, 5, 3, 6}, 1e-5);
 }
 
+// 200 observations of 3 standard normal variables, ten of them moved 6 in each, every seventh
+// missing one value; the whole moved by c, and rounded.
+template <class T>
+Sample<T> far_from_zero(T c) {
+  std::mt19937 engine(7);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, 200, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j)
+      sample.cells.push_back(i % 7 == 2 && j == i % 3 ? kMark<T>
+                                                      : T(c + normal(engine) + (i % 20 == 3) * 6));
+  }
+  return sample;
+}
+
+// Sums of products of data far from zero once lost the square of their digits: in double 0.4 σ of
+// the imputed values at 10^7 and CONDITIONAL_NOT_POSITIVE_DEFINITE at 10^9, in float 0.6 σ at
+// 1000. Moved back exactly, the same data must give the same results less c, to within the
+// rounding of values near c, where EM starts at the same place beside the data. From its default
+// start at zero means, as far from the data as they are from zero, it stops elsewhere within its
+// tolerance.
+TYPED_TEST(Missing, DataFarFromZeroGiveWhatTheyGiveMovedBack) {
+  using T = TypeParam;
+  const std::vector<T> moves = std::is_same_v<T, float> ? std::vector<T>{10, 100, 1e3, 1e4}
+                                                        : std::vector<T>{1e3, 1e5, 1e7, 1e9};
+  for (const T c : moves) {
+    for (const bool default_start : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "moved by " << c << (default_start ? ", default start" : ""));
+      const Sample<T> moved = far_from_zero(c);
+      Sample<T> back = moved;
+      for (T& value : back.cells) value -= c;  // exact, and a mark stays a mark
+      Imputation<T> far(moved, 2, 10), near(back, 2, 10);
+      if (!default_start) {
+        const Matrix unit = Matrix::of(3, [](i64 i, i64 j) { return i == j; });
+        far.start_at({{c, c, c}, unit});
+        near.start_at({{0, 0, 0}, unit});
+      }
+      ASSERT_EQ(far.run(), QLX_SS_OK);
+      ASSERT_EQ(near.run(), QLX_SS_OK);
+
+      const double bound = default_start ? 1e-3 : 4 * kEpsilon<T> * c;
+      Vector expected_values, expected_estimates;
+      for (const T value : near.values()) expected_values.push_back(value + Float80(c));
+      for (size_t k = 0; k < near.estimates().size(); ++k)
+        expected_estimates.push_back(near.estimates()[k] + (k % 9 < 3 ? Float80(c) : 0));
+      expect_near(far.values(), expected_values, bound);
+      expect_near(far.estimates(), expected_estimates, bound);
+    }
+  }
+}
+
+// A variable that is 4 wherever it is observed. EM shrinks its variance by the share of its values
+// missing, 15 %, in each iteration, and its values are drawn about 4 with what is left when EM
+// stops: the nearer, the smaller the tolerance. Once the variance falls below the reciprocal of the
+// largest number, as a tolerance of 1e-45 and 200 iterations let it in float, the covariance of its
+// missing values counts as not positive definite. A variable that is 4 in every observation gives
+// the posterior a scale of rank p - 1, unless a prior's scale has full rank.
+TYPED_TEST(Missing, AVariableConstantWhereObservedIsDrawnAboutItsConstant) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const struct {
+    bool every_value_observed;
+    T tolerance;
+    i64 em_iterations;
+    QlxStatus status;
+    bool prior = false;
+  } cases[] = {
+      {false, 0, 0, QLX_SS_OK},
+      {false, T(1e-6), 0, QLX_SS_OK},
+      {false, T(1e-45), 200, kFloat ? QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE : QLX_SS_OK},
+      {true, 0, 0, QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE},
+      {true, 0, 0, QLX_SS_OK, true},
+  };
+  for (const auto& [every_value_observed, tolerance, em_iterations, status, prior] : cases) {
+    SCOPED_TRACE(testing::Message() << (every_value_observed ? "every value observed, " : "")
+                                    << (prior ? "a prior, " : "") << "tolerance " << tolerance);
+    Sample<T> sample = far_from_zero(T{0});
+    for (i64 i = 0; i < sample.n; ++i)
+      sample(i, 1) = i % 20 < 3 && !every_value_observed ? kMark<T> : 4;
+    Imputation<T> task(sample, 2, 10), em(sample, 2, 10);
+    for (Imputation<T>* each : {&task, &em}) {
+      each->parameters()[0] = T(em_iterations);
+      each->parameters()[2] = tolerance;
+    }
+    if (prior) task.set_prior({0, 0, 0, 0, 3, 1, 0, 0, 1, 0, 1});
+    ASSERT_EQ(task.run(), status);
+    if (prior || status == QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE) continue;
+    const T em_variance = em.em_estimate(3)[6];
+    if (every_value_observed) {
+      EXPECT_EQ(em_variance, 0);
+      continue;
+    }
+    EXPECT_LE(em_variance, 2 * (tolerance > 0 ? tolerance : T(0.001)));
+    const std::vector<T>& data = task[QLX_SS_ID_DATA];
+    for (i64 i = 0; i < sample.n; i += 20) {
+      for (i64 k = i; k < i + 3; ++k) EXPECT_NEAR(data[k * 3 + 1], 4, 6 * std::sqrt(em_variance));
+    }
+  }
+}
+
 TYPED_TEST(Missing, DeliversTheSameValuesInEitherLayoutAndIntoTheData) {
   using T = TypeParam;
   const Sample<T> sample = with_gaps(normal_sample<T>(3, 60), in_five_patterns);

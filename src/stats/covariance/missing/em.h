@@ -53,7 +53,7 @@ class ExpectationMaximization {
       split.for_each_block(block_length(kBlockRoom, p_, n_), [&](Members members) {
         const Columns<T> x = {known_.get(), members};
         for (const i64 v : split.observed) {
-          x.gather(v, data_.values, v);
+          x.gather(v, data_, v);
           sums.add(v, kConstant, sum_of_values(x[v], x.length()));
           for (const i64 w : split.observed) {
             if (w <= v) sums.add(v, w, dot_product(x[v], x[w], x.length()));
@@ -91,7 +91,7 @@ class ExpectationMaximization {
     const i64 length = known.length();
     known.fill(kConstant, 1);
     for (const i64 u : split.missing) known.fill(u, 0);
-    for (const i64 v : split.observed) known.gather(v, data_.values, v);
+    for (const i64 v : split.observed) known.gather(v, data_, v);
     std::fill_n(expected[kConstant], (p_ + 1) * length, T{0});
     for (const i64 u : split.missing) {
       expected.fill(u, theta(u, kConstant));

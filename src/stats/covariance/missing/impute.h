@@ -79,7 +79,7 @@ class Imputer {
   // Fills a block with the conditional means and the observed values.
   void regress(const SplitPattern& split, const Bordered<T>& theta, Columns<T> y) const {
     const i64 m = std::ssize(split.missing), o = p_ - m, length = y.length();
-    for (i64 j = 0; j < o; ++j) y.gather(m + j, data_.values, split.observed[j]);
+    for (i64 j = 0; j < o; ++j) y.gather(m + j, data_, split.observed[j]);
     if (m > kMostWithoutBlas && o > kMostWithoutBlas) {
       for (i64 k = 0; k < m; ++k) y.fill(k, theta(kConstant, split.missing[k]));
       return blas::gemm<T>('N', 'N', length, m, o, 1, y[m], length, coefficients_.get(), o, 1, y[0],
@@ -99,8 +99,9 @@ class Imputer {
     for (i64 k = 0; k < m; ++k) {
       for (i64 t = 0; t < y.length(); ++t) {
         const auto [index, offset] = y.members[t];
-        data_.values(index, split.missing[k]) = y[k][t] += noise_[t * m + k];
-        if (imputed) imputed[offset + k] = y[k][t];
+        const T value = data_.from_origin(split.missing[k], y[k][t] += noise_[t * m + k]);
+        data_.values(index, split.missing[k]) = value;
+        if (imputed) imputed[offset + k] = value;
       }
       completed_.add(split.missing[k], kConstant, sum_of_values(y[k], y.length()));
     }

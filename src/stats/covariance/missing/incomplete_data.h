@@ -1,21 +1,63 @@
 // What every stage of the imputation works on.
 #pragma once
 
+#include <cmath>
+
 #include "stats/covariance/missing/patterns.h"
 
 namespace zeb::stats {
 
+// The stages see each variable about an origin of its own, near the mean of its first finite
+// observed values (0 if it has none), and keep the means of their parameters about it too. Sums of
+// products about it do not cancel however far the data lie from zero, so that data moved by a
+// constant give what they give moved back, to within the rounding of values of that size.
 template <class T>
 struct IncompleteData {
   explicit IncompleteData(const Table<T>& values)
-      : values(values), patterns(values), observed_sums(values.p) {}
+      : values(values), patterns(values), observed_sums(values.p), origin(values.p) {
+    if (origin) find_origin();
+  }
 
   // False if memory ran short.
-  bool ready() const { return patterns.ready() && observed_sums.ready(); }
+  bool ready() const { return patterns.ready() && observed_sums.ready() && origin; }
+
+  T from_origin(i64 variable, T value) const { return value + origin[variable]; }
+
+  // Parameters of the caller's, and their means about the origin.
+  void move_to_origin(Bordered<T>& theta) const {
+    for (i64 v = 0; v < values.p; ++v) theta.set(v, kConstant, theta(v, kConstant) - origin[v]);
+  }
+
+  // An estimate's means from about the origin to the caller's.
+  void move_from_origin(T* means) const {
+    for (i64 v = 0; v < values.p; ++v) means[v] += origin[v];
+  }
 
   Table<T> values;
   PatternList patterns;
-  Bordered<T> observed_sums;  // the statistics of the data with zeros for the missing values
+  Bordered<T> observed_sums;  // of the observed values, the missing ones counting as at the origin
+  Scratch<T> origin;
+
+ private:
+  // The mean of a variable's first finite values, as the first of them and the mean of the others'
+  // differences from it: those do not cancel as a sum of far values does. So many of them bring the
+  // origin near the middle of the data at a cost that does not grow with n.
+  static constexpr i64 kValuesForOrigin = 1024;
+
+  void find_origin() {
+    for (i64 v = 0; v < values.p; ++v) {
+      i64 i = 0;
+      while (i < values.n && !std::isfinite(values(i, v))) ++i;
+      const T first = i < values.n ? values(i, v) : 0;
+      T sum = 0;
+      i64 count = 0;
+      for (; i < values.n && count < kValuesForOrigin; ++i) {
+        const T difference = values(i, v) - first;
+        if (std::isfinite(difference)) sum += difference, ++count;
+      }
+      origin[v] = count > 0 ? first + sum / T(count) : first;
+    }
+  }
 };
 
 }  // namespace zeb::stats

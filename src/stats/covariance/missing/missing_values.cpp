@@ -92,6 +92,12 @@ bool some_variable_is_unobserved(const Table<T>& data) {
   return false;
 }
 
+template <class T>
+void store_estimate(const IncompleteData<T>& data, const Bordered<T>& theta, T* estimate) {
+  theta.store(estimate);
+  data.move_from_origin(estimate);
+}
+
 // The result also goes to the first of the estimates, where it stays if the chain fails at once.
 template <class T>
 QlxStatus estimate_by_em(const Job<T>& job, IncompleteData<T>& data, Bordered<T>& theta) {
@@ -101,11 +107,12 @@ QlxStatus estimate_by_em(const Job<T>& job, IncompleteData<T>& data, Bordered<T>
     theta.clear();
     for (i64 v = kConstant; v < theta.p(); ++v) theta(v, v) = v == kConstant ? -1 : 1;
   }
+  data.move_to_origin(theta);
   if (const QlxStatus status =
           ExpectationMaximization<T>(data).run(theta, job.em_iterations, job.tolerance))
     return status;
   theta(kConstant, kConstant) = -1;  // n · (1/n) may have left it an ulp off
-  if (job.estimates) theta.store(job.estimates);
+  if (job.estimates) store_estimate(data, theta, job.estimates);
   return QLX_SS_OK;
 }
 
@@ -115,7 +122,7 @@ QlxStatus run_chain(const Job<T>& job, IncompleteData<T>& data, Bordered<T>& the
   Imputer<T> imputer(data, source);
   Posterior<T> posterior(job.data.p, source);
   if (!imputer.ready() || !posterior.ready()) return QLX_SS_NO_MEMORY;
-  posterior.start_from(job.prior);
+  posterior.start_from(job.prior, data.origin.get());
   for (i64 i = 0; i < job.imputations; ++i) {
     T* imputed = job.imputed ? job.imputed + i * job.missing_count : nullptr;
     for (i64 step = 0; step < job.steps; ++step) {
@@ -124,7 +131,8 @@ QlxStatus run_chain(const Job<T>& job, IncompleteData<T>& data, Bordered<T>& the
               posterior.SSMissingDrawParams(imputer.completed(), job.data.n, theta))
         return status;
       if (job.estimates)
-        theta.store(job.estimates + (i * job.steps + step) * estimate_size(job.data.p));
+        store_estimate(data, theta,
+                       job.estimates + (i * job.steps + step) * estimate_size(job.data.p));
     }
   }
   return QLX_SS_OK;

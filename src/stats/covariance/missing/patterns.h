@@ -100,8 +100,11 @@ struct Columns {
   i64 length() const { return std::ssize(members); }
   T* operator[](i64 column) const { return cells + column * length(); }
 
-  void gather(i64 column, const Table<T>& data, i64 variable) const {
-    for (i64 t = 0; t < length(); ++t) (*this)[column][t] = data(members[t].index, variable);
+  // The values of one variable about its origin, from IncompleteData.
+  void gather(i64 column, const auto& data, i64 variable) const {
+    const T origin = data.origin[variable];
+    for (i64 t = 0; t < length(); ++t)
+      (*this)[column][t] = data.values(members[t].index, variable) - origin;
   }
 
   void fill(i64 column, T value) const { std::fill_n((*this)[column], length(), value); }

@@ -24,14 +24,15 @@ class Posterior {
   // False if memory ran short.
   bool ready() const { return mu_ && lambda_ && u_ && f_ && z_; }
 
-  // `prior` holds μ, κ, ν and the packed Λ. Without one, all are 0 but ν, which is at least p.
-  void start_from(const T* prior) {
+  // `prior` holds μ, κ, ν and the packed Λ; μ is kept about `origin`, as the means of the data
+  // are. Without a prior all are 0 but ν, which is at least p, and μ, which a κ of 0 leaves unread.
+  void start_from(const T* prior, const T* origin) {
     if (!prior) {
       std::fill_n(mu_.get(), p_, T{0});
       std::fill_n(lambda_.get(), p_ * p_, T{0});
       return;
     }
-    std::copy_n(prior, p_, mu_.get());
+    for (i64 i = 0; i < p_; ++i) mu_[i] = prior[i] - origin[i];
     kappa_ = std::max(T{0}, prior[p_]);
     nu_ = std::max(p_, as_count(prior[p_ + 1]).value_or(p_));
     SymmetricMatrix<const T>{prior + p_ + 2, p_, MatrixForm::kUpperPacked}.unpack(lambda_.get());
