@@ -119,12 +119,14 @@ enum {
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
   QLX_SS_PARTIAL_NOT_POSITIVE_DEFINITE = -5010, /* the covariance of the variables held fixed */
   QLX_SS_PARTIAL_INVERSION_FAILED = -5011,
-  QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values, or
-                                                     * an unmarked NaN or an infinity in
-                                                     * imputation's data */
+  QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE = -5021, /* the covariance of some missing values, a
+                                                     * variable constant where observed among
+                                                     * them, or an unmarked NaN or an infinity
+                                                     * in imputation's data */
   QLX_SS_IMPUTATION_DRAW_FAILED = -5022,
   QLX_SS_POSTERIOR_DRAW_FAILED = -5023,
-  QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE = -5024, /* as with a constant variable and no prior */
+  QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE = -5024, /* as with a variable constant in every
+                                                   * observation, and no prior */
   QLX_SS_POSTERIOR_INVERSION_FAILED = -5025,
   QLX_SS_COR_EIGENVALUES_FAILED = -5030,
 };
@@ -673,7 +675,19 @@ ZEB_API SSCompute _qlxsSSCorParametrization;
  * of a variable that has no observed value, which EM leaves at the default start's mean 0 and
  * variance 1, so that it needs a start or a prior: without either, NO_MISSING_START, before any
  * work and with nothing written, the data keeping their marks. If the private random stream
- * cannot be made, its status of zeb/rng.h is returned. */
+ * cannot be made, its status of zeb/rng.h is returned.
+ *
+ * Each variable is worked on about an origin near the mean of its first observed values, so that
+ * data far from zero lose no more than their own rounding: moved by c they give what they give
+ * moved back, to within a few ε c, where EM starts beside them alike. From the default start, zero
+ * means, EM starts as far from the data as they lie from zero, and stops elsewhere within its
+ * tolerance. A variable constant where it is observed, in either precision, keeps a variance that
+ * EM shrinks in each iteration by about the share of its values missing: they are drawn about the
+ * constant with what is left when EM stops, the nearer the smaller the tolerance, and once that
+ * variance falls below the reciprocal of the largest number (about 3e-39 in float, which 50
+ * iterations reach where less than a sixth of the variable is missing, and 6e-309 in double) the
+ * call ends with CONDITIONAL_NOT_POSITIVE_DEFINITE. A variable constant in every observation gives
+ * POSTERIOR_NOT_POSITIVE_DEFINITE without a prior. */
 ZEB_API SSCompute _qlxdSSMissingValues;
 ZEB_API SSCompute _qlxsSSMissingValues;
 
