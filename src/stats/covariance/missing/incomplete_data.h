@@ -23,12 +23,12 @@ struct IncompleteData {
 
   T from_origin(i64 variable, T value) const { return value + origin[variable]; }
 
-  // Parameters of the caller's, and their means about the origin.
+  // Parameters in the caller's terms, such as a start, with their means moved about the origin.
   void move_to_origin(Bordered<T>& theta) const {
     for (i64 v = 0; v < values.p; ++v) theta.set(v, kConstant, theta(v, kConstant) - origin[v]);
   }
 
-  // An estimate's means from about the origin to the caller's.
+  // An estimate's means, from about the origin back to the caller's terms.
   void move_from_origin(T* means) const {
     for (i64 v = 0; v < values.p; ++v) means[v] += origin[v];
   }
@@ -40,8 +40,8 @@ struct IncompleteData {
 
  private:
   // The mean of a variable's first finite values, as the first of them and the mean of the others'
-  // differences from it: those do not cancel as a sum of far values does. So many of them bring the
-  // origin near the middle of the data at a cost that does not grow with n.
+  // differences from it, which do not cancel as a sum of values far from zero would. So many
+  // values bring the origin near the middle of the data, at a cost that does not grow with n.
   static constexpr i64 kValuesForOrigin = 1024;
 
   void find_origin() {

@@ -24,8 +24,9 @@ class Posterior {
   // False if memory ran short.
   bool ready() const { return mu_ && lambda_ && u_ && f_ && z_; }
 
-  // `prior` holds μ, κ, ν and the packed Λ; μ is kept about `origin`, as the means of the data
-  // are. Without a prior all are 0 but ν, which is at least p, and μ, which a κ of 0 leaves unread.
+  // `prior` holds μ, κ, ν and the packed Λ, and μ is kept about `origin`, as the means of the data
+  // are. Without a prior all are 0 but ν, which is p: μ then lies at the origin, which a κ of 0
+  // makes no matter.
   void start_from(const T* prior, const T* origin) {
     if (!prior) {
       std::fill_n(mu_.get(), p_, T{0});
