@@ -1,6 +1,7 @@
 // The weighted quantile of order q: where the running sum of the weights, in order of value,
 // reaches q times their total. Sums are compared exactly, so that equal weights and q = 1/2 give
 // the ordinary median.
+#include <cmath>
 #include <numeric>
 
 #include "numeric/sort.h"
@@ -12,6 +13,15 @@ namespace zeb::stats {
 namespace {
 
 using numeric::Weighted;
+
+// Halved after the sum, unless the sum of two finite values overflows: then each is halved first,
+// exactly, since both lie far above the subnormal range.
+template <class T>
+T midpoint(T a, T b) {
+  const T sum = a + b;
+  if (std::isinf(sum) && std::isfinite(a) && std::isfinite(b)) return a * T{0.5} + b * T{0.5};
+  return sum * T{0.5};
+}
 
 template <class T>
 T quantile_of_sorted(const Weighted<T>* sorted, i64 n, T total, T order) {
@@ -35,7 +45,7 @@ T quantile_of_sorted(const Weighted<T>* sorted, i64 n, T total, T order) {
   if (odd || k == n - 1) return value;
   i64 next = k + 1;
   while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
-  return (value + sorted[next].value) * T{0.5};
+  return midpoint(value, sorted[next].value);
 }
 
 template <class T>

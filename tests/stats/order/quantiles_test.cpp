@@ -267,6 +267,8 @@ TYPED_TEST(Order, ExtremesFoldIntoTheBuffersAndPassOverNaNs) {
 
 TYPED_TEST(Order, WeightedMedianRules) {
   using T = TypeParam;
+  // Two values whose sum overflows: their midpoint was +∞.
+  constexpr T kLargest = std::numeric_limits<T>::max(), kLarge = kLargest * T(0.9);
   const struct {
     std::vector<T> values, weights;
     T order, want;
@@ -282,6 +284,8 @@ TYPED_TEST(Order, WeightedMedianRules) {
       {{1, 2, 3}, {1, 1, 0}, 1, 2},
       {{1, 2}, {1, 1}, 2, 2},
       {{7}, {0}, 0.5, 7},
+      {{kLarge, kLargest, kLarge, kLargest}, {1, 1, 1, 1}, 0.5, kLarge / 2 + kLargest / 2},
+      {{-kLargest, kLargest}, {1, 1}, 0.5, 0},
   };
   // Also with weights at the ends of the range: the least subnormal, and the largest of them in
   // the last binade, where their total overflows.
