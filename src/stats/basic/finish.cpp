@@ -32,11 +32,14 @@ QlxStatus store_correlation(const Request& request, SymmetricMatrix<T> sums, T t
   for (i64 j = 0; j < request.p; ++j) scale[j] = sums(j, j);
   invert_roots(scale.get(), request.p);
 
-  // The variable whose row of the result is being filled is scaled first.
+  // The variable whose row of the result is being filled is scaled first. A variable without
+  // spread has products of 0 with every other, as the running method forms them exactly, though
+  // power sums leave their rounding there; times its infinite scale they give a NaN.
   const bool upper = request.matrix<T>(kCorrelation).form == MatrixForm::kUpperPacked;
   store_matrix<T>(request, kCorrelation, [&](i64 i, i64 j) {
     if (i == j) return to_covariance * sums(i, i);
-    return upper ? sums(i, j) * scale[j] * scale[i] : sums(i, j) * scale[i] * scale[j];
+    const T product = sums(i, i) == 0 || sums(j, j) == 0 ? T{0} : sums(i, j);
+    return upper ? product * scale[j] * scale[i] : product * scale[i] * scale[j];
   });
   return QLX_SS_OK;
 }

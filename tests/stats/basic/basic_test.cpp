@@ -700,6 +700,28 @@ TYPED_TEST(Basic, ConstantDataHaveNoSpreadByTheRunningMethod) {
   EXPECT_TRUE(std::isnan(task[QLX_SS_ID_CENTRAL2_SUM][0]));
 }
 
+// Beside a variable that varies, a constant one whose sums are exact has products of rounding by
+// power sums, which over its variance of 0 gave ±∞.
+TYPED_TEST(Basic, PowerSumsGiveAConstantVariableNaNCorrelations) {
+  using T = TypeParam;
+  int with_rounding = 0;
+  for (const i64 n : {100, 200, 300, 1000, 3000}) {
+    auto sample = Sample<T>::random(2, n);
+    for (i64 i = 0; i < sample.n; ++i) sample(i, 0) = 3;
+    for (const i64 form : {QLX_SS_MATRIX_FULL, QLX_SS_MATRIX_LOWER_PACKED}) {
+      SCOPED_TRACE(testing::Message() << n << " observations, form " << form);
+      Task<T> task(sample);
+      Setting s = {kPowerSums, QLX_SS_COR | QLX_SS_CP};
+      s.form = form;
+      feed(task, sample, s);
+      if (task[QLX_SS_ID_COR][0] != 0) continue;  // the sums of 3s rounded
+      with_rounding += task[QLX_SS_ID_CP][1] != 0;
+      EXPECT_TRUE(std::isnan(task[QLX_SS_ID_COR][1])) << task[QLX_SS_ID_COR][1];
+    }
+  }
+  EXPECT_GT(with_rounding, 0) << "every product is exact, and tests nothing";
+}
+
 // The guide's constant data by power sums: those of fifty 3.0s are exact, those of fifty 0.1s
 // round.
 TEST(Basic, PowerSumsOfConstantDataGiveWhatTheGuideSays) {
