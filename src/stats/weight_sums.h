@@ -13,17 +13,46 @@
 
 namespace zeb::stats {
 
+// `earlier` is the sum of each weight times those before it, half of W² − W₂: what the divisors
+// need where the largest weight's square hides the others in W₂ and W² − W₂ would cancel.
 template <class T>
 struct WeightSums {
-  T total = 0, squares = 0;
+  T total = 0, squares = 0, earlier = 0;
+
+  // What a caller keeps is the first two, from which the third follows unless they cancel.
+  static WeightSums from_pair(T total, T squares) {
+    return {total, squares, (total * total - squares) / 2};
+  }
 
   void add(T weight) {
+    earlier += weight * total;
     total += weight;
     squares += weight * weight;
   }
 
-  // What an unbiased variance divides by: n - 1 for unit weights.
-  T degrees_of_freedom() const { return total - squares / total; }
+  // `count` weights of 1.
+  void add_ones(T count) {
+    earlier += count * total + count * (count - 1) / 2;
+    total += count;
+    squares += count;
+  }
+
+  // The sums of both sets of weights together.
+  void merge(const WeightSums& other) {
+    earlier += other.earlier + total * other.total;
+    total += other.total;
+    squares += other.squares;
+  }
+
+  // W² − W₂, the sum of the products of the weights of every two observations, each pair twice.
+  T pair_products() const { return cancels() ? 2 * earlier : total * total - squares; }
+
+  // What an unbiased variance divides by, W − W₂/W: n - 1 for unit weights.
+  T degrees_of_freedom() const { return cancels() ? 2 * earlier / total : total - squares / total; }
+
+  // Whether W − W₂/W would lose more than a bit: from there on it is formed from the pairs, as is
+  // W² − W₂. A NaN or a total of 0 takes that path too, and gives a NaN as the other would.
+  bool cancels() const { return !(squares / std::fabs(total) <= std::fabs(total) / 2); }
 };
 
 // Weighted estimates stay the same when every weight is scaled by a power of two, and sums of
@@ -66,14 +95,19 @@ struct WeightRange {
 
   // The binary exponent to add to each weight: 0 when they need not move, and sometimes when they
   // do. It is even, so that square roots of sums move by a power of two too. Weights too far apart
-  // to share the band are moved so that the total lies at its top: those left below it are too
-  // small beside the largest to change any sum's bits.
+  // to share the band are moved so that the total lies at its top, and some are left below it.
   int shift() const {
     if (!moves()) return 0;
     const auto [low, high] = exponents();
     const int centred = -(low + high) / 4 * 2, to_the_top = kBand - high;
     return std::min(centred, to_the_top - (to_the_top & 1));
   }
+
+  // Whether moved by shift() a positive weight, or the total of earlier calls, would fall below
+  // the band. It would count as 0, and the lighter weights may be all the spread there is: one
+  // weight far above the rest leaves W − W₂/W about twice the sum of the rest. Such weights are
+  // refused.
+  bool leaves_some_below() const { return moves() && exponents().first + shift() < -kBand; }
 
  private:
   // Of the least weight and of the total's bound; those of the band when there is nothing to move.
@@ -102,9 +136,9 @@ bool in_range(WeightSums<T> sums) {
                                sums.squares > 0 && std::isfinite(sums.squares));
 }
 
-// A weight, or a sum of them, moved so that the total lies at the top of the band. One left below
-// the band is too small beside the largest to change any sum's bits, and counts as 0: before the
-// larger ones join it, its reciprocal would overflow.
+// A weight, or a sum of them, moved by 2^shift. One left below the band counts as 0: before the
+// larger ones join it, its reciprocal would overflow. Only weights of which leaves_some_below()
+// is false are moved, so that no positive weight, nor a positive total, is lost so.
 template <class T>
 T moved_weight(T weight, int shift) {
   const T moved = std::ldexp(weight, shift);

@@ -63,19 +63,20 @@ bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
 }
 
 // With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
-// weights are the cause, before it writes anything but a cross-product matrix that it used in
-// place.
+// weights are the cause, before it writes anything.
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
   SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return QLX_SS_NO_MEMORY;
   Accumulators<T>& state = pass.state();
 
-  // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted.
+  // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted,
+  // and not if weights far apart may yet be refused.
   Scratch<T> own_matrix;
   if (request.needs_matrix()) {
     const SymmetricMatrix<T> carrier = request.matrix<T>(carrying_matrix(request));
-    const bool in_place = carrier.form == MatrixForm::kFull && !request.task.indices;
+    const bool in_place = carrier.form == MatrixForm::kFull && !request.task.indices &&
+                          !(may_move_weights && request.task.weights);
     if (!in_place) own_matrix = Scratch<T>(request.p * request.p);
     state.cross = in_place ? carrier.cells : own_matrix.get();
     if (!state.cross) return QLX_SS_NO_MEMORY;
@@ -102,10 +103,11 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
 }
 
 template <class T>
-WeightSums<T> weights_without_pass(const SSTask& task) {
-  if (const T* pair = reals<T>(task.accumWeights)) return {pair[0], pair[1]};
+WeightSums<T> weights_without_pass(const Request& request) {
+  const SSTask& task = request.task;
+  if (task.accumWeights) return carried_weights<T>(task, request.p, request.scale);
   const T n = T(read_integer(task, task.nObservations));
-  return {n, n};
+  return WeightSums<T>::from_pair(n, n);
 }
 
 // The sums are only read. A mean whose sum is not needed, as for the variation, stays as it is.
@@ -127,7 +129,7 @@ void moments_from_sums(Request& request, WeightSums<T> weights) {
 
 template <class T>
 QlxStatus estimate_from_sums(Request& request) {
-  const WeightSums<T> weights = weights_without_pass<T>(request.task);
+  const WeightSums<T> weights = weights_without_pass<T>(request);
   Scratch<T> unpacked;
   T* cross = nullptr;
   if (request.needs_matrix()) {
@@ -200,17 +202,20 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (request.from_sums || kept || goes_on || carried.moves()) {
     const WeightRange<T> range = weights_in<T>(request);
     if (!range.moves() && !kept) return estimate(request);
+    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
     return with_shifted_weights<T>(request, range.shift(), estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true);
   if (status != kMoveWeights) return status;
-  return with_shifted_weights<T>(request, weights_in<T>(request).shift(), estimate);
+  const WeightRange<T> range = weights_in<T>(request);
+  if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+  return with_shifted_weights<T>(request, range.shift(), estimate);
 }
 
 }  // namespace
 
 // The mean is the only moment kept and has its buffer, so the task gets a work buffer only for
-// the exact sums of weights far from 1.
+// the exact sums of weights far from 1, or for what the pair of sums of weights cannot give.
 template <class T>
 QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64 method,
                               Threads threads, T* mean, T* covariance, WeightSums<T>* sums) {
@@ -230,8 +235,8 @@ QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64
   task.accumWeights = accumulated;
   const QlxStatus status =
       basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads);
-  deallocate(task.workBuffer);  // the exact sums of weights, which no later call reads
-  if (sums) *sums = {accumulated[0], accumulated[1]};
+  if (sums) *sums = carried_weights<T>(task, data.p, 0);
+  deallocate(task.workBuffer);  // what it keeps of the weights, which no later call reads
   return status;
 }
 

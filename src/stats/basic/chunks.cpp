@@ -22,6 +22,11 @@ struct SavedState {
   int scale = 0;  // the saved sums are 2^scale times the caller's
   bool exact_kept = false;
   int exact_scale = 0;
+  // The sum of each weight times those before it, where the pair that the last call left, both at
+  // 2^earlier_scale times the caller's, would give it only by cancelling.
+  bool earlier_kept = false;
+  int earlier_scale = 0;
+  T kept_pair[2] = {}, kept_earlier = 0;
 
   static constexpr i64 kPair = 2;
 
@@ -31,10 +36,11 @@ struct SavedState {
   T* exact() { return cross() + (has_cross ? p * p : 0); }
 
   // Null if there is none for this dimension.
-  static SavedState* find(const Request& request) {
-    auto* saved = static_cast<SavedState*>(request.task.workBuffer);
-    return saved && saved->p == request.p ? saved : nullptr;
+  static SavedState* find(const SSTask& task, i64 p) {
+    auto* saved = static_cast<SavedState*>(task.workBuffer);
+    return saved && saved->p == p ? saved : nullptr;
   }
+  static SavedState* find(const Request& request) { return find(request.task, request.p); }
 
   // The task's buffer, renewed unless it has that shape, with the saved accumulators that both
   // shapes have. Null if memory is short.
@@ -51,11 +57,34 @@ struct SavedState {
     if (old) {
       saved->mean_was_given = old->mean_was_given;
       saved->scale = old->scale;
+      saved->earlier_kept = old->earlier_kept;
+      saved->earlier_scale = old->earlier_scale;
+      std::copy_n(old->kept_pair, kPair, saved->kept_pair);
+      saved->kept_earlier = old->kept_earlier;
       std::copy_n(old->moment(0), p * kMomentCount, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
     }
     deallocate(std::exchange(request.task.workBuffer, block));
     return saved;
+  }
+
+  // The weight sums of the pair, at 2^scale times the caller's.
+  WeightSums<T> weights_of(const T pair[2], int at) const {
+    WeightSums<T> sums = WeightSums<T>::from_pair(pair[0], pair[1]);
+    const int by = at - earlier_scale;
+    if (earlier_kept && std::ldexp(kept_pair[0], by) == pair[0] &&
+        std::ldexp(kept_pair[1], 2 * by) == pair[1]) {
+      sums.earlier = std::ldexp(kept_earlier, 2 * by);
+    }
+    return sums;
+  }
+
+  void keep_earlier(WeightSums<T> weights, int at) {
+    earlier_kept = true;
+    earlier_scale = at;
+    kept_pair[0] = weights.total;
+    kept_pair[1] = weights.squares;
+    kept_earlier = weights.earlier;
   }
 
   // The exact sums if the pair holds what the last call left, else null.
@@ -107,7 +136,7 @@ Estimate carrier_of(const Request& request, Estimate moment) {
 // One observation has no variance: the buffers hold 0/0, which stands for sums of zero.
 template <class T>
 bool variances_are_undefined(const Request& request, WeightSums<T> weights) {
-  return request.method != Method::kGivenMean && weights.total * weights.total <= weights.squares;
+  return request.method != Method::kGivenMean && weights.pair_products() <= 0;
 }
 
 // The buffers of raw moments and of central sums hold the accumulators as they are; the others are
@@ -208,7 +237,8 @@ template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state) {
   SavedState<T>* saved = SavedState<T>::find(request);
   if (saved) saved->rescale(request.scale);
-  if (const T* pair = reals<T>(request.task.accumWeights)) state.weights = {pair[0], pair[1]};
+  if (const T* pair = reals<T>(request.task.accumWeights))
+    state.weights = carried_weights<T>(request.task, request.p, request.scale);
   if (state.cross) resume_cross_products(request, state);
   if (state.weights.total == 0) return state.moment[kMean];
 
@@ -232,7 +262,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state) {
   SavedState<T>* found = SavedState<T>::find(request);
-  if (found) found->exact_kept = false;
+  if (found) found->exact_kept = found->earlier_kept = false;
   T* pair = reals<T>(request.task.accumWeights);
   if (pair) {
     pair[0] = state.weights.total;
@@ -241,7 +271,8 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
 
   const bool given_mean = request.method == Method::kGivenMean;
   const bool all_carried = std::popcount(carrying_buffers(request, kept)) == std::popcount(kept);
-  if (!given_mean && (!pair || all_carried)) return QLX_SS_OK;
+  const bool keeps_earlier = pair && state.weights.total > 0 && state.weights.cancels();
+  if (!given_mean && !keeps_earlier && (!pair || all_carried)) return QLX_SS_OK;
 
   const bool cross_may_be_lost =
       given_mean && pair && state.cross && carrying_matrix(request) != kCrossProduct;
@@ -250,11 +281,19 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   if (!saved) return QLX_SS_NO_MEMORY;
   saved->mean_was_given = given_mean;
   saved->scale = request.scale;
+  if (keeps_earlier) saved->keep_earlier(state.weights, request.scale);
   for (const Estimate moment : kMoments) {
     std::copy_n(state.moment[moment], request.p, saved->moment(moment));
   }
   if (cross_may_be_lost) std::copy_n(state.cross, request.p * request.p, saved->cross());
   return QLX_SS_OK;
+}
+
+template <class T>
+WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale) {
+  const T* pair = reals<T>(task.accumWeights);
+  const SavedState<T>* saved = SavedState<T>::find(task, p);
+  return saved ? saved->weights_of(pair, scale) : WeightSums<T>::from_pair(pair[0], pair[1]);
 }
 
 template <class T>
@@ -324,6 +363,8 @@ template const double* resume(const Request&, EstimateSet, Accumulators<double>&
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<float>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<double>&);
 
+template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
+template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
 template std::optional<std::pair<float, int>> kept_total<float>(const Request&);
 template std::optional<std::pair<double, int>> kept_total<double>(const Request&);
 template void scale_carried_sums(const Request&, EstimateSet, int, float[2]);

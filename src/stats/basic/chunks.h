@@ -35,6 +35,12 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
 // caller's scale, perhaps rounded, infinite or 0, and the task keeps them exactly at the scale at
 // which they were formed, for as long as the pair holds what the last call left.
 
+// The sums of weights in the task's pair, which it must have, at 2^scale times the caller's. What
+// they cannot give without cancelling, the task keeps beside them, for as long as the pair holds
+// what the last call left.
+template <class T>
+WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale);
+
 // The sum of weights that the task keeps, as 2^-scale times `total`. None if it keeps none.
 template <class T>
 std::optional<std::pair<T, int>> kept_total(const Request& request);

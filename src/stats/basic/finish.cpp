@@ -78,10 +78,10 @@ void finish_central(const Request& request, Estimate central, WeightSums<T> weig
     const auto biased = [&](i64 j) { return central_from_raw<T>(request, central, j); };
     complete<T>(request, sum_of(central), [&](i64 j) { return w * biased(j); });
     if (!request.needs(central)) return;
-    const T unbias = variance ? w * w / (w * w - weights.squares) : 1;
+    const T unbias = variance ? w * w / weights.pair_products() : 1;
     complete<T>(request, central, [&](i64 j) { return biased(j) * unbias; });
   } else if (request.needs(central)) {
-    scale(request, central, variance ? w / (w * w - weights.squares) : 1 / w);
+    scale(request, central, variance ? w / weights.pair_products() : 1 / w);
   }
 }
 

@@ -83,7 +83,7 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
       a[j] = held ? held_mean(a[j], b[j], moved, (wa + wb) * inv) : moved;
     }
   }
-  into.weights = {wa + wb, into.weights.squares + from.weights.squares};
+  into.weights.merge(from.weights);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
   } else {
-    sums = {sums.total + T(range.size()), sums.squares + T(range.size())};
+    sums.add_ones(T(range.size()));
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {

@@ -40,11 +40,13 @@ class SSPooledCovContext {
 
   // When a group's weights add up out of range, and the weights are the cause, all are moved alike
   // and the groups done again. Every estimate is then that of the weights as they are.
+  // Weights that cannot all be moved into the range are refused first, with nothing written.
   QlxStatus run(i64 largest_label) {
-    if (const QlxStatus status = run_once(largest_label)) return status;
     const T* weights = reals<T>(task_.weights);
+    const WeightRange<T> range = weights ? range_of_weights(weights, data_.n) : WeightRange<T>{};
+    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    if (const QlxStatus status = run_once(largest_label)) return status;
     if (!weights || !out_of_range_) return QLX_SS_OK;
-    const WeightRange<T> range = range_of_weights(weights, data_.n);
     if (!range.moves()) return QLX_SS_OK;
     moved_weights_ = shifted_weights(weights, data_.n, range.shift());
     return moved_weights_ ? run_once(largest_label) : QLX_SS_NO_MEMORY;

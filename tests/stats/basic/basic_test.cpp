@@ -1,9 +1,11 @@
 // The basic estimates against a two-pass computation in extended precision.
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <thread>
 #include <utility>
 
+#include "stats/exact_sums.h"
 #include "stats/fixture.h"
 #include "support/stated_figures.h"
 #include "zeb/vm.h"
@@ -328,13 +330,14 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 
   // Other weights at the ends of the range, with every buffer registered: chunks give what one call
-  // gives, to its accuracy, though the buffers of sums cannot hold them. Where a later chunk's
-  // weights left the range of the earlier ones', its pass ran unmoved and gave an infinite mean.
+  // gives, to its accuracy, though the buffers of sums cannot hold them. A later chunk's weights
+  // too far from the earlier ones' are refused (below).
   constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
   const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
-  const std::pair<T, T> weights[] = {{kLeast, kLeast},     {3 * kLeast, 3 * kLeast},
-                                     {kLargest, kLargest}, {kLargest / 3, kLargest / 3},
-                                     {1, kLargest / 3},    {1, 5 * kLeast}};
+  const std::pair<T, T> weights[] = {{kLeast, kLeast},
+                                     {3 * kLeast, 3 * kLeast},
+                                     {kLargest, kLargest},
+                                     {kLargest / 3, kLargest / 3}};
   for (const auto& [first, later] : weights) {
     auto chunked = Sample<T>::random(3, 100);
     for (i64 i = 0; i < chunked.n; ++i) {
@@ -364,36 +367,161 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
-// Weights further apart than any scale holds: the least subnormal beside weights near the largest
-// double (float), or beside ordinary ones. Moved so that the total fits, the least becomes 0, or
-// is left below the band and counts as 0, and the estimates are those of a weight of 0 to the bit.
-// Moved to the middle, as before, the largest overflowed and the mean was NaN with success; left
-// below the band as the first weight, its reciprocal overflowed, with the same result, also where
-// the total already lay at the top and the weights did not move.
-TYPED_TEST(Basic, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
+// One weight far above ordinary ones, first or among them: W − W₂/W cancelled to twice its value,
+// to 0 or below, where W² − W₂ is formed from the pairs of weights. Against exact rationals, by
+// each method, in one call or in chunks that go on from a pair of sums of weights that cancel, and
+// from the sums: the power sums' heavy observation lies at 0, so that their raw moments do not
+// cancel too, and the given mean is the mean as T rounds it. A heavy first weight holds the running
+// mean where the next ones' steps are below its last bit, which costs the most.
+TYPED_TEST(Basic, OneWeightFarAboveTheRestGivesTheExactCovariances) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
-  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
-  for (const int top : {kFloat ? 120 : 1015, kFloat ? 17 : 200, kFloat ? 22 : 246}) {
-    auto sample = Sample<T>::random(3, 40);
-    for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
-    for (const u64 method : kPassMethods) {
-      for (const i64 place : {0, 5}) {
-        SCOPED_TRACE(testing::Message() << "method " << method << ", weights of 2^" << top
-                                        << ", the least at " << place);
-        const Setting s = {method, kEverything};
-        auto with_zero = sample, with_least = sample;
-        with_zero.weights[place] = 0;
-        with_least.weights[place] = std::numeric_limits<T>::denorm_min();
-        Task<T> zero(with_zero), least(with_least);
-        feed(zero, with_zero, s);
-        feed(least, with_least, s);
-        for (const Estimate& e : kEstimates) {
-          for (size_t at = 0; at < zero[e.id].size(); ++at) {
-            ASSERT_PRED2(same, least[e.id][at], zero[e.id][at]) << "id " << e.id << " at " << at;
-          }
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  const std::vector<double> heavy =
+      kFloat ? std::vector{1e2, 1e4, 1e8, 1e12} : std::vector{1e4, 1e8, 1e16, 1e30, 1e100};
+  constexpr i64 kP = 2, kN = 50;
+  double worst = 0;
+  for (const double r : heavy) {
+    for (const i64 place : {0, 25}) {
+      auto ordinary = Sample<T>::random(kP, kN);
+      ordinary.weights.assign(kN, 1);
+      ordinary.weights[place] = T(r);
+      for (const u64 method : kPassMethods) {
+        auto sample = ordinary;
+        if (method != kRunning) {
+          for (i64 j = 0; j < kP; ++j) sample(place, j) = 0;
         }
-        EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_MEAN][0]));
+        const std::vector<T> centres = Reference(sample).means();
+        const auto exact = [&](i64 j, i64 k) {
+          const bool given = method == kGivenMean;
+          ExactCovariance sums(given ? centres[j] : 0, given ? centres[k] : 0);
+          for (i64 i = 0; i < kN; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+          return sums.covariance(given);
+        };
+        const auto expect_exact = [&](const std::vector<T>& variances, std::vector<T> covariances) {
+          for (i64 j = 0; j < kP; ++j) {
+            const double variance = exact(j, j);
+            if (!variances.empty()) {
+              worst = std::max(worst, std::abs(variances[j] / variance - 1));
+              EXPECT_NEAR(variances[j], variance, 32 * kEpsilon * variance) << j;
+            }
+            for (i64 k = 0; k <= j; ++k) {
+              const double scale = std::sqrt(variance * exact(k, k));
+              EXPECT_NEAR(covariances[j * kP + k], exact(j, k), 32 * kEpsilon * scale)
+                  << j << ", " << k;
+            }
+          }
+        };
+        for (const std::vector<i64>& cuts : {std::vector<i64>{}, {10}, {26}}) {
+          SCOPED_TRACE(testing::Message() << "method " << method << ", a weight of " << r << " at "
+                                          << place << " in " << cuts.size() + 1 << " chunks");
+          Task<T> task(sample);
+          const SSEstimateMask kRegistered =
+              QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP;
+          feed(task, sample, {method, QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP, kRegistered, cuts});
+          expect_exact(task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]);
+          if (cuts.empty()) continue;
+          task.add_result(QLX_SS_ID_COV, kP * kP);
+          ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kFromSums), QLX_SS_OK);
+          expect_exact({}, task[QLX_SS_ID_COV]);
+        }
+      }
+    }
+  }
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "the variances and covariances lie within {} ε (in float {} ε) of the exact ones");
+  EXPECT_LE(worst / kEpsilon, stated[kFloat]);
+  EXPECT_GT(worst / kEpsilon, stated[kFloat] - 1) << "the page's figure is not the run's";
+}
+
+// All weights 0 leave the sums of an empty range, as the guide says: means, raw moments, sums and
+// the covariance 0, the variance 0/0, and so on, with success. A covariance over no weight is taken
+// over a divisor of 1, and the correlation's diagonal is that covariance.
+TYPED_TEST(Basic, AllWeightsZeroGiveWhatTheGuideSays) {
+  using T = TypeParam;
+  auto sample = Sample<T>::random(3, 40);
+  sample.weights.assign(sample.n, 0);
+  for (const u64 method : kPassMethods) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    Task<T> task(sample);
+    register_buffers(task, sample.p, kEverything);
+    const std::vector<T> given = {1, 2, 3};
+    if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, given);
+    ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
+    for (i64 j = 0; j < sample.p; ++j) {
+      EXPECT_EQ(task[QLX_SS_ID_MEAN][j], method == kGivenMean ? given[j] : 0);
+      for (const int id : {QLX_SS_ID_RAW2, QLX_SS_ID_RAW3, QLX_SS_ID_RAW4, QLX_SS_ID_SUM,
+                           QLX_SS_ID_RAW2_SUM, QLX_SS_ID_CENTRAL2_SUM, QLX_SS_ID_CENTRAL4_SUM})
+        EXPECT_EQ(task[id][j], 0) << "id " << id;
+      for (const int id :
+           {QLX_SS_ID_CENTRAL2, QLX_SS_ID_KURTOSIS, QLX_SS_ID_SKEWNESS, QLX_SS_ID_VARIATION})
+        EXPECT_TRUE(std::isnan(task[id][j])) << "id " << id;
+      for (const int id : {QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4}) {
+        const T moment = task[id][j];
+        EXPECT_TRUE(method == kPowerSums ? moment == 0 : std::isnan(moment)) << "id " << id;
+      }
+      for (i64 k = 0; k < sample.p; ++k) {
+        EXPECT_EQ(task[QLX_SS_ID_COV][j * sample.p + k], 0);
+        const T correlation = task[QLX_SS_ID_COR][j * sample.p + k];
+        EXPECT_TRUE(j == k ? correlation == 0 : std::isnan(correlation)) << j << ", " << k;
+      }
+    }
+  }
+}
+
+// Weights further apart than the band holds, with the total at its top. The lighter ones would
+// count as 0, and are all the spread there is beside one heavy weight, or an earlier chunk's: the
+// call is refused with nothing written, pair and buffers as the last call left them. Before, the
+// variance was 0/0 with success, or that of the heavy weights alone.
+TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
+  // A least weight among ordinary ones in one call is taken as it is where it cannot overflow.
+  struct Case {
+    T first, later;
+    bool only_in_its_own_chunk = false;
+  };
+  const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
+                        {T(kFloat ? 1e30 : 1e300), 1},
+                        {1, kLargest / 3},
+                        {1, 5 * kLeast, true},
+                        {std::ldexp(T(1), kFloat ? 120 : 1015), kLeast}};
+  for (const auto& [first, later, only_in_its_own_chunk] : cases) {
+    for (const i64 place : {0, 25}) {
+      auto sample = Sample<T>::random(3, 50);
+      sample.weights.assign(sample.n, first);
+      sample.weights[place] = later;
+      for (const u64 method : kPassMethods) {
+        for (const bool chunked : {false, true}) {
+          if (only_in_its_own_chunk && !chunked) continue;
+          SCOPED_TRACE(testing::Message()
+                       << "method " << method << ", a weight of " << later << " at " << place
+                       << " among " << first << (chunked ? ", in its own chunk" : ""));
+          Task<T> task(sample);
+          register_buffers(task, sample.p, kEverything);
+          if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
+          task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+          if (chunked) {
+            Sample<T> others = sample;
+            others.weights.assign(sample.n, first);
+            task.set_data(others);
+            ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
+            task.set_data(sample.part(place, place + 1));
+          }
+          std::map<int, std::vector<T>> before;
+          for (const Estimate& e : kEstimates) before[e.id] = task[e.id];
+          const std::vector<T> pair = task[QLX_SS_ID_ACCUM_WEIGHTS];
+          ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_BAD_WEIGHTS);
+          const auto same_bits = [](const std::vector<T>& a, const std::vector<T>& b) {
+            return a.size() == b.size() &&
+                   std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+          };
+          for (const Estimate& e : kEstimates)
+            EXPECT_PRED2(same_bits, task[e.id], before[e.id]) << e.id;
+          EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS], pair);
+        }
       }
     }
   }

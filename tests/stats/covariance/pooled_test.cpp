@@ -1,5 +1,6 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
+#include "stats/exact_sums.h"
 
 namespace zeb::test {
 namespace {
@@ -112,28 +113,65 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
-// The least subnormal weight beside weights near the largest number gives the estimates of a weight
-// of 0; the pooled mean was NaN when the weights were moved to the middle of the band.
-TYPED_TEST(Pooled, WeightsTooFarApartForOneScaleGiveTheEstimatesOfTheLargest) {
+// The least subnormal weight beside weights near the largest number would count as 0 once they are
+// moved, and is refused with nothing written; the pooled mean was NaN when the weights were moved
+// to the middle of the band.
+TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
   using T = TypeParam;
   const int top = std::is_same_v<T, float> ? 120 : 1015;
-  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
-  auto with_zero = Sample<T>::random(2, 100);
-  for (i64 i = 0; i < with_zero.n; ++i) with_zero.weights.push_back(std::ldexp(T(1 + i % 8), top));
-  with_zero.weights[5] = 0;
-  auto with_least = with_zero;
-  with_least.weights[5] = std::numeric_limits<T>::denorm_min();
-  Task<T> zero(with_zero), least(with_least);
-  prepare(zero, 2, with_zero.n);
-  prepare(least, 2, with_least.n);
-  ASSERT_EQ(zero.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
-  ASSERT_EQ(least.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  auto sample = Sample<T>::random(2, 100);
+  for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
+  sample.weights[5] = std::numeric_limits<T>::denorm_min();
+  Task<T> task(sample);
+  prepare(task, 2, sample.n);
+  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_BAD_WEIGHTS);
   for (const int id :
        {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV}) {
-    for (size_t at = 0; at < zero[id].size(); ++at)
-      ASSERT_PRED2(same, least[id][at], zero[id][at]) << "id " << id << " at " << at;
+    for (const T value : task[id]) ASSERT_EQ(value, kUntouched) << "id " << id;
   }
-  EXPECT_TRUE(std::isfinite(least[QLX_SS_ID_POOLED_MEAN][0]));
+}
+
+// One weight far above the rest in a group of more than 200000 observations, which the running
+// form takes, first or among the others: W − W₂/W was off by 5e-6 (double, 10^16), 0 or less
+// (float, 10^12; double, 10^30), where it is now formed from the pairs of weights. Against exact
+// rationals, to what the running form's mean loses here: each step rounds W m, about the heavy
+// weight times its value, so that 10^16 costs 7e-12 and, in float, 10^12 1e-3.
+TYPED_TEST(Pooled, OneWeightFarAboveTheRestGivesTheExactCovariance) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr i64 kP = 2, kN = 200'001;
+  const auto sample_of = [](i64 place, double r) {
+    auto sample = Sample<T>::random(kP, kN);
+    sample.weights.assign(kN, 1);
+    sample.weights[place] = T(r);
+    return sample;
+  };
+  const double tolerance = kFloat ? 1e-2 : 1e-10;
+  for (const double r : kFloat ? std::vector{1e8, 1e12} : std::vector{1e16, 1e30}) {
+    for (const i64 place : {i64{0}, kN / 2}) {
+      SCOPED_TRACE(testing::Message() << "a weight of " << r << " at " << place);
+      const auto sample = sample_of(place, r);
+      Task<T> task(sample);
+      task.set_integers(QLX_SS_ID_GROUP_INDICES, std::vector<i64>(kN, 0));
+      task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1});
+      task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
+      task.add_result(QLX_SS_ID_GROUP_MEANS, kP);
+      task.add_result(QLX_SS_ID_GROUP_COV, kP * kP);
+      ASSERT_EQ(task.compute(kPooled, QLX_SS_GROUP_COV, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+      double variances[kP];
+      for (i64 j = 0; j < kP; ++j) {
+        for (i64 k = j; k >= 0; --k) {  // the variance first
+          ExactCovariance sums;
+          for (i64 i = 0; i < kN; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+          const double want = sums.covariance();
+          if (j == k) variances[j] = want;
+          const double scale = std::sqrt(variances[j] * variances[k]);
+          EXPECT_NEAR(task[QLX_SS_ID_GROUP_COV][j * kP + k], want, tolerance * scale)
+              << j << ", " << k;
+        }
+      }
+    }
+  }
 }
 
 // Up to ten variables the groups are summed on the calling thread, and beyond on all that the

@@ -351,6 +351,14 @@ TYPED_TEST(Order, AbsoluteDeviations) {
                   200 * std::numeric_limits<T>::epsilon());
     }
   }
+
+  // All weights 0 give a mean deviation of 0, as the guide says.
+  auto weightless = sample;
+  weightless.weights.assign(sample.n, 0);
+  Task<T> task(weightless);
+  task.add_result(QLX_SS_ID_MEAN_ABS_DEV, 5);
+  ASSERT_EQ(task.compute(kDeviations, QLX_SS_MEAN_ABS_DEV, kDefault), QLX_SS_OK);
+  EXPECT_EQ(task[QLX_SS_ID_MEAN_ABS_DEV], std::vector<T>(5, 0));
 }
 
 void prepare(Task<double>& task) {

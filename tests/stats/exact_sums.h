@@ -1,0 +1,65 @@
+// Weighted covariances as exact rationals: MPFR at enough bits adds these products without
+// rounding, and only the last division rounds.
+#pragma once
+
+#include <mpfr.h>
+
+#include "platform/types.h"
+
+namespace zeb::test {
+
+// Σ w (x − a)(y − b) / (W − W₂/W) over the observations added, with a and b the weighted means
+// or centres that are given. Exact but for the last rounding to double, for weights and values of
+// up to about 2^±150.
+class ExactCovariance {
+ public:
+  static constexpr mpfr_prec_t kBits = 1024;
+
+  explicit ExactCovariance(double centre_of_x = 0, double centre_of_y = 0)
+      : centre_of_x_(centre_of_x), centre_of_y_(centre_of_y) {
+    for (mpfr_ptr v : {w_, w2_, wx_, wy_, wxy_, t_, u_, d_}) mpfr_init2(v, kBits);
+    for (mpfr_ptr v : {w_, w2_, wx_, wy_, wxy_}) mpfr_set_zero(v, 1);
+  }
+  ~ExactCovariance() {
+    for (mpfr_ptr v : {w_, w2_, wx_, wy_, wxy_, t_, u_, d_}) mpfr_clear(v);
+  }
+  ExactCovariance(const ExactCovariance&) = delete;
+  ExactCovariance& operator=(const ExactCovariance&) = delete;
+
+  // The sums are of the deviations from the centres.
+  void add(double w, double x, double y) {
+    mpfr_set_d(t_, w, MPFR_RNDN);
+    mpfr_add(w_, w_, t_, MPFR_RNDN);
+    mpfr_sqr(u_, t_, MPFR_RNDN);
+    mpfr_add(w2_, w2_, u_, MPFR_RNDN);
+    mpfr_set_d(d_, x, MPFR_RNDN);
+    mpfr_sub_d(d_, d_, centre_of_x_, MPFR_RNDN);
+    mpfr_mul(u_, t_, d_, MPFR_RNDN);
+    mpfr_add(wx_, wx_, u_, MPFR_RNDN);
+    mpfr_set_d(d_, y, MPFR_RNDN);
+    mpfr_sub_d(d_, d_, centre_of_y_, MPFR_RNDN);
+    mpfr_mul(u_, u_, d_, MPFR_RNDN);
+    mpfr_add(wxy_, wxy_, u_, MPFR_RNDN);
+    mpfr_mul(u_, t_, d_, MPFR_RNDN);
+    mpfr_add(wy_, wy_, u_, MPFR_RNDN);
+  }
+
+  // (W Σwxy − Σwx Σwy) / (W² − W₂) about the means; about the given centres W Σwxy / (W² − W₂).
+  double covariance(bool about_given_centres = false) {
+    mpfr_mul(t_, w_, wxy_, MPFR_RNDN);
+    if (!about_given_centres) {
+      mpfr_mul(u_, wx_, wy_, MPFR_RNDN);
+      mpfr_sub(t_, t_, u_, MPFR_RNDN);
+    }
+    mpfr_sqr(u_, w_, MPFR_RNDN);
+    mpfr_sub(u_, u_, w2_, MPFR_RNDN);
+    mpfr_div(t_, t_, u_, MPFR_RNDN);
+    return mpfr_get_d(t_, MPFR_RNDN);
+  }
+
+ private:
+  double centre_of_x_, centre_of_y_;
+  mpfr_t w_, w2_, wx_, wy_, wxy_, t_, u_, d_;
+};
+
+}  // namespace zeb::test
