@@ -10,7 +10,7 @@ namespace zeb::stats {
 // One thread's state, over all the observations that it has added.
 template <class T>
 struct Accumulators {
-  WeightSums<T> weights;
+  WeightSums<T> weights;  // the kernels add to the total and the squares, and leave `earlier`
   // p values each: the weighted means of x to x⁴, and the weighted sums of the second to fourth
   // powers of the deviations.
   T* moment[kMomentCount];

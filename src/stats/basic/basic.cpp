@@ -41,6 +41,19 @@ WeightRange<T> weights_in(const Request& request) {
   return range;
 }
 
+// The kernels add weights to the total and the squares alone, which costs a weight less. Where
+// the divisors need the sum of each weight times those before it, it is formed from the weights
+// once more, after those of the earlier calls.
+template <class T>
+void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<T>& sums) {
+  if (!sums.cancels()) return;
+  const T* weights = reals<T>(request.task.weights);
+  const i64 n = observations<T>(request.task).n;
+  if (!weights) carried.add_ones(T(n));
+  for (i64 i = 0; weights && i < n; ++i) carried.add(weights[i]);
+  sums.earlier = carried.earlier;
+}
+
 // Not a status: the pass went out of range, and would not with the weights moved.
 constexpr QlxStatus kMoveWeights = 1;
 
@@ -84,7 +97,9 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
 
   const T* previous_mean = resume(request, pass.kept(), state);
   const bool from_nothing = state.weights.total == 0;
+  const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
+  complete_earlier(request, carried, state.weights);
   if (may_move_weights && from_nothing && request.task.weights &&
       left_the_range(state, pass.kept(), request.p) && weights_in<T>(request).moves()) {
     return kMoveWeights;

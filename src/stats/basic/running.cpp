@@ -113,15 +113,18 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
                                   Accumulators<T>& state) {
   if (kWeighted) range = without_leading_zeros(range, weights);
   const TileDeviations<T> deviations = {state.workspace};
-  WeightSums<T> sums = state.weights;
-  const bool from_nothing = sums.total == 0;
+  // Of the weight sums, the total and the squares, in scalars of their own, which stay in
+  // registers; `earlier` is left to the end of the pass.
+  T total = state.weights.total, squares = state.weights.squares;
+  const bool from_nothing = total == 0;
   Factors<T> factors[kTileLength];
 
   range.for_each_piece(kTileLength, [&](Range tile) {
     for (i64 i = 0; i < tile.size(); ++i) {
       const T weight = kWeighted ? weights[tile.first + i] : 1;
-      factors[i].template set<kLevel>(sums.total, weight);
-      sums.add(weight);
+      factors[i].template set<kLevel>(total, weight);
+      total += weight;
+      squares += weight * weight;
     }
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
@@ -137,7 +140,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     });
     if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
   });
-  state.weights = sums;
+  state.weights.total = total;
+  state.weights.squares = squares;
 }
 
 using RunningTable = KernelTable<Method::kRunning>;

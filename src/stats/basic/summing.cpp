@@ -76,13 +76,14 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
-  WeightSums<T> sums = state.weights;
+  WeightSums<T> sums = state.weights;  // of which the kernel adds to the total and the squares
   if (sums.total > 0) scale_raw_moments(state, kKept, data.p, sums.total);
 
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
   } else {
-    sums.add_ones(T(range.size()));
+    sums.total += T(range.size());
+    sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {
@@ -101,7 +102,10 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
       });
     }
     if (kWeighted) {
-      for (i64 i = tile.first; i < tile.end; ++i) sums.add(weights[i]);
+      for (i64 i = tile.first; i < tile.end; ++i) {
+        sums.total += weights[i];
+        sums.squares += weights[i] * weights[i];
+      }
     }
   });
 
