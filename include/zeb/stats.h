@@ -504,9 +504,9 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
  * those NaNs. Weights whose sums would leave the range of the type are scaled by a power of two for
- * the call; if they lie too far apart for one scale, the largest times n more than 2^510 (float:
- * 2^62) times the least positive one, or than the total of the earlier chunks, or it than them, the
- * call gives BAD_WEIGHTS with nothing written: scaled, the lighter ones would count as 0.
+ * the call. Where they lie too far apart for one scale, the largest times n more than about 2^510
+ * (float: 2^62) times the least positive one, the total of the earlier chunks counting as one of
+ * them, the call gives BAD_WEIGHTS with nothing written: scaled, the lighter ones would count as 0.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that
@@ -605,8 +605,8 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * results. A negative label or another flag gives BAD_GROUP_INDICES. A group of total weight 0 has
  * NaN results and no part in the pooled ones. A weight that is a NaN or an infinity makes the
  * results of its observation's group NaN, and the pooled ones, with success. Positive weights whose
- * largest times n is more than 2^510 (float: 2^62) times the least give BAD_WEIGHTS, with nothing
- * written.
+ * largest times n is more than about 2^510 (float: 2^62) times the least give BAD_WEIGHTS, with
+ * nothing written.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */

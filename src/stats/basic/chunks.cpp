@@ -237,8 +237,9 @@ template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state) {
   SavedState<T>* saved = SavedState<T>::find(request);
   if (saved) saved->rescale(request.scale);
-  if (const T* pair = reals<T>(request.task.accumWeights))
+  if (request.task.accumWeights) {
     state.weights = carried_weights<T>(request.task, request.p, request.scale);
+  }
   if (state.cross) resume_cross_products(request, state);
   if (state.weights.total == 0) return state.moment[kMean];
 

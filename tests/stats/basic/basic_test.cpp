@@ -367,8 +367,9 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
-// One weight far above ordinary ones, first or among them: W − W₂/W cancelled to twice its value,
-// to 0 or below, where W² − W₂ is formed from the pairs of weights. Against exact rationals, by
+// One weight far above ordinary ones, first or among them: W − W₂/W cancelled to 0 or to about
+// half its value, and the variance was infinite or twice its value, where W² − W₂ is now formed
+// from the pairs of weights. Against exact rationals, by
 // each method, in one call or in chunks that go on from a pair of sums of weights that cancel, and
 // from the sums: the power sums' heavy observation lies at 0, so that their raw moments do not
 // cancel too, and the given mean is the mean as T rounds it. A heavy first weight holds the running

@@ -132,10 +132,11 @@ TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
 }
 
 // One weight far above the rest in a group of more than 200000 observations, which the running
-// form takes, first or among the others: W − W₂/W was off by 5e-6 (double, 10^16), 0 or less
-// (float, 10^12; double, 10^30), where it is now formed from the pairs of weights. Against exact
-// rationals, to what the running form's mean loses here: each step rounds W m, about the heavy
-// weight times its value, so that 10^16 costs 7e-12 and, in float, 10^12 1e-3.
+// form takes, first or among the others: W − W₂/W cancelled to 0, to about half its value or
+// below 0, and the covariance was infinite, twice its value or a tiny negative number, where the
+// divisor is now formed from the pairs of weights. Against exact rationals, to what the running
+// form's mean loses here, which grows with the weight: each step rounds W m, about the heavy
+// weight times its value.
 TYPED_TEST(Pooled, OneWeightFarAboveTheRestGivesTheExactCovariance) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
