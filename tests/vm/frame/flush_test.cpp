@@ -1,5 +1,7 @@
 // In flush mode a subnormal argument counts as a zero of its sign and a subnormal result is
-// flushed to zero, but for the real functions that the vector guide names.
+// flushed to zero, but for the real functions that the vector guide names; and the functions that
+// give zero where a result without flushing is the least normal number, or a subnormal where high
+// accuracy's is normal, are those that its table names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +9,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <sstream>
 
 #include "simd/environment.h"
 #include "simd/lanes.h"
+#include "support/stated_figures.h"
 #include "support/vm_exports.h"
 
 namespace zeb::test {
@@ -130,6 +134,160 @@ TEST(FlushMode, OnlyTheNamedRealFunctionsGiveSubnormalResults) {
       found[f.name] = forms;
   }
   EXPECT_EQ(found, expected);
+}
+
+// Whether the high-accuracy result of each element, without flushing, is a normal number.
+std::vector<bool> normal_results(const Function& f, const Numbers& elements) {
+  const double least = f.is_float ? FLT_MIN : DBL_MIN;
+  const Numbers results = observe(f, elements, {ARQ_SLOT_HA, false}, ARQ_FLUSH_OFF).results;
+  std::vector<bool> normal;
+  for (const double r : results) normal.push_back(std::fabs(r) >= least);
+  return normal;
+}
+
+// The magnitude of x as an encoding of f's type, and back, with x's sign.
+u64 encoding(const Function& f, double x) {
+  return f.is_float ? std::bit_cast<u32>(std::fabs(float(x))) : std::bit_cast<u64>(std::fabs(x));
+}
+double number(const Function& f, u64 e, double sign) {
+  const double x = f.is_float ? std::bit_cast<float>(u32(e)) : std::bit_cast<double>(e);
+  return std::copysign(x, sign);
+}
+
+// Beside each place where the high-accuracy results cross the least normal number, as number k of
+// `element` runs over `grid` (of one sign, by increasing magnitude): the normal elements up to four
+// encodings on either side of the first encoding past the crossing, which bisection finds.
+void add_beside_least_normal_results(const Function& f, Numbers element, int k, const Numbers& grid,
+                                     std::vector<Numbers>& found) {
+  const double least = f.is_float ? FLT_MIN : DBL_MIN;
+  Numbers line;
+  for (const double x : grid) {
+    element[k] = x;
+    line.insert(line.end(), element.begin(), element.end());
+  }
+  const std::vector<bool> normal = normal_results(f, line);
+  for (size_t i = 0; i + 1 < grid.size(); ++i) {
+    if (normal[i] == normal[i + 1]) continue;
+    u64 low = encoding(f, grid[i]), high = encoding(f, grid[i + 1]);
+    while (high - low > 1) {
+      const u64 middle = low + (high - low) / 2;
+      element[k] = number(f, middle, grid[i]);
+      (normal_results(f, element)[0] == normal[i] ? low : high) = middle;
+    }
+    for (u64 e = high - std::min<u64>(high, 4); e <= high + 4; ++e) {
+      element[k] = number(f, e, grid[i]);
+      if (std::fabs(element[k]) >= least) found.push_back(element);
+    }
+  }
+}
+
+// Normal arguments, and those beside each place where a high-accuracy result crosses the least
+// normal number as one number runs over the others' values and the other numbers stay at each of
+// them, of either sign.
+std::vector<Numbers> arguments_near_least_normal_results(const Function& f) {
+  std::vector<Numbers> arguments = normal_arguments(f);
+  Numbers values;
+  for (const Numbers& element : arguments)
+    values.insert(values.end(), element.begin(), element.end());
+  std::ranges::sort(values, {}, [](double x) { return std::fabs(x); });
+  values.erase(std::ranges::unique(values).begin(), values.end());
+  const int width = f.second_argument_is_scalar ? 1 : f.argument_numbers();
+  const Numbers others = {1, 2.5, -0.5, 10};
+  for (int k = 0; k < width; ++k) {
+    for (const double other : width > 1 ? others : Numbers{2.5}) {
+      for (const double sign : {1.0, -1.0}) {
+        Numbers grid;
+        for (const double x : values) {
+          if (std::signbit(x) == std::signbit(sign)) grid.push_back(x);
+        }
+        add_beside_least_normal_results(f, Numbers(f.argument_numbers(), other), k, grid,
+                                        arguments);
+      }
+    }
+  }
+  return arguments;
+}
+
+// The forms in which some normal argument, of those beside results of the least normal number,
+// `differs(kept, flushed, high)`: its result without flushing, in flush mode, and in high accuracy
+// without flushing.
+template <class Differs>
+std::string forms_where(const Function& f, Differs differs) {
+  Numbers all;
+  for (const Numbers& element : arguments_near_least_normal_results(f))
+    all.insert(all.end(), element.begin(), element.end());
+  const Numbers high = observe(f, all, {ARQ_SLOT_HA, false}, ARQ_FLUSH_OFF).results;
+  std::string forms;
+  for (const Form& form : kAllForms) {
+    const Numbers kept = observe(f, all, form, ARQ_FLUSH_OFF).results;
+    const Numbers flushed = observe(f, all, form, ARQ_FLUSH_ON).results;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (differs(kept[i], flushed[i], high[i])) {
+        forms += form.text();
+        break;
+      }
+    }
+  }
+  return forms;
+}
+
+std::map<std::string, std::string> real_functions_where(auto differs) {
+  std::map<std::string, std::string> found;
+  for (const Function& f : exported_vector_functions()) {
+    if (f.argument_parts == 2 || f.result_parts == 2) continue;  // complex
+    const double least = f.is_float ? FLT_MIN : DBL_MIN;
+    const auto differs_here = [&](double kept, double flushed, double high) {
+      return differs(least, kept, flushed, high);
+    };
+    if (const std::string forms = forms_where(f, differs_here); !forms.empty())
+      found[f.name] = forms;
+  }
+  return found;
+}
+
+// The functions and forms of a row of docs/vector.md's table of results that flushing makes zero,
+// keyed as the searches key them: each cell names functions in groups, "`Tan` in LA and EP; `Mul`
+// in every accuracy", the floats' first, and the strided forms do as the unit ones.
+std::map<std::string, std::string> named_on_the_page(const std::vector<std::string>& row) {
+  std::map<std::string, std::string> named;
+  for (const auto& [cell, prefix] : {std::pair{row.at(1), "s"}, {row.at(2), "d"}}) {
+    std::istringstream groups(cell);
+    for (std::string group; std::getline(groups, group, ';');) {
+      const std::string accuracies = group.substr(group.rfind("` in ") + 5);
+      std::string forms;
+      for (const bool strided : {false, true}) {
+        for (const Form& form : kAllForms) {
+          const std::string word = form.text().substr(1, 2);
+          const bool named_accuracy =
+              accuracies == "every accuracy" || accuracies.find(word) != std::string::npos;
+          if (form.strided == strided && named_accuracy) forms += form.text();
+        }
+      }
+      for (const std::string& name : code_spans(group)) named[prefix + name] = forms;
+    }
+  }
+  return named;
+}
+
+std::vector<std::vector<std::string>> table_of_flushed_results() {
+  return table_on_page("docs/vector.md", "| Without flushing | Float | Double |");
+}
+
+TEST(FlushMode, TheRealFunctionsThatFlushTheLeastNormalResultAreThoseThePageNames) {
+  const auto flushes_the_least_normal = [](double least, double kept, double flushed, double) {
+    return std::fabs(kept) == least && flushed == 0;
+  };
+  EXPECT_EQ(real_functions_where(flushes_the_least_normal),
+            named_on_the_page(table_of_flushed_results().at(0)));
+}
+
+TEST(FlushMode,
+     TheRealFunctionsThatComputeSubnormalsWhereHighAccuracyIsNormalAreThoseThePageNames) {
+  const auto below_the_least_normal = [](double least, double kept, double flushed, double high) {
+    return kept != 0 && std::fabs(kept) < least && std::fabs(high) >= least && flushed == 0;
+  };
+  EXPECT_EQ(real_functions_where(below_the_least_normal),
+            named_on_the_page(table_of_flushed_results().at(1)));
 }
 
 }  // namespace
