@@ -565,11 +565,13 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  * infinite part that comes from an argument whose parts are both finite and not zero. Poles, such
  * as Ln(0) and Atanh(1), report nothing.
  *
- * Sqrt, Exp and Ln may differ in the last bit between unit and other increments. Flushing follows
- * the mode in Ln, in Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit
- * increments, the caller's rounding and flush bits hold. The double-complex functions from Log10
- * on, worked out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and
- * Tanh may round a part near 1 or -1 as the caller says.
+ * Sqrt, Exp and Ln may differ in the last bit of a part between unit and other increments, and
+ * float Sqrt in LA and EP, whose strided forms divide where the unit ones refine the processor's
+ * estimate of a reciprocal root, by up to 5 ulps of a part. Flushing follows the mode in Ln, in
+ * Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit increments, the
+ * caller's rounding and flush bits hold. The double-complex functions from Log10 on, worked out in
+ * 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may round a
+ * part near 1 or -1 as the caller says.
  *
  * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
  * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in
