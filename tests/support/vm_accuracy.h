@@ -333,6 +333,11 @@ struct PathSwitch {
   double at;
   int of;
   bool with_itself;
+  // The accuracy (an ARQ_SLOT_) for which the pieces beside it scan many more elements, judged by
+  // its plain form alone, or -1: where a worst rests on roundings that meet rarely, as where a
+  // polynomial's roundings near one end of its interval add to that of a rounded constant, only
+  // many draws meet it.
+  int scanned_for = -1;
 };
 
 // The switches at each magnitude on each of the quantities, such as every part of a complex

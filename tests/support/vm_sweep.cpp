@@ -14,8 +14,9 @@
 // float function's pieces of its numbers are drawn, and its climbs step, along the floats.
 //
 // Then the search is aimed at the worst that the pieces found: the pieces with the largest errors
-// draw again, and the sweep climbs from the worst elements (below), and from those that the row
-// names, so that a figure is the highest that any of them found. Where a row knows the worst error
+// draw again, those beside a switch that the row scans draw many more, judged cheaply, and the
+// sweep climbs from the worst elements (below), and from those that the row names, so that a
+// figure is the highest that any of them found. Where a row knows the worst error
 // that its arithmetic allows in closed form, and the search finds less, the function's figure is
 // that bound.
 #include "support/vm_sweep.h"
@@ -493,7 +494,8 @@ struct CutPiece {
   u64 sign;
   std::vector<const Region*> regions;
   int run = 1;
-  int quantity = 0;  // the number cut, or past the numbers, which of the row's own cuts
+  int quantity = 0;      // the number cut, or past the numbers, which of the row's own cuts
+  int scanned_for = -1;  // beside a switch that the row scans, for this accuracy
 };
 
 // Whether a piece gives a number of a float function, which it draws along the floats. A piece of
@@ -1042,7 +1044,8 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
     for (const u64 sign : {0, 1}) {
       if (!overlap(spans[sign], around)) continue;
       for (const Piece piece : beside)
-        pieces.push_back({cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of});
+        pieces.push_back(
+            {cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of, at.scanned_for});
     }
   }
   return pieces;
@@ -1245,6 +1248,77 @@ void judge_beside_binade_edges(const AccuracyRow& row, const Owners& owners, siz
   }
 }
 
+// Beside a switch that a row scans, each piece first draws kFirstScan elements, and then the
+// kScanFocus pieces with the largest errors draw kFocusedScan more each: a kernel's worst lies in
+// few of the binades of distances from a switch.
+constexpr size_t kFirstScan = size_t{1} << 16, kFocusedScan = size_t{1} << 26;
+constexpr size_t kScanFocus = 2;
+
+// The largest error of one accuracy's plain form at these arguments, added to `worst`, which costs
+// a sixth of what measure() does: it leaves the other forms and the statuses to the climbs.
+void add_plain_errors(const AccuracyRow& row, int slot, const Numbers& arguments, Errors& worst) {
+  const ScopedMode quiet(ARQ_ERRMODE_IGNORE | ARQ_FLUSH_OFF);
+  const Numbers results = evaluate(row.function, arguments, kAllForms[slot]);
+  Errors found = worst;
+  for (size_t form = 0; form < found.size(); ++form) {
+    if (int(form) != slot) found[form].error = HUGE_VAL;
+  }
+  add_errors(row, arguments, FormResults(found.size(), results), found);
+  worst[slot] = found[slot];
+}
+
+// Draws `count` elements of piece i, from `random`, and adds their errors in its accuracy, each
+// batch's worst a summit. Returns the piece's worst.
+double scan_piece(const AccuracyRow& row, const Owners& owners, size_t index,
+                  const std::vector<CutPiece>& pieces, size_t i, size_t count, Random& random,
+                  Errors& errors, Summits& summits) {
+  const int slot = pieces[i].scanned_for;
+  Numbers arguments;
+  double worst = 0;
+  for (size_t drawn = 0; drawn < count; drawn += kBatch) {
+    draw_elements(row.function, pieces[i], kBatch, random, arguments, false);
+    size_t kept = 0;
+    keep_judged(owners, index, row.function.argument_numbers(), kBatch, arguments, &kept);
+    Errors found = below(errors, kSummitShare);
+    found[slot].error = 0;
+    add_plain_errors(row, slot, arguments, found);
+    arguments.clear();
+    worst = std::max(worst, found[slot].error);
+    if (found[slot].error < kSummitShare * errors[slot].error) found[slot] = {};
+    add_errors(found, errors);
+    summits.add(found, i);
+  }
+  return worst;
+}
+
+// Scans the pieces beside the switches that the row scans, from a stream of their own: each
+// draws kFirstScan elements, and the kScanFocus worst of each accuracy kFocusedScan more.
+void scan_beside_switches(const AccuracyRow& row, const Owners& owners, size_t index,
+                          const std::vector<CutPiece>& pieces, size_t first_aimed, Errors& errors,
+                          Summits& summits) {
+  Random random(8);
+  std::vector<std::pair<double, size_t>> by_worst[kSlots];
+  for (size_t i = first_aimed; i < pieces.size(); ++i) {
+    const int slot = pieces[i].scanned_for;
+    if (slot < 0) continue;
+    const double worst =
+        scan_piece(row, owners, index, pieces, i, kFirstScan, random, errors, summits);
+    by_worst[slot].push_back({worst, i});
+  }
+  for (int slot = 0; slot < kSlots; ++slot) {
+    auto& scanned = by_worst[slot];
+    if (scanned.empty()) continue;
+    std::ranges::sort(scanned, std::greater{});
+    for (size_t k = 0; k < std::min(kScanFocus, scanned.size()); ++k) {
+      scan_piece(row, owners, index, pieces, scanned[k].second, kFocusedScan, random, errors,
+                 summits);
+    }
+    std::fprintf(stderr, "%s:%s %zu pieces beside switches scanned, the worst %zu more\n",
+                 row.function.name.c_str(), Form{slot}.text().c_str(), scanned.size(),
+                 std::min(kScanFocus, scanned.size()));
+  }
+}
+
 // ZEB_AIMS_ONLY=1 in the environment judges only the aims, and climbs, for a quicker look.
 bool aims_only() {
   const char* only = std::getenv("ZEB_AIMS_ONLY");
@@ -1319,6 +1393,7 @@ Errors dense_errors(const AccuracyRow& row, const Owners& owners, size_t index, 
       judge(arguments, i);
     }
   }
+  scan_beside_switches(row, owners, index, pieces, first_aimed, errors, summits);
   climb_from(row, owners, index, summits, pieces.size() * per_piece / kClimbShare, errors);
   if (!aims_only()) {
     for (size_t i = 0; i < pieces.size(); ++i) tally.add(index, pieces[i], judged[i]);

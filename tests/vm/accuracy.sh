@@ -150,11 +150,11 @@ grep -qF "$raised argument of dAtan2 HA" <<<"$said" ||
 # Double Atan2 LA raised above the worst arguments that the test holds of it: named, with the case
 # to add as the page writes its figure.
 at="-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2"
-said=$({ printf 'dAtan2 worst LA 4.1963 at (%s), raised by the aimed search from 2.6\n' "$at"
-  echo "dAtan2       ulp: LA 4.1963 HA 0 EP 0 strided: LA 4.1963 HA 0 EP 0 dense"; } | written) &&
+said=$({ printf 'dAtan2 worst LA 4.4463 at (%s), raised by the aimed search from 2.6\n' "$at"
+  echo "dAtan2       ulp: LA 4.4463 HA 0 EP 0 strided: LA 4.4463 HA 0 EP 0 dense"; } | written) &&
   fail "a figure raised by the aimed search above its worst arguments passed"
 raised="worst argument of dAtan2 LA at that figure: add {VM(dAtan2), REFERENCE, ARQ_SLOT_LA,"
-grep -qF "$raised {$at}, 4.20}" <<<"$said" ||
+grep -qF "$raised {$at}, 4.45}" <<<"$said" ||
   fail "a figure raised above its worst arguments was not named: $said"
 cp "$source/docs/accuracy.md" "$work/docs/"
 

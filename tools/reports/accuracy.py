@@ -238,8 +238,10 @@ routine up to pi 2^-970; the ends of the double polynomials and fractions of Sin
 Tan in LA and EP (2^24, 2^23 and 128,000) and of high accuracy's nodes, about 65,536; the sectors of
 double Atan and Atanpi at the slopes 0.4375, 0.6875, 1.1875 and 2.4375, their reciprocal above 1 and
 the end of low accuracy's table at 7.875 (and those slopes among the ratios of double Atan2 and
-Atan2pi); Asinh's series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh and Asinh; the ends
-of the vector paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703), of
+Atan2pi); the ratio 1 of the parts of double Atan2, Atan2pi and complex Arg, where the paths of LA
+and EP turn from the arctangent of the ratio to a right angle less that of its inverse; Asinh's
+series up to 2^-9, and the logarithm of 2x from 2^30 in Acosh and Asinh; the ends of the vector
+paths of double Exp, Exp2, Exp10 and Expm1 (708.396, 1,022, 307.653 and 707.703), of
 Log1p (about 8.8e304) and of Cosh and Sinh (707.70, and 669.78 in Sinh's HA), where Sinh's HA takes
 its first step (about 0.065); the ends of double Tanh's table of intervals (0.125 and 20), its
 special routine's arguments from 1.125 2^1023 and HA's tiny ones below 2^-512; the end of double
@@ -298,7 +300,12 @@ densely.
 The eight pieces with the largest errors of each accuracy drew again, a 32nd as many arguments as
 the row had drawn, between them (at least 40,000 each): a worst often lies in a wide stretch beside a
 table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's parts beside 1,
-where only rare arguments meet the largest roundings. From the 32 worst arguments of each accuracy,
+where only rare arguments meet the largest roundings. Beside the ratio 1 of the parts of double
+Atan2, Atan2pi and Arg, where LA's result is a right angle less a polynomial's value near pi/4 and
+the rounding of pi/2 adds to the polynomial's own only at rare arguments, each piece of distances
+then drew 65,536 arguments more and the two with the largest errors 67,108,864 more each, from a
+stream of their own, judged by the plain LA form alone, each 65,536 of them offering its worst to
+the arguments climbed from. From the 32 worst arguments of each accuracy,
 each the worst of its piece, and for float Pow, Powr and Powx, and double ones near 1, from the worst
 arguments found before for the others in the accuracies whose vector paths they share, and for double Asin, Asinpi and Tan
 in LA from those where an earlier search with other seeds found more than their pieces

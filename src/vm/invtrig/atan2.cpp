@@ -4,7 +4,7 @@
 //   sAtan2 LA 3.84 at (0x1.f0daf6p-1, 0x1.ffff9cp-1)
 //   sAtan2 EP 11.1 bits at (0x1.c02ab2p-71, 0x1.c031d8p-34)
 //   dAtan2 HA 0.75 at (0x1.dcf66daa172dap+0, -0x1.31424c86dbeb1p+0)
-//   dAtan2 LA 4.07 at (-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2)
+//   dAtan2 LA 4.35 at (-0x1.ba2d34bb95eb5p-28, 0x1.b9c0a755c0fccp-28)
 //   dAtan2 EP 27.6 bits at (-0x1.0fffff96bc025p-37, 0x1.1000000007b4ap-16)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"

@@ -102,8 +102,9 @@ AccuracyRow arctangent_row(Function f, Reference reference) {
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades, and at the ends of the vector paths' windows. Double Atan2pi in LA comes to over
 // 4.3 ulps where tiny parts of about equal size give an angle just below a quarter turn, where the
-// ulp halves; double Atan2 to just over 4 where |a| is a little above |b|, where the polynomial's
-// rounding at a quotient near -1 and the rounded pi/2 add up. The climbs start from `climbs` too.
+// ulp halves; double Atan2 to over 4.3 where |a| is a little above |b|, where the polynomial's
+// roundings at a quotient near -1 and the rounded pi/2 add up, at rare ratios that the scan beside
+// the octant's switch meets. The climbs start from `climbs` too.
 AccuracyRow two_argument_row(Function f, Reference reference, std::vector<ClimbStart> climbs = {}) {
   return {.function = f,
           .reference = reference,
@@ -111,7 +112,7 @@ AccuracyRow two_argument_row(Function f, Reference reference, std::vector<ClimbS
           .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))},
-          .path_switches = atan_window_switches<double>(),
+          .path_switches = with_octant_switch(atan_window_switches<double>(), 2),
           .climbs_from = std::move(climbs)};
 }
 

@@ -25,4 +25,15 @@ std::vector<PathSwitch> atan_window_switches() {
   return switches;
 }
 
+// `switches` and the ratio of the larger part over the smaller, quantity `ratio` of a row, at
+// which the octant's paths turn from the arctangent of the ratio to a right angle less that of its
+// inverse. The pieces beside it are scanned for low accuracy: in double low accuracy the rounding
+// of pi/2 and the polynomial's roundings near a quotient of -1 add up to over 4 ulps only where
+// many meet.
+inline std::vector<PathSwitch> with_octant_switch(std::vector<PathSwitch> switches, int ratio) {
+  PathSwitch& at_one = switches.emplace_back(1, ratio);
+  at_one.scanned_for = ARQ_SLOT_LA;
+  return switches;
+}
+
 }  // namespace zeb::test

@@ -219,6 +219,8 @@ const WorstCase kWorstCases[] = {
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.91d822a9b1dc2p+2, 0x1.9180bf2fd21fep+2}, 3.80},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.ba6ba96710131p+1, 0x1.ba3ad69f2f3e1p+1}, 3.94},
     {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.1988831e3ccc8p+2, 0x1.1957d20d5336cp+2}, 4.07},
+    // A ratio of the parts just above 1, where the quotient is just above -1, at any scale.
+    {VM(dAtan2), mpfr_atan2, ARQ_SLOT_LA, {-0x1.ba2d34bb95eb5p-28, 0x1.b9c0a755c0fccp-28}, 4.35},
     {VM(dAtan2),
      mpfr_atan2,
      ARQ_SLOT_EP,
@@ -611,6 +613,7 @@ const WorstCase kWorstCases[] = {
     // Atan2's worst, swapped: the same kernel.
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.ba3ad69f2f3e1p+1, -0x1.ba6ba96710131p+1}, 3.94},
     {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.1957d20d5336cp+2, -0x1.1988831e3ccc8p+2}, 4.07},
+    {VM(zArg), mpc_arg, ARQ_SLOT_LA, {0x1.b9c0a755c0fccp-28, -0x1.ba2d34bb95eb5p-28}, 4.35},
     {VM(zArg), mpc_arg, ARQ_SLOT_EP, {0x1.100000000c66ep+776, -0x1.0fffff96bfddfp+43}, 21835964.47},
     // Just beyond where the core's logarithm of P/Q takes over from its series, and the same
     // element turned a right angle.

@@ -5,7 +5,7 @@
 //   cArg LA 3.84 at (0x1.ffff9cp-1, 0x1.f0daf6p-1)
 //   cArg EP 11.1 bits at (0x1.f95efp-37, 0x1.f95edcp-64)
 //   zArg HA 0.75 at (-0x1.47a44d5ca4348p+7, -0x1.000009babbdf9p+8)
-//   zArg LA 4.07 at (0x1.1957d20d5336cp+2, -0x1.1988831e3ccc8p+2)
+//   zArg LA 4.35 at (0x1.b9c0a755c0fccp-28, -0x1.ba2d34bb95eb5p-28)
 //   zArg EP 27.6 bits at (0x1.100000000c66ep+776, -0x1.0fffff96bfddfp+43)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_lanes.h"
