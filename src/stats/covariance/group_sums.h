@@ -1,6 +1,9 @@
 // The weighted sum and the scatter matrix of the observations that bear one label.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "stats/covariance/arrays.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
@@ -27,46 +30,116 @@ struct Group {
   }
 };
 
+// The origin of a group's deviations: the mean of its first kHeld members that count, or of all of
+// them if fewer. Sums of products of the values themselves cancel as the mean grows beside the
+// spread, losing twice the digits that the mean takes, and a running mean of them rounds at the
+// size of the mean at every step; deviations from a point among the data lose only what the data's
+// own rounding loses. A mean of several members keeps one far from the rest from taking the origin
+// away from the group.
+template <class T>
+class Origin {
+ public:
+  static constexpr i64 kHeld = 16;
+
+  // The origin, x less the origin, and the members held back with their weights.
+  static i64 size(i64 p) { return (2 + kHeld) * p + kHeld; }
+
+  Origin(T* area, i64 p)
+      : values_(area),
+        moved_(area + p),
+        held_(area + 2 * p),
+        held_weights_(held_ + kHeld * p),
+        p_(p) {
+    std::fill_n(values_, p, T{0});
+  }
+
+  // body(x - origin, w) for each member in their order: the first ones once the origin is known.
+  void add(const T* x, T w, auto body) {
+    if (count_ == kHeld) return body(moved(x), w);
+    std::copy_n(x, p_, held_ + count_ * p_);
+    held_weights_[count_++] = w;
+    if (count_ == kHeld) release(body);
+  }
+
+  // Gives the members still held back.
+  void finish(auto body) {
+    if (count_ < kHeld) release(body);
+  }
+
+  // Turns Σ w (x - origin) into Σ w x.
+  void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
+
+ private:
+  // A value that is not finite leaves its variable's origin at 0, where the values were summed.
+  void release(auto body) {
+    if (count_ == 0) return;
+    for (i64 k = 0; k < count_; ++k) add_multiple(values_, held_ + k * p_, T{1}, p_);
+    for (i64 j = 0; j < p_; ++j) {
+      const T mean = values_[j] / T(count_);
+      values_[j] = std::isfinite(mean) ? mean : 0;
+    }
+    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
+  }
+
+  const T* moved(const T* x) {
+    for (i64 j = 0; j < p_; ++j) moved_[j] = x[j] - values_[j];
+    return moved_;
+  }
+
+  T *values_, *moved_, *held_, *held_weights_;
+  i64 p_;
+  i64 count_ = 0;
+};
+
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
 // unless it is null, Σ w (x - mean)(x - mean)ᵀ in the triangle of SymmetricMatrix in `scatter`.
 
-// Adds plain products, and centres them at the end.
+// Adds products of the deviations from the origin, and centres them at the end.
 template <class T>
-WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter) {
+WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter, Origin<T>& origin) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
-  group.for_each_member([&](const T* x, T w) {
-    add_multiple(sum, x, w, p);
-    for (i64 j = 0; scatter && j < p; ++j) add_multiple(scatter + j * p, x, x[j] * w, j + 1);
+  const auto add = [&](const T* y, T w) {
+    add_multiple(sum, y, w, p);
+    for (i64 j = 0; scatter && j < p; ++j) add_multiple(scatter + j * p, y, y[j] * w, j + 1);
     weights.add(w);
-  });
+  };
+  group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
+  origin.finish(add);
   const T inverse = 1 / weights.total;
   for (i64 j = 0; scatter && j < p; ++j)
     add_multiple(scatter + j * p, sum, -(inverse * sum[j]), j + 1);
+  origin.restore(sum, weights.total);
   return weights;
 }
 
-// Adds products of the deviations from the running mean, from the first positive weight on.
+// Adds products of the deviations from the running mean of the deviations from the origin, from the
+// first positive weight on.
 template <class T>
-WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter, T* deviations) {
+WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter, Origin<T>& origin,
+                         T* deviations) {
   const i64 p = group.data.p;
   T* mean = sum;
   WeightSums<T> weights;
-  bool started = false;
-  group.for_each_member([&](const T* x, T w) {
-    started = started || w > 0;
-    if (!started) return;
+  const auto add = [&](const T* y, T w) {
     const T before = weights.total, inverse = 1 / (before + w);
     if (scatter) {
       const T factor = w * before * inverse;
-      for (i64 j = 0; j < p; ++j) deviations[j] = x[j] - mean[j];
+      for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
       for (i64 j = 0; j < p; ++j)
         add_multiple(scatter + j * p + j, deviations + j, factor * deviations[j], p - j);
     }
-    for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + x[j] * w) * inverse;
+    for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
     weights.add(w);
+  };
+  bool started = false;
+  group.for_each_member([&](const T* x, T w) {
+    started = started || w > 0;
+    if (started) origin.add(x, w, add);
   });
+  origin.finish(add);
   for (i64 j = 0; j < p; ++j) sum[j] = weights.total * mean[j];
+  origin.restore(sum, weights.total);
   if (scatter)
     SymmetricMatrix<T>{scatter, p}.fill([&](i64 i, i64 j) { return scatter[j * p + i]; });
   return weights;

@@ -11,7 +11,7 @@ namespace zeb::stats {
 namespace {
 
 constexpr i64 kMostSerialVariables = 10;
-constexpr i64 kMostForPlainSums = 200'000;  // observations, of all groups together
+constexpr i64 kMostForSums = 200'000;  // observations, of all groups together
 
 // A covariance brings its mean.
 constexpr SSEstimateMask kAnyPooled = QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV;
@@ -69,9 +69,11 @@ class SSPooledCovContext {
     return QLX_SS_OK;
   }
 
-  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, two rows for the
-  // kernels, and a gap so that no two threads write to one cache line.
-  i64 area_size() const { return 3 * data_.p + scatter_size_ + kAlignment / i64{sizeof(T)}; }
+  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, two rows and an
+  // origin for the kernels, and a gap so that no two threads write to one cache line.
+  i64 area_size() const {
+    return 3 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + kAlignment / i64{sizeof(T)};
+  }
 
   Totals<T> cleared_totals(i64 area) const {
     T* sum = &memory_[area * area_size()];
@@ -102,9 +104,11 @@ class SSPooledCovContext {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
     const Group<T> group = {task_, data_, label, rows, moved_weights_.get()};
+    Origin<T> origin(rows + 2 * data_.p, data_.p);
     const WeightSums<T> weights =
-        data_.n > kMostForPlainSums ? SSGroupRun(group, totals.sum, totals.scatter, rows + data_.p)
-                                    : SSGroupSums(group, totals.sum, totals.scatter);
+        data_.n > kMostForSums
+            ? SSGroupRun(group, totals.sum, totals.scatter, origin, rows + data_.p)
+            : SSGroupSums(group, totals.sum, totals.scatter, origin);
     if (!in_range(weights)) out_of_range_.store(true, std::memory_order_relaxed);
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
   }

@@ -84,6 +84,102 @@ TYPED_TEST(Pooled, ManyObservationsAreCentredOnTheWay) {
   }
 }
 
+// Observations of 3 standard normal variables, with every twentieth moved 6 in each, the first
+// among them: the first member of group 0 lies far from its group's mean.
+template <class T>
+Sample<T> normal_with_outliers(i64 n, bool weighted) {
+  std::mt19937 engine(n);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, n, {}, {}};
+  for (i64 i = 0; i < n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j) sample.cells.push_back(T(normal(engine) + (i % 20 ? 0 : 6)));
+    if (weighted) sample.weights.push_back(T(1 + i % 4));
+  }
+  return sample;
+}
+
+// What the routine gives, in double, with `shift` taken from the means.
+template <class T>
+std::map<int, std::vector<double>> pooled_estimates(const Sample<T>& sample, i64 layout,
+                                                    double shift) {
+  Task<T> task(sample, layout);
+  prepare(task, sample.p, sample.n);
+  EXPECT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  std::map<int, std::vector<double>> estimates;
+  for (const int id :
+       {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV}) {
+    const bool mean = id == QLX_SS_ID_GROUP_MEANS || id == QLX_SS_ID_POOLED_MEAN;
+    for (const T value : task[id]) estimates[id].push_back(value - (mean ? shift : 0));
+  }
+  return estimates;
+}
+
+// Data moved by c lose what their rounding to the format loses, and no more: the same rounded data
+// moved back first give the same, within a few ε c beside the largest covariance, in both forms of
+// the sums. Products of the values themselves lost the square of their digits (231 in 1 at 10^9),
+// and a running mean of the values drifted by 100 ε c and more.
+TYPED_TEST(Pooled, DataFarFromZeroLoseOnlyTheirOwnRounding) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  for (const double c :
+       kFloat ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
+    for (const i64 n : {200, 200'001}) {
+      for (const bool weighted : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << n << " moved by " << c << (weighted ? ", weighted" : ""));
+        auto moved = normal_with_outliers<T>(n, weighted);
+        for (T& value : moved.cells) value += T(c);
+        auto back = moved;
+        for (T& value : back.cells) value -= T(c);
+        const auto expected = pooled_estimates(back, kLayouts[weighted], 0);
+        const auto actual = pooled_estimates(moved, kLayouts[!weighted], c);
+        const double tolerance =
+            4 * kEpsilon<T> * c * std::ranges::max(expected.at(QLX_SS_ID_POOLED_COV));
+        for (const auto& [id, values] : expected) {
+          for (size_t at = 0; at < values.size(); ++at) {
+            const double value = actual.at(id)[at];
+            if (std::isnan(values[at])) {
+              ASSERT_TRUE(std::isnan(value)) << "id " << id << " at " << at;
+            } else {
+              ASSERT_NEAR(value, values[at], tolerance) << "id " << id << " at " << at;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Six observations in each of two groups, of 10^9 plus standard normal values, against two passes
+// over the same rounded values. Products of the values themselves gave [204.8, 0; 0, -204.8].
+TEST(Pooled, TwelveObservationsNearTenToTheNine) {
+  std::mt19937 engine(12);
+  std::normal_distribution<double> normal;
+  Sample<double> sample = {2, 12, {}, {}};
+  for (i64 k = 0; k < 24; ++k) sample.cells.push_back(1e9 + normal(engine));
+  Task<double> task(sample);
+  prepare(task, 2, 12);
+  std::vector<i64> labels;
+  for (i64 i = 0; i < 12; ++i) labels.push_back(i % 2);
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+  task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 1});
+  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+
+  const double tolerance = 4 * kEpsilon<double> * 1e9;
+  const Moments groups[] = {{sample, [](i64 i) { return i % 2 == 0; }},
+                            {sample, [](i64 i) { return i % 2 == 1; }}};
+  const Matrix pooled = Matrix::of(2, [&](i64 j, i64 k) {
+    return (groups[0].scatter(j, k) + groups[1].scatter(j, k)) /
+           (groups[0].degrees_of_freedom + groups[1].degrees_of_freedom);
+  });
+  expect_near(task[QLX_SS_ID_POOLED_COV], pooled.stored(kFull), tolerance);
+  for (const i64 g : {0, 1}) {
+    const Matrix covariance = groups[g].scatter_over(groups[g].degrees_of_freedom);
+    expect_near(task[QLX_SS_ID_GROUP_COV], covariance.stored(kFull), tolerance, 4 * g);
+    expect_near(task[QLX_SS_ID_GROUP_MEANS], groups[g].mean, tolerance, 2 * g);
+  }
+}
+
 // Weights a power of two away give the same bits, also where the sums of such weights or their
 // reciprocals would leave the range. Small integer weights keep every bit at these scales.
 TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
