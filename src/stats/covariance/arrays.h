@@ -16,6 +16,14 @@ void add_multiple(T* y, const T* x, T factor, i64 count) {
   for (; i < count; ++i) y[i] += x[i] * factor;
 }
 
+// difference = x - y, a register at a time, so that loads of whole registers find it.
+template <class T>
+void subtract(T* difference, const T* x, const T* y, i64 count) {
+  i64 i = 0;
+  for (; i + kLanes<T> <= count; i += kLanes<T>) store(difference + i, load(x + i) - load(y + i));
+  for (; i < count; ++i) difference[i] = x[i] - y[i];
+}
+
 // Σ x y. Each lane has a sum of its own.
 template <class T>
 T dot_product(const T* x, const T* y, i64 count) {

@@ -21,9 +21,18 @@ struct Group {
 
   // body(x, weight) for each member in turn, where x points at its p values.
   void for_each_member(auto body) const {
+    if (task.int64Flag) return for_each_member(static_cast<const i64*>(task.groupIndices), body);
+    for_each_member(static_cast<const i32*>(task.groupIndices), body);
+  }
+
+ private:
+  // The width of the labels is known before the scan, which reads all n of them.
+  template <class Label>
+  void for_each_member(const Label* labels, auto body) const {
     const T* weights = moved_weights ? moved_weights : reals<T>(task.weights);
-    for (i64 i = 0; i < data.n; ++i) {
-      if (read_integer(task, task.groupIndices, i) != label) continue;
+    const i64 n = data.n, wanted = label;
+    for (i64 i = 0; i < n; ++i) {
+      if (labels[i] != wanted) continue;
       for (i64 j = 0; data.by_variable && j < data.p; ++j) buffer[j] = data(i, j);
       body(data.by_variable ? buffer : &data(i, 0), weights ? weights[i] : T{1});
     }
@@ -82,7 +91,7 @@ class Origin {
   }
 
   const T* moved(const T* x) {
-    for (i64 j = 0; j < p_; ++j) moved_[j] = x[j] - values_[j];
+    subtract(moved_, x, values_, p_);
     return moved_;
   }
 
@@ -96,7 +105,8 @@ class Origin {
 
 // Adds products of the deviations from the origin, and centres them at the end.
 template <class T>
-WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter, Origin<T>& origin) {
+[[gnu::flatten]] WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
+                                           Origin<T>& origin) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
   const auto add = [&](const T* y, T w) {
@@ -116,8 +126,8 @@ WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter, Origin<T>& 
 // Adds products of the deviations from the running mean of the deviations from the origin, from the
 // first positive weight on.
 template <class T>
-WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter, Origin<T>& origin,
-                         T* deviations) {
+[[gnu::flatten]] WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter,
+                                          Origin<T>& origin, T* deviations) {
   const i64 p = group.data.p;
   T* mean = sum;
   WeightSums<T> weights;
