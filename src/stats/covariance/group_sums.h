@@ -7,6 +7,7 @@
 #include "stats/covariance/arrays.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
+#include "stats/variable_group.h"
 #include "stats/weight_sums.h"
 
 namespace zeb::stats {
@@ -33,9 +34,18 @@ struct Group {
     const i64 n = data.n, wanted = label;
     for (i64 i = 0; i < n; ++i) {
       if (labels[i] != wanted) continue;
-      for (i64 j = 0; data.by_variable && j < data.p; ++j) buffer[j] = data(i, j);
-      body(data.by_variable ? buffer : &data(i, 0), weights ? weights[i] : T{1});
+      body(data.by_variable ? gathered(i) : &data(i, 0), weights ? weights[i] : T{1});
     }
+  }
+
+  // The values of an observation of variable-major data, stored a register at a time, so that
+  // loads of whole registers find them.
+  const T* gathered(i64 i) const {
+    i64 j = 0;
+    for (; j + kLanes<T> <= data.p; j += kLanes<T>)
+      store(buffer + j, VariableGroup<T>{j, data.p - 1}.load(&data(i, 0), data.n));
+    for (; j < data.p; ++j) buffer[j] = data(i, j);
+    return buffer;
   }
 };
 
