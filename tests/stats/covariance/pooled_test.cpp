@@ -1,6 +1,7 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
+#include "support/stated_figures.h"
 
 namespace zeb::test {
 namespace {
@@ -115,12 +116,16 @@ std::map<int, std::vector<double>> pooled_estimates(const Sample<T>& sample, i64
 }
 
 // Data moved by c lose what their rounding to the format loses, and no more: the same rounded data
-// moved back first give the same, within a few ε c beside the largest covariance, in both forms of
-// the sums. Products of the values themselves lost the square of their digits (231 in 1 at 10^9),
-// and a running mean of the values drifted by 100 ε c and more.
+// moved back first give the same, within the page's few ε c beside the largest covariance, in both
+// forms of the sums. Products of the values themselves lost the square of their digits (231 in 1 at
+// 10^9), and a running mean of the values drifted by 100 ε c and more.
 TYPED_TEST(Pooled, DataFarFromZeroLoseOnlyTheirOwnRounding) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
+  const double stated = stated_on_page(
+      "docs/statistics.md",
+      "moved by c, they give what the same rounded data moved back first give, within {} ε c of "
+      "the largest covariance")[0];
   for (const double c :
        kFloat ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
     for (const i64 n : {200, 200'001}) {
@@ -134,7 +139,7 @@ TYPED_TEST(Pooled, DataFarFromZeroLoseOnlyTheirOwnRounding) {
         const auto expected = pooled_estimates(back, kLayouts[weighted], 0);
         const auto actual = pooled_estimates(moved, kLayouts[!weighted], c);
         const double tolerance =
-            4 * kEpsilon<T> * c * std::ranges::max(expected.at(QLX_SS_ID_POOLED_COV));
+            stated * kEpsilon<T> * c * std::ranges::max(expected.at(QLX_SS_ID_POOLED_COV));
         for (const auto& [id, values] : expected) {
           for (size_t at = 0; at < values.size(); ++at) {
             const double value = actual.at(id)[at];
