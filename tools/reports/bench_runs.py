@@ -8,28 +8,33 @@ SLEEF_FORMS = ["SLEEF SSE2", "SLEEF SSE4", "SLEEF AVX2", "SLEEF AVX-512"]
 FORM_NAMES = {"SLEEF SSE2": "SSE2", "SLEEF SSE4": "SSE4.1", "SLEEF AVX2": "AVX2 with FMA",
               "SLEEF AVX-512": "AVX-512F"}
 BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$")
-# The sections whose speed a change of the module moved, each with the time of the change, UTC, as
-# a record gives its date: once a run after it has timed the section again, the lines of that
-# section in the runs before it, which time code that is gone, are left out of the pages. The
+# The parts of zeb_bench whose speed a change of the module moved, each a section or the name of a
+# benchmark, with the time of the change, UTC, as a record gives its date: once a run after it has
+# timed the part again, the lines of that part in the runs before it, which time code that is gone,
+# are left out of the pages. A line belongs to the longest part that names it or its section. The
 # statistics: the RUNNING method holds its mean where an observation equals it (commit 5a1c7853).
-OUTDATED_BEFORE = {"stats": "20270101T204227"}
+# The pooled covariance: it sums about an origin, and reads its labels at their own width.
+OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/pooled, groups": "20270102T061226"}
 
 
-def section_of(line):
-    """The section of zeb_bench that timed the line, whether on one thread or on several."""
-    return line["name"].removeprefix("threads/").split("/")[0]
+def part_of(line):
+    """The part of OUTDATED_BEFORE that the line belongs to, whether timed on one thread or on
+    several, or None."""
+    name = line["name"].removeprefix("threads/")
+    parts = [part for part in OUTDATED_BEFORE if name == part or name.startswith(part + "/")]
+    return max(parts, key=len, default=None)
 
 
 def current(runs):
-    """The records, each without the lines of a section that a later run has timed again since a
+    """The records, each without the lines of a part that a later run has timed again since a
     change outdated them."""
     def outdated(record, line):
-        return record["date"] < OUTDATED_BEFORE.get(section_of(line), "")
+        return record["date"] < OUTDATED_BEFORE.get(part_of(line), "")
 
-    retimed = {section_of(line) for record in runs for line in record["lines"]
-               if section_of(line) in OUTDATED_BEFORE and not outdated(record, line)}
+    retimed = {part_of(line) for record in runs for line in record["lines"]
+               if part_of(line) and not outdated(record, line)}
     return [record | {"lines": [line for line in record["lines"]
-                                if section_of(line) not in retimed or not outdated(record, line)]}
+                                if part_of(line) not in retimed or not outdated(record, line)]}
             for record in runs]
 
 

@@ -93,6 +93,17 @@ def table(runs, names):
     return "\n".join(rows)
 
 
+def fewer_runs(runs, names, count):
+    """", but `frame/one element` from 16 of them": the lines that fewer of the runs timed, such as
+    those of a benchmark added since, or left out of the runs before a change that moved it."""
+    by_count = {}
+    for name in names:
+        if len(runs.lines[name]) < count:
+            by_count.setdefault(len(runs.lines[name]), []).append(name.split("/", 1)[1])
+    return "".join(f", but {listed(f'`{name}`' for name in lines)} from {n} of them"
+                   for n, lines in sorted(by_count.items()))
+
+
 GAMMA = """sLGamma and dLGamma take {float} and {double} times the time of the C library's scalar
 lgammaf and lgamma. Both sides go one element at a time, but ours compute in the x87 unit's 80-bit
 format, as their routines are specified, carrying a 64-bit significand to the one rounding at the
@@ -149,8 +160,8 @@ that SLEEF has them, the geometric mean of the ratios is, {mean_text}.
         if not names:
             continue
         section_records = runs.records_of(section)
-        page += f"\n## {title}\n\n{timed} From {runs_of(section_records)}.\n\n" \
-                f"{table(runs, names)}\n"
+        page += f"\n## {title}\n\n{timed} From {runs_of(section_records)}" \
+                f"{fewer_runs(runs, names, len(section_records))}.\n\n{table(runs, names)}\n"
         if section == "vm" and runs.ratios("vm/sLGamma", "libm"):
             page += "\n" + GAMMA.format(float=span(inverses(runs.ratios("vm/sLGamma", "libm")), 1),
                                         double=span(inverses(runs.ratios("vm/dLGamma", "libm")), 1))

@@ -7,8 +7,8 @@ them, or null for the whole list), when, of which commit, on what machine, on wh
 how many threads, what the peers were (SLEEF's forms, numpy's dispatch as numpy reports it), and what
 the run measured. The pages' figures are ranges over the runs of the whole list of each kind: after
 a change that moves a figure, delete the records that it outdates and run again, or, where it moves
-one section of zeb_bench's alone, name the section in bench_runs.OUTDATED_BEFORE with the change's
-time, and the pages leave out that section's lines of the runs before it. A record that lacks
+one section of zeb_bench's alone, or one benchmark, name it in bench_runs.OUTDATED_BEFORE with the
+change's time, and the pages leave out its lines of the runs before it. A record that lacks
 any of the keys that its kind's records have now, as one of an earlier format does, stops the tool
 that reads it, which names the file and the keys.
 """
