@@ -117,8 +117,9 @@ std::map<int, std::vector<double>> pooled_estimates(const Sample<T>& sample, i64
 
 // Data moved by c lose what their rounding to the format loses, and no more: the same rounded data
 // moved back first give the same, within the page's few ε c beside the largest covariance, in both
-// forms of the sums. Products of the values themselves lost the square of their digits (231 in 1 at
-// 10^9), and a running mean of the values drifted by 100 ε c and more.
+// forms of the sums. Products of the values themselves lost the square of their digits, a few
+// hundred times the largest covariance at 10^9, and a running mean of the values drifted by 50 ε c
+// and more.
 TYPED_TEST(Pooled, DataFarFromZeroLoseOnlyTheirOwnRounding) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
