@@ -28,11 +28,20 @@ const Shape kShapes[] = {{63, 2}, {4096, 1}, {4096, 2}, {1000000, 1}, {1000000, 
 const char* const kShapeNames[] = {"63 strided", "4096", "4096 strided", "10^6", "10^6 strided"};
 const char* const kSlotNames[] = {"LA", "HA", "EP"};
 
+// A row of the vector functions, with its unit table and slots, or of a statistics routine, with
+// its exports and sizes.
 struct Recorded {
   std::string name;
   const void* unit_table;
   std::vector<int> slots;
   MakeCalls make;
+  std::vector<std::string> exports;
+  std::vector<RoutineSize> sizes;
+  MakeRoutineCalls make_routine;
+
+  bool routine() const { return bool(make_routine); }
+  size_t shape_count() const { return routine() ? sizes.size() : std::size(kShapes); }
+  std::string shape_name(size_t s) const { return routine() ? sizes[s].name : kShapeNames[s]; }
 };
 
 std::vector<Recorded>& recorded() {
@@ -44,37 +53,42 @@ std::vector<Recorded>& recorded() {
 // or 10^6 elements, or kShortSlower times on strided calls of 63.
 constexpr double kLongSlower = 1.05, kShortSlower = 1.2;
 
-// A function form and its ratios in each shape: shape 0 is the short strided call, the others the
-// long ones.
+// A form and its ratios in each shape. Of a vector function's, shape 0 is the short strided call,
+// the others the long ones; every size of a statistics routine is a long call.
 struct Form {
   std::string name;
-  double ratios[std::size(kShapes)];
+  std::vector<double> ratios;
+  bool routine;
 
+  size_t first_long() const { return routine ? 0 : 1; }
   bool long_slower() const {
-    return std::any_of(ratios + 1, std::end(ratios), [](double r) { return r > kLongSlower; });
+    return std::any_of(ratios.begin() + first_long(), ratios.end(),
+                       [](double r) { return r > kLongSlower; });
   }
-  bool short_slower() const { return ratios[0] > kShortSlower; }
+  bool short_slower() const { return !routine && ratios[0] > kShortSlower; }
   // Whether a long call takes more than kLongSlower times the other's time, or less than its
   // inverse, or the short strided call so beyond kShortSlower.
   bool moved() const {
     const auto beyond = [](double bar) {
       return [bar](double r) { return r > bar || r * bar < 1; };
     };
-    return std::any_of(ratios + 1, std::end(ratios), beyond(kLongSlower)) ||
-           beyond(kShortSlower)(ratios[0]);
+    return std::any_of(ratios.begin() + first_long(), ratios.end(), beyond(kLongSlower)) ||
+           (!routine && beyond(kShortSlower)(ratios[0]));
   }
 };
 
-// A form of a row in one slot, with both modules' tables of the row.
+// A form of a row in one slot, with both modules' tables of the row, or a statistics routine's
+// row, with both modules' handles.
 struct Selected {
   std::string name;
   const Recorded* row;
   int slot;
   std::array<Tables, 2> tables;
+  std::array<void*, 2> modules;
 };
 
 // One process's figures for a form in each shape.
-using Reading = std::array<Timing, std::size(kShapes)>;
+using Reading = std::vector<Timing>;
 
 }  // namespace
 
@@ -94,13 +108,29 @@ std::string our_module() {
 
 namespace {
 
-// The forms of the rows that match, in the order of the list. Says which rows lack a table in
-// either module if `say_missing`.
+// Whether both modules have every export that the statistics routine's row calls.
+bool in_both(const Recorded& row, std::array<void*, 2> modules) {
+  return std::ranges::all_of(row.exports, [&](const std::string& name) {
+    return dlsym(modules[0], name.c_str()) && dlsym(modules[1], name.c_str());
+  });
+}
+
+// The forms of the rows that match, in the order of the list, the statistics routines' among them
+// if `routines`. Says which rows lack a table or an export in either module if `say_missing`.
 std::vector<Selected> selected_forms(void* ours, void* old, const std::string& filter,
-                                     bool say_missing) {
+                                     bool say_missing, bool routines) {
   const std::regex selected(filter);
   std::vector<Selected> forms;
   for (const Recorded& row : recorded()) {
+    if (row.routine()) {
+      if (!routines || !std::regex_search(row.name, selected)) continue;
+      if (in_both(row, {ours, old})) {
+        forms.push_back({row.name, &row, 0, {}, {ours, old}});
+      } else if (say_missing) {
+        std::printf("%-16s not in both modules\n", row.name.c_str());
+      }
+      continue;
+    }
     Dl_info info;
     if (!dladdr(row.unit_table, &info) || !info.dli_sname) continue;
     if (!std::regex_search(row.name, selected)) continue;
@@ -115,7 +145,7 @@ std::vector<Selected> selected_forms(void* ours, void* old, const std::string& f
       continue;
     }
     for (const int slot : row.slots) {
-      forms.push_back({row.name + " " + kSlotNames[slot], &row, slot, tables});
+      forms.push_back({row.name + " " + kSlotNames[slot], &row, slot, tables, {ours, old}});
     }
   }
   return forms;
@@ -123,20 +153,23 @@ std::vector<Selected> selected_forms(void* ours, void* old, const std::string& f
 
 Reading time_form(const Selected& form) {
   std::vector<Case> cases;
-  for (const Shape& shape : kShapes) {
-    cases.push_back(case_of(form.row->make(form.tables, form.slot, shape, kPlaces), shape.n));
+  if (form.row->routine()) {
+    for (const RoutineSize& size : form.row->sizes) {
+      cases.push_back(case_of(form.row->make_routine(form.modules, size, kPlaces), size.values));
+    }
+  } else {
+    for (const Shape& shape : kShapes) {
+      cases.push_back(case_of(form.row->make(form.tables, form.slot, shape, kPlaces), shape.n));
+    }
   }
-  const std::vector<Timing> timings = time_cases(std::move(cases));
-  Reading reading;
-  std::ranges::copy(timings, reading.begin());
-  return reading;
+  return time_cases(std::move(cases));
 }
 
-void print_reading(const std::string& label, const Reading& reading) {
+void print_reading(const std::string& label, const Selected& form, const Reading& reading) {
   std::printf("%-20s", label.c_str());
-  for (size_t s = 0; s < std::size(kShapes); ++s) {
-    std::printf("  %s %.3f (%.2f %.2f, %zu)", kShapeNames[s], reading[s].ratio, reading[s].ours,
-                reading[s].theirs, reading[s].rounds);
+  for (size_t s = 0; s < reading.size(); ++s) {
+    std::printf("  %s %.3f (%.2f %.2f, %zu)", form.row->shape_name(s).c_str(), reading[s].ratio,
+                reading[s].ours, reading[s].theirs, reading[s].rounds);
   }
   std::puts("");
   std::fflush(stdout);
@@ -196,16 +229,18 @@ std::vector<size_t> split(const std::string& text) {
 // Starts this program again on the given forms of the list, from its `part`-th of `parts` on,
 // with the pair's modules, its output to a pipe.
 Part start_part(const FreshPair& pair, const std::string& filter, const std::string& indices,
-                int part, int parts) {
+                int part, int parts, bool routines) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {-1, -1, {}};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
   const std::string first = std::to_string(part), count = std::to_string(parts);
-  const char* const arguments[] = {"zeb_bench",        "--beside-old-part", pair.ours().c_str(),
-                                   pair.old().c_str(), filter.c_str(),      indices.c_str(),
-                                   first.c_str(),      count.c_str(),       nullptr};
+  const char* const arguments[] = {"zeb_bench",          "--beside-old-part",
+                                   pair.ours().c_str(),  pair.old().c_str(),
+                                   filter.c_str(),       indices.c_str(),
+                                   first.c_str(),        count.c_str(),
+                                   routines ? "1" : "0", nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(arguments),
                   environ) != 0) {
@@ -217,9 +252,11 @@ Part start_part(const FreshPair& pair, const std::string& filter, const std::str
 }
 
 // A line of a part: the form's index in the list, then each shape's ratio, times and rounds.
-bool parse_line(const std::string& line, size_t& index, Reading& reading) {
+bool parse_line(const std::string& line, const std::vector<Selected>& forms, size_t& index,
+                Reading& reading) {
   std::istringstream in(line);
-  in >> index;
+  if (!(in >> index) || index >= forms.size()) return false;
+  reading.resize(forms[index].row->shape_count());
   for (Timing& timing : reading)
     in >> timing.ratio >> timing.ours >> timing.theirs >> timing.rounds;
   return bool(in);
@@ -248,15 +285,15 @@ bool collect(std::vector<Part>& parts, const std::vector<Selected>& forms, int f
       for (size_t end; (end = parts[k].pending.find('\n')) != std::string::npos;) {
         size_t index;
         Reading reading;
-        const bool read_well = parse_line(parts[k].pending.substr(0, end), index, reading);
+        const bool read_well = parse_line(parts[k].pending.substr(0, end), forms, index, reading);
         parts[k].pending.erase(0, end + 1);
-        if (!read_well || index >= forms.size()) {
+        if (!read_well) {
           whole = false;
           continue;
         }
         readings[index].push_back(reading);
         print_reading(forms[index].name + " [" + std::to_string(first_label + int(k)) + "]",
-                      reading);
+                      forms[index], reading);
       }
     }
   }
@@ -278,9 +315,11 @@ std::vector<double> ratios_in(size_t shape, const std::vector<Reading>& readings
 }
 
 // The median of the parts' ratios in each shape.
-Form summed_up(const std::string& name, const std::vector<Reading>& readings) {
-  Form form{name, {}};
-  for (size_t s = 0; s < std::size(kShapes); ++s) form.ratios[s] = median(ratios_in(s, readings));
+Form summed_up(const Selected& selected, const std::vector<Reading>& readings) {
+  Form form{selected.name, {}, selected.row->routine()};
+  for (size_t s = 0; s < selected.row->shape_count(); ++s) {
+    form.ratios.push_back(median(ratios_in(s, readings)));
+  }
   return form;
 }
 
@@ -295,21 +334,36 @@ std::string listed(const double* values, size_t count, int digits) {
   return text + "]";
 }
 
-// A line of JSON for tools/reports/old_commits.py, which records the run: the form's medians in
-// the run of that number, with the lowest and highest of the parts' ratios.
-void print_summed_up(const Form& form, const std::vector<Reading>& readings, int run) {
-  double lowest[std::size(kShapes)], highest[std::size(kShapes)];
-  for (size_t s = 0; s < std::size(kShapes); ++s) {
-    const std::vector<double> ratios = ratios_in(s, readings);
-    lowest[s] = *std::ranges::min_element(ratios);
-    highest[s] = *std::ranges::max_element(ratios);
+// The sizes of a statistics routine's row as a list of JSON, after its key; nothing for a vector
+// function's, whose shapes the method gives.
+std::string sizes_of(const Recorded& row) {
+  if (!row.routine()) return "";
+  std::string text = ", \"sizes\": [";
+  for (size_t s = 0; s < row.sizes.size(); ++s) {
+    text += (s ? ", [\"" : "[\"") + row.sizes[s].name + "\", " +
+            std::to_string(row.sizes[s].values) + "]";
   }
+  return text + "]";
+}
+
+// A line of JSON for tools/reports/old_commits.py, which records the run: the form's medians in
+// the run of that number, with the lowest and highest of the parts' ratios, and a statistics
+// routine's sizes.
+void print_summed_up(const Selected& selected, const std::vector<Reading>& readings, int run) {
+  const Form form = summed_up(selected, readings);
+  std::vector<double> lowest, highest;
+  for (size_t s = 0; s < form.ratios.size(); ++s) {
+    const std::vector<double> ratios = ratios_in(s, readings);
+    lowest.push_back(*std::ranges::min_element(ratios));
+    highest.push_back(*std::ranges::max_element(ratios));
+  }
+  const size_t count = form.ratios.size();
   std::printf(
       "{\"form\": \"%s\", \"run\": %d, \"processes\": %zu, \"ratios\": %s, \"lowest\": %s, "
-      "\"highest\": %s}\n",
-      form.name.c_str(), run, readings.size(), listed(form.ratios, std::size(kShapes), 5).c_str(),
-      listed(lowest, std::size(kShapes), 5).c_str(),
-      listed(highest, std::size(kShapes), 5).c_str());
+      "\"highest\": %s%s}\n",
+      form.name.c_str(), run, readings.size(), listed(form.ratios.data(), count, 5).c_str(),
+      listed(lowest.data(), count, 5).c_str(), listed(highest.data(), count, 5).c_str(),
+      sizes_of(*selected.row).c_str());
 }
 
 // A line of JSON with the shapes and the settings of the measurement, which the page's account of
@@ -336,14 +390,14 @@ void print_method(int processes, bool short_moves = false) {
 // whether every process ran to its end.
 bool time_in_fresh_pairs(const std::string& old_module, const std::string& filter,
                          const std::vector<Selected>& forms, const std::vector<size_t>& indices,
-                         int processes, int first_label,
+                         int processes, int first_label, bool routines,
                          std::vector<std::vector<Reading>>& readings) {
   std::vector<std::unique_ptr<FreshPair>> pairs;
   std::vector<Part> parts;
   for (int k = 0; k < processes; ++k) {
     pairs.push_back(std::make_unique<FreshPair>(our_module(), old_module));
     if (!pairs.back()->made()) return false;
-    parts.push_back(start_part(*pairs.back(), filter, joined(indices), k, processes));
+    parts.push_back(start_part(*pairs.back(), filter, joined(indices), k, processes, routines));
     if (parts.back().pid < 0) {
       std::perror("starting a process");
       return false;
@@ -358,7 +412,7 @@ std::vector<size_t> called_out(const std::vector<Selected>& forms,
                                bool (*called)(const Form&)) {
   std::vector<size_t> indices;
   for (size_t i = 0; i < forms.size(); ++i) {
-    if (!readings[i].empty() && called(summed_up(forms[i].name, readings[i]))) {
+    if (!readings[i].empty() && called(summed_up(forms[i], readings[i]))) {
       indices.push_back(i);
     }
   }
@@ -372,14 +426,16 @@ bool time_again_if_slower(const std::string& old_module, const std::string& filt
                           std::vector<std::vector<Reading>>& readings) {
   const std::vector<size_t> slower = called_out(
       forms, readings, [](const Form& form) { return form.long_slower() || form.short_slower(); });
-  return slower.empty() ||
-         time_in_fresh_pairs(old_module, filter, forms, slower, processes, processes + 1, readings);
+  return slower.empty() || time_in_fresh_pairs(old_module, filter, forms, slower, processes,
+                                               processes + 1, true, readings);
 }
 
 // The selected forms of the list in both modules, or none if the other module can't be loaded.
-std::vector<Selected> forms_beside(const std::string& other_module, const std::string& filter) {
+std::vector<Selected> forms_beside(const std::string& other_module, const std::string& filter,
+                                   bool routines) {
   void* const other = open_module(other_module);
-  return other ? selected_forms(RTLD_DEFAULT, other, filter, true) : std::vector<Selected>{};
+  return other ? selected_forms(RTLD_DEFAULT, other, filter, true, routines)
+               : std::vector<Selected>{};
 }
 
 // Prints the medians of each form's readings in the run of that number.
@@ -387,7 +443,7 @@ void print_medians(const std::vector<Selected>& selected,
                    const std::vector<std::vector<Reading>>& readings,
                    const std::vector<size_t>& indices, int run) {
   for (const size_t i : indices) {
-    print_summed_up(summed_up(selected[i].name, readings[i]), readings[i], run);
+    print_summed_up(selected[i], readings[i], run);
   }
 }
 
@@ -395,15 +451,22 @@ void print_medians(const std::vector<Selected>& selected,
 
 void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
                      MakeCalls make) {
-  recorded().push_back({name, unit_table, std::move(slots), std::move(make)});
+  recorded().push_back({name, unit_table, std::move(slots), std::move(make), {}, {}, {}});
+}
+
+void time_routine_beside_old(const std::string& name, std::vector<std::string> exports,
+                             std::vector<RoutineSize> sizes, MakeRoutineCalls make) {
+  recorded().push_back(
+      {name, nullptr, {}, {}, std::move(exports), std::move(sizes), std::move(make)});
 }
 
 int beside_old_part(const std::string& our_module, const std::string& old_module,
-                    const std::string& filter, const std::string& indices, int part, int parts) {
+                    const std::string& filter, const std::string& indices, int part, int parts,
+                    bool routines) {
   void* const ours = open_module(our_module);
   void* const old = open_module(old_module);
   if (!ours || !old) return 1;
-  const std::vector<Selected> forms = selected_forms(ours, old, filter, false);
+  const std::vector<Selected> forms = selected_forms(ours, old, filter, false, routines);
   const std::vector<size_t> chosen = split(indices);
   const size_t first = chosen.size() * size_t(part) / size_t(parts);
   for (size_t j = 0; j < chosen.size(); ++j) {
@@ -420,12 +483,22 @@ int beside_old_part(const std::string& our_module, const std::string& old_module
   return 0;
 }
 
+int print_beside_old_rows() {
+  for (const bool routines : {false, true}) {
+    for (const Recorded& row : recorded()) {
+      if (row.routine() == routines) std::puts(row.name.c_str());
+    }
+  }
+  return 0;
+}
+
 int beside_old(const std::string& old_module, const std::string& filter, int processes) {
-  const std::vector<Selected> selected = forms_beside(old_module, filter);
+  const std::vector<Selected> selected = forms_beside(old_module, filter, true);
   if (selected.empty()) return 1;
   std::printf(
-      "Our time over the old one; then ours and the old in nanoseconds for each element, and the "
-      "rounds taken, in each of %d processes [1] to [%d], each with copies of both modules of "
+      "Our time over the old one; then ours and the old in nanoseconds for each element or value, "
+      "and the rounds taken, in each of %d processes [1] to [%d], each with copies of both modules "
+      "of "
       "its own; the forms that they call slower again in as many more; at the end the median of "
       "the processes' ratios for each form, and the lowest and highest of them.\n",
       processes, processes);
@@ -433,7 +506,7 @@ int beside_old(const std::string& old_module, const std::string& filter, int pro
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> readings(selected.size());
-  if (!time_in_fresh_pairs(old_module, filter, selected, every, processes, 1, readings) ||
+  if (!time_in_fresh_pairs(old_module, filter, selected, every, processes, 1, true, readings) ||
       !time_again_if_slower(old_module, filter, selected, processes, readings)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
@@ -443,7 +516,7 @@ int beside_old(const std::string& old_module, const std::string& filter, int pro
 }
 
 int beside_build(const std::string& other_module, const std::string& filter, int processes) {
-  const std::vector<Selected> selected = forms_beside(other_module, filter);
+  const std::vector<Selected> selected = forms_beside(other_module, filter, false);
   if (selected.empty()) return 1;
   std::printf(
       "The time of this build over that of the other; then both in nanoseconds for each "
@@ -457,14 +530,14 @@ int beside_build(const std::string& other_module, const std::string& filter, int
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());
-  if (!time_in_fresh_pairs(other_module, filter, selected, every, processes, 1, first)) {
+  if (!time_in_fresh_pairs(other_module, filter, selected, every, processes, 1, false, first)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
   const std::vector<size_t> moved =
       called_out(selected, first, [](const Form& form) { return form.moved(); });
   if (!moved.empty() && !time_in_fresh_pairs(other_module, filter, selected, moved, processes,
-                                             processes + 1, second)) {
+                                             processes + 1, false, second)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }

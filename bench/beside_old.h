@@ -1,6 +1,8 @@
-// The vector functions of the benchmarks timed beside those of an older build of the module, which
-// is loaded into the same process apart from ours.
+// The vector functions and the statistics routines of the benchmarks timed beside those of an
+// older build of the module, which is loaded into the same process apart from ours.
 #pragma once
+
+#include <dlfcn.h>
 
 #include <array>
 #include <filesystem>
@@ -43,6 +45,30 @@ using MakeCalls =
 void time_beside_old(const std::string& name, const void* unit_table, std::vector<int> slots,
                      MakeCalls make);
 
+// A statistics routine's case on data of one size: its name in the table, and the values that a
+// call reads, by which its times are given.
+struct RoutineSize {
+  std::string name;
+  int64_t values;
+};
+
+// Calls of a statistics routine on data of the given size, in our module and then in the older
+// one, for each of `places` copies of the data. `modules` are the two modules' handles for dlsym,
+// by which each finds its own exports.
+using MakeRoutineCalls =
+    std::function<std::vector<Work>(std::array<void*, 2> modules, const RoutineSize&, int places)>;
+
+// Each row of the statistics routines gives its name, the exports that its calls need in both
+// modules, and its sizes. Every size is a long call, held to the bar of the long vector calls.
+void time_routine_beside_old(const std::string& name, std::vector<std::string> exports,
+                             std::vector<RoutineSize> sizes, MakeRoutineCalls make);
+
+// The export `name` of the module whose handle is given, as a function of type F, or null.
+template <class F>
+F* exported(void* module, const char* name) {
+  return reinterpret_cast<F*>(dlsym(module, name));
+}
+
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
 // once, each with fresh copies of both modules' files, and then the forms that they call slower in
 // as many more; prints each process's ratios, and then the settings of the measurement and each
@@ -50,11 +76,15 @@ void time_beside_old(const std::string& name, const void* unit_table, std::vecto
 // status.
 int beside_old(const std::string& old_module, const std::string& filter, int processes);
 
-// Times every recorded form that `filter` selects in this module and in another build of it, as
-// `beside_old` does, and the forms that move by more than a twentieth in a long call, or by more
-// than a fifth in the short strided one, again in as many fresh processes, a second run. Prints the
-// ratios and the lines of JSON of both runs.
+// Times every recorded form of the vector functions that `filter` selects in this module and in
+// another build of it, as `beside_old` does, and the forms that move by more than a twentieth in a
+// long call, or by more than a fifth in the short strided one, again in as many fresh processes, a
+// second run. Prints the ratios and the lines of JSON of both runs.
 int beside_build(const std::string& other_module, const std::string& filter, int processes);
+
+// Prints the name of every row that `beside_old` may time, one a line, those of the vector
+// functions first. Returns the exit status.
+int print_beside_old_rows();
 
 // Loads a module in a namespace of its own, so that two modules are loaded alike. Null, with the
 // loader's error said, if it cannot.
@@ -90,8 +120,10 @@ class FreshPair {
 
 // The work of one of those processes, with its copies of the two modules: times the forms of the
 // list at the comma-separated `indices`, from its `part`-th of `parts` of them on, round to the
-// start, and prints a line for each form to be read by the first.
+// start, and prints a line for each form to be read by the first. The list holds the statistics
+// routines' forms too where `routines` says so, as `beside_old`'s does and `beside_build`'s not.
 int beside_old_part(const std::string& our_module, const std::string& old_module,
-                    const std::string& filter, const std::string& indices, int part, int parts);
+                    const std::string& filter, const std::string& indices, int part, int parts,
+                    bool routines);
 
 }  // namespace zeb::bench

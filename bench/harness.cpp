@@ -129,7 +129,8 @@ Suite::Suite(void (*define)()) { suites().push_back(define); }
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--serve") return zeb::bench::serve();
   // --beside-old MODULE [FILTER [PROCESSES]], and --beside-build MODULE [FILTER [PROCESSES]] for
-  // another build of this commit's module.
+  // another build of this commit's module; --beside-old-rows lists the rows that a filter chooses
+  // from.
   if (argc >= 3 &&
       (std::string(argv[1]) == "--beside-old" || std::string(argv[1]) == "--beside-build")) {
     for (const auto define : zeb::bench::suites()) define();
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
     return std::string(argv[1]) == "--beside-old"
                ? zeb::bench::beside_old(argv[2], filter, processes)
                : zeb::bench::beside_build(argv[2], filter, processes);
+  }
+  if (argc == 2 && std::string(argv[1]) == "--beside-old-rows") {
+    for (const auto define : zeb::bench::suites()) define();
+    return zeb::bench::print_beside_old_rows();
   }
   if (argc >= 2 && std::string(argv[1]) == "--short") {
     for (const auto define : zeb::bench::suites()) define();
@@ -152,10 +157,10 @@ int main(int argc, char** argv) {
     return zeb::bench::repeat_short_call(argv[2], std::string(argv[3]) == "libm",
                                          std::atoi(argv[4]), std::atoi(argv[5]));
   }
-  if (argc == 8 && std::string(argv[1]) == "--beside-old-part") {
+  if (argc == 9 && std::string(argv[1]) == "--beside-old-part") {
     for (const auto define : zeb::bench::suites()) define();
     return zeb::bench::beside_old_part(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]),
-                                       std::atoi(argv[7]));
+                                       std::atoi(argv[7]), std::string(argv[8]) == "1");
   }
   // --threads T times the routines that take threads alone, on T threads beside one.
   std::vector<char*> arguments(argv, argv + argc);

@@ -194,6 +194,19 @@ form() {
     "$1" "$2" "$ratios" "$ratios" "$ratios"
 }
 
+# routine_form NAME RUN SIZE RATIO [SIZE RATIO...]: a statistics routine's medians in a run, with
+# the sizes that it gives.
+routine_form() {
+  local ratios=() sizes=()
+  local -a rest=("${@:3}")
+  for ((k = 0; k < ${#rest[@]}; k += 2)); do
+    sizes+=("[\"${rest[k]}\", 1000]") ratios+=("${rest[k + 1]}")
+  done
+  ratios=$(IFS=,; echo "${ratios[*]}")
+  printf '{"form": "%s", "run": %s, "processes": 2, "ratios": [%s], "lowest": [%s], "highest": [%s], "sizes": [%s]}\n' \
+    "$1" "$2" "$ratios" "$ratios" "$ratios" "$(IFS=,; echo "${sizes[*]}")"
+}
+
 # record_beside KIND COMMAND [OPTION...]: records the log on the standard input as ./dev bench old,
 # shifted or aligned does, and keeps what it says in $work/said.
 record_beside() {
@@ -203,11 +216,17 @@ record_beside() {
 # in_page TEXT: whether the page holds the text, whatever its line breaks.
 in_page() { tr '\n' ' ' <"$work/$page" | tr -s ' ' | grep -qF -- "$1"; }
 
-{ echo "$method"; form "sExp HA" 1 1.0 1.01 0.99 1.0 1.0; form "dExp HA" 1 1.1 1.08 1.0 1.0 1.0; } |
+# The statistics routines' forms have a table of their own, a size a row, and no part in the vector
+# forms' count or means.
+{ echo "$method"; form "sExp HA" 1 1.0 1.01 0.99 1.0 1.0; form "dExp HA" 1 1.1 1.08 1.0 1.0 1.0
+  routine_form "robust covariance" 1 8x10^3 1.02 8x10^4 1.07; } |
   record_beside old "./dev bench old" --beside 1234567 || fail "a run beside 1234567: $(cat "$work/said")"
 in_page "## Beside the module of commit 1234567" &&
   in_page "Of the 2 forms, 1 takes more than 1.05 times the old time" &&
-  in_page "| dExp HA | 1.10 | 1.08 | 1.00 | 1.00 | 1.00 |" ||
+  in_page "| dExp HA | 1.10 | 1.08 | 1.00 | 1.00 | 1.00 |" &&
+  in_page "of the 1 routine, 1 takes more than 1.05 times the old time at some size" &&
+  in_page "| robust covariance | 8x10^4 | 1.070 | 1.070 | 1.070 |" &&
+  in_page "| geometric mean | 1.049 | 1.044 | 0.995 | 1.000 | 1.000 |" ||
   fail "a whole run beside 1234567 wrote not its section: $(cat "$work/said")"
 old_commits --check || fail "after a whole run beside 1234567 the check fails"
 

@@ -259,6 +259,7 @@ TEXT
 case "\$1" in
   --benchmark_list_tests=true)
     printf 'vm/sExp/HA/x\\nvm/dExp/HA/x\\nrng/MT19937/double\\n' | grep -E -- "\${2#*=}" ;;
+  --beside-old-rows) printf 'sExp\\ndExp\\nrobust covariance\\n' ;;
   *) echo zeb_bench "\$@" >>"$log" ;;
 esac
 TEXT
@@ -271,7 +272,7 @@ TEXT
     "./dev bench dexp"
       "./dev bench: no benchmark's name matches dexp; did you mean vm/dExp?"
     "./dev bench old sexp"
-      "./dev bench: no vector function's name matches sexp; did you mean sExp?"
+      "./dev bench: no vector function's or statistics routine's name matches sexp; did you mean sExp?"
     "./dev bench shifted sexp"
       "./dev bench: no vector function's name matches sexp; did you mean sExp?"
     "./dev bench aligned sexp"

@@ -3,8 +3,10 @@
 --check, holds the page to them.
 
 `./dev bench old`, `./dev bench shifted` and `./dev bench aligned` time the vector forms of this
-module beside another module in one process (bench/beside_old.cpp), and end their output with lines
-of JSON: the settings of the measurement, then each form's medians over the processes. With
+module beside another module in one process (bench/beside_old.cpp), and `./dev bench old` some
+statistics routines too (bench/stats_beside_old.cpp), and end their output with lines of JSON: the
+settings of the measurement, then each form's medians over the processes, which for a statistics
+routine give the sizes of its data, its shapes, as well. With
 --record KIND PROGRAM this records that output, on the standard input, in tools/reports/records
 (kind "old", beside an old commit; "shifted", beside the module built with code ahead of its own;
 "aligned", beside the module built with every file's loops where the compiler puts them), and writes
@@ -252,14 +254,53 @@ def processes(method):
     return figure(method["processes"])
 
 
+def routine(form):
+    """Whether the form is a statistics routine's, which gives the sizes of its data."""
+    return "sizes" in form
+
+
+def routines_part(forms, method):
+    """What the section says of the statistics routines' forms: each size's ratio, with the lowest
+    and highest of the processes' ratios, and how many take more than the long calls' bar."""
+    if not forms:
+        return ""
+    bar = method["long slower"]
+    slower = [form for form in forms if any(ratio > bar for ratio in form["ratios"])]
+    lines = ["| routine | size | ratio | lowest | highest |", "|---" * 5 + "|"]
+    for form in sorted(forms, key=lambda form: form["form"]):
+        for s, (size, _) in enumerate(form["sizes"]):
+            lines.append(f"| {form['form']} | {size} | {form['ratios'][s]:.3f} | "
+                         f"{form['lowest'][s]:.3f} | {form['highest'][s]:.3f} |")
+    table = "\n".join(lines)
+    return f"""
+The statistics routines of `bench/stats_beside_old.cpp` are timed in the same processes, each row
+on normal data of the sizes that it gives (p variables of n observations), a size a shape, through
+each module's own exports and on a task that each module makes, with its own core's threading table
+held to one thread. A size is a long call, held to the same bar: of the
+{counted(forms, 'routine', 'routines')}, {counted(slower, 'takes', 'take')} more than
+{figure(bar)} times the old time at some size.
+
+{table}
+"""
+
+
 def old_section(record):
-    method, forms = record["method"], forms_of(record)
+    method, every = record["method"], forms_of(record)
+    forms = [form for form in every if not routine(form)]
     commit = record["beside"]
     what = f", {OLD_COMMITS[commit]}," if commit in OLD_COMMITS else ""
     long_slower = [form for form in forms
                    if any(ratio > method["long slower"] for ratio in form["ratios"][1:])]
     short_slower = [form for form in forms if form["ratios"][0] > method["short slower"]]
     rows = sorted(forms, key=lambda form: -max(form["ratios"]))
+    vector_part = f"""
+Of the {counted(forms, 'form', 'forms')}, {counted(long_slower, 'takes', 'take')} more than
+{figure(method['long slower'])} times the old time in some call of 4096 or 10^6 elements, and
+{figure(len(short_slower))} more than {figure(method['short slower'])} times on strided calls of 63
+elements.
+
+{table(rows, method, means_of=forms)}
+""" if forms or len(forms) == len(every) else ""
     return f"""{HEADINGS['old'].format(beside=commit)}
 
 {source(record)} Each form of the vector benchmarks is timed in this module and in the one of commit
@@ -276,14 +317,7 @@ itself; which processors run a module's code slower changes within minutes, and 
 a processor may share its core with work that cannot be seen from within, which slows the two
 modules' code unequally. The log shows each process's figures, and the lowest and highest of them.
 {rounds(method)}
-
-Of the {counted(forms, 'form', 'forms')}, {counted(long_slower, 'takes', 'take')} more than
-{figure(method['long slower'])} times the old time in some call of 4096 or 10^6 elements, and
-{figure(len(short_slower))} more than {figure(method['short slower'])} times on strided calls of 63
-elements.
-
-{table(rows, method, means_of=forms)}
-"""
+{vector_part}{routines_part([form for form in every if routine(form)], method)}"""
 
 
 def beyond(ratio, bar):

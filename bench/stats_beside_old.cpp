@@ -1,0 +1,223 @@
+// The statistics routines whose arithmetic changes most often, timed beside those of an older build
+// of the module by `./dev bench old`: the robust covariance, the pooled covariance, imputation and
+// the weighted basic estimates. Each module is called through its own exports, on a task that it
+// makes, with the threading table of its own core held to one thread. An item is one value of the
+// data.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "beside_old.h"
+#include "harness.h"
+#include "platform/types.h"
+#include "zeb/stats.h"
+
+namespace zeb::bench {
+namespace {
+
+constexpr i64 kByVariable = QLX_SS_STORAGE_BY_VARIABLE,
+              kByObservation = QLX_SS_STORAGE_BY_OBSERVATION;
+
+// What a case is: the data's shape, the routine, and what the call asks of it.
+struct Request {
+  i64 p, n, layout;
+  const char* routine;  // the double routine's export
+  SSEstimateMask estimates;
+  u64 method;
+};
+
+// Normal values, the same in every process and for both modules; where `missing` is above 0, that
+// share of them is marked missing, as imputation takes it.
+std::vector<double> normal_data(i64 count, double missing = 0) {
+  std::mt19937_64 engine(count);
+  std::normal_distribution<double> normal;
+  std::uniform_real_distribution<double> uniform;
+  std::vector<double> values(count);
+  for (double& value : values) value = uniform(engine) < missing ? -NAN : normal(engine);
+  return values;
+}
+
+// The weights of the weighted estimates: spread from 0.1 to 10, as weights of readings are.
+std::vector<double> weights_of(i64 n) {
+  std::mt19937_64 engine(n + 1);
+  std::uniform_real_distribution<double> exponent(-1, 1);
+  std::vector<double> weights(n);
+  for (double& weight : weights) weight = std::pow(10.0, exponent(engine));
+  return weights;
+}
+
+int64_t one_thread() { return 1; }
+
+// The exports of one module that a case calls, and its core's threading table held to one thread.
+struct Exports {
+  explicit Exports(void* module)
+      : new_task(exported<decltype(__qlxdSSNewTask)>(module, "__qlxdSSNewTask")),
+        edit_reals(exported<decltype(__qlxdSSEditTask)>(module, "__qlxdSSEditTask")),
+        edit_integers(exported<decltype(__qlxiSSEditTask)>(module, "__qlxiSSEditTask")),
+        remove(exported<decltype(__qlxSSDeleteTask)>(module, "__qlxSSDeleteTask")),
+        threads(
+            *exported<decltype(zeb_core_threading_table)>(module, "zeb_core_threading_table")()) {
+    threads.max_threads = one_thread;
+  }
+
+  decltype(&__qlxdSSNewTask) new_task;
+  decltype(&__qlxdSSEditTask) edit_reals;
+  decltype(&__qlxiSSEditTask) edit_integers;
+  decltype(&__qlxSSDeleteTask) remove;
+  ThreadingTable threads;
+};
+
+// A task of one module on data of its own, with the buffers that it is given.
+class ModuleTask : NonCopyable {
+ public:
+  ModuleTask(void* module, const Request& request, std::vector<double> data)
+      : exports_(module),
+        routine_(exported<SSCompute>(module, request.routine)),
+        request_(request),
+        data_(std::move(data)),
+        x_(data_) {
+    exports_.new_task(&task_, &request_.p, &request_.n, &request_.layout, x_.data(), nullptr,
+                      nullptr, 1);
+  }
+  ~ModuleTask() { exports_.remove(&task_); }
+
+  void reals(int id, std::vector<double> values) {
+    exports_.edit_reals(task_, id, reals_.emplace_back(std::move(values)).data());
+  }
+  void integers(int id, std::vector<i64> values) {
+    exports_.edit_integers(task_, id, integers_.emplace_back(std::move(values)).data());
+  }
+  void result(int id, i64 size) { reals(id, std::vector<double>(size)); }
+
+  // Imputation writes its values into the data, so a call that does starts from the data again.
+  void call(bool restores_data) {
+    if (restores_data) std::ranges::copy(data_, x_.begin());
+    if (routine_(task_, request_.estimates, request_.method, &exports_.threads) != QLX_SS_OK) {
+      std::fprintf(stderr, "%s failed\n", request_.routine);
+      std::abort();
+    }
+    keep(x_);
+  }
+
+ private:
+  Exports exports_;
+  SSCompute* routine_;
+  Request request_;
+  std::vector<double> data_, x_;
+  SSTask* task_ = nullptr;
+  std::deque<std::vector<double>> reals_;
+  std::deque<std::vector<i64>> integers_;
+};
+
+using Buffers = void (*)(ModuleTask&, const Request&);
+
+// The case's calls in both modules, for each place, each on a task and data of its own.
+MakeRoutineCalls calls_of(Request request, Buffers buffers, double missing = 0) {
+  return [=](std::array<void*, 2> modules, const RoutineSize& size, int places) {
+    Request sized = request;
+    sized.n = size.values / request.p;
+    const std::vector<double> data = normal_data(sized.p * sized.n, missing);
+    std::vector<Work> works;
+    for (int place = 0; place < places; ++place) {
+      for (void* const module : modules) {
+        auto task = std::make_shared<ModuleTask>(module, sized, data);
+        buffers(*task, sized);
+        works.push_back([task, restores = missing > 0] { task->call(restores); });
+      }
+    }
+    return works;
+  };
+}
+
+// "8x10^4": p variables of n observations, n a power of ten.
+RoutineSize sized(i64 p, int ten_to) {
+  return {std::to_string(p) + "x10^" + std::to_string(ten_to), p * i64(std::pow(10, ten_to))};
+}
+
+void robust_covariance() {
+  time_routine_beside_old(
+      "robust covariance", {"_qlxdSSRobustCovariance"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
+      calls_of({8, 0, kByObservation, "_qlxdSSRobustCovariance", 0, QLX_SS_METHOD_BIWEIGHT},
+               [](ModuleTask& task, const Request& request) {
+                 task.integers(QLX_SS_ID_ROBUST_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+                 task.result(QLX_SS_ID_ROBUST_MEAN, request.p);
+                 task.result(QLX_SS_ID_ROBUST_COV, request.p * request.p);
+               }));
+}
+
+// Two groups, alternating, both with results of their own.
+void pooled_covariance() {
+  time_routine_beside_old(
+      "pooled covariance", {"_qlxdSSPooledCovariance"}, {sized(4, 4), sized(4, 5), sized(4, 6)},
+      calls_of({4, 0, kByObservation, "_qlxdSSPooledCovariance",
+                QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
+                QLX_SS_METHOD_RUNNING},
+               [](ModuleTask& task, const Request& request) {
+                 std::vector<i64> labels(request.n);
+                 for (i64 i = 0; i < request.n; ++i) labels[i] = i % 2;
+                 task.integers(QLX_SS_ID_GROUP_INDICES, labels);
+                 task.integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 1});
+                 task.integers(QLX_SS_ID_POOLED_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+                 task.integers(QLX_SS_ID_GROUP_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+                 task.result(QLX_SS_ID_POOLED_MEAN, request.p);
+                 task.result(QLX_SS_ID_POOLED_COV, request.p * request.p);
+                 task.result(QLX_SS_ID_GROUP_MEANS, 2 * request.p);
+                 task.result(QLX_SS_ID_GROUP_COV, 2 * request.p * request.p);
+               }));
+}
+
+// A twentieth of the values missing; two imputations of five steps each.
+constexpr double kMissingShare = 0.05;
+constexpr i64 kImputations = 2, kSteps = 5;
+
+void imputation() {
+  time_routine_beside_old(
+      "imputation", {"_qlxdSSMissingValues"}, {sized(4, 3), sized(4, 4), sized(4, 5)},
+      calls_of(
+          {4, 0, kByObservation, "_qlxdSSMissingValues", 0, QLX_SS_METHOD_IMPUTATION},
+          [](ModuleTask& task, const Request& request) {
+            const std::vector<double> data = normal_data(request.p * request.n, kMissingShare);
+            const i64 missing = std::ranges::count_if(data, [](double x) { return x != x; });
+            task.integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
+            task.reals(QLX_SS_ID_MISSING_PARAMS,
+                       {0, double(kSteps), 0, double(kImputations), double(missing)});
+            task.integers(QLX_SS_ID_MISSING_VALUES_SIZE, {kImputations * missing});
+            task.result(QLX_SS_ID_MISSING_VALUES, kImputations * missing);
+          },
+          kMissingShare));
+}
+
+// The weighted variance and covariance by each method that makes a pass.
+void weighted_basic() {
+  const auto weighted = [](ModuleTask& task, const Request& request) {
+    task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
+    task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+      task.result(id, request.p);
+    task.result(QLX_SS_ID_COV, request.p * request.p);
+  };
+  for (const auto& [name, method] :
+       {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
+    time_routine_beside_old(
+        std::string("weighted variance, ") + name, {"_qlxdSSBasic"}, {sized(16, 4), sized(16, 5)},
+        calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, u64(method)}, weighted));
+    time_routine_beside_old(
+        std::string("weighted covariance, ") + name, {"_qlxdSSBasic"}, {sized(16, 3), sized(16, 4)},
+        calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, u64(method)}, weighted));
+  }
+}
+
+const Suite suite([] {
+  robust_covariance();
+  pooled_covariance();
+  imputation();
+  weighted_basic();
+});
+
+}  // namespace
+}  // namespace zeb::bench
