@@ -7,7 +7,7 @@
 # the whole list that timed no form of SLEEF is recorded, and the pages written from it pass the
 # check; a run of the whole list, or on several threads, dated before the change that outdated the
 # statistics' speed moves none of their figures; and a run beside numpy of two cases alone does as
-# the run of one benchmark. Last, the
+# the run of one benchmark. The table of data far from zero holds to its record. Last, the
 # developers' record: its sections come from the records of `./dev bench old`, `shifted` and
 # `aligned`, each run of some forms prints a section of its own forms and moves none of them, and a
 # figure changed by hand fails. Each tool that reads the records names a record of an earlier
@@ -46,6 +46,18 @@ expect_caught() {
 expect_caught docs/statistics.md "a changed figure" \
   '/asking for/,/fifteen/ s/\([0-9]\)\.\([0-9]\)/\1.9\2/'
 expect_caught docs/random.md "a sentence gone" 's/failures took/failures cost/'
+
+# The statistics guide's table of data far from zero is held to its newest record: a cell changed by
+# hand fails the check, which names the page.
+moved_page=docs/statistics.md
+cp "$work/$moved_page" "$work/page-before"
+sed -i '/^| quantiles |/ s/| 0\.\([0-9]\)/| 0.9\1/' "$work/$moved_page"
+if said=$(python3 -B "$work/tools/reports/moved_data.py" --check 2>&1); then
+  fail "a cell of the table of data far from zero changed by hand passed the check"
+elif ! grep -qF "$moved_page" <<<"$said"; then
+  fail "a cell of the table of data far from zero changed by hand failed without naming the page"
+fi
+cp "$work/page-before" "$work/$moved_page"
 
 # earlier_format KIND TOOL: a record of the kind without the keys that records gained later, "ran"
 # and "only", makes the tool, which reads it, fail naming the file and the keys, and nothing more.

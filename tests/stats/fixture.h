@@ -181,6 +181,22 @@ void ask_imputations(Task<T>& task, const Sample<T>& sample, i64 imputations, i6
   task.add_result(QLX_SS_ID_MISSING_ESTIMATES, estimates);
 }
 
+// Asks for the pooled covariance and the covariance of every one of `groups` groups, whose labels
+// the observations take in turn, with their means, all in full storage.
+template <class T>
+void ask_pooled(Task<T>& task, i64 p, i64 n, i64 groups) {
+  std::vector<i64> labels;
+  for (i64 i = 0; i < n; ++i) labels.push_back(i % groups);
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+  task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, std::vector<i64>(groups, 1));
+  task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  task.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  task.add_result(QLX_SS_ID_GROUP_MEANS, groups * p);
+  task.add_result(QLX_SS_ID_GROUP_COV, groups * p * p);
+  task.add_result(QLX_SS_ID_POOLED_MEAN, p);
+  task.add_result(QLX_SS_ID_POOLED_COV, p * p);
+}
+
 // One way to spoil a sound task, and the status that it must get.
 struct Fault {
   void (*spoil)(Task<double>&);

@@ -10,6 +10,7 @@ import contextlib
 import difflib
 import math
 import re
+import sys
 import textwrap
 
 
@@ -79,6 +80,18 @@ def fill(text, template, figures):
         pieces += [text[end:found.start(group)], figures[name]]
         end = found.end(group)
     return text[:found.start()] + "".join(pieces) + text[end:], True
+
+
+def differs(name, page, text, source, writer):
+    """Whether the page, as it stands, differs from the text that the writer gives from its source
+    ("the records"); if so, says so on the standard error, with the first lines that differ."""
+    if text == page:
+        return False
+    print(f"{name} does not give the figures of {source}, which {writer} writes:", file=sys.stderr)
+    differences = difflib.unified_diff(page.splitlines(), text.splitlines(), "page", source, n=0,
+                                       lineterm="")
+    print("\n".join(list(differences)[2:14]), file=sys.stderr)
+    return True
 
 
 def listed(words):

@@ -20,7 +20,6 @@ where REGEX chooses none of them, names those files and their functions.
 """
 
 import argparse
-import difflib
 import json
 import os
 import re
@@ -519,14 +518,8 @@ def main():
     page = (ROOT / PAGE).read_text()
     text = written(page, load())
     if arguments.check:
-        if text != page:
-            print(f"{PAGE} does not give the figures of the records, which "
-                  "tools/reports/old_commits.py writes:", file=sys.stderr)
-            differences = difflib.unified_diff(page.splitlines(), text.splitlines(), "page",
-                                               "records", n=0, lineterm="")
-            print("\n".join(list(differences)[2:14]), file=sys.stderr)
-            sys.exit(1)
-        sys.exit(0)
+        sys.exit(1 if figures.differs(PAGE, page, text, "the records",
+                                      "tools/reports/old_commits.py") else 0)
     if text != page:
         (ROOT / PAGE).write_text(text)
     sys.exit(status)

@@ -34,7 +34,8 @@ BESIDE = ("beside", "load", "method", "forms")
 MEASURED = {"bench": ("threads", "peer", "lines"),
             "numpy": ("threads", "rounds", "peer", "cases", "load"),
             "threads": ("threads", "load", "lines"),
-            "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",)}
+            "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",),
+            "moved": ("cases",)}
 
 
 def machine():

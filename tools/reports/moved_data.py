@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""Writes the section of docs/statistics.md on what data far from zero lose in each statistics
+routine from the newest record of tests/stats/moved's program, and holds the page to it.
+
+With --record PROGRAM it runs the program (build/bin/stats_moved_data), which prints a line of JSON
+for each routine, precision and move c: the statuses of the call on the moved data and of the call
+on the same values moved back first, and each result's error in units of ε c (outlier detection's:
+how many weights differ). It records them in tools/reports/records as a run of kind "moved", and
+writes the section again. Without it, the section is written from the newest record; with --check
+nothing is written, and the check fails where the page differs from what that record gives.
+
+A routine keeps the loss of the power sums where its error in units of ε c grows with c, by more
+than LOSS_GROWTH times from the least c to the largest in either precision, or where the call on the
+moved data fails and the one on the values moved back succeeds: the square of the data's digits
+that a sum of products about 0 loses grows as c, in those units, where rounding the data loses a
+constant.
+"""
+
+import argparse
+import json
+import math
+import subprocess
+import sys
+from pathlib import Path
+
+import figures
+import records
+
+ROOT = Path(__file__).resolve().parents[2]
+PAGE = "docs/statistics.md"
+KIND = "moved"
+FIRST_LINE = "<!-- Written by tools/reports/moved_data.py from its newest record -->"
+LAST_LINE = "<!-- End of what tools/reports/moved_data.py writes -->"
+LOSS_GROWTH = 10
+PRECISIONS = ("double", "float")
+POWERS = str.maketrans("0123456789-", "⁰¹²³⁴⁵⁶⁷⁸⁹⁻")
+
+
+def run(program):
+    """The cases that the program prints, one a line."""
+    done = subprocess.run([program], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{program} failed with status {done.returncode}: {done.stderr[-2000:]}")
+    lines = done.stdout.splitlines()
+    if not lines or not all(line.startswith("{") for line in lines):
+        sys.exit(f"{program} printed lines that are no cases, and nothing is recorded: "
+                 f"{done.stdout[:300]}{done.stderr[:300]}")
+    return [json.loads(line) for line in lines]
+
+
+def power_of_ten(c):
+    """"10⁵" for 100000, "10" for 10."""
+    exponent = round(math.log10(c))
+    return "10" if exponent == 1 else "10" + str(exponent).translate(POWERS)
+
+
+def number(value):
+    """An error as the table gives it: two digits, with a power of ten from 10,000 on."""
+    if isinstance(value, str):
+        return "NaN" if value == "NaN" else "∞"
+    if not math.isfinite(value):
+        return "NaN" if math.isnan(value) else "∞"
+    if value == 0:
+        return "0"
+    if value < 10_000:
+        return f"{float(f'{value:.2g}'):g}"
+    mantissa, exponent = f"{value:.1e}".split("e")
+    return f"{mantissa}·10{str(int(exponent)).translate(POWERS)}"
+
+
+def worst(case):
+    """The largest error of the case's results: a NaN where one is, an infinity where one is not
+    finite."""
+    values = case["errors"].values()
+    if "NaN" in values:
+        return math.nan
+    return max((value if isinstance(value, (int, float)) else math.inf for value in values),
+               default=0)
+
+
+def cell(case):
+    """A case's cell: its status where a call failed, else its largest error."""
+    if case["status"] != 0:
+        moved_back = f"; moved back {case['back status']}" if case["back status"] != 0 else ""
+        return f"status {case['status']}{moved_back}"
+    if case["back status"] != 0:
+        return f"moved back, status {case['back status']}"
+    if "weights" in case["errors"]:
+        differ = case["errors"]["weights"]
+        return "the same" if differ == 0 else f"{differ:.0f} differ"
+    return number(worst(case))
+
+
+def rows(cases):
+    """{routine: {(precision, c): case}}, in the order of the cases."""
+    found = {}
+    for case in cases:
+        found.setdefault(case["routine"], {})[case["precision"], case["moved"]] = case
+    return found
+
+
+def moves(cases, precision):
+    return sorted({case["moved"] for case in cases if case["precision"] == precision})
+
+
+def keeps_the_loss(by_place, cases):
+    """Whether a routine's error grows with c as the power sums' does, or its call fails where the
+    values moved back succeed."""
+    for precision in PRECISIONS:
+        mine = [by_place[precision, c] for c in moves(cases, precision)]
+        if any(case["status"] != 0 and case["back status"] == 0 for case in mine):
+            return True
+        if "weights" in mine[0]["errors"]:
+            continue
+        least, largest = worst(mine[0]), worst(mine[-1])
+        if largest > LOSS_GROWTH * least or math.isfinite(least) and not math.isfinite(largest):
+            return True
+    return False
+
+
+def table(cases):
+    heads = [f"{precision} {power_of_ten(c)}" if k == 0 else power_of_ten(c)
+             for precision in PRECISIONS for k, c in enumerate(moves(cases, precision))]
+    lines = ["| Routine | " + " | ".join(heads) + " |", "|---" * (len(heads) + 1) + "|"]
+    for routine, by_place in rows(cases).items():
+        cells = [cell(by_place[precision, c]) for precision in PRECISIONS
+                 for c in moves(cases, precision)]
+        lines.append(f"| {routine} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def bounded(cases):
+    """The largest error of the routines that keep no loss of the power sums, in units of ε c."""
+    kept = [name for name, by_place in rows(cases).items()
+            if not keeps_the_loss(by_place, cases)]
+    return max(worst(case) for case in cases
+               if case["routine"] in kept and "weights" not in case["errors"])
+
+
+def named(routines):
+    """"a; b and c": the rows' names, which may hold commas."""
+    return "; ".join(routines[:-1]) + " and " + routines[-1] if len(routines) > 1 else \
+        (routines or ["none"])[0]
+
+
+def date(record):
+    stamp = record["date"]
+    return f"{stamp[:4]}-{stamp[4:6]}-{stamp[6:8]}"
+
+
+def section(record):
+    """The section as the record gives it, its figures marked where the prose check asks."""
+    cases = record["cases"]
+    losing = [name for name, by_place in rows(cases).items() if keeps_the_loss(by_place, cases)]
+    held = figures.held
+    commit = f" of commit {record['commit']}" if record["commit"] else ""
+    text = f"""{FIRST_LINE}
+
+## Data far from zero
+
+Values with a large mean beside their spread, as times, positions and readings in fixed units
+are, lose digits in every sum about 0. The table gives what each routine that takes data loses on
+{held(200)} observations of {held(3)} standard normal variables, ten of them moved {held(6)} in
+every variable, moved by c and rounded, against the same routine on the same rounded values moved
+back by c first, which is exact. A result of a location, a mean, a quantile or an imputed value,
+is moved back by c after the call; the others stand. A cell is the largest error of the routine's
+results: the largest difference of a cell over the largest cell moved back, in units of ε c, ε
+being 2⁻⁵² in double and 2⁻²³ in float; data rounded at c hold errors of about ε c themselves.
+Outlier detection gives weights of 0 and 1, and its cell says how many of them differ. Where a
+call fails, its status is the cell. On one thread, written by `tools/reports/moved_data.py
+--record build/bin/stats_moved_data` from a run on {held(date(record))}{held(commit)}.
+
+{table(cases)}
+
+The routines whose error grows with c, by more than {held(LOSS_GROWTH)} times from the least c to
+the largest in either precision, or that fail or give no number on moved data, keep the loss of the
+power sums, whose products about 0 lose the square of the data's digits: {held(named(losing))}. The
+basic
+estimates' `POWER_SUMS` and `GIVEN_MEAN` are the caller's choice, and `RUNNING` is there for such
+data. The others lose what the data's own rounding loses, at most {held(number(bounded(cases)))}
+ε c relative to their largest cell (a mean near 0 is small beside the error of data at c).
+
+{LAST_LINE}
+"""
+    return figures.held_tables(text)
+
+
+def written(page, record):
+    """The page with the section as the record gives it: in place of the one it has, or before
+    the whole program, where it has none."""
+    text = figures.wrapped(section(record)).rstrip("\n") + "\n"
+    if FIRST_LINE in page:
+        first = page.index(FIRST_LINE)
+        end = page.index(LAST_LINE, first) + len(LAST_LINE) + 1
+        return page[:first] + text + page[end:]
+    place = page.index("## A whole program")
+    return page[:place] + text + "\n" + page[place:]
+
+
+def newest():
+    found = records.whole(records.load(KIND))
+    if not found:
+        sys.exit(f"tools/reports/records holds no run of {KIND}: "
+                 "tools/reports/moved_data.py --record build/bin/stats_moved_data makes one")
+    return found[-1]
+
+
+def held():
+    """For the prose check: the section that the newest record writes, its figures marked."""
+    with figures.marking():
+        return {PAGE: [figures.wrapped(section(newest()))]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--record", metavar="PROGRAM", help="run the program, record what it "
+                        "prints, and write the section again")
+    parser.add_argument("--check", action="store_true", help="write nothing; fail where the page "
+                        "and the newest record disagree")
+    arguments = parser.parse_args()
+    if arguments.record:
+        cases = run(arguments.record)
+        records.write(KIND, f"tools/reports/moved_data.py --record {arguments.record}", None,
+                      {"cases": cases})
+    page = (ROOT / PAGE).read_text()
+    text = written(page, newest())
+    if arguments.check:
+        return 1 if figures.differs(PAGE, page, text, f"the newest record of {KIND}",
+                                    "tools/reports/moved_data.py") else 0
+    if text != page:
+        (ROOT / PAGE).write_text(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
