@@ -63,11 +63,12 @@ void print_exact(const std::string& name, QlxStatus status, Task<T>& task,
 }
 
 // The results of the given ids, each on a line of its own, within the figure of the other
-// system's.
+// system's; with `values` false, the status alone.
 template <class T>
 void print_near(const std::string& name, const Figure& figure, QlxStatus status, Task<T>& task,
-                std::initializer_list<std::pair<const char*, int>> ids) {
+                std::initializer_list<std::pair<const char*, int>> ids, bool values = true) {
   print_exact(name + "-status", status, task, {});
+  if (!values) return;
   for (const auto& [result, id] : ids)
     print_within(named<T>(name + "-" + result), figure, task[id]);
 }
@@ -251,16 +252,20 @@ void print_outliers(const std::string& name, const Sample<T>& sample, Call<T> ca
   }
 }
 
+// After a failure the results hold intermediate values, which are compared too unless
+// `after_failure` is false.
 template <class T>
 void print_robust(const std::string& name, const Figure& figure, const Sample<T>& sample,
-                  Call<T> call) {
+                  Call<T> call, bool after_failure = true) {
   Task<T> robust(sample);
   robust.add_result(QLX_SS_ID_ROBUST_MEAN, sample.p);
   robust.add_result(QLX_SS_ID_ROBUST_COV, sample.p * sample.p);
   robust.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {kFull});
   robust.set_integers(QLX_SS_ID_ROBUST_PARAM_COUNT, {0});
-  print_near(name, figure, call(robust, kRobust, 0, QLX_SS_METHOD_BIWEIGHT), robust,
-             {{"mean", QLX_SS_ID_ROBUST_MEAN}, {"cov", QLX_SS_ID_ROBUST_COV}});
+  const QlxStatus status = call(robust, kRobust, 0, QLX_SS_METHOD_BIWEIGHT);
+  print_near(name, figure, status, robust,
+             {{"mean", QLX_SS_ID_ROBUST_MEAN}, {"cov", QLX_SS_ID_ROBUST_COV}},
+             after_failure || status == QLX_SS_OK);
 }
 
 // The partial covariance and correlation of the variables whose index is 1 given those whose
@@ -307,16 +312,32 @@ Sample<T> with_marks(Sample<T> sample) {
 }
 
 // The EM estimate and two imputations of the marked values. A NaN without the mark is an observed
-// value, and not counted among the missing.
+// value, and not counted among the missing. After a failure, as print_robust.
 template <class T>
 void print_missing(const std::string& name, const Figure& figure, const Sample<T>& sample,
-                   Call<T> call) {
+                   Call<T> call, bool after_failure = true) {
   Sample<T> marks = sample;
   for (T& value : marks.cells) value = std::isnan(value) && !std::signbit(value) ? 0 : value;
   Task<T> task(sample, kByObservation);
   ask_imputations(task, marks, 2, 3);
-  print_near(name, figure, call(task, kMissing, 0, QLX_SS_METHOD_IMPUTATION), task,
-             {{"values", QLX_SS_ID_MISSING_VALUES}, {"estimates", QLX_SS_ID_MISSING_ESTIMATES}});
+  const QlxStatus status = call(task, kMissing, 0, QLX_SS_METHOD_IMPUTATION);
+  print_near(name, figure, status, task,
+             {{"values", QLX_SS_ID_MISSING_VALUES}, {"estimates", QLX_SS_ID_MISSING_ESTIMATES}},
+             after_failure || status == QLX_SS_OK);
+}
+
+// The pooled covariance and that of each of the groups, whose labels the observations take in
+// turn, which use none of the linear algebra.
+template <class T>
+void print_pooled(const std::string& name, const Sample<T>& sample, i64 groups, Call<T> call) {
+  Task<T> pooled(sample);
+  ask_pooled(pooled, sample.p, sample.n, groups);
+  print_exact(
+      name,
+      call(pooled, {_qlxsSSPooledCovariance, _qlxdSSPooledCovariance},
+           QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, QLX_SS_METHOD_RUNNING),
+      pooled,
+      {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV});
 }
 
 TYPED_TEST(Statistics, DistancesAndOutliers) {
@@ -354,23 +375,7 @@ TYPED_TEST(Statistics, Covariances) {
 
   // Labels 0, 1 and 2 in turn. At most 10 variables, so that each group is summed on one thread
   // and the results are those of every run.
-  Task<T> pooled(sample);
-  std::vector<i64> labels;
-  for (i64 i = 0; i < sample.n; ++i) labels.push_back(i % 3);
-  pooled.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
-  pooled.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 1, 1});
-  pooled.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
-  pooled.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {kFull});
-  pooled.add_result(QLX_SS_ID_GROUP_MEANS, 3 * p);
-  pooled.add_result(QLX_SS_ID_GROUP_COV, 3 * p * p);
-  pooled.add_result(QLX_SS_ID_POOLED_MEAN, p);
-  pooled.add_result(QLX_SS_ID_POOLED_COV, p * p);
-  print_exact(
-      "pooled",
-      compute(pooled, {_qlxsSSPooledCovariance, _qlxdSSPooledCovariance},
-              QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, QLX_SS_METHOD_RUNNING),
-      pooled,
-      {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV});
+  print_pooled("pooled", sample, 3, compute<T>);
 }
 
 // Matrices that are not correlation matrices, of orders from 2 to 40.
@@ -501,6 +506,104 @@ TYPED_TEST(Statistics, KindsOfData) {
     print_missing("missing-" + kind,
                   constant ? imputation_on_constant : of_share("imputation", imputation, share),
                   with_marks(sample), compute_any<T>);
+  }
+}
+
+// Data far from zero, as times, positions and readings in fixed units are: 200 observations of 3
+// variables, ten of them moved 6 in every variable, then moved by c and rounded, each value by one
+// addition, which rounds alike on both systems.
+template <class T>
+Sample<T> moved_by(double c) {
+  auto sample = drawn<T>(3, 200);
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j)
+      sample(i, j) = T(double(sample(i, j)) + (i % 20 == 7 ? 6 : 0) + c);
+  }
+  return sample;
+}
+
+// The moves of data, and the sizes of a weight among ones, that each precision is compared at.
+template <class T>
+std::vector<double> moves() {
+  return sizeof(T) == 4 ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9};
+}
+template <class T>
+std::vector<double> heavy_weights() {
+  return sizeof(T) == 4 ? std::vector{1e2, 1e4, 1e8, 1e12} : std::vector{1e4, 1e8, 1e16, 1e30};
+}
+template <class T>
+constexpr double kLastComparedProducts = sizeof(T) == 4 ? 1e4 : 1e8;
+
+// 50 observations of 3 variables with weights of 1 but one, the first or the one in the middle.
+template <class T>
+Sample<T> one_heavy(double weight, i64 heavy) {
+  auto sample = drawn<T>(3, 50);
+  sample.weights.assign(sample.n, 1);
+  sample.weights[heavy] = T(weight);
+  return sample;
+}
+
+// The routines that sum products about the data's origin, on data moved far from it, whatever
+// status each gets: the pooled and group covariance, the robust estimates and the imputation. What
+// a failure leaves in the results is what is left of sums that cancelled, and only its status is
+// compared.
+TYPED_TEST(Statistics, FarFromZero) {
+  using T = TypeParam;
+  const Figure robust = {
+      "robust-moved",
+      stated_on_page("README.md",
+                     "robust estimates of the DLL differ from Linux's by up to {} ulps")[0]};
+  const Figure imputation = {
+      "imputation-moved",
+      stated_on_page("README.md", "its imputed values and estimates by up to {} ulps")[0]};
+  for (const double c : moves<T>()) {
+    const std::string moved = "moved-" + std::to_string(int(std::log10(c)));
+    const auto sample = moved_by<T>(c);
+    print_pooled(moved + "-pooled", sample, 2, compute_any<T>);
+    print_robust(moved + "-robust", robust, sample, compute_any<T>, false);
+    print_missing(moved + "-missing", imputation, with_marks(sample), compute_any<T>, false);
+  }
+}
+
+// One weight far above the others, first or in the middle of the data, through the weighted basic
+// estimates by each method that makes a pass and through the group covariance. The power sums'
+// products, through the core's BLAS, are compared up to the weight at which the heavy
+// observation's square hides the spread of the others: beyond it what is left is rounding, which
+// the two systems' linear algebra does differently, and a variance may come out negative on
+// one and positive on the other.
+TYPED_TEST(Statistics, OneHeavyWeight) {
+  using T = TypeParam;
+  const Figure cross_products = {
+      "power-sums-heavy",
+      stated_on_page(
+          "README.md",
+          "the power sums' cross products of the DLL differ from Linux's by up to {} ulps")[0]};
+  constexpr SSEstimateMask kAsked =
+      QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_COR | QLX_SS_CP;
+  for (const double weight : heavy_weights<T>()) {
+    for (const i64 heavy : {0, 25}) {
+      const std::string name =
+          "heavy-" + std::to_string(int(std::log10(weight))) + "-at-" + std::to_string(heavy);
+      const auto sample = one_heavy<T>(weight, heavy);
+      for (const u64 method : {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_POWER_SUMS}) {
+        Task<T> task(sample, kByObservation);
+        for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+          task.add_result(id, sample.p);
+        ask_matrices(task, sample.p);
+        const QlxStatus status = compute_any(task, kBasic, kAsked, method);
+        if (method == QLX_SS_METHOD_RUNNING) {
+          print_exact(name + "-running", status, task,
+                      {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2, QLX_SS_ID_COV,
+                       QLX_SS_ID_COR, QLX_SS_ID_CP});
+        } else {
+          print_exact(name + "-power-sums-moments", status, task,
+                      {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2});
+          if (weight <= kLastComparedProducts<T>)
+            print_cross_products(name + "-power-sums", cross_products, status, task, sample.p);
+        }
+      }
+      print_pooled(name + "-pooled", sample, 2, compute_any<T>);
+    }
   }
 }
 
