@@ -549,13 +549,12 @@ Sample<T> one_heavy(double weight, i64 heavy) {
 // compared.
 TYPED_TEST(Statistics, FarFromZero) {
   using T = TypeParam;
-  const Figure robust = {
-      "robust-moved",
-      stated_on_page("README.md",
-                     "robust estimates of the DLL differ from Linux's by up to {} ulps")[0]};
+  const Figure robust = {"robust", stated_on_page("README.md", "{} in the robust estimates")[0]};
   const Figure imputation = {
       "imputation-moved",
-      stated_on_page("README.md", "its imputed values and estimates by up to {} ulps")[0]};
+      stated_on_page(
+          "README.md",
+          "imputed values and estimates of the DLL differ from Linux's by up to {} ulps")[0]};
   for (const double c : moves<T>()) {
     const std::string moved = "moved-" + std::to_string(int(std::log10(c)));
     const auto sample = moved_by<T>(c);
