@@ -13,7 +13,8 @@ A routine keeps the loss of the power sums where its error in units of ε c grow
 than LOSS_GROWTH times from the least c to the largest in either precision, or where the call on the
 moved data fails and the one on the values moved back succeeds: the square of the data's digits
 that a sum of products about 0 loses grows as c, in those units, where rounding the data loses a
-constant.
+constant. Of the others, the page names those whose error somewhere exceeds ROUNDING ε c, and gives
+the largest error of the rest.
 """
 
 import argparse
@@ -32,6 +33,8 @@ KIND = "moved"
 FIRST_LINE = "<!-- Written by tools/reports/moved_data.py from its newest record -->"
 LAST_LINE = "<!-- End of what tools/reports/moved_data.py writes -->"
 LOSS_GROWTH = 10
+# Errors that do not grow with c and stay within this many ε c are of the data's own rounding.
+ROUNDING = 1000
 PRECISIONS = ("double", "float")
 POWERS = str.maketrans("0123456789-", "⁰¹²³⁴⁵⁶⁷⁸⁹⁻")
 
@@ -129,12 +132,17 @@ def table(cases):
     return "\n".join(lines)
 
 
-def bounded(cases):
-    """The largest error of the routines that keep no loss of the power sums, in units of ε c."""
-    kept = [name for name, by_place in rows(cases).items()
-            if not keeps_the_loss(by_place, cases)]
-    return max(worst(case) for case in cases
-               if case["routine"] in kept and "weights" not in case["errors"])
+def beyond_rounding(cases):
+    """The routines that keep no loss of the power sums, yet whose error somewhere exceeds
+    ROUNDING ε c, and the largest error of the others, in units of ε c. Outlier detection, whose
+    cells count weights, is of neither."""
+    errors = {}
+    for name, by_place in rows(cases).items():
+        mine = list(by_place.values())
+        if not keeps_the_loss(by_place, cases) and "weights" not in mine[0]["errors"]:
+            errors[name] = max(map(worst, mine))
+    beyond = [name for name, error in errors.items() if error > ROUNDING]
+    return beyond, max(error for name, error in errors.items() if name not in beyond)
 
 
 def named(routines):
@@ -153,6 +161,8 @@ def section(record):
     cases = record["cases"]
     losing = [name for name, by_place in rows(cases).items() if keeps_the_loss(by_place, cases)]
     held = figures.held
+    beyond, rounding = beyond_rounding(cases)
+    but = f" but {held(named(beyond))}" if beyond else ""
     commit = f" of commit {record['commit']}" if record["commit"] else ""
     text = f"""{FIRST_LINE}
 
@@ -177,8 +187,10 @@ the largest in either precision, or that fail or give no number on moved data, k
 power sums, whose products about 0 lose the square of the data's digits: {held(named(losing))}. The
 basic
 estimates' `POWER_SUMS` and `GIVEN_MEAN` are the caller's choice, and `RUNNING` is there for such
-data. The others lose what the data's own rounding loses, at most {held(number(bounded(cases)))}
-ε c relative to their largest cell (a mean near 0 is small beside the error of data at c).
+data. The errors of the others do not grow with c, and those of every row{but} stay within
+{held(number(rounding))} ε c, about what the data's own rounding loses (a mean near 0 is small beside
+the error of data at c). EM from the default start, zero means, starts as far from moved data as
+they lie from zero, and stops elsewhere within its tolerance.
 
 {LAST_LINE}
 """

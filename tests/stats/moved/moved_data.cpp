@@ -272,17 +272,35 @@ Outcome<T> parametrization(const Sample<T>& sample) {
           {{"correlation", task[QLX_SS_ID_PARAMETRIZED_COR], false}}};
 }
 
-// Every seventh value marked missing; one imputation, after the default 30 steps.
+// Every seventh value marked missing; one imputation, after the default 30 steps. EM starts from
+// the default start, zero means and unit covariance, or where `moved_start`, from the first
+// observation's values and unit covariance, a start that moves with the data.
 template <class T>
-Outcome<T> imputation(const Sample<T>& sample) {
+Outcome<T> imputation(const Sample<T>& sample, bool moved_start) {
   Sample<T> marked = sample;
   for (size_t k = 3; k < marked.cells.size(); k += 7)
     marked.cells[k] = -std::numeric_limits<T>::quiet_NaN();
   Task<T> task(marked, kByObservation);
   ask_imputations(task, marked, 1, 30);
+  if (moved_start) {
+    std::vector<T> start(sample.cells.begin(), sample.cells.begin() + sample.p);
+    for (i64 j = 0; j < sample.p; ++j) {
+      for (i64 k = j; k < sample.p; ++k) start.push_back(j == k ? 1 : 0);
+    }
+    task.set_integers(QLX_SS_ID_MISSING_START_SIZE, {i64(start.size())});
+    task.set_reals(QLX_SS_ID_MISSING_START, start);
+  }
   const QlxStatus status =
       task.compute({_qlxsSSMissingValues, _qlxdSSMissingValues}, 0, QLX_SS_METHOD_IMPUTATION);
   return {status, {{"imputed values", task[QLX_SS_ID_MISSING_VALUES], true}}};
+}
+template <class T>
+Outcome<T> imputation_from_default(const Sample<T>& sample) {
+  return imputation(sample, false);
+}
+template <class T>
+Outcome<T> imputation_from_moved(const Sample<T>& sample) {
+  return imputation(sample, true);
 }
 
 // A row of the table: its name as the page gives it, and its measure in each precision.
@@ -311,7 +329,8 @@ const Row kRows[] = {
     {"pooled and group covariance", BOTH(pooled)},
     {"partial covariance of the covariance by `RUNNING`", BOTH(partial)},
     {"repair of the correlation by `RUNNING`", BOTH(parametrization)},
-    {"imputation", BOTH(imputation)},
+    {"imputation from the default start", BOTH(imputation_from_default)},
+    {"imputation from a start moved with the data", BOTH(imputation_from_moved)},
 };
 
 // The data moved by c and rounded, and those values moved back by c, which is exact.
