@@ -149,7 +149,7 @@ TYPED_TEST(Robust, ThreadsLayoutsAndFormsAgree) {
 // digits: moved by 10^9 the iterations found no inlier left, and by 10^4 in float.
 TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
   using T = TypeParam;
-  const double units = stated_on_page("docs/statistics.md", "the results lay within {} ε c of")[0];
+  const double units = stated_on_page("docs/statistics.md", "the means lay within {} ε c of")[0];
   const Sample<T> centred = contaminated<T>(normal_sample<T>(3, 200), 6);
   for (const double shift :
        kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
