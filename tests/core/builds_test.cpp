@@ -1,0 +1,110 @@
+// The core's BLAS stays on its callers' threads whichever build of OpenBLAS the process loaded
+// before it: numpy, for one, brings the build on OpenMP's threads or the one on its own.
+#include <gtest/gtest.h>
+
+#ifdef ZEB_OPENBLAS_THREADED
+#include <dlfcn.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/blas.h"
+
+namespace zeb {
+namespace {
+
+// Large enough that a threaded BLAS shares each call out.
+constexpr i64 kOrder = 500, kCalls = 40;
+
+double seconds_on(clockid_t clock) {
+  timespec time{};
+  clock_gettime(clock, &time);
+  return double(time.tv_sec) + 1e-9 * double(time.tv_nsec);
+}
+
+// From inside a team the module calls the internal forms; from the calling thread the standard
+// ones.
+template <bool kInTeam>
+bool products_are_right() {
+  const std::vector<double> a(kOrder * kOrder, 0.5);
+  std::vector<double> c(kOrder * kOrder);
+  for (i64 call = 0; call < kCalls; ++call) {
+    const auto syrk = kInTeam ? blas::xsyrk<double> : blas::syrk<double>;
+    syrk('u', 'n', kOrder, kOrder, 1, a.data(), kOrder, 0, c.data(), kOrder);
+  }
+  return c[(kOrder - 1) * kOrder] == 0.25 * kOrder;
+}
+
+// The processor time that the callers spent in their calls, and that the rest of the process did
+// meanwhile.
+struct Spent {
+  double callers = 0, others = 0;
+};
+
+Spent spent_on_the_calling_thread() {
+  const double process = seconds_on(CLOCK_PROCESS_CPUTIME_ID);
+  const double own = seconds_on(CLOCK_THREAD_CPUTIME_ID);
+  if (!products_are_right<false>()) std::_Exit(2);
+  const double callers = seconds_on(CLOCK_THREAD_CPUTIME_ID) - own;
+  return {callers, seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process - callers};
+}
+
+Spent spent_in_the_cores_team(i64 threads) {
+  std::atomic<double> callers = 0;
+  const double process = seconds_on(CLOCK_PROCESS_CPUTIME_ID);
+  zeb_core_threading_table()->for_each_thread(threads, &callers, [](i64, i64, i64, void* total) {
+    const double own = seconds_on(CLOCK_THREAD_CPUTIME_ID);
+    if (!products_are_right<true>()) std::_Exit(2);
+    *static_cast<std::atomic<double>*>(total) += seconds_on(CLOCK_THREAD_CPUTIME_ID) - own;
+  });
+  return {callers, seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process - callers};
+}
+
+enum class First { kNothing, kThreadedForAll, kThreadedAsPythonLoadsIt, kOpenMpForAll };
+
+// Exits with 0 where the rest of the process spent under a tenth of the callers' time, as a
+// team's waits at its end do; where BLAS shared the work out, its threads took most of it.
+[[noreturn]] void exit_with_where_blas_ran(First first) {
+  if (first != First::kNothing) {
+    const char* build = first == First::kOpenMpForAll ? ZEB_OPENBLAS_OPENMP : ZEB_OPENBLAS_THREADED;
+    const int scope = first == First::kThreadedAsPythonLoadsIt ? RTLD_LOCAL : RTLD_GLOBAL;
+    if (!dlopen(build, RTLD_NOW | scope)) std::_Exit(3);
+    // The build on its own threads starts them as it loads, and they spin a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  bool alone = true;
+  for (const Spent spent : {spent_on_the_calling_thread(), spent_in_the_cores_team(4)}) {
+    std::fprintf(stderr, "callers %.3f s, others %.3f s\n", spent.callers, spent.others);
+    alone = alone && spent.others < 0.1 * spent.callers;
+  }
+  std::_Exit(alone ? 0 : 1);
+}
+
+TEST(Builds, LinearAlgebraStaysOnItsCallersThreadsWhicheverOpenBlasCameFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    First first;
+  } cases[] = {
+      {"nothing", First::kNothing},
+      {"the build on its own threads, for all to see", First::kThreadedForAll},
+      {"the build on its own threads, as Python loads it", First::kThreadedAsPythonLoadsIt},
+      {"the build on OpenMP, for all to see", First::kOpenMpForAll}};
+  for (const auto& [name, first] : cases) {
+    SCOPED_TRACE(testing::Message() << "loaded first: " << name);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The core's own build must then bind to itself first, which the sanitizers do not allow.
+    if (first == First::kThreadedForAll) continue;
+#endif
+    EXPECT_EXIT(exit_with_where_blas_ran(first), testing::ExitedWithCode(0), "");
+  }
+}
+
+}  // namespace
+}  // namespace zeb
+#endif
