@@ -1,6 +1,8 @@
 // Each thread adds its share of the observations to accumulators of its own; these are then merged.
 #include "stats/basic/observation_pass.h"
 
+#include <cmath>
+
 #include "platform/blas.h"
 
 namespace zeb::stats {
@@ -176,6 +178,31 @@ void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) 
   }
 }
 
+// The sums x xᵀ over all the observations, in one panel of columns of the triangle for each
+// thread, the panels of equal area: the rows above a panel's diagonal block are a product of their
+// own, and each entry is the same sum as in one update of the whole triangle.
+template <class T>
+void SSBasicContext<T>::add_whole_data_products(T* cross) const {
+  const T* x = data_.x;
+  const i64 p = data_.p, n = data_.n, threads = thread_count_;
+  const bool by_variable = data_.by_variable;
+  const i64 ldx = by_variable ? n : p;
+  const auto edge = [&](i64 thread) {
+    return thread == threads ? p : i64(double(p) * std::sqrt(double(thread) / double(threads)));
+  };
+  threads_.for_each_thread(threads, [&](i64 thread) {
+    const i64 first = edge(thread), width = edge(thread + 1) - first;
+    if (width <= 0) return;
+    const T* panel = x + first * data_.variable_step();
+    if (first > 0) {
+      blas::xgemm<T>(by_variable ? 't' : 'n', by_variable ? 'n' : 't', first, width, n, 1, x, ldx,
+                     panel, ldx, 1, cross + first * p, p);
+    }
+    blas::xsyrk<T>('u', by_variable ? 't' : 'n', width, n, 1, panel, ldx, 1,
+                   cross + first * (p + 1), p);
+  });
+}
+
 template <class T>
 void SSBasicContext<T>::add_share(i64 thread, const T* previous_mean) {
   SSBasicKernel<T>* kernel =
@@ -197,7 +224,7 @@ void SSBasicContext<T>::add_share(i64 thread, const T* previous_mean) {
 template <class T>
 void SSBasicContext<T>::run(const T* previous_mean) {
   Accumulators<T>& all = state();
-  const auto [x, p, n, by_variable] = data_;
+  const i64 p = data_.p;
   if (cross_ == Cross::kWholeData) {
     blas::syr<T>('u', p, all.weights.total, previous_mean, 1, all.cross, p);
   }
@@ -207,7 +234,7 @@ void SSBasicContext<T>::run(const T* previous_mean) {
     merge(all, states_[thread], choice_.method, kept(), p);
 
   if (cross_ == Cross::kWholeData) {
-    blas::syrk<T>('u', by_variable ? 't' : 'n', p, n, 1, x, by_variable ? n : p, 1, all.cross, p);
+    add_whole_data_products(all.cross);
     blas::syr<T>('u', p, -all.weights.total, all.moment[kMean], 1, all.cross, p);
   }
 }

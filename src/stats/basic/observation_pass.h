@@ -40,6 +40,7 @@ class SSBasicContext {
   void allocate_states(T* given_mean);
   void add_share(i64 thread, const T* previous_mean);
   void add_block_products(Range block, Accumulators<T>& state) const;
+  void add_whole_data_products(T* cross) const;
 
   Observations<T> data_;
   const T* weights_;
