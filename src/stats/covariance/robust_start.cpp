@@ -16,8 +16,6 @@
 namespace zeb::stats {
 namespace {
 
-constexpr i64 kMostRowBytes = 10'000'000;  // of all threads together, unless one alone needs more
-
 // The tau estimates of some values: a biweighted mean, and a scale from truncated squares.
 template <class T>
 struct Tau {
@@ -63,35 +61,37 @@ class SSRobustContext {
   SSRobustContext(const Observations<T>& data, Threads threads)
       : data_(data),
         threads_(threads),
-        thread_count_(std::clamp<i64>(kMostRowBytes / i64{sizeof(T)} / (kRows * data.n), 1,
-                                      threads.max_count())),
-        rows_(thread_count_ * kRows * data.n),
+        thread_count_(threads.max_count()),
+        blocks_(std::min(thread_count_, data.p)),
+        rows_(blocks_ * kRows * data.n),
         inverse_scales_(data.p),
         pairwise_(data.p * (data.p + 1) / 2),
         axes_(data.p * data.p) {}
 
   QlxStatus run(T* squared_distances) {
     if (!rows_ || !inverse_scales_ || !pairwise_ || !axes_) return QLX_SS_NO_MEMORY;
-    threads_.parallel_for(data_.p, thread_count_,
-                          [&](i64 j, i64 thread) { scale_variable(j, thread); });
+    threads_.parallel_for(data_.p, blocks_, [&](i64 j, i64 thread) { scale_variable(j, thread); });
     for (i64 k = 0; k < data_.p && !failure_; ++k) fill_column(k);
     if (failure_) return failure_;
     if (const QlxStatus status = find_axes()) return status;
 
+    for (i64 block = 0; block < blocks_; ++block) std::fill_n(row(block, kSecond), data_.n, T{0});
     threads_.for_each_thread(thread_count_, [&](i64 thread) { add_share_of_axes(thread); });
     for (i64 i = 0; i < data_.n; ++i) {
       T others = 0;
-      for (i64 thread = 1; thread < thread_count_; ++thread) others += row(thread, kSecond)[i];
+      for (i64 block = 1; block < blocks_; ++block) others += row(block, kSecond)[i];
       squared_distances[i] = row(0, kSecond)[i] + others;
     }
     return failure_;
   }
 
  private:
-  // Each thread has three rows of n values.
+  // Each block is three rows of n values, for one thread at a time. No loop has more than p items
+  // or shares, so p blocks serve any count of threads, and the rows take at most three times the
+  // data's own memory.
   enum Row { kFirst, kSecond, kDeviations, kRows };
 
-  T* row(i64 thread, Row which) const { return &rows_[(thread * kRows + which) * data_.n]; }
+  T* row(i64 block, Row which) const { return &rows_[(block * kRows + which) * data_.n]; }
 
   // 0 after a failure, which is kept for the end of the parallel loop.
   T median(const T* values) {
@@ -101,28 +101,28 @@ class SSRobustContext {
     return result;
   }
 
-  Tau<T> tau_of_row(i64 thread, Row which) {
-    const T* values = row(thread, which);
+  Tau<T> tau_of_row(i64 block, Row which) {
+    const T* values = row(block, which);
     const T centre = median(values);
-    T* deviations = row(thread, kDeviations);
+    T* deviations = row(block, kDeviations);
     for (i64 i = 0; i < data_.n; ++i) deviations[i] = abs(values[i] - centre);
     return tau_estimates(std::span(values, data_.n), centre, median(deviations));
   }
 
-  void scale_variable(i64 j, i64 thread) {
-    data_.copy_variable(j, 0, data_.n, row(thread, kFirst));
-    const Tau<T> tau = tau_of_row(thread, kFirst);
+  void scale_variable(i64 j, i64 block) {
+    data_.copy_variable(j, 0, data_.n, row(block, kFirst));
+    const Tau<T> tau = tau_of_row(block, kFirst);
     inverse_scales_[j] = tau.inverse_scale(tau.squares / T(data_.n));
   }
 
-  T pair_covariance(i64 k, i64 j, i64 thread) {
-    T *sums = row(thread, kFirst), *differences = row(thread, kSecond);
+  T pair_covariance(i64 k, i64 j, i64 block) {
+    T *sums = row(block, kFirst), *differences = row(block, kSecond);
     for (i64 i = 0; i < data_.n; ++i) {
       const T u = data_(i, k) * inverse_scales_[k], v = data_(i, j) * inverse_scales_[j];
       sums[i] = u + v;
       differences[i] = u - v;
     }
-    return (tau_of_row(thread, kFirst).scatter() - tau_of_row(thread, kSecond).scatter()) /
+    return (tau_of_row(block, kFirst).scatter() - tau_of_row(block, kSecond).scatter()) /
            T(data_.n) * T{0.25};
   }
 
@@ -131,7 +131,7 @@ class SSRobustContext {
     const SymmetricMatrix<T> pairwise = {pairwise_.get(), data_.p, MatrixForm::kUpperPacked};
     pairwise(k, k) = 1;
     if (k == data_.p - 1) return;
-    threads_.parallel_for(data_.p - k - 1, thread_count_, [&](i64 item, i64 thread) {
+    threads_.parallel_for(data_.p - k - 1, blocks_, [&](i64 item, i64 thread) {
       const i64 j = k + 1 + item;
       pairwise(j, k) = pair_covariance(k, j, thread);
     });
@@ -160,15 +160,17 @@ class SSRobustContext {
     }
   }
 
-  // Leaves in the thread's second row the sums of squared standardized coordinates.
+  // Adds to the second row of the thread's block the squares of its standardized coordinates. With
+  // more threads than axes the last has them all, and the others nothing to add.
   void add_share_of_axes(i64 thread) {
     const i64 n = data_.n;
-    T *coordinates = row(thread, kFirst), *sums = row(thread, kSecond);
-    std::fill_n(sums, n, T{0});
     const Range share = share_of(thread, thread_count_, data_.p);
+    if (share.first == share.end) return;
+    const i64 block = blocks_ == thread_count_ ? thread : 0;
+    T *coordinates = row(block, kFirst), *sums = row(block, kSecond);
     for (i64 k = share.first; k < share.end && !failure_; ++k) {
       project(&axes_[k * data_.p], coordinates);
-      const Tau<T> tau = tau_of_row(thread, kFirst);
+      const Tau<T> tau = tau_of_row(block, kFirst);
       const T inverse =
           tau.inverse_scale(kIsFloat<T> ? tau.squares * (1 / T(n)) : tau.squares / T(n));
       for (i64 i = 0; i < n; ++i) {
@@ -180,7 +182,7 @@ class SSRobustContext {
 
   Observations<T> data_;
   Threads threads_;
-  i64 thread_count_;
+  i64 thread_count_, blocks_;
   Scratch<T> rows_, inverse_scales_, pairwise_, axes_;
   std::atomic<QlxStatus> failure_ = QLX_SS_OK;
 };
