@@ -71,7 +71,7 @@ class SSRobustContext {
   QlxStatus run(T* squared_distances) {
     if (!rows_ || !inverse_scales_ || !pairwise_ || !axes_) return QLX_SS_NO_MEMORY;
     threads_.parallel_for(data_.p, blocks_, [&](i64 j, i64 thread) { scale_variable(j, thread); });
-    for (i64 k = 0; k < data_.p && !failure_; ++k) fill_column(k);
+    fill_pairs();
     if (failure_) return failure_;
     if (const QlxStatus status = find_axes()) return status;
 
@@ -86,9 +86,9 @@ class SSRobustContext {
   }
 
  private:
-  // Each block is three rows of n values, for one thread at a time. No loop has more than p items
-  // or shares, so p blocks serve any count of threads, and the rows take at most three times the
-  // data's own memory.
+  // Each block is three rows of n values, for one thread at a time. The loops over the variables
+  // and the axes have p items or shares, and the loop over the pairs runs on as many threads, so p
+  // blocks serve any count of threads, and the rows take at most three times the data's memory.
   enum Row { kFirst, kSecond, kDeviations, kRows };
 
   T* row(i64 block, Row which) const { return &rows_[(block * kRows + which) * data_.n]; }
@@ -126,14 +126,18 @@ class SSRobustContext {
            T(data_.n) * T{0.25};
   }
 
-  // To LAPACK, which goes by columns, the matrix is the packed lower triangle.
-  void fill_column(i64 k) {
-    const SymmetricMatrix<T> pairwise = {pairwise_.get(), data_.p, MatrixForm::kUpperPacked};
-    pairwise(k, k) = 1;
-    if (k == data_.p - 1) return;
-    threads_.parallel_for(data_.p - k - 1, blocks_, [&](i64 item, i64 thread) {
+  // To LAPACK, which goes by columns, the matrix is the packed lower triangle. Each pair's entry
+  // is found alone, so all the pairs share one loop, column after column, and a column's last
+  // pairs need not wait for a team of their own.
+  void fill_pairs() {
+    const i64 p = data_.p;
+    const SymmetricMatrix<T> pairwise = {pairwise_.get(), p, MatrixForm::kUpperPacked};
+    for (i64 k = 0; k < p; ++k) pairwise(k, k) = 1;
+    threads_.parallel_for(p * (p - 1) / 2, blocks_, [&](i64 item, i64 block) {
+      i64 k = 0;
+      while (item >= p - k - 1) item -= p - ++k;
       const i64 j = k + 1 + item;
-      pairwise(j, k) = pair_covariance(k, j, thread);
+      pairwise(j, k) = pair_covariance(k, j, block);
     });
   }
 
