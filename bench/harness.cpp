@@ -4,6 +4,7 @@
 #include "threads.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,8 +99,8 @@ const Work& prepared(const std::string& name, const Prepare& prepare) {
 
 }  // namespace
 
-Comparison::Comparison(std::string name, int64_t items, Clock clock)
-    : name_(std::move(name)), items_(items), clock_(clock) {}
+Comparison::Comparison(std::string name, int64_t items, Clock clock, int repetitions)
+    : name_(std::move(name)), items_(items), clock_(clock), repetitions_(repetitions) {}
 
 Comparison& Comparison::ours(const std::string& label, Prepare prepare) {
   add(label, false, std::move(prepare));
@@ -119,7 +120,8 @@ void Comparison::add(const std::string& label, bool is_baseline, Prepare prepare
     for (auto _ : state) work();
   });
   benchmark->MinTime(kSecondsEach)->Repetitions(kRepetitions);
-  if (clock_ == Clock::kWall) benchmark->UseRealTime()->Repetitions(kWallRepetitions);
+  if (clock_ == Clock::kWall)
+    benchmark->UseRealTime()->Repetitions(repetitions_ ? repetitions_ : kWallRepetitions);
 }
 
 Suite::Suite(void (*define)()) { suites().push_back(define); }
@@ -162,13 +164,20 @@ int main(int argc, char** argv) {
     return zeb::bench::beside_old_part(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]),
                                        std::atoi(argv[7]), std::string(argv[8]) == "1");
   }
-  // --threads T times the routines that take threads alone, on T threads beside one.
+  // --threads T times the routines that take threads alone, on T threads beside one; with
+  // --after LIBRARY, in a process that loaded LIBRARY first, for all to see, as a program that
+  // links another build of OpenBLAS does.
   std::vector<char*> arguments(argv, argv + argc);
   std::string only_threads = "--benchmark_filter=^threads/";
   if (argc >= 3 && std::string(argv[1]) == "--threads") {
     zeb::bench::thread_count() = std::atoi(argv[2]);
     if (zeb::bench::thread_count() < 1) return std::fprintf(stderr, "--threads takes a count\n"), 2;
     arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    if (arguments.size() >= 3 && std::string(arguments[1]) == "--after") {
+      if (!dlopen(arguments[2], RTLD_NOW | RTLD_GLOBAL))
+        return std::fprintf(stderr, "--after: %s\n", dlerror()), 2;
+      arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    }
     arguments.insert(arguments.begin() + 1, only_threads.data());
   }
   argc = int(arguments.size());

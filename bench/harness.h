@@ -19,8 +19,10 @@ enum class Clock { kThread, kWall };  // work on several threads needs the wall 
 
 class Comparison {
  public:
-  // `items` is how many elements, values or sites one run of the work handles.
-  Comparison(std::string name, int64_t items, Clock clock = Clock::kThread);
+  // `items` is how many elements, values or sites one run of the work handles. Work on the wall
+  // clock is timed in `repetitions` runs, or the usual count if 0: work that takes seconds needs
+  // fewer.
+  Comparison(std::string name, int64_t items, Clock clock = Clock::kThread, int repetitions = 0);
 
   Comparison& ours(const std::string& label, Prepare prepare);
 
@@ -33,6 +35,7 @@ class Comparison {
   std::string name_;
   int64_t items_;
   Clock clock_;
+  int repetitions_;
 };
 
 // At namespace scope, has `define` called before the run:

@@ -151,23 +151,35 @@ void basic_estimates(i64 layout) {
                 }));
 }
 
-// Each routine that shares its work among threads, on T of them beside one.
+// Each routine that shares its work among threads, on T of them beside one, and some again at
+// sizes where they share it otherwise. A job of seconds is timed in fewer runs.
 void threaded_routines() {
   const auto timed = [](Shape shape, const std::string& what, SSCompute* routine,
                         SSEstimateMask estimates, u64 method) {
-    on_threads(shape.name(what), shape.p * shape.n, [=](const ThreadingTable* threads) {
-      return ours(shape, routine, estimates, method, nullptr, threads);
-    });
+    const bool long_job = shape.p * shape.n > 5 * kMillion;
+    on_threads(
+        shape.name(what), shape.p * shape.n,
+        [=](const ThreadingTable* threads) {
+          return ours(shape, routine, estimates, method, nullptr, threads);
+        },
+        long_job ? 3 : 0);
   };
   for (const i64 layout : {kByVariable, kByObservation}) {
     timed({16, kMillion, layout}, "kurtosis", _qlxdSSBasic, QLX_SS_KURTOSIS, QLX_SS_METHOD_RUNNING);
   }
   timed({64, 20'000}, "covariance", _qlxdSSBasic, QLX_SS_COV, QLX_SS_METHOD_RUNNING);
+  // Above 181 variables the power sums' products of the whole data are shared out by columns.
+  for (const Shape shape : {Shape{64, 20'000}, Shape{500, kMillion / 10}}) {
+    timed(shape, "covariance by sums", _qlxdSSBasic, QLX_SS_COV, QLX_SS_METHOD_POWER_SUMS);
+  }
+  timed({500, kMillion / 10}, "covariance about a mean", _qlxdSSBasic, QLX_SS_COV,
+        QLX_SS_METHOD_GIVEN_MEAN);
   timed({16, kMillion / 10}, "quantiles", _qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT);
   timed({8, kMillion / 10, kByObservation}, "outliers", _qlxdSSOutliersDetection, 0,
         QLX_SS_METHOD_OUTLIERS);
-  timed({8, kMillion / 100, kByObservation}, "robust", _qlxdSSRobustCovariance, 0,
-        QLX_SS_METHOD_BIWEIGHT);
+  for (const i64 n : {kMillion / 100, kMillion}) {
+    timed({8, n, kByObservation}, "robust", _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT);
+  }
 }
 
 template <class T>

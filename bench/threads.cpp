@@ -23,9 +23,9 @@ const ThreadingTable* on_chosen_threads() {
 }  // namespace
 
 void on_threads(const std::string& name, int64_t items,
-                const std::function<Prepare(const ThreadingTable*)>& prepare) {
+                const std::function<Prepare(const ThreadingTable*)>& prepare, int repetitions) {
   if (thread_count() == 0) return;
-  Comparison comparison("threads/" + name, items, Clock::kWall);
+  Comparison comparison("threads/" + name, items, Clock::kWall, repetitions);
   if (thread_count() == 1) {
     comparison.ours("1 thread", prepare(one_thread()));
   } else {

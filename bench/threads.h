@@ -16,8 +16,8 @@ namespace zeb::bench {
 int64_t& thread_count();
 
 // Times the work that `prepare` makes for a threading table on T threads, and on one beside it,
-// on the wall clock.
+// on the wall clock, in `repetitions` runs or the usual count.
 void on_threads(const std::string& name, int64_t items,
-                const std::function<Prepare(const ThreadingTable*)>& prepare);
+                const std::function<Prepare(const ThreadingTable*)>& prepare, int repetitions = 0);
 
 }  // namespace zeb::bench
