@@ -143,16 +143,19 @@ pages_hold "a whole run from before a change"
 statistics | cmp -s "$work/statistics-before" - ||
   fail "a whole run from before the change that outdated them moved the statistics' figures"
 
-# The same of the runs on several threads: the last run on 8 threads again, dated a second before
-# the change, with its statistics on one thread ten times as fast, moves no row of the statistics.
+# The same of the runs on several threads: the last run on 8 threads alone again, dated a second
+# before the last change of the statistics on threads, with its statistics on one thread ten times
+# as fast, moves no row of the statistics.
 on_threads() { sed -n '/^## On several threads/,/^## /p' "$work/docs/performance.md" | grep '^| stats/'; }
 on_threads >"$work/threads-before"
 python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
 import calendar, sys, time
 sys.path.insert(0, sys.argv[1])
 import bench_runs, records
-record = [record for record in records.load("threads") if record["threads"] == 8][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["stats"], "%Y%m%dT%H%M%S"))
+record = [record for record in records.load("threads")
+          if record["threads"] == 8 and not record.get("first")][-1]
+change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["threads/stats"],
+                                       "%Y%m%dT%H%M%S"))
 record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for line in record["lines"]:
     if line["name"].startswith("threads/stats/"):

@@ -13,15 +13,19 @@ BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$
 # timed the part again, the lines of that part in the runs before it, which time code that is gone,
 # are left out of the pages. A line belongs to the longest part that names it or its section. The
 # statistics: the RUNNING method holds its mean where an observation equals it (commit 5a1c7853).
-# The pooled covariance: it sums about an origin, and reads its labels at their own width.
-OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/pooled, groups": "20270102T061226"}
+# The pooled covariance: it sums about an origin, and reads its labels at their own width. A part
+# under threads/ holds the lines timed on several threads alone: the statistics share the power
+# sums' products of the whole data and the robust start's work otherwise.
+OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/pooled, groups": "20270102T061226",
+                   "threads/stats": "20270102T060934"}
 
 
 def part_of(line):
     """The part of OUTDATED_BEFORE that the line belongs to, whether timed on one thread or on
     several, or None."""
-    name = line["name"].removeprefix("threads/")
-    parts = [part for part in OUTDATED_BEFORE if name == part or name.startswith(part + "/")]
+    names = {line["name"], line["name"].removeprefix("threads/")}
+    parts = [part for part in OUTDATED_BEFORE for name in names
+             if name == part or name.startswith(part + "/")]
     return max(parts, key=len, default=None)
 
 

@@ -5,6 +5,7 @@ tools/reports/beside_numpy.py. A ratio or a share is the range over the runs; a 
 import re
 
 from accuracy import cell as error_cell
+from bench_runs import OUTDATED_BEFORE
 from chart import float_and_double
 from figures import geometric_mean, inverses, listed, runs_of, span, wrapped
 
@@ -20,14 +21,22 @@ SUPERSCRIPTS = str.maketrans("0123456789", "⁰¹²³⁴⁵⁶⁷⁸⁹")
 
 
 class NumpyRuns:
-    """Each case's figures in every run that timed it."""
+    """Each case's figures in every run that timed it, but those of a section that a change moved,
+    from the runs before it, once a later run has timed the case again."""
 
     def __init__(self, records):
         self.records = records
         self.cases = {}
+
+        def outdated(record, case):
+            return record["date"] < OUTDATED_BEFORE.get(case["section"], "")
+
+        retimed = {case["name"] for record in records for case in record["cases"]
+                   if case["section"] in OUTDATED_BEFORE and not outdated(record, case)}
         for record in records:
             for case in record["cases"]:
-                self.cases.setdefault(case["name"], []).append((case, our_times(case)))
+                if case["name"] not in retimed or not outdated(record, case):
+                    self.cases.setdefault(case["name"], []).append((case, our_times(case)))
 
     def __contains__(self, name):
         return name in self.cases

@@ -1,9 +1,11 @@
 """The runs of `zeb_bench --threads T`, which `./dev bench threads` makes and records, one for each
-count of threads, each on as many processors; and the table of docs/performance.md made from them.
+count of threads, each on as many processors; and the tables of docs/performance.md made from them.
 
 Each run times the statistics and fitting routines that take threads on T threads beside one, in
 the same process, on the wall clock, and its record keeps the machine's load average (over 1, 5 and
-15 minutes) as the run ended.
+15 minutes) as the run ended. Each count runs again with `--after LIBRARY`, in a process that loaded
+another build of OpenBLAS first, as numpy does; its record names the library as `first`, and its
+times are set beside those of the run of the same count just before it.
 """
 
 import argparse
@@ -20,7 +22,9 @@ def record(command, log):
 
     lines = [parse(text) for text in log if text.startswith("threads/")]
     threads = max(int(label.split()[0]) for line in lines for label in line["ours"])
-    return records.write("threads", command, None, {"threads": threads,
+    words = command.split()
+    first = words[words.index("--after") + 1] if "--after" in words else None
+    return records.write("threads", command, None, {"threads": threads, "first": first,
                                                     "load": list(os.getloadavg()), "lines": lines})
 
 
@@ -66,8 +70,63 @@ def speedup_cell(runs, name):
     return f"{span(speedups([quietest(timed)], name))} ({span(speedups(timed, name))})"
 
 
+def own_time(run, name):
+    """The time of NAME on the run's count of threads, or None where the run did not time it."""
+    label = f"{run['threads']} thread{'s' if run['threads'] > 1 else ''}"
+    return next((line["ours"][label] for line in run["lines"] if line["name"] == name
+                 and label in line["ours"]), None)
+
+
+def after_pairs(thread_records):
+    """(run alone, run after another build), for each run after another build of OpenBLAS and the
+    run of its count just before it."""
+    pairs = []
+    for index, run in enumerate(thread_records):
+        if not run.get("first"):
+            continue
+        before = [alone for alone in thread_records[:index] if not alone.get("first")
+                  and alone["threads"] == run["threads"] and alone["commit"] == run["commit"]]
+        if before:
+            pairs.append((before[-1], run))
+    return pairs
+
+
+def after_section(thread_records):
+    """The times after another build of OpenBLAS over those alone, by count of threads, or ""."""
+    pairs = [pair for pair in after_pairs(thread_records)
+             if processors(pair[1]) >= pair[1]["threads"]]
+    if not pairs:
+        return ""
+    counts = sorted({after["threads"] for _, after in pairs})
+    names = list(dict.fromkeys(line["name"] for _, after in pairs for line in after["lines"]))
+    rows = [["", *(f"{count} thread{'s' if count > 1 else ''}" for count in counts)]]
+    for name in names:
+        cells = []
+        for count in counts:
+            ratios = [own_time(after, name) / own_time(alone, name) for alone, after in pairs
+                      if after["threads"] == count and own_time(after, name)
+                      and own_time(alone, name)]
+            cells.append(span(ratios) if ratios else "")
+        rows.append([name.removeprefix("threads/"), *cells])
+    lines = ["| " + " | ".join(row) + " |" for row in rows]
+    table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
+    libraries = " or ".join(f"`{library}`" for library in
+                            dict.fromkeys(after["first"] for _, after in pairs))
+    return f"""
+After another build of OpenBLAS, loaded first: each count of threads ran again in a process that
+had loaded {libraries}, the build on its own threads that numpy loads, for all to see, before the
+module; the stand-in core then opens its own build beside it. Each figure is the time on that count
+of threads over the time in the run alone just before, on the same processors, as the range over
+{len(pairs)} such pairs of runs: 1 is as fast.
+
+{table}
+"""
+
+
 def section(thread_records):
     """The section of docs/performance.md on threads, or "" where no run is recorded."""
+    after = after_section(thread_records)
+    thread_records = [run for run in thread_records if not run.get("first")]
     counts = by_count(current(thread_records))
     kept = [run for runs in counts.values() for run in runs]
     if not kept:
@@ -103,7 +162,16 @@ the row (of all its runs, the quietest ended at the load {quiet_loads}), and in 
 all that timed it. From {runs_of(kept)}: {sources}.
 
 {table}
-"""
+
+Some routines share their work otherwise as the size grows. The covariance by power sums or about a
+given mean gives each thread blocks of its own observations and a matrix of its own while a block
+of 256 KiB holds at least as many observations as there are variables, as at 64 variables; with
+more, as at 500, each thread goes through all the observations for a panel of columns of the one
+matrix, and so reads the data once of its own. The robust covariance's start gives each thread a
+variable, a pair of variables or an axis at a time, with three rows of n values for each of at most
+as many threads as variables: they take at most three times the memory of the data, on any count
+of threads.
+{after}"""
 
 
 def main():
