@@ -188,5 +188,6 @@ int main(int argc, char** argv) {
     reporter.print_lines(round == zeb::bench::kRounds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
   }
+  if (zeb::bench::thread_count()) zeb::bench::print_memory();
   benchmark::Shutdown();
 }

@@ -20,4 +20,8 @@ int64_t& thread_count();
 void on_threads(const std::string& name, int64_t items,
                 const std::function<Prepare(const ThreadingTable*)>& prepare, int repetitions = 0);
 
+// For each statistics routine timed on threads, the most scratch that one call takes from the core
+// at once, over the size of its data in doubles, on T threads and on one, a line each.
+void print_memory();
+
 }  // namespace zeb::bench

@@ -111,6 +111,9 @@ CONSTANTS = {
     "95 %": "the confidence with which zeb_bench's rounds know a median, 1.96 standard deviations",
     "the {two low bits} of `flags`": "FIT_INT64 and FIT_NARROW_CELLS, which choose the width of a "
     "named search's cells",
+    "a block of {256 KiB}": "the bytes of a block of the basic estimates' products, kBlockBytes",
+    "at most {three times} the memory of the data": "the robust start's three rows of n values "
+    "for each of at most p threads",
 }
 
 def pages():

@@ -10,6 +10,7 @@ times are set beside those of the run of the same count just before it.
 
 import argparse
 import os
+import re
 import sys
 
 import records
@@ -25,7 +26,50 @@ def record(command, log):
     words = command.split()
     first = words[words.index("--after") + 1] if "--after" in words else None
     return records.write("threads", command, None, {"threads": threads, "first": first,
-                                                    "load": list(os.getloadavg()), "lines": lines})
+                                                    "load": list(os.getloadavg()), "lines": lines,
+                                                    "memory": memory_lines(log)})
+
+
+def memory_lines(log):
+    """Each line of memory/ as {"name", "on threads", "on one"}: the most scratch of one call at
+    once, over the data's size, on the run's count of threads and on one."""
+    found = []
+    for text in log:
+        match = re.fullmatch(r"memory/(.*?)\s{2,}\d+ threads? ([\d.]+) \| 1 thread ([\d.]+)\s*", text)
+        if match:
+            found.append({"name": match[1], "on threads": float(match[2]),
+                          "on one": float(match[3])})
+    return found
+
+
+def memory_section(counts):
+    """The table of the scratch over the data's size, by count of threads, or "" where no run
+    measured it."""
+    measured = {count: [run for run in runs if run.get("memory")] for count, runs in counts.items()}
+    measured = {count: runs for count, runs in measured.items() if runs}
+    if not measured:
+        return ""
+    names = list(dict.fromkeys(line["name"] for runs in measured.values() for run in runs
+                               for line in run["memory"]))
+
+    def figures(count, name):
+        key = "on one" if count == 1 else "on threads"
+        return [line[key] for run in measured[count] for line in run["memory"]
+                if line["name"] == name]
+
+    rows = [["", *(f"{count} thread{'s' if count > 1 else ''}" for count in measured)]]
+    rows += [[name, *(span(figures(count, name), 2) if figures(count, name) else ""
+                      for count in measured)] for name in names]
+    lines = ["| " + " | ".join(row) + " |" for row in rows]
+    table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
+    runs = [run for runs in measured.values() for run in runs]
+    return f"""
+Memory: the most that one call of each statistics routine held at once of what it took from the
+core, over the size of its data, as the range over {len(runs)} runs that measured it, each once on its
+count of threads and once on one; the column of one thread is of the runs on one.
+
+{table}
+"""
 
 
 def processors(run):
@@ -128,6 +172,7 @@ def section(thread_records):
     after = after_section(thread_records)
     thread_records = [run for run in thread_records if not run.get("first")]
     counts = by_count(current(thread_records))
+    memory = memory_section(counts)
     kept = [run for runs in counts.values() for run in runs]
     if not kept:
         return ""
@@ -171,7 +216,7 @@ matrix, and so reads the data once of its own. The robust covariance's start giv
 variable, a pair of variables or an axis at a time, with three rows of n values for each of at most
 as many threads as variables: they take at most three times the memory of the data, on any count
 of threads.
-{after}"""
+{memory}{after}"""
 
 
 def main():
