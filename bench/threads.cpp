@@ -63,8 +63,9 @@ void print_memory() {
   for (const auto& [name, items, prepare] : timed()) {
     if (!name.starts_with("stats/")) continue;
     const double data = 8.0 * double(items);
-    std::printf("memory/%s   %lld threads %.2f | 1 thread %.2f\n", name.c_str(),
-                static_cast<long long>(thread_count()),
+    const int64_t count = thread_count();
+    std::printf("memory/%s   %lld thread%s %.2f | 1 thread %.2f\n", name.c_str(),
+                static_cast<long long>(count), count == 1 ? "" : "s",
                 most_scratch(prepare(on_chosen_threads())) / data,
                 most_scratch(prepare(one_thread())) / data);
   }

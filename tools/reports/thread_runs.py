@@ -21,6 +21,7 @@ from figures import runs_of, span
 def record(command, log):
     from performance import parse
 
+    log = list(log)
     lines = [parse(text) for text in log if text.startswith("threads/")]
     threads = max(int(label.split()[0]) for line in lines for label in line["ours"])
     words = command.split()
@@ -144,14 +145,21 @@ def after_section(thread_records):
     counts = sorted({after["threads"] for _, after in pairs})
     names = list(dict.fromkeys(line["name"] for _, after in pairs for line in after["lines"]))
     rows = [["", *(f"{count} thread{'s' if count > 1 else ''}" for count in counts)]]
+    def ratio(pair, name):
+        alone, after = pair
+        return own_time(after, name) / own_time(alone, name)
+
+    def cell(count, name):
+        timed = [pair for pair in pairs if pair[1]["threads"] == count
+                 and own_time(pair[0], name) and own_time(pair[1], name)]
+        if not timed:
+            return ""
+        quietest = min(timed, key=lambda pair: max(run["load"][0] for run in pair))
+        whole = span([ratio(pair, name) for pair in timed])
+        return whole if len(timed) == 1 else f"{span([ratio(quietest, name)])} ({whole})"
+
     for name in names:
-        cells = []
-        for count in counts:
-            ratios = [own_time(after, name) / own_time(alone, name) for alone, after in pairs
-                      if after["threads"] == count and own_time(after, name)
-                      and own_time(alone, name)]
-            cells.append(span(ratios) if ratios else "")
-        rows.append([name.removeprefix("threads/"), *cells])
+        rows.append([name.removeprefix("threads/"), *(cell(count, name) for count in counts)])
     lines = ["| " + " | ".join(row) + " |" for row in rows]
     table = "\n".join([lines[0], "|---" * len(rows[0]) + "|", *lines[1:]])
     libraries = " or ".join(f"`{library}`" for library in
@@ -160,8 +168,10 @@ def after_section(thread_records):
 After another build of OpenBLAS, loaded first: each count of threads ran again in a process that
 had loaded {libraries}, the build on its own threads that numpy loads, for all to see, before the
 module; the stand-in core then opens its own build beside it. Each figure is the time on that count
-of threads over the time in the run alone just before, on the same processors, as the range over
-{len(pairs)} such pairs of runs: 1 is as fast.
+of threads over the time in the run alone just before, on the same processors: 1 is as fast. Each
+column gives the figure of the pair of runs whose busier run ended at the least load, and in
+brackets the span over the pairs of that count, {len(pairs)} pairs in all; a count of threads on
+processors that other work took for a while in one run of a pair widens it.
 
 {table}
 """
