@@ -133,23 +133,55 @@ template <class T>
   return weights;
 }
 
+// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost`.
+template <class T>
+void add_keeping_bits(T& sum, T& lost, T value) {
+  const T moved = sum + value, taken = moved - sum;
+  lost += (sum - (moved - taken)) + (value - taken);
+  sum = moved;
+}
+
+// The sums of the weights, each kept with what its additions round off: beside a far heavier weight
+// the light ones fall below the total's last bit, and both the total and W − W₂/W would lose them
+// together.
+template <class T>
+struct KeptWeightSums {
+  WeightSums<T> sums;
+  T lost_total = 0, lost_earlier = 0;
+
+  T total() const { return sums.total + lost_total; }
+
+  void add(T weight) {
+    add_keeping_bits(sums.earlier, lost_earlier, weight * total());
+    add_keeping_bits(sums.total, lost_total, weight);
+    sums.squares += weight * weight;
+  }
+
+  WeightSums<T> kept() const { return {total(), sums.squares, sums.earlier + lost_earlier}; }
+};
+
 // Adds products of the deviations from the running mean of the deviations from the origin, from the
-// first positive weight on.
+// first positive weight on. The mean moves by each deviation times w/(W + w), and keeps what that
+// rounds off in `lost`: a step of a light weight after a far heavier one falls below the mean's
+// last bit, and the steps of many would otherwise be lost together. Each deviation is from the mean
+// with what it lost, so that the scatter keeps its bits too.
 template <class T>
 [[gnu::flatten]] WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter,
-                                          Origin<T>& origin, T* deviations) {
+                                          Origin<T>& origin, T* deviations, T* lost) {
   const i64 p = group.data.p;
   T* mean = sum;
-  WeightSums<T> weights;
+  std::fill_n(lost, p, T{0});
+  KeptWeightSums<T> weights;
   const auto add = [&](const T* y, T w) {
-    const T before = weights.total, inverse = 1 / (before + w);
+    const T before = weights.total(), inverse = 1 / (before + w);
+    for (i64 j = 0; j < p; ++j) deviations[j] = (y[j] - mean[j]) - lost[j];
     if (scatter) {
       const T factor = w * before * inverse;
-      for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
       for (i64 j = 0; j < p; ++j)
         add_multiple(scatter + j * p + j, deviations + j, factor * deviations[j], p - j);
     }
-    for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
+    const T share = w * inverse;
+    for (i64 j = 0; j < p; ++j) add_keeping_bits(mean[j], lost[j], deviations[j] * share);
     weights.add(w);
   };
   bool started = false;
@@ -158,11 +190,12 @@ template <class T>
     if (started) origin.add(x, w, add);
   });
   origin.finish(add);
-  for (i64 j = 0; j < p; ++j) sum[j] = weights.total * mean[j];
-  origin.restore(sum, weights.total);
+  const T total = weights.total();
+  for (i64 j = 0; j < p; ++j) sum[j] = total * (mean[j] + lost[j]);
+  origin.restore(sum, total);
   if (scatter)
     SymmetricMatrix<T>{scatter, p}.fill([&](i64 i, i64 j) { return scatter[j * p + i]; });
-  return weights;
+  return weights.kept();
 }
 
 }  // namespace zeb::stats

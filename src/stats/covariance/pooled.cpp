@@ -12,6 +12,10 @@ namespace {
 
 constexpr i64 kMostSerialVariables = 10;
 constexpr i64 kMostForSums = 200'000;  // observations, of all groups together
+// Where the largest weight is more than this times the least positive one, a heavy member's
+// product with its deviation from the origin can outgrow the group's scatter by as much, and the
+// sums would cancel it at the end: the running form takes such weights at any count.
+constexpr double kMostWeightRatioForSums = 64;
 
 // A covariance brings its mean.
 constexpr SSEstimateMask kAnyPooled = QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV;
@@ -45,6 +49,7 @@ class SSPooledCovContext {
     const T* weights = reals<T>(task_.weights);
     const WeightRange<T> range = weights ? range_of_weights(weights, data_.n) : WeightRange<T>{};
     if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    running_ = data_.n > kMostForSums || range.largest > kMostWeightRatioForSums * range.least;
     if (const QlxStatus status = run_once(largest_label)) return status;
     if (!weights || !out_of_range_) return QLX_SS_OK;
     if (!range.moves()) return QLX_SS_OK;
@@ -69,10 +74,10 @@ class SSPooledCovContext {
     return QLX_SS_OK;
   }
 
-  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, two rows and an
+  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, three rows and an
   // origin for the kernels, and a gap so that no two threads write to one cache line.
   i64 area_size() const {
-    return 3 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + kAlignment / i64{sizeof(T)};
+    return 4 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + kAlignment / i64{sizeof(T)};
   }
 
   Totals<T> cleared_totals(i64 area) const {
@@ -104,11 +109,10 @@ class SSPooledCovContext {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
     const Group<T> group = {task_, data_, label, rows, moved_weights_.get()};
-    Origin<T> origin(rows + 2 * data_.p, data_.p);
-    const WeightSums<T> weights =
-        data_.n > kMostForSums
-            ? SSGroupRun(group, totals.sum, totals.scatter, origin, rows + data_.p)
-            : SSGroupSums(group, totals.sum, totals.scatter, origin);
+    Origin<T> origin(rows + 3 * data_.p, data_.p);
+    const WeightSums<T> weights = running_ ? SSGroupRun(group, totals.sum, totals.scatter, origin,
+                                                        rows + data_.p, rows + 2 * data_.p)
+                                           : SSGroupSums(group, totals.sum, totals.scatter, origin);
     if (!in_range(weights)) out_of_range_.store(true, std::memory_order_relaxed);
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
   }
@@ -163,6 +167,7 @@ class SSPooledCovContext {
   Threads threads_;
   i64 thread_count_, scatter_size_;
   Scratch<T> memory_, moved_weights_;
+  bool running_ = false;
   mutable std::atomic<bool> out_of_range_ = false;
   Totals<T> pooled_ = {};
 };

@@ -233,48 +233,66 @@ TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
   }
 }
 
-// One weight far above the rest in a group of more than 200000 observations, which the running
-// form takes, first or among the others: W − W₂/W cancelled to 0, to about half its value or
-// below 0, and the covariance was infinite, twice its value or a tiny negative number, where the
-// divisor is now formed from the pairs of weights. Against exact rationals, to what the running
-// form's mean loses here, which grows with the weight: each step rounds W m, about the heavy
-// weight times its value.
+// One weight far above 49 ones, or above 200000 ones, first or among the others, in both
+// layouts, against exact rationals relative to the variances; and, beside them, the ones alone.
+// W − W₂/W cancelled to 0, to about half its value or below 0; the sums' Σ w y yᵀ − W m mᵀ
+// cancelled the heavy member's product, 3 to 30 % off at 10^16; the running mean, formed from W m,
+// and the total of the weights dropped the ones' steps beside the heavy weight, 1e-10 off at 10^16
+// (in float 1e-2 at 10^8). The pooled covariance of one group is the group's.
 TYPED_TEST(Pooled, OneWeightFarAboveTheRestGivesTheExactCovariance) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
-  constexpr i64 kP = 2, kN = 200'001;
-  const auto sample_of = [](i64 place, double r) {
-    auto sample = Sample<T>::random(kP, kN);
-    sample.weights.assign(kN, 1);
-    sample.weights[place] = T(r);
-    return sample;
-  };
-  const double tolerance = kFloat ? 1e-2 : 1e-10;
-  for (const double r : kFloat ? std::vector{1e8, 1e12} : std::vector{1e16, 1e30}) {
-    for (const i64 place : {i64{0}, kN / 2}) {
-      SCOPED_TRACE(testing::Message() << "a weight of " << r << " at " << place);
-      const auto sample = sample_of(place, r);
-      Task<T> task(sample);
-      task.set_integers(QLX_SS_ID_GROUP_INDICES, std::vector<i64>(kN, 0));
-      task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1});
-      task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
-      task.add_result(QLX_SS_ID_GROUP_MEANS, kP);
-      task.add_result(QLX_SS_ID_GROUP_COV, kP * kP);
-      ASSERT_EQ(task.compute(kPooled, QLX_SS_GROUP_COV, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
-      double variances[kP];
-      for (i64 j = 0; j < kP; ++j) {
-        for (i64 k = j; k >= 0; --k) {  // the variance first
-          ExactCovariance sums;
-          for (i64 i = 0; i < kN; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
-          const double want = sums.covariance();
-          if (j == k) variances[j] = want;
-          const double scale = std::sqrt(variances[j] * variances[k]);
-          EXPECT_NEAR(task[QLX_SS_ID_GROUP_COV][j * kP + k], want, tolerance * scale)
-              << j << ", " << k;
+  constexpr i64 kP = 2;
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "the group and pooled covariances lie within {} ε (in float {} ε) of the exact ones beside "
+      "49 ones and within {} ε (in float {} ε) beside 200,000, where the ones alone give {} ε (in "
+      "float {} ε)");
+  const auto weights =
+      kFloat ? std::vector{1.0, 1e2, 1e4, 1e8, 1e12} : std::vector{1.0, 1e4, 1e8, 1e16, 1e30};
+  double worst[3] = {};  // beside 49 ones, beside 200000, and 200000 ones alone
+  int variant = 0;
+  for (const i64 n : {50, 200'001}) {
+    for (const double r : weights) {
+      for (const i64 place : {i64{0}, n / 2}) {
+        const i64 layout = kLayouts[variant++ % 2];
+        SCOPED_TRACE(testing::Message() << n << ", a weight of " << r << " at " << place
+                                        << (layout == kByVariable ? " by variable" : ""));
+        const int kind = n == 50 ? 0 : r == 1 ? 2 : 1;
+        auto sample = Sample<T>::random(kP, n);
+        sample.weights.assign(n, 1);
+        sample.weights[place] = T(r);
+        Task<T> task(sample, layout);
+        task.set_integers(QLX_SS_ID_GROUP_INDICES, std::vector<i64>(n, 0));
+        task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, {1});
+        task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
+        task.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {kFull});
+        task.add_result(QLX_SS_ID_GROUP_MEANS, kP);
+        task.add_result(QLX_SS_ID_GROUP_COV, kP * kP);
+        task.add_result(QLX_SS_ID_POOLED_MEAN, kP);
+        task.add_result(QLX_SS_ID_POOLED_COV, kP * kP);
+        ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+        double variances[kP];
+        for (i64 j = 0; j < kP; ++j) {
+          for (i64 k = j; k >= 0; --k) {  // the variance first
+            ExactCovariance sums;
+            for (i64 i = 0; i < n; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+            const double want = sums.covariance();
+            if (j == k) variances[j] = want;
+            const double scale = std::sqrt(variances[j] * variances[k]);
+            for (const int id : {QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_COV}) {
+              const double error = std::fabs(task[id][j * kP + k] - want) / scale / kEpsilon<T>;
+              EXPECT_LE(error, stated[2 * kind + kFloat])
+                  << "id " << id << " at " << j << ", " << k;
+              worst[kind] = std::max(worst[kind], error);
+            }
+          }
         }
       }
     }
   }
+  for (const int kind : {0, 1, 2})
+    EXPECT_GT(worst[kind], stated[2 * kind + kFloat] - 1) << kind << ": not the run's figure";
 }
 
 // Up to ten variables the groups are summed on the calling thread, and beyond on all that the
