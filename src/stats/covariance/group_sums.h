@@ -133,55 +133,71 @@ template <class T>
   return weights;
 }
 
-// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost`.
-template <class T>
+// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
+// kKeepBits; otherwise a plain sum.
+template <bool kKeepBits, class T>
 void add_keeping_bits(T& sum, T& lost, T value) {
-  const T moved = sum + value, taken = moved - sum;
-  lost += (sum - (moved - taken)) + (value - taken);
-  sum = moved;
+  if constexpr (kKeepBits) {
+    const T moved = sum + value, taken = moved - sum;
+    lost += (sum - (moved - taken)) + (value - taken);
+    sum = moved;
+  } else {
+    sum += value;
+  }
 }
 
-// The sums of the weights, each kept with what its additions round off: beside a far heavier weight
-// the light ones fall below the total's last bit, and both the total and W − W₂/W would lose them
-// together.
-template <class T>
+// The sums of the weights, each kept with what its additions round off where kKeepBits: beside a
+// far heavier weight the light ones fall below the total's last bit, and both the total and W −
+// W₂/W would lose them together.
+template <class T, bool kKeepBits>
 struct KeptWeightSums {
   WeightSums<T> sums;
   T lost_total = 0, lost_earlier = 0;
 
-  T total() const { return sums.total + lost_total; }
+  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
 
   void add(T weight) {
-    add_keeping_bits(sums.earlier, lost_earlier, weight * total());
-    add_keeping_bits(sums.total, lost_total, weight);
+    if constexpr (!kKeepBits) return sums.add(weight);
+    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * total());
+    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
     sums.squares += weight * weight;
   }
 
-  WeightSums<T> kept() const { return {total(), sums.squares, sums.earlier + lost_earlier}; }
+  WeightSums<T> kept() const {
+    return kKeepBits ? WeightSums<T>{total(), sums.squares, sums.earlier + lost_earlier} : sums;
+  }
 };
 
 // Adds products of the deviations from the running mean of the deviations from the origin, from the
-// first positive weight on. The mean moves by each deviation times w/(W + w), and keeps what that
-// rounds off in `lost`: a step of a light weight after a far heavier one falls below the mean's
-// last bit, and the steps of many would otherwise be lost together. Each deviation is from the mean
-// with what it lost, so that the scatter keeps its bits too.
-template <class T>
+// first positive weight on. kKeepBits is for weights far apart: the mean then moves by each
+// deviation times w/(W + w) and keeps what that rounds off in `lost`, for a step of a light weight
+// after a far heavier one falls below the mean's last bit, and the steps of many would otherwise be
+// lost together; each deviation is from the mean with what it lost, so that the scatter keeps its
+// bits too. Otherwise the mean is (W m + w x)/(W + w).
+template <bool kKeepBits, class T>
 [[gnu::flatten]] WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter,
                                           Origin<T>& origin, T* deviations, T* lost) {
   const i64 p = group.data.p;
   T* mean = sum;
   std::fill_n(lost, p, T{0});
-  KeptWeightSums<T> weights;
+  KeptWeightSums<T, kKeepBits> weights;
   const auto add = [&](const T* y, T w) {
     const T before = weights.total(), inverse = 1 / (before + w);
-    for (i64 j = 0; j < p; ++j) deviations[j] = (y[j] - mean[j]) - lost[j];
+    if (kKeepBits || scatter) {
+      for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
+      for (i64 j = 0; kKeepBits && j < p; ++j) deviations[j] -= lost[j];
+    }
     if (scatter) {
       const T factor = w * before * inverse;
       for (i64 j = 0; j < p; ++j)
         add_multiple(scatter + j * p + j, deviations + j, factor * deviations[j], p - j);
     }
-    const T share = w * inverse;
-    for (i64 j = 0; j < p; ++j) add_keeping_bits(mean[j], lost[j], deviations[j] * share);
+    if constexpr (kKeepBits) {
+      const T share = w * inverse;
+      for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
+    } else {
+      for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
+    }
     weights.add(w);
   };
   bool started = false;
@@ -191,7 +207,7 @@ template <class T>
   });
   origin.finish(add);
   const T total = weights.total();
-  for (i64 j = 0; j < p; ++j) sum[j] = total * (mean[j] + lost[j]);
+  for (i64 j = 0; j < p; ++j) sum[j] = total * (kKeepBits ? mean[j] + lost[j] : mean[j]);
   origin.restore(sum, total);
   if (scatter)
     SymmetricMatrix<T>{scatter, p}.fill([&](i64 i, i64 j) { return scatter[j * p + i]; });

@@ -15,7 +15,7 @@ constexpr i64 kMostForSums = 200'000;  // observations, of all groups together
 // Where the largest weight is more than this times the least positive one, a heavy member's
 // product with its deviation from the origin can outgrow the group's scatter by as much, and the
 // sums would cancel it at the end: the running form takes such weights at any count.
-constexpr double kMostWeightRatioForSums = 64;
+constexpr double kMostWeightRatioForSums = 256;
 
 // A covariance brings its mean.
 constexpr SSEstimateMask kAnyPooled = QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV;
@@ -49,7 +49,7 @@ class SSPooledCovContext {
     const T* weights = reals<T>(task_.weights);
     const WeightRange<T> range = weights ? range_of_weights(weights, data_.n) : WeightRange<T>{};
     if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    running_ = data_.n > kMostForSums || range.largest > kMostWeightRatioForSums * range.least;
+    far_apart_ = range.largest > kMostWeightRatioForSums * range.least;
     if (const QlxStatus status = run_once(largest_label)) return status;
     if (!weights || !out_of_range_) return QLX_SS_OK;
     if (!range.moves()) return QLX_SS_OK;
@@ -110,11 +110,20 @@ class SSPooledCovContext {
     T* rows = totals.sum + data_.p + scatter_size_;
     const Group<T> group = {task_, data_, label, rows, moved_weights_.get()};
     Origin<T> origin(rows + 3 * data_.p, data_.p);
-    const WeightSums<T> weights = running_ ? SSGroupRun(group, totals.sum, totals.scatter, origin,
-                                                        rows + data_.p, rows + 2 * data_.p)
-                                           : SSGroupSums(group, totals.sum, totals.scatter, origin);
+    const WeightSums<T> weights = sum_group(group, totals, origin, rows + data_.p);
     if (!in_range(weights)) out_of_range_.store(true, std::memory_order_relaxed);
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
+  }
+
+  // `rows` has room for two rows of p.
+  WeightSums<T> sum_group(const Group<T>& group, const Totals<T>& totals, Origin<T>& origin,
+                          T* rows) const {
+    T *deviations = rows, *lost = rows + data_.p;
+    if (far_apart_)
+      return SSGroupRun<true>(group, totals.sum, totals.scatter, origin, deviations, lost);
+    if (data_.n > kMostForSums)
+      return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
+    return SSGroupSums(group, totals.sum, totals.scatter, origin);
   }
 
   void merge(const Totals<T>& group) {
@@ -167,7 +176,7 @@ class SSPooledCovContext {
   Threads threads_;
   i64 thread_count_, scatter_size_;
   Scratch<T> memory_, moved_weights_;
-  bool running_ = false;
+  bool far_apart_ = false;  // then the running form takes every count, and keeps its bits
   mutable std::atomic<bool> out_of_range_ = false;
   Totals<T> pooled_ = {};
 };
