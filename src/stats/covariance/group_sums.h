@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simd/double_double.h"
 #include "stats/covariance/arrays.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
@@ -138,9 +139,9 @@ template <class T>
 template <bool kKeepBits, class T>
 void add_keeping_bits(T& sum, T& lost, T value) {
   if constexpr (kKeepBits) {
-    const T moved = sum + value, taken = moved - sum;
-    lost += (sum - (moved - taken)) + (value - taken);
-    sum = moved;
+    const HiLo<T> moved = two_sum(sum, value);
+    sum = moved.hi;
+    lost += moved.lo;
   } else {
     sum += value;
   }
