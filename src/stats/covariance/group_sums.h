@@ -148,8 +148,8 @@ void add_keeping_bits(T& sum, T& lost, T value) {
 }
 
 // The sums of the weights, each kept with what its additions round off where kKeepBits: beside a
-// far heavier weight the light ones fall below the total's last bit, and both the total and W −
-// W₂/W would lose them together.
+// far heavier weight the light ones fall below the total's last bit, and both the total and the
+// divisor would lose them together.
 template <class T, bool kKeepBits>
 struct KeptWeightSums {
   WeightSums<T> sums;
