@@ -63,7 +63,9 @@ template <class T>
 struct WeightRange {
   static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
 
-  T least = std::numeric_limits<T>::infinity();  // of the positive weights
+  // Of the positive finite weights: an infinity or a NaN gives NaN estimates, and the others are
+  // judged as if it were not there, so that weights far apart are refused whatever comes later.
+  T least = std::numeric_limits<T>::infinity();
   T largest = 0;
   u64 count = 0;  // of the weights, which bounds the total
   // Of positive weights too large or too small for T, known by their binary exponents alone.
@@ -71,7 +73,7 @@ struct WeightRange {
   int largest_exponent = std::numeric_limits<int>::min();
 
   void add(T weight) {
-    if (weight > 0) {
+    if (weight > 0 && weight < std::numeric_limits<T>::infinity()) {
       least = std::min(least, weight);
       largest = std::max(largest, weight);
     }
@@ -84,6 +86,15 @@ struct WeightRange {
     least_exponent = std::min(least_exponent, std::ilogb(weight) - scale);
     largest_exponent = std::max(largest_exponent, std::ilogb(weight) - scale);
     ++count;
+  }
+
+  // Those of both sets of weights together.
+  void merge(const WeightRange& other) {
+    least = std::min(least, other.least);
+    largest = std::max(largest, other.largest);
+    count += other.count;
+    least_exponent = std::min(least_exponent, other.least_exponent);
+    largest_exponent = std::max(largest_exponent, other.largest_exponent);
   }
 
   // Whether some weights lie out of the band, or their total may, and there are finite ones to
@@ -113,9 +124,7 @@ struct WeightRange {
   // Of the least weight and of the total's bound; those of the band when there is nothing to move.
   std::pair<int, int> exponents() const {
     const bool has_values = least <= largest;
-    if (has_values ? !std::isfinite(largest) : least_exponent > largest_exponent) {
-      return {-kBand, kBand};
-    }
+    if (!has_values && least_exponent > largest_exponent) return {-kBand, kBand};
     int low = least_exponent, high = largest_exponent;
     if (has_values) {
       low = std::min(low, std::ilogb(least));
@@ -156,7 +165,7 @@ WeightRange<T> range_of_weights(const T* weights, i64 n) {
   for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
     unrolled<kRegisters>([&](int r) {
       const V w = load(weights + i + r * kLanes<T>);
-      const Mask<V> positive = greater(w, 0);
+      const Mask<V> positive = greater(w, 0) & less(w, kInfinity<T>);
       least[r] = min(least[r], select(positive, w, none));
       largest[r] = max(largest[r], select(positive, w, zero));
     });

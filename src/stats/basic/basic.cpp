@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "stats/basic/chunks.h"
 #include "stats/basic/finish.h"
@@ -27,8 +28,8 @@ void add_carried_total(const Request& request, WeightRange<T>& range) {
   }
 }
 
-// The weights of the pass and those behind the task's weight sums. A pass without weights adds
-// ones, which cannot be moved.
+// The weights of the pass and those behind the task's weight sums, the earlier calls' total as one
+// weight. A pass without weights adds ones, which cannot be moved.
 template <class T>
 WeightRange<T> weights_in(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
@@ -38,6 +39,18 @@ WeightRange<T> weights_in(const Request& request) {
     range = range_of_weights(weights, observations<T>(request.task).n);
   }
   add_carried_total(request, range);
+  return range;
+}
+
+// The weights of the pass and of the earlier calls, each counted as it came where the task keeps
+// their range. What one call on all the data sees, however the data were cut into chunks.
+template <class T>
+WeightRange<T> weights_so_far(const Request& request) {
+  const auto kept = kept_range<T>(request);
+  if (!kept) return weights_in<T>(request);
+  WeightRange<T> range =
+      range_of_weights(reals<T>(request.task.weights), observations<T>(request.task).n);
+  range.merge(*kept);
   return range;
 }
 
@@ -197,14 +210,14 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 }
 
 // Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
-// from nothing goes out of range and they are the cause. Looking at every weight first would cost
-// a pass over them, which only a call that goes on from earlier ones takes: its pass changes the
-// buffers that carry their state, and could not be run again. Sums that the task keeps exactly
-// are read at a scale of their own.
+// from nothing goes out of range and they are the cause: its pass changes the buffers that carry
+// the state of a call that goes on from earlier ones, and could not be run again, so only such a
+// call looks at its weights first for that. Sums that the task keeps exactly are read at a scale
+// of their own.
 template <class T>
-QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads) {
-  Request request = {task};
-  if (const QlxStatus status = decode(request, estimates, method)) return status;
+QlxStatus estimate_at_a_scale(Request& request, Threads threads,
+                              const std::optional<WeightRange<T>>& so_far) {
+  const SSTask& task = request.task;
   const auto estimate = [&](Request& request) {
     return request.from_sums ? estimate_from_sums<T>(request)
                              : accumulate<T>(request, threads, false);
@@ -217,14 +230,36 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (request.from_sums || kept || goes_on || carried.moves()) {
     const WeightRange<T> range = weights_in<T>(request);
     if (!range.moves() && !kept) return estimate(request);
-    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    return with_shifted_weights<T>(request, range.shift(), estimate);
+    if (!range.leaves_some_below())
+      return with_shifted_weights<T>(request, range.shift(), estimate);
+    // The earlier calls' total counted as one weight is refused, but their weights counted as they
+    // came are not: then the scale of those leaves none below.
+    if (!so_far || so_far->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    return with_shifted_weights<T>(request, so_far->shift(), estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true);
   if (status != kMoveWeights) return status;
   const WeightRange<T> range = weights_in<T>(request);
   if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
   return with_shifted_weights<T>(request, range.shift(), estimate);
+}
+
+// Positive weights too far apart for one scale are refused before anything is written, in any
+// call, and before a weight that is a NaN or an infinity turns the estimates into NaNs: judged
+// over all the data so far, they give a call on all of it and the same data in chunks one status.
+// With `judges_every_call` false, only where the sums must be scaled, as a pass shows.
+template <class T>
+QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
+                          bool judges_every_call = true) {
+  Request request = {task};
+  if (const QlxStatus status = decode(request, estimates, method)) return status;
+  const bool judged = judges_every_call && task.weights && !request.from_sums;
+  std::optional<WeightRange<T>> so_far;
+  if (judged) so_far = weights_so_far<T>(request);
+  if (so_far && so_far->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+  const QlxStatus status = estimate_at_a_scale<T>(request, threads, so_far);
+  if (status != QLX_SS_OK || !so_far || !task.accumWeights) return status;
+  return keep_range<T>(request, *so_far);
 }
 
 }  // namespace
@@ -249,7 +284,7 @@ QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64
   task.covStorage = &full;
   task.accumWeights = accumulated;
   const QlxStatus status =
-      basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads);
+      basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads, false);
   if (sums) *sums = carried_weights<T>(task, data.p, 0);
   deallocate(task.workBuffer);  // what it keeps of the weights, which no later call reads
   return status;

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/memory.h"
@@ -27,6 +28,11 @@ struct SavedState {
   bool earlier_kept = false;
   int earlier_scale = 0;
   T kept_pair[2] = {}, kept_earlier = 0;
+  // The range of the weights of every call so far, beside the pair at the caller's scale that the
+  // last call left.
+  bool range_kept = false;
+  T range_pair[2] = {};
+  WeightRange<T> range = {};
 
   static constexpr i64 kPair = 2;
 
@@ -61,6 +67,9 @@ struct SavedState {
       saved->earlier_scale = old->earlier_scale;
       std::copy_n(old->kept_pair, kPair, saved->kept_pair);
       saved->kept_earlier = old->kept_earlier;
+      saved->range_kept = old->range_kept;
+      std::copy_n(old->range_pair, kPair, saved->range_pair);
+      saved->range = old->range;
       std::copy_n(old->moment(0), p * kMomentCount, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
     }
@@ -298,6 +307,31 @@ WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale) {
 }
 
 template <class T>
+std::optional<WeightRange<T>> kept_range(const Request& request) {
+  const SavedState<T>* saved = SavedState<T>::find(request);
+  const T* pair = reals<T>(request.task.accumWeights);
+  const auto same = [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; };
+  if (!saved || !saved->range_kept || !pair || !same(saved->range_pair[0], pair[0]) ||
+      !same(saved->range_pair[1], pair[1])) {
+    return std::nullopt;
+  }
+  return saved->range;
+}
+
+template <class T>
+QlxStatus keep_range(const Request& request, const WeightRange<T>& range) {
+  const SavedState<T>* found = SavedState<T>::find(request);
+  SavedState<T>* saved =
+      SavedState<T>::provide(request, found && found->has_cross, found && found->has_exact);
+  if (!saved) return QLX_SS_NO_MEMORY;
+  const T* pair = reals<T>(request.task.accumWeights);
+  saved->range_kept = true;
+  std::copy_n(pair, SavedState<T>::kPair, saved->range_pair);
+  saved->range = range;
+  return QLX_SS_OK;
+}
+
+template <class T>
 std::optional<std::pair<T, int>> kept_total(const Request& request) {
   SavedState<T>* saved = SavedState<T>::find(request);
   const T* exact = saved ? saved->exact_sums(reals<T>(request.task.accumWeights)) : nullptr;
@@ -366,6 +400,10 @@ template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<doubl
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
+template std::optional<WeightRange<float>> kept_range<float>(const Request&);
+template std::optional<WeightRange<double>> kept_range<double>(const Request&);
+template QlxStatus keep_range(const Request&, const WeightRange<float>&);
+template QlxStatus keep_range(const Request&, const WeightRange<double>&);
 template std::optional<std::pair<float, int>> kept_total<float>(const Request&);
 template std::optional<std::pair<double, int>> kept_total<double>(const Request&);
 template void scale_carried_sums(const Request&, EstimateSet, int, float[2]);

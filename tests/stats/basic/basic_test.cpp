@@ -479,24 +479,21 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
-  // A least weight among ordinary ones in one call is taken as it is where it cannot overflow.
   struct Case {
     T first, later;
-    bool only_in_its_own_chunk = false;
   };
   const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
                         {T(kFloat ? 1e30 : 1e300), 1},
                         {1, kLargest / 3},
-                        {1, 5 * kLeast, true},
+                        {1, 5 * kLeast},
                         {std::ldexp(T(1), kFloat ? 120 : 1015), kLeast}};
-  for (const auto& [first, later, only_in_its_own_chunk] : cases) {
+  for (const auto& [first, later] : cases) {
     for (const i64 place : {0, 25}) {
       auto sample = Sample<T>::random(3, 50);
       sample.weights.assign(sample.n, first);
       sample.weights[place] = later;
       for (const u64 method : kPassMethods) {
         for (const bool chunked : {false, true}) {
-          if (only_in_its_own_chunk && !chunked) continue;
           SCOPED_TRACE(testing::Message()
                        << "method " << method << ", a weight of " << later << " at " << place
                        << " among " << first << (chunked ? ", in its own chunk" : ""));
@@ -522,6 +519,76 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
           for (const Estimate& e : kEstimates)
             EXPECT_PRED2(same_bits, task[e.id], before[e.id]) << e.id;
           EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS], pair);
+        }
+      }
+    }
+  }
+}
+
+// Weights far apart are judged over all the data so far, each weight as it came, and before a
+// weight that is not a number gives its NaNs, so that one call and the same data in any chunks give
+// one status. Before, a chunk refused weights that one call took as they were, or that an infinity
+// or a NaN after them turned into NaNs with success; weights that one scale holds give those NaNs
+// either way.
+TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
+  const T tiny = two_to(kFloat ? -146 : -1070);
+  struct Case {
+    std::vector<T> weights;  // and then a last one
+    bool refused;
+  };
+  const Case cases[] = {{{tiny, 1, tiny}, true},
+                        {{two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)}, false},
+                        // The first two alone must be scaled, and all three need not.
+                        {{tiny, two_to(kFloat ? -60 : -500), 1}, true},
+                        {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true}};
+  constexpr T kInfinite = std::numeric_limits<T>::infinity();
+  const T lasts[] = {1, -kInfinite, kInfinite, std::numeric_limits<T>::quiet_NaN()};
+  const std::vector<std::vector<i64>> cut_sets = {{}, {1}, {2}, {1, 2}, {1, 2, 3}};
+  for (const auto& [weights, refused] : cases) {
+    for (const T last : lasts) {
+      auto sample = Sample<T>::random(2, 4);
+      sample.weights = weights;
+      sample.weights.push_back(last);
+      for (const u64 method : kPassMethods) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", weights " << weights[0] << " "
+                                        << weights[1] << " " << weights[2] << " " << last);
+        std::vector<T> means;
+        for (const auto& cuts : cut_sets) {
+          Task<T> task(sample);
+          register_buffers(task, sample.p, kEverything);
+          if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
+          task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+          QlxStatus status = QLX_SS_OK;
+          std::vector<T> before;
+          for (i64 first = 0, c = 0; status == QLX_SS_OK && first < sample.n; ++c) {
+            const i64 end = c < i64(cuts.size()) ? cuts[c] : sample.n;
+            task.set_data(sample.part(std::exchange(first, end), end));
+            before = task[QLX_SS_ID_COV];
+            status = task.compute(kBasic, kEverything, method);
+          }
+          EXPECT_EQ(status, refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK) << cuts.size() << " cuts";
+          if (refused) {
+            const std::vector<T> after = task[QLX_SS_ID_COV];
+            EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(T)), 0);
+            continue;
+          }
+          if (method == kGivenMean) continue;
+          for (i64 j = 0; j < sample.p; ++j) means.push_back(task[QLX_SS_ID_MEAN][j]);
+        }
+        T largest = 0;
+        for (const T x : sample.cells) largest = std::max(largest, std::fabs(x));
+        const T bound = 64 * sample.n * std::numeric_limits<T>::epsilon() * largest;
+        for (size_t k = 0; k < means.size(); ++k) {
+          const T one_call = means[k % sample.p];
+          if (std::isfinite(last)) {
+            EXPECT_NEAR(means[k], one_call, bound) << k;
+          } else {
+            EXPECT_FALSE(std::isfinite(means[k])) << k;
+            EXPECT_TRUE(std::isnan(one_call) ? std::isnan(means[k]) : means[k] == one_call) << k;
+          }
         }
       }
     }
