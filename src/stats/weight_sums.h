@@ -154,7 +154,8 @@ T moved_weight(T weight, int shift) {
   return std::fabs(moved) < kBandBottom<T> ? 0 : moved;
 }
 
-// Two registers of each bound, so that no comparison waits for the one before.
+// Two registers of each bound, so that no comparison waits for the one before. An infinity is
+// left out of the largest, and all but positive weights out of the least.
 template <class T>
 WeightRange<T> range_of_weights(const T* weights, i64 n) {
   using V = Vec<T>;
@@ -165,9 +166,8 @@ WeightRange<T> range_of_weights(const T* weights, i64 n) {
   for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
     unrolled<kRegisters>([&](int r) {
       const V w = load(weights + i + r * kLanes<T>);
-      const Mask<V> positive = greater(w, 0) & less(w, kInfinity<T>);
-      least[r] = min(least[r], select(positive, w, none));
-      largest[r] = max(largest[r], select(positive, w, zero));
+      least[r] = min(least[r], select(greater(w, 0), w, none));
+      largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
     });
   }
   WeightRange<T> range;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "stats/basic/chunks.h"
 #include "stats/basic/finish.h"
@@ -42,16 +41,26 @@ WeightRange<T> weights_in(const Request& request) {
   return range;
 }
 
-// The weights of the pass and of the earlier calls, each counted as it came where the task keeps
-// their range. What one call on all the data sees, however the data were cut into chunks.
+// The weights of a pass and of the earlier calls two ways: as weights_in() gives them, which sets
+// their scale, and with each counted as it came where the task keeps their range, which is what
+// one call on all the data sees, however the data were cut into chunks.
 template <class T>
-WeightRange<T> weights_so_far(const Request& request) {
-  const auto kept = kept_range<T>(request);
-  if (!kept) return weights_in<T>(request);
-  WeightRange<T> range =
+struct JudgedWeights {
+  WeightRange<T> in_call, so_far;
+};
+
+template <class T>
+JudgedWeights<T> judged_weights(const Request& request) {
+  const WeightRange<T> own =
       range_of_weights(reals<T>(request.task.weights), observations<T>(request.task).n);
-  range.merge(*kept);
-  return range;
+  JudgedWeights<T> judged = {own, own};
+  add_carried_total(request, judged.in_call);
+  if (const auto kept = kept_range<T>(request)) {
+    judged.so_far.merge(*kept);
+  } else {
+    judged.so_far = judged.in_call;
+  }
+  return judged;
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
@@ -215,8 +224,7 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 // call looks at its weights first for that. Sums that the task keeps exactly are read at a scale
 // of their own.
 template <class T>
-QlxStatus estimate_at_a_scale(Request& request, Threads threads,
-                              const std::optional<WeightRange<T>>& so_far) {
+QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged) {
   const SSTask& task = request.task;
   const auto estimate = [&](Request& request) {
     return request.from_sums ? estimate_from_sums<T>(request)
@@ -228,14 +236,14 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads,
   const T* pair = reals<T>(task.accumWeights);
   const bool goes_on = task.weights && pair && pair[0] != 0;
   if (request.from_sums || kept || goes_on || carried.moves()) {
-    const WeightRange<T> range = weights_in<T>(request);
+    const WeightRange<T> range = judged ? judged->in_call : weights_in<T>(request);
     if (!range.moves() && !kept) return estimate(request);
     if (!range.leaves_some_below())
       return with_shifted_weights<T>(request, range.shift(), estimate);
     // The earlier calls' total counted as one weight is refused, but their weights counted as they
     // came are not: then the scale of those leaves none below.
-    if (!so_far || so_far->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    return with_shifted_weights<T>(request, so_far->shift(), estimate);
+    if (!judged || judged->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    return with_shifted_weights<T>(request, judged->so_far.shift(), estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true);
   if (status != kMoveWeights) return status;
@@ -244,22 +252,24 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads,
   return with_shifted_weights<T>(request, range.shift(), estimate);
 }
 
-// Positive weights too far apart for one scale are refused before anything is written, in any
-// call, and before a weight that is a NaN or an infinity turns the estimates into NaNs: judged
-// over all the data so far, they give a call on all of it and the same data in chunks one status.
-// With `judges_every_call` false, only where the sums must be scaled, as a pass shows.
+// A task that carries its sums of weights may go on in chunks. It refuses positive weights too far
+// apart for one scale before anything is written, whether or not the sums must be scaled, and
+// before a weight that is a NaN or an infinity turns the estimates into NaNs: judged over all the
+// data so far, they give one call on all of it and the same data in any chunks one status. Other
+// calls, and with `judges_every_call` false, refuse them only where a pass shows that the sums
+// must be scaled, which spares them a look at every weight first.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
                           bool judges_every_call = true) {
   Request request = {task};
   if (const QlxStatus status = decode(request, estimates, method)) return status;
-  const bool judged = judges_every_call && task.weights && !request.from_sums;
-  std::optional<WeightRange<T>> so_far;
-  if (judged) so_far = weights_so_far<T>(request);
-  if (so_far && so_far->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-  const QlxStatus status = estimate_at_a_scale<T>(request, threads, so_far);
-  if (status != QLX_SS_OK || !so_far || !task.accumWeights) return status;
-  return keep_range<T>(request, *so_far);
+  if (!judges_every_call || !task.weights || !task.accumWeights || request.from_sums) {
+    return estimate_at_a_scale<T>(request, threads, nullptr);
+  }
+  const JudgedWeights<T> judged = judged_weights<T>(request);
+  if (judged.so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+  const QlxStatus status = estimate_at_a_scale<T>(request, threads, &judged);
+  return status ? status : keep_range<T>(request, judged.so_far);
 }
 
 }  // namespace
