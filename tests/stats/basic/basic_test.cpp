@@ -595,6 +595,35 @@ TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
   }
 }
 
+// Weights 38 binades apart in two chunks of 4096. The first chunk's total of 2^20, counted as one
+// weight beside the second chunk's count, seemed in float to need a scale that left the least
+// weight below the band, and the second chunk was refused, where one call takes the weights, and
+// so do chunks now.
+TYPED_TEST(Basic, ManyOrdinaryWeightsInChunksAreTakenAsOneCallTakesThem) {
+  using T = TypeParam;
+  constexpr i64 kChunk = 4096;
+  auto sample = Sample<T>::random(1, 2 * kChunk);
+  sample.weights.assign(kChunk, 256);
+  sample.weights.resize(2 * kChunk, 1);
+  sample.weights.back() = std::ldexp(T(1), -30);
+  constexpr SSEstimateMask kWanted = QLX_SS_MEAN | kRaw2 | QLX_SS_CENTRAL2;
+  std::vector<std::vector<T>> results;
+  for (const i64 cut : {2 * kChunk, kChunk}) {
+    Task<T> task(sample);
+    register_buffers(task, 1, kWanted);
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    for (i64 first = 0, end = cut; first < sample.n; first = std::exchange(end, sample.n)) {
+      task.set_data(sample.part(first, end));
+      ASSERT_EQ(task.compute(kBasic, kWanted, kRunning), QLX_SS_OK) << "cut at " << cut;
+    }
+    results.push_back({task[QLX_SS_ID_MEAN][0], task[QLX_SS_ID_CENTRAL2][0]});
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(results[1][k], results[0][k],
+                64 * kChunk * std::numeric_limits<T>::epsilon() * std::fabs(results[0][k]));
+  }
+}
+
 TYPED_TEST(Basic, FromSums) {
   const auto sample = Sample<TypeParam>::random(5, 100, true);
   constexpr SSEstimateMask kSums = (QLX_SS_CP << 1) - QLX_SS_SUM;
