@@ -510,7 +510,8 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * may go on in chunks, judges them over all the chunks so far, as one call on all the data judges
  * them, for as long as the pair holds what the last call left (in a pair that the caller wrote,
  * the total counts as one weight), whether or not the sums must be scaled, and before a NaN or
- * infinite weight gives its NaNs. A task without refuses them only where the sums must be scaled.
+ * infinite weight gives its NaNs. A task without the pair refuses them only where the sums must be
+ * scaled.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

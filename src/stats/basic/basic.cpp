@@ -219,10 +219,9 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 }
 
 // Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
-// from nothing goes out of range and they are the cause: its pass changes the buffers that carry
-// the state of a call that goes on from earlier ones, and could not be run again, so only such a
-// call looks at its weights first for that. Sums that the task keeps exactly are read at a scale
-// of their own.
+// from nothing goes out of range and they are the cause. A call that goes on from earlier ones
+// looks at its weights first, since its pass changes the buffers that carry their state and could
+// not be run again. Sums that the task keeps exactly are read at a scale of their own.
 template <class T>
 QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged) {
   const SSTask& task = request.task;
@@ -255,15 +254,15 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
 // A task that carries its sums of weights may go on in chunks. It refuses positive weights too far
 // apart for one scale before anything is written, whether or not the sums must be scaled, and
 // before a weight that is a NaN or an infinity turns the estimates into NaNs: judged over all the
-// data so far, they give one call on all of it and the same data in any chunks one status. Other
-// calls, and with `judges_every_call` false, refuse them only where a pass shows that the sums
-// must be scaled, which spares them a look at every weight first.
+// data so far, they give one call on all of it and the same data in any chunks one status. A task
+// without the sums, or one that will not go on, refuses them only where a pass shows that the sums
+// must be scaled, which spares it a look at every weight first.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
-                          bool judges_every_call = true) {
+                          bool may_go_on = true) {
   Request request = {task};
   if (const QlxStatus status = decode(request, estimates, method)) return status;
-  if (!judges_every_call || !task.weights || !task.accumWeights || request.from_sums) {
+  if (!may_go_on || !task.weights || !task.accumWeights || request.from_sums) {
     return estimate_at_a_scale<T>(request, threads, nullptr);
   }
   const JudgedWeights<T> judged = judged_weights<T>(request);
