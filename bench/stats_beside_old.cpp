@@ -93,10 +93,16 @@ class ModuleTask : NonCopyable {
     exports_.edit_integers(task_, id, integers_.emplace_back(std::move(values)).data());
   }
   void result(int id, i64 size) { reals(id, std::vector<double>(size)); }
+  // A buffer that holds zeros as each call begins, as sums of a task's first call do.
+  void zeroed(int id, i64 size) {
+    result(id, size);
+    zeroed_.push_back(&reals_.back());
+  }
 
   // Imputation writes its values into the data, so a call that does starts from the data again.
   void call(bool restores_data) {
     if (restores_data) std::ranges::copy(data_, x_.begin());
+    for (std::vector<double>* sums : zeroed_) std::ranges::fill(*sums, 0.0);
     if (routine_(task_, request_.estimates, request_.method, &exports_.threads) != QLX_SS_OK) {
       std::fprintf(stderr, "%s failed\n", request_.routine);
       std::abort();
@@ -112,6 +118,7 @@ class ModuleTask : NonCopyable {
   SSTask* task_ = nullptr;
   std::deque<std::vector<double>> reals_;
   std::deque<std::vector<i64>> integers_;
+  std::vector<std::vector<double>*> zeroed_;
 };
 
 using Buffers = void (*)(ModuleTask&, const Request&);
@@ -192,7 +199,8 @@ void imputation() {
           kMissingShare));
 }
 
-// The weighted variance and covariance by each method that makes a pass.
+// The weighted variance and covariance by each method that makes a pass, and the weighted mean of
+// one variable in a first call with the sums of weights, which a task that goes on in chunks makes.
 void weighted_basic() {
   const auto weighted = [](ModuleTask& task, const Request& request) {
     task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
@@ -210,6 +218,14 @@ void weighted_basic() {
         std::string("weighted covariance, ") + name, {"_qlxdSSBasic"}, {sized(16, 3), sized(16, 4)},
         calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, u64(method)}, weighted));
   }
+  time_routine_beside_old(
+      "weighted mean, first call with accumWeights", {"_qlxdSSBasic"}, {sized(1, 5), sized(1, 6)},
+      calls_of({1, 0, kByVariable, "_qlxdSSBasic", QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS},
+               [](ModuleTask& task, const Request& request) {
+                 task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
+                 task.result(QLX_SS_ID_MEAN, request.p);
+                 task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
+               }));
 }
 
 const Suite suite([] {
