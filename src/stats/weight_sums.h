@@ -1,6 +1,7 @@
 // The sum of some weights and the sum of their squares.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -134,6 +135,37 @@ struct WeightRange {
   }
 };
 
+// The least positive weight and the largest finite one, as WeightRange keeps them. A pass from
+// nothing gathers them as it adds the weights, and is judged by them afterwards, in place of a look
+// at every weight first. An infinity is left out of the largest, and all but positive weights out
+// of the least.
+template <class T>
+struct WeightBounds {
+  T least = std::numeric_limits<T>::infinity();
+  T largest = 0;
+  bool exact = true;  // false where a bound may be a weight of 0 or less or an infinity
+
+  void add(T weight) {
+    least = std::min(least, weight > 0 ? weight : std::numeric_limits<T>::infinity());
+    largest = std::max(largest, weight < std::numeric_limits<T>::infinity() ? weight : T{0});
+  }
+
+  void merge(WeightBounds other) {
+    exact = exact && other.exact;
+    least = std::min(least, other.least);
+    largest = std::max(largest, other.largest);
+  }
+
+  // Those of `count` weights, as range_of_weights() gives them.
+  WeightRange<T> range(i64 count) const {
+    WeightRange<T> range;
+    range.least = least;
+    range.largest = largest;
+    range.count = u64(count);
+    return range;
+  }
+};
+
 template <class T>
 constexpr T kBandBottom = std::ldexp(T{1}, -WeightRange<T>::kBand);
 
@@ -154,10 +186,10 @@ T moved_weight(T weight, int shift) {
   return std::fabs(moved) < kBandBottom<T> ? 0 : moved;
 }
 
-// Two registers of each bound, so that no comparison waits for the one before. An infinity is
-// left out of the largest, and all but positive weights out of the least.
+// The bounds of `n` weights, in two registers of each, so that no comparison waits for the one
+// before.
 template <class T>
-WeightRange<T> range_of_weights(const T* weights, i64 n) {
+WeightBounds<T> bounds_of(const T* weights, i64 n) {
   using V = Vec<T>;
   constexpr int kRegisters = 2;
   const V none = splat<V>(kInfinity<T>), zero = {};
@@ -170,16 +202,20 @@ WeightRange<T> range_of_weights(const T* weights, i64 n) {
       largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
     });
   }
-  WeightRange<T> range;
+  WeightBounds<T> bounds;
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      range.least = std::min(range.least, least[r][lane]);
-      range.largest = std::max(range.largest, largest[r][lane]);
+      bounds.least = std::min(bounds.least, least[r][lane]);
+      bounds.largest = std::max(bounds.largest, largest[r][lane]);
     });
   });
-  for (; i < n; ++i) range.add(weights[i]);
-  range.count = n;
-  return range;
+  for (; i < n; ++i) bounds.add(weights[i]);
+  return bounds;
+}
+
+template <class T>
+WeightRange<T> range_of_weights(const T* weights, i64 n) {
+  return bounds_of(weights, n).range(n);
 }
 
 // The weights times 2^shift. Null if memory is short.

@@ -16,6 +16,9 @@ struct Accumulators {
   T* moment[kMomentCount];
   T* cross;      // p × p sums of products of deviations, in the triangle of SymmetricMatrix
   T* workspace;  // holds nothing between calls
+  // Of the weights that the kernels have read in this call, where the pass gathers them.
+  WeightBounds<T> bounds;
+  bool gathers_bounds;
 };
 
 // How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
@@ -104,6 +107,35 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
     return value == mean ? kept : moved;
   }
 }
+
+// The least and largest weights in lanes, which a kernel keeps in registers as it adds the
+// weights, a lane in the loop that sums them, and merges into WeightBounds once it is done. A lane
+// takes them as they are, NaNs aside, which costs the kernel two instructions a lane; where that
+// lets in a weight of 0 or less or an infinity, the merged bounds say that they are not those of
+// the positive finite weights.
+template <class T>
+struct LaneBounds {
+  using V = Vec<T>;
+  V least = splat<V>(kInfinity<T>), largest = {};
+  WeightBounds<T> rest;  // of the weights not in a whole lane
+
+  // Of a lane of weights from `weights` on.
+  void add_lane(const T* weights) {
+    const V w = load(weights);
+    least = min(w, least);  // the second operand where the first is a NaN
+    largest = max(w, largest);
+  }
+
+  WeightBounds<T> merged() const {
+    WeightBounds<T> bounds = rest;
+    unrolled<kLanes<T>>([&](int lane) {
+      bounds.exact = bounds.exact && !(least[lane] <= 0) && largest[lane] < kInfinity<T>;
+      bounds.least = std::min(bounds.least, least[lane]);
+      bounds.largest = std::max(bounds.largest, largest[lane]);
+    });
+    return bounds;
+  }
+};
 
 // A zero weight at the start of a range is passed over, so that its observation is never read and a
 // running mean never divides by zero. Later ones count like any other.

@@ -97,12 +97,23 @@ bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
   return false;
 }
 
-// With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
-// weights are the cause, before it writes anything.
+// Short of memory, weights far apart are still refused first, as a look before the pass would.
 template <class T>
-QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
+QlxStatus short_of_memory(const Request& request, const WeightRange<T>* judged_after) {
+  const bool refused = judged_after && weights_in<T>(request).leaves_some_below();
+  return refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_NO_MEMORY;
+}
+
+// With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
+// weights are the cause, before it writes anything. With `judged_after`, it gives the range of the
+// weights and those of the earlier calls there, as weights_in() would, and refuses weights far
+// apart before it writes anything.
+template <class T>
+QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
+                     WeightRange<T>* judged_after = nullptr) {
   SSBasicContext<T> pass(request, threads);
-  if (!pass.ready()) return QLX_SS_NO_MEMORY;
+  if (!pass.ready()) return short_of_memory(request, judged_after);
+  if (judged_after) pass.gather_weight_bounds();
   Accumulators<T>& state = pass.state();
 
   // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted,
@@ -114,16 +125,26 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights) {
                           !(may_move_weights && request.task.weights);
     if (!in_place) own_matrix = Scratch<T>(request.p * request.p);
     state.cross = in_place ? carrier.cells : own_matrix.get();
-    if (!state.cross) return QLX_SS_NO_MEMORY;
+    if (!state.cross) return short_of_memory(request, judged_after);
   }
 
   const T* previous_mean = resume(request, pass.kept(), state);
   const bool from_nothing = state.weights.total == 0;
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
+  if (judged_after) {
+    // Bounds that may hold a weight of 0 or less or an infinity are not those that the weights'
+    // range keeps, which a look at every weight then gives.
+    const i64 n = observations<T>(request.task).n;
+    *judged_after = state.bounds.exact ? state.bounds.range(n)
+                                       : range_of_weights(reals<T>(request.task.weights), n);
+    add_carried_total(request, *judged_after);
+    if (judged_after->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+  }
   complete_earlier(request, carried, state.weights);
   if (may_move_weights && from_nothing && request.task.weights &&
-      left_the_range(state, pass.kept(), request.p) && weights_in<T>(request).moves()) {
+      left_the_range(state, pass.kept(), request.p) &&
+      (judged_after ? *judged_after : weights_in<T>(request)).moves()) {
     return kMoveWeights;
   }
   const QlxStatus suspended = suspend(request, pass.kept(), state);
@@ -218,23 +239,30 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   return status ? status : kept;
 }
 
-// Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
-// from nothing goes out of range and they are the cause. A call that goes on from earlier ones
-// looks at its weights first, since its pass changes the buffers that carry their state and could
-// not be run again. Sums that the task keeps exactly are read at a scale of their own.
+// Whether the scale of the weights must be known before the pass: a call that goes on from earlier
+// ones looks at its weights first, since its pass changes the buffers that carry their state and
+// could not be run again, as do sums that the task keeps exactly or that lie out of range.
 template <class T>
-QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged) {
-  const SSTask& task = request.task;
+bool looks_first(const Request& request) {
+  WeightRange<T> carried;
+  add_carried_total(request, carried);
+  const T* pair = reals<T>(request.task.accumWeights);
+  const bool goes_on = request.task.weights && pair && pair[0] != 0;
+  return request.from_sums || kept_total<T>(request) || goes_on || carried.moves();
+}
+
+// Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
+// from nothing goes out of range and they are the cause. Sums that the task keeps exactly are read
+// at a scale of their own. A pass from nothing given `judged_after` judges the weights itself.
+template <class T>
+QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged,
+                              WeightRange<T>* judged_after = nullptr) {
   const auto estimate = [&](Request& request) {
     return request.from_sums ? estimate_from_sums<T>(request)
                              : accumulate<T>(request, threads, false);
   };
-  WeightRange<T> carried;
-  add_carried_total(request, carried);
-  const bool kept = kept_total<T>(request).has_value();
-  const T* pair = reals<T>(task.accumWeights);
-  const bool goes_on = task.weights && pair && pair[0] != 0;
-  if (request.from_sums || kept || goes_on || carried.moves()) {
+  if (looks_first<T>(request)) {
+    const bool kept = kept_total<T>(request).has_value();
     const WeightRange<T> range = judged ? judged->in_call : weights_in<T>(request);
     if (!range.moves() && !kept) return estimate(request);
     if (!range.leaves_some_below())
@@ -244,9 +272,9 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
     if (!judged || judged->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
     return with_shifted_weights<T>(request, judged->so_far.shift(), estimate);
   }
-  const QlxStatus status = accumulate<T>(request, threads, true);
+  const QlxStatus status = accumulate<T>(request, threads, true, judged_after);
   if (status != kMoveWeights) return status;
-  const WeightRange<T> range = weights_in<T>(request);
+  const WeightRange<T> range = judged_after ? *judged_after : weights_in<T>(request);
   if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
   return with_shifted_weights<T>(request, range.shift(), estimate);
 }
@@ -256,7 +284,9 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
 // before a weight that is a NaN or an infinity turns the estimates into NaNs: judged over all the
 // data so far, they give one call on all of it and the same data in any chunks one status. A task
 // without the sums, or one that will not go on, refuses them only where a pass shows that the sums
-// must be scaled, which spares it a look at every weight first.
+// must be scaled, which spares it a look at every weight first. A first call needs no such look
+// either: its pass from nothing writes nothing before its kernels' bounds of the weights are
+// judged.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
                           bool may_go_on = true) {
@@ -264,6 +294,11 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (const QlxStatus status = decode(request, estimates, method)) return status;
   if (!may_go_on || !task.weights || !task.accumWeights || request.from_sums) {
     return estimate_at_a_scale<T>(request, threads, nullptr);
+  }
+  if (!looks_first<T>(request) && !kept_range<T>(request)) {
+    WeightRange<T> so_far;
+    const QlxStatus status = estimate_at_a_scale<T>(request, threads, nullptr, &so_far);
+    return status ? status : keep_range<T>(request, so_far);
   }
   const JudgedWeights<T> judged = judged_weights<T>(request);
   if (judged.so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;

@@ -108,7 +108,8 @@ template <class T>
   }
 }
 
-template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
+// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
+template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
 [[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
                                   Accumulators<T>& state) {
   if (kWeighted) range = without_leading_zeros(range, weights);
@@ -118,13 +119,23 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   T total = state.weights.total, squares = state.weights.squares;
   const bool from_nothing = total == 0;
   Factors<T> factors[kTileLength];
+  LaneBounds<T> bounds;
 
   range.for_each_piece(kTileLength, [&](Range tile) {
-    for (i64 i = 0; i < tile.size(); ++i) {
+    const auto add_weight = [&](i64 i) {
       const T weight = kWeighted ? weights[tile.first + i] : 1;
       factors[i].template set<kLevel>(total, weight);
       total += weight;
       squares += weight * weight;
+    };
+    i64 i = 0;
+    for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
+      bounds.add_lane(weights + tile.first + i);
+      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
+    }
+    for (; i < tile.size(); ++i) {
+      if (kBounds) bounds.rest.add(weights[tile.first + i]);
+      add_weight(i);
     }
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
@@ -142,6 +153,19 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   });
   state.weights.total = total;
   state.weights.squares = squares;
+  if (kBounds) state.bounds.merge(bounds.merged());
+}
+
+// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
+// as they would without.
+template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
+void add_running(const Observations<T>& data, const T* weights, Range range,
+                 Accumulators<T>& state) {
+  if (kWeighted && state.gathers_bounds) {
+    add_running<T, kCross, kLevel, kWeighted, kByVariable, true>(data, weights, range, state);
+  } else {
+    add_running<T, kCross, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
+  }
 }
 
 using RunningTable = KernelTable<Method::kRunning>;

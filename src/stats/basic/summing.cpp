@@ -72,7 +72,8 @@ template <bool kWeighted, bool kAhead, class T>
   }
 }
 
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
+// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
@@ -86,6 +87,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
     sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
+  LaneBounds<T> bounds;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable) {
       T* const mean = state.moment[kMean];
@@ -102,15 +104,36 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
       });
     }
     if (kWeighted) {
-      for (i64 i = tile.first; i < tile.end; ++i) {
+      const auto add_weight = [&](i64 i) {
         sums.total += weights[i];
         sums.squares += weights[i] * weights[i];
+      };
+      i64 i = tile.first;
+      for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
+        bounds.add_lane(weights + i);
+        unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
+      }
+      for (; i < tile.end; ++i) {
+        if (kBounds) bounds.rest.add(weights[i]);
+        add_weight(i);
       }
     }
   });
 
   if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
   state.weights = sums;
+  if (kBounds) state.bounds.merge(bounds.merged());
+}
+
+// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
+// as they would without.
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
+void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
+  if (kWeighted && state.gathers_bounds) {
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, true>(data, weights, range, state);
+  } else {
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
+  }
 }
 
 template <class T, Method kMethod, int... kPlace>

@@ -543,7 +543,10 @@ TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
                         {{two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)}, false},
                         // The first two alone must be scaled, and all three need not.
                         {{tiny, two_to(kFloat ? -60 : -500), 1}, true},
-                        {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true}};
+                        {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true},
+                        // A weight of 0 among them, which the bounds leave out.
+                        {{1, 0, tiny}, true},
+                        {{1, 0, 2}, false}};
   constexpr T kInfinite = std::numeric_limits<T>::infinity();
   const T lasts[] = {1, -kInfinite, kInfinite, std::numeric_limits<T>::quiet_NaN()};
   const std::vector<std::vector<i64>> cut_sets = {{}, {1}, {2}, {1, 2}, {1, 2, 3}};
