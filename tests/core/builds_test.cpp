@@ -4,9 +4,9 @@
 
 #ifdef ZEB_OPENBLAS_THREADED
 #include <dlfcn.h>
+#include <pthread.h>
 #include <time.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,21 +54,40 @@ Spent spent_on_the_calling_thread() {
   return {callers, seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process - callers};
 }
 
+// Each member of the team reads its own clock as it starts; after the team, the rest of the
+// process is what its members' clocks do not hold, so that their waits at the team's end, however
+// long a busy machine makes them, count as theirs.
 Spent spent_in_the_cores_team(i64 threads) {
-  std::atomic<double> callers = 0;
+  struct Member {
+    clockid_t clock{};
+    double start = 0, in_calls = 0;
+  };
+  std::vector<Member> members(threads);
   const double process = seconds_on(CLOCK_PROCESS_CPUTIME_ID);
-  zeb_core_threading_table()->for_each_thread(threads, &callers, [](i64, i64, i64, void* total) {
-    const double own = seconds_on(CLOCK_THREAD_CPUTIME_ID);
-    if (!products_are_right<true>()) std::_Exit(2);
-    *static_cast<std::atomic<double>*>(total) += seconds_on(CLOCK_THREAD_CPUTIME_ID) - own;
-  });
-  return {callers, seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process - callers};
+  zeb_core_threading_table()->for_each_thread(
+      threads, &members, [](i64, i64 thread, i64, void* team) {
+        Member& member = (*static_cast<std::vector<Member>*>(team))[thread];
+        pthread_getcpuclockid(pthread_self(), &member.clock);
+        member.start = seconds_on(member.clock);
+        if (!products_are_right<true>()) std::_Exit(2);
+        member.in_calls = seconds_on(member.clock) - member.start;
+      });
+  // The process first, so that a member still waiting adds to its own clock and not to the rest.
+  const double spent = seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process;
+  Spent result;
+  double members_spent = 0;
+  for (const Member& member : members) {
+    result.callers += member.in_calls;
+    members_spent += seconds_on(member.clock) - member.start;
+  }
+  result.others = spent - members_spent;
+  return result;
 }
 
 enum class First { kNothing, kThreadedForAll, kThreadedAsPythonLoadsIt, kOpenMpForAll };
 
-// Exits with 0 where the rest of the process spent under a tenth of the callers' time, as a
-// team's waits at its end do; where BLAS shared the work out, its threads took most of it.
+// Exits with 0 where the rest of the process spent under a tenth of the callers' time; where BLAS
+// shared the work out, its threads took most of it.
 [[noreturn]] void exit_with_where_blas_ran(First first) {
   if (first != First::kNothing) {
     const char* build = first == First::kOpenMpForAll ? ZEB_OPENBLAS_OPENMP : ZEB_OPENBLAS_THREADED;
