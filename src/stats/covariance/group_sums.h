@@ -6,6 +6,7 @@
 
 #include "simd/double_double.h"
 #include "stats/covariance/arrays.h"
+#include "stats/leading_mean.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
 #include "stats/variable_group.h"
@@ -50,12 +51,12 @@ struct Group {
   }
 };
 
-// The origin of a group's deviations: the mean of its first kHeld members that count, or of all of
-// them if fewer. Sums of products of the values themselves cancel as the mean grows beside the
-// spread, losing twice the digits that the mean takes, and a running mean of them rounds at the
-// size of the mean at every step; deviations from a point among the data lose only what the data's
-// own rounding loses. A mean of several members keeps one far from the rest from taking the origin
-// away from the group.
+// The origin of a group's deviations: the leading mean of its first kHeld members, of those that
+// count, whose weight is not 0 (a member of weight 0 adds nothing but may hold any value). Sums of
+// products of the values themselves cancel as the mean grows beside the spread, losing twice the
+// digits that the mean takes, and a running mean of them rounds at the size of the mean at every
+// step; deviations from a point among the data lose only what the data's own rounding loses. A
+// mean of several members keeps one far from the rest from taking the origin away from the group.
 template <class T>
 class Origin {
  public:
@@ -74,8 +75,11 @@ class Origin {
   }
 
   // body(x - origin, w) for each member in their order: the first ones once the origin is known.
+  // Members of weight 0 before the first that counts are not held, so that the origin is taken
+  // from members that count wherever the group has some: their products are 0 about any origin,
+  // and they pass about 0, as they are.
   void add(const T* x, T w, auto body) {
-    if (count_ == kHeld) return body(moved(x), w);
+    if (count_ == kHeld || (count_ == 0 && w == 0)) return body(moved(x), w);
     std::copy_n(x, p_, held_ + count_ * p_);
     held_weights_[count_++] = w;
     if (count_ == kHeld) release(body);
@@ -90,14 +94,10 @@ class Origin {
   void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
 
  private:
-  // A value that is not finite leaves its variable's origin at 0, where the values were summed.
   void release(auto body) {
     if (count_ == 0) return;
-    for (i64 k = 0; k < count_; ++k) add_multiple(values_, held_ + k * p_, T{1}, p_);
-    for (i64 j = 0; j < p_; ++j) {
-      const T mean = values_[j] / T(count_);
-      values_[j] = std::isfinite(mean) ? mean : 0;
-    }
+    const auto counts = [&](i64 k) { return held_weights_[k] != 0; };
+    for (i64 j = 0; j < p_; ++j) values_[j] = leading_mean(held_ + j, p_, count_, kHeld, counts);
     for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
   }
 

@@ -186,6 +186,37 @@ TEST(Pooled, TwelveObservationsNearTenToTheNine) {
   }
 }
 
+// Groups of 10^9 plus standard normal values, where members of weight 0 that hold a filler of 0
+// come first, more of them than the origin looks at, or among the first: they add nothing and must
+// leave the origin among the members that count, in the sums and, with weights 1 and 1000, in the
+// running form. Counted in it, they took it to 0 or half way there, and the sums gave up to 280
+// times the covariance, or 0.
+TEST(Pooled, MembersOfWeightZeroLeaveTheOriginAmongTheRest) {
+  constexpr double kC = 1e9;
+  const struct {
+    const char* where;
+    bool (*filler)(i64 i);
+  } cases[] = {{"first", [](i64 i) { return i < 60; }},
+               {"among the first", [](i64 i) { return i < 96 && i / 3 % 2 == 0; }}};
+  for (const auto& [where, filler] : cases) {
+    for (const bool far_apart : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "fillers " << where << (far_apart ? ", far apart" : ""));
+      std::mt19937 engine(14);
+      std::normal_distribution<double> normal;
+      Sample<double> sample = {2, 150, {}, {}};
+      for (i64 i = 0; i < sample.n; ++i) {
+        for (i64 j = 0; j < sample.p; ++j)
+          sample.cells.push_back(filler(i) ? 0 : kC + normal(engine));
+        sample.weights.push_back(filler(i) ? 0 : far_apart && i % 5 == 0 ? 1000 : 1);
+      }
+      Task<double> task(sample);
+      prepare(task, sample.p, sample.n);
+      ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+      expect_moments(task, sample, kFull, 4 * kEpsilon<double> * kC);
+    }
+  }
+}
+
 // Weights a power of two away give the same bits, also where the sums of such weights or their
 // reciprocals would leave the range. Small integer weights keep every bit at these scales.
 TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {

@@ -1,14 +1,13 @@
 // What every stage of the imputation works on.
 #pragma once
 
-#include <cmath>
-
 #include "stats/covariance/missing/patterns.h"
+#include "stats/leading_mean.h"
 
 namespace zeb::stats {
 
-// The stages see each variable about an origin of its own, near the mean of its first finite
-// observed values (0 if it has none), and keep the means of their parameters about it too. Sums of
+// The stages see each variable about an origin of its own, the mean of its first observed values
+// (0 if it has none), and keep the means of their parameters about it too. Sums of
 // products about it do not cancel however far the data lie from zero, so that data moved by a
 // constant give what they give moved back, to within the rounding of values of that size.
 template <class T>
@@ -39,23 +38,15 @@ struct IncompleteData {
   Scratch<T> origin;
 
  private:
-  // The mean of a variable's first finite values, as the first of them and the mean of the others'
-  // differences from it, which do not cancel as a sum of values far from zero would. So many
-  // values bring the origin near the middle of the data, at a cost that does not grow with n.
+  // So many values bring the origin near the middle of the data, at a cost that does not grow
+  // with n.
   static constexpr i64 kValuesForOrigin = 1024;
 
   void find_origin() {
+    const auto every = [](i64) { return true; };  // a missing value is a NaN, which never counts
     for (i64 v = 0; v < values.p; ++v) {
-      i64 i = 0;
-      while (i < values.n && !std::isfinite(values(i, v))) ++i;
-      const T first = i < values.n ? values(i, v) : 0;
-      T sum = 0;
-      i64 count = 0;
-      for (; i < values.n && count < kValuesForOrigin; ++i) {
-        const T difference = values(i, v) - first;
-        if (std::isfinite(difference)) sum += difference, ++count;
-      }
-      origin[v] = count > 0 ? first + sum / T(count) : first;
+      origin[v] =
+          leading_mean(&values(0, v), values.observation_step(), values.n, kValuesForOrigin, every);
     }
   }
 };
