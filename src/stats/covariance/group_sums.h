@@ -96,9 +96,15 @@ class Origin {
  private:
   void release(auto body) {
     if (count_ == 0) return;
+    find_origin();
+    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
+  }
+
+  // Out of line, so that the kernels' loop over the members keeps its registers: inlined there, it
+  // made the pooled covariance of 10^4 observations 1 to 4 % slower.
+  [[gnu::noinline]] void find_origin() {
     const auto counts = [&](i64 k) { return held_weights_[k] != 0; };
     for (i64 j = 0; j < p_; ++j) values_[j] = leading_mean(held_ + j, p_, count_, kHeld, counts);
-    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
   }
 
   const T* moved(const T* x) {
