@@ -7,9 +7,9 @@
 namespace zeb::stats {
 
 // The stages see each variable about an origin of its own, the mean of its first observed values
-// (0 if it has none), and keep the means of their parameters about it too. Sums of
-// products about it do not cancel however far the data lie from zero, so that data moved by a
-// constant give what they give moved back, to within the rounding of values of that size.
+// (0 if it has none), and keep the means of their parameters about it too. Sums of products about
+// it do not cancel however far the data lie from zero, so that data moved by a constant give what
+// they give moved back, to within the rounding of values of that size.
 template <class T>
 struct IncompleteData {
   explicit IncompleteData(const Table<T>& values)
