@@ -141,19 +141,46 @@ class SSRobustContext {
     });
   }
 
-  // The eigenvectors, scaled so that they apply to the data as they are.
+  // The eigenvectors, scaled so that they apply to the data as they are. A variable without spread
+  // has pairs of exactly 0 with every other, so that its own axis is an eigenvector, which its
+  // scale of 0 makes 0: it adds nothing to any distance. The eigen-solver's rounding would leave
+  // parts of the other variables in that axis, and the standardization of the projection on them
+  // would add a whole coordinate of rounding to every distance. So the variables with spread are
+  // decomposed alone, and their axes are the ones projected.
   QlxStatus find_axes() {
-    const i64 p = data_.p, work_size = (p + 6) * p + 1, integer_count = 5 * p + 3;
-    const Scratch<T> eigenvalues(p), work(work_size);
+    const i64 p = data_.p;
+    const Scratch<i64> spread(p);
+    if (!spread) return QLX_SS_NO_MEMORY;
+    axis_count_ = 0;
+    for (i64 j = 0; j < p; ++j) {
+      if (inverse_scales_[j] > 0) spread[axis_count_++] = j;
+    }
+    const i64 m = axis_count_, work_size = (m + 6) * m + 1, integer_count = 5 * m + 3;
+    if (m == 0) return QLX_SS_OK;
+    keep_pairs_of(spread.get());
+    const Scratch<T> eigenvalues(m), vectors(m * m), work(work_size);
     const Scratch<i64> integers(integer_count);
-    if (!eigenvalues || !work || !integers) return QLX_SS_NO_MEMORY;
-    if (lapack::spevd('V', 'L', p, pairwise_.get(), eigenvalues.get(), axes_.get(), p, work.get(),
+    if (!eigenvalues || !vectors || !work || !integers) return QLX_SS_NO_MEMORY;
+    if (lapack::spevd('V', 'L', m, pairwise_.get(), eigenvalues.get(), vectors.get(), m, work.get(),
                       work_size, integers.get(), integer_count) != 0)
       return QLX_SS_ROBUST_EIGENVALUES_FAILED;
-    for (i64 k = 0; k < p; ++k) {
-      for (i64 j = 0; j < p; ++j) axes_[k * p + j] *= inverse_scales_[j];
+    std::fill_n(axes_.get(), m * p, T{0});
+    for (i64 k = 0; k < m; ++k) {
+      for (i64 r = 0; r < m; ++r) {
+        const i64 j = spread[r];
+        axes_[k * p + j] = vectors[k * m + r] * inverse_scales_[j];
+      }
     }
     return QLX_SS_OK;
+  }
+
+  // Packs the pairs of the variables `kept`, in ascending order, in place of all of them.
+  void keep_pairs_of(const i64* kept) {
+    const SymmetricMatrix<T> all = {pairwise_.get(), data_.p, MatrixForm::kUpperPacked};
+    const SymmetricMatrix<T> some = {pairwise_.get(), axis_count_, MatrixForm::kUpperPacked};
+    for (i64 k = 0; k < axis_count_; ++k) {
+      for (i64 j = k; j < axis_count_; ++j) some(j, k) = all(kept[j], kept[k]);
+    }
   }
 
   void project(const T* axis, T* coordinates) const {
@@ -168,7 +195,7 @@ class SSRobustContext {
   // more threads than axes the last has them all, and the others nothing to add.
   void add_share_of_axes(i64 thread) {
     const i64 n = data_.n;
-    const Range share = share_of(thread, thread_count_, data_.p);
+    const Range share = share_of(thread, thread_count_, axis_count_);
     if (share.first == share.end) return;
     const i64 block = blocks_ == thread_count_ ? thread : 0;
     T *coordinates = row(block, kFirst), *sums = row(block, kSecond);
@@ -187,6 +214,7 @@ class SSRobustContext {
   Observations<T> data_;
   Threads threads_;
   i64 thread_count_, blocks_;
+  i64 axis_count_ = 0;  // of the variables with spread
   Scratch<T> rows_, inverse_scales_, pairwise_, axes_;
   std::atomic<QlxStatus> failure_ = QLX_SS_OK;
 };

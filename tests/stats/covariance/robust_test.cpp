@@ -245,6 +245,40 @@ TYPED_TEST(Robust, AVariableMostlyTiedAtItsMedianHasNoPartInTheStart) {
   EXPECT_EQ(task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT), QLX_SS_TOO_FEW_INLIERS);
 }
 
+// q variables of normal data with a constant one put in at `place`.
+template <class T>
+Sample<T> with_constant_at(const Sample<T>& sample, i64 place) {
+  Sample<T> wider = {sample.p + 1, sample.n, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j <= sample.p; ++j)
+      wider.cells.push_back(j == place ? T(2.5) : sample(i, j - (j > place)));
+  }
+  return wider;
+}
+
+// A constant variable's pairs with the others are exactly 0, so that its axis is its own, which its
+// scale of 0 makes 0: it adds nothing to the start's distances, wherever it stands. A part of the
+// others that the eigen-solver's rounding left in that axis would come out of its standardization
+// as a whole coordinate more, one of rounding, which moves with the variable's place.
+TYPED_TEST(Robust, TheStartIsTheSameWhereverAConstantVariableStands) {
+  using T = TypeParam;
+  const std::vector<T> only_the_start = {0.5, 0.001, 0.001, 0};
+  for (const i64 q : {2, 7, 12}) {
+    const Sample<T> sample = contaminated<T>(normal_sample<T>(q, 2000), 10);
+    const Normal last = estimate(with_constant_at(sample, q), only_the_start);
+    for (const i64 place : {i64{0}, q / 2}) {
+      SCOPED_TRACE(testing::Message() << q << " other variables, the constant at " << place);
+      const Normal moved = estimate(with_constant_at(sample, place), only_the_start);
+      const auto at = [&](i64 j) { return j + (j >= place); };
+      for (i64 j = 0; j < q; ++j) {
+        EXPECT_EQ(moved.mean[at(j)], last.mean[j]) << j;
+        for (i64 k = 0; k < q; ++k)
+          EXPECT_EQ(moved.covariance(at(j), at(k)), last.covariance(j, k)) << j << ", " << k;
+      }
+    }
+  }
+}
+
 TYPED_TEST(Robust, OddParameters) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
