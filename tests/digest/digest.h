@@ -34,20 +34,18 @@ class Digest {
 
 // A figure that a page states of results that rest on the core's linear algebra, which OpenBLAS
 // does on Linux and plain loops do in the DLL, so that they round differently: the most by which
-// each of the results may differ from the other system's, in ulps of its largest cell or, where
-// `percent`, as a percentage of it, and the name under which the comparison gathers the results
-// that the figure bounds, which must reach it.
+// each of the results may differ from the other system's, in ulps of its largest cell, and the name
+// under which the comparison gathers the results that the figure bounds, which must reach it.
 struct Figure {
   std::string name;
   double bound;
-  bool percent = false;
 };
 
 // The bits of each value of a result, and the figure that bounds it.
 template <class T>
 void print_within(const std::string& name, const Figure& figure, const std::vector<T>& values) {
-  std::printf("within %s %s:%g%s %s", name.c_str(), figure.name.c_str(), figure.bound,
-              figure.percent ? "%" : "", sizeof(T) == 4 ? "float" : "double");
+  std::printf("within %s %s:%g %s", name.c_str(), figure.name.c_str(), figure.bound,
+              sizeof(T) == 4 ? "float" : "double");
   for (const T value : values) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof value);

@@ -469,9 +469,6 @@ TYPED_TEST(Statistics, KindsOfData) {
       stated_on_page("README.md", "in the cross products, of 2,000 observations, by up to {}")[0]};
   const Figure robust = {"robust-kinds",
                          stated_on_page("README.md", "in the robust estimates by up to {}")[0]};
-  const Figure robust_on_constant = {
-      "robust-constant",
-      stated_on_page("README.md", "differ by up to {} % of their largest cell")[0], true};
   const std::vector<double> partial = stated_on_page(
       "README.md",
       "in the partial covariance, which cancels the given variables' share of the kept variables' "
@@ -479,7 +476,8 @@ TYPED_TEST(Statistics, KindsOfData) {
   const std::vector<double> imputation =
       stated_on_page("README.md", "in the imputation by up to {}, {}, {} and {} ulps");
   const Figure imputation_on_constant = {
-      "imputation-constant", stated_on_page("README.md", "the imputation's by up to {} ulps")[0]};
+      "imputation-constant",
+      stated_on_page("README.md", "the imputation's differ by up to {} ulps")[0]};
 
   constexpr SSEstimateMask kMatrices = QLX_SS_MEAN | QLX_SS_COV | QLX_SS_COR | QLX_SS_CP;
   for (const auto& [kind, sample, share, constant] : kinds_of_data<T>()) {
@@ -497,7 +495,7 @@ TYPED_TEST(Statistics, KindsOfData) {
                 {QLX_SS_ID_MEAN, QLX_SS_ID_COV, QLX_SS_ID_COR, QLX_SS_ID_CP});
     print_distances("distances-" + kind, sample, compute_any<T>);
     print_outliers("outliers-" + kind, sample, compute_any<T>);
-    print_robust("robust-" + kind, constant ? robust_on_constant : robust, sample, compute_any<T>);
+    print_robust("robust-" + kind, robust, sample, compute_any<T>);
     print_partial("partial-" + kind, of_share("partial", partial, share), sample,
                   running[QLX_SS_ID_COV], every_third_given(p), compute_any<T>);
     std::vector<T> correlation = running[QLX_SS_ID_COR];

@@ -2,10 +2,9 @@
 
 Each file holds the lines that one system's program printed. A line `digest NAME HASH` must be the
 same on both; a line `within NAME FIGURE:BOUND TYPE BITS...` must have as many values on both, and
-each within BOUND of the other's, in ulps of the largest finite value of the Linux line, or where
-BOUND ends in %, as a percentage of that value: the values are cells of one result, such as a
-matrix, whose roundings are of the size of its largest cells, so that a cell near 0 is held to
-that scale and not to its own. A value that is not finite must be the other's. For each line the
+each within BOUND of the other's, in ulps of the largest finite value of the Linux line: the values
+are cells of one result, such as a matrix, whose roundings are of the size of its largest cells, so
+that a cell near 0 is held to that scale and not to its own. A value that is not finite must be the other's. For each line the
 most found is printed, and every departure named.
 
 BOUND is a figure that a page states, and the lines that name one FIGURE are its measurement: the
@@ -57,11 +56,10 @@ def departures(name, linux, windows):
         return [f"{name}: Linux gives {len(ours)} values of {kind} within {figure}, the DLL "
                 f"{len(theirs)} of {windows[1]} within {windows[0]}"], 0
     bound = figure.partition(":")[2]
-    percent = bound.endswith("%")
     ours = [value(bits, kind) for bits in ours]
     theirs = [value(bits, kind) for bits in theirs]
     largest = max((abs(x) for x in ours if math.isfinite(x)), default=0)
-    unit = largest / 100 if percent and largest else spacing(largest, kind)
+    unit = spacing(largest, kind)
     most, faults = 0, []
     for at, (a, b) in enumerate(zip(ours, theirs)):
         if math.isfinite(a) and math.isfinite(b):
@@ -69,9 +67,9 @@ def departures(name, linux, windows):
         else:
             apart = 0 if a == b or (math.isnan(a) and math.isnan(b)) else math.inf
         most = max(most, apart)
-        if apart > float(bound.rstrip("%")):
+        if apart > float(bound):
             faults.append(f"{name}[{at}]: Linux {a!r}, the DLL {b!r}, {apart:.3g}"
-                          f"{' %' if percent else ' ulps'} apart where {bound} are allowed")
+                          f" ulps apart where {bound} are allowed")
     return faults, most
 
 
@@ -80,7 +78,7 @@ def unreached(reached):
     faults = []
     for figure, most in sorted(reached.items()):
         name, _, bound = figure.partition(":")
-        stated = float(bound.rstrip("%"))
+        stated = float(bound)
         print(f"{name}: {bound} stated, {most:.4g} reached")
         if most <= stated and not math.isclose(rounded_up(most), stated, rel_tol=1e-9):
             faults.append(f"{name}: {bound} is stated, and its lines reach only {most:.4g}: the "
