@@ -87,9 +87,14 @@ bool diagonalise(Size n, View<double> a, View<double> v) {
       for (Size p = 0; p < q; ++p) {
         if (std::abs(a(p, q)) <= kEpsilon * std::min(std::abs(a(p, p)), std::abs(a(q, q))))
           continue;
-        const double angle = std::atan(2 * a(p, q) / (a(q, q) - a(p, p))) / 2;
-        for (const auto m : {a, a.transposed(), v})
-          rotate(m, n, p, q, std::cos(angle), std::sin(angle));
+        // The rotation through φ that clears a(p, q), by t = tan φ, the smaller root of
+        // t² + 2t cot 2φ = 1: square roots alone, which every system rounds alike, where the C
+        // library's atan, cos and sin need not.
+        const double cotangent = (a(q, q) - a(p, p)) / (2 * a(p, q));  // of 2φ
+        const double tangent = std::copysign(1.0, cotangent) /
+                               (std::abs(cotangent) + std::sqrt(cotangent * cotangent + 1));
+        const double cosine = 1 / std::sqrt(tangent * tangent + 1);
+        for (const auto m : {a, a.transposed(), v}) rotate(m, n, p, q, cosine, tangent * cosine);
         a(p, q) = a(q, p) = 0;
         rotated = true;
       }

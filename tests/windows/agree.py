@@ -1,4 +1,5 @@
-"""agree.py LINUX WINDOWS: whether two programs' lines of results agree (tests/digest/digest.h).
+"""agree.py [--exact] LINUX WINDOWS: whether two programs' lines of results agree
+(tests/digest/digest.h).
 
 Each file holds the lines that one system's program printed. A line `digest NAME HASH` must be the
 same on both; a line `within NAME FIGURE:BOUND TYPE BITS...` must have as many values on both, and
@@ -10,6 +11,9 @@ most found is printed, and every departure named.
 BOUND is a figure that a page states, and the lines that name one FIGURE are its measurement: the
 most found over them, rounded up to two significant digits as the page gives it, must be BOUND
 itself, so that a figure stated above what its lines reach fails as one that they exceed.
+
+With --exact, every line must be the same on both, as a digest: the Linux module on the core of
+the DLL's own loops gives the DLL's results bit for bit.
 """
 
 import math
@@ -73,6 +77,19 @@ def departures(name, linux, windows):
     return faults, most
 
 
+def unequal(name, linux, windows):
+    """The first departure of a line of values that must be the same bit for bit."""
+    if linux == windows:
+        return []
+    if len(linux) != len(windows) or linux[:2] != windows[:2]:
+        return [f"{name}: Linux gives {len(linux) - 2} values of {linux[1]}, the DLL "
+                f"{len(windows) - 2} of {windows[1]}"]
+    kind = linux[1]
+    at = next(k for k, (a, b) in enumerate(zip(linux, windows)) if a != b) - 2
+    return [f"{name}[{at}]: Linux {value(linux[at + 2], kind)!r}, the DLL "
+            f"{value(windows[at + 2], kind)!r}, where they are to be the same"]
+
+
 def unreached(reached):
     """The faults of the figures that their lines do not reach, having printed each figure."""
     faults = []
@@ -86,7 +103,9 @@ def unreached(reached):
     return faults
 
 
-def main(linux_path, windows_path):
+def main(*arguments):
+    exact = arguments[0] == "--exact"
+    linux_path, windows_path = arguments[exact:]
     linux, windows = read(linux_path), read(windows_path)
     if not linux:
         print(f"{linux_path} holds no results")
@@ -102,12 +121,15 @@ def main(linux_path, windows_path):
         elif kind == "digest":
             if ours != theirs:
                 faults.append(f"{name}: digest {ours[0]} on Linux, {theirs[0]} from the DLL")
+        elif exact:
+            faults += unequal(name, ours, theirs)
         else:
             departed, most = departures(name, ours, theirs)
             faults += departed
             reached[ours[0]] = max(reached.get(ours[0], 0), most)
             print(f"{name}: at most {most:.3g} of {ours[0]}")
-    faults += unreached(reached)
+    if not exact:
+        faults += unreached(reached)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
