@@ -550,13 +550,16 @@ ZEB_API SSCompute _qlxsSSMinmax;
  * the total, never stops at a NaN: a NaN weight gives each variable's largest value, with success.
  * At an order above 0 it stops at the observation of a weight of +∞, and at the least value for a
  * weight of −∞; it gives the value where it stops or, where that is the infinite weight's own
- * observation and n is even, the midpoint between that value and the next larger. */
+ * observation and n is even, the midpoint between that value and the next larger. Positive finite
+ * weights too far apart for one scale, as _qlxdSSBasic says, give BAD_WEIGHTS with nothing
+ * written. */
 ZEB_API SSCompute _qlxdSSWMedian;
 ZEB_API SSCompute _qlxsSSWMedian;
 
 /* MEDIAN_ABS_DEV, by method DEFAULT: the median distance from the median, ignoring the weights.
  * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`, which a
- * NaN or an infinite weight makes a NaN, with success. */
+ * NaN or an infinite weight makes a NaN, with success. Positive finite weights too far apart for
+ * one scale, as _qlxdSSBasic says, give BAD_WEIGHTS for MEAN_ABS_DEV before either is written. */
 ZEB_API SSCompute _qlxdSSMAD;
 ZEB_API SSCompute _qlxsSSMAD;
 
@@ -577,7 +580,8 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  *
  * An observation with a NaN or an infinity among its values is an outlier, and the others get the
  * weights that they would get without it. BAD_COUNT, with nothing written, if fewer than 5p others
- * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written.
+ * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written,
+ * and so do positive weights too far apart for one scale, as _qlxdSSBasic says.
  * Weights of 0 or below are taken as they stand, as the basic estimates take them, and one that
  * spoils a subset's covariance ends the call with its QLX_COV_ status.
  *

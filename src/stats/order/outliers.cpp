@@ -106,6 +106,11 @@ class SSOutliersContext {
     if (!nearest_.ready() || !centre_ || !scatter_ || !distances_.ready() || !inside_counts_) {
       return QLX_SS_NO_MEMORY;
     }
+    // Judged at once over all the weights, which bound those of every subset, so that no later
+    // mean or median refuses them after the subset is written.
+    if (weights_ && range_of_weights(weights_, data_.n).leaves_some_below()) {
+      return QLX_SS_BAD_WEIGHTS;
+    }
     std::fill_n(subset_, data_.n, T{0});
     const QlxStatus status = parameters.mahalanobis_start ? start_from_mean() : start_from_median();
     if (status) return status;
@@ -268,7 +273,9 @@ QlxStatus detect_among_finite(const Observations<T>& data, const T* weights, T* 
   if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
   SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
   const QlxStatus status = search.run(parameters);
-  if (status != QLX_SS_NO_MEMORY) finite.write(outlier_weights, data.n);
+  if (status != QLX_SS_NO_MEMORY && status != QLX_SS_BAD_WEIGHTS) {
+    finite.write(outlier_weights, data.n);
+  }
   return status;
 }
 

@@ -60,7 +60,9 @@ QlxStatus weighted_median(const SSTask& task) {
 }  // namespace
 
 // Weights whose total would overflow, or lose its last bits below the normal range, are moved by a
-// power of two first: see WeightRange.
+// power of two first: see WeightRange. Weights too far apart for that are refused, since a light
+// one counted as 0 may move the result: first in order of value, at order 0, its value would give
+// way to a midpoint.
 template <class T>
 QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T order, T* results) {
   const i64 n = data.n;
@@ -69,6 +71,7 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   Scratch<T> moved;
   if (const WeightRange<T> range = weights ? range_of_weights(weights, n) : WeightRange<T>{};
       range.moves()) {
+    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
     moved = shifted_weights(weights, n, range.shift());
     if (!(weights = moved.get())) return QLX_SS_NO_MEMORY;
   }

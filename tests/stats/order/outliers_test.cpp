@@ -250,6 +250,41 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
   }
 }
 
+// A light weight among ones, further below them than about 2^510 (float 2^62) over their count,
+// would count as 0 in the median or a mean once the weights were moved: such weights are refused
+// before anything is written, also where an observation with a NaN is left out first.
+TYPED_TEST(Outliers, WeightsFarApartAreRefused) {
+  using T = TypeParam;
+  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
+  std::mt19937 engine(201);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, 200, {}, std::vector<T>(200, 1)};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j)
+      sample.cells.push_back(T(normal(engine) + (i == 5 || i == 50) * 30));
+  }
+  for (const auto& [gap, refused] : {std::pair{2 * kBand - 30, false}, {2 * kBand + 10, true}}) {
+    for (const bool with_nan : {false, true}) {
+      Sample<T> light = sample;
+      light.weights[7] = std::ldexp(T{1}, -gap);
+      if (with_nan) light(120, 1) = std::numeric_limits<T>::quiet_NaN();
+      for (const int start : kStarts) {
+        SCOPED_TRACE(testing::Message()
+                     << "2^-" << gap << ", start " << start << (with_nan ? ", a NaN" : ""));
+        const std::vector<T> parameters = {T(start), T(0.001), T(0.005)};
+        Task<T> task(light);
+        ASSERT_EQ(detect(task, light.n, parameters), refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
+        if (refused) {
+          EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], std::vector<T>(light.n, kUntouched));
+        } else {
+          for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
+          EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][7], light.weights[7]);
+        }
+      }
+    }
+  }
+}
+
 // Observations of {0, 1, 2}³ whose 15 nearest the median, the initial subset, all lie on the plane
 // z = 1, with the centre left out of the others so that none of them enters it.
 template <class T>
