@@ -108,11 +108,12 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
   }
 }
 
-// The least and largest weights in lanes, which a kernel keeps in registers as it adds the
-// weights, a lane in the loop that sums them, and merges into WeightBounds once it is done. A lane
-// takes them as they are, NaNs aside, which costs the kernel two instructions a lane; where that
-// lets in a weight of 0 or less or an infinity, the merged bounds say that they are not those of
-// the positive finite weights.
+// The least and largest weights of a tile in lanes, which a kernel keeps in registers as it adds
+// the tile's weights, a lane in the loop that sums them, and merges into the state's WeightBounds
+// once the tile is done: kept in registers for the whole pass, they left too few for the sums of
+// the moments. A lane takes them as they are, NaNs aside, which costs the kernel two instructions a
+// lane; where that lets in a weight of 0 or less or an infinity, the merged bounds say that they
+// are not those of the positive finite weights.
 template <class T>
 struct LaneBounds {
   using V = Vec<T>;

@@ -119,7 +119,6 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
   T total = state.weights.total, squares = state.weights.squares;
   const bool from_nothing = total == 0;
   Factors<T> factors[kTileLength];
-  LaneBounds<T> bounds;
 
   range.for_each_piece(kTileLength, [&](Range tile) {
     const auto add_weight = [&](i64 i) {
@@ -128,6 +127,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
       total += weight;
       squares += weight * weight;
     };
+    LaneBounds<T> bounds;
     i64 i = 0;
     for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
       bounds.add_lane(weights + tile.first + i);
@@ -137,6 +137,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
       if (kBounds) bounds.rest.add(weights[tile.first + i]);
       add_weight(i);
     }
+    if (kBounds) state.bounds.merge(bounds.merged());
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
       T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
@@ -153,7 +154,6 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
   });
   state.weights.total = total;
   state.weights.squares = squares;
-  if (kBounds) state.bounds.merge(bounds.merged());
 }
 
 // A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add

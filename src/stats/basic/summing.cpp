@@ -87,7 +87,6 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
     sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
-  LaneBounds<T> bounds;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable) {
       T* const mean = state.moment[kMean];
@@ -108,6 +107,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
         sums.total += weights[i];
         sums.squares += weights[i] * weights[i];
       };
+      LaneBounds<T> bounds;
       i64 i = tile.first;
       for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
         bounds.add_lane(weights + i);
@@ -117,12 +117,12 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
         if (kBounds) bounds.rest.add(weights[i]);
         add_weight(i);
       }
+      if (kBounds) state.bounds.merge(bounds.merged());
     }
   });
 
   if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
   state.weights = sums;
-  if (kBounds) state.bounds.merge(bounds.merged());
 }
 
 // A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
