@@ -135,10 +135,10 @@ struct WeightRange {
   }
 };
 
-// The least positive weight and the largest finite one, as WeightRange keeps them. A pass from
-// nothing gathers them as it adds the weights, and is judged by them afterwards, in place of a look
-// at every weight first. An infinity is left out of the largest, and all but positive weights out
-// of the least.
+// The least positive weight and the largest finite one, as WeightRange keeps them. A pass of a task
+// that may go on in chunks gathers them as it adds the weights, and is judged by them afterwards,
+// in place of a look at every weight first. An infinity is left out of the largest, and all but
+// positive weights out of the least.
 template <class T>
 struct WeightBounds {
   T least = std::numeric_limits<T>::infinity();

@@ -49,10 +49,9 @@ struct JudgedWeights {
   WeightRange<T> in_call, so_far;
 };
 
+// Of `own`, the range of the pass's weights.
 template <class T>
-JudgedWeights<T> judged_weights(const Request& request) {
-  const WeightRange<T> own =
-      range_of_weights(reals<T>(request.task.weights), observations<T>(request.task).n);
+JudgedWeights<T> judged_weights(const Request& request, const WeightRange<T>& own) {
   JudgedWeights<T> judged = {own, own};
   add_carried_total(request, judged.in_call);
   if (const auto kept = kept_range<T>(request)) {
@@ -61,6 +60,12 @@ JudgedWeights<T> judged_weights(const Request& request) {
     judged.so_far = judged.in_call;
   }
   return judged;
+}
+
+template <class T>
+JudgedWeights<T> judged_weights(const Request& request) {
+  return judged_weights<T>(
+      request, range_of_weights(reals<T>(request.task.weights), observations<T>(request.task).n));
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
@@ -99,18 +104,28 @@ bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
 
 // Short of memory, weights far apart are still refused first, as a look before the pass would.
 template <class T>
-QlxStatus short_of_memory(const Request& request, const WeightRange<T>* judged_after) {
-  const bool refused = judged_after && weights_in<T>(request).leaves_some_below();
+QlxStatus short_of_memory(const Request& request, const JudgedWeights<T>* judged_after) {
+  const bool refused = judged_after && judged_weights<T>(request).so_far.leaves_some_below();
   return refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_NO_MEMORY;
 }
 
+// The range of the pass's weights, from the bounds that its kernels gathered. Bounds that may hold
+// a weight of 0 or less or an infinity are not those that the range keeps, which a look at every
+// weight then gives.
+template <class T>
+WeightRange<T> range_of_pass(const Request& request, const WeightBounds<T>& bounds) {
+  const i64 n = observations<T>(request.task).n;
+  return bounds.exact ? bounds.range(n) : range_of_weights(reals<T>(request.task.weights), n);
+}
+
 // With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
-// weights are the cause, before it writes anything. With `judged_after`, it gives the range of the
-// weights and those of the earlier calls there, as weights_in() would, and refuses weights far
-// apart before it writes anything.
+// weights are the cause, before it writes anything. With `judged_after`, it judges the weights
+// there, as judged_weights() would, from the bounds that its kernels gather, and before it writes
+// anything refuses weights far apart, or returns kMoveWeights where a call that goes on has weights
+// out of the band, which a look first would have moved.
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
-                     WeightRange<T>* judged_after = nullptr) {
+                     JudgedWeights<T>* judged_after = nullptr) {
   SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return short_of_memory(request, judged_after);
   if (judged_after) pass.gather_weight_bounds();
@@ -133,18 +148,14 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
   if (judged_after) {
-    // Bounds that may hold a weight of 0 or less or an infinity are not those that the weights'
-    // range keeps, which a look at every weight then gives.
-    const i64 n = observations<T>(request.task).n;
-    *judged_after = state.bounds.exact ? state.bounds.range(n)
-                                       : range_of_weights(reals<T>(request.task.weights), n);
-    add_carried_total(request, *judged_after);
-    if (judged_after->leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    *judged_after = judged_weights<T>(request, range_of_pass(request, state.bounds));
+    if (judged_after->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+    if (!from_nothing && judged_after->in_call.moves()) return kMoveWeights;
   }
   complete_earlier(request, carried, state.weights);
   if (may_move_weights && from_nothing && request.task.weights &&
       left_the_range(state, pass.kept(), request.p) &&
-      (judged_after ? *judged_after : weights_in<T>(request)).moves()) {
+      (judged_after ? judged_after->in_call : weights_in<T>(request)).moves()) {
     return kMoveWeights;
   }
   const QlxStatus suspended = suspend(request, pass.kept(), state);
@@ -239,24 +250,33 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   return status ? status : kept;
 }
 
-// Whether the scale of the weights must be known before the pass: a call that goes on from earlier
-// ones looks at its weights first, since its pass changes the buffers that carry their state and
-// could not be run again, as do sums that the task keeps exactly or that lie out of range.
+// Whether the scale of the weights must be known before the pass, as for sums that the task keeps
+// exactly or that lie out of range.
 template <class T>
 bool looks_first(const Request& request) {
   WeightRange<T> carried;
   add_carried_total(request, carried);
-  const T* pair = reals<T>(request.task.accumWeights);
-  const bool goes_on = request.task.weights && pair && pair[0] != 0;
-  return request.from_sums || kept_total<T>(request) || goes_on || carried.moves();
+  return request.from_sums || kept_total<T>(request) || carried.moves();
 }
 
-// Weights are moved when the sums of weights that the task carries lie out of range, or when a pass
-// from nothing goes out of range and they are the cause. Sums that the task keeps exactly are read
-// at a scale of their own. A pass from nothing given `judged_after` judges the weights itself.
+// Runs estimate() with the weights moved to the scale of `range`, those of the pass and the earlier
+// calls' total. Where that total counted as one weight is refused, but their weights counted as
+// they came are not, the scale of those leaves none below.
+template <class T>
+QlxStatus at_the_scale_of(Request& request, const WeightRange<T>& range,
+                          const JudgedWeights<T>* judged, auto estimate) {
+  if (!range.leaves_some_below()) return with_shifted_weights<T>(request, range.shift(), estimate);
+  if (!judged || judged->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
+  return with_shifted_weights<T>(request, judged->so_far.shift(), estimate);
+}
+
+// Weights are moved when the sums of weights that the task carries lie out of range, when a pass
+// from nothing goes out of range and they are the cause, or when a call that goes on from earlier
+// ones has weights out of the band. Sums that the task keeps exactly are read at a scale of their
+// own. A pass given `judged_after` judges the weights itself.
 template <class T>
 QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged,
-                              WeightRange<T>* judged_after = nullptr) {
+                              JudgedWeights<T>* judged_after = nullptr) {
   const auto estimate = [&](Request& request) {
     return request.from_sums ? estimate_from_sums<T>(request)
                              : accumulate<T>(request, threads, false);
@@ -265,16 +285,13 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
     const bool kept = kept_total<T>(request).has_value();
     const WeightRange<T> range = judged ? judged->in_call : weights_in<T>(request);
     if (!range.moves() && !kept) return estimate(request);
-    if (!range.leaves_some_below())
-      return with_shifted_weights<T>(request, range.shift(), estimate);
-    // The earlier calls' total counted as one weight is refused, but their weights counted as they
-    // came are not: then the scale of those leaves none below.
-    if (!judged || judged->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    return with_shifted_weights<T>(request, judged->so_far.shift(), estimate);
+    return at_the_scale_of<T>(request, range, judged, estimate);
   }
   const QlxStatus status = accumulate<T>(request, threads, true, judged_after);
   if (status != kMoveWeights) return status;
-  const WeightRange<T> range = judged_after ? *judged_after : weights_in<T>(request);
+  if (judged_after)
+    return at_the_scale_of<T>(request, judged_after->in_call, judged_after, estimate);
+  const WeightRange<T> range = weights_in<T>(request);
   if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
   return with_shifted_weights<T>(request, range.shift(), estimate);
 }
@@ -284,9 +301,9 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
 // before a weight that is a NaN or an infinity turns the estimates into NaNs: judged over all the
 // data so far, they give one call on all of it and the same data in any chunks one status. A task
 // without the sums, or one that will not go on, refuses them only where a pass shows that the sums
-// must be scaled, which spares it a look at every weight first. A first call needs no such look
-// either: its pass from nothing writes nothing before its kernels' bounds of the weights are
-// judged.
+// must be scaled, which spares it a look at every weight first. A task with them needs no such look
+// either, unless the scale must be known first: its pass writes nothing before its kernels' bounds
+// of the weights are judged, and runs again at the weights' scale where that must move.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
                           bool may_go_on = true) {
@@ -295,10 +312,10 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (!may_go_on || !task.weights || !task.accumWeights || request.from_sums) {
     return estimate_at_a_scale<T>(request, threads, nullptr);
   }
-  if (!looks_first<T>(request) && !kept_range<T>(request)) {
-    WeightRange<T> so_far;
-    const QlxStatus status = estimate_at_a_scale<T>(request, threads, nullptr, &so_far);
-    return status ? status : keep_range<T>(request, so_far);
+  if (!looks_first<T>(request)) {
+    JudgedWeights<T> judged;
+    const QlxStatus status = estimate_at_a_scale<T>(request, threads, nullptr, &judged);
+    return status ? status : keep_range<T>(request, judged.so_far);
   }
   const JudgedWeights<T> judged = judged_weights<T>(request);
   if (judged.so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;

@@ -544,6 +544,8 @@ TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
                         // The first two alone must be scaled, and all three need not.
                         {{tiny, two_to(kFloat ? -60 : -500), 1}, true},
                         {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true},
+                        // Out of the band, so that a chunk of the light one must be moved.
+                        {{1, two_to(kFloat ? -40 : -300), 1}, false},
                         // A weight of 0 among them, which the bounds leave out.
                         {{1, 0, tiny}, true},
                         {{1, 0, 2}, false}};
