@@ -504,14 +504,14 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
  * those NaNs. Weights whose sums would leave the range of the type are scaled by a power of two for
- * the call. Where the positive finite ones lie too far apart for one scale, the largest times
- * their count more than about 2^510 (float: 2^62) times the least, the call gives BAD_WEIGHTS with
- * nothing written: scaled, the lighter ones would count as 0. A task with `accumWeights`, which
- * may go on in chunks, judges them over all the chunks so far, as one call on all the data judges
- * them, for as long as the pair holds what the last call left (in a pair that the caller wrote,
- * the total counts as one weight), whether or not the sums must be scaled, and before a NaN or
- * infinite weight gives its NaNs. A task without the pair refuses them only where the sums must be
- * scaled.
+ * the call. Where the positive finite ones lie too far apart for one scale, the largest times their
+ * count more than about 2^510 (float: 2^62) times the least, or the magnitude of a negative weight,
+ * the call gives BAD_WEIGHTS with nothing written: scaled, the lighter ones would count as 0. A
+ * task with `accumWeights`, which may go on in chunks, judges them over all the chunks so far, as
+ * one call on all the data judges them, for as long as the pair holds what the last call left (in a
+ * pair that the caller wrote, the total counts as one weight), whether or not the sums must be
+ * scaled, and before a NaN or infinite weight gives its NaNs. A task without the pair refuses them
+ * only where the sums must be scaled.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

@@ -68,6 +68,9 @@ struct WeightRange {
   // judged as if it were not there, so that weights far apart are refused whatever comes later.
   T least = std::numeric_limits<T>::infinity();
   T largest = 0;
+  // The magnitude of the negative finite weight nearest 0. Negative weights count in the sums as
+  // any other, but set no scale.
+  T least_negative = std::numeric_limits<T>::infinity();
   u64 count = 0;  // of the weights, which bounds the total
   // Of positive weights too large or too small for T, known by their binary exponents alone.
   int least_exponent = std::numeric_limits<int>::max();
@@ -77,6 +80,9 @@ struct WeightRange {
     if (weight > 0 && weight < std::numeric_limits<T>::infinity()) {
       least = std::min(least, weight);
       largest = std::max(largest, weight);
+    }
+    if (weight < 0 && weight > -std::numeric_limits<T>::infinity()) {
+      least_negative = std::min(least_negative, -weight);
     }
     ++count;
   }
@@ -93,6 +99,7 @@ struct WeightRange {
   void merge(const WeightRange& other) {
     least = std::min(least, other.least);
     largest = std::max(largest, other.largest);
+    least_negative = std::min(least_negative, other.least_negative);
     count += other.count;
     least_exponent = std::min(least_exponent, other.least_exponent);
     largest_exponent = std::max(largest_exponent, other.largest_exponent);
@@ -115,11 +122,17 @@ struct WeightRange {
     return std::min(centred, to_the_top - (to_the_top & 1));
   }
 
-  // Whether moved by shift() a positive weight, or the total of earlier calls, would fall below
+  // Whether moved by shift() a weight other than 0, or the total of earlier calls, would fall below
   // the band. It would count as 0, and the lighter weights may be all the spread there is: one
-  // weight far above the rest leaves W − W₂/W about twice the sum of the rest. Such weights are
-  // refused.
-  bool leaves_some_below() const { return moves() && exponents().first + shift() < -kBand; }
+  // weight far above the rest leaves W − W₂/W about twice the sum of the rest, negative ones too.
+  // Such weights are refused.
+  bool leaves_some_below() const {
+    if (!moves()) return false;
+    const int lowest = least_negative < std::numeric_limits<T>::infinity()
+                           ? std::min(exponents().first, std::ilogb(least_negative))
+                           : exponents().first;
+    return lowest + shift() < -kBand;
+  }
 
  private:
   // Of the least weight and of the total's bound; those of the band when there is nothing to move.
@@ -143,17 +156,20 @@ template <class T>
 struct WeightBounds {
   T least = std::numeric_limits<T>::infinity();
   T largest = 0;
+  T least_negative = std::numeric_limits<T>::infinity();  // as WeightRange keeps it
   bool exact = true;  // false where a bound may be a weight of 0 or less or an infinity
 
   void add(T weight) {
     least = std::min(least, weight > 0 ? weight : std::numeric_limits<T>::infinity());
     largest = std::max(largest, weight < std::numeric_limits<T>::infinity() ? weight : T{0});
+    if (weight < 0) least_negative = std::min(least_negative, -weight);
   }
 
   void merge(WeightBounds other) {
     exact = exact && other.exact;
     least = std::min(least, other.least);
     largest = std::max(largest, other.largest);
+    least_negative = std::min(least_negative, other.least_negative);
   }
 
   // Those of `count` weights, as range_of_weights() gives them.
@@ -161,6 +177,7 @@ struct WeightBounds {
     WeightRange<T> range;
     range.least = least;
     range.largest = largest;
+    range.least_negative = least_negative;
     range.count = u64(count);
     return range;
   }
@@ -179,7 +196,7 @@ bool in_range(WeightSums<T> sums) {
 
 // A weight, or a sum of them, moved by 2^shift. One left below the band counts as 0: before the
 // larger ones join it, its reciprocal would overflow. Only weights of which leaves_some_below()
-// is false are moved, so that no positive weight, nor a positive total, is lost so.
+// is false are moved, so that no weight other than 0, nor a positive total, is lost so.
 template <class T>
 T moved_weight(T weight, int shift) {
   const T moved = std::ldexp(weight, shift);
@@ -187,28 +204,36 @@ T moved_weight(T weight, int shift) {
 }
 
 // The bounds of `n` weights, in two registers of each, so that no comparison waits for the one
-// before.
+// before. The least of them all shows whether any is negative, which is seldom: only then are they
+// read again for the negative ones.
 template <class T>
 WeightBounds<T> bounds_of(const T* weights, i64 n) {
   using V = Vec<T>;
   constexpr int kRegisters = 2;
   const V none = splat<V>(kInfinity<T>), zero = {};
   V least[kRegisters] = {none, none}, largest[kRegisters] = {zero, zero};
+  V least_of_all[kRegisters] = {none, none};
   i64 i = 0;
   for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
     unrolled<kRegisters>([&](int r) {
       const V w = load(weights + i + r * kLanes<T>);
       least[r] = min(least[r], select(greater(w, 0), w, none));
       largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
+      least_of_all[r] = min(w, least_of_all[r]);  // the second operand where w is a NaN
     });
   }
   WeightBounds<T> bounds;
+  bool negative = false;
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
       bounds.least = std::min(bounds.least, least[r][lane]);
       bounds.largest = std::max(bounds.largest, largest[r][lane]);
+      negative = negative || least_of_all[r][lane] < 0;
     });
   });
+  for (i64 j = 0; negative && j < i; ++j) {
+    if (weights[j] < 0) bounds.least_negative = std::min(bounds.least_negative, -weights[j]);
+  }
   for (; i < n; ++i) bounds.add(weights[i]);
   return bounds;
 }

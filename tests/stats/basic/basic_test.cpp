@@ -525,6 +525,42 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
   }
 }
 
+// Negative weights count like any other, and set no scale. Moved with the others where the sums
+// must be scaled, one left below the band counted as 0, and beside a heavy weight it is as much of
+// the spread as a light positive one: a heavy weight 2^(band + 2) at 0, a light one 2^(12 - band)
+// at 1 and a negative one 2^(6 - band) or 2^(9 - band) at 16, which the scale moves by 2^-8.
+// Against exact rationals, with the pair of sums of weights and without. Before, the first gave
+// the variance of the other two, 0.5, with success, where it is -1.52.
+TYPED_TEST(Basic, ANegativeWeightThatTheScaleWouldDropIsRefused) {
+  using T = TypeParam;
+  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  for (const auto& [exponent, refused] : {std::pair{6 - kBand, true}, {9 - kBand, false}}) {
+    const Sample<T> sample = {
+        1,
+        3,
+        {0, 1, 16},
+        {std::ldexp(T{1}, kBand + 2), std::ldexp(T{1}, 12 - kBand), -std::ldexp(T{1}, exponent)}};
+    ExactCovariance exact;
+    for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+    for (const bool with_pair : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "a weight of -2^" << exponent << (with_pair ? ", with the pair" : ""));
+      Task<T> task(sample);
+      register_buffers(task, sample.p, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2);
+      if (with_pair) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning),
+                refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
+      const double variance = exact.covariance();
+      if (refused) {
+        EXPECT_EQ(task[QLX_SS_ID_CENTRAL2][0], kUntouched);
+      } else {
+        EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance, 32 * kEpsilon * std::abs(variance));
+      }
+    }
+  }
+}
+
 // Weights far apart are judged over all the data so far, each weight as it came, and before a
 // weight that is not a number gives its NaNs, so that one call and the same data in any chunks give
 // one status. Before, a chunk refused weights that one call took as they were, or that an infinity
