@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "beside_old.h"
@@ -26,7 +27,7 @@ constexpr i64 kByVariable = QLX_SS_STORAGE_BY_VARIABLE,
 // What a case is: the data's shape, the routine, and what the call asks of it.
 struct Request {
   i64 p, n, layout;
-  const char* routine;  // the double routine's export
+  const char* routine;  // the export of the precision that the case's task takes
   SSEstimateMask estimates;
   u64 method;
 };
@@ -53,11 +54,30 @@ std::vector<double> weights_of(i64 n) {
 
 int64_t one_thread() { return 1; }
 
+// The task's exports of each precision, by name.
+template <class T>
+struct RealExports;
+template <>
+struct RealExports<double> {
+  static constexpr const char *kNewTask = "__qlxdSSNewTask", *kEditTask = "__qlxdSSEditTask";
+  using NewTask = decltype(__qlxdSSNewTask);
+  using EditTask = decltype(__qlxdSSEditTask);
+};
+template <>
+struct RealExports<float> {
+  static constexpr const char *kNewTask = "__qlxsSSNewTask", *kEditTask = "__qlxsSSEditTask";
+  using NewTask = decltype(__qlxsSSNewTask);
+  using EditTask = decltype(__qlxsSSEditTask);
+};
+
 // The exports of one module that a case calls, and its core's threading table held to one thread.
+template <class T>
 struct Exports {
+  using Names = RealExports<T>;
+
   explicit Exports(void* module)
-      : new_task(exported<decltype(__qlxdSSNewTask)>(module, "__qlxdSSNewTask")),
-        edit_reals(exported<decltype(__qlxdSSEditTask)>(module, "__qlxdSSEditTask")),
+      : new_task(exported<typename Names::NewTask>(module, Names::kNewTask)),
+        edit_reals(exported<typename Names::EditTask>(module, Names::kEditTask)),
         edit_integers(exported<decltype(__qlxiSSEditTask)>(module, "__qlxiSSEditTask")),
         remove(exported<decltype(__qlxSSDeleteTask)>(module, "__qlxSSDeleteTask")),
         threads(
@@ -65,29 +85,30 @@ struct Exports {
     threads.max_threads = one_thread;
   }
 
-  decltype(&__qlxdSSNewTask) new_task;
-  decltype(&__qlxdSSEditTask) edit_reals;
+  typename Names::NewTask* new_task;
+  typename Names::EditTask* edit_reals;
   decltype(&__qlxiSSEditTask) edit_integers;
   decltype(&__qlxSSDeleteTask) remove;
   ThreadingTable threads;
 };
 
-// A task of one module on data of its own, with the buffers that it is given.
+// A task of one module on data of its own, in T, with the buffers that it is given.
+template <class T>
 class ModuleTask : NonCopyable {
  public:
-  ModuleTask(void* module, const Request& request, std::vector<double> data)
+  ModuleTask(void* module, const Request& request, const std::vector<double>& data)
       : exports_(module),
         routine_(exported<SSCompute>(module, request.routine)),
         request_(request),
-        data_(std::move(data)),
+        data_(data.begin(), data.end()),
         x_(data_) {
     exports_.new_task(&task_, &request_.p, &request_.n, &request_.layout, x_.data(), nullptr,
                       nullptr, 1);
   }
   ~ModuleTask() { exports_.remove(&task_); }
 
-  void reals(int id, std::vector<double> values) {
-    exports_.edit_reals(task_, id, reals_.emplace_back(std::move(values)).data());
+  void reals(int id, const std::vector<double>& values) {
+    exports_.edit_reals(task_, id, reals_.emplace_back(values.begin(), values.end()).data());
   }
   void integers(int id, std::vector<i64> values) {
     exports_.edit_integers(task_, id, integers_.emplace_back(std::move(values)).data());
@@ -102,7 +123,7 @@ class ModuleTask : NonCopyable {
   // Imputation writes its values into the data, so a call that does starts from the data again.
   void call(bool restores_data) {
     if (restores_data) std::ranges::copy(data_, x_.begin());
-    for (std::vector<double>* sums : zeroed_) std::ranges::fill(*sums, 0.0);
+    for (std::vector<T>* sums : zeroed_) std::ranges::fill(*sums, T{0});
     if (routine_(task_, request_.estimates, request_.method, &exports_.threads) != QLX_SS_OK) {
       std::fprintf(stderr, "%s failed\n", request_.routine);
       std::abort();
@@ -111,20 +132,23 @@ class ModuleTask : NonCopyable {
   }
 
  private:
-  Exports exports_;
+  Exports<T> exports_;
   SSCompute* routine_;
   Request request_;
-  std::vector<double> data_, x_;
+  std::vector<T> data_, x_;
   SSTask* task_ = nullptr;
-  std::deque<std::vector<double>> reals_;
+  std::deque<std::vector<T>> reals_;
   std::deque<std::vector<i64>> integers_;
-  std::vector<std::vector<double>*> zeroed_;
+  std::vector<std::vector<T>*> zeroed_;
 };
 
-using Buffers = void (*)(ModuleTask&, const Request&);
+template <class T>
+using Buffers = void (*)(ModuleTask<T>&, const Request&);
 
-// The case's calls in both modules, for each place, each on a task and data of its own.
-MakeRoutineCalls calls_of(Request request, Buffers buffers, double missing = 0) {
+// The case's calls in both modules, for each place, each on a task and data of its own, in T.
+template <class T = double>
+MakeRoutineCalls calls_of(Request request, std::type_identity_t<Buffers<T>> buffers,
+                          double missing = 0) {
   return [=](std::array<void*, 2> modules, const RoutineSize& size, int places) {
     Request sized = request;
     sized.n = size.values / request.p;
@@ -132,7 +156,7 @@ MakeRoutineCalls calls_of(Request request, Buffers buffers, double missing = 0) 
     std::vector<Work> works;
     for (int place = 0; place < places; ++place) {
       for (void* const module : modules) {
-        auto task = std::make_shared<ModuleTask>(module, sized, data);
+        auto task = std::make_shared<ModuleTask<T>>(module, sized, data);
         buffers(*task, sized);
         works.push_back([task, restores = missing > 0] { task->call(restores); });
       }
@@ -150,7 +174,7 @@ void robust_covariance() {
   time_routine_beside_old(
       "robust covariance", {"_qlxdSSRobustCovariance"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
       calls_of({8, 0, kByObservation, "_qlxdSSRobustCovariance", 0, QLX_SS_METHOD_BIWEIGHT},
-               [](ModuleTask& task, const Request& request) {
+               [](ModuleTask<double>& task, const Request& request) {
                  task.integers(QLX_SS_ID_ROBUST_COV_STORAGE, {QLX_SS_MATRIX_FULL});
                  task.result(QLX_SS_ID_ROBUST_MEAN, request.p);
                  task.result(QLX_SS_ID_ROBUST_COV, request.p * request.p);
@@ -164,7 +188,7 @@ void pooled_covariance() {
       calls_of({4, 0, kByObservation, "_qlxdSSPooledCovariance",
                 QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
                 QLX_SS_METHOD_RUNNING},
-               [](ModuleTask& task, const Request& request) {
+               [](ModuleTask<double>& task, const Request& request) {
                  std::vector<i64> labels(request.n);
                  for (i64 i = 0; i < request.n; ++i) labels[i] = i % 2;
                  task.integers(QLX_SS_ID_GROUP_INDICES, labels);
@@ -187,7 +211,7 @@ void imputation() {
       "imputation", {"_qlxdSSMissingValues"}, {sized(4, 3), sized(4, 4), sized(4, 5)},
       calls_of(
           {4, 0, kByObservation, "_qlxdSSMissingValues", 0, QLX_SS_METHOD_IMPUTATION},
-          [](ModuleTask& task, const Request& request) {
+          [](ModuleTask<double>& task, const Request& request) {
             const std::vector<double> data = normal_data(request.p * request.n, kMissingShare);
             const i64 missing = std::ranges::count_if(data, [](double x) { return x != x; });
             task.integers(QLX_SS_ID_MISSING_PARAM_COUNT, {5});
@@ -202,7 +226,7 @@ void imputation() {
 // The weighted variance and covariance by each method that makes a pass, and the weighted mean of
 // one variable in a first call with the sums of weights, which a task that goes on in chunks makes.
 void weighted_basic() {
-  const auto weighted = [](ModuleTask& task, const Request& request) {
+  const auto weighted = [](ModuleTask<double>& task, const Request& request) {
     task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
     task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
     for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
@@ -221,11 +245,43 @@ void weighted_basic() {
   time_routine_beside_old(
       "weighted mean, first call with accumWeights", {"_qlxdSSBasic"}, {sized(1, 5), sized(1, 6)},
       calls_of({1, 0, kByVariable, "_qlxdSSBasic", QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS},
-               [](ModuleTask& task, const Request& request) {
+               [](ModuleTask<double>& task, const Request& request) {
                  task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
                  task.result(QLX_SS_ID_MEAN, request.p);
                  task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
                }));
+}
+
+// The buffers of a task that goes on in chunks, each call after the first going on from the last:
+// the weights over n, so that the total of many calls stays near their count, in the band of
+// either precision.
+template <class T>
+void going_on(ModuleTask<T>& task, const Request& request) {
+  std::vector<double> weights = weights_of(request.n);
+  for (double& weight : weights) weight /= double(request.n);
+  task.reals(QLX_SS_ID_WEIGHTS, weights);
+  task.result(QLX_SS_ID_MEAN, request.p);
+  if (request.estimates & QLX_SS_CENTRAL2) {
+    for (const int id : {QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2}) task.result(id, request.p);
+  }
+  task.result(QLX_SS_ID_ACCUM_WEIGHTS, 2);
+}
+
+// The weighted mean, and the mean and variance, of one variable in calls that go on from earlier
+// ones, in both precisions.
+template <class T>
+void going_on_in(const char* precision, const char* routine) {
+  for (const auto& [method_name, method] :
+       {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
+    for (const auto& [estimate_name, estimates] :
+         {std::pair{"mean", QLX_SS_MEAN}, {"variance", QLX_SS_MEAN | QLX_SS_CENTRAL2}}) {
+      time_routine_beside_old(
+          std::string("weighted ") + estimate_name + ", call that goes on, " + method_name + ", " +
+              precision,
+          {routine}, {sized(1, 5), sized(1, 6)},
+          calls_of<T>({1, 0, kByVariable, routine, estimates, u64(method)}, going_on<T>));
+    }
+  }
 }
 
 const Suite suite([] {
@@ -233,6 +289,8 @@ const Suite suite([] {
   pooled_covariance();
   imputation();
   weighted_basic();
+  going_on_in<double>("double", "_qlxdSSBasic");
+  going_on_in<float>("float", "_qlxsSSBasic");
 });
 
 }  // namespace
