@@ -7,6 +7,42 @@
 
 namespace zeb::stats {
 
+// The least and largest weights in lanes, which the kernels gather beside the sums of the weights,
+// a lane in the loop that adds them, and which are merged into WeightBounds once the pass is done.
+// A lane takes them as they are, NaNs aside, which costs a kernel two instructions a lane; where
+// that lets in a weight of 0 or less or an infinity, the merged bounds say that they are not those
+// of the positive finite weights. A kernel keeps them in registers for a tile's weights alone: for
+// the whole pass, they left too few for the sums of the moments.
+template <class T>
+struct LaneBounds {
+  using V = Vec<T>;
+  V least = splat<V>(kInfinity<T>), largest = {};
+  WeightBounds<T> rest;  // of the weights not in a whole lane
+
+  // Of a lane of weights from `weights` on.
+  void add_lane(const T* weights) {
+    const V w = load(weights);
+    least = min(w, least);  // the second operand where the first is a NaN
+    largest = max(w, largest);
+  }
+
+  void merge(const LaneBounds& other) {
+    least = min(other.least, least);
+    largest = max(other.largest, largest);
+    rest.merge(other.rest);
+  }
+
+  WeightBounds<T> merged() const {
+    WeightBounds<T> bounds = rest;
+    unrolled<kLanes<T>>([&](int lane) {
+      bounds.exact = bounds.exact && !(least[lane] <= 0) && largest[lane] < kInfinity<T>;
+      bounds.least = std::min(bounds.least, least[lane]);
+      bounds.largest = std::max(bounds.largest, largest[lane]);
+    });
+    return bounds;
+  }
+};
+
 // One thread's state, over all the observations that it has added.
 template <class T>
 struct Accumulators {
@@ -17,7 +53,7 @@ struct Accumulators {
   T* cross;      // p × p sums of products of deviations, in the triangle of SymmetricMatrix
   T* workspace;  // holds nothing between calls
   // Of the weights that the kernels have read in this call, where the pass gathers them.
-  WeightBounds<T> bounds;
+  LaneBounds<T> bounds;
   bool gathers_bounds;
 };
 
@@ -107,36 +143,6 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
     return value == mean ? kept : moved;
   }
 }
-
-// The least and largest weights of a tile in lanes, which a kernel keeps in registers as it adds
-// the tile's weights, a lane in the loop that sums them, and merges into the state's WeightBounds
-// once the tile is done: kept in registers for the whole pass, they left too few for the sums of
-// the moments. A lane takes them as they are, NaNs aside, which costs the kernel two instructions a
-// lane; where that lets in a weight of 0 or less or an infinity, the merged bounds say that they
-// are not those of the positive finite weights.
-template <class T>
-struct LaneBounds {
-  using V = Vec<T>;
-  V least = splat<V>(kInfinity<T>), largest = {};
-  WeightBounds<T> rest;  // of the weights not in a whole lane
-
-  // Of a lane of weights from `weights` on.
-  void add_lane(const T* weights) {
-    const V w = load(weights);
-    least = min(w, least);  // the second operand where the first is a NaN
-    largest = max(w, largest);
-  }
-
-  WeightBounds<T> merged() const {
-    WeightBounds<T> bounds = rest;
-    unrolled<kLanes<T>>([&](int lane) {
-      bounds.exact = bounds.exact && !(least[lane] <= 0) && largest[lane] < kInfinity<T>;
-      bounds.least = std::min(bounds.least, least[lane]);
-      bounds.largest = std::max(bounds.largest, largest[lane]);
-    });
-    return bounds;
-  }
-};
 
 // A zero weight at the start of a range is passed over, so that its observation is never read and a
 // running mean never divides by zero. Later ones count like any other.

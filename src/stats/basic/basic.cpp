@@ -148,7 +148,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
   if (judged_after) {
-    *judged_after = judged_weights<T>(request, range_of_pass(request, state.bounds));
+    *judged_after = judged_weights<T>(request, range_of_pass(request, state.bounds.merged()));
     if (judged_after->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
     if (!from_nothing && judged_after->in_call.moves()) return kMoveWeights;
   }

@@ -127,7 +127,9 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
       total += weight;
       squares += weight * weight;
     };
+    // A copy, which the weights cannot alias, stays in registers for the tile.
     LaneBounds<T> bounds;
+    if (kBounds) bounds = state.bounds;
     i64 i = 0;
     for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
       bounds.add_lane(weights + tile.first + i);
@@ -137,7 +139,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
       if (kBounds) bounds.rest.add(weights[tile.first + i]);
       add_weight(i);
     }
-    if (kBounds) state.bounds.merge(bounds.merged());
+    if (kBounds) state.bounds = bounds;
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
       T* saved = kCross ? deviations.of_variable(group.first) : nullptr;

@@ -107,7 +107,9 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
         sums.total += weights[i];
         sums.squares += weights[i] * weights[i];
       };
+      // A copy, which the weights cannot alias, stays in registers for the tile.
       LaneBounds<T> bounds;
+      if (kBounds) bounds = state.bounds;
       i64 i = tile.first;
       for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
         bounds.add_lane(weights + i);
@@ -117,7 +119,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
         if (kBounds) bounds.rest.add(weights[i]);
         add_weight(i);
       }
-      if (kBounds) state.bounds.merge(bounds.merged());
+      if (kBounds) state.bounds = bounds;
     }
   });
 
