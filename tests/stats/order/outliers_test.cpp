@@ -215,10 +215,9 @@ TYPED_TEST(Outliers, FewerThan5pFiniteObservationsAreTooFew) {
   }
 }
 
-// Gross outliers at 5 and 50 among standard normal data, which a weight that is not a number would
-// hide: the search would end with success and no outlier, or with a failure of the eigenvalues.
-TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
-  using T = TypeParam;
+// 200 observations of 3 standard normal variables, of weight 1, with gross outliers at 5 and 50.
+template <class T>
+Sample<T> with_gross_outliers() {
   std::mt19937 engine(200);
   std::normal_distribution<double> normal;
   Sample<T> sample = {3, 200, {}, std::vector<T>(200, 1)};
@@ -226,6 +225,14 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
     for (i64 j = 0; j < sample.p; ++j)
       sample.cells.push_back(T(normal(engine) + (i == 5 || i == 50) * 30));
   }
+  return sample;
+}
+
+// Gross outliers, which a weight that is not a number would hide: the search would end with success
+// and no outlier, or with a failure of the eigenvalues.
+TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
+  using T = TypeParam;
+  const Sample<T> sample = with_gross_outliers<T>();
   for (const int start : kStarts) {
     const std::vector<T> parameters = {T(start), T(0.001), T(0.005)};
     Task<T> task(sample);
@@ -256,13 +263,7 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
 TYPED_TEST(Outliers, WeightsFarApartAreRefused) {
   using T = TypeParam;
   constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
-  std::mt19937 engine(201);
-  std::normal_distribution<double> normal;
-  Sample<T> sample = {3, 200, {}, std::vector<T>(200, 1)};
-  for (i64 i = 0; i < sample.n; ++i) {
-    for (i64 j = 0; j < sample.p; ++j)
-      sample.cells.push_back(T(normal(engine) + (i == 5 || i == 50) * 30));
-  }
+  const Sample<T> sample = with_gross_outliers<T>();
   for (const auto& [gap, refused] : {std::pair{2 * kBand - 30, false}, {2 * kBand + 10, true}}) {
     for (const bool with_nan : {false, true}) {
       Sample<T> light = sample;
