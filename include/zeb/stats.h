@@ -613,9 +613,9 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * `groupCovIndices`, a flag of 0 or 1 for each label: the r-th flagged group takes slot r of their
  * results. A negative label or another flag gives BAD_GROUP_INDICES. A group of total weight 0 has
  * NaN results and no part in the pooled ones. A weight that is a NaN or an infinity makes the
- * results of its observation's group NaN, and the pooled ones, with success. Positive weights whose
- * largest times n is more than about 2^510 (float: 2^62) times the least give BAD_WEIGHTS, with
- * nothing written.
+ * results of its observation's group NaN, and the pooled ones, with success. Weights whose largest
+ * times n is more than about 2^510 (float: 2^62) times the least positive one, or the magnitude of
+ * a negative one, give BAD_WEIGHTS, with nothing written.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */

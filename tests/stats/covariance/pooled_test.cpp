@@ -248,19 +248,24 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
 
 // The least subnormal weight beside weights near the largest number would count as 0 once they are
 // moved, and is refused with nothing written; the pooled mean was NaN when the weights were moved
-// to the middle of the band.
+// to the middle of the band. A negative weight as light is as much of the spread, and is refused
+// alike.
 TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
   using T = TypeParam;
   const int top = std::is_same_v<T, float> ? 120 : 1015;
-  auto sample = Sample<T>::random(2, 100);
-  for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
-  sample.weights[5] = std::numeric_limits<T>::denorm_min();
-  Task<T> task(sample);
-  prepare(task, 2, sample.n);
-  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_BAD_WEIGHTS);
-  for (const int id :
-       {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN, QLX_SS_ID_POOLED_COV}) {
-    for (const T value : task[id]) ASSERT_EQ(value, kUntouched) << "id " << id;
+  for (const T light :
+       {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min()}) {
+    SCOPED_TRACE(testing::Message() << "light weight " << light);
+    auto sample = Sample<T>::random(2, 100);
+    for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
+    sample.weights[5] = light;
+    Task<T> task(sample);
+    prepare(task, 2, sample.n);
+    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_BAD_WEIGHTS);
+    for (const int id : {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN,
+                         QLX_SS_ID_POOLED_COV}) {
+      for (const T value : task[id]) ASSERT_EQ(value, kUntouched) << "id " << id;
+    }
   }
 }
 
