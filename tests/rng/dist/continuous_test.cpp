@@ -268,61 +268,83 @@ TEST(Continuous, GammaStaysInItsSupport) {
 }
 
 // A variate a + beta X, with a = 0, of each distribution whose X comes from one uniform number, and
-// of Laplace, whose sign comes from a second; `alpha` is Weibull's shape.
+// of Laplace, whose sign comes from a second, by the method of that word; `alpha` is Weibull's
+// shape.
 template <class T>
-Draw at_scale(std::string_view name, T beta, T alpha) {
+Draw at_scale(std::string_view name, i32 word, T beta, T alpha) {
   const auto entry = [](auto for_float, auto for_double) {
     return by_precision<T>(for_float, for_double);
   };
   if (name == "Exponential")
-    return draw_with(entry(_qlxsRngExponential, _qlxdRngExponential), 0, 0, beta);
-  if (name == "Rayleigh") return draw_with(entry(_qlxsRngRayleigh, _qlxdRngRayleigh), 0, 0, beta);
+    return draw_with(entry(_qlxsRngExponential, _qlxdRngExponential), word, 0, beta);
+  if (name == "Rayleigh")
+    return draw_with(entry(_qlxsRngRayleigh, _qlxdRngRayleigh), word, 0, beta);
   if (name == "Weibull")
-    return draw_with(entry(_qlxsRngWeibull, _qlxdRngWeibull), 0, alpha, 0, beta);
-  if (name == "Gumbel") return draw_with(entry(_qlxsRngGumbel, _qlxdRngGumbel), 0, 0, beta);
-  if (name == "Cauchy") return draw_with(entry(_qlxsRngCauchy, _qlxdRngCauchy), 0, 0, beta);
-  if (name == "Gaussian") {
-    return draw_with(entry(_qlxsRngGaussian, _qlxdRngGaussian), QLX_GAUSSIAN_INVERSE, 0, beta);
-  }
+    return draw_with(entry(_qlxsRngWeibull, _qlxdRngWeibull), word, alpha, 0, beta);
+  if (name == "Gumbel") return draw_with(entry(_qlxsRngGumbel, _qlxdRngGumbel), word, 0, beta);
+  if (name == "Cauchy") return draw_with(entry(_qlxsRngCauchy, _qlxdRngCauchy), word, 0, beta);
+  if (name == "Gaussian")
+    return draw_with(entry(_qlxsRngGaussian, _qlxdRngGaussian), word, 0, beta);
   EXPECT_EQ(name, "Laplace");
-  return draw_with(entry(_qlxsRngLaplace, _qlxdRngLaplace), 0, 0, beta);
+  return draw_with(entry(_qlxsRngLaplace, _qlxdRngLaplace), word, 0, beta);
 }
 
 // The variate that the uniform number u makes, by the distribution's draw at that scale.
 template <class T>
-double variate_of(std::string_view name, T u, T beta, T alpha = 1, T sign = 0.75) {
+double variate_of(std::string_view name, i32 word, T u, T beta, T alpha = 1, T sign = 0.75) {
   const std::vector<T> numbers = name == "Laplace" ? std::vector<T>{u, sign} : std::vector<T>{u};
-  return sample(at_scale<T>(name, beta, alpha), Scripted<T>(numbers), 1)[0];
+  return sample(at_scale<T>(name, word, beta, alpha), Scripted<T>(numbers), 1)[0];
+}
+
+// The methods that a row of the guide's table of the ends gives its variates for: those that it
+// names, as "`Gaussian` by `INVERSE`", or else every method of the distribution.
+std::vector<Method> methods_of_the_row(const std::string& name, const std::string& first_cell) {
+  const std::vector<std::string> named = method_names_in(first_cell);
+  std::vector<Method> methods = distribution(name).methods;
+  if (!named.empty()) {
+    std::erase_if(methods, [&](const Method& m) { return !std::ranges::count(named, m.name); });
+  }
+  return methods;
+}
+
+// The variate that u makes by one method at scale 1, as a cell gives X (`figure`), and infinite
+// beyond the largest number over |X|.
+template <class T>
+void expect_the_end(const std::string& name, const Method& method, T u, double figure, bool root,
+                    bool either_sign) {
+  constexpr T kLargest = std::numeric_limits<T>::max();
+  for (const T alpha : root ? std::vector<T>{0.1, 2} : std::vector<T>{1}) {
+    for (const T sign : either_sign ? std::vector<T>{0.25, 0.75} : std::vector<T>{0.75}) {
+      SCOPED_TRACE(testing::Message() << name << " `" << method.name << "` at u = " << u
+                                      << ", α = " << alpha << ", second number " << sign);
+      const double x = variate_of<T>(name, method.word, u, 1, alpha, sign);
+      const double found = root ? std::pow(x, double(alpha)) : either_sign ? std::abs(x) : x;
+      EXPECT_NEAR(found, figure, 5e-5 * std::abs(figure)) << x;
+      if (x == 0) continue;
+      const T beyond = T(2 * (kLargest / std::abs(x))), within = T(kLargest / std::abs(x) / 2);
+      EXPECT_EQ(variate_of<T>(name, method.word, u, beyond, alpha, sign), std::copysign(kInf, x));
+      EXPECT_TRUE(std::isfinite(variate_of<T>(name, method.word, u, within, alpha, sign)));
+    }
+  }
 }
 
 // As the guide's table gives them: the standard variates X that a uniform number of 0 or 1 makes,
-// to five digits, from which a + beta X is infinite once beta |X| passes the largest number. A
-// figure ±x is Laplace's, whose sign the second number gives; x^(1/α) is Weibull's, tried at two
-// shapes.
+// to five digits, by each method of the row, from which a + beta X is infinite once beta |X|
+// passes the largest number. A figure ±x is Laplace's, whose sign the second number gives;
+// x^(1/α) is Weibull's, tried at two shapes.
 template <class T>
 void expect_the_ends_of_the_table(const std::vector<std::string>& cells, int column) {
-  constexpr T kLargest = std::numeric_limits<T>::max();
   std::string cell = cells[column];
   for (size_t at; (at = cell.find("−")) != std::string::npos;) cell.replace(at, 3, "-");
   const bool either_sign = cell.starts_with("±"), root = cell.ends_with("^(1/α)");
   if (either_sign) cell.erase(0, 2);
   const double figure = std::strtod(cell.c_str(), nullptr);
   const T u = column % 2 ? 0 : 1;
+  SCOPED_TRACE(cells[column]);
   for (const std::string& name : code_spans(cells[0])) {
-    if (name == "INVERSE") continue;
-    for (const T alpha : root ? std::vector<T>{0.1, 2} : std::vector<T>{1}) {
-      for (const T sign : either_sign ? std::vector<T>{0.25, 0.75} : std::vector<T>{0.75}) {
-        SCOPED_TRACE(testing::Message() << name << " at u = " << u << ", α = " << alpha
-                                        << ", second number " << sign << ": " << cells[column]);
-        const double x = variate_of<T>(name, u, 1, alpha, sign);
-        const double found = root ? std::pow(x, double(alpha)) : either_sign ? std::abs(x) : x;
-        EXPECT_NEAR(found, figure, 5e-5 * std::abs(figure)) << x;
-        if (x == 0) continue;
-        const T beyond = T(2 * (kLargest / std::abs(x))), within = T(kLargest / std::abs(x) / 2);
-        EXPECT_EQ(variate_of<T>(name, u, beyond, alpha, sign), std::copysign(kInf, x));
-        EXPECT_TRUE(std::isfinite(variate_of<T>(name, u, within, alpha, sign)));
-      }
-    }
+    if (!method_names_in("`" + name + "`").empty()) continue;  // a method's word
+    for (const Method& method : methods_of_the_row(name, cells[0]))
+      expect_the_end<T>(name, method, u, figure, root, either_sign);
   }
 }
 
