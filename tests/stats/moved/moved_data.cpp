@@ -9,6 +9,7 @@
 //
 // Prints a line of JSON for each routine, precision and c, which tools/reports/moved_data.py
 // records and writes into docs/statistics.md: the statuses of both calls and each result's error.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -194,6 +195,18 @@ Outcome<T> weighted_median(const Sample<T>& sample) {
   return {status, {{"quantiles", task[QLX_SS_ID_QUANTS], true}}};
 }
 
+// The distances of every observation from the first, with a work area for one matrix product and
+// the request's inverse covariance, which does not move.
+template <class T>
+Outcome<T> distances(const Sample<T>& sample) {
+  Task<T> task(sample, kByObservation);
+  DistanceRequest<T> request(task, sample.p, 0, sample.n, 2 * sample.p * sample.n);
+  std::copy_n(sample.cells.begin(), sample.p, request.centre.begin());
+  const QlxStatus status =
+      task.compute({_qlxsSSMahDistance, _qlxdSSMahDistance}, 0, QLX_SS_METHOD_DEFAULT);
+  return {status, {{"distances", request.distances, false}}};
+}
+
 template <class T>
 Outcome<T> outliers(const Sample<T>& sample) {
   Task<T> task(sample, kByObservation);
@@ -324,6 +337,7 @@ const Row kRows[] = {
     {"mean absolute deviation", BOTH(mean_deviation)},
     {"streaming quantiles", BOTH(streaming_quantiles)},
     {"weighted median", BOTH(weighted_median)},
+    {"distances from the first observation", BOTH(distances)},
     {"outlier detection", BOTH(outliers)},
     {"robust covariance", BOTH(robust)},
     {"pooled and group covariance", BOTH(pooled)},
