@@ -9,6 +9,7 @@
 #include "laws.h"
 #include "support/allocations.h"
 #include "support/distributions.h"
+#include "support/stated_figures.h"
 #include "zeb/numeric.h"
 #include "zeb/vm.h"
 
@@ -215,14 +216,28 @@ TEST(Negbinomial, BuildsItsHatInTheOrderOfItsFormulas) {
   }
 }
 
-// The two probabilities of a case are one float. In the first case their methods differ.
 // As the guide says: below a p of 1e-4 and a mode of 100, and where the hat does not fit, as for a
-// shape below 1, each block of up to 1024 variates is first a gamma mean for each and then a
-// Poisson count of each, so that calls of one variate give other counts than one call of many.
+// shape of 2 or less at any mode and the guide's laws a little less skewed, each block of up to
+// 1024 variates is first a gamma mean for each and then a Poisson count of each, so that calls of
+// one variate give other counts than one call of many. Rejection beyond them gives what calls of
+// one variate give.
 TEST(Negbinomial, TheGammaMixtureDrawsItsMeansAndThenTheirCounts) {
   constexpr i32 kCount = 1500, kBlock = 1024;
-  for (const auto& [shape, probability] :
-       {std::pair{1.0, 1e-5}, {0.5, 5e-5}, {1.0, 1e-8}, {0.5, 1e-8}}) {
+  const std::vector<double> stated =
+      stated_on_page("docs/random.md",
+                     "as for a = {} and p = 10⁻³, whose mode is {}; wherever the shape or the mode "
+                     "is above 2³⁶; and for some laws a little less skewed, as for a = {} and "
+                     "p = 10⁻²");
+  ASSERT_EQ(stated.size(), 3u);
+  const struct {
+    double a, p;
+    bool mixed;
+  } laws[] = {{1.0, 1e-5, true},       {0.5, 5e-5, true}, {1.0, 1e-8, true},
+              {0.5, 1e-8, true},       {2.0, 1e-3, true}, {stated[0], 1e-3, true},
+              {stated[2], 1e-2, true}, {2.0, 1e-5, true}, {3.0, 1e-3, false},
+              {2.5, 1e-5, false},      {13.0, 0.1, false}};
+  EXPECT_EQ(std::floor((stated[0] - 1) * (1 - 1e-3) / 1e-3), stated[1]) << "the guide's mode";
+  for (const auto& [shape, probability, mixed_by_blocks] : laws) {
     const double a = shape, p = probability;
     SCOPED_TRACE(testing::Message() << "a " << a << ", p " << p);
     const Stream start(QLX_BRNG_MT19937, {11});
@@ -244,12 +259,18 @@ TEST(Negbinomial, TheGammaMixtureDrawsItsMeansAndThenTheirCounts) {
       ASSERT_EQ(_qlxiRngNegbinomial(0, one_by_one, 1, &singly[k], a, p), QLX_OK);
       mix(mixing_one_by_one, k, 1, mixed_singly);
     }
-    EXPECT_EQ(at_once, mixed);
-    EXPECT_EQ(singly, mixed_singly);
-    EXPECT_NE(singly, at_once);
+    if (mixed_by_blocks) {
+      EXPECT_EQ(at_once, mixed);
+      EXPECT_EQ(singly, mixed_singly);
+      EXPECT_NE(singly, at_once);
+    } else {
+      EXPECT_NE(at_once, mixed);
+      EXPECT_EQ(singly, at_once);
+    }
   }
 }
 
+// The two probabilities of a case are one float. In the first case their methods differ.
 TEST(Binomial, NeverUsesTheSetUpOfANearbyProbability) {
   const std::tuple<i32, double, double> cases[] = {{120, 0.25, 0.25 - 1e-12},
                                                    {INT32_MAX, 1 - 2e-8, 1 - 2.9e-8}};
