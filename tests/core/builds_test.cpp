@@ -84,18 +84,28 @@ Spent spent_in_the_cores_team(i64 threads) {
   return result;
 }
 
-enum class First { kNothing, kThreadedForAll, kThreadedAsPythonLoadsIt, kOpenMpForAll };
+// What the process loaded before the core's first call; the last, the build on its own threads
+// loaded before the core itself, as where Python imports numpy before the module.
+enum class First {
+  kNothing,
+  kThreadedForAll,
+  kThreadedAsPythonLoadsIt,
+  kOpenMpForAll,
+  kThreadedBeforeTheCore
+};
 
 // Exits with 0 where the rest of the process spent under a tenth of the callers' time; where BLAS
 // shared the work out, its threads took most of it.
 [[noreturn]] void exit_with_where_blas_ran(First first) {
-  if (first != First::kNothing) {
+  if (first == First::kThreadedBeforeTheCore) {
+    if (!dlopen(ZEB_OPENBLAS_THREADED, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(3);
+  } else if (first != First::kNothing) {
     const char* build = first == First::kOpenMpForAll ? ZEB_OPENBLAS_OPENMP : ZEB_OPENBLAS_THREADED;
     const int scope = first == First::kThreadedAsPythonLoadsIt ? RTLD_LOCAL : RTLD_GLOBAL;
     if (!dlopen(build, RTLD_NOW | scope)) std::_Exit(3);
-    // The build on its own threads starts them as it loads, and they spin a while.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
+  // The build on its own threads starts them as it loads, and they spin a while.
+  if (first != First::kNothing) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   bool alone = true;
   for (const Spent spent : {spent_on_the_calling_thread(), spent_in_the_cores_team(4)}) {
     std::fprintf(stderr, "callers %.3f s, others %.3f s\n", spent.callers, spent.others);
@@ -113,14 +123,20 @@ TEST(Builds, LinearAlgebraStaysOnItsCallersThreadsWhicheverOpenBlasCameFirst) {
       {"nothing", First::kNothing},
       {"the build on its own threads, for all to see", First::kThreadedForAll},
       {"the build on its own threads, as Python loads it", First::kThreadedAsPythonLoadsIt},
-      {"the build on OpenMP, for all to see", First::kOpenMpForAll}};
+      {"the build on OpenMP, for all to see", First::kOpenMpForAll},
+      {"the build on its own threads, before the core", First::kThreadedBeforeTheCore}};
   for (const auto& [name, first] : cases) {
     SCOPED_TRACE(testing::Message() << "loaded first: " << name);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The core's own build must then bind to itself first, which the sanitizers do not allow.
-    if (first == First::kThreadedForAll) continue;
+    // The core's own build must then bind to itself first, which the sanitizers do not allow, nor
+    // a library loaded before their own.
+    if (first == First::kThreadedForAll || first == First::kThreadedBeforeTheCore) continue;
 #endif
+    // The process that runs the case starts afresh, and loads what LD_PRELOAD names first.
+    const bool preloaded = first == First::kThreadedBeforeTheCore;
+    if (preloaded) setenv("LD_PRELOAD", ZEB_OPENBLAS_THREADED, 1);
     EXPECT_EXIT(exit_with_where_blas_ran(first), testing::ExitedWithCode(0), "");
+    if (preloaded) unsetenv("LD_PRELOAD");
   }
 }
 
