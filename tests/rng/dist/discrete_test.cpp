@@ -225,9 +225,8 @@ TEST(Negbinomial, TheGammaMixtureDrawsItsMeansAndThenTheirCounts) {
   constexpr i32 kCount = 1500, kBlock = 1024;
   const std::vector<double> stated =
       stated_on_page("docs/random.md",
-                     "as for a = {} and p = 10⁻³, whose mode is {}; wherever the shape or the mode "
-                     "is above 2³⁶; and for some laws a little less skewed, as for a = {} and "
-                     "p = 10⁻²");
+                     "as for a = {} and p = 10⁻³, whose mode is {}; no shape or mode above 2³⁶; "
+                     "and some laws a little less skewed, as for a = {} and p = 10⁻²");
   ASSERT_EQ(stated.size(), 3u);
   const struct {
     double a, p;
