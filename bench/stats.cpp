@@ -152,12 +152,13 @@ void basic_estimates(i64 layout) {
 }
 
 // Each routine that shares its work among threads, on T of them beside one, and some again at
-// sizes where they share it otherwise. A job of seconds is timed in fewer runs.
+// sizes where they share it otherwise. A job of seconds is timed in fewer runs. The robust
+// covariance, of many teams, also with one of the T processors taken.
 void threaded_routines() {
   const auto timed = [](Shape shape, const std::string& what, SSCompute* routine,
-                        SSEstimateMask estimates, u64 method) {
+                        SSEstimateMask estimates, u64 method, OnThreads* compare = on_threads) {
     const bool long_job = shape.p * shape.n > 5 * kMillion;
-    on_threads(
+    compare(
         shape.name(what), shape.p * shape.n,
         [=](const ThreadingTable* threads) {
           return ours(shape, routine, estimates, method, nullptr, threads);
@@ -177,8 +178,10 @@ void threaded_routines() {
   timed({16, kMillion / 10}, "quantiles", _qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT);
   timed({8, kMillion / 10, kByObservation}, "outliers", _qlxdSSOutliersDetection, 0,
         QLX_SS_METHOD_OUTLIERS);
+  // Its iterations are short at 10^4 observations, each a team of its own.
   for (const i64 n : {kMillion / 100, kMillion}) {
-    timed({8, n, kByObservation}, "robust", _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT);
+    timed({8, n, kByObservation}, "robust", _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT,
+          on_threads_and_one_taken);
   }
 }
 
