@@ -1,8 +1,23 @@
-// The stand-in core's threading table, on OpenMP.
+// The stand-in core's threading table, on threads of its own, as many as OpenMP's count.
+//
+// A loop hands out its items as OpenMP's schedules would among a team of that many members, and
+// each member's items are one share. The caller and the helpers that it keeps from one loop to the
+// next take the shares, each its own member's first, so that a helper that other work keeps off
+// its processor holds up nothing: the others take its share, and it may find none left. A thread
+// that waits, for work or for the shares that others have taken, spins for a moment and then gives
+// its processor to what other work has there, until it sleeps. A loop within a loop runs on its
+// caller alone, as a team of one.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "zeb/core.h"
 
@@ -10,24 +25,196 @@ namespace {
 
 int64_t max_threads() { return omp_get_max_threads(); }
 
+// Whether the thread runs a share of a loop.
+thread_local bool in_a_loop = false;
+
+// The members of a loop's team: a loop within a loop has one.
 int team_size(int64_t count, int64_t threads) {
-  return static_cast<int>(std::max<int64_t>(1, std::min(count, threads ? threads : max_threads())));
+  if (in_a_loop) return 1;
+  const int64_t wanted = std::min(count, threads ? threads : max_threads());
+  return static_cast<int>(std::clamp<int64_t>(wanted, 1, 0xffff));
+}
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// A count that threads may wait on until it changes. A waiter spins for a moment, then yields its
+// processor to any other thread that has work there, and sleeps only once the count has stayed the
+// same for a millisecond: a sleeping thread may take a tenth of a millisecond to wake.
+class Count {
+ public:
+  int value() const { return value_.load(); }
+
+  // The count after the step.
+  int add(int step) {
+    const int now = value_ += step;
+    if (sleepers_.load() > 0) {
+      const std::lock_guard lock(mutex_);
+      changed_.notify_all();
+    }
+    return now;
+  }
+
+  void await_change(int old) {
+    constexpr std::chrono::microseconds kSpin(50), kAwake(1000);
+    const auto start = std::chrono::steady_clock::now();
+    for (int turn = 1; value_.load() == old; ++turn) {
+      pause();
+      if (turn % 64 == 0 && std::chrono::steady_clock::now() > start + kSpin) break;
+    }
+    while (value_.load() == old && std::chrono::steady_clock::now() < start + kAwake)
+      std::this_thread::yield();
+    std::unique_lock lock(mutex_);
+    ++sleepers_;
+    changed_.wait(lock, [&] { return value_.load() != old; });
+    --sleepers_;
+  }
+
+ private:
+  std::atomic<int> value_ = 0, sleepers_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// One loop: share(member) for each member of its team. Each thread takes the share of its own
+// member first, as the same thread did in the loops before, whose data its caches may hold; then
+// any share that no thread has taken.
+class Loop {
+ public:
+  Loop(const std::function<void(int)>& share, int members)
+      : share_(share), members_(members), taken_((members + 63) / 64) {}
+
+  int members() const { return members_; }
+  Count& members_done() { return members_done_; }
+
+  void take_shares(int own) {
+    if (own < members_ && take(own)) run(own);
+    for (int member = 0; member < members_; ++member) {
+      if (take(member)) run(member);
+    }
+  }
+
+ private:
+  bool take(int member) {
+    const uint64_t bit = uint64_t{1} << member % 64;
+    return !(taken_[member / 64].fetch_or(bit) & bit);
+  }
+
+  void run(int member) {
+    share_(member);
+    members_done_.add(1);
+  }
+
+  const std::function<void(int)>& share_;
+  int members_;
+  std::vector<std::atomic<uint64_t>> taken_;
+  Count members_done_;
+};
+
+// What a caller and its helpers share, freed by the last of them to leave. A helper takes part in
+// the current loop only while it is counted inside, and the caller ends a loop only when none is.
+struct Shared {
+  Count loops;  // begun
+  std::atomic<Loop*> current = nullptr;
+  Count inside;
+  std::atomic<bool> stopping = false;
+  std::atomic<int> holders = 1;
+
+  void leave() {
+    if (--holders == 0) delete this;
+  }
+};
+
+void help(Shared* shared, int own) {
+  in_a_loop = true;
+  for (int seen = 0;;) {
+    shared->loops.await_change(seen);
+    seen = shared->loops.value();
+    if (shared->stopping) break;
+    shared->inside.add(1);
+    if (Loop* loop = shared->current.load()) loop->take_shares(own);
+    shared->inside.add(-1);
+  }
+  shared->leave();
+}
+
+// The helpers of one calling thread, started as its loops need them. They are not waited for as
+// the thread ends, since a process may end while its main thread holds them.
+class Helpers {
+ public:
+  ~Helpers() {
+    shared_->stopping = true;
+    shared_->loops.add(1);
+    shared_->leave();
+  }
+
+  void run(Loop& loop) {
+    for (; helpers_ < loop.members() - 1; ++helpers_) {
+      ++shared_->holders;
+      std::thread(help, shared_, helpers_ + 1).detach();
+    }
+    shared_->current = &loop;
+    shared_->loops.add(1);
+    loop.take_shares(0);
+    for (int done; (done = loop.members_done().value()) < loop.members();)
+      loop.members_done().await_change(done);
+    shared_->current = nullptr;
+    for (int inside; (inside = shared_->inside.value()) != 0;) shared_->inside.await_change(inside);
+  }
+
+ private:
+  Shared* shared_ = new Shared;
+  int helpers_ = 0;
+};
+
+// share(member) for each member of a team of `members`.
+void in_shares(int members, const std::function<void(int)>& share) {
+  Loop loop(share, members);
+  if (in_a_loop || members == 1) {
+    loop.take_shares(0);
+    return;
+  }
+  static thread_local Helpers helpers;
+  in_a_loop = true;
+  helpers.run(loop);
+  in_a_loop = false;
+}
+
+// OpenMP's static schedule: the member's run of items, the count split in as many runs as there
+// are members, the first count % members of them one item longer.
+void for_static_share(int64_t count, int members, int member, const auto& item) {
+  const int64_t length = count / members, longer = count % members;
+  const int64_t first = member * length + std::min<int64_t>(member, longer);
+  const int64_t end = first + length + (member < longer ? 1 : 0);
+  for (int64_t i = first; i < end; ++i) item(i);
 }
 
 void parallel_for(int64_t count, int64_t threads, void* context, ThreadingBody body) {
-#pragma omp parallel for num_threads(team_size(count, threads)) schedule(static)
-  for (int64_t item = 0; item < count; ++item) body(item, omp_get_thread_num(), threads, context);
+  const int members = team_size(count, threads);
+  in_shares(members, [&](int member) {
+    for_static_share(count, members, member,
+                     [&](int64_t item) { body(item, member, threads, context); });
+  });
 }
 
 void parallel_for_dynamic(int64_t count, int64_t threads, void* context, ThreadingBody body) {
-#pragma omp parallel for num_threads(team_size(count, threads)) schedule(dynamic)
-  for (int64_t item = 0; item < count; ++item) body(item, omp_get_thread_num(), threads, context);
+  std::atomic<int64_t> next = 0;
+  in_shares(team_size(count, threads), [&](int member) {
+    for (int64_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+      body(item, member, threads, context);
+  });
 }
 
-// A loop and not a bare region: a nested team may be smaller than was asked for.
+// Every thread's call, whatever the size of the team that runs them.
 void for_each_thread(int64_t threads, void* context, ThreadingBody body) {
-#pragma omp parallel for num_threads(team_size(threads, threads)) schedule(static)
-  for (int64_t thread = 0; thread < threads; ++thread) body(thread, thread, threads, context);
+  const int members = team_size(threads, threads);
+  in_shares(members, [&](int member) {
+    for_static_share(threads, members, member,
+                     [&](int64_t thread) { body(thread, thread, threads, context); });
+  });
 }
 
 void critical(int64_t item, int64_t thread, int64_t threads, void* context, ThreadingBody body) {

@@ -1,0 +1,119 @@
+// The core's threading table: which thread index each item gets, in and out of a loop, and callers
+// on several threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "zeb/core.h"
+
+namespace zeb {
+namespace {
+
+using Loop = void(int64_t count, int64_t threads, void* context, ThreadingBody body);
+
+// The thread index that each item of a loop was given; -1 for an item that did not run, -2 for
+// one that ran twice.
+std::vector<int64_t> indices_given(Loop* loop, int64_t count, int64_t threads) {
+  std::vector<std::atomic<int64_t>> given(count);
+  for (auto& index : given) index = -1;
+  loop(count, threads, &given, [](int64_t item, int64_t thread, int64_t, void* context) {
+    auto& cell = (*static_cast<std::vector<std::atomic<int64_t>>*>(context))[item];
+    int64_t unset = -1;
+    if (!cell.compare_exchange_strong(unset, thread)) cell = -2;
+  });
+  return {given.begin(), given.end()};
+}
+
+// OpenMP's static schedule: `threads` runs of items in turn, the first count % threads of them one
+// item longer.
+std::vector<int64_t> static_schedule(int64_t count, int64_t threads) {
+  const int64_t team = std::min(count, threads);
+  std::vector<int64_t> indices;
+  for (int64_t thread = 0; thread < team; ++thread)
+    indices.insert(indices.end(), count / team + (thread < count % team), thread);
+  return indices;
+}
+
+const ThreadingTable& table() { return *zeb_core_threading_table(); }
+
+struct Case {
+  int64_t count, threads;
+};
+constexpr Case kCases[] = {{1, 8}, {7, 8}, {8, 8}, {10, 4}, {28, 8}, {100, 3}, {1000, 15}};
+
+TEST(ThreadingTable, StaticLoopsDealItemsAsOpenMpsStaticSchedule) {
+  for (const auto [count, threads] : kCases) {
+    SCOPED_TRACE(testing::Message() << count << " items on " << threads << " threads");
+    EXPECT_EQ(indices_given(table().parallel_for, count, threads), static_schedule(count, threads));
+  }
+}
+
+TEST(ThreadingTable, DynamicLoopsRunEachItemOnceOnAThreadOfTheTeam) {
+  for (const auto [count, threads] : kCases) {
+    SCOPED_TRACE(testing::Message() << count << " items on " << threads << " threads");
+    for (const int64_t index : indices_given(table().parallel_for_dynamic, count, threads)) {
+      EXPECT_GE(index, 0);
+      EXPECT_LT(index, std::min(count, threads));
+    }
+  }
+}
+
+TEST(ThreadingTable, EachThreadsCallIsMadeOnceWithItsOwnIndex) {
+  struct Calls {
+    std::atomic<int> made[15] = {};
+    std::atomic<bool> own_index = true;
+  } calls;
+  table().for_each_thread(15, &calls, [](int64_t first, int64_t thread, int64_t, void* context) {
+    auto& calls = *static_cast<Calls*>(context);
+    calls.own_index = calls.own_index && first == thread;
+    ++calls.made[thread];
+  });
+  EXPECT_TRUE(calls.own_index);
+  for (const auto& made : calls.made) EXPECT_EQ(made, 1);
+}
+
+// As with OpenMP's nested teams, which have one thread: every item on index 0, in order.
+TEST(ThreadingTable, ALoopWithinALoopRunsOnItsCallerAlone) {
+  struct Inner {
+    std::vector<int64_t> order, indices;
+    std::thread::id caller;
+    bool on_caller = true;
+  };
+  std::vector<Inner> inner(4);
+  table().for_each_thread(4, &inner, [](int64_t, int64_t thread, int64_t, void* context) {
+    Inner& mine = (*static_cast<std::vector<Inner>*>(context))[thread];
+    mine.caller = std::this_thread::get_id();
+    table().parallel_for(6, 3, &mine, [](int64_t item, int64_t index, int64_t, void* context) {
+      Inner& mine = *static_cast<Inner*>(context);
+      mine.order.push_back(item);
+      mine.indices.push_back(index);
+      mine.on_caller = mine.on_caller && std::this_thread::get_id() == mine.caller;
+    });
+  });
+  for (const Inner& loop : inner) {
+    EXPECT_EQ(loop.order, (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(loop.indices, std::vector<int64_t>(6, 0));
+    EXPECT_TRUE(loop.on_caller);
+  }
+}
+
+// Each caller keeps helpers of its own, and none waits for another's loops.
+TEST(ThreadingTable, CallersOnSeveralThreadsAtOnceEachGetTheirOwnLoops) {
+  std::vector<std::vector<int64_t>> found(4);
+  {
+    std::vector<std::jthread> callers;
+    for (auto& indices : found) {
+      callers.emplace_back([&indices] {
+        for (int round = 0; round < 50; ++round)
+          indices = indices_given(table().parallel_for, 100, 6);
+      });
+    }
+  }
+  for (const auto& indices : found) EXPECT_EQ(indices, static_schedule(100, 6));
+}
+
+}  // namespace
+}  // namespace zeb
