@@ -173,7 +173,7 @@ ZEB_CORE_API void ddtsvb_4dfl(const int64_t* n, const int64_t* nrhs, double* dl,
 
 /* ---- Only in the stand-in core. The module calls none of these. ---- */
 
-/* A table on OpenMP; OMP_NUM_THREADS sets its thread count. */
+/* A table on threads of the core's own, as many as OpenMP counts: OMP_NUM_THREADS sets it. */
 ZEB_CORE_API const ThreadingTable* zeb_core_threading_table(void);
 
 /* Makes the n-th allocation from now fail, counting from 1; 0 cancels. Returns how many

@@ -134,7 +134,7 @@ int threads_started_by(Call* call) {
   return threads_of_this_process() - before;
 }
 
-// Two callers at once in a team of the core's own threading table, which is on OpenMP too.
+// Two callers at once in a team of the core's own threading table.
 int threads_started_in_the_cores_team(Call* call) {
   struct Context {
     Call* call;
