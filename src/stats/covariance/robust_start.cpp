@@ -70,7 +70,8 @@ class SSRobustContext {
 
   QlxStatus run(T* squared_distances) {
     if (!rows_ || !inverse_scales_ || !pairwise_ || !axes_) return QLX_SS_NO_MEMORY;
-    threads_.parallel_for(data_.p, blocks_, [&](i64 j, i64 thread) { scale_variable(j, thread); });
+    threads_.parallel_for_dynamic(data_.p, blocks_,
+                                  [&](i64 j, i64 thread) { scale_variable(j, thread); });
     fill_pairs();
     if (failure_) return failure_;
     if (const QlxStatus status = find_axes()) return status;
@@ -128,12 +129,13 @@ class SSRobustContext {
 
   // To LAPACK, which goes by columns, the matrix is the packed lower triangle. Each pair's entry
   // is found alone, so all the pairs share one loop, column after column, and a column's last
-  // pairs need not wait for a team of their own.
+  // pairs need not wait for a team of their own. They go to the threads as they fall idle, so that
+  // a thread that other work slows holds up one pair, and not a share of them.
   void fill_pairs() {
     const i64 p = data_.p;
     const SymmetricMatrix<T> pairwise = {pairwise_.get(), p, MatrixForm::kUpperPacked};
     for (i64 k = 0; k < p; ++k) pairwise(k, k) = 1;
-    threads_.parallel_for(p * (p - 1) / 2, blocks_, [&](i64 item, i64 block) {
+    threads_.parallel_for_dynamic(p * (p - 1) / 2, blocks_, [&](i64 item, i64 block) {
       i64 k = 0;
       while (item >= p - k - 1) item -= p - ++k;
       const i64 j = k + 1 + item;
