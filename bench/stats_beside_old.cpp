@@ -182,24 +182,58 @@ void robust_covariance() {
 }
 
 // Two groups, alternating, both with results of their own.
+void pooled_buffers(ModuleTask<double>& task, const Request& request) {
+  std::vector<i64> labels(request.n);
+  for (i64 i = 0; i < request.n; ++i) labels[i] = i % 2;
+  task.integers(QLX_SS_ID_GROUP_INDICES, labels);
+  task.integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 1});
+  task.integers(QLX_SS_ID_POOLED_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  task.integers(QLX_SS_ID_GROUP_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  task.result(QLX_SS_ID_POOLED_MEAN, request.p);
+  task.result(QLX_SS_ID_POOLED_COV, request.p * request.p);
+  task.result(QLX_SS_ID_GROUP_MEANS, 2 * request.p);
+  task.result(QLX_SS_ID_GROUP_COV, 2 * request.p * request.p);
+}
+
+// Weights from 0.5 to 2, within the factor of 256 that the sums of products take.
+std::vector<double> near_weights(i64 n) {
+  std::mt19937_64 engine(n + 2);
+  std::uniform_real_distribution<double> exponent(-1, 1);
+  std::vector<double> weights(n);
+  for (double& weight : weights) weight = std::exp2(exponent(engine));
+  return weights;
+}
+
+// The same weights with the first 10^4 times as heavy, so that they lie far apart and the groups
+// are summed by the running form.
+std::vector<double> one_far_weight(i64 n) {
+  std::vector<double> weights = near_weights(n);
+  weights[0] *= 1e4;
+  return weights;
+}
+
 void pooled_covariance() {
-  time_routine_beside_old(
-      "pooled covariance", {"_qlxdSSPooledCovariance"}, {sized(4, 4), sized(4, 5), sized(4, 6)},
-      calls_of({4, 0, kByObservation, "_qlxdSSPooledCovariance",
-                QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
-                QLX_SS_METHOD_RUNNING},
-               [](ModuleTask<double>& task, const Request& request) {
-                 std::vector<i64> labels(request.n);
-                 for (i64 i = 0; i < request.n; ++i) labels[i] = i % 2;
-                 task.integers(QLX_SS_ID_GROUP_INDICES, labels);
-                 task.integers(QLX_SS_ID_GROUP_COV_INDICES, {1, 1});
-                 task.integers(QLX_SS_ID_POOLED_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-                 task.integers(QLX_SS_ID_GROUP_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-                 task.result(QLX_SS_ID_POOLED_MEAN, request.p);
-                 task.result(QLX_SS_ID_POOLED_COV, request.p * request.p);
-                 task.result(QLX_SS_ID_GROUP_MEANS, 2 * request.p);
-                 task.result(QLX_SS_ID_GROUP_COV, 2 * request.p * request.p);
-               }));
+  const Request request = {
+      4,
+      0,
+      kByObservation,
+      "_qlxdSSPooledCovariance",
+      QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
+      QLX_SS_METHOD_RUNNING};
+  const std::vector<RoutineSize> sizes = {sized(4, 4), sized(4, 5), sized(4, 6)};
+  time_routine_beside_old("pooled covariance", {"_qlxdSSPooledCovariance"}, sizes,
+                          calls_of(request, pooled_buffers));
+  time_routine_beside_old("pooled covariance, weights 0.5 to 2", {"_qlxdSSPooledCovariance"}, sizes,
+                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
+                            pooled_buffers(task, r);
+                            task.reals(QLX_SS_ID_WEIGHTS, near_weights(r.n));
+                          }));
+  time_routine_beside_old("pooled covariance, one weight 10^4 times the rest",
+                          {"_qlxdSSPooledCovariance"}, sizes,
+                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
+                            pooled_buffers(task, r);
+                            task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
+                          }));
 }
 
 // A twentieth of the values missing; two imputations of five steps each.
