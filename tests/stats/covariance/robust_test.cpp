@@ -173,12 +173,19 @@ TYPED_TEST(Robust, ItemsDealtToAnyThreadGiveTheSameBits) {
 }
 
 // Data far from zero lose no more than their own rounding: beside the same data moved back to it
-// first, a few units of ε c for data moved by c. The power sums lost the square of the data's
-// digits: moved by 10^9 the iterations found no inlier left, and by 10^4 in float.
+// first, a few units of ε c for data moved by c, the worst of them the page's figures. The power
+// sums lost the square of the data's digits: moved by 10^9 the iterations found no inlier left,
+// and by 10^4 in float.
 TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
   using T = TypeParam;
-  const double units = stated_on_page("docs/statistics.md", "the means lay within {} ε c of")[0];
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "the means lay within {} ε c (in float {} ε c) of those of the same data moved "
+      "back first, and the covariance within {} ε c (in float {} ε c) times its "
+      "largest cell");
   const Sample<T> centred = contaminated<T>(normal_sample<T>(3, 200), 6);
+  // The worst errors in units of ε c, the covariance's of its largest cell.
+  double worst_mean = 0, worst_covariance = 0;
   for (const double shift :
        kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
     Sample<T> moved = centred, back = centred;
@@ -186,17 +193,28 @@ TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
       moved.cells[k] = T(centred.cells[k] + shift);
       back.cells[k] = T(moved.cells[k] - Float80(shift));  // exactly
     }
-    const double bound = units * kEpsilon<T> * shift;
+    const double unit = kEpsilon<T> * shift;
     for (const i64 layout : kLayouts) {
       SCOPED_TRACE(testing::Message() << "moved by " << shift << ", layout " << layout);
       Normal far = estimate(moved, {}, layout);
       const Normal near = estimate(back, {}, layout);
       for (Float80& mean : far.mean) mean -= shift;
       const Float80 largest = std::ranges::max(near.covariance.cells, {}, fabsl);
-      expect_near(far.mean, near.mean, bound);
-      expect_near(far.covariance.cells, near.covariance.cells, bound * largest);
+      expect_near(far.mean, near.mean, stated[kIsFloat<T>] * unit);
+      expect_near(far.covariance.cells, near.covariance.cells,
+                  stated[2 + kIsFloat<T>] * unit * largest);
+      for (size_t j = 0; j < far.mean.size(); ++j)
+        worst_mean = std::max(worst_mean, double(fabsl(far.mean[j] - near.mean[j]) / unit));
+      for (size_t k = 0; k < far.covariance.cells.size(); ++k) {
+        const Float80 error = fabsl(far.covariance.cells[k] - near.covariance.cells[k]);
+        worst_covariance = std::max(worst_covariance, double(error / (unit * largest)));
+      }
     }
   }
+  EXPECT_GT(worst_mean, stated[kIsFloat<T>] - 1)
+      << "the page's figure for the means is not the run's";
+  EXPECT_GT(worst_covariance, stated[2 + kIsFloat<T>] - 1)
+      << "the page's figure for the covariance is not the run's";
 }
 
 // q variables of normal data, and then a variable that `extra(i, sample)` gives for observation i.
