@@ -697,12 +697,17 @@ ZEB_API SSCompute _qlxsSSCorParametrization;
  * moved back, to within a few ε c, where EM starts beside them alike. From the default start, zero
  * means, EM starts as far from the data as they lie from zero, and stops elsewhere within its
  * tolerance. A variable constant where it is observed, in either precision, keeps a variance that
- * EM shrinks in each iteration by about the share of its values missing: they are drawn about the
- * constant with what is left when EM stops, the nearer the smaller the tolerance, and once that
- * variance falls below the reciprocal of the largest number (about 3e-39 in float, which 50
- * iterations reach where less than a sixth of the variable is missing, and 6e-309 in double) the
- * call ends with CONDITIONAL_NOT_POSITIVE_DEFINITE. A variable constant in every observation gives
- * POSTERIOR_NOT_POSITIVE_DEFINITE without a prior. */
+ * EM shrinks in each iteration by about the share of its values missing, and its values are drawn
+ * about what EM leaves when it stops, with success: near the constant where EM meets its
+ * tolerance, further off where its iterations end first. EM settles slowly where the missing
+ * values lie on outlying observations: its default 50 iterations can end before it meets the
+ * tolerance, the values some tenths off the constant where the other variables have unit spread
+ * (docs/statistics.md measures a case: at most 0.30 off after 50 iterations, 0.019 after 200). Once
+ * that variance falls below the reciprocal of the largest number (about 3e-39 in float, 6e-309 in
+ * double) the call ends with CONDITIONAL_NOT_POSITIVE_DEFINITE: in float, 50 iterations that all
+ * run, as with a tolerance never met, go that far where up to a sixth of the variable is missing on
+ * ordinary observations, and fewer the more of them lie on outlying ones, a twelfth where all do. A
+ * variable constant in every observation gives POSTERIOR_NOT_POSITIVE_DEFINITE without a prior. */
 ZEB_API SSCompute _qlxdSSMissingValues;
 ZEB_API SSCompute _qlxsSSMissingValues;
 

@@ -4,6 +4,7 @@
 
 #include "simd/lanes.h"
 #include "stats/covariance/matrix.h"
+#include "support/stated_figures.h"
 #include "zeb/rng.h"
 
 namespace zeb::test {
@@ -531,6 +532,137 @@ TYPED_TEST(Missing, AVariableConstantWhereObservedIsDrawnAboutItsConstant) {
       for (i64 k = i; k < i + 3; ++k) EXPECT_NEAR(data[k * 3 + 1], 4, 6 * std::sqrt(em_variance));
     }
   }
+}
+
+// 200 observations of 3 normal variables, every fifth moved 6 in each, with the second 4 wherever
+// it is observed and missing at the observations listed.
+template <class T>
+Sample<T> constant_but_at(const std::vector<i64>& missing) {
+  std::mt19937 engine(7);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, 200, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    for (i64 j = 0; j < sample.p; ++j) sample.cells.push_back(T(normal(engine) + (i % 5 == 0) * 6));
+    sample(i, 1) = 4;
+  }
+  for (const i64 i : missing) sample(i, 1) = kMark<T>;
+  return sample;
+}
+
+// Where m values are missing: spread evenly over all observations, over those not moved, or over
+// the moved ones.
+enum class Among { kAll, kUnmoved, kMoved };
+std::vector<i64> missing_among(Among among, i64 m) {
+  std::vector<i64> rows;
+  for (i64 k = 0; k < m; ++k) {
+    const i64 unmoved = k * 160 / m;
+    rows.push_back(among == Among::kAll       ? k * 200 / m
+                   : among == Among::kUnmoved ? unmoved / 4 * 5 + unmoved % 4 + 1
+                                              : k * 40 / m * 5);
+  }
+  return rows;
+}
+
+// EM converges slowly where the missing values lie on outlying observations: the variable's slope
+// on the others is there what the imputed values make it, so that its changes shrink by little
+// in each iteration, and the default iterations may end before the tolerance is met, leaving the
+// values well off the constant. The guide's figures, one imputation from the default start, in
+// both layouts; each is the worst of the run to its last digit.
+TYPED_TEST(Missing, EmSettlesSlowlyWhereTheMissingValuesLieOnOutlyingObservations) {
+  using T = TypeParam;
+  const std::vector<double> spread = stated_on_page(
+      "docs/statistics.md",
+      "one imputation after {} steps from the default start gives values within {} of 4 for m "
+      "from {} to {}, and within {} for m = {}, half of the values missing");
+  const std::vector<double> moved = stated_on_page(
+      "docs/statistics.md",
+      "With m = {}, every missing value on a moved observation, EM's {} iterations end without "
+      "meeting its tolerance and the values lie {} to {} below 4; given {} iterations it meets "
+      "the tolerance and they lie {} to {} below");
+  const std::vector<double> header = stated_in_header(
+      "stats.h", "measures a case: at most {} off after {} iterations, {} after {})");
+  EXPECT_EQ(header, (std::vector{moved[3], moved[1], moved[6], moved[4]}));
+  const i64 steps = i64(spread[0]);
+  // The values' least and greatest distance from 4, in every layout, with success.
+  const auto distances = [&](i64 m, i64 em_iterations) {
+    std::pair<double, double> range = {INFINITY, 0};
+    for (const i64 layout : kLayouts) {
+      Imputation<T> task(constant_but_at<T>(missing_among(Among::kAll, m)), 1, steps, layout);
+      task.parameters()[0] = T(em_iterations);
+      EXPECT_EQ(task.run(), QLX_SS_OK) << m;
+      for (const T value : task.values()) {
+        range.first = std::min(range.first, std::abs(double(value) - 4));
+        range.second = std::max(range.second, std::abs(double(value) - 4));
+      }
+    }
+    return range;
+  };
+  // Measured at most the figure, and more than the figure less a unit of its last digit.
+  const auto expect_figure = [](double measured, double figure, double digit) {
+    EXPECT_LE(measured, figure);
+    EXPECT_GT(measured, figure - digit) << "the page's " << figure << " is not the run's";
+  };
+
+  double worst = 0;
+  for (i64 m = i64(spread[2]); m <= i64(spread[3]); ++m)
+    worst = std::max(worst, distances(m, 0).second);
+  expect_figure(worst, spread[1], 1e-4);
+  expect_figure(distances(i64(spread[5]), 0).second, spread[4], 1e-3);
+
+  const i64 m = i64(moved[0]);
+  EXPECT_EQ(missing_among(Among::kAll, m), missing_among(Among::kMoved, m));
+  const auto em_estimate = [&](i64 em_iterations) {
+    Imputation<T> em(constant_but_at<T>(missing_among(Among::kAll, m)), 1, steps);
+    em.parameters()[0] = T(em_iterations);
+    return em.em_estimate(3);
+  };
+  const i64 few = i64(moved[1]), many = i64(moved[4]);
+  EXPECT_NE(em_estimate(few), em_estimate(few + 1)) << "the tolerance is met";
+  EXPECT_EQ(em_estimate(many), em_estimate(2 * many)) << "the tolerance is not met";
+  for (const auto& [em_iterations, nearest, furthest] :
+       {std::tuple{few, moved[2], moved[3]}, {many, moved[5], moved[6]}}) {
+    const auto [least, most] = distances(m, em_iterations);
+    const double digit = nearest < 0.1 ? 1e-3 : 1e-2;
+    EXPECT_GE(least, nearest);
+    EXPECT_LT(least, nearest + digit) << "the page's " << nearest << " is not the run's";
+    expect_figure(most, furthest, digit);
+  }
+}
+
+// In float, once EM has taken the variance of a variable constant where observed below the
+// reciprocal of the largest float, the covariance of its missing values counts as not positive
+// definite. 50 iterations that run to the end, with a tolerance never met, go that far where up to
+// a sixth of the variable is missing on ordinary observations, and a twelfth on outlying ones, as
+// the guide says; with the default tolerance EM stops before, and in double 50 iterations stop
+// well above the least double.
+TYPED_TEST(Missing, FiftyIterationsTakeAFloatVarianceBelowTheLeastWhereFewAreMissing) {
+  using T = TypeParam;
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "where {} or fewer of the 200 values are missing on observations that are not moved, or {} "
+      "or fewer all on moved ones, a sixth and a twelfth of the variable, and between the two "
+      "where they lie on both; there EM may also take it to the least subnormal number, which "
+      "leaves the posterior's scale singular, `QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE` ({} values "
+      "spread evenly)");
+  // One imputation of 10 steps after EM, the tolerance the least positive number where it is never
+  // to be met.
+  const auto status = [](Among among, i64 m, bool never_met) {
+    Imputation<T> task(constant_but_at<T>(missing_among(among, m)), 1, 10);
+    if (never_met) task.parameters()[2] = std::numeric_limits<T>::denorm_min();
+    return task.run();
+  };
+  for (const auto& [among, most] :
+       {std::pair{Among::kUnmoved, i64(stated[0])}, {Among::kMoved, i64(stated[1])}}) {
+    for (const i64 m : {i64{1}, most, most + 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << m << (among == Among::kMoved ? " on moved observations" : ""));
+      EXPECT_EQ(status(among, m, true),
+                kIsFloat<T> && m <= most ? QLX_SS_CONDITIONAL_NOT_POSITIVE_DEFINITE : QLX_SS_OK);
+      EXPECT_EQ(status(among, m, false), QLX_SS_OK);
+    }
+  }
+  EXPECT_EQ(status(Among::kAll, i64(stated[2]), true),
+            kIsFloat<T> ? QLX_SS_POSTERIOR_NOT_POSITIVE_DEFINITE : QLX_SS_OK);
 }
 
 TYPED_TEST(Missing, DeliversTheSameValuesInEitherLayoutAndIntoTheData) {
