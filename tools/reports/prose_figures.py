@@ -115,7 +115,7 @@ CONSTANTS = {
     "at most {three times} the memory of the data": "the robust start's three rows of n values "
     "for each of at most p threads",
     "Weights more than\n{256 times} the least positive one apart": "the ratio of the weights beyond "
-    "which the pooled covariance takes the running form, kMostWeightRatioForSums",
+    "which the pooled covariance takes the running form, kMostRatioOfPlainWeights",
 }
 
 def pages():

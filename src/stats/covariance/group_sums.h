@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "simd/double_double.h"
 #include "stats/covariance/arrays.h"
+#include "stats/kept_sums.h"
 #include "stats/leading_mean.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
@@ -139,41 +139,6 @@ template <class T>
   origin.restore(sum, weights.total);
   return weights;
 }
-
-// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
-// kKeepBits; otherwise a plain sum.
-template <bool kKeepBits, class T>
-void add_keeping_bits(T& sum, T& lost, T value) {
-  if constexpr (kKeepBits) {
-    const HiLo<T> moved = two_sum(sum, value);
-    sum = moved.hi;
-    lost += moved.lo;
-  } else {
-    sum += value;
-  }
-}
-
-// The sums of the weights, each kept with what its additions round off where kKeepBits: beside a
-// far heavier weight the light ones fall below the total's last bit, and both the total and the
-// divisor would lose them together.
-template <class T, bool kKeepBits>
-struct KeptWeightSums {
-  WeightSums<T> sums;
-  T lost_total = 0, lost_earlier = 0;
-
-  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
-
-  void add(T weight) {
-    if constexpr (!kKeepBits) return sums.add(weight);
-    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * total());
-    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
-    sums.squares += weight * weight;
-  }
-
-  WeightSums<T> kept() const {
-    return kKeepBits ? WeightSums<T>{total(), sums.squares, sums.earlier + lost_earlier} : sums;
-  }
-};
 
 // Adds products of the deviations from the running mean of the deviations from the origin, from the
 // first positive weight on. kKeepBits is for weights far apart: the mean then moves by each

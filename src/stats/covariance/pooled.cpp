@@ -11,11 +11,10 @@ namespace zeb::stats {
 namespace {
 
 constexpr i64 kMostSerialVariables = 10;
-constexpr i64 kMostForSums = 200'000;  // observations, of all groups together
-// Where the largest weight is more than this times the least positive one, a heavy member's
-// product with its deviation from the origin can outgrow the group's scatter by as much, and the
-// sums would cancel it at the end: the running form takes such weights at any count.
-constexpr double kMostWeightRatioForSums = 256;
+// Observations, of all groups together. Weights far apart take the running form at any count: a
+// heavy member's product with its deviation from the origin can outgrow the group's scatter by as
+// much as its weight outgrows the least, and the sums would cancel it at the end.
+constexpr i64 kMostForSums = 200'000;
 
 // A covariance brings its mean.
 constexpr SSEstimateMask kAnyPooled = QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV;
@@ -49,7 +48,7 @@ class SSPooledCovContext {
     const T* weights = reals<T>(task_.weights);
     const WeightRange<T> range = weights ? range_of_weights(weights, data_.n) : WeightRange<T>{};
     if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    far_apart_ = range.largest > kMostWeightRatioForSums * range.least;
+    far_apart_ = far_apart(range.least, range.largest);
     if (const QlxStatus status = run_once(largest_label)) return status;
     if (!weights || !out_of_range_) return QLX_SS_OK;
     if (!range.moves()) return QLX_SS_OK;
