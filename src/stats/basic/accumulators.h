@@ -1,9 +1,12 @@
 // The running state of the basic estimates, and the kernels that add observations to it.
 #pragma once
 
+#include <cmath>
+#include <utility>
+
 #include "stats/basic/request.h"
+#include "stats/kept_sums.h"
 #include "stats/variable_group.h"
-#include "stats/weight_sums.h"
 
 namespace zeb::stats {
 
@@ -55,6 +58,12 @@ struct Accumulators {
   // Of the weights that the kernels have read in this call, where the pass gathers them.
   LaneBounds<T> bounds;
   bool gathers_bounds;
+  // Of the positive finite weights of the earlier calls and of this one, where they are known
+  // before the pass, by which the kernels judge weights far apart.
+  WeightBounds<T> seen;
+  // p values for each moment: what the additions of weights far apart round off, between tiles.
+  // Null without weights.
+  T* lost[kMomentCount];
 };
 
 // How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
@@ -144,6 +153,87 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
   }
 }
 
+// The bounds of `n` weights as LaneBounds gathers them, in four registers of each, so that no
+// comparison waits for the one before: where they are exact, this costs a third of bounds_of().
+template <class T>
+WeightBounds<T> lane_bounds_of(const T* weights, i64 n) {
+  constexpr int kRegisters = 4;
+  LaneBounds<T> lanes[kRegisters];
+  i64 i = 0;
+  for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
+    unrolled<kRegisters>([&](int r) { lanes[r].add_lane(weights + i + r * kLanes<T>); });
+  }
+  for (; i < n; ++i) lanes[0].rest.add(weights[i]);
+  unrolled<kRegisters - 1>([&](int r) { lanes[0].merge(lanes[r + 1]); });
+  return lanes[0].merged();
+}
+
+// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
+// where what it lost is a NaN.
+template <class T>
+T with_lost_bits(T sum, T lost) {
+  return std::isfinite(sum) ? sum + lost : sum;
+}
+
+// Whether a kernel takes the form that keeps what its additions round off: where the bounds of the
+// weights that the state has seen lie far apart, and it may take such weights.
+template <class T>
+bool keeps_bits(const Accumulators<T>& state, bool weighted) {
+  return weighted && state.lost[kMean] && far_apart(state.seen.least, state.seen.largest);
+}
+
+// The total and the squares of the weights as a kernel adds them a tile at a time, in scalars of
+// their own, which stay in registers, with their bounds in the state where the kernel gathers them.
+// With kKeepBits, for weights far apart, both keep what their additions round off: beside a heavy
+// weight's square the light ones' fall below its last bit too, and W − W₂/W would lose them.
+template <class T, bool kWeighted, bool kBounds, bool kKeepBits>
+struct TileWeights {
+  T total, squares, lost_total = 0, lost_squares = 0;
+
+  explicit TileWeights(const Accumulators<T>& state)
+      : total(state.weights.total), squares(state.weights.squares) {}
+
+  // body(i, total before, weight) for each weight of the tile in turn, i from 0.
+  void add(const T* weights, Range tile, Accumulators<T>& state, auto body) {
+    const auto add_weight = [&](i64 i) {
+      const T weight = kWeighted ? weights[tile.first + i] : 1;
+      body(i, kKeepBits ? total + lost_total : total, weight);
+      add_keeping_bits<kKeepBits>(total, lost_total, weight);
+      add_keeping_bits<kKeepBits>(squares, lost_squares, weight * weight);
+    };
+    // A copy, which the weights cannot alias, stays in registers for the tile.
+    LaneBounds<T> bounds;
+    if (kBounds) bounds = state.bounds;
+    i64 i = 0;
+    for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
+      bounds.add_lane(weights + tile.first + i);
+      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
+    }
+    for (; i < tile.size(); ++i) {
+      if (kBounds) bounds.rest.add(weights[tile.first + i]);
+      add_weight(i);
+    }
+    if (kBounds) state.bounds = bounds;
+  }
+
+  void store(Accumulators<T>& state) const {
+    state.weights.total = kKeepBits ? with_lost_bits(total, lost_total) : total;
+    state.weights.squares = kKeepBits ? with_lost_bits(squares, lost_squares) : squares;
+  }
+};
+
+// Adds what the additions of the moments of `kept` rounded off to the moments.
+template <class T>
+[[gnu::noinline]] void add_lost_bits(Accumulators<T>& state, EstimateSet kept, i64 p) {
+  for (const Estimate moment : kMoments) {
+    if (!(kept & set_of(moment))) continue;
+    for (i64 j = 0; j < p; ++j) {
+      T& sum = state.moment[moment][j];
+      sum = with_lost_bits(sum, std::exchange(state.lost[moment][j], T{0}));
+    }
+  }
+}
+
 // A zero weight at the start of a range is passed over, so that its observation is never read and a
 // running mean never divides by zero. Later ones count like any other.
 template <class T>
@@ -154,25 +244,39 @@ Range without_leading_zeros(Range range, const T* weights) {
 
 // A group's part of the moments in the set kKept, held in registers. They stay there only if all
 // that touches them is inlined, so the kernels are flattened.
-template <class T, EstimateSet kKept>
+// The moments of the set kKeptBits come with what their additions rounded off.
+template <class T, EstimateSet kKept, EstimateSet kKeptBits = 0>
 struct GroupMoments {
   static constexpr bool has(int moment) { return kKept & set_of(moment); }
+  static constexpr bool keeps_bits(int moment) { return kKeptBits & set_of(moment); }
 
   GroupMoments(VariableGroup<T> group, const Accumulators<T>& state) {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) lanes[m] = group.load(state.moment[m]);
+      if (keeps_bits(m)) lost[m] = group.load(state.lost[m]);
     });
   }
 
   void store(VariableGroup<T> group, Accumulators<T>& state) const {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) group.store(state.moment[m], lanes[m]);
+      if (keeps_bits(m)) group.store(state.lost[m], lost[m]);
     });
   }
 
   Vec<T>& operator[](int moment) { return lanes[moment]; }
 
+  // Adds `term` to a moment, and what that rounds off to its lost bits if it keeps them.
+  void add(int moment, Vec<T> term) {
+    if constexpr (kKeptBits != 0) {
+      add_keeping_bits<true>(lanes[moment], lost[moment], term);
+    } else {
+      lanes[moment] += term;
+    }
+  }
+
   Vec<T> lanes[kMomentCount] = {};
+  Vec<T> lost[kKeptBits ? kMomentCount : 1] = {};
 };
 
 }  // namespace zeb::stats

@@ -136,8 +136,9 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
   const auto padded = [](i64 count) { return (count + kLine - 1) / kLine * kLine; };
   const i64 p = data_.p, moments = padded(kMomentCount * p), workspace = padded(workspace_size());
   const i64 matrix = cross_ == Cross::kByKernel || cross_ == Cross::kByBlocks ? padded(p * p) : 0;
+  const i64 lost = weights_ ? padded(kMomentCount * p) : 0;
 
-  memory_ = Scratch<T>(thread_count_ * (moments + workspace) + (thread_count_ - 1) * matrix);
+  memory_ = Scratch<T>(thread_count_ * (moments + lost + workspace) + (thread_count_ - 1) * matrix);
   states_ = Scratch<Accumulators<T>>(thread_count_);
   if (!ready()) return;
 
@@ -148,7 +149,9 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
     for (const Estimate moment : kMoments) state.moment[moment] = next + moment * p;
     if (given_mean) state.moment[kMean] = given_mean;
     if (own_matrix) state.cross = next + moments;
-    state.workspace = std::fill_n(next, moments + own_matrix, T{0});
+    for (const Estimate moment : kMoments)
+      state.lost[moment] = lost ? next + moments + own_matrix + moment * p : nullptr;
+    state.workspace = std::fill_n(next, moments + own_matrix + lost, T{0});
     next = state.workspace + workspace;
   }
 }

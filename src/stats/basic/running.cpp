@@ -5,6 +5,10 @@
 //   M2 grows by d² W v / W', and a cross-product likewise,
 //   M3 by d³ W v (W - v) / W'² - 3 d M2 v / W',
 //   M4 by d⁴ W v (W² - W v + v²) / W'³ + 6 d² M2 (v / W')² - 4 d M3 v / W'.
+// Beside a far heavier weight, a light one's step of a raw moment falls below its last bit, and
+// the steps of many are lost together, as are their weights in W. Weights far apart therefore
+// take the form raw + (v / W') (x^k - raw), each step kept with what it rounds off, and so is W;
+// d is then taken from the mean with what it lost, so that the central sums keep their bits too.
 #include <array>
 #include <utility>
 
@@ -19,6 +23,7 @@ template <class T>
 struct Factors {
   T v;           // the weight
   T keep, add;   // W / W' and 1 / W'
+  T share;       // v / W'
   T shares;      // W / W' + v / W'
   T c2, c3, c4;  // of the powers of d
   T k3, k4, k6;  // of the lower sums, by their binomial coefficients
@@ -28,23 +33,24 @@ struct Factors {
     v = weight;
     add = 1 / (w + v);
     keep = w * add;
-    const T q = v * add;
-    shares = keep + q;
-    c2 = w * q;
+    share = v * add;
+    shares = keep + share;
+    c2 = w * share;
     if constexpr (kLevel == 3) {
-      c3 = q * add * w * (w - v);
-      c4 = add * add * q * w * (w * w - (w - v) * v);
-      k3 = -3 * q;
-      k4 = -4 * q;
-      k6 = 6 * q * q;
+      c3 = share * add * w * (w - v);
+      c4 = add * add * share * w * (w * w - (w - v) * v);
+      k3 = -3 * share;
+      k4 = -4 * share;
+      k6 = 6 * share * share;
     }
   }
 };
 
 // Each sum is updated before the lower ones that it reads. Returns d.
-template <bool kWeighted, class T, EstimateSet kKept>
-Vec<T> update(GroupMoments<T, kKept>& m, Vec<T> x, const Factors<T>& f) {
-  const Vec<T> d = x - m[kMean], d2 = d * d;
+template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
+Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, const Factors<T>& f) {
+  constexpr bool kKeepBits = kKeptBits != 0;
+  const Vec<T> d = kKeepBits ? x - m[kMean] - m.lost[kMean] : x - m[kMean], d2 = d * d;
   if (m.has(kCentral4)) {
     m[kCentral4] =
         m[kCentral4] + f.c4 * (d2 * d2) + f.k6 * (m[kCentral2] * d2) + f.k4 * (m[kCentral3] * d);
@@ -52,6 +58,16 @@ Vec<T> update(GroupMoments<T, kKept>& m, Vec<T> x, const Factors<T>& f) {
   }
   if (m.has(kCentral2)) m[kCentral2] += f.c2 * d2;
 
+  if constexpr (kKeepBits) {
+    Vec<T> power = x;
+    unrolled<kRaw4 + 1>([&](int raw) {
+      if (!m.has(raw)) return;
+      if (raw != kMean) power *= x;
+      const Vec<T> step = raw == kMean ? d : power - m[raw] - m.lost[raw];
+      add_keeping_bits<true>(m[raw], m.lost[raw], step * f.share);
+    });
+    return d;
+  }
   Vec<T> power = kWeighted ? f.v * x : x;
   unrolled<kRaw4 + 1>([&](int raw) {
     if (!m.has(raw)) return;
@@ -108,40 +124,25 @@ template <class T>
   }
 }
 
-// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
+// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums. A
+// weighted kernel takes the form that keeps the bits of its steps where the bounds that the state
+// has seen lie far apart, from the start: (W m + v x) / W' rounds at the size of the mean at every
+// step, and beside a far heavier weight, whose own steps follow, that costs up to about the count
+// in ε.
 template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
 [[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
                                   Accumulators<T>& state) {
+  constexpr EstimateSet kKept = moments_kept(Method::kRunning, kLevel);
+  constexpr EstimateSet kKeptBits = kKept & set_of(kMean, kRaw2, kRaw3, kRaw4);
   if (kWeighted) range = without_leading_zeros(range, weights);
   const TileDeviations<T> deviations = {state.workspace};
-  // Of the weight sums, the total and the squares, in scalars of their own, which stay in
-  // registers; `earlier` is left to the end of the pass.
-  T total = state.weights.total, squares = state.weights.squares;
-  const bool from_nothing = total == 0;
+  // `earlier` of the weight sums is left to the end of the pass.
+  const bool from_nothing = state.weights.total == 0;
   Factors<T> factors[kTileLength];
-
-  range.for_each_piece(kTileLength, [&](Range tile) {
-    const auto add_weight = [&](i64 i) {
-      const T weight = kWeighted ? weights[tile.first + i] : 1;
-      factors[i].template set<kLevel>(total, weight);
-      total += weight;
-      squares += weight * weight;
-    };
-    // A copy, which the weights cannot alias, stays in registers for the tile.
-    LaneBounds<T> bounds;
-    if (kBounds) bounds = state.bounds;
-    i64 i = 0;
-    for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
-      bounds.add_lane(weights + tile.first + i);
-      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-    }
-    for (; i < tile.size(); ++i) {
-      if (kBounds) bounds.rest.add(weights[tile.first + i]);
-      add_weight(i);
-    }
-    if (kBounds) state.bounds = bounds;
+  const auto add_tile = [&](Range tile, auto keep_bits) {
+    constexpr EstimateSet kBits = decltype(keep_bits)::value ? kKeptBits : EstimateSet{0};
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-      GroupMoments<T, moments_kept(Method::kRunning, kLevel)> moments(group, state);
+      GroupMoments<T, kKept, kBits> moments(group, state);
       T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
       if (from_nothing && tile.first == range.first) {
         moments[kMean] = starting_mean(values(tile.first));
@@ -152,10 +153,24 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
       }
       moments.store(group, state);
     });
-    if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
-  });
-  state.weights.total = total;
-  state.weights.squares = squares;
+  };
+  const auto add_all = [&](auto keep_bits) {
+    TileWeights<T, kWeighted, kBounds, decltype(keep_bits)::value> sums(state);
+    range.for_each_piece(kTileLength, [&](Range tile) {
+      sums.add(weights, tile, state,
+               [&](i64 i, T total, T weight) { factors[i].template set<kLevel>(total, weight); });
+      add_tile(tile, keep_bits);
+      if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
+    });
+    sums.store(state);
+  };
+  if constexpr (kWeighted) {
+    if (keeps_bits(state, kWeighted)) {
+      add_all(std::true_type{});
+      return add_lost_bits(state, kKeptBits, data.p);
+    }
+  }
+  add_all(std::false_type{});
 }
 
 // A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add

@@ -3,6 +3,7 @@
 // and are sums only within one.
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "stats/basic/accumulators.h"
@@ -19,20 +20,22 @@ template <class T>
   }
 }
 
-// Each power is one product from the last: (v x) x, ((v x) x) x, and so on.
-template <bool kWeighted, class T, EstimateSet kKept>
-void add_powers(GroupMoments<T, kKept>& m, Vec<T> x, T weight, Vec<T> given_mean) {
+// Each power is one product from the last: (v x) x, ((v x) x) x, and so on. Where kKeptBits
+// holds the moments, their sums keep what their additions round off.
+template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
+void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T> given_mean) {
+  const auto add = [&](int moment, Vec<T> term) { m.add(moment, term); };
   Vec<T> power = kWeighted ? weight * x : x;
-  if (m.has(kMean)) m[kMean] += power;
+  if (m.has(kMean)) add(kMean, power);
   unrolled<3>([&](int k) {
-    if (m.has(kRaw2 + k)) m[kRaw2 + k] += power *= x;
+    if (m.has(kRaw2 + k)) add(kRaw2 + k, power *= x);
   });
 
   if (!m.has(kCentral2)) return;
   const Vec<T> d = x - given_mean;
   power = kWeighted ? weight * d : d;
   unrolled<3>([&](int k) {
-    if (m.has(kCentral2 + k)) m[kCentral2 + k] += power *= d;
+    if (m.has(kCentral2 + k)) add(kCentral2 + k, power *= d);
   });
 }
 
@@ -73,7 +76,10 @@ template <bool kWeighted, bool kAhead, class T>
 }
 
 // With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
+// Where the bounds that the state has seen lie far apart, every sum keeps what its additions round
+// off.
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds,
+          bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
@@ -87,54 +93,73 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
     sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
+  T lost_total = 0, lost_squares = 0;
+  const auto add_groups = [&](Range tile) {
+    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+      GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
+      const Vec<T> mean = group.load(state.moment[kMean]);
+      for (i64 i = tile.first; i < tile.end; ++i) {
+        add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+      }
+      moments.store(group, state);
+    });
+  };
+  const auto add_weights = [&](Range tile) {
+    const auto add_weight = [&](i64 i) {
+      add_keeping_bits<kKeepBits>(sums.total, lost_total, weights[i]);
+      add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weights[i] * weights[i]);
+    };
+    // A copy, which the weights cannot alias, stays in registers for the tile.
+    LaneBounds<T> bounds;
+    if (kBounds) bounds = state.bounds;
+    i64 i = tile.first;
+    for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
+      bounds.add_lane(weights + i);
+      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
+    }
+    for (; i < tile.end; ++i) {
+      if (kBounds) bounds.rest.add(weights[i]);
+      add_weight(i);
+    }
+    if (kBounds) state.bounds = bounds;
+  };
+
   range.for_each_piece(kTileLength, [&](Range tile) {
-    if constexpr (kKept == set_of(kMean) && !kByVariable) {
+    if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
       T* const mean = state.moment[kMean];
       ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
             : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
     } else {
-      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        GroupMoments<T, kKept> moments(group, state);
-        const Vec<T> mean = group.load(state.moment[kMean]);
-        for (i64 i = tile.first; i < tile.end; ++i) {
-          add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
-        }
-        moments.store(group, state);
-      });
+      add_groups(tile);
     }
-    if (kWeighted) {
-      const auto add_weight = [&](i64 i) {
-        sums.total += weights[i];
-        sums.squares += weights[i] * weights[i];
-      };
-      // A copy, which the weights cannot alias, stays in registers for the tile.
-      LaneBounds<T> bounds;
-      if (kBounds) bounds = state.bounds;
-      i64 i = tile.first;
-      for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
-        bounds.add_lane(weights + i);
-        unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-      }
-      for (; i < tile.end; ++i) {
-        if (kBounds) bounds.rest.add(weights[i]);
-        add_weight(i);
-      }
-      if (kBounds) state.bounds = bounds;
-    }
+    if (kWeighted) add_weights(tile);
   });
 
+  if (kKeepBits) {
+    sums.total = with_lost_bits(sums.total, lost_total);
+    sums.squares = with_lost_bits(sums.squares, lost_squares);
+    add_lost_bits(state, kKept, data.p);
+  }
   if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
   state.weights = sums;
 }
 
 // A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without.
+// as they would without, and keeps the bits of its sums only where the weights lie far apart.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
+  if constexpr (kWeighted) {
+    if (keeps_bits(state, kWeighted)) {
+      return state.gathers_bounds ? add_sums<T, kMethod, kLevel, true, kByVariable, true, true>(
+                                        data, weights, range, state)
+                                  : add_sums<T, kMethod, kLevel, true, kByVariable, false, true>(
+                                        data, weights, range, state);
+    }
+  }
   if (kWeighted && state.gathers_bounds) {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, true>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, true, false>(data, weights, range, state);
   } else {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false, false>(data, weights, range, state);
   }
 }
 

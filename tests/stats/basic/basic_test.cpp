@@ -369,71 +369,116 @@ TYPED_TEST(Basic, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
 
 // One weight far above ordinary ones, first or among them: W − W₂/W cancelled to 0 or to about
 // half its value, and the variance was infinite or twice its value, where W² − W₂ is now formed
-// from the pairs of weights. Against exact rationals, by
-// each method, in one call or in chunks that go on from a pair of sums of weights that cancel, and
-// from the sums: the power sums' heavy observation lies at 0, so that their raw moments do not
-// cancel too, and the given mean is the mean as T rounds it. A heavy first weight holds the running
-// mean where the next ones' steps are below its last bit, which costs the most.
+// from the pairs of weights. Against exact rationals, by each method, in one call or in chunks
+// that go on from a pair of sums of weights that cancel, and from the sums: the power sums' heavy
+// observation lies at 0, so that their raw moments do not cancel too, and the given mean is the
+// mean as T rounds it. Beside many ones the ones' steps of the running mean, their weights in the
+// total and their squares, and the sum of each weight times those before it fell below the last
+// bits and lost about the count in ε, 19100 ε beside 10^5 in double; the ones alone give what sums
+// of so many terms lose.
 TYPED_TEST(Basic, OneWeightFarAboveTheRestGivesTheExactCovariances) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  constexpr i64 kP = 2;
+  const std::vector<double> stated = stated_on_page(
+      "docs/statistics.md",
+      "the variances, and the covariances by `RUNNING`, lie within {} ε (in float {} ε) of the "
+      "exact ones beside 49 ones, and within {}, {} and {} ε (in float {}, {} and {} ε) beside "
+      "300, 10⁴ and 10⁵, where the ones alone give {}, {} and {} ε (in float {}, {} and {} ε)");
   const std::vector<double> heavy =
-      kFloat ? std::vector{1e2, 1e4, 1e8, 1e12} : std::vector{1e4, 1e8, 1e16, 1e30, 1e100};
-  constexpr i64 kP = 2, kN = 50;
-  double worst = 0;
-  for (const double r : heavy) {
-    for (const i64 place : {0, 25}) {
-      auto ordinary = Sample<T>::random(kP, kN);
-      ordinary.weights.assign(kN, 1);
-      ordinary.weights[place] = T(r);
-      for (const u64 method : kPassMethods) {
-        auto sample = ordinary;
-        if (method != kRunning) {
-          for (i64 j = 0; j < kP; ++j) sample(place, j) = 0;
-        }
-        const std::vector<T> centres = Reference(sample).means();
-        const auto exact = [&](i64 j, i64 k) {
-          const bool given = method == kGivenMean;
-          ExactCovariance sums(given ? centres[j] : 0, given ? centres[k] : 0);
-          for (i64 i = 0; i < kN; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
-          return sums.covariance(given);
-        };
-        const auto expect_exact = [&](const std::vector<T>& variances, std::vector<T> covariances) {
+      kFloat ? std::vector{1e2, 1e4, 1e8, 1e12} : std::vector{1e4, 1e8, 1e16, 1e30};
+  struct Count {
+    i64 n;
+    int threads;
+    std::vector<double> weights;  // of the one, among ones
+    double bound, bound_of_ones;  // in ε, from the page
+  };
+  // Beside 49 ones, and beside more of them: with the ones alone too, on four threads at 10^5.
+  std::vector<Count> counts = {{50, 1, heavy, stated[kFloat], 0}};
+  if (!kFloat) counts[0].weights.push_back(1e100);
+  for (const int k : {0, 1, 2}) {
+    std::vector<double> weights = heavy;
+    weights.insert(weights.begin(), 1);
+    counts.push_back({std::array{301, 10'000, 100'000}[k], k == 2 ? 4 : 1, weights,
+                      stated[2 + k + 3 * kFloat], stated[8 + k + 3 * kFloat]});
+  }
+  std::vector<double> worst(counts.size()), worst_of_ones(counts.size());
+  for (size_t c = 0; c < counts.size(); ++c) {
+    const auto& [n, threads, weights, bound, bound_of_ones] = counts[c];
+    for (const double r : weights) {
+      for (const i64 place : {i64{0}, n / 2}) {
+        if (r == 1 && place > 0) continue;
+        auto ordinary = Sample<T>::random(kP, n);
+        ordinary.weights.assign(n, 1);
+        ordinary.weights[place] = T(r);
+        for (const u64 method : kPassMethods) {
+          auto sample = ordinary;
+          if (method != kRunning) {
+            for (i64 j = 0; j < kP; ++j) sample(place, j) = 0;
+          }
+          const std::vector<T> centres = Reference(sample).means();
+          double exact[kP][kP];
           for (i64 j = 0; j < kP; ++j) {
-            const double variance = exact(j, j);
-            if (!variances.empty()) {
-              worst = std::max(worst, std::abs(variances[j] / variance - 1));
-              EXPECT_NEAR(variances[j], variance, 32 * kEpsilon * variance) << j;
-            }
             for (i64 k = 0; k <= j; ++k) {
-              const double scale = std::sqrt(variance * exact(k, k));
-              EXPECT_NEAR(covariances[j * kP + k], exact(j, k), 32 * kEpsilon * scale)
-                  << j << ", " << k;
+              const bool given = method == kGivenMean;
+              ExactCovariance sums(given ? centres[j] : 0, given ? centres[k] : 0);
+              for (i64 i = 0; i < n; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+              exact[j][k] = sums.covariance(given);
             }
           }
-        };
-        for (const std::vector<i64>& cuts : {std::vector<i64>{}, {10}, {26}}) {
-          SCOPED_TRACE(testing::Message() << "method " << method << ", a weight of " << r << " at "
-                                          << place << " in " << cuts.size() + 1 << " chunks");
-          Task<T> task(sample);
-          const SSEstimateMask kRegistered =
-              QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP;
-          feed(task, sample, {method, QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP, kRegistered, cuts});
-          expect_exact(task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]);
-          if (cuts.empty()) continue;
-          task.add_result(QLX_SS_ID_COV, kP * kP);
-          ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kFromSums), QLX_SS_OK);
-          expect_exact({}, task[QLX_SS_ID_COV]);
+          double& worst_here = r == 1 ? worst_of_ones[c] : worst[c];
+          const double most = r == 1 ? bound_of_ones : bound;
+          // In ε, relative to the variances. The other methods' products come from the linear
+          // algebra, which rounds them its own way on each system: the sums' tolerance holds them.
+          const bool by_kernels = method == kRunning;
+          const double products_most = 20 * std::sqrt(double(n));
+          const auto expect_exact = [&](const std::vector<T>& variances,
+                                        const std::vector<T>& covariances) {
+            for (i64 j = 0; j < kP; ++j) {
+              for (i64 k = 0; k <= j; ++k) {
+                const double scale = std::sqrt(exact[j][j] * exact[k][k]);
+                const double error =
+                    std::abs(covariances[j * kP + k] - exact[j][k]) / scale / kEpsilon;
+                if (by_kernels) worst_here = std::max(worst_here, error);
+                EXPECT_LE(error, by_kernels ? most : products_most) << j << ", " << k;
+              }
+              if (variances.empty()) continue;
+              const double error = std::abs(variances[j] / exact[j][j] - 1) / kEpsilon;
+              worst_here = std::max(worst_here, error);
+              EXPECT_LE(error, most) << j;
+            }
+          };
+          for (const std::vector<i64>& cuts : {std::vector<i64>{}, {n / 5}, {n / 2 + 1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "method " << method << ", a weight of " << r << " at " << place
+                         << " among " << n - 1 << " ones in " << cuts.size() + 1 << " chunks");
+            Task<T> task(sample);
+            const SSEstimateMask kRegistered =
+                QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP;
+            feed(task, sample,
+                 {.method = method,
+                  .requested = QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_CP,
+                  .registered = kRegistered,
+                  .cuts = cuts,
+                  .threads = threads});
+            expect_exact(task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]);
+            if (cuts.empty()) continue;
+            task.add_result(QLX_SS_ID_COV, kP * kP);
+            ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kFromSums), QLX_SS_OK);
+            expect_exact({}, task[QLX_SS_ID_COV]);
+          }
         }
       }
     }
   }
-  const std::vector<double> stated = stated_on_page(
-      "docs/statistics.md",
-      "the variances and covariances lie within {} ε (in float {} ε) of the exact ones");
-  EXPECT_LE(worst / kEpsilon, stated[kFloat]);
-  EXPECT_GT(worst / kEpsilon, stated[kFloat] - 1) << "the page's figure is not the run's";
+  for (size_t c = 0; c < counts.size(); ++c) {
+    EXPECT_GT(worst[c], counts[c].bound - 1)
+        << counts[c].n << ": the page's figure is not the run's";
+    if (c > 0) {
+      EXPECT_GT(worst_of_ones[c], counts[c].bound_of_ones - 1) << counts[c].n << " ones alone";
+    }
+  }
 }
 
 // All weights 0 leave the sums of an empty range, as the guide says: means, raw moments, sums and
@@ -1054,21 +1099,27 @@ TEST(Basic, ManyChunksOfALargeMeanKeepTheDigitsThatTheGuideSays) {
   }
 }
 
-// Ones after one of weight 2^24: in float neither the count nor the sum grows.
-TYPED_TEST(Basic, InFloatACountAndASumStopAtTwoToThe24TimesTheirTerms) {
+// Ones after weights that add up to 2^24: in float neither the count nor the sum grows beside
+// 65536 weights of 256, but beside one of 2^24, far above them, the sums keep what their additions
+// round off, and the ones count.
+TYPED_TEST(Basic, InFloatACountAndASumStopAtTwoToThe24TimesTheirTermsButForWeightsFarApart) {
   using T = TypeParam;
-  std::vector<T> weights(1001, 1);
-  weights[0] = 0x1p24;
-  for (const u64 method : {kPowerSums, kRunning}) {
-    Task<T> task(Sample<T>::of(std::vector<T>(1001, 1), weights));
-    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-    task.add_result(QLX_SS_ID_MEAN, 1);
-    task.add_result(QLX_SS_ID_SUM, 1);
-    ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_SUM, method), QLX_SS_OK);
-    const T grown = std::is_same_v<T, float> ? 0x1p24 : 0x1p24 + 1000;
-    EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS][0], grown) << method;
-    EXPECT_NEAR(task[QLX_SS_ID_SUM][0], grown, 1e-13 * grown) << method;
-    EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], 1, 1e-13) << method;
+  for (const auto& [count, heavy] : {std::pair{i64{65536}, T(256)}, {i64{1}, T(0x1p24)}}) {
+    std::vector<T> weights(count + 1000, 1);
+    std::fill_n(weights.begin(), count, heavy);
+    const bool stops = std::is_same_v<T, float> && heavy == 256;
+    const T grown = stops ? 0x1p24 : 0x1p24 + 1000;
+    for (const u64 method : {kPowerSums, kRunning}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << ", " << count << " of " << heavy);
+      Task<T> task(Sample<T>::of(std::vector<T>(weights.size(), 1), weights));
+      task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      task.add_result(QLX_SS_ID_MEAN, 1);
+      task.add_result(QLX_SS_ID_SUM, 1);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_SUM, method), QLX_SS_OK);
+      EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS][0], grown);
+      EXPECT_NEAR(task[QLX_SS_ID_SUM][0], grown, 1e-13 * grown);
+      EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], 1, 1e-13);
+    }
   }
 }
 
