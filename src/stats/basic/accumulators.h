@@ -58,9 +58,8 @@ struct Accumulators {
   // Of the weights that the kernels have read in this call, where the pass gathers them.
   LaneBounds<T> bounds;
   bool gathers_bounds;
-  // Of the positive finite weights of the earlier calls and of this one, where they are known
-  // before the pass, by which the kernels judge weights far apart.
-  WeightBounds<T> seen;
+  // Whether the kernels keep what their sums round off, where one weight outweighs the rest.
+  bool keep_bits;
   // p values for each moment: what the additions of weights far apart round off, between tiles.
   // Null without weights.
   T* lost[kMomentCount];
@@ -153,21 +152,6 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
   }
 }
 
-// The bounds of `n` weights as LaneBounds gathers them, in four registers of each, so that no
-// comparison waits for the one before: where they are exact, this costs a third of bounds_of().
-template <class T>
-WeightBounds<T> lane_bounds_of(const T* weights, i64 n) {
-  constexpr int kRegisters = 4;
-  LaneBounds<T> lanes[kRegisters];
-  i64 i = 0;
-  for (; i + kRegisters * kLanes<T> <= n; i += kRegisters * kLanes<T>) {
-    unrolled<kRegisters>([&](int r) { lanes[r].add_lane(weights + i + r * kLanes<T>); });
-  }
-  for (; i < n; ++i) lanes[0].rest.add(weights[i]);
-  unrolled<kRegisters - 1>([&](int r) { lanes[0].merge(lanes[r + 1]); });
-  return lanes[0].merged();
-}
-
 // A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
 // where what it lost is a NaN.
 template <class T>
@@ -175,11 +159,11 @@ T with_lost_bits(T sum, T lost) {
   return std::isfinite(sum) ? sum + lost : sum;
 }
 
-// Whether a kernel takes the form that keeps what its additions round off: where the bounds of the
-// weights that the state has seen lie far apart, and it may take such weights.
+// Whether a kernel takes the form that keeps what its additions round off: where the pass has
+// found one weight that outweighs the rest, and it may take such weights.
 template <class T>
 bool keeps_bits(const Accumulators<T>& state, bool weighted) {
-  return weighted && state.lost[kMean] && far_apart(state.seen.least, state.seen.largest);
+  return weighted && state.lost[kMean] && state.keep_bits;
 }
 
 // The total and the squares of the weights as a kernel adds them a tile at a time, in scalars of

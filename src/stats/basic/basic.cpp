@@ -78,8 +78,8 @@ T earlier_after(WeightSums<T> carried, const T* weights, i64 n) {
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
 // the divisors need the sum of each weight times those before it, it is formed from the weights
-// once more, after those of the earlier calls, keeping what its additions round off where the
-// weights lie far apart, as the kernels' total does.
+// once more, after those of the earlier calls, keeping what its additions round off where one
+// weight outweighs the rest, as the kernels' total does.
 template <class T>
 void complete_earlier(const Request& request, const Accumulators<T>& state, WeightSums<T> carried,
                       WeightSums<T>& sums) {
@@ -91,19 +91,8 @@ void complete_earlier(const Request& request, const Accumulators<T>& state, Weig
     sums.earlier = carried.earlier;
     return;
   }
-  sums.earlier = far_apart(state.seen.least, state.seen.largest)
-                     ? earlier_after<true>(carried, weights, n)
-                     : earlier_after<false>(carried, weights, n);
-}
-
-// Whether a pass may find its weights far apart only once it has added them, and must then be made
-// again in the form that keeps the bits of its sums from the start: a pass from nothing, or one
-// whose cross-products are not the carrying matrix, which it could not take back.
-template <class T>
-bool may_keep_bits_after(const Request& request, WeightBounds<T> seen, bool from_nothing,
-                         bool may_move_weights) {
-  return request.task.weights && !far_apart(seen.least, seen.largest) &&
-         (from_nothing || may_move_weights);
+  sums.earlier = state.keep_bits ? earlier_after<true>(carried, weights, n)
+                                 : earlier_after<false>(carried, weights, n);
 }
 
 // Not a status: the pass went out of range, and would not with the weights moved.
@@ -147,29 +136,24 @@ WeightRange<T> range_of_pass(const Request& request, const WeightBounds<T>& boun
 // weights are the cause, before it writes anything. With `judged_after`, it judges the weights
 // there, as judged_weights() would, from the bounds that its kernels gather, and before it writes
 // anything refuses weights far apart, or returns kMoveWeights where a call that goes on has weights
-// out of the band, which a look first would have moved. `seen` holds the bounds of the weights so
-// far where they are known before the pass, at the scale of its weights, with those of the earlier
-// calls that the task keeps; the kernels keep the bits of their sums where they lie far apart, and
-// a pass that finds them so only afterwards is made again.
+// out of the band, which a look first would have moved. The kernels keep the bits of their sums
+// with `keep_bits`, or where the sums of the earlier calls' weights hold one that outweighs the
+// rest; a pass that finds one so only afterwards is made again so where it may be.
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
-                     JudgedWeights<T>* judged_after = nullptr, WeightBounds<T> seen = {}) {
+                     JudgedWeights<T>* judged_after = nullptr, bool keep_bits = false) {
   SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return short_of_memory(request, judged_after);
   if (judged_after) pass.gather_weight_bounds();
-  if (const auto kept = kept_range<T>(request)) {
-    seen.merge({std::ldexp(kept->least, request.scale), std::ldexp(kept->largest, request.scale)});
-  }
-  pass.judge_weights_by(seen);
   Accumulators<T>& state = pass.state();
 
   // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted,
-  // and not if weights far apart may yet be refused.
+  // and not with weights: they may yet be refused, or the pass made again.
   Scratch<T> own_matrix;
   if (request.needs_matrix()) {
     const SymmetricMatrix<T> carrier = request.matrix<T>(carrying_matrix(request));
-    const bool in_place = carrier.form == MatrixForm::kFull && !request.task.indices &&
-                          !(may_move_weights && request.task.weights);
+    const bool in_place =
+        carrier.form == MatrixForm::kFull && !request.task.indices && !request.task.weights;
     if (!in_place) own_matrix = Scratch<T>(request.p * request.p);
     state.cross = in_place ? carrier.cells : own_matrix.get();
     if (!state.cross) return short_of_memory(request, judged_after);
@@ -177,18 +161,15 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
 
   const T* previous_mean = resume(request, pass.kept(), state);
   const bool from_nothing = state.weights.total == 0;
-  const bool may_run_again = may_keep_bits_after(request, seen, from_nothing, may_move_weights);
+  const i64 n = observations<T>(request.task).n;
+  keep_bits = keep_bits || (request.task.weights && plain_sums_lose_bits(state.weights, n));
+  if (keep_bits) pass.keep_bits();
+  // A pass whose sums prove to lose their bits only once it has added its weights is made again.
+  const bool may_run_again = request.task.weights && !keep_bits;
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
-  // Where the kernels gathered none, a look at the weights afterwards costs less than gathering
-  // them would have cost the kernels.
-  const T* weights = reals<T>(request.task.weights);
-  const i64 n = observations<T>(request.task).n;
-  WeightBounds<T> bounds = judged_after    ? state.bounds.merged()
-                           : may_run_again ? lane_bounds_of(weights, n)
-                                           : WeightBounds<T>{};
   if (judged_after) {
-    *judged_after = judged_weights<T>(request, range_of_pass(request, bounds));
+    *judged_after = judged_weights<T>(request, range_of_pass(request, state.bounds.merged()));
     if (judged_after->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
     if (!from_nothing && judged_after->in_call.moves()) return kMoveWeights;
   }
@@ -197,12 +178,8 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
       (judged_after ? judged_after->in_call : weights_in<T>(request)).moves()) {
     return kMoveWeights;
   }
-  if (may_run_again) {
-    if (!bounds.exact) bounds = bounds_of(weights, n);
-    bounds.merge(seen);
-    if (far_apart(bounds.least, bounds.largest))
-      return accumulate<T>(request, threads, may_move_weights, judged_after, bounds);
-  }
+  if (may_run_again && plain_sums_lose_bits(state.weights, n))
+    return accumulate<T>(request, threads, may_move_weights, judged_after, true);
   complete_earlier(request, state, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
@@ -324,14 +301,8 @@ template <class T>
 QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged,
                               JudgedWeights<T>* judged_after = nullptr) {
   const auto estimate = [&](Request& request) {
-    if (request.from_sums) return estimate_from_sums<T>(request);
-    const JudgedWeights<T>* known = judged ? judged : judged_after;
-    if (!known) return accumulate<T>(request, threads, false);
-    // The bounds of the weights so far, at the scale of the pass's weights.
-    const WeightRange<T>& so_far = known->so_far;
-    const WeightBounds<T> seen = {std::ldexp(so_far.least, request.scale),
-                                  std::ldexp(so_far.largest, request.scale)};
-    return accumulate<T>(request, threads, false, nullptr, seen);
+    return request.from_sums ? estimate_from_sums<T>(request)
+                             : accumulate<T>(request, threads, false);
   };
   if (looks_first<T>(request)) {
     const bool kept = kept_total<T>(request).has_value();

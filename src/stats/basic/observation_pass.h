@@ -32,10 +32,9 @@ class SSBasicContext {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].gathers_bounds = true;
   }
 
-  // Has the kernels keep the bits of their sums where `seen`, the bounds of the weights so far,
-  // lies far apart.
-  void judge_weights_by(WeightBounds<T> seen) {
-    for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].seen = seen;
+  // Has the kernels keep what their sums round off, for a weight that outweighs the rest.
+  void keep_bits() {
+    for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].keep_bits = true;
   }
 
   // `previous_mean` is the one about which the state's cross-products were taken.

@@ -125,10 +125,10 @@ template <class T>
 }
 
 // With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums. A
-// weighted kernel takes the form that keeps the bits of its steps where the bounds that the state
-// has seen lie far apart, from the start: (W m + v x) / W' rounds at the size of the mean at every
-// step, and beside a far heavier weight, whose own steps follow, that costs up to about the count
-// in ε.
+// weighted kernel takes the form that keeps the bits of its steps where the pass has found one
+// weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
+// at every step, and beside a far heavier weight, whose own steps follow, that costs up to about
+// the count in ε.
 template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
 [[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
                                   Accumulators<T>& state) {

@@ -76,8 +76,8 @@ template <bool kWeighted, bool kAhead, class T>
 }
 
 // With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
-// Where the bounds that the state has seen lie far apart, every sum keeps what its additions round
-// off.
+// Where the pass has found one weight that outweighs the rest, every sum keeps what its additions
+// round off.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds,
           bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
