@@ -44,9 +44,9 @@ std::vector<double> normal_data(i64 count, double missing = 0) {
 }
 
 // The weights of the weighted estimates: spread from 0.1 to 10, as weights of readings are.
-std::vector<double> weights_of(i64 n) {
+std::vector<double> weights_of(i64 n, double least_exponent = -1, double largest_exponent = 1) {
   std::mt19937_64 engine(n + 1);
-  std::uniform_real_distribution<double> exponent(-1, 1);
+  std::uniform_real_distribution<double> exponent(least_exponent, largest_exponent);
   std::vector<double> weights(n);
   for (double& weight : weights) weight = std::pow(10.0, exponent(engine));
   return weights;
@@ -257,21 +257,35 @@ void imputation() {
           kMissingShare));
 }
 
-// The weighted variance and covariance by each method that makes a pass, and the weighted mean of
-// one variable in a first call with the sums of weights, which a task that goes on in chunks makes.
+// The buffers of a weighted variance or covariance.
+void weighted_buffers(ModuleTask<double>& task, const Request& request,
+                      const std::vector<double>& weights) {
+  task.reals(QLX_SS_ID_WEIGHTS, weights);
+  task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+    task.result(id, request.p);
+  task.result(QLX_SS_ID_COV, request.p * request.p);
+}
+
+// The weighted variance and covariance by each method that makes a pass, of weights from 0.1 to 10
+// and, for the variance, of weights spread from 10^-4 to 2, whose least falls as the count grows
+// and which no heavy weight outweighs: those keep the plain sums too. And the weighted mean of one
+// variable in a first call with the sums of weights, which a task that goes on in chunks makes.
 void weighted_basic() {
   const auto weighted = [](ModuleTask<double>& task, const Request& request) {
-    task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
-    task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
-      task.result(id, request.p);
-    task.result(QLX_SS_ID_COV, request.p * request.p);
+    weighted_buffers(task, request, weights_of(request.n));
+  };
+  const auto spread = [](ModuleTask<double>& task, const Request& request) {
+    weighted_buffers(task, request, weights_of(request.n, -4, std::log10(2.0)));
   };
   for (const auto& [name, method] :
        {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
-    time_routine_beside_old(
-        std::string("weighted variance, ") + name, {"_qlxdSSBasic"}, {sized(16, 4), sized(16, 5)},
-        calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, u64(method)}, weighted));
+    const Request variance = {16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, u64(method)};
+    time_routine_beside_old(std::string("weighted variance, ") + name, {"_qlxdSSBasic"},
+                            {sized(16, 4), sized(16, 5)}, calls_of(variance, weighted));
+    time_routine_beside_old(std::string("weighted variance, weights spread 10^-4 to 2, ") + name,
+                            {"_qlxdSSBasic"}, {sized(16, 4), sized(16, 5)},
+                            calls_of(variance, spread));
     time_routine_beside_old(
         std::string("weighted covariance, ") + name, {"_qlxdSSBasic"}, {sized(16, 3), sized(16, 4)},
         calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, u64(method)}, weighted));
