@@ -94,45 +94,40 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   T lost_total = 0, lost_squares = 0;
-  const auto add_groups = [&](Range tile) {
-    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-      GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
-      const Vec<T> mean = group.load(state.moment[kMean]);
-      for (i64 i = tile.first; i < tile.end; ++i) {
-        add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
-      }
-      moments.store(group, state);
-    });
-  };
-  const auto add_weights = [&](Range tile) {
-    const auto add_weight = [&](i64 i) {
-      add_keeping_bits<kKeepBits>(sums.total, lost_total, weights[i]);
-      add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weights[i] * weights[i]);
-    };
-    // A copy, which the weights cannot alias, stays in registers for the tile.
-    LaneBounds<T> bounds;
-    if (kBounds) bounds = state.bounds;
-    i64 i = tile.first;
-    for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
-      bounds.add_lane(weights + i);
-      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-    }
-    for (; i < tile.end; ++i) {
-      if (kBounds) bounds.rest.add(weights[i]);
-      add_weight(i);
-    }
-    if (kBounds) state.bounds = bounds;
-  };
-
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
       T* const mean = state.moment[kMean];
       ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
             : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
     } else {
-      add_groups(tile);
+      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+        GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
+        const Vec<T> mean = group.load(state.moment[kMean]);
+        for (i64 i = tile.first; i < tile.end; ++i) {
+          add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+        }
+        moments.store(group, state);
+      });
     }
-    if (kWeighted) add_weights(tile);
+    if (kWeighted) {
+      const auto add_weight = [&](i64 i) {
+        add_keeping_bits<kKeepBits>(sums.total, lost_total, weights[i]);
+        add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weights[i] * weights[i]);
+      };
+      // A copy, which the weights cannot alias, stays in registers for the tile.
+      LaneBounds<T> bounds;
+      if (kBounds) bounds = state.bounds;
+      i64 i = tile.first;
+      for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
+        bounds.add_lane(weights + i);
+        unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
+      }
+      for (; i < tile.end; ++i) {
+        if (kBounds) bounds.rest.add(weights[i]);
+        add_weight(i);
+      }
+      if (kBounds) state.bounds = bounds;
+    }
   });
 
   if (kKeepBits) {
@@ -145,7 +140,7 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
 }
 
 // A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without, and keeps the bits of its sums only where the weights lie far apart.
+// as they would without, and keeps the bits of its sums only where the pass asks for that.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
   if constexpr (kWeighted) {
