@@ -58,7 +58,7 @@ struct Accumulators {
   // Of the weights that the kernels have read in this call, where the pass gathers them.
   LaneBounds<T> bounds;
   bool gathers_bounds;
-  // Whether the kernels keep what their sums round off, where one weight outweighs the rest.
+  // Whether the kernels keep what their sums round off, where plain sums would lose it.
   bool keep_bits;
   // p values for each moment: what the additions of weights far apart round off, between tiles.
   // Null without weights.
@@ -160,7 +160,8 @@ T with_lost_bits(T sum, T lost) {
 }
 
 // Whether a kernel takes the form that keeps what its additions round off: where the pass has
-// found one weight that outweighs the rest, and it may take such weights.
+// found that plain sums would lose it, as beside a weight that outweighs the rest, and it may take
+// such weights.
 template <class T>
 bool keeps_bits(const Accumulators<T>& state, bool weighted) {
   return weighted && state.lost[kMean] && state.keep_bits;

@@ -78,8 +78,8 @@ T earlier_after(WeightSums<T> carried, const T* weights, i64 n) {
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
 // the divisors need the sum of each weight times those before it, it is formed from the weights
-// once more, after those of the earlier calls, keeping what its additions round off where one
-// weight outweighs the rest, as the kernels' total does.
+// once more, after those of the earlier calls, keeping what its additions round off where the
+// kernels' total does.
 template <class T>
 void complete_earlier(const Request& request, const Accumulators<T>& state, WeightSums<T> carried,
                       WeightSums<T>& sums) {
@@ -137,8 +137,8 @@ WeightRange<T> range_of_pass(const Request& request, const WeightBounds<T>& boun
 // there, as judged_weights() would, from the bounds that its kernels gather, and before it writes
 // anything refuses weights far apart, or returns kMoveWeights where a call that goes on has weights
 // out of the band, which a look first would have moved. The kernels keep the bits of their sums
-// with `keep_bits`, or where the sums of the earlier calls' weights hold one that outweighs the
-// rest; a pass that finds one so only afterwards is made again so where it may be.
+// with `keep_bits`, or where by the sums of the earlier calls' weights plain sums would lose them;
+// a pass whose own sums show that only afterwards is made again so.
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
                      JudgedWeights<T>* judged_after = nullptr, bool keep_bits = false) {

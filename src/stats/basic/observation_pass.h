@@ -32,7 +32,7 @@ class SSBasicContext {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].gathers_bounds = true;
   }
 
-  // Has the kernels keep what their sums round off, for a weight that outweighs the rest.
+  // Has the kernels keep what their sums round off, which plain sums would lose.
   void keep_bits() {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].keep_bits = true;
   }
