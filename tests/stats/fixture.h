@@ -120,8 +120,12 @@ class Task : NonCopyable {
   std::vector<T>& operator[](int id) { return reals_.at(id); }
 
   QlxStatus compute(Routine routine, SSEstimateMask estimates, u64 method, int thread_count = 1) {
-    return for_type<T>(routine.for_float, routine.for_double)(task_, estimates, method,
-                                                              threads(thread_count));
+    return compute(routine, estimates, method, threads(thread_count));
+  }
+
+  QlxStatus compute(Routine routine, SSEstimateMask estimates, u64 method,
+                    const ThreadingTable* table) {
+    return for_type<T>(routine.for_float, routine.for_double)(task_, estimates, method, table);
   }
 
  private:
@@ -222,6 +226,23 @@ inline void expect_statuses(const Sample<double>& sample, auto prepare, auto cal
     prepare(task);
     faults[row].spoil(task);
     EXPECT_EQ(call(task), faults[row].status) << "fault " << row;
+  }
+}
+
+// A loop that deals its items as threads fall idle may give any item to any thread. On each count
+// of threads, the results `ids` of a task on `sample` that `prepare` completes are the same with
+// the items dealt backwards, each to another thread, as in order.
+template <class T>
+void expect_the_same_bits_however_dealt(const Sample<T>& sample, Routine routine, u64 method,
+                                        auto prepare, std::initializer_list<int> ids) {
+  for (const int thread_count : {1, 2, 3, 8}) {
+    Task<T> in_order(sample, kByObservation), backwards(sample, kByObservation);
+    prepare(in_order);
+    prepare(backwards);
+    ASSERT_EQ(backwards.compute(routine, 0, method, dealt_backwards(thread_count)), QLX_SS_OK);
+    ASSERT_EQ(in_order.compute(routine, 0, method, thread_count), QLX_SS_OK);
+    for (const int id : ids)
+      EXPECT_EQ(backwards[id], in_order[id]) << id << " on " << thread_count << " threads";
   }
 }
 

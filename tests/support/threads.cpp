@@ -23,6 +23,11 @@ void parallel_for(int64_t count, int64_t threads, void* context, ThreadingBody b
   share(0);
 }
 
+void parallel_for_backwards(int64_t count, int64_t threads, void* context, ThreadingBody body) {
+  const int64_t team = std::max<int64_t>(1, std::min(count, threads ? threads : max_threads()));
+  for (int64_t item = count - 1; item >= 0; --item) body(item, (item + 1) % team, threads, context);
+}
+
 void for_each_thread(int64_t threads, void* context, ThreadingBody body) {
   parallel_for(threads, threads, context, body);
 }
@@ -38,6 +43,13 @@ void critical(int64_t item, int64_t thread, int64_t threads, void* context, Thre
 const ThreadingTable* threads(int count) {
   static constexpr ThreadingTable kTable = {parallel_for, parallel_for, for_each_thread, critical,
                                             max_threads};
+  thread_count = count;
+  return &kTable;
+}
+
+const ThreadingTable* dealt_backwards(int count) {
+  static constexpr ThreadingTable kTable = {parallel_for, parallel_for_backwards, for_each_thread,
+                                            critical, max_threads};
   thread_count = count;
   return &kTable;
 }

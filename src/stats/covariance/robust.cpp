@@ -37,71 +37,6 @@ Parameters<T> read_parameters(const SSTask& task, i64 p, i64 n) {
   return parameters;
 }
 
-// The distances of all observations: the observations are cut into one share for each thread,
-// each share into blocks as one thread would measure it, and the blocks go to the threads as they
-// fall idle, so that a thread that other work slows holds up its block alone. A block's distances
-// rest only on its bounds, so that they are the same whichever thread measures it.
-template <class T>
-class DistancesInBlocks {
- public:
-  DistancesInBlocks(const Observations<T>& data, Threads threads, i64 area_bytes)
-      : data_(data),
-        threads_(threads),
-        share_count_(share_count(data, threads)),
-        share_length_(ceiling(data.n, requested_shares(data, threads))),
-        block_length_(block_length(data.p, share_count_, area_bytes)),
-        blocks_in_a_share_(ceiling(share_length_, block_length_)),
-        memory_(data.p, share_count_, area_bytes) {}
-
-  // False if memory ran short.
-  bool ready() const { return memory_.ready(); }
-
-  // visit(i, distance) for each observation; the status of a block that failed, after which the
-  // distances may be incomplete.
-  QlxStatus measure(Metric<T> metric, auto visit) const {
-    std::atomic<QlxStatus> failure = QLX_SS_OK;
-    threads_.parallel_for_dynamic(
-        share_count_ * blocks_in_a_share_, share_count_, [&](i64 item, i64 thread) {
-          const QlxStatus status = memory_.measure(thread, data_, metric, block(item), visit);
-          if (status) failure = status;
-        });
-    return failure;
-  }
-
- private:
-  static i64 ceiling(i64 count, i64 length) { return (count + length - 1) / length; }
-
-  static i64 requested_shares(const Observations<T>& data, Threads threads) {
-    return data.p * data.n < SharedDistances<T>::kLeastParallelWork ? 1 : threads.max_count();
-  }
-
-  // n / shares each, rounded up, on as many threads as that needs.
-  static i64 share_count(const Observations<T>& data, Threads threads) {
-    const i64 requested = requested_shares(data, threads);
-    return data.n % requested ? data.n / ceiling(data.n, requested) + 1 : requested;
-  }
-
-  // As DistanceBlocks measures a range: in blocks as long as half a thread's slice of the area
-  // holds, or in blocks without the area where it holds less than one observation.
-  static i64 block_length(i64 p, i64 threads, i64 area_bytes) {
-    const i64 slice = area_bytes / threads / i64{sizeof(T)};
-    return slice < 2 * p ? kPlainBlockLength : slice / p / 2;
-  }
-
-  // The item-th block, the blocks of each share in turn; those past a short share's end are empty.
-  Range block(i64 item) const {
-    const i64 share = item / blocks_in_a_share_, within = item % blocks_in_a_share_;
-    const i64 share_end = std::min((share + 1) * share_length_, data_.n);
-    const i64 first = std::min(share * share_length_ + within * block_length_, share_end);
-    return {first, std::min(first + block_length_, share_end)};
-  }
-
-  Observations<T> data_;
-  Threads threads_;
-  i64 share_count_, share_length_, block_length_, blocks_in_a_share_;
-  DistanceBlocks<T> memory_;
-};
-
 template <class T>
 class BiweightSearch {
  public:
@@ -112,14 +47,13 @@ class BiweightSearch {
         shape_(shape),
         threads_(threads),
         law_(data.p),
-        distances_in_blocks_(data, threads, kDistanceAreaBytes),
+        shared_distances_(data, threads, kDistanceAreaBytes, Cut::kRoundedUp),
         distances_(data.n),
         weights_(data.n),
         sorted_(2 * data.n) {}
 
   QlxStatus run(Parameters<T> parameters) {
-    if (!distances_in_blocks_.ready() || !distances_ || !weights_ || !sorted_)
-      return QLX_SS_NO_MEMORY;
+    if (!shared_distances_.ready() || !distances_ || !weights_ || !sorted_) return QLX_SS_NO_MEMORY;
     // Such a value would leave no weight anywhere: through the start's scales and projections it
     // reaches every distance. Refused at once, not after the start's medians.
     if (!data_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
@@ -171,8 +105,8 @@ class BiweightSearch {
   QlxStatus measure_distances() {
     if (const QlxStatus status = numeric::test_covariance_rank(data_.p, shape_)) return status;
     if (const QlxStatus status = numeric::invert_covariance(data_.p, shape_)) return status;
-    return distances_in_blocks_.measure(
-        {mean_, shape_}, [&](i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
+    return shared_distances_.measure(
+        {mean_, shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
   }
 
   // What takes the h-th smallest distance to its place in normal data. If that distance is 0, the
@@ -204,7 +138,7 @@ class BiweightSearch {
   T *mean_, *shape_;
   Threads threads_;
   ChiLaw<T> law_;
-  DistancesInBlocks<T> distances_in_blocks_;
+  SharedDistances<T> shared_distances_;
   Scratch<T> distances_, weights_;
   Scratch<T> sorted_;  // with the sort's work area
 };

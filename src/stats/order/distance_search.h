@@ -26,8 +26,11 @@ enum class Cut {
   kRoundedUp,         // n / threads for each, rounded up, on as many threads as that needs
 };
 
-// The distances of all observations, each thread measuring its share of them in its own slice of
-// one work area. On fewer than kLeastParallelWork values one thread measures them all.
+// The distances of all observations. They are cut into one share for each thread, and each share
+// into blocks as one thread would measure it in its slice of one work area; the blocks go to the
+// threads as they fall idle, so that a thread that other work slows holds up its block alone. A
+// block's distances rest only on its bounds, and are the same whichever thread measures it. On
+// fewer than kLeastParallelWork values one thread measures them all.
 template <class T>
 class SharedDistances {
  public:
@@ -38,21 +41,24 @@ class SharedDistances {
         cut_(cut),
         threads_(threads),
         shares_(shares(data, threads, cut)),
-        blocks_(data.p, shares_.thread_count, area_bytes) {}
+        blocks_(data.p, shares_.thread_count, area_bytes),
+        blocks_in_a_share_(blocks_in_the_longest_share()) {}
 
   // False if memory ran short.
   bool ready() const { return blocks_.ready(); }
 
   i64 thread_count() const { return shares_.thread_count; }
 
-  // visit(thread, i, distance) for each observation, each thread's in order; the status of a thread
-  // that failed, after which its share may be incomplete.
+  // visit(thread, i, distance) for each observation, a block at a time, the blocks in any order
+  // and each on any thread below thread_count(), which no other visit running at once shares; the
+  // status of a block that failed, after which the distances may be incomplete.
   QlxStatus measure(Metric<T> metric, auto visit) const {
     std::atomic<QlxStatus> failure = QLX_SS_OK;
-    threads_.for_each_thread(shares_.thread_count, [&](i64 thread) {
+    const i64 count = shares_.thread_count * blocks_in_a_share_;
+    threads_.parallel_for_dynamic(count, shares_.thread_count, [&](i64 item, i64 thread) {
       const auto visit_of_thread = [&](i64 i, T distance) { visit(thread, i, distance); };
       if (const QlxStatus status =
-              blocks_.measure(thread, data_, metric, share(thread), visit_of_thread)) {
+              blocks_.measure(thread, data_, metric, block(item), visit_of_thread)) {
         failure = status;
       }
     });
@@ -65,10 +71,13 @@ class SharedDistances {
     i64 thread_count;
   };
 
+  // Of `length` each, to hold `count`.
+  static i64 pieces(i64 count, i64 length) { return (count + length - 1) / length; }
+
   static Shares shares(const Observations<T>& data, Threads threads, Cut cut) {
     const i64 n = data.n, requested = data.p * n < kLeastParallelWork ? 1 : threads.max_count();
     if (cut == Cut::kLastTakesTheRest) return {n / requested, requested};
-    const i64 length = (n + requested - 1) / requested;
+    const i64 length = pieces(n, requested);
     return {length, n % requested ? n / length + 1 : requested};
   }
 
@@ -78,11 +87,28 @@ class SharedDistances {
     return {first, std::min(first + shares_.length, data_.n)};
   }
 
+  i64 blocks_in_the_longest_share() const {
+    i64 longest = 0;
+    for (i64 thread = 0; thread < shares_.thread_count; ++thread)
+      longest = std::max(longest, share(thread).size());
+    return pieces(longest, blocks_.block_length());
+  }
+
+  // The item-th block, the blocks of each share in turn; those past a shorter share's end are
+  // empty.
+  Range block(i64 item) const {
+    const Range whole = share(item / blocks_in_a_share_);
+    const i64 first =
+        std::min(whole.first + item % blocks_in_a_share_ * blocks_.block_length(), whole.end);
+    return {first, std::min(first + blocks_.block_length(), whole.end)};
+  }
+
   Observations<T> data_;
   Cut cut_;
   Threads threads_;
   Shares shares_;
   DistanceBlocks<T> blocks_;
+  i64 blocks_in_a_share_;
 };
 
 }  // namespace zeb::stats

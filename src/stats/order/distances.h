@@ -54,6 +54,9 @@ class DistanceBlocks {
   // False if memory ran short.
   bool ready() const { return work_ && distances_; }
 
+  // The observations of each block but a range's last.
+  i64 block_length() const { return block_length_; }
+
   // measure_in_blocks() in one thread's memory.
   QlxStatus measure(i64 thread, const Observations<T>& data, Metric<T> metric, Range range,
                     auto visit) const {

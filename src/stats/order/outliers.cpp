@@ -154,7 +154,9 @@ class SSOutliersContext {
     return QLX_SS_OK;
   }
 
-  // Makes the subset all observations strictly within the threshold, and counts them.
+  // Makes the subset all observations strictly within the threshold, and counts them. Each
+  // observation's visit writes its own weight, and adds to the count of the thread that measured
+  // it: whichever thread that is, and in whatever order, the sum of the counts is the same.
   QlxStatus admit_within(T threshold, i64& size) {
     const std::span counts(inside_counts_.get(), distances_.thread_count());
     std::ranges::fill(counts, InsideCount{});

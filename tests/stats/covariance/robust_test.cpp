@@ -144,32 +144,13 @@ TYPED_TEST(Robust, ThreadsLayoutsAndFormsAgree) {
   }
 }
 
-// A loop that deals its items as threads fall idle may give any item to any thread: here the
-// last first, each on another thread index. Each block of distances, pair and variable must come
-// out the same whoever takes it. At 80,000 observations on two threads each thread's share of the
-// distances is cut in two blocks.
-struct DealtBackwards {
-  static void parallel_for_dynamic(i64 count, i64 threads, void* context, ThreadingBody body) {
-    const i64 team = std::max<i64>(1, std::min(count, threads));
-    for (i64 item = count - 1; item >= 0; --item) body(item, item % team, threads, context);
-  }
-};
-
+// Each block of distances, pair and variable comes out the same whoever takes it. At 80,000
+// observations each thread's share of the distances is cut in two blocks.
 TYPED_TEST(Robust, ItemsDealtToAnyThreadGiveTheSameBits) {
-  using T = TypeParam;
-  const Sample<T> sample = contaminated<T>(normal_sample<T>(8, 80'000), 6);
-  for (const int thread_count : {2, 3}) {
-    Task<T> in_order(sample, kByObservation), backwards(sample, kByObservation);
-    prepare(in_order, 8);
-    prepare(backwards, 8);
-    ThreadingTable dealt_backwards = *threads(thread_count);
-    dealt_backwards.parallel_for_dynamic = DealtBackwards::parallel_for_dynamic;
-    const SSCompute* robust = for_type<T>(kRobust.for_float, kRobust.for_double);
-    ASSERT_EQ(robust(backwards.get(), 0, QLX_SS_METHOD_BIWEIGHT, &dealt_backwards), QLX_SS_OK);
-    ASSERT_EQ(in_order.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT, thread_count), QLX_SS_OK);
-    for (const int result : {QLX_SS_ID_ROBUST_MEAN, QLX_SS_ID_ROBUST_COV})
-      EXPECT_EQ(backwards[result], in_order[result]) << thread_count << " threads";
-  }
+  expect_the_same_bits_however_dealt<TypeParam>(
+      contaminated<TypeParam>(normal_sample<TypeParam>(8, 80'000), 6), kRobust,
+      QLX_SS_METHOD_BIWEIGHT, [](auto& task) { prepare(task, 8); },
+      {QLX_SS_ID_ROBUST_MEAN, QLX_SS_ID_ROBUST_COV});
 }
 
 // Data far from zero lose no more than their own rounding: beside the same data moved back to it

@@ -63,10 +63,15 @@ Sample<T> contaminated(i64 p, i64 n, bool weighted = false) {
 }
 
 template <class T>
-QlxStatus detect(Task<T>& task, i64 n, const std::vector<T>& parameters, int thread_count = 1) {
+void ask_outliers(Task<T>& task, i64 n, const std::vector<T>& parameters) {
   task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, n);
   task.set_integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {i64(parameters.size())});
   task.set_reals(QLX_SS_ID_OUTLIER_PARAMS, parameters);
+}
+
+template <class T>
+QlxStatus detect(Task<T>& task, i64 n, const std::vector<T>& parameters, int thread_count = 1) {
+  ask_outliers(task, n, parameters);
   return task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS, thread_count);
 }
 
@@ -87,6 +92,19 @@ TYPED_TEST(Outliers, ThePlantedOnesAndNoOthersAreFound) {
       EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], want) << start << ", " << variant;
     }
   }
+}
+
+// Each block of distances gives the same weights and counts whichever thread measures it, and in
+// whatever order. At 80,000 observations each thread's share of them is cut in two blocks.
+TYPED_TEST(Outliers, BlocksDealtToAnyThreadGiveTheSameBits) {
+  using T = TypeParam;
+  const auto sample = contaminated<T>(8, 80'000, true);
+  expect_the_same_bits_however_dealt<T>(
+      sample, kOutliers, QLX_SS_METHOD_OUTLIERS,
+      [&](Task<T>& task) {
+        ask_outliers(task, sample.n, {T(QLX_SS_OUTLIER_START_MEDIAN), T(0.05), T(0.005)});
+      },
+      {QLX_SS_ID_OUTLIER_WEIGHTS});
 }
 
 TYPED_TEST(Outliers, AlphaIsAboutTheShareOfCleanDataRejected) {
