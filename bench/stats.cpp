@@ -152,8 +152,8 @@ void basic_estimates(i64 layout) {
 }
 
 // Each routine that shares its work among threads, on T of them beside one, and some again at
-// sizes where they share it otherwise. A job of seconds is timed in fewer runs. The robust
-// covariance, of many teams, also with one of the T processors taken.
+// sizes where they share it otherwise. A job of seconds is timed in fewer runs. Outlier detection
+// and the robust covariance, of many teams, also with one of the T processors taken.
 void threaded_routines() {
   const auto timed = [](Shape shape, const std::string& what, SSCompute* routine,
                         SSEstimateMask estimates, u64 method, OnThreads* compare = on_threads) {
@@ -177,7 +177,7 @@ void threaded_routines() {
         QLX_SS_METHOD_GIVEN_MEAN);
   timed({16, kMillion / 10}, "quantiles", _qlxdSSQuantiles, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT);
   timed({8, kMillion / 10, kByObservation}, "outliers", _qlxdSSOutliersDetection, 0,
-        QLX_SS_METHOD_OUTLIERS);
+        QLX_SS_METHOD_OUTLIERS, on_threads_and_one_taken);
   // Its iterations are short at 10^4 observations, each a team of its own.
   for (const i64 n : {kMillion / 100, kMillion}) {
     timed({8, n, kByObservation}, "robust", _qlxdSSRobustCovariance, 0, QLX_SS_METHOD_BIWEIGHT,
