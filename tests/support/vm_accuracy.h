@@ -338,6 +338,11 @@ struct PathSwitch {
   // polynomial's roundings near one end of its interval add to that of a rounded constant, only
   // many draws meet it.
   int scanned_for = -1;
+  // The number that those elements keep positive, or -1: the scan takes an element whose number
+  // is negative negated whole, which keeps every ratio of its numbers, where the other sign of that
+  // number takes the results to a binade of a larger ulp, as a negative denominator takes an
+  // arctangent of two numbers past a right angle, and so spends its draws where the worst lies.
+  int scanned_positive = -1;
 };
 
 // The switches at each magnitude on each of the quantities, such as every part of a complex

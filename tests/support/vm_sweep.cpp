@@ -494,8 +494,9 @@ struct CutPiece {
   u64 sign;
   std::vector<const Region*> regions;
   int run = 1;
-  int quantity = 0;      // the number cut, or past the numbers, which of the row's own cuts
-  int scanned_for = -1;  // beside a switch that the row scans, for this accuracy
+  int quantity = 0;           // the number cut, or past the numbers, which of the row's own cuts
+  int scanned_for = -1;       // beside a switch that the row scans, for this accuracy
+  int scanned_positive = -1;  // the number that the scan keeps positive
 };
 
 // Whether a piece gives a number of a float function, which it draws along the floats. A piece of
@@ -769,7 +770,10 @@ size_t top_up(const AccuracyRow& row, const Owners& owners, size_t index, const 
 // draws: once a form has climbed from each of its summits, and from the starts that the row names
 // for its accuracy, such as the worst elements of a function that shares its paths, it climbs again
 // from its worst, whose neighbourhood holds more of the rare elements where the largest roundings
-// meet.
+// meet. Where the row scans a switch of a quantity that it cuts for the form's accuracy, each round
+// also takes as many random steps of one number that keep that quantity as it was: where the
+// kernel's roundings rest on the quantity alone, as on a quotient, the steps beside it keep them
+// and meet every rounding of the quantity itself.
 
 constexpr int kClimbs = 32;         // the pieces of each form that a row climbs from
 constexpr int kRandomSteps = 1024;  // candidates of a round beyond the neighbours
@@ -880,6 +884,15 @@ std::string in_hexadecimal(const Numbers& numbers) {
   return text;
 }
 
+// The cut of a switch that the row scans for this accuracy, if it scans one of its own cuts.
+const SweepCut* scanned_cut(const AccuracyRow& row, int slot) {
+  const int width = row.function.argument_numbers();
+  for (const PathSwitch& at : row.path_switches) {
+    if (at.scanned_for == slot && at.of >= width) return &row.sweep_cuts[at.of - width];
+  }
+  return nullptr;
+}
+
 // Climbs from an element for one form, adding every error it meets to `errors`. Each form keeps its
 // own worst, with the element and the results that gave it: a strided kernel that computes by a
 // method of its own has errors of another size than the plain one's, and the climb of one form
@@ -893,6 +906,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
   add_errors(here, errors);
   Worst worst = here[form];
   int reach = first_reach(row.function);
+  const SweepCut* kept = scanned_cut(row, int(form) % kSlots);
   Numbers candidates, candidate(width);
   for (int round = 0; round < kMostRounds; ++round) {
     candidates.clear();
@@ -907,15 +921,26 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
         offer();
       }
     }
+    const auto step = [&](int k) {
+      const i64 span = i64{1} << (random() % (reach + 1));
+      const i64 steps = i64(random() % u64(span)) + 1;
+      candidate[k] = moved(candidate[k], random() & 1 ? steps : -steps, row.function.is_float);
+    };
     for (int i = 0; i < kRandomSteps; ++i) {
       candidate = element;
       // Each number moves with even odds, and one always does.
       const u64 moving = random() % ((u64{1} << width) - 1) + 1;
       for (int k = 0; k < width; ++k) {
-        if (!(moving >> k & 1)) continue;
-        const i64 span = i64{1} << (random() % (reach + 1));
-        const i64 step = i64(random() % u64(span)) + 1;
-        candidate[k] = moved(candidate[k], random() & 1 ? step : -step, row.function.is_float);
+        if (moving >> k & 1) step(k);
+      }
+      offer();
+    }
+    for (int i = 0; kept && i < kRandomSteps; ++i) {
+      candidate = element;
+      step(int(random() % width));
+      kept->give(candidate, kept->of(element));
+      if (row.function.is_float) {
+        for (double& x : candidate) x = std::isnan(x) ? x : static_cast<float>(x);
       }
       offer();
     }
@@ -1044,8 +1069,8 @@ std::vector<CutPiece> pieces_beside_switches(const AccuracyRow& row) {
     for (const u64 sign : {0, 1}) {
       if (!overlap(spans[sign], around)) continue;
       for (const Piece piece : beside)
-        pieces.push_back(
-            {cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of, at.scanned_for});
+        pieces.push_back({cut, piece, sign << 63, regions, is_scalar ? kScalarRun : 1, at.of,
+                          at.scanned_for, at.scanned_positive});
     }
   }
   return pieces;
@@ -1252,7 +1277,7 @@ void judge_beside_binade_edges(const AccuracyRow& row, const Owners& owners, siz
 // kScanFocus pieces with the largest errors draw kFocusedScan more each: a kernel's worst lies in
 // few of the binades of distances from a switch.
 constexpr size_t kFirstScan = size_t{1} << 16, kFocusedScan = size_t{1} << 26;
-constexpr size_t kScanFocus = 2;
+constexpr size_t kScanFocus = 8;
 
 // The largest error of one accuracy's plain form at these arguments, added to `worst`, which costs
 // a sixth of what measure() does: it leaves the other forms and the statuses to the climbs.
@@ -1267,6 +1292,15 @@ void add_plain_errors(const AccuracyRow& row, int slot, const Numbers& arguments
   worst[slot] = found[slot];
 }
 
+// Negates each element whose number k is negative, unless k is -1.
+void keep_positive(int k, int width, Numbers& elements) {
+  if (k < 0) return;
+  for (size_t i = 0; i < elements.size(); i += width) {
+    if (!std::signbit(elements[i + k])) continue;
+    for (int j = 0; j < width; ++j) elements[i + j] = -elements[i + j];
+  }
+}
+
 // Draws `count` elements of piece i, from `random`, and adds their errors in its accuracy, each
 // batch's worst a summit. Returns the piece's worst.
 double scan_piece(const AccuracyRow& row, const Owners& owners, size_t index,
@@ -1277,6 +1311,7 @@ double scan_piece(const AccuracyRow& row, const Owners& owners, size_t index,
   double worst = 0;
   for (size_t drawn = 0; drawn < count; drawn += kBatch) {
     draw_elements(row.function, pieces[i], kBatch, random, arguments, false);
+    keep_positive(pieces[i].scanned_positive, row.function.argument_numbers(), arguments);
     size_t kept = 0;
     keep_judged(owners, index, row.function.argument_numbers(), kBatch, arguments, &kept);
     Errors found = below(errors, kSummitShare);
@@ -1297,6 +1332,7 @@ void scan_beside_switches(const AccuracyRow& row, const Owners& owners, size_t i
                           const std::vector<CutPiece>& pieces, size_t first_aimed, Errors& errors,
                           Summits& summits) {
   Random random(8);
+  const std::clock_t start = std::clock();
   std::vector<std::pair<double, size_t>> by_worst[kSlots];
   for (size_t i = first_aimed; i < pieces.size(); ++i) {
     const int slot = pieces[i].scanned_for;
@@ -1313,9 +1349,12 @@ void scan_beside_switches(const AccuracyRow& row, const Owners& owners, size_t i
       scan_piece(row, owners, index, pieces, scanned[k].second, kFocusedScan, random, errors,
                  summits);
     }
-    std::fprintf(stderr, "%s:%s %zu pieces beside switches scanned, the worst %zu more\n",
+    std::fprintf(stderr,
+                 "%s:%s %zu pieces beside switches scanned, the worst %zu more, in %.0f "
+                 "core-seconds\n",
                  row.function.name.c_str(), Form{slot}.text().c_str(), scanned.size(),
-                 std::min(kScanFocus, scanned.size()));
+                 std::min(kScanFocus, scanned.size()),
+                 double(std::clock() - start) / CLOCKS_PER_SEC);
   }
 }
 

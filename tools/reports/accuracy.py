@@ -303,16 +303,19 @@ table's edge, such as the arguments beside 1 of Atanpi or the ratios of Atan2's 
 where only rare arguments meet the largest roundings. Beside the ratio 1 of the parts of double
 Atan2, Atan2pi and Arg, where LA's result is a right angle less a polynomial's value near pi/4 and
 the rounding of pi/2 adds to the polynomial's own only at rare arguments, each piece of distances
-then drew 65,536 arguments more and the two with the largest errors 67,108,864 more each, from a
-stream of their own, judged by the plain LA form alone, each 65,536 of them offering its worst to
-the arguments climbed from. From the 32 worst arguments of each accuracy,
+then drew 65,536 arguments more and the eight with the largest errors 67,108,864 more each, from
+a stream of their own, each negated where its real part was negative (there the angle lies past a
+right angle, where its ulp is twice as large), judged by the plain LA form alone, each 65,536 of
+them offering its worst to the arguments climbed from. From the 32 worst arguments of each accuracy,
 each the worst of its piece, and for float Pow, Powr and Powx, and double ones near 1, from the worst
 arguments found before for the others in the accuracies whose vector paths they share, and for double Asin, Asinpi and Tan
 in LA from those where an earlier search with other seeds found more than their pieces
 (0x1.05c2e12ba0172p-1, -0x1.0337496c8b9b1p-1 and 0x1.04c0908a5b331p+7), the sweep then climbed:
 each round tried the neighbouring doubles (or
 floats) of each number and 1,024 random steps of the numbers by up to 2^r of them, even in their
-exponent, and moved to the worst argument it found; r started at 52 (23 for a float function) and
+exponent (and there, in LA, 1,024 random steps of one number that kept the ratio of the two as it
+was, so that the kernel's quotient stays or moves by an ulp while its own rounding changes), and
+moved to the worst argument it found; r started at 52 (23 for a float function) and
 fell by one after each round that found
 nothing worse, until a round at r = 0 found nothing worse. Then it climbed again from the worst found
 so far, until the climbs of each accuracy had tried a 24th as many arguments as the row drew. A

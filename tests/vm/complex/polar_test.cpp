@@ -6,6 +6,7 @@
 
 #include "simd/environment.h"
 #include "support/vm_accuracy.h"
+#include "support/vm_errors.h"
 #include "vm/invtrig/atan_windows.h"
 #include "vm/root/hypot_switches.h"
 #include "vm/trig/reduce.h"
@@ -22,6 +23,14 @@ const double kA = double_from_bits(0x7FF8A00000000000), kB = double_from_bits(0x
 void exact_cis(mpc_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   mpfr_sin_cos(mpc_imagref(r), mpc_realref(r), x, rounding);
 }
+
+// Double Arg's rough form, for the judge's first look, is Atan2's, with its margin: over 2·10^4
+// elements in each region of the row the farthest is 2.9e-4 ulp of a double, a fiftieth of it.
+void rough_arg(mpfr_ptr r, mpc_srcptr z, mpfr_rnd_t) {
+  mpfr_set_ld(r, rough_angle(mpc_imagref(z), mpc_realref(z)), MPFR_RNDN);
+}
+
+const Reference kArg{mpc_arg, rough_arg, 0x1p-6};
 
 // The dense sweep cuts the parts into binades, and the argument's ratio of the parts, which picks
 // the interval or table row of the arctangent, also into sixteenths. There double Arg LA passes 4
@@ -106,13 +115,15 @@ const bool registered = register_accuracy({
                {ARQ_SLOT_EP, {0x1.ef41eb4228389p+0, -0x1.0002799ef8be4p-5}}}),
     // Arg of x + iy is Atan2 of (y, x), by the same kernels: each climbs from where Atan2 errs the
     // most, which gives the same bits here (double high accuracy forms its numerator otherwise).
+    // Without that start double LA's own aims find 4.30 ulp, by the scan beside the ratio 1 and the
+    // climbs that keep the ratio, where Atan2's found 4.35.
     point_row(VM(cArg), mpc_arg, {4, 0.9, 0x1p12}, arg_cuts(vm::kFloatSectorSlopes),
               atan_window_switches<float>(),
               {{ARQ_SLOT_LA, {0x1.ffff9cp-1, 0x1.f0daf6p-1}},
                {ARQ_SLOT_HA, {0x1.90d798p+0, -0x1.381152p+1}},
                {ARQ_SLOT_EP, {0x1.c031d8p-34, 0x1.c02ab2p-71}}}),
-    point_row(VM(zArg), mpc_arg, {4.5, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes),
-              with_octant_switch(atan_window_switches<double>(), 2),
+    point_row(VM(zArg), kArg, {4.5, 0.75, 0x1p25}, arg_cuts(vm::kDoubleSectorSlopes),
+              with_octant_switch(atan_window_switches<double>(), 2, 0),
               {{ARQ_SLOT_LA, {0x1.b9c0a755c0fccp-28, -0x1.ba2d34bb95eb5p-28}},
                {ARQ_SLOT_HA, {-0x1.31424c86dbeb1p+0, 0x1.dcf66daa172dap+0}},
                {ARQ_SLOT_EP, {0x1.1000000007b4ap-16, -0x1.0fffff96bc025p-37}}}),
@@ -151,6 +162,10 @@ TEST(Abs, EndsOfTheRangeAreScaledAndOverflowIsSilent) {
 
 TEST(Abs, FlushingDropsNoSquareThatCounts) {
   expect_cases(VM(cAbs), {{{0x3p-65, 0x4p-65}, 0x5p-65}, {{0x1p-149, 0}, 0.0}}, kFlushing);
+}
+
+TEST(Arg, TheRoughReferenceIsWithinItsMargin) {
+  expect_rough_within_margin(VM(zArg), kArg, "zArg", points(any_finite_double()));
 }
 
 TEST(Arg, AxesInfinitiesAndNans) {

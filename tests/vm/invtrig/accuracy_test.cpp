@@ -66,8 +66,7 @@ void rough_inverse(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
 
 template <bool kInHalfTurns>
 void rough_arctangent(mpfr_ptr r, mpfr_srcptr y, mpfr_srcptr x, mpfr_rnd_t) {
-  const long double angle = atan2l(mpfr_get_d(y, MPFR_RNDN), mpfr_get_d(x, MPFR_RNDN));
-  mpfr_set_ld(r, kInHalfTurns ? angle / std::numbers::pi_v<long double> : angle, MPFR_RNDN);
+  mpfr_set_ld(r, rough_angle<kInHalfTurns>(y, x), MPFR_RNDN);
 }
 
 const Reference kAcos{mpfr_acos, rough_inverse<acosl, false>, kRoughMargin};
@@ -112,7 +111,7 @@ AccuracyRow two_argument_row(Function f, Reference reference, std::vector<ClimbS
           .bounds = {4.5, 1, 0x1p25},
           .sweep_sixteenths = false,
           .sweep_cuts = {arctangent_ratio(0, 1, sector_slopes(vm::kDoubleSectorSlopes))},
-          .path_switches = with_octant_switch(atan_window_switches<double>(), 2),
+          .path_switches = with_octant_switch(atan_window_switches<double>(), 2, 1),
           .climbs_from = std::move(climbs)};
 }
 

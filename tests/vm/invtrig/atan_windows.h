@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "support/vm_accuracy.h"
 #include "vm/invtrig/atan_reduction.h"
@@ -29,11 +31,22 @@ std::vector<PathSwitch> atan_window_switches() {
 // which the octant's paths turn from the arctangent of the ratio to a right angle less that of its
 // inverse. The pieces beside it are scanned for low accuracy: in double low accuracy the rounding
 // of pi/2 and the polynomial's roundings near a quotient of -1 add up to over 4 ulps only where
-// many meet.
-inline std::vector<PathSwitch> with_octant_switch(std::vector<PathSwitch> switches, int ratio) {
+// many meet. The scan keeps the real part, number `real_part` of the row's elements, positive:
+// on the left the angle lies past a right angle, where its ulp is twice as large.
+inline std::vector<PathSwitch> with_octant_switch(std::vector<PathSwitch> switches, int ratio,
+                                                  int real_part) {
   PathSwitch& at_one = switches.emplace_back(1, ratio);
   at_one.scanned_for = ARQ_SLOT_LA;
+  at_one.scanned_positive = real_part;
   return switches;
+}
+
+// The angle of the point (x, y) in long double, in radians or, divided by pi, in half turns: the
+// judge's first look at the arctangents of two numbers and at complex Arg.
+template <bool kInHalfTurns = false>
+long double rough_angle(mpfr_srcptr y, mpfr_srcptr x) {
+  const long double angle = atan2l(mpfr_get_d(y, MPFR_RNDN), mpfr_get_d(x, MPFR_RNDN));
+  return kInHalfTurns ? angle / std::numbers::pi_v<long double> : angle;
 }
 
 }  // namespace zeb::test
