@@ -4,7 +4,7 @@
 //   sAtan2pi LA 3.29 at (0x1.fee964p+115, 0x1.003ad6p+116)
 //   sAtan2pi EP 11.1 bits at (0x1.836ac4p+18, 0x1.ed4654p+29)
 //   dAtan2pi HA 0.80 at (0x1.a5d27c1a0c77fp-18, 0x1.fd30d57bc32e2p-17)
-//   dAtan2pi LA 4.37 at (-0x1.fb029a77e647p-75, 0x1.fffffffff6317p-75)
+//   dAtan2pi LA 4.39 at (-0x1.f362e8c24e7d4p+655, 0x1.f362eab1a44d1p+655)
 //   dAtan2pi EP 27.6 bits at (0x1.ab41b0988234fp-174, 0x1.1000000036837p+394)
 #include "vm/frame/frame.h"
 #include "vm/invtrig/atan2_scalar.h"

@@ -100,7 +100,7 @@ AccuracyRow arctangent_row(Function f, Reference reference) {
 // The dense sweep cuts the ratio of the arguments, which picks the interval or table row, into
 // binades and sixteenths and out to the thresholds of its paths; the arguments themselves only
 // into binades, and at the ends of the vector paths' windows. Double Atan2pi in LA comes to over
-// 4.3 ulps where tiny parts of about equal size give an angle just below a quarter turn, where the
+// 4.38 ulps where parts of about equal size give an angle just below a quarter turn, where the
 // ulp halves; double Atan2 to over 4.3 where |a| is a little above |b|, where the polynomial's
 // roundings at a quotient near -1 and the rounded pi/2 add up, at rare ratios that the scan beside
 // the octant's switch meets. The climbs start from `climbs` too.
