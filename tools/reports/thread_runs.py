@@ -218,6 +218,12 @@ all that timed it. From {runs_of(kept)}: {sources}.
 
 {table}
 
+A row whose name ends in "one taken" times the routine on T threads while a thread of the
+benchmark's own spins on one of their processors, beside the same routine on one thread. The
+stand-in core's table gives each member's share of a loop to whichever of its threads falls idle
+first, and the robust covariance and outlier detection cut their distances into many such shares,
+so that a processor that other work takes costs about its own share of the work, not the team's.
+
 Some routines share their work otherwise as the size grows. The covariance by power sums or about a
 given mean gives each thread blocks of its own observations and a matrix of its own while a block
 of 256 KiB holds at least as many observations as there are variables, as at 64 variables; with
