@@ -6,7 +6,7 @@
 
 namespace zeb::stats {
 
-// The stages see each variable about an origin of its own, the mean of its first observed values
+// The stages see each variable about an origin of its own, the leading mean of its observed values
 // (0 if it has none), and keep the means of their parameters about it too. Sums of products about
 // it do not cancel however far the data lie from zero, so that data moved by a constant give what
 // they give moved back, to within the rounding of values of that size.
@@ -38,16 +38,10 @@ struct IncompleteData {
   Scratch<T> origin;
 
  private:
-  // So many values bring the origin near the middle of the data, at a cost that does not grow
-  // with n.
-  static constexpr i64 kValuesForOrigin = 1024;
-
   void find_origin() {
     const auto every = [](i64) { return true; };  // a missing value is a NaN, which never counts
-    for (i64 v = 0; v < values.p; ++v) {
-      origin[v] =
-          leading_mean(&values(0, v), values.observation_step(), values.n, kValuesForOrigin, every);
-    }
+    stats::find_origin(Observations<T>{values.x, values.p, values.n, values.by_variable},
+                       origin.get(), every);
   }
 };
 
