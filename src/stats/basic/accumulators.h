@@ -53,7 +53,10 @@ struct Accumulators {
   // p values each: the weighted means of x to x⁴, and the weighted sums of the second to fourth
   // powers of the deviations.
   T* moment[kMomentCount];
-  T* cross;      // p × p sums of products of deviations, in the triangle of SymmetricMatrix
+  T* cross;  // p × p sums of products of deviations, in the triangle of SymmetricMatrix
+  // p values that the running method's mean is taken about, the same for every thread of a pass:
+  // the mean of x is the origin plus moment[kMean].
+  T* origin;
   T* workspace;  // holds nothing between calls
   // Of the weights that the kernels have read in this call, where the pass gathers them.
   LaneBounds<T> bounds;
@@ -64,6 +67,12 @@ struct Accumulators {
   // Null without weights.
   T* lost[kMomentCount];
 };
+
+// The running method's mean in the caller's terms, from about the origin.
+template <class T>
+void move_mean_from_origin(Accumulators<T>& state, i64 p) {
+  for (i64 j = 0; j < p; ++j) state.moment[kMean][j] += state.origin[j];
+}
 
 // How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
 // differs between the methods.

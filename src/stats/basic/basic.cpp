@@ -182,6 +182,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
     return accumulate<T>(request, threads, may_move_weights, judged_after, true);
   complete_earlier(request, state, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
+  if (request.method == Method::kRunning) move_mean_from_origin(state, request.p);
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
 
   request.needed |= carrying_buffers(request, pass.kept());

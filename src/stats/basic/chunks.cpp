@@ -7,19 +7,22 @@
 #include <utility>
 
 #include "platform/memory.h"
+#include "stats/leading_mean.h"
 #include "stats/wide_product.h"
 
 namespace zeb::stats {
 namespace {
 
 // The task's work buffer: this header, then a copy of the accumulators, p values for each moment,
-// perhaps the cross-products, and perhaps the exact sums of weights and of weighted values. Under a
-// given mean, the saved mean is the last call's.
+// the running method's origin and its mean about it, perhaps the cross-products, and perhaps the
+// exact sums of weights and of weighted values. Under a given mean, the saved mean is the last
+// call's.
 template <class T>
 struct SavedState {
   i64 p;
   bool has_cross, has_exact;
   bool mean_was_given = false;
+  bool origin_kept = false;
   int scale = 0;  // the saved sums are 2^scale times the caller's
   bool exact_kept = false;
   int exact_scale = 0;
@@ -35,9 +38,12 @@ struct SavedState {
   WeightRange<T> range = {};
 
   static constexpr i64 kPair = 2;
+  static constexpr i64 kArrays = kMomentCount + 2;  // the moments, the origin and the mean about it
 
   T* moment(int which) { return reinterpret_cast<T*>(this + 1) + which * p; }
-  T* cross() { return moment(kMomentCount); }
+  T* origin() { return moment(kMomentCount); }
+  T* mean_about_origin() { return moment(kMomentCount + 1); }
+  T* cross() { return moment(kArrays); }
   // The pair, then the seven sums p values each, then the cross-products p × p.
   T* exact() { return cross() + (has_cross ? p * p : 0); }
 
@@ -55,13 +61,14 @@ struct SavedState {
     if (old && old->has_cross == has_cross && old->has_exact == has_exact) return old;
     const i64 p = request.p;
     const i64 values =
-        p * (kMomentCount + (has_cross ? p : 0)) + (has_exact ? kPair + p * (kMomentCount + p) : 0);
+        p * (kArrays + (has_cross ? p : 0)) + (has_exact ? kPair + p * (kMomentCount + p) : 0);
     void* block = allocate_zeros<std::byte>(sizeof(SavedState) + values * sizeof(T));
     if (!block) return nullptr;
     auto* saved = static_cast<SavedState*>(block);
     *saved = {p, has_cross, has_exact};
     if (old) {
       saved->mean_was_given = old->mean_was_given;
+      saved->origin_kept = old->origin_kept;
       saved->scale = old->scale;
       saved->earlier_kept = old->earlier_kept;
       saved->earlier_scale = old->earlier_scale;
@@ -70,7 +77,7 @@ struct SavedState {
       saved->range_kept = old->range_kept;
       std::copy_n(old->range_pair, kPair, saved->range_pair);
       saved->range = old->range;
-      std::copy_n(old->moment(0), p * kMomentCount, saved->moment(0));
+      std::copy_n(old->moment(0), p * kArrays, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
     }
     deallocate(std::exchange(request.task.workBuffer, block));
@@ -176,6 +183,33 @@ void resume_mean_from_its_buffer(const Request& request, Accumulators<T>& state)
   }
 }
 
+// A pass from nothing takes the running mean about the origin of its data, from the observations
+// whose weight is not 0: the kernels pass over those of weight 0 before the first other one, whose
+// values may be anything.
+template <class T>
+void find_origin_of_data(const Request& request, T* origin) {
+  const T* weights = reals<T>(request.task.weights);
+  const auto counts = [&](i64 i) { return !weights || weights[i] != 0; };
+  find_origin(observations<T>(request.task), origin, counts);
+}
+
+// A call that goes on takes the running mean about the origin of the calls before, with the mean
+// about it that they left, wherever the mean that it was handed is the one that they wrote: that is
+// the same mean with more of its digits. Elsewhere, as where the caller wrote the buffers or the
+// mean came from its sum, the mean that it was handed is the origin, or 0 if that is not a number.
+template <class T>
+void resume_origin(const Request& request, SavedState<T>* saved, Accumulators<T>& state) {
+  const bool kept = saved && saved->origin_kept;
+  const bool handed = request.field(carrier_of(request, kMean));
+  T* mean = state.moment[kMean];
+  for (i64 j = 0; j < request.p; ++j) {
+    const bool as_left =
+        kept && (!handed || saved->origin()[j] + saved->mean_about_origin()[j] == mean[j]);
+    state.origin[j] = as_left ? saved->origin()[j] : std::isfinite(mean[j]) ? mean[j] : 0;
+    mean[j] = as_left ? saved->mean_about_origin()[j] : mean[j] - state.origin[j];
+  }
+}
+
 // A variable with no spread so far has NaN correlations. About its own mean they stand for products
 // of zero.
 template <class T>
@@ -250,7 +284,11 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
     state.weights = carried_weights<T>(request.task, request.p, request.scale);
   }
   if (state.cross) resume_cross_products(request, state);
-  if (state.weights.total == 0) return state.moment[kMean];
+  const bool running = request.method == Method::kRunning;
+  if (state.weights.total == 0) {
+    if (running) find_origin_of_data(request, state.origin);
+    return state.moment[kMean];
+  }
 
   for (const Estimate moment : kMoments) {
     if (!(kept & set_of(moment))) continue;
@@ -261,7 +299,10 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
       std::copy_n(saved->moment(moment), request.p, state.moment[moment]);
     }
   }
-  if (request.method == Method::kRunning) resume_mean_from_its_buffer(request, state);
+  if (running) {
+    resume_mean_from_its_buffer(request, state);
+    resume_origin(request, saved, state);
+  }
   if (request.method != Method::kGivenMean || !saved || !saved->mean_was_given) {
     return state.moment[kMean];
   }
@@ -280,9 +321,12 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   }
 
   const bool given_mean = request.method == Method::kGivenMean;
+  const bool running = request.method == Method::kRunning;
   const bool all_carried = std::popcount(carrying_buffers(request, kept)) == std::popcount(kept);
   const bool keeps_earlier = pair && state.weights.total > 0 && state.weights.cancels();
-  if (!given_mean && !keeps_earlier && (!pair || all_carried)) return QLX_SS_OK;
+  if (!given_mean && !keeps_earlier && !(running && pair) && (!pair || all_carried)) {
+    return QLX_SS_OK;
+  }
 
   const bool cross_may_be_lost =
       given_mean && pair && state.cross && carrying_matrix(request) != kCrossProduct;
@@ -290,6 +334,11 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
       SavedState<T>::provide(request, cross_may_be_lost, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
   saved->mean_was_given = given_mean;
+  saved->origin_kept = running;
+  if (running) {
+    std::copy_n(state.origin, request.p, saved->origin());
+    std::copy_n(state.moment[kMean], request.p, saved->mean_about_origin());
+  }
   saved->scale = request.scale;
   if (keeps_earlier) saved->keep_earlier(state.weights, request.scale);
   for (const Estimate moment : kMoments) {

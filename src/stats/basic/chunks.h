@@ -19,14 +19,14 @@ EstimateSet carrying_buffers(const Request& request, EstimateSet kept);
 // it may serve as the work matrix.
 Estimate carrying_matrix(const Request& request);
 
-// Sets up `state`, whose moments are zeros, to continue from the earlier calls if there were any.
-// Its cross-products, if any, may be the carrying matrix itself. Returns the mean about which they
-// were taken.
+// Sets up `state`, whose moments are zeros, to continue from the earlier calls if there were any,
+// and gives the running method its origin. Its cross-products, if any, may be the carrying matrix
+// itself. Returns the mean about which they were taken.
 template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state);
 
 // Keeps in the task what the next call cannot find in the result buffers. The cross-products must
-// not have been turned into results yet.
+// not have been turned into results yet, nor the running mean moved from its origin.
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 

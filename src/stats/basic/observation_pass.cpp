@@ -138,13 +138,17 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
   const i64 matrix = cross_ == Cross::kByKernel || cross_ == Cross::kByBlocks ? padded(p * p) : 0;
   const i64 lost = weights_ ? padded(kMomentCount * p) : 0;
 
-  memory_ = Scratch<T>(thread_count_ * (moments + lost + workspace) + (thread_count_ - 1) * matrix);
+  const i64 origin = padded(p);
+  memory_ = Scratch<T>(origin + thread_count_ * (moments + lost + workspace) +
+                       (thread_count_ - 1) * matrix);
   states_ = Scratch<Accumulators<T>>(thread_count_);
   if (!ready()) return;
 
-  T* next = memory_.get();
+  T* const shared_origin = memory_.get();
+  T* next = std::fill_n(shared_origin, origin, T{0});
   for (i64 thread = 0; thread < thread_count_; ++thread) {
     Accumulators<T>& state = states_[thread] = {};
+    state.origin = shared_origin;
     const i64 own_matrix = thread > 0 ? matrix : 0;
     for (const Estimate moment : kMoments) state.moment[moment] = next + moment * p;
     if (given_mean) state.moment[kMean] = given_mean;

@@ -5,10 +5,14 @@
 //   M2 grows by d² W v / W', and a cross-product likewise,
 //   M3 by d³ W v (W - v) / W'² - 3 d M2 v / W',
 //   M4 by d⁴ W v (W² - W v + v²) / W'³ + 6 d² M2 (v / W')² - 4 d M3 v / W'.
-// Beside a far heavier weight, a light one's step of a raw moment falls below its last bit, and
-// the steps of many are lost together, as are their weights in W. Weights far apart therefore
-// take the form raw + (v / W') (x^k - raw), each step kept with what it rounds off, and so is W;
-// d is then taken from the mean with what it lost, so that the central sums keep their bits too.
+// The mean and the central sums are taken of y = x - o, the values less the state's origin, near
+// which the data lie: far from zero such differences are exact and of the size of the spread, so
+// that the mean rounds at that size and the deviations keep their digits, where a mean of the
+// values rounds at their own size at every step. The raw moments are of x. Beside a far heavier
+// weight, a light one's step of a raw moment falls below its last bit, and the steps of many are
+// lost together, as are their weights in W. Weights far apart therefore take the form raw + (v /
+// W') (x^k - raw), each step kept with what it rounds off, and so is W; d is then taken from the
+// mean with what it lost, so that the central sums keep their bits too.
 #include <array>
 #include <utility>
 
@@ -46,11 +50,12 @@ struct Factors {
   }
 };
 
-// Each sum is updated before the lower ones that it reads. Returns d.
+// Each sum is updated before the lower ones that it reads. The mean is that of y, x less the
+// origin. Returns d.
 template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
-Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, const Factors<T>& f) {
+Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Factors<T>& f) {
   constexpr bool kKeepBits = kKeptBits != 0;
-  const Vec<T> d = kKeepBits ? x - m[kMean] - m.lost[kMean] : x - m[kMean], d2 = d * d;
+  const Vec<T> d = kKeepBits ? y - m[kMean] - m.lost[kMean] : y - m[kMean], d2 = d * d;
   if (m.has(kCentral4)) {
     m[kCentral4] =
         m[kCentral4] + f.c4 * (d2 * d2) + f.k6 * (m[kCentral2] * d2) + f.k4 * (m[kCentral3] * d);
@@ -68,12 +73,13 @@ Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, const Factors<T>& 
     });
     return d;
   }
+  if (m.has(kMean)) {
+    const Vec<T> moved = m[kMean] * f.keep + f.add * (kWeighted ? f.v * y : y);
+    m[kMean] = held_mean(m[kMean], y, moved, f.shares);
+  }
   Vec<T> power = kWeighted ? f.v * x : x;
-  unrolled<kRaw4 + 1>([&](int raw) {
-    if (!m.has(raw)) return;
-    if (raw != kMean) power *= x;
-    const Vec<T> moved = m[raw] * f.keep + f.add * power;
-    m[raw] = raw == kMean ? held_mean(m[raw], x, moved, f.shares) : moved;
+  unrolled<3>([&](int k) {
+    if (m.has(kRaw2 + k)) m[kRaw2 + k] = m[kRaw2 + k] * f.keep + f.add * (power *= x);
   });
   return d;
 }
@@ -144,11 +150,13 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
     for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
       GroupMoments<T, kKept, kBits> moments(group, state);
       T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
+      const Vec<T> origin = group.load(state.origin);
       if (from_nothing && tile.first == range.first) {
-        moments[kMean] = starting_mean(values(tile.first));
+        moments[kMean] = starting_mean(values(tile.first) - origin);
       }
       for (i64 i = 0; i < tile.size(); ++i) {
-        const Vec<T> d = update<kWeighted>(moments, values(tile.first + i), factors[i]);
+        const Vec<T> x = values(tile.first + i);
+        const Vec<T> d = update<kWeighted>(moments, x, x - origin, factors[i]);
         if (kCross) store(saved + i * kLanes<T>, d);
       }
       moments.store(group, state);

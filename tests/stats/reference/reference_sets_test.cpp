@@ -354,7 +354,8 @@ TEST(ReferenceSets, RunningKeepsTheHigherMoments) {
 }
 
 // Where the spread is small beside the mean, the values as floats keep few digits of the
-// decimals' skewness and kurtosis, and each method, summing in float, fewer still.
+// decimals' skewness and kurtosis. The running method, whose deviations about an origin among the
+// data are exact, keeps them; the others, summing in float, keep fewer still.
 TEST(ReferenceSets, FloatMethodsKeepLessOfTheShapeThanTheFloatData) {
   for (const char* name : {"Mavro", "Michelso", "NumAcc3"}) {
     SCOPED_TRACE(name);
@@ -366,7 +367,9 @@ TEST(ReferenceSets, FloatMethodsKeepLessOfTheShapeThanTheFloatData) {
     EXPECT_LT(data_skewness, 6);
     EXPECT_LT(data_kurtosis, 6);
     const Estimates running = basic(x, QLX_SS_METHOD_RUNNING);
-    for (const Estimates& found : {running, basic(x, QLX_SS_METHOD_POWER_SUMS),
+    EXPECT_GT(digits(running.skewness, exact.skewness), data_skewness - 0.5);
+    EXPECT_GT(digits(running.kurtosis, exact.kurtosis), data_kurtosis - 0.5);
+    for (const Estimates& found : {basic(x, QLX_SS_METHOD_POWER_SUMS),
                                    basic(x, QLX_SS_METHOD_GIVEN_MEAN, float(running.mean))}) {
       EXPECT_FALSE(digits(found.skewness, exact.skewness) >= data_skewness);
       EXPECT_FALSE(digits(found.kurtosis, exact.kurtosis) >= data_kurtosis);
