@@ -332,6 +332,31 @@ void going_on_in(const char* precision, const char* routine) {
   }
 }
 
+// The unweighted mean, variance and covariance by the running method, which takes its sums about an
+// origin among the data, in both precisions.
+template <class T>
+void running_in(const char* precision, const char* routine) {
+  const Buffers<T> buffers = [](ModuleTask<T>& task, const Request& request) {
+    task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+      task.result(id, request.p);
+    task.result(QLX_SS_ID_COV, request.p * request.p);
+  };
+  const struct {
+    const char* name;
+    SSEstimateMask estimates;
+    i64 layout;
+    std::vector<RoutineSize> sizes;
+  } cases[] = {{"mean", QLX_SS_MEAN, kByVariable, {sized(16, 4), sized(16, 5)}},
+               {"variance", QLX_SS_CENTRAL2, kByVariable, {sized(16, 4), sized(16, 5)}},
+               {"covariance", QLX_SS_COV, kByObservation, {sized(16, 3), sized(16, 4)}}};
+  for (const auto& [name, estimates, layout, sizes] : cases) {
+    time_routine_beside_old(
+        std::string("running ") + name + ", " + precision, {routine}, sizes,
+        calls_of<T>({16, 0, layout, routine, estimates, QLX_SS_METHOD_RUNNING}, buffers));
+  }
+}
+
 const Suite suite([] {
   robust_covariance();
   pooled_covariance();
@@ -339,6 +364,8 @@ const Suite suite([] {
   weighted_basic();
   going_on_in<double>("double", "_qlxdSSBasic");
   going_on_in<float>("float", "_qlxsSSBasic");
+  running_in<double>("double", "_qlxdSSBasic");
+  running_in<float>("float", "_qlxsSSBasic");
 });
 
 }  // namespace
