@@ -26,10 +26,11 @@ inline std::vector<std::string> one_digit_each(const char* digits) {
   return values;
 }
 
-// `first`, then `low` and `high` by turns, 1001 values in all.
-inline std::vector<std::string> alternating(const char* first, const char* low, const char* high) {
+// `first`, then `low` and `high` by turns, 1 + `others` values in all.
+inline std::vector<std::string> alternating(const std::string& first, const std::string& low,
+                                            const std::string& high, int others = 1000) {
   std::vector<std::string> values = {first};
-  for (int i = 0; i < 1000; ++i) values.push_back(i % 2 ? high : low);
+  for (int i = 0; i < others; ++i) values.push_back(i % 2 ? high : low);
   return values;
 }
 
@@ -188,6 +189,50 @@ inline const std::vector<ReferenceSet>& reference_sets() {
 
 inline const ReferenceSet& reference_set(std::string_view name) {
   for (const ReferenceSet& set : reference_sets()) {
+    if (set.name == name) return set;
+  }
+  std::abort();
+}
+
+// NIST's one-way analysis-of-variance sets SmLs01 to SmLs09: nine groups, each its centre and
+// then the centre less and plus 0.1 by turns. The first group's centre is 1.4, 1000000.4 or
+// 1000000000000.4, and the others' 0.1 below it in the even groups and above it in the odd ones;
+// the groups hold 21, 201 or 2001 values. Their residual standard deviation is 0.1, and their
+// between-groups sum of squares 1.68 times a group's count over 21.
+struct GroupedSet {
+  std::string name;
+  std::vector<std::vector<std::string>> groups;
+
+  // Every group's values, one after another, as one variable.
+  std::vector<std::string> values() const {
+    std::vector<std::string> all;
+    for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
+    return all;
+  }
+};
+
+inline const std::vector<GroupedSet>& grouped_sets() {
+  static const std::vector<GroupedSet> sets = [] {
+    std::vector<GroupedSet> made;
+    for (const std::string whole : {"1", "1000000", "1000000000000"}) {
+      for (const int others : {20, 200, 2000}) {
+        GroupedSet set = {"SmLs0" + std::to_string(made.size() + 1), {}};
+        for (int g = 1; g <= 9; ++g) {
+          const int centre = g == 1 ? 4 : g % 2 ? 5 : 3;
+          const auto tenths = [&](int digit) { return whole + "." + std::to_string(digit); };
+          set.groups.push_back(
+              alternating(tenths(centre), tenths(centre - 1), tenths(centre + 1), others));
+        }
+        made.push_back(set);
+      }
+    }
+    return made;
+  }();
+  return sets;
+}
+
+inline const GroupedSet& grouped_set(std::string_view name) {
+  for (const GroupedSet& set : grouped_sets()) {
     if (set.name == name) return set;
   }
   std::abort();

@@ -113,6 +113,37 @@ TEST(ReferenceSets, AreNistsToTheCertifiedDigits) {
   }
 }
 
+// NIST certifies the analysis of variance of the grouped sets: a residual mean square of 0.01
+// and a between-groups sum of squares of 0.08 times a group's count, here in hundredths,
+// exactly.
+TEST(ReferenceSets, GroupedSetsAreNistsToTheCertifiedValues) {
+  for (const GroupedSet& set : grouped_sets()) {
+    SCOPED_TRACE(set.name);
+    __int128 total = 0, count = 0, within = 0, between = 0;
+    std::vector<__int128> sums;
+    for (const auto& group : set.groups) {
+      __int128 sum = 0;
+      for (const std::string& value : group) sum += scaled(value).units;
+      sums.push_back(sum);
+      total += sum;
+      count += __int128(group.size());
+    }
+    const __int128 size = __int128(set.groups[0].size()), groups = __int128(set.groups.size());
+    for (size_t g = 0; g < set.groups.size(); ++g) {
+      for (const std::string& value : set.groups[g]) {
+        const __int128 deviation = size * scaled(value).units - sums[g];
+        within += deviation * deviation;
+      }
+      const __int128 deviation = count * sums[g] - size * total;
+      between += deviation * deviation;
+    }
+    // Within a group the deviations are in tenths times the group's count, and between groups
+    // in tenths times the group's count and the whole count.
+    EXPECT_TRUE(within == (count - groups) * size * size) << double(within);
+    EXPECT_TRUE(between == 8 * size * size * count * count) << double(between);
+  }
+}
+
 template <class T>
 std::vector<T> values_of(const ReferenceSet& set) {
   std::vector<T> values;
