@@ -135,6 +135,15 @@ std::vector<std::string> named_methods(const Distribution& distribution) {
   return names;
 }
 
+std::vector<Method> methods_of_row(const Distribution& distribution,
+                                   const std::vector<std::string>& named) {
+  std::vector<Method> methods;
+  for (const Method& method : distribution.methods) {
+    if (named.empty() || std::ranges::count(named, method.name)) methods.push_back(method);
+  }
+  return methods;
+}
+
 std::vector<std::string> method_names_in(std::string_view text) {
   std::vector<std::string> names;
   for (std::string& span : code_spans(text)) {

@@ -37,6 +37,11 @@ std::vector<i32> method_words(std::string_view distribution_name);
 // order: none where it has the one method DEFAULT.
 std::vector<std::string> named_methods(const Distribution& distribution);
 
+// The distribution's methods that `named` names, in their order, or all of them where it names
+// none, as a row of a page gives them.
+std::vector<Method> methods_of_row(const Distribution& distribution,
+                                   const std::vector<std::string>& named);
+
 // The code spans of a text that are methods' names by their form, in capitals, in their order:
 // {"EXACT"} of "`EXACT`, λ < 27".
 std::vector<std::string> method_names_in(std::string_view text);

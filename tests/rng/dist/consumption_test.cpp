@@ -142,11 +142,7 @@ Scope scope_of(const std::string& distributions, const std::string& parameters) 
   const std::vector<std::string> named = method_names_in(parameters);
   Scope scope;
   for (const std::string& entry : entries_in(distributions)) {
-    std::vector<Method> counted;
-    for (const Method& method : distribution(name_of(entry)).methods) {
-      if (named.empty() || std::ranges::count(named, method.name)) counted.push_back(method);
-    }
-    scope.emplace_back(entry, counted);
+    scope.emplace_back(entry, methods_of_row(distribution(name_of(entry)), named));
   }
   return scope;
 }

@@ -2,7 +2,9 @@
 // variate, what is carried between calls, and the results at the ends of the unit interval.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 
 #include "laws.h"
@@ -269,9 +271,9 @@ TEST(Continuous, GammaStaysInItsSupport) {
 
 // A variate a + beta X, with a = 0, of each distribution whose X comes from one uniform number, and
 // of Laplace, whose sign comes from a second, by the method of that word; `alpha` is Weibull's
-// shape.
+// shape. None of any other distribution.
 template <class T>
-Draw at_scale(std::string_view name, i32 word, T beta, T alpha) {
+std::optional<Draw> at_scale(std::string_view name, i32 word, T beta, T alpha) {
   const auto entry = [](auto for_float, auto for_double) {
     return by_precision<T>(for_float, for_double);
   };
@@ -285,38 +287,85 @@ Draw at_scale(std::string_view name, i32 word, T beta, T alpha) {
   if (name == "Cauchy") return draw_with(entry(_qlxsRngCauchy, _qlxdRngCauchy), word, 0, beta);
   if (name == "Gaussian")
     return draw_with(entry(_qlxsRngGaussian, _qlxdRngGaussian), word, 0, beta);
-  EXPECT_EQ(name, "Laplace");
-  return draw_with(entry(_qlxsRngLaplace, _qlxdRngLaplace), word, 0, beta);
+  if (name == "Laplace") return draw_with(entry(_qlxsRngLaplace, _qlxdRngLaplace), word, 0, beta);
+  return std::nullopt;
+}
+
+// The uniform numbers of one variate: u, and for Laplace the number of its sign.
+template <class T>
+std::vector<T> numbers_of(std::string_view name, T u, T sign) {
+  return name == "Laplace" ? std::vector<T>{u, sign} : std::vector<T>{u};
 }
 
 // The variate that the uniform number u makes, by the distribution's draw at that scale.
 template <class T>
 double variate_of(std::string_view name, i32 word, T u, T beta, T alpha = 1, T sign = 0.75) {
-  const std::vector<T> numbers = name == "Laplace" ? std::vector<T>{u, sign} : std::vector<T>{u};
-  return sample(at_scale<T>(name, word, beta, alpha), Scripted<T>(numbers), 1)[0];
+  const Scripted<T> stream(numbers_of(name, u, sign));
+  return sample(*at_scale<T>(name, word, beta, alpha), stream, 1)[0];
 }
 
-// The methods that a row of the guide's table of the ends gives its variates for: those that it
-// names, as "`Gaussian` by `INVERSE`", or else every method of the distribution.
-std::vector<Method> methods_of_the_row(const std::string& name, const std::string& first_cell) {
-  const std::vector<std::string> named = method_names_in(first_cell);
-  std::vector<Method> methods = distribution(name).methods;
-  if (!named.empty()) {
-    std::erase_if(methods, [&](const Method& m) { return !std::ranges::count(named, m.name); });
+constexpr char kPage[] = "docs/random.md";
+
+// A distribution by one of its methods, as the guide's tables name them.
+using ByMethod = std::pair<std::string, Method>;
+
+std::string spelled(const ByMethod& pair) {
+  const auto& [name, method] = pair;
+  return method.name == "DEFAULT" ? name : name + " `" + method.name + "`";
+}
+
+// The methods whose ends the guide's table gives: each of a distribution a + beta X that takes for
+// a variate the numbers that numbers_of gives it, Laplace's two or one, as inversions do.
+std::vector<ByMethod> methods_with_ends() {
+  std::vector<ByMethod> found;
+  for (const Distribution& each : distributions()) {
+    for (const Method& method : each.methods) {
+      const std::optional<Draw> draw = at_scale<double>(each.name, method.word, 1, 1);
+      if (!draw) continue;
+      const std::vector<double> numbers = numbers_of<double>(each.name, 0.5, 0.75);
+      const Scripted<double> stream(numbers);
+      sample(*draw, stream, 1);
+      if (stream.consumed() == numbers.size()) found.emplace_back(each.name, method);
+    }
   }
-  return methods;
+  return found;
 }
 
-// The variate that u makes by one method at scale 1, as a cell gives X (`figure`), and infinite
-// beyond the largest number over |X|.
+// The distributions and methods that a first cell of the guide's table of the ends names: each
+// distribution by the methods that the cell names, as "`Gaussian` by `INVERSE`", or else by every
+// method of it.
+std::vector<ByMethod> named_in(const std::string& cell) {
+  const std::vector<std::string> named = method_names_in(cell);
+  std::vector<ByMethod> pairs;
+  for (const std::string& name : code_spans(cell)) {
+    if (std::ranges::count(named, name)) continue;
+    const Distribution& found = distribution(name);
+    for (const std::string& method : named) {
+      EXPECT_TRUE(std::ranges::count(named_methods(found), method))
+          << kPage << "'s table of the ends names " << name << "'s `" << method
+          << "`, which rng.h gives it no word for";
+    }
+    for (const Method& method : methods_of_row(found, named)) pairs.emplace_back(name, method);
+  }
+  return pairs;
+}
+
+// As a cell of the guide's table gives it: the standard variate X that a uniform number u of 0 or
+// 1 makes by the method at scale 1, to five digits, from which a + beta X is infinite once
+// beta |X| passes the largest number. A figure ±x is Laplace's, whose sign the second number
+// gives; x^(1/α) is Weibull's, tried at two shapes.
 template <class T>
-void expect_the_end(const std::string& name, const Method& method, T u, double figure, bool root,
-                    bool either_sign) {
+void expect_the_end(const ByMethod& pair, T u, std::string cell) {
   constexpr T kLargest = std::numeric_limits<T>::max();
+  const auto& [name, method] = pair;
+  for (size_t at; (at = cell.find("−")) != std::string::npos;) cell.replace(at, 3, "-");
+  const bool either_sign = cell.starts_with("±"), root = cell.ends_with("^(1/α)");
+  const double figure = std::strtod(cell.c_str() + (either_sign ? 2 : 0), nullptr);
   for (const T alpha : root ? std::vector<T>{0.1, 2} : std::vector<T>{1}) {
     for (const T sign : either_sign ? std::vector<T>{0.25, 0.75} : std::vector<T>{0.75}) {
-      SCOPED_TRACE(testing::Message() << name << " `" << method.name << "` at u = " << u
-                                      << ", α = " << alpha << ", second number " << sign);
+      SCOPED_TRACE(testing::Message()
+                   << spelled(pair) << " in " << (sizeof(T) == 4 ? "float" : "double") << " at u = "
+                   << u << ", α = " << alpha << ", second number " << sign << ": " << cell);
       const double x = variate_of<T>(name, method.word, u, 1, alpha, sign);
       const double found = root ? std::pow(x, double(alpha)) : either_sign ? std::abs(x) : x;
       EXPECT_NEAR(found, figure, 5e-5 * std::abs(figure)) << x;
@@ -328,37 +377,35 @@ void expect_the_end(const std::string& name, const Method& method, T u, double f
   }
 }
 
-// As the guide's table gives them: the standard variates X that a uniform number of 0 or 1 makes,
-// to five digits, by each method of the row, from which a + beta X is infinite once beta |X|
-// passes the largest number. A figure ±x is Laplace's, whose sign the second number gives;
-// x^(1/α) is Weibull's, tried at two shapes.
-template <class T>
-void expect_the_ends_of_the_table(const std::vector<std::string>& cells, int column) {
-  std::string cell = cells[column];
-  for (size_t at; (at = cell.find("−")) != std::string::npos;) cell.replace(at, 3, "-");
-  const bool either_sign = cell.starts_with("±"), root = cell.ends_with("^(1/α)");
-  if (either_sign) cell.erase(0, 2);
-  const double figure = std::strtod(cell.c_str(), nullptr);
-  const T u = column % 2 ? 0 : 1;
-  SCOPED_TRACE(cells[column]);
-  for (const std::string& name : code_spans(cells[0])) {
-    if (!method_names_in("`" + name + "`").empty()) continue;  // a method's word
-    for (const Method& method : methods_of_the_row(name, cells[0]))
-      expect_the_end<T>(name, method, u, figure, root, either_sign);
-  }
-}
-
+// The guide's table of the ends, read by distribution and method: a row of each method that makes
+// its variate a + beta X of one uniform number, and of no other.
 TEST(Continuous, TheEndsOfTheUnitIntervalGiveTheGuidesVariates) {
-  const auto rows = table_on_page(
-      "docs/random.md",
-      "| Distribution | u = 0, double | u = 1, double | u = 0, float | u = 1, float |");
-  EXPECT_EQ(rows.size(), 7u);
-  for (const std::vector<std::string>& cells : rows) {
+  std::map<std::string, std::vector<std::string>> rows;  // by the spelled distribution and method
+  for (const std::vector<std::string>& cells : table_on_page(
+           kPage,
+           "| Distribution | u = 0, double | u = 1, double | u = 0, float | u = 1, float |")) {
     ASSERT_EQ(cells.size(), 5u);
-    expect_the_ends_of_the_table<double>(cells, 1);
-    expect_the_ends_of_the_table<double>(cells, 2);
-    expect_the_ends_of_the_table<float>(cells, 3);
-    expect_the_ends_of_the_table<float>(cells, 4);
+    for (const ByMethod& pair : named_in(cells[0])) {
+      EXPECT_TRUE(rows.emplace(spelled(pair), cells).second)
+          << kPage << "'s table of the ends gives two rows of " << spelled(pair);
+    }
+  }
+  for (const ByMethod& pair : methods_with_ends()) {
+    const auto row = rows.extract(spelled(pair));
+    if (row.empty()) {
+      ADD_FAILURE() << kPage << "'s table of the ends of the unit interval has no row of "
+                    << spelled(pair);
+      continue;
+    }
+    const std::vector<std::string>& cells = row.mapped();
+    expect_the_end<double>(pair, 0, cells[1]);
+    expect_the_end<double>(pair, 1, cells[2]);
+    expect_the_end<float>(pair, 0, cells[3]);
+    expect_the_end<float>(pair, 1, cells[4]);
+  }
+  for (const auto& [what, cells] : rows) {
+    ADD_FAILURE() << kPage << "'s table of the ends gives a row of " << what
+                  << ", which makes no variate a + βX of one uniform number";
   }
 }
 
