@@ -1,6 +1,8 @@
 // How the costs of fitting grow when nothing hints at the cells: of a site with the number of
-// points, and of an integral with the pieces between its limits. Natural cubic splines on general
-// partitions; each ratio is a cost over that of the smallest case.
+// points, and of an integral with the pieces between its limits; and what the hint of sorted sites
+// costs where a few sites span many points. Natural cubic splines on general partitions; each ratio
+// is a cost over that of the smallest case.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -14,11 +16,12 @@
 namespace zeb::bench {
 namespace {
 
-constexpr int64_t kSites = 1'000'000, kPairs = 10'240;
+constexpr int64_t kSites = 1'000'000, kPairs = 10'240, kSortedSites = 1000;
 
 // Widths from 0.5 to 1.5, so that limits `span` apart have about that many pieces between them.
 struct Spline {
-  Spline(int64_t points, double span) : x(points), y(points), coefficients(4 * points) {
+  Spline(int64_t points, double span, int64_t site_count = kSites)
+      : x(points), y(points), coefficients(4 * points), sites(site_count), results(site_count) {
     std::mt19937_64 random;
     std::uniform_real_distribution<double> around_one(0.5, 1.5);
     for (int64_t i = 1; i < points; ++i) x[i] = x[i - 1] + around_one(random);
@@ -37,11 +40,11 @@ struct Spline {
 
   ~Spline() { zeb_df_kernel_DeleteTask(&task); }
 
-  void interpolate() {
+  void interpolate(int64_t site_hint = FIT_NO_HINT) {
     const DFStatus status = zeb_df_kernel_dDFInterpolate1D(
-        task, FIT_VALUES, 0, kSites, sites.data(), FIT_NO_HINT, 0, nullptr, nullptr, results.data(),
-        FIT_NO_HINT, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, one_thread());
+        task, FIT_VALUES, 0, std::ssize(sites), sites.data(), site_hint, 0, nullptr, nullptr,
+        results.data(), FIT_NO_HINT, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, one_thread());
     if (status != FIT_OK) std::abort();
   }
 
@@ -53,14 +56,22 @@ struct Spline {
     if (status != FIT_OK) std::abort();
   }
 
-  std::vector<double> x, y, coefficients, sites = std::vector<double>(kSites), results = sites,
-                                          ends = std::vector<double>(kPairs);
+  std::vector<double> x, y, coefficients, sites, results, ends = std::vector<double>(kPairs);
   DFTask* task = nullptr;
 };
 
 Prepare interpolating(int64_t points) {
   return [=]() -> Work {
     return [spline = std::make_shared<Spline>(points, 0)] { spline->interpolate(); };
+  };
+}
+
+// Sorted sites spread over all the points: the hint's scan passes every point, bisection a few.
+Prepare interpolating_sorted(int64_t points, int64_t site_hint) {
+  return [=]() -> Work {
+    auto spline = std::make_shared<Spline>(points, 0, kSortedSites);
+    std::ranges::sort(spline->sites);
+    return [=] { spline->interpolate(site_hint); };
   };
 }
 
@@ -83,6 +94,13 @@ const Suite suite([] {
   Comparison integration("fit/integrate, no hint", kPairs);
   integration.ours(pieces(1), integrating(1));
   for (const int64_t span : {16, 256, 2048}) integration.baseline(pieces(span), integrating(span));
+
+  Comparison sorted("fit/interpolate, 1000 sorted sites", kSortedSites);
+  for (const auto& [count, words] :
+       {std::pair{1'000'000, "10^6 points"}, {10'000'000, "10^7 points"}}) {
+    sorted.ours(std::string("FIT_SORTED, ") + words, interpolating_sorted(count, FIT_SORTED));
+    sorted.ours(std::string("no hint, ") + words, interpolating_sorted(count, FIT_NO_HINT));
+  }
 });
 
 }  // namespace

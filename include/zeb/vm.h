@@ -334,7 +334,12 @@ ZEB_VM_REAL(ZEB_VM_WITH_SCALAR, Powx)
  *   Exp10    -37.92 to 38.53    -307.65 to 308.25
  *
  * Exp2 and Exp10 are the same in all accuracies. Under ARQ_ERRMODE_NOERR, Exp gives +Inf and +0
- * without raising the overflow or underflow flag for them. */
+ * without raising the overflow or underflow flag for them.
+ *
+ * In flush mode double Exp and Exp10, in every accuracy, give the least normal number with
+ * ARQ_UNDERFLOW where the exact result lies below it by less than 2^-21 of it, as
+ * docs/vector.md says: they form such a result from its leading bits and the rest, and flushing
+ * drops only the rest. Float Exp and Exp10 and double Exp2 give +0 there. */
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp)
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp2)
 ZEB_VM_REAL(ZEB_VM_UNARY, Exp10)
@@ -565,10 +570,16 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  * infinite part that comes from an argument whose parts are both finite and not zero. Poles, such
  * as Ln(0) and Atanh(1), report nothing.
  *
- * Sqrt, Exp and Ln may differ in the last bit of a part between unit and other increments, and
- * float Sqrt in LA and EP, whose strided forms divide where the unit ones refine the processor's
- * estimate of a reciprocal root, by up to 5 ulps of a part. Flushing follows the mode in Ln, in
- * Exp and in Sqrt with other increments; in the rest, and in zExp HA with unit increments, the
+ * Sqrt, Exp and Ln may differ in the last bit of a part between unit and other increments; float
+ * Sqrt in LA and EP, whose strided forms divide where the unit ones refine the processor's
+ * estimate of a reciprocal root, by up to 5 ulps of a part; and double Ln in EP, whose two forms
+ * take an angle with |a.re| = |a.im|, from 2^-500 to below 2^500, to either side of the diagonal,
+ * by up to 22 million ulps of the imaginary part there, each within the half of the bits that EP
+ * keeps. Flushing follows the mode in Ln, in Exp and in Sqrt with other increments, but double Ln
+ * with unit increments works out in 80 bits the elements with a part that is zero, subnormal,
+ * infinite, NaN, below 2^-500 or from 2^500 on in magnitude, and keeps their subnormal parts and
+ * results whatever the mode: in flush mode Ln(5e-324 i) is -744.44 + 1.5708 i with unit
+ * increments and -Inf + 0 i with others. In the rest, and in zExp HA with unit increments, the
  * caller's rounding and flush bits hold. The double-complex functions from Log10 on, worked out in
  * 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may round a
  * part near 1 or -1 as the caller says.

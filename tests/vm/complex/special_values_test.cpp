@@ -1,12 +1,14 @@
 // Zeros, infinities, NaNs and branch cuts of the complex elementary functions, one table each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
 
 #include "simd/environment.h"
+#include "support/stated_figures.h"
 #include "support/vm_cases.h"
 
 namespace zeb::test {
@@ -362,6 +364,37 @@ TEST(Ln, FlushingDoesNotSpoilTheAngleOfSmallParts) {
   }
   expect_cases(VM(cLn), {{{1e-40, 0}, {-kInf, 0}}}, {.mode = ARQ_FLUSH_ON});
   expect_cases(VM(zLn), {{{5e-324, 0}, {-kInf, 0}}}, {.unit = false, .mode = ARQ_FLUSH_ON});
+}
+
+// Double Ln with unit increments works out in 80 bits the elements with a part that is zero,
+// subnormal, infinite, NaN, below 2^-500 or from 2^500 on in magnitude, and keeps their subnormal
+// parts and results in flush mode; with other increments it reads a subnormal part as a zero and
+// gives zero for a subnormal part of a result, as the mode says.
+TEST(Ln, UnitIncrementsKeepTheSubnormalsOfTheElementsWorkedOutIn80Bits) {
+  const Numbers elements = {0,         5e-324, 1,     3e-310, 3e-310,     1,       2,
+                            0x1p-1022, 1e300,  1e-20, -2,     -0x1p-1040, 0x1p600, -4e-320};
+  const auto flushed = [](Numbers parts) {
+    for (double& part : parts) {
+      if (std::fabs(part) < DBL_MIN) part = std::copysign(0.0, part);
+    }
+    return parts;
+  };
+  for (const Form& form : kAllForms) {
+    const Numbers kept = observe(VM(zLn), elements, form, ARQ_FLUSH_OFF).results;
+    const Numbers found = observe(VM(zLn), elements, form, ARQ_FLUSH_ON).results;
+    const Numbers expected =
+        form.strided ? flushed(evaluate(VM(zLn), flushed(elements), form)) : kept;
+    EXPECT_TRUE(std::ranges::equal(found, expected, same_number))
+        << form.text() << ": " << to_text(found) << " where " << to_text(expected);
+  }
+  const std::vector<double> example = stated_in_header(
+      "vm.h", "in flush mode Ln(5e-324 i) is -{} + {} i with unit increments and -Inf + 0 i");
+  const ScopedMode flushing(ARQ_FLUSH_ON);
+  for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+    const Numbers r = evaluate(VM(zLn), {0, 5e-324}, {slot});
+    EXPECT_NEAR(r[0], -example[0], 0.005);
+    EXPECT_NEAR(r[1], example[1], 0.00005);
+  }
 }
 
 TEST(Ln, FlushingDoesNotSpoilTheSquaresOfSmallParts) {

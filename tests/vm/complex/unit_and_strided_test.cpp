@@ -1,5 +1,6 @@
 // The unit and the strided forms of the complex elementary functions, held to what vm.h says of
-// them: the same bits, but for Sqrt, Exp and Ln, whose strided forms compute otherwise.
+// them: the same bits, but for Sqrt, Exp and Ln, whose strided forms compute otherwise, and double
+// Ln in EP, whose forms reduce an angle on the diagonal to either side of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@ double ulps_apart(double a, double b, bool is_float) {
   return std::fabs(a - b) / std::ldexp(1.0, exponent - digits + 1);
 }
 
-// Parts of every size, of moderate size, and near 1.
+// Parts of every size, of moderate size, and near 1; and the same with parts of one magnitude,
+// whose angle lies on the edge of an octant, where a reduction of the angle chooses a side.
 Numbers elements_of(const Function& f) {
   Random random(9);
   Numbers all;
@@ -31,6 +33,10 @@ Numbers elements_of(const Function& f) {
        {Region{any}, Region{either_sign(logarithmic(0x1p-40, 0x1p40))}, Region{linear(-4, 4)}}) {
     const Numbers drawn = draw(f, region, 1 << 15, random);
     all.insert(all.end(), drawn.begin(), drawn.end());
+  }
+  for (size_t i = 0, end = all.size(); i < end; i += 2) {
+    all.push_back(all[i]);
+    all.push_back(std::copysign(all[i], all[i + 1]));
   }
   return all;
 }
@@ -48,8 +54,11 @@ double farthest_apart(const Function& f, int slot, const Numbers& elements) {
 TEST(UnitAndStrided, TheComplexElementaryFunctionsDifferOnlyAsTheHeaderSays) {
   const double sqrt_la = stated_in_header(
       "vm.h",
-      "and float Sqrt in LA and EP, whose strided forms divide where the unit ones refine "
+      "float Sqrt in LA and EP, whose strided forms divide where the unit ones refine "
       "the processor's estimate of a reciprocal root, by up to {} ulps of a part")[0];
+  const double ln_ep = stated_in_header(
+      "vm.h",
+      "by up to {} million ulps of the imaginary part there, each within the half of the bits")[0];
   const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
   for (const Function& f : exported_vector_functions()) {
     if (f.arguments != 1 || f.argument_parts != 2 || f.result_parts != 2) continue;
@@ -61,6 +70,9 @@ TEST(UnitAndStrided, TheComplexElementaryFunctionsDifferOnlyAsTheHeaderSays) {
       if (f.name == "cSqrt" && slot != ARQ_SLOT_HA) {
         EXPECT_GT(apart, 1);
         EXPECT_LE(apart, sqrt_la);
+      } else if (f.name == "zLn" && slot == ARQ_SLOT_EP) {
+        EXPECT_GT(apart, (ln_ep - 1) * 1e6);
+        EXPECT_LE(apart, ln_ep * 1e6);
       } else if (kind == "Sqrt" || kind == "Exp" || kind == "Ln") {
         EXPECT_LE(apart, 1);
       } else {

@@ -1,7 +1,8 @@
 // In flush mode a subnormal argument counts as a zero of its sign and a subnormal result is
-// flushed to zero, but for the real functions that the vector guide names; and the functions that
+// flushed to zero, but for the real functions that the vector guide names; the functions that
 // give zero where a result without flushing is the least normal number, or a subnormal where high
-// accuracy's is normal, are those that its table names.
+// accuracy's is normal, are those that its table names; and those that give the least normal
+// number where the result without flushing is subnormal, those of its other table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,39 @@
 
 namespace zeb::test {
 namespace {
+
+// Holds the forms in which each function does something to those that a list names, and says of
+// each function where they differ what the search found, where the list is, and `mend(name,
+// forms)`, what to write there.
+void expect_as_listed(const std::map<std::string, std::string>& found,
+                      const std::map<std::string, std::string>& listed, const std::string& does,
+                      const std::string& list, auto mend) {
+  std::map<std::string, std::pair<std::string, std::string>> both;
+  for (const auto& [name, forms] : found) both[name].first = forms;
+  for (const auto& [name, forms] : listed) both[name].second = forms;
+  for (const auto& [name, forms] : both) {
+    const auto& [in_fact, as_listed] = forms;
+    if (in_fact == as_listed) continue;
+    ADD_FAILURE() << name << " " << does << " in the forms"
+                  << (in_fact.empty() ? " (none)" : in_fact) << ", where " << list
+                  << " names it in the forms" << (as_listed.empty() ? " (none)" : as_listed) << ": "
+                  << mend(name, in_fact) << ".";
+  }
+}
+
+// The same for a list of this file that a list of docs/vector.md's paragraphs on flushing gives.
+void expect_in_both_lists(const std::map<std::string, std::string>& found,
+                          const std::map<std::string, std::string>& expected,
+                          const std::string& does) {
+  const auto mend = [](const std::string& name, const std::string& forms) {
+    return forms.empty() ? "take it off both lists"
+                         : "write {\"" + name + "\", \"" + forms + "\"} in this test's list, and " +
+                               "say so in the page's";
+  };
+  expect_as_listed(found, expected, does,
+                   "this test's list, which docs/vector.md's paragraphs on flushing give in words,",
+                   mend);
+}
 
 // The forms in which a subnormal argument, of either sign and in any place, gives other results
 // than a zero there. The other arguments are all `other`.
@@ -81,7 +115,7 @@ TEST(FlushMode, OnlyTheNamedRealFunctionsKeepSubnormalArguments) {
         {-0.5, "^-0.5"}, {-1, "^-1"}, {1.0 / 3, "^1/3"}, {2.0 / 3, "^2/3"}};
     for (const auto& [power, text] : powers) find(f, f.name + text, power);
   }
-  EXPECT_EQ(found, expected);
+  expect_in_both_lists(found, expected, "keeps subnormal arguments in flush mode");
 }
 
 // Normal arguments, among them those whose results would be subnormal for the exponentials, the
@@ -133,7 +167,8 @@ TEST(FlushMode, OnlyTheNamedRealFunctionsGiveSubnormalResults) {
     if (const std::string forms = forms_with_subnormal_results(f); !forms.empty())
       found[f.name] = forms;
   }
-  EXPECT_EQ(found, expected);
+  expect_in_both_lists(found, expected,
+                       "gives subnormal results of normal arguments in flush mode");
 }
 
 // Whether the high-accuracy result of each element, without flushing, is a normal number.
@@ -245,40 +280,78 @@ std::map<std::string, std::string> real_functions_where(auto differs) {
   return found;
 }
 
-// The functions and forms of a row of docs/vector.md's table of results that flushing makes zero,
-// keyed as the searches key them: each cell names functions in groups, "`Tan` in LA and EP; `Mul`
-// in every accuracy", the floats' first, and the strided forms do as the unit ones.
+// The forms that a cell's accuracies name, "every accuracy" or "LA and EP", the strided forms
+// doing as the unit ones.
+std::string forms_named(const std::string& accuracies) {
+  std::string forms;
+  for (const bool strided : {false, true}) {
+    for (const Form& form : kAllForms) {
+      const std::string word = form.text().substr(1, 2);
+      const bool named =
+          accuracies == "every accuracy" || accuracies.find(word) != std::string::npos;
+      if (form.strided == strided && named) forms += form.text();
+    }
+  }
+  return forms;
+}
+
+// The functions and forms of a row of one of docs/vector.md's tables of flushed results, keyed as
+// the searches key them: each cell names functions in groups, "`Tan` in LA and EP; `Mul` in every
+// accuracy", the floats' first; a cell without such groups, "none", names no function.
 std::map<std::string, std::string> named_on_the_page(const std::vector<std::string>& row) {
   std::map<std::string, std::string> named;
   for (const auto& [cell, prefix] : {std::pair{row.at(1), "s"}, {row.at(2), "d"}}) {
     std::istringstream groups(cell);
     for (std::string group; std::getline(groups, group, ';');) {
-      const std::string accuracies = group.substr(group.rfind("` in ") + 5);
-      std::string forms;
-      for (const bool strided : {false, true}) {
-        for (const Form& form : kAllForms) {
-          const std::string word = form.text().substr(1, 2);
-          const bool named_accuracy =
-              accuracies == "every accuracy" || accuracies.find(word) != std::string::npos;
-          if (form.strided == strided && named_accuracy) forms += form.text();
-        }
-      }
+      const size_t accuracies = group.rfind("` in ");
+      if (accuracies == std::string::npos) continue;
+      const std::string forms = forms_named(group.substr(accuracies + 5));
       for (const std::string& name : code_spans(group)) named[prefix + name] = forms;
     }
   }
   return named;
 }
 
-std::vector<std::vector<std::string>> table_of_flushed_results() {
-  return table_on_page("docs/vector.md", "| Without flushing | Float | Double |");
+// How a cell names a function in these forms, "`Tan` in LA and EP", or nothing where its strided
+// forms do otherwise than its unit ones, which no cell can say.
+std::string group_naming(const std::string& name, const std::string& forms) {
+  for (const char* accuracies :
+       {"every accuracy", "LA", "HA", "EP", "LA and HA", "LA and EP", "HA and EP"}) {
+    if (forms_named(accuracies) == forms) return "`" + name.substr(1) + "` in " + accuracies;
+  }
+  return "";
 }
+
+// The same for a row of a table of docs/vector.md, whose cells name functions as `group_naming`.
+void expect_named_in_row(const std::map<std::string, std::string>& found,
+                         const std::map<std::string, std::string>& named, const std::string& head,
+                         const std::string& row) {
+  const auto mend = [](const std::string& name, const std::string& forms) {
+    const std::string cell = name[0] == 's' ? "Float" : "Double";
+    const std::string naming = group_naming(name, forms);
+    if (forms.empty()) return "take it out of the row's " + cell + " cell";
+    if (naming.empty()) return std::string("its strided forms do otherwise than its unit ones");
+    return "name it in the row's " + cell + " cell as " + naming;
+  };
+  expect_as_listed(found, named, "gives \"" + row + "\"",
+                   "the row of that name in the table of docs/vector.md headed \"" + head + "\"",
+                   mend);
+}
+
+// Holds the real functions that differ so in flush mode to a row of a table of docs/vector.md.
+void expect_the_page_names_those_that(const std::string& head, size_t row, auto differs) {
+  const std::vector<std::string> cells = table_on_page("docs/vector.md", head).at(row);
+  expect_named_in_row(real_functions_where(differs), named_on_the_page(cells), head, cells.at(0));
+}
+
+constexpr const char* kFlushedToZero = "| Without flushing | Float | Double |";
+constexpr const char* kRaisedToLeastNormal = "| In flush mode | Float | Double |";
 
 TEST(FlushMode, TheRealFunctionsThatFlushTheLeastNormalResultAreThoseThePageNames) {
   const auto flushes_the_least_normal = [](double least, double kept, double flushed, double) {
     return std::fabs(kept) == least && flushed == 0;
   };
-  EXPECT_EQ(real_functions_where(flushes_the_least_normal),
-            named_on_the_page(table_of_flushed_results().at(0)));
+  expect_the_page_names_those_that(kFlushedToZero, 0, flushes_the_least_normal);
 }
 
 TEST(FlushMode,
@@ -286,8 +359,102 @@ TEST(FlushMode,
   const auto below_the_least_normal = [](double least, double kept, double flushed, double high) {
     return kept != 0 && std::fabs(kept) < least && std::fabs(high) >= least && flushed == 0;
   };
-  EXPECT_EQ(real_functions_where(below_the_least_normal),
-            named_on_the_page(table_of_flushed_results().at(1)));
+  expect_the_page_names_those_that(kFlushedToZero, 1, below_the_least_normal);
+}
+
+TEST(FlushMode,
+     TheRealFunctionsThatGiveTheLeastNormalNumberForSubnormalResultsAreThoseThePageNames) {
+  const auto raised_to_the_least_normal = [](double least, double kept, double flushed, double) {
+    return kept != 0 && std::fabs(kept) < least && std::fabs(flushed) == least;
+  };
+  expect_the_page_names_those_that(kRaisedToLeastNormal, 0, raised_to_the_least_normal);
+}
+
+// Whether a text of forms, as the searches key them, holds this one.
+bool names_form(const std::string& forms, const Form& form) {
+  std::istringstream words(forms);
+  std::vector<std::string> texts;
+  for (std::string word; words >> word;) {
+    if (word == "strided" && !texts.empty()) {
+      texts.back() += " strided";
+    } else {
+      texts.push_back(" " + word);
+    }
+  }
+  return std::ranges::find(texts, form.text()) != texts.end();
+}
+
+// An element of f whose last number is x and whose others are 2.
+Numbers element_at(const Function& f, double x) {
+  Numbers element(f.argument_numbers(), 2);
+  element.back() = x;
+  return element;
+}
+
+// The two arguments, one encoding apart, on either side of the place where the result of a form
+// without flushing, as the element's last number grows from -1100, first reaches `bound`: whole
+// numbers find where, and bisection narrows it down.
+std::pair<double, double> beside_crossing(const Function& f, const Form& form, double bound) {
+  const auto reaches = [&](double x) {
+    return std::fabs(observe(f, element_at(f, x), form, ARQ_FLUSH_OFF).results[0]) >= bound;
+  };
+  double above = -1100;
+  while (above < 0 && !reaches(above)) ++above;
+  double below = above - 1;
+  EXPECT_TRUE(!reaches(below) && reaches(above)) << f.name << form.text();
+  for (double middle = below + (above - below) / 2; middle != below && middle != above;
+       middle = below + (above - below) / 2) {
+    (reaches(middle) ? above : below) = middle;
+  }
+  return {below, above};
+}
+
+// Where the exact result lies below the least normal number by less than the share that
+// docs/vector.md gives, the functions that its table names give that number in flush mode, and
+// +0 below, with the report that the page gives; vm.h says so of Exp and Exp10 too.
+TEST(FlushMode, SubnormalResultsJustBelowTheLeastNormalNumberGiveItWhereThePageSays) {
+  const std::map<std::string, std::string> named =
+      named_on_the_page(table_on_page("docs/vector.md", kRaisedToLeastNormal).at(0));
+  const double exp_share =
+      stated_in_header("vm.h",
+                       "ARQ_UNDERFLOW where the exact result lies below it by less than "
+                       "2^-{} of it")[0];
+  std::map<std::string, std::string> shared;
+  for (const std::vector<std::string>& row :
+       table_on_page("docs/vector.md",
+                     "| Below the least normal number by less than | Functions | "
+                     "Report |")) {
+    const int exponent = std::stoi(row.at(0).substr(row.at(0).find("2^-") + 3));
+    const double share = std::ldexp(1.0, -exponent);
+    const ArqStatus report = row.at(2) == "`ARQ_UNDERFLOW`" ? ARQ_UNDERFLOW : ARQ_OK;
+    const std::string prefix = row.at(1).starts_with("float") ? "s" : "d";
+    for (const Function& f : exported_vector_functions()) {
+      const std::vector<std::string> names = code_spans(row.at(1));
+      if (std::ranges::find(names, f.name.substr(1)) == names.end() || !f.name.starts_with(prefix))
+        continue;
+      shared[f.name] = row.at(0);
+      if (f.name == "dExp" || f.name == "dExp10") {
+        EXPECT_EQ(exponent, exp_share) << f.name;
+      }
+      const double least = f.is_float ? FLT_MIN : DBL_MIN;
+      for (const Form& form : kAllForms) {
+        if (!named.contains(f.name) || !names_form(named.at(f.name), form)) continue;
+        const auto [out, in] = beside_crossing(f, form, least * (1 - share));
+        for (const auto& [x, result] : {std::pair{in, least}, {out, 0.0}}) {
+          const Outcome flushed = observe(f, element_at(f, x), form, ARQ_FLUSH_ON);
+          const double kept = observe(f, element_at(f, x), form, ARQ_FLUSH_OFF).results[0];
+          EXPECT_TRUE(kept > 0 && kept < least && same_number(flushed.results[0], result) &&
+                      flushed.status == report)
+              << f.name << form.text() << " at " << to_text(element_at(f, x)) << ": "
+              << to_text(flushed.results) << " with status " << flushed.status
+              << " in flush mode, and " << to_text({kept}) << " without flushing";
+        }
+      }
+    }
+  }
+  for (const auto& [name, forms] : named)
+    EXPECT_TRUE(shared.contains(name))
+        << "docs/vector.md's table of shares has no row for " << name;
 }
 
 }  // namespace
