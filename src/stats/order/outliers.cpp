@@ -106,11 +106,6 @@ class SSOutliersContext {
     if (!nearest_.ready() || !centre_ || !scatter_ || !distances_.ready() || !inside_counts_) {
       return QLX_SS_NO_MEMORY;
     }
-    // Judged at once over all the weights, which bound those of every subset, so that no later
-    // mean or median refuses them after the subset is written.
-    if (weights_ && range_of_weights(weights_, data_.n).leaves_some_below()) {
-      return QLX_SS_BAD_WEIGHTS;
-    }
     std::fill_n(subset_, data_.n, T{0});
     const QlxStatus status = parameters.mahalanobis_start ? start_from_mean() : start_from_median();
     if (status) return status;

@@ -1,13 +1,17 @@
 // The weighted quantile of order q: where the running sum of the weights, in order of value,
-// reaches q times their total. Sums are compared exactly, so that equal weights and q = 1/2 give
-// the ordinary median.
+// reaches q times their total. The sums keep what their additions round off, so that they are
+// compared as the exact sums would be: equal weights and q = 1/2 give the ordinary median whatever
+// the weights, and a light weight beside a heavy one keeps its place.
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numeric>
+#include <limits>
 
 #include "numeric/sort.h"
 #include "platform/memory.h"
+#include "simd/double_double.h"
+#include "stats/kept_sums.h"
 #include "stats/order/quantiles.h"
-#include "stats/weight_sums.h"
 
 namespace zeb::stats {
 namespace {
@@ -23,29 +27,90 @@ T midpoint(T a, T b) {
   return sum * T{0.5};
 }
 
+// A sum of weights as hi + lo.
 template <class T>
-T quantile_of_sorted(const Weighted<T>* sorted, i64 n, T total, T order) {
-  const T target = total * order;
+struct KeptSum : HiLo<T> {
+  void add(T weight) { add_keeping_bits<true>(this->hi, this->lo, weight); }
+  KeptSum times(T factor) const {
+    return {{this->hi * factor,
+             product_error(this->hi, factor, this->hi * factor) + this->lo * factor}};
+  }
+};
+
+// The sign of a − b, as a value: NaN where either is one. Infinite sums compare by their heads.
+template <class T>
+T difference(const KeptSum<T>& a, const KeptSum<T>& b) {
+  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) {
+    if (a.hi == b.hi) return 0;
+    return a.hi > b.hi ? 1 : a.hi < b.hi ? -1 : std::numeric_limits<T>::quiet_NaN();
+  }
+  const auto [head, error] = two_sum(a.hi, -b.hi);
+  return head + (error + (a.lo - b.lo));
+}
+
+template <class T>
+T quantile_of_sorted(const Weighted<T>* sorted, i64 n, const KeptSum<T>& total, T order) {
+  const KeptSum<T> target = total.times(order);
   const bool odd = n % 2;
   i64 k = 0;
-  T reached = sorted[0].weight;
-  while (!(reached >= target) && k < n - 1) reached += sorted[++k].weight;
+  KeptSum<T> below = {}, reached = {};
+  reached.add(sorted[0].weight);
+  while (!(difference(reached, target) >= 0) && k < n - 1) {
+    below = reached;
+    reached.add(sorted[++k].weight);
+  }
   const auto [value, weight] = sorted[k];
 
-  if (reached > target) {
+  if (difference(reached, target) > 0) {
     // The target lies within this value's weight: interpolate from the last value that has any.
-    const T before = reached - weight;
     i64 previous = k - 1;
     while (previous >= 0 && !(sorted[previous].weight > 0)) --previous;
-    if (before <= 0 || previous < 0 || (odd && before == (total - weight) * order)) return value;
+    if (difference(below, {}) <= 0 || previous < 0) return value;
+    KeptSum<T> rest = total;
+    rest.add(-weight);
+    if (odd && difference(below, rest.times(order)) == 0) return value;
     const T lower = sorted[previous].value;
-    return lower + (target - before) / (reached - before) * (value - lower);
+    const T share = ((target.hi - below.hi) + (target.lo - below.lo)) / weight;
+    return lower + share * (value - lower);
   }
 
   if (odd || k == n - 1) return value;
   i64 next = k + 1;
   while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
   return midpoint(value, sorted[next].value);
+}
+
+// The power of two that brings the weights' total to about 1 where it lies so far out that the
+// total, or its products with the order, would overflow or lose bits below the normal range; 0
+// elsewhere, and where a weight is not finite. The quantile is the same for weights so scaled.
+template <class T>
+int scale_of_weights(const T* weights, i64 n) {
+  using Limits = std::numeric_limits<T>;
+  constexpr int kTop = Limits::max_exponent - 2 * Limits::digits;
+  constexpr T kHigh = std::ldexp(T{1}, kTop), kLow = std::ldexp(T{1}, -kTop);
+  T magnitudes = 0, largest = 0;
+  for (i64 i = 0; i < n; ++i) {
+    magnitudes += std::fabs(weights[i]);
+    largest = std::max(largest, std::fabs(weights[i]));
+  }
+  if (!(largest <= Limits::max()) || !(magnitudes > 0)) return 0;
+  if (magnitudes >= kLow && magnitudes <= kHigh) return 0;
+  // A total that overflows goes to the top of that range, and the others to about 1.
+  if (std::isinf(magnitudes)) return kTop - std::ilogb(largest) - std::bit_width(u64(n));
+  return std::min(-std::ilogb(magnitudes), Limits::max_exponent - 1);
+}
+
+// The weights times 2^scale, each of them other than 0 kept so, whose sign decides the rules.
+template <class T>
+Scratch<T> scaled_weights(const T* weights, i64 n, int scale) {
+  Scratch<T> scaled(n);
+  const T factor = std::ldexp(T{1}, scale);
+  for (i64 i = 0; scaled && i < n; ++i) {
+    scaled[i] = weights[i] * factor;
+    if (scaled[i] == 0 && weights[i] != 0)
+      scaled[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
+  }
+  return scaled;
 }
 
 template <class T>
@@ -59,23 +124,18 @@ QlxStatus weighted_median(const SSTask& task) {
 
 }  // namespace
 
-// Weights whose total would overflow, or lose its last bits below the normal range, are moved by a
-// power of two first: see WeightRange. Weights too far apart for that are refused, since a light
-// one counted as 0 may move the result: first in order of value, at order 0, its value would give
-// way to a midpoint.
 template <class T>
 QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T order, T* results) {
   const i64 n = data.n;
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
-  Scratch<T> moved;
-  if (const WeightRange<T> range = weights ? range_of_weights(weights, n) : WeightRange<T>{};
-      range.moves()) {
-    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    moved = shifted_weights(weights, n, range.shift());
-    if (!(weights = moved.get())) return QLX_SS_NO_MEMORY;
+  Scratch<T> scaled;
+  if (const int scale = weights ? scale_of_weights(weights, n) : 0) {
+    scaled = scaled_weights(weights, n, scale);
+    if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
   }
-  const T total = weights ? std::accumulate(weights, weights + n, T{0}) : T(n);
+  KeptSum<T> total = {};
+  for (i64 i = 0; i < n; ++i) total.add(weights ? weights[i] : 1);
   for (i64 j = 0; j < data.p; ++j) {
     for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());

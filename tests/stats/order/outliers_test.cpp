@@ -275,14 +275,14 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
   }
 }
 
-// A light weight among ones, further below them than about 2^510 (float 2^62) over their count,
-// would count as 0 in the median or a mean once the weights were moved: such weights are refused
-// before anything is written, also where an observation with a NaN is left out first.
-TYPED_TEST(Outliers, WeightsFarApartAreRefused) {
+// A light weight among ones counts as the format holds it, down to the least subnormal, also
+// where an observation with a NaN is left out first.
+TYPED_TEST(Outliers, WeightsFarApartCountAsTheFormatHoldsThem) {
   using T = TypeParam;
-  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
+  using Limits = std::numeric_limits<T>;
   const Sample<T> sample = with_gross_outliers<T>();
-  for (const auto& [gap, refused] : {std::pair{2 * kBand - 30, false}, {2 * kBand + 10, true}}) {
+  for (const int gap : {Limits::max_exponent / 2 - 30, Limits::max_exponent / 2 + 10,
+                        Limits::digits - Limits::min_exponent}) {
     for (const bool with_nan : {false, true}) {
       Sample<T> light = sample;
       light.weights[7] = std::ldexp(T{1}, -gap);
@@ -292,13 +292,9 @@ TYPED_TEST(Outliers, WeightsFarApartAreRefused) {
                      << "2^-" << gap << ", start " << start << (with_nan ? ", a NaN" : ""));
         const std::vector<T> parameters = {T(start), T(0.001), T(0.005)};
         Task<T> task(light);
-        ASSERT_EQ(detect(task, light.n, parameters), refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
-        if (refused) {
-          EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS], std::vector<T>(light.n, kUntouched));
-        } else {
-          for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
-          EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][7], light.weights[7]);
-        }
+        ASSERT_EQ(detect(task, light.n, parameters), QLX_SS_OK);
+        for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
+        EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][7], light.weights[7]);
       }
     }
   }

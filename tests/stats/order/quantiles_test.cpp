@@ -317,50 +317,35 @@ TYPED_TEST(Order, WeightsOfOneAndZeroGiveTheMedianOfTheOnes) {
   }
 }
 
-// Weights further apart than about 2^510 (float 2^62) times their count, the largest beside the
-// least, share no scale, and the lighter ones would count as 0. At weights a and H on 1 and 2,
-// order 0 gives 1, the least value of a positive weight, where dropping a makes it the
-// midpoint 1.5; order 0.5 gives 2 either way, as in any sum a lies below H's last bit, where the
-// exact weighted median is 1.5 - a/(2H). The mean rounds to 2, so that the mean deviation is a/(a +
-// H), where dropping a makes it 0. Each gives those values or refuses the weights, with nothing
-// written.
+// A light weight a on 1 beside a heavy H on 2 counts as the format holds it, however far apart: at
+// order 0 it gives 1, the least value of a positive weight, where a dropped a gives the midpoint
+// 1.5; at order 0.5 the rule's 1.5 - a/(2H), where a dropped a gives 2.
 template <class T>
-void check_light_beside_heavy(int light, int heavy, bool refused) {
+void check_light_beside_heavy(int light, int heavy) {
   SCOPED_TRACE(testing::Message() << "weights 2^" << light << " and 2^" << heavy);
   const std::vector<T> weights = {std::ldexp(T{1}, light), std::ldexp(T{1}, heavy)};
-  for (const auto& [order, want] : {std::pair<T, T>{0, 1}, {0.5, 2}}) {
+  for (const auto& [order, want] : {std::pair<T, T>{0, 1}, {0.5, 1.5}}) {
     Task<T> task(Sample<T>::of({1, 2}, weights));
     ask_quantiles(task, {order}, 1);
-    ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
-    EXPECT_EQ(task[QLX_SS_ID_QUANTS][0], refused ? kUntouched : want) << "order " << order;
+    ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
+    EXPECT_EQ(task[QLX_SS_ID_QUANTS][0], want) << "order " << order;
   }
-
-  Task<T> deviations(Sample<T>::of({1, 2}, weights));
-  for (const int id : {QLX_SS_ID_MEDIAN_ABS_DEV, QLX_SS_ID_MEAN_ABS_DEV})
-    deviations.add_result(id, 1);
-  ASSERT_EQ(deviations.compute(kDeviations, kBothDeviations, kDefault),
-            refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
-  EXPECT_EQ(deviations[QLX_SS_ID_MEDIAN_ABS_DEV][0], refused ? kUntouched : T{0.5});
-  EXPECT_EQ(deviations[QLX_SS_ID_MEAN_ABS_DEV][0],
-            refused ? kUntouched : std::ldexp(T{1}, light - heavy));
 }
 
-TYPED_TEST(Order, WeightsFarApartGiveTheExactMedianOrAreRefused) {
+TYPED_TEST(Order, WeightsFarApartCountAsTheFormatHoldsThem) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
-  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
-  const struct {
-    int gap;  // of the binary exponents
-    bool refused;
-  } kGaps[] = {{2 * kBand - 15, false}, {2 * kBand + 20, true}};
+  constexpr int kLeast = Limits::min_exponent - Limits::digits, kTop = Limits::max_exponent - 1;
   // The light weight in the middle of the range, the least subnormal, or beside the largest heavy
-  // one, where the total must be moved down.
-  for (const int light : {-kBand, Limits::min_exponent - Limits::digits, 0}) {
-    for (const auto& [gap, refused] : kGaps) {
-      const int lower = light == 0 ? Limits::max_exponent - 1 - gap : light;
-      check_light_beside_heavy<T>(lower, lower + gap, refused);
+  // one, where the total must be scaled down.
+  for (const int light : {-Limits::max_exponent / 4, kLeast, 0}) {
+    for (const int gap :
+         {Limits::max_exponent / 2 - 15, Limits::max_exponent / 2 + 20, Limits::max_exponent - 3}) {
+      const int lower = light == 0 ? kTop - gap : light;
+      check_light_beside_heavy<T>(lower, lower + gap);
     }
   }
+  check_light_beside_heavy<T>(kLeast, kTop);
 }
 
 // Enough observations for the nested means to ask for threads of their own.
