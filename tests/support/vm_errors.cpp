@@ -363,6 +363,27 @@ bool rough_results_pay(Judge& judge, const Numbers& arguments, const Function& f
   return rough < exact * 9 / 10;
 }
 
+namespace {
+
+// A directed rounding keeps an overflow at the largest finite number, toward zero or away from the
+// direction of the rounding, where rounding to nearest gives an infinity: it stands for the
+// overflow, as an infinity does.
+Numbers evaluate_rounded(const Function& f, const Numbers& arguments, Form form,
+                         Rounding rounding) {
+  Numbers results;
+  {
+    const SseGuard rounded({kRoundingField, rounding.bits});
+    results = evaluate(f, arguments, form);
+  }
+  const double largest = f.is_float ? FLT_MAX : DBL_MAX;
+  for (double& result : results) {
+    if (std::abs(result) == largest) result = std::copysign(kInf, result);
+  }
+  return results;
+}
+
+}  // namespace
+
 void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush,
              Rounding rounding) {
   const Function& f = row.function;
@@ -371,9 +392,12 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   // Without flushing, each element's status is held to the oracle where it could be other than 0.
   std::vector<std::vector<ArqStatus>> statuses;
   for (const Form form : kAllForms) {
-    if (flush || rounding.bits != kToNearest.bits) {
-      const SseGuard rounded({kRoundingField, rounding.bits});
+    if (flush) {
       results.push_back(evaluate(f, arguments, form));
+      continue;
+    }
+    if (rounding.bits != kToNearest.bits) {
+      results.push_back(evaluate_rounded(f, arguments, form, rounding));
       continue;
     }
     Statuses observed = observe_statuses(f, arguments, form);
