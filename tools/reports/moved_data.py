@@ -22,12 +22,11 @@ import json
 import math
 import subprocess
 import sys
-from pathlib import Path
 
 import figures
 import records
+import sections
 
-ROOT = Path(__file__).resolve().parents[2]
 PAGE = "docs/statistics.md"
 KIND = "moved"
 FIRST_LINE = "<!-- Written by tools/reports/moved_data.py from its newest record -->"
@@ -197,30 +196,21 @@ they lie from zero, and stops elsewhere within its tolerance.
     return figures.held_tables(text)
 
 
+SECTION = sections.Section(PAGE, KIND, "tools/reports/moved_data.py",
+                           "tools/reports/moved_data.py --record build/bin/stats_moved_data",
+                           FIRST_LINE, LAST_LINE)
+
+
 def written(page, record):
     """The page with the section as the record gives it: in place of the one it has, or before
     the whole program, where it has none."""
-    text = figures.wrapped(section(record)).rstrip("\n") + "\n"
-    if FIRST_LINE in page:
-        first = page.index(FIRST_LINE)
-        end = page.index(LAST_LINE, first) + len(LAST_LINE) + 1
-        return page[:first] + text + page[end:]
-    place = page.index("## A whole program")
-    return page[:place] + text + "\n" + page[place:]
-
-
-def newest():
-    found = records.whole(records.load(KIND))
-    if not found:
-        sys.exit(f"tools/reports/records holds no run of {KIND}: "
-                 "tools/reports/moved_data.py --record build/bin/stats_moved_data makes one")
-    return found[-1]
+    return SECTION.placed(page, figures.wrapped(section(record)), before="## A whole program")
 
 
 def held():
     """For the prose check: the section that the newest record writes, its figures marked."""
     with figures.marking():
-        return {PAGE: [figures.wrapped(section(newest()))]}
+        return {PAGE: [figures.wrapped(section(SECTION.newest()))]}
 
 
 def main():
@@ -234,14 +224,7 @@ def main():
         cases = run(arguments.record)
         records.write(KIND, f"tools/reports/moved_data.py --record {arguments.record}", None,
                       {"cases": cases})
-    page = (ROOT / PAGE).read_text()
-    text = written(page, newest())
-    if arguments.check:
-        return 1 if figures.differs(PAGE, page, text, f"the newest record of {KIND}",
-                                    "tools/reports/moved_data.py") else 0
-    if text != page:
-        (ROOT / PAGE).write_text(text)
-    return 0
+    return SECTION.write_or_check(lambda page: written(page, SECTION.newest()), arguments.check)
 
 
 if __name__ == "__main__":

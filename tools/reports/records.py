@@ -35,7 +35,7 @@ MEASURED = {"bench": ("threads", "peer", "lines"),
             "numpy": ("threads", "rounds", "peer", "cases", "load"),
             "threads": ("threads", "load", "lines"),
             "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",),
-            "moved": ("cases",)}
+            "moved": ("cases",), "rounding": ("cases",)}
 
 
 def machine():
