@@ -35,7 +35,7 @@ MEASURED = {"bench": ("threads", "peer", "lines"),
             "numpy": ("threads", "rounds", "peer", "cases", "load"),
             "threads": ("threads", "load", "lines"),
             "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",),
-            "moved": ("cases",)}
+            "moved": ("numpy", "cases", "sets", "concentrated")}
 
 
 def machine():
