@@ -459,7 +459,7 @@ tables give how many digits of the exact mean and variance of the values, as the
 each method keeps on one thread (−log₁₀ of the relative error; "exact" where it is 0), with
 `GIVEN_MEAN` about the mean that `RUNNING` found, as a second pass takes it, beside numpy's two
 passes in the same type, `np.mean` and `np.var` with `ddof=1`. Written by
-`tools/reports/moved_data.py` from the run above.
+`tools/reports/moved_data.py` from the run that [data far from zero](#data-far-from-zero) names.
 
 In double:
 
