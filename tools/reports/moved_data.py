@@ -26,7 +26,6 @@ import os
 import subprocess
 import sys
 from fractions import Fraction
-from pathlib import Path
 
 # numpy's products on one thread, as the module's are timed and judged.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
