@@ -582,9 +582,9 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  * increments and -Inf + 0 i with others. In the rest, and in zExp HA with unit increments, the
  * caller's rounding and flush bits hold. Under a directed rounding their errors, and those of the
  * other functions that keep the caller's rounding, grow beyond the figures given here for rounding
- * to nearest, as docs/accuracy.md gives them. The double-complex functions from Log10 on, worked out in
- * 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may round a
- * part near 1 or -1 as the caller says.
+ * to nearest, as docs/accuracy.md gives them. The double-complex functions from Log10 on, worked
+ * out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may
+ * round a part near 1 or -1 as the caller says.
  *
  * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
  * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in
