@@ -182,7 +182,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
     return accumulate<T>(request, threads, may_move_weights, judged_after, true);
   complete_earlier(request, state, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
-  if (request.method == Method::kRunning) move_mean_from_origin(state, request.p);
+  pass.to_callers_terms();
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
 
   request.needed |= carrying_buffers(request, pass.kept());
@@ -329,10 +329,8 @@ QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWei
 // either, unless the scale must be known first: its pass writes nothing before its kernels' bounds
 // of the weights are judged, and runs again at the weights' scale where that must move.
 template <class T>
-QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
-                          bool may_go_on = true) {
-  Request request = {task};
-  if (const QlxStatus status = decode(request, estimates, method)) return status;
+QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
+  const SSTask& task = request.task;
   if (!may_go_on || !task.weights || !task.accumWeights || request.from_sums) {
     return estimate_at_a_scale<T>(request, threads, nullptr);
   }
@@ -345,6 +343,18 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (judged.so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
   const QlxStatus status = estimate_at_a_scale<T>(request, threads, &judged);
   return status ? status : keep_range<T>(request, judged.so_far);
+}
+
+template <class T>
+QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
+                          bool may_go_on = true) {
+  Request request = {task};
+  if (const QlxStatus status = decode(request, estimates, method)) return status;
+  if (!request.needs_matrix()) return estimate_request<T>(request, threads, may_go_on);
+  forget_deviations_unless_as_left<T>(request);
+  const QlxStatus status = estimate_request<T>(request, threads, may_go_on);
+  if (status == QLX_SS_OK) note_matrix_as_left<T>(request);
+  return status;
 }
 
 }  // namespace

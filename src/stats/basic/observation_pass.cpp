@@ -73,6 +73,11 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
   const T wa = into.weights.total, wb = from.weights.total;
   if (wb == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
+  for (i64 j = 0; method == Method::kGivenMean && j < p; ++j) {
+    T *sums = into.deviation_sums, *lost = sums + p;
+    add_keeping_bits<true>(sums[j], lost[j], from.deviation_sums[j]);
+    lost[j] += from.deviation_sums[p + j];
+  }
   if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
 
   const T inv = 1 / (wa + wb);
@@ -114,11 +119,13 @@ i64 SSBasicContext<T>::block_length() const {
   return std::max(kBlockBytes / bytes_per_observation, kLeastBlockLength);
 }
 
-// A p × p matrix for each thread does not pay when its blocks would be shorter than p.
+// A p × p matrix for each thread does not pay when its blocks would be shorter than p. Products
+// about a given mean are of the deviations from it, which only a block at a time can hold.
 template <class T>
 auto SSBasicContext<T>::choose_cross() const -> Cross {
   if (!choice_.cross) return Cross::kNone;
   if (choice_.method == Method::kRunning) return Cross::kByKernel;
+  if (choice_.method == Method::kGivenMean) return Cross::kByBlocks;
   const bool short_blocks = data_.p > std::min(block_length(), data_.n / thread_count_);
   return thread_count_ > 1 && !weights_ && short_blocks ? Cross::kWholeData : Cross::kByBlocks;
 }
@@ -126,7 +133,10 @@ auto SSBasicContext<T>::choose_cross() const -> Cross {
 template <class T>
 i64 SSBasicContext<T>::workspace_size() const {
   if (cross_ == Cross::kByKernel) return running_workspace_size<T>(data_.p);
-  return cross_ == Cross::kByBlocks && weights_ ? std::min(block_length(), data_.n) * data_.p : 0;
+  if (cross_ != Cross::kByBlocks) return 0;
+  const i64 block = std::min(block_length(), data_.n) * data_.p;
+  if (choice_.method == Method::kGivenMean) return weights_ ? 2 * block : block;
+  return weights_ ? block : 0;
 }
 
 template <class T>
@@ -137,9 +147,10 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
   const i64 p = data_.p, moments = padded(kMomentCount * p), workspace = padded(workspace_size());
   const i64 matrix = cross_ == Cross::kByKernel || cross_ == Cross::kByBlocks ? padded(p * p) : 0;
   const i64 lost = weights_ ? padded(kMomentCount * p) : 0;
+  const i64 deviations = given_mean ? padded(2 * p) : 0;
 
   const i64 origin = padded(p);
-  memory_ = Scratch<T>(origin + thread_count_ * (moments + lost + workspace) +
+  memory_ = Scratch<T>(origin + thread_count_ * (moments + lost + deviations + workspace) +
                        (thread_count_ - 1) * matrix);
   states_ = Scratch<Accumulators<T>>(thread_count_);
   if (!ready()) return;
@@ -155,7 +166,8 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
     if (own_matrix) state.cross = next + moments;
     for (const Estimate moment : kMoments)
       state.lost[moment] = lost ? next + moments + own_matrix + moment * p : nullptr;
-    state.workspace = std::fill_n(next, moments + own_matrix + lost, T{0});
+    if (deviations) state.deviation_sums = next + moments + own_matrix + lost;
+    state.workspace = std::fill_n(next, moments + own_matrix + lost + deviations, T{0});
     next = state.workspace + workspace;
   }
 }
@@ -183,6 +195,42 @@ void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) 
       for (i64 j = 0; j < p; ++j) weighted[i * p + j] = x[i * p + j] * w[i];
     }
     blas::xgemm<T>('n', 't', p, p, length, 1, weighted, p, x, ldx, 1, state.cross, p);
+  }
+}
+
+// Adds the products of the block's deviations from the given mean g, Σ w (x - g)(x - g)ᵀ, and their
+// sums Σ w (x - g). The deviations are copied in the data's layout, and beside them, with weights,
+// the deviations times the weights.
+template <class T>
+void SSBasicContext<T>::add_block_deviations(Range block, Accumulators<T>& state) const {
+  const i64 p = data_.p, length = block.size();
+  const bool by_variable = data_.by_variable;
+  const T* g = state.moment[kMean];
+  const T* w = weights_ ? weights_ + block.first : nullptr;
+  T *deviations = state.workspace, *weighted = deviations + length * p,
+    *sums = state.deviation_sums;
+  const i64 ld = by_variable ? length : p;
+  const auto add = [&](i64 i, i64 j) {
+    const i64 place = by_variable ? j * length + i : i * p + j;
+    const T d = deviations[place] = data_(block.first + i, j) - g[j];
+    const T term = w ? w[i] * d : d;
+    if (w) weighted[place] = term;
+    add_keeping_bits<true>(sums[j], sums[p + j], term);
+  };
+  if (by_variable) {
+    for (i64 j = 0; j < p; ++j) {
+      for (i64 i = 0; i < length; ++i) add(i, j);
+    }
+  } else {
+    for (i64 i = 0; i < length; ++i) {
+      for (i64 j = 0; j < p; ++j) add(i, j);
+    }
+  }
+  const char across = by_variable ? 't' : 'n', along = by_variable ? 'n' : 't';
+  if (!w) {
+    blas::xsyrk<T>('u', across, p, length, 1, deviations, ld, 1, state.cross, p);
+  } else {
+    blas::xgemm<T>(across, along, p, p, length, 1, weighted, ld, deviations, ld, 1, state.cross, p);
   }
 }
 
@@ -218,6 +266,12 @@ void SSBasicContext<T>::add_share(i64 thread, const T* previous_mean) {
   Accumulators<T>& state = states_[thread];
   const Range share = share_of(thread, thread_count_, data_.n);
   if (cross_ != Cross::kByBlocks) return kernel(data_, weights_, share, state);
+  if (choice_.method == Method::kGivenMean) {
+    return share.for_each_piece(block_length(), [&](Range block) {
+      kernel(data_, weights_, block, state);
+      add_block_deviations(block, state);
+    });
+  }
 
   // The other threads start from nothing.
   const i64 p = data_.p;
@@ -244,6 +298,21 @@ void SSBasicContext<T>::run(const T* previous_mean) {
   if (cross_ == Cross::kWholeData) {
     add_whole_data_products(all.cross);
     blas::syr<T>('u', p, -all.weights.total, all.moment[kMean], 1, all.cross, p);
+  }
+}
+
+template <class T>
+void SSBasicContext<T>::to_callers_terms() {
+  Accumulators<T>& all = state();
+  const i64 p = data_.p;
+  if (choice_.method == Method::kRunning) {
+    for (i64 j = 0; j < p; ++j) all.moment[kMean][j] += all.origin[j];
+  }
+  if (choice_.method != Method::kGivenMean || !all.cross) return;
+  const T *g = all.moment[kMean], *sums = all.deviation_sums;
+  const auto s = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  for (i64 j = 0; j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k) all.cross[j * p + k] += s(j) * g[k] + g[j] * s(k);
   }
 }
 
