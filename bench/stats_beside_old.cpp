@@ -333,7 +333,8 @@ void going_on_in(const char* precision, const char* routine) {
 }
 
 // The unweighted mean, variance and covariance by the running method, which takes its sums about an
-// origin among the data, in both precisions.
+// origin among the data, and the covariance about a given mean of 0, from the deviations from it,
+// in both precisions.
 template <class T>
 void running_in(const char* precision, const char* routine) {
   const Buffers<T> buffers = [](ModuleTask<T>& task, const Request& request) {
@@ -347,13 +348,30 @@ void running_in(const char* precision, const char* routine) {
     SSEstimateMask estimates;
     i64 layout;
     std::vector<RoutineSize> sizes;
-  } cases[] = {{"mean", QLX_SS_MEAN, kByVariable, {sized(16, 4), sized(16, 5)}},
-               {"variance", QLX_SS_CENTRAL2, kByVariable, {sized(16, 4), sized(16, 5)}},
-               {"covariance", QLX_SS_COV, kByObservation, {sized(16, 3), sized(16, 4)}}};
-  for (const auto& [name, estimates, layout, sizes] : cases) {
-    time_routine_beside_old(
-        std::string("running ") + name + ", " + precision, {routine}, sizes,
-        calls_of<T>({16, 0, layout, routine, estimates, QLX_SS_METHOD_RUNNING}, buffers));
+    u64 method;
+  } cases[] = {{"running mean",
+                QLX_SS_MEAN,
+                kByVariable,
+                {sized(16, 4), sized(16, 5)},
+                QLX_SS_METHOD_RUNNING},
+               {"running variance",
+                QLX_SS_CENTRAL2,
+                kByVariable,
+                {sized(16, 4), sized(16, 5)},
+                QLX_SS_METHOD_RUNNING},
+               {"running covariance",
+                QLX_SS_COV,
+                kByObservation,
+                {sized(16, 3), sized(16, 4)},
+                QLX_SS_METHOD_RUNNING},
+               {"covariance about a given mean",
+                QLX_SS_COV,
+                kByObservation,
+                {sized(16, 3), sized(16, 5)},
+                QLX_SS_METHOD_GIVEN_MEAN}};
+  for (const auto& [name, estimates, layout, sizes, method] : cases) {
+    time_routine_beside_old(std::string(name) + ", " + precision, {routine}, sizes,
+                            calls_of<T>({16, 0, layout, routine, estimates, method}, buffers));
   }
 }
 

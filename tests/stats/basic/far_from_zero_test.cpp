@@ -129,28 +129,6 @@ std::pair<T, T> running_mean_and_variance(const std::vector<T>& values, std::vec
   return {task[QLX_SS_ID_MEAN][0], task[QLX_SS_ID_CENTRAL2][0]};
 }
 
-// NIST's analysis-of-variance sets SmLs01 to SmLs09 as one variable each: nine groups of 21, 201
-// or 2001 values, the first of a group its centre and the rest the centre less and plus a tenth by
-// turns, the centres 1.4, then 1.3 and 1.5 by turns; from SmLs04 on the whole 1 is 10^6, and from
-// SmLs07 on 10^12.
-std::vector<double> smls(int number) {
-  static const char* const kWholes[] = {"1", "1000000", "1000000000000"};
-  const int difficulty = (number - 1) / 3, size = (number - 1) % 3;
-  const i64 pairs = size == 0 ? 10 : size == 1 ? 100 : 1000;
-  std::vector<double> values;
-  const auto value = [&](int tenths) {  // 12 to 16, as 1.2 to 1.6 or the whole and .2 to .6
-    const std::string decimal =
-        std::string(kWholes[difficulty]) + "." + std::to_string(tenths % 10);
-    values.push_back(std::strtod(decimal.c_str(), nullptr));
-  };
-  for (int group = 0; group < 9; ++group) {
-    const int centre = group == 0 ? 14 : group % 2 ? 13 : 15;
-    value(centre);
-    for (i64 k = 0; k < pairs; ++k) value(centre - 1), value(centre + 1);
-  }
-  return values;
-}
-
 struct NamedSet {
   std::string name;
   std::vector<double> values;
@@ -158,17 +136,18 @@ struct NamedSet {
 
 std::vector<NamedSet> univariate_sets() {
   std::vector<NamedSet> sets;
-  for (const ReferenceSet& set : reference_sets()) {
+  const auto add = [&](const std::string& name, const std::vector<std::string>& decimals) {
     std::vector<double> values;
-    for (const std::string& value : set.values)
-      values.push_back(std::strtod(value.c_str(), nullptr));
-    sets.push_back({set.name, values});
-  }
-  for (int k = 1; k <= 9; ++k) sets.push_back({"SmLs0" + std::to_string(k), smls(k)});
+    for (const std::string& value : decimals) values.push_back(std::strtod(value.c_str(), nullptr));
+    sets.push_back({name, values});
+  };
+  for (const ReferenceSet& set : reference_sets()) add(set.name, set.values);
+  for (const GroupedSet& set : grouped_sets()) add(set.name, set.values());
   return sets;
 }
 
-// The values as doubles are what the routine is given, and their own moments the answer: the
+// NIST's univariate sets, and its analysis-of-variance sets as one variable each, as doubles. The
+// values as doubles are what the routine is given, and their own moments the answer: the
 // mean within 2 ε of them and the variance within 10^-14, in one call, in three uneven chunks and
 // on up to 16 threads, where the data lie as far as 10^12 from zero beside a spread of 0.1. What
 // the variance loses is what the running steps lose on data near zero: 8 ε of NumAcc2, and of the
