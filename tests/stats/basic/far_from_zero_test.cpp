@@ -2,8 +2,6 @@
 // mean and variance of NIST's univariate sets as doubles, float variances of integers near the
 // top of the float range, and the covariances by the running method and about a given mean of
 // correlated data moved far away, in one call, in uneven chunks and on several threads.
-#include <mpfr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/exact_sums.h"
 #include "stats/fixture.h"
 #include "stats/reference/reference_sets.h"
 
@@ -23,81 +22,6 @@ constexpr u64 kRunning = QLX_SS_METHOD_RUNNING, kGivenMean = QLX_SS_METHOD_GIVEN
 template <class T>
 constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
 
-// Sums of x - a, y - b and (x - a)(y - b) over pairs of doubles, exact in MPFR at so many bits,
-// with the centres a and b given: the moments of the numbers as they are stored, rounded once at
-// the end.
-class ExactPair {
- public:
-  ExactPair(double a, double b) : a_(a), b_(b) {
-    for (mpfr_ptr v : {sx_, sy_, sxy_, t_, u_, v_}) {
-      mpfr_init2(v, 1024);
-      mpfr_set_zero(v, 1);
-    }
-  }
-  ~ExactPair() {
-    for (mpfr_ptr v : {sx_, sy_, sxy_, t_, u_, v_}) mpfr_clear(v);
-  }
-  ExactPair(const ExactPair&) = delete;
-  ExactPair& operator=(const ExactPair&) = delete;
-
-  void add(double x, double y) {
-    mpfr_set_d(t_, x, MPFR_RNDN);
-    mpfr_sub_d(t_, t_, a_, MPFR_RNDN);
-    mpfr_set_d(u_, y, MPFR_RNDN);
-    mpfr_sub_d(u_, u_, b_, MPFR_RNDN);
-    mpfr_add(sx_, sx_, t_, MPFR_RNDN);
-    mpfr_add(sy_, sy_, u_, MPFR_RNDN);
-    mpfr_mul(t_, t_, u_, MPFR_RNDN);
-    mpfr_add(sxy_, sxy_, t_, MPFR_RNDN);
-    ++n_;
-  }
-
-  // a + Σ (x - a) / n.
-  double mean_of_x() {
-    mpfr_div_si(t_, sx_, n_, MPFR_RNDN);
-    mpfr_add_d(t_, t_, a_, MPFR_RNDN);
-    return mpfr_get_d(t_, MPFR_RNDN);
-  }
-
-  // (n Σ (x - a)(y - b) - Σ (x - a) Σ (y - b)) / (n (n - 1)), which no centre changes.
-  double covariance() {
-    mpfr_mul_si(t_, sxy_, n_, MPFR_RNDN);
-    mpfr_mul(u_, sx_, sy_, MPFR_RNDN);
-    mpfr_sub(t_, t_, u_, MPFR_RNDN);
-    mpfr_div_si(t_, t_, n_ * (n_ - 1), MPFR_RNDN);
-    return mpfr_get_d(t_, MPFR_RNDN);
-  }
-
-  // (Σ x y - n a b) / (n - 1), the cross-product about a given mean (a, b) over the divisor,
-  // which is Σ (x - a)(y - b) + b Σ (x - a) + a Σ (y - b).
-  double about_centres() {
-    mpfr_mul_d(t_, sx_, b_, MPFR_RNDN);
-    mpfr_mul_d(u_, sy_, a_, MPFR_RNDN);
-    mpfr_add(t_, t_, u_, MPFR_RNDN);
-    mpfr_add(t_, t_, sxy_, MPFR_RNDN);
-    mpfr_div_si(t_, t_, n_ - 1, MPFR_RNDN);
-    return mpfr_get_d(t_, MPFR_RNDN);
-  }
-
-  // The size of its terms: (|Σ (x - a)(y - b)| + |b Σ (x - a)| + |a Σ (y - b)|) / (n - 1).
-  double size_about_centres() {
-    mpfr_mul_d(t_, sx_, b_, MPFR_RNDN);
-    mpfr_abs(t_, t_, MPFR_RNDN);
-    mpfr_mul_d(u_, sy_, a_, MPFR_RNDN);
-    mpfr_abs(u_, u_, MPFR_RNDN);
-    mpfr_add(t_, t_, u_, MPFR_RNDN);
-    mpfr_abs(v_, sxy_, MPFR_RNDN);
-    mpfr_add(t_, t_, v_, MPFR_RNDN);
-    mpfr_div_si(t_, t_, n_ - 1, MPFR_RNDN);
-    return mpfr_get_d(t_, MPFR_RNDN);
-  }
-
- private:
-  double a_, b_;
-  long n_ = 0;
-  mpfr_t sx_, sy_, sxy_, t_, u_, v_;
-};
-
 // The mean and the variance of one variable's values, exactly, each about its first value.
 struct ExactMoments {
   double mean, variance;
@@ -105,8 +29,8 @@ struct ExactMoments {
 
 template <class T>
 ExactMoments exact_moments(const std::vector<T>& values) {
-  ExactPair sums(values[0], values[0]);
-  for (const T x : values) sums.add(x, x);
+  ExactCovariance sums(values[0], values[0]);
+  for (const T x : values) sums.add(1, x, x);
   return {sums.mean_of_x(), sums.covariance()};
 }
 
@@ -286,15 +210,11 @@ TYPED_TEST(FarFromZeroCovariance, RunningKeepsTheCovariance) {
           first = end;
         }
         double variances[3];
-        for (i64 j = 0; j < 3; ++j) {
-          ExactPair own(sample(0, j), sample(0, j));
-          for (i64 i = 0; i < sample.n; ++i) own.add(sample(i, j), sample(i, j));
-          variances[j] = own.covariance();
-        }
+        for (i64 j = 0; j < 3; ++j) variances[j] = exact_moments(sample.variable(j)).variance;
         for (i64 j = 0; j < 3; ++j) {
           for (i64 k = 0; k < 3; ++k) {
-            ExactPair pair(sample(0, j), sample(0, k));
-            for (i64 i = 0; i < sample.n; ++i) pair.add(sample(i, j), sample(i, k));
+            ExactCovariance pair(sample(0, j), sample(0, k));
+            for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, j), sample(i, k));
             const double scale = std::sqrt(variances[j] * variances[k]);
             EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.covariance()),
                       8 * kEpsilon<T> * scale)
@@ -315,11 +235,7 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
   for (const double c : moved_by<T>()) {
     const Sample<T> sample = correlated<T>(c);
     std::vector<T> means;
-    for (i64 j = 0; j < 3; ++j) {
-      ExactPair own(sample(0, j), sample(0, j));
-      for (i64 i = 0; i < sample.n; ++i) own.add(sample(i, j), sample(i, j));
-      means.push_back(T(own.mean_of_x()));
-    }
+    for (i64 j = 0; j < 3; ++j) means.push_back(T(exact_moments(sample.variable(j)).mean));
     const auto moved = [&](double by) {
       std::vector<T> g = means;
       for (i64 j = 0; j < 3; ++j) g[j] = T(g[j] + by * (j + 1));
@@ -354,11 +270,12 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
         const std::vector<T>& g = given.back();
         for (i64 j = 0; j < 3; ++j) {
           for (i64 k = 0; k < 3; ++k) {
-            ExactPair pair(g[j], g[k]);
-            for (i64 i = 0; i < sample.n; ++i) pair.add(sample(i, j), sample(i, k));
-            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.about_centres()),
-                      4 * kEpsilon<T> * pair.size_about_centres())
-                << j << ", " << k << ": " << pair.about_centres();
+            ExactCovariance pair(g[j], g[k]);
+            for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, j), sample(i, k));
+            const double exact = pair.products_about_centres();
+            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - exact),
+                      4 * kEpsilon<T> * pair.size_of_products_about_centres())
+                << j << ", " << k << ": " << exact;
           }
         }
       }
