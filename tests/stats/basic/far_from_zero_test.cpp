@@ -160,12 +160,12 @@ TEST(FarFromZero, FloatVariancesOfMovedIntegersOnThreadsAndInChunks) {
   }
 }
 
-// Three correlated normal variables of 1000 observations, moved by c, as T holds them.
+// Three correlated normal variables of n observations, moved by c, as T holds them.
 template <class T>
-Sample<T> correlated(double c) {
+Sample<T> correlated(double c, i64 n = 1000) {
   std::mt19937_64 engine(1000);
   std::normal_distribution<double> normal;
-  Sample<T> sample = {3, 1000, {}, {}};
+  Sample<T> sample = {3, n, {}, {}};
   for (i64 i = 0; i < sample.n; ++i) {
     const double u = normal(engine), v = normal(engine), w = normal(engine);
     for (const double z : {u, 0.7 * u + 0.7 * v, 0.3 * v - 0.5 * u + 0.1 * w})
@@ -276,6 +276,43 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
             EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - exact),
                       4 * kEpsilon<T> * pair.size_of_products_about_centres())
                 << j << ", " << k << ": " << exact;
+          }
+        }
+      }
+    }
+  }
+}
+
+// On up to 8 threads, each of which sums the deviations of its share, and with weights of 1 to 5:
+// within 4 ε of the exact value too.
+TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
+  for (const double c : {1e4, 1e8}) {
+    auto sample = correlated<double>(c, 20'000);
+    for (const bool weighted : {false, true}) {
+      sample.weights.clear();
+      for (i64 i = 0; weighted && i < sample.n; ++i) sample.weights.push_back(double(1 + i % 5));
+      std::vector<double> g;
+      for (i64 j = 0; j < 3; ++j) {
+        ExactCovariance own(sample(0, j), sample(0, j));
+        for (i64 i = 0; i < sample.n; ++i) own.add(sample.weight(i), sample(i, j), sample(i, j));
+        g.push_back(own.mean_of_x());
+      }
+      for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << c << (weighted ? ", weighted" : "")
+                                        << ", on up to " << threads << " threads");
+        Task<double> task(sample, kByObservation);
+        task.add_result(QLX_SS_ID_COV, 9);
+        task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+        task.set_reals(QLX_SS_ID_MEAN, g);
+        ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean, threads), QLX_SS_OK);
+        for (i64 j = 0; j < 3; ++j) {
+          for (i64 k = 0; k < 3; ++k) {
+            ExactCovariance pair(g[j], g[k]);
+            for (i64 i = 0; i < sample.n; ++i)
+              pair.add(sample.weight(i), sample(i, j), sample(i, k));
+            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.products_about_centres()),
+                      4 * kEpsilon<double> * pair.size_of_products_about_centres())
+                << j << ", " << k;
           }
         }
       }
