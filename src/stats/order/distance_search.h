@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "numeric/sort.h"
 #include "platform/threads.h"
 #include "stats/order/distances.h"
 
@@ -18,6 +19,96 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
                           i64 count) {
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
+
+// Some observations, copied in their layout less an origin: for each variable the median of its
+// values in some of the observations that count. A search on the copy takes its medians, scales,
+// sums and distances at the size of the data's spread, however far from zero the data lie, and so
+// loses no more than their own rounding; a location that it finds lies near 0, and the origin is
+// added back where it is written. Far from zero each difference from the origin is exact. A median,
+// and not a mean, as the observations may hold outliers of any size, which would take a mean along
+// with them, and the inliers' differences from it would round at the outliers' size.
+template <class T>
+class MovedObservations {
+ public:
+  // kept(i) tells whether observation i is copied, and counts(i) whether it counts for the origin.
+  MovedObservations(const Observations<T>& data, auto kept, auto counts) : origin_(data.p) {
+    i64 count = 0;
+    for (i64 i = 0; i < data.n; ++i) count += kept(i);
+    moved_ = {nullptr, data.p, count, data.by_variable};
+    copy_ = Scratch<T>(count * data.p);
+    if (!origin_ || (count > 0 && !copy_)) return;
+    if (!find_origin(data, [&](i64 i) { return kept(i) && counts(i); })) return;
+    if (data.by_variable) {
+      copy_by_variable(data, kept);
+    } else {
+      copy_by_observation(data, kept);
+    }
+    moved_.x = copy_.get();
+  }
+
+  // False if memory ran short.
+  bool ready() const { return origin_ && (moved_.n == 0 || moved_.x); }
+
+  const Observations<T>& data() const { return moved_; }
+
+  // A location of the copy as one of the data.
+  void add_origin(const T* location, T* out) const {
+    for (i64 j = 0; j < moved_.p; ++j) out[j] = location[j] + origin_[j];
+  }
+
+ private:
+  // The origin is the median of so many observations spread evenly over the data, or of all where
+  // there are fewer: it lies among the inliers unless about half of those are outliers, wherever
+  // the outliers lie in the data, and its selection costs little beside a pass over them.
+  static constexpr i64 kSampled = 128;
+
+  // Each in one pass along the data.
+  void copy_by_variable(const Observations<T>& data, auto kept) {
+    for (i64 j = 0; j < data.p; ++j) {
+      const T *from = &data(0, j), origin = origin_[j];
+      T* to = &copy_[j * moved_.n];
+      for (i64 i = 0; i < data.n; ++i) {
+        if (kept(i)) *to++ = from[i] - origin;
+      }
+    }
+  }
+
+  void copy_by_observation(const Observations<T>& data, auto kept) {
+    T* to = copy_.get();
+    for (i64 i = 0; i < data.n; ++i) {
+      if (!kept(i)) continue;
+      const T* from = &data(i, 0);
+      for (i64 j = 0; j < data.p; ++j) to[j] = from[j] - origin_[j];
+      to += data.p;
+    }
+  }
+
+  // False if memory ran short. Of the sampled observations those that count, and of their values
+  // those that are finite, have a part; where none is left, the first such value of all the data is
+  // the origin, or 0 if there is none. Of an even count the lower middle value is taken: any value
+  // between the two serves.
+  bool find_origin(const Observations<T>& data, auto counted) {
+    const i64 sampled = std::min(kSampled, data.n);
+    const Scratch<T> values(sampled);
+    if (!values) return false;
+    for (i64 j = 0; j < data.p; ++j) {
+      const auto usable = [&](i64 i) { return counted(i) && std::isfinite(data(i, j)); };
+      i64 count = 0;
+      for (i64 k = 0; k < sampled; ++k) {
+        const i64 i = k * data.n / sampled;
+        if (usable(i)) values[count++] = data(i, j);
+      }
+      for (i64 i = 0; count == 0 && i < data.n; ++i) {
+        if (usable(i)) values[count++] = data(i, j);
+      }
+      origin_[j] = count > 0 ? numeric::quickselect(count, values.get(), (count - 1) / 2) : 0;
+    }
+    return true;
+  }
+
+  Scratch<T> origin_, copy_;
+  Observations<T> moved_ = {};
+};
 
 // How the observations are cut into one share for each thread. A distance found by a matrix product
 // may round as the block that it lies in, so that each search's results rest on its cut.
