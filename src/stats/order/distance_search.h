@@ -37,7 +37,7 @@ class MovedObservations {
     moved_ = {nullptr, data.p, count, data.by_variable};
     copy_ = Scratch<T>(count * data.p);
     if (!origin_ || (count > 0 && !copy_)) return;
-    if (!find_origin(data, [&](i64 i) { return kept(i) && counts(i); })) return;
+    find_origin(data, [&](i64 i) { return kept(i) && counts(i); });
     if (data.by_variable) {
       copy_by_variable(data, kept);
     } else {
@@ -83,14 +83,12 @@ class MovedObservations {
     }
   }
 
-  // False if memory ran short. Of the sampled observations those that count, and of their values
-  // those that are finite, have a part; where none is left, the first such value of all the data is
-  // the origin, or 0 if there is none. Of an even count the lower middle value is taken: any value
-  // between the two serves.
-  bool find_origin(const Observations<T>& data, auto counted) {
+  // Of the sampled observations those that count, and of their values those that are finite, have
+  // a part; where none is left, the first such value of all the data is the origin, or 0 if there
+  // is none. Of an even count the lower middle value is taken: any value between the two serves.
+  void find_origin(const Observations<T>& data, auto counted) {
     const i64 sampled = std::min(kSampled, data.n);
-    const Scratch<T> values(sampled);
-    if (!values) return false;
+    T values[kSampled];
     for (i64 j = 0; j < data.p; ++j) {
       const auto usable = [&](i64 i) { return counted(i) && std::isfinite(data(i, j)); };
       i64 count = 0;
@@ -101,9 +99,8 @@ class MovedObservations {
       for (i64 i = 0; count == 0 && i < data.n; ++i) {
         if (usable(i)) values[count++] = data(i, j);
       }
-      origin_[j] = count > 0 ? numeric::quickselect(count, values.get(), (count - 1) / 2) : 0;
+      origin_[j] = count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
     }
-    return true;
   }
 
   Scratch<T> origin_, copy_;
