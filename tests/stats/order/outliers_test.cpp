@@ -131,7 +131,8 @@ TYPED_TEST(Outliers, DataFarFromZeroKeepTheirOutliers) {
   using T = TypeParam;
   for (const bool weighted : {false, true}) {
     Sample<T> centred = contaminated<T>(3, 400, weighted);
-    for (T& value : centred.cells) value /= 64;  // exactly
+    for (T& value : centred.cells) value /= 64;                         // exactly
+    if (weighted) centred(7, 1) = std::numeric_limits<T>::quiet_NaN();  // searched without it
     for (const double c : std::is_same_v<T, float> ? std::vector{10.0, 1e2, 1e3, 1e4}
                                                    : std::vector{1e3, 1e6, 1e9, 1e12}) {
       SCOPED_TRACE(testing::Message() << "moved by " << c << (weighted ? ", weighted" : ""));
