@@ -37,7 +37,10 @@ class MovedObservations {
     moved_ = {nullptr, data.p, count, data.by_variable};
     copy_ = Scratch<T>(count * data.p);
     if (!origin_ || (count > 0 && !copy_)) return;
-    find_origin(data, [&](i64 i) { return kept(i) && counts(i); });
+    i64 sampled_rows[kSampled];
+    const i64 sampled = sample(data, kept, count, sampled_rows);
+    find_origin(data, std::span(sampled_rows, sampled),
+                [&](i64 i) { return kept(i) && counts(i); });
     if (data.by_variable) {
       copy_by_variable(data, kept);
     } else {
@@ -57,7 +60,7 @@ class MovedObservations {
   }
 
  private:
-  // The origin is the median of so many observations spread evenly over the data, or of all where
+  // The origin is the median of so many observations spread evenly over those kept, or of all where
   // there are fewer: it lies among the inliers unless about half of those are outliers, wherever
   // the outliers lie in the data, and its selection costs little beside a pass over them.
   static constexpr i64 kSampled = 128;
@@ -83,17 +86,26 @@ class MovedObservations {
     }
   }
 
+  // The observations of the sample, spread evenly over the `count` that are kept, so that the
+  // observations that are not kept have no part in it: data with one more that is not kept give
+  // the same origin, and the same copy.
+  static i64 sample(const Observations<T>& data, auto kept, i64 count, i64* rows) {
+    const i64 sampled = std::min(kSampled, count);
+    for (i64 i = 0, rank = 0, k = 0; i < data.n && k < sampled; ++i) {
+      if (kept(i) && rank++ == k * count / sampled) rows[k++] = i;
+    }
+    return sampled;
+  }
+
   // Of the sampled observations those that count, and of their values those that are finite, have
   // a part; where none is left, the first such value of all the data is the origin, or 0 if there
   // is none. Of an even count the lower middle value is taken: any value between the two serves.
-  void find_origin(const Observations<T>& data, auto counted) {
-    const i64 sampled = std::min(kSampled, data.n);
+  void find_origin(const Observations<T>& data, std::span<const i64> rows, auto counted) {
     T values[kSampled];
     for (i64 j = 0; j < data.p; ++j) {
       const auto usable = [&](i64 i) { return counted(i) && std::isfinite(data(i, j)); };
       i64 count = 0;
-      for (i64 k = 0; k < sampled; ++k) {
-        const i64 i = k * data.n / sampled;
+      for (const i64 i : rows) {
         if (usable(i)) values[count++] = data(i, j);
       }
       for (i64 i = 0; count == 0 && i < data.n; ++i) {
