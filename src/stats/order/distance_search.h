@@ -7,6 +7,7 @@
 
 #include "numeric/sort.h"
 #include "platform/threads.h"
+#include "stats/covariance/arrays.h"
 #include "stats/order/distances.h"
 
 namespace zeb::stats {
@@ -80,8 +81,7 @@ class MovedObservations {
     T* to = copy_.get();
     for (i64 i = 0; i < data.n; ++i) {
       if (!kept(i)) continue;
-      const T* from = &data(i, 0);
-      for (i64 j = 0; j < data.p; ++j) to[j] = from[j] - origin_[j];
+      subtract(to, &data(i, 0), origin_.get(), data.p);
       to += data.p;
     }
   }
@@ -91,8 +91,10 @@ class MovedObservations {
   // the same origin, and the same copy.
   static i64 sample(const Observations<T>& data, auto kept, i64 count, i64* rows) {
     const i64 sampled = std::min(kSampled, count);
-    for (i64 i = 0, rank = 0, k = 0; i < data.n && k < sampled; ++i) {
-      if (kept(i) && rank++ == k * count / sampled) rows[k++] = i;
+    for (i64 i = 0, rank = 0, k = 0, next = 0; i < data.n && k < sampled; ++i) {
+      if (!kept(i) || rank++ != next) continue;
+      rows[k++] = i;
+      next = k * count / sampled;
     }
     return sampled;
   }
