@@ -1,8 +1,8 @@
 // The statistics routines whose arithmetic changes most often, timed beside those of an older build
-// of the module by `./dev bench old`: the robust covariance, the pooled covariance, imputation and
-// the weighted basic estimates. Each module is called through its own exports, on a task that it
-// makes, with the threading table of its own core held to one thread. An item is one value of the
-// data.
+// of the module by `./dev bench old`: the robust covariance, outlier detection, the pooled
+// covariance, imputation and the weighted basic estimates. Each module is called through its own
+// exports, on a task that it makes, with the threading table of its own core held to one thread. An
+// item is one value of the data.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -178,6 +178,18 @@ void robust_covariance() {
                  task.integers(QLX_SS_ID_ROBUST_COV_STORAGE, {QLX_SS_MATRIX_FULL});
                  task.result(QLX_SS_ID_ROBUST_MEAN, request.p);
                  task.result(QLX_SS_ID_ROBUST_COV, request.p * request.p);
+               }));
+}
+
+// From the median, at the default alpha and tolerance.
+void outlier_detection() {
+  time_routine_beside_old(
+      "outlier detection", {"_qlxdSSOutliersDetection"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
+      calls_of({8, 0, kByObservation, "_qlxdSSOutliersDetection", 0, QLX_SS_METHOD_OUTLIERS},
+               [](ModuleTask<double>& task, const Request& request) {
+                 task.integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
+                 task.reals(QLX_SS_ID_OUTLIER_PARAMS, {QLX_SS_OUTLIER_START_MEDIAN, 0.05, 0.005});
+                 task.result(QLX_SS_ID_OUTLIER_WEIGHTS, request.n);
                }));
 }
 
@@ -357,6 +369,7 @@ void running_in(const char* precision, const char* routine) {
 
 const Suite suite([] {
   robust_covariance();
+  outlier_detection();
   pooled_covariance();
   imputation();
   weighted_basic();

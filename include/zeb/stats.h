@@ -601,7 +601,11 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  * subset has no spread then lies far from it, and is an outlier. A variable constant but for its
  * outliers thus finds them. QLX_COV_SINGULAR, with complete output, where fewer than (n + p + 1)/2
  * are left on such a subset, as where tied values keep it on a plane that most observations are
- * off. */
+ * off.
+ *
+ * The search takes the data less an origin among them, as _qlxdSSRobustCovariance does, so that
+ * data far from zero keep their outliers: moved by c they give the weights of the same values moved
+ * exactly near 0. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;
@@ -657,7 +661,12 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * copy's row is its original's. The other variables' block is then estimated as if the data spanned
  * p dimensions, and comes out smaller than without the variable (docs/statistics.md). A variable
  * of which more than half the values are tied at its median has no part in the start's distances;
- * if all are so, TOO_FEW_INLIERS. */
+ * if all are so, TOO_FEW_INLIERS.
+ *
+ * The search takes a copy of the data less an origin, for each variable the median of its values in
+ * 128 observations spread over the data, and adds the origin back to the mean: data far from zero
+ * lose no more than their own rounding, and moved by c give what the same values moved exactly
+ * near 0 give, the mean but for its rounding at c. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 

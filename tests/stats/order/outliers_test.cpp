@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "stats/fixture.h"
+#include "stats/reference/far_groups.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -105,6 +106,53 @@ TYPED_TEST(Outliers, BlocksDealtToAnyThreadGiveTheSameBits) {
         ask_outliers(task, sample.n, {T(QLX_SS_OUTLIER_START_MEDIAN), T(0.05), T(0.005)});
       },
       {QLX_SS_ID_OUTLIER_WEIGHTS});
+}
+
+// The weights and status of a search of `far`, a sample moved by c, and of `near`, the same values
+// moved exactly near 0, with each start and layout.
+template <class T>
+void expect_the_same_outliers(const Sample<T>& far, const Sample<T>& near) {
+  for (const int start : kStarts) {
+    for (const i64 layout : kLayouts) {
+      SCOPED_TRACE(testing::Message() << "start " << start << ", layout " << layout);
+      Task<T> at_c(far, layout), at_0(near, layout);
+      const std::vector<T> parameters = {T(start), T(0.05), T(0.005)};
+      EXPECT_EQ(detect(at_c, far.n, parameters), detect(at_0, near.n, parameters));
+      EXPECT_EQ(at_c[QLX_SS_ID_OUTLIER_WEIGHTS], at_0[QLX_SS_ID_OUTLIER_WEIGHTS]);
+    }
+  }
+}
+
+// Data far from zero keep their outliers: the search takes them less an origin that lies among
+// them, so that data moved by c give the weights that the same data moved exactly near 0 give.
+// Taken as they were, the subsets' means and covariances lost the digits by which c exceeds the
+// spread, and with them the distances near the threshold.
+TYPED_TEST(Outliers, DataFarFromZeroKeepTheirOutliers) {
+  using T = TypeParam;
+  for (const bool weighted : {false, true}) {
+    Sample<T> centred = contaminated<T>(3, 400, weighted);
+    for (T& value : centred.cells) value /= 64;                         // exactly
+    if (weighted) centred(7, 1) = std::numeric_limits<T>::quiet_NaN();  // searched without it
+    for (const double c : std::is_same_v<T, float> ? std::vector{10.0, 1e2, 1e3, 1e4}
+                                                   : std::vector{1e3, 1e6, 1e9, 1e12}) {
+      SCOPED_TRACE(testing::Message() << "moved by " << c << (weighted ? ", weighted" : ""));
+      Sample<T> far = centred, near = centred;
+      for (size_t k = 0; k < centred.cells.size(); ++k) {
+        far.cells[k] = T(centred.cells[k] + c);
+        near.cells[k] = T(far.cells[k] - Float80(c));  // exactly
+      }
+      expect_the_same_outliers(far, near);
+    }
+  }
+}
+
+// NIST's groups near 10^12, whose spread a double holds to 3 or 4 digits, keep the outliers of
+// the same doubles moved exactly near 0.
+TEST(Outliers, NistGroupsNearTenToTheTwelveKeepTheirOutliers) {
+  for (const auto& [name, far] : far_groups()) {
+    SCOPED_TRACE(name);
+    expect_the_same_outliers(far, near_zero(far));
+  }
 }
 
 TYPED_TEST(Outliers, AlphaIsAboutTheShareOfCleanDataRejected) {
