@@ -9,6 +9,7 @@
 
 #include "platform/memory.h"
 #include "platform/types.h"
+#include "simd/double_double.h"
 #include "simd/lanes.h"
 #include "simd/unrolled.h"
 
@@ -54,6 +55,215 @@ struct WeightSums {
   // Whether W − W₂/W would lose more than a bit: from there on it is formed from the pairs, as is
   // W² − W₂. A NaN or a total of 0 takes that path too, and gives a NaN as the other would.
   bool cancels() const { return !(squares / std::fabs(total) <= std::fabs(total) / 2); }
+};
+
+// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
+// kKeepBits; otherwise a plain sum.
+template <bool kKeepBits, class T>
+void add_keeping_bits(T& sum, T& lost, T value) {
+  if constexpr (kKeepBits) {
+    const HiLo<T> moved = two_sum(sum, value);
+    sum = moved.hi;
+    lost += moved.lo;
+  } else {
+    sum += value;
+  }
+}
+
+// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
+// where what it lost is a NaN.
+template <class T>
+T with_lost_bits(T sum, T lost) {
+  return std::isfinite(sum) ? sum + lost : sum;
+}
+
+// The one accumulator of weights that every routine adds its weights to, one at a time and in
+// order: their total, their squares and `earlier`, each kept with what its additions round off
+// where kKeepBits. Beside a far heavier weight the light ones fall below the total's last bit, and
+// the total and the divisors would lose them together.
+template <class T, bool kKeepBits>
+struct WeightAccumulator {
+  WeightSums<T> sums;
+  T lost_total = 0, lost_squares = 0, lost_earlier = 0;
+
+  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
+
+  // Adds `weight`, and returns the total before it.
+  T add(T weight) {
+    const T before = total();
+    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * before);
+    add_without_earlier(weight);
+    return before;
+  }
+
+  // Leaves `earlier` as it is, for a caller that takes it from the plan.
+  void add_without_earlier(T weight) {
+    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
+    add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weight * weight);
+  }
+
+  // body(i, total before, weight) for each weight of `weights` in [first, end), in order, the
+  // weights 1 where `weights` is null.
+  void add_each(const T* weights, i64 first, i64 end, auto body) {
+    for (i64 i = first; i < end; ++i) {
+      const T weight = weights ? weights[i] : T{1};
+      body(i, total(), weight);
+      add_without_earlier(weight);
+    }
+  }
+
+  WeightSums<T> kept() const {
+    if constexpr (!kKeepBits) return sums;
+    return {with_lost_bits(sums.total, lost_total), with_lost_bits(sums.squares, lost_squares),
+            with_lost_bits(sums.earlier, lost_earlier)};
+  }
+};
+
+// The binary exponents of the least weight other than 0 and of the largest positive one, of the
+// finite weights alone, which a task keeps from call to call. Negative weights set no scale, but a
+// light one counts as any other.
+struct WeightSpan {
+  int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
+
+  template <class T>
+  void add(T weight) {
+    if (!(weight != 0 && std::isfinite(weight))) return;
+    least = std::min(least, std::ilogb(weight));
+    if (weight > 0) largest = std::max(largest, std::ilogb(weight));
+  }
+
+  void add(WeightSpan other) {
+    least = std::min(least, other.least);
+    largest = std::max(largest, other.largest);
+  }
+};
+
+// What a look at every weight finds: their span, their total, and what plain totals of them lose.
+template <class T>
+struct WeightLook {
+  WeightSpan span;
+  T total = 0;
+  // What the lanes' plain totals rounded off, times the number of lanes: about what one plain
+  // total in order loses where light weights fall below the last bit of a heavy one's.
+  T lost = 0;
+  i64 count = 0;
+};
+
+// The look at n weights, each taken times `factor`, a power of two, with the total of earlier
+// weights `start` in the first lane. It runs in lanes, two registers of each, so that it costs a
+// fraction of a pass over the data. The least of them all shows whether any is negative, which is
+// seldom: only then are they read again for the negative ones.
+template <class T>
+WeightLook<T> look_at_weights(const T* weights, i64 n, T start = 0, T factor = 1) {
+  using V = Vec<T>;
+  constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
+  const V none = splat<V>(kInfinity<T>), zero = {};
+  V total[kRegisters] = {}, lost[kRegisters] = {};
+  V least[kRegisters] = {none, none}, largest[kRegisters] = {},
+    least_of_all[kRegisters] = {none, none};
+  total[0][0] = start;
+  i64 i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    unrolled<kRegisters>([&](int r) {
+      const V w = load(weights + i + r * kLanes<T>) * factor;
+      const HiLo<V> moved = two_sum(total[r], w);
+      total[r] = moved.hi;
+      lost[r] += moved.lo;
+      least[r] = min(least[r], select(greater(w, 0), w, none));
+      largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
+      least_of_all[r] = min(w, least_of_all[r]);  // the second operand where w is a NaN
+    });
+  }
+  WeightLook<T> look;
+  T least_positive = kInfinity<T>, largest_positive = 0, lost_in_lanes = 0;
+  bool negative = false;
+  unrolled<kRegisters>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      look.total += total[r][lane];
+      lost_in_lanes += lost[r][lane];
+      least_positive = std::min(least_positive, least[r][lane]);
+      largest_positive = std::max(largest_positive, largest[r][lane]);
+      negative = negative || least_of_all[r][lane] < 0;
+    });
+  });
+  look.span.add(least_positive);
+  look.span.add(largest_positive);
+  for (i64 j = 0; negative && j < i; ++j) {
+    if (weights[j] < 0) look.span.add(weights[j] * factor);
+  }
+  WeightAccumulator<T, true> rest = {{look.total}};
+  for (; i < n; ++i) {
+    rest.add_without_earlier(weights[i] * factor);
+    look.span.add(weights[i] * factor);
+  }
+  look.total = rest.sums.total;
+  look.lost = lost_in_lanes * kWidth + rest.lost_total;
+  look.count = n;
+  return look;
+}
+
+// 2^shift, exactly where T holds it, as the product of two factors where it does not.
+template <class T>
+std::pair<T, T> power_of_two_factors(int shift) {
+  const int first = shift / 2;
+  return {std::ldexp(T{1}, first), std::ldexp(T{1}, shift - first)};
+}
+
+// The weights times 2^shift, as the format rounds each. Null if memory is short.
+template <class T>
+Scratch<T> scaled_weights(const T* weights, i64 n, int shift) {
+  Scratch<T> copy(n);
+  if (!copy) return copy;
+  const auto [first, second] = power_of_two_factors<T>(shift);
+  const bool at_once = shift >= std::numeric_limits<T>::min_exponent - 1 &&
+                       shift < std::numeric_limits<T>::max_exponent;
+  const T factor = std::ldexp(T{1}, at_once ? shift : 0);
+  for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
+  return copy;
+}
+
+// The one plan for the weights of a call. Weighted estimates stay the same when every weight is
+// scaled by a power of two, and so do their sums of weights and of weighted values, as long as all
+// stays normal. The formulas raise sums of weights to powers from -2 to 4, so weights whose sums
+// would leave 2^±kBand are scaled, their largest to about 1: then every weight at most 2^(1 -
+// min_exponent) times lighter (2^1021 in double, 2^125 in float) is still a normal number, and a
+// lighter one counts in each sum as the format rounds that sum. Beside a heavy weight the light
+// ones' additions fall below the last bits of the sums, and plain sums lose them all together:
+// where a look at the weights shows that their total would lose more than the kernels lose anyway,
+// a few ε √n, the sums keep what their additions round off. The random rounding of ordinary
+// weights gives a tenth of that bound or less, so that no ordinary weights take that form.
+template <class T>
+struct WeightPlan {
+  static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
+  // Beyond this many ε √n lost by a plain total of the weights, the sums keep their bits.
+  static constexpr T kMostLossOfPlainSums = 4;
+
+  int scale = 0;  // even, so that square roots of sums move by a power of two too
+  bool keep_bits = false;
+  // Whether some weight other than 0 would fall below the normal numbers at the plan's scale:
+  // further apart than that, estimates that rest on the light weights' powers are refused.
+  bool too_far_apart = false;
+
+  // `span` is that of every weight so far, and of the total of the earlier calls as if it were one,
+  // at the caller's scale; `count` bounds the number of weights in the sums; `look` is that of
+  // this call's weights, null where none are read.
+  static WeightPlan make(WeightSpan span, i64 count, const WeightLook<T>* look) {
+    WeightPlan plan;
+    if (span.largest != std::numeric_limits<int>::min()) {
+      const int top = span.largest;
+      const bool scaled = top < -kBand || top + std::bit_width(u64(count)) > kBand;
+      plan.scale = scaled ? -(top / 2 * 2) : 0;
+    }
+    plan.too_far_apart = span.least != std::numeric_limits<int>::max() &&
+                         span.least + plan.scale < std::numeric_limits<T>::min_exponent - 1;
+    if (look) {
+      const T total = std::fabs(look->total);
+      const T allowed = kMostLossOfPlainSums * std::numeric_limits<T>::epsilon() *
+                        std::sqrt(T(std::max<i64>(look->count, 1))) * total;
+      plan.keep_bits = std::isfinite(total) && std::fabs(look->lost) > allowed;
+    }
+    return plan;
+  }
 };
 
 // Weighted estimates stay the same when every weight is scaled by a power of two, and sums of

@@ -31,11 +31,11 @@ struct SavedState {
   bool earlier_kept = false;
   int earlier_scale = 0;
   T kept_pair[2] = {}, kept_earlier = 0;
-  // The range of the weights of every call so far, beside the pair at the caller's scale that the
+  // The span of the weights of every call so far, beside the pair at the caller's scale that the
   // last call left.
-  bool range_kept = false;
-  T range_pair[2] = {};
-  WeightRange<T> range = {};
+  bool span_kept = false;
+  T span_pair[2] = {};
+  WeightSpan span = {};
 
   static constexpr i64 kPair = 2;
   static constexpr i64 kArrays = kMomentCount + 2;  // the moments, the origin and the mean about it
@@ -74,9 +74,9 @@ struct SavedState {
       saved->earlier_scale = old->earlier_scale;
       std::copy_n(old->kept_pair, kPair, saved->kept_pair);
       saved->kept_earlier = old->kept_earlier;
-      saved->range_kept = old->range_kept;
-      std::copy_n(old->range_pair, kPair, saved->range_pair);
-      saved->range = old->range;
+      saved->span_kept = old->span_kept;
+      std::copy_n(old->span_pair, kPair, saved->span_pair);
+      saved->span = old->span;
       std::copy_n(old->moment(0), p * kArrays, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
     }
@@ -356,27 +356,27 @@ WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale) {
 }
 
 template <class T>
-std::optional<WeightRange<T>> kept_range(const Request& request) {
+std::optional<WeightSpan> kept_span(const Request& request) {
   const SavedState<T>* saved = SavedState<T>::find(request);
   const T* pair = reals<T>(request.task.accumWeights);
   const auto same = [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; };
-  if (!saved || !saved->range_kept || !pair || !same(saved->range_pair[0], pair[0]) ||
-      !same(saved->range_pair[1], pair[1])) {
+  if (!saved || !saved->span_kept || !pair || !same(saved->span_pair[0], pair[0]) ||
+      !same(saved->span_pair[1], pair[1])) {
     return std::nullopt;
   }
-  return saved->range;
+  return saved->span;
 }
 
 template <class T>
-QlxStatus keep_range(const Request& request, const WeightRange<T>& range) {
+QlxStatus keep_span(const Request& request, WeightSpan span) {
   const SavedState<T>* found = SavedState<T>::find(request);
   SavedState<T>* saved =
       SavedState<T>::provide(request, found && found->has_cross, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
   const T* pair = reals<T>(request.task.accumWeights);
-  saved->range_kept = true;
-  std::copy_n(pair, SavedState<T>::kPair, saved->range_pair);
-  saved->range = range;
+  saved->span_kept = true;
+  std::copy_n(pair, SavedState<T>::kPair, saved->span_pair);
+  saved->span = span;
   return QLX_SS_OK;
 }
 
@@ -404,8 +404,6 @@ void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T p
   if (caller_pair) {
     pair[0] = scaled(caller_pair[0], 0, 1);
     pair[1] = scaled(caller_pair[1], 1, 2);
-    // Weights of earlier calls that are now below the band count as none.
-    if (moved_weight(pair[0], 0) == 0) pair[0] = pair[1] = 0;
   }
   for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
 }
@@ -449,10 +447,10 @@ template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<doubl
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
-template std::optional<WeightRange<float>> kept_range<float>(const Request&);
-template std::optional<WeightRange<double>> kept_range<double>(const Request&);
-template QlxStatus keep_range(const Request&, const WeightRange<float>&);
-template QlxStatus keep_range(const Request&, const WeightRange<double>&);
+template std::optional<WeightSpan> kept_span<float>(const Request&);
+template std::optional<WeightSpan> kept_span<double>(const Request&);
+template QlxStatus keep_span<float>(const Request&, WeightSpan);
+template QlxStatus keep_span<double>(const Request&, WeightSpan);
 template std::optional<std::pair<float, int>> kept_total<float>(const Request&);
 template std::optional<std::pair<double, int>> kept_total<double>(const Request&);
 template void scale_carried_sums(const Request&, EstimateSet, int, float[2]);

@@ -130,12 +130,11 @@ template <class T>
   }
 }
 
-// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums. A
-// weighted kernel takes the form that keeps the bits of its steps where the pass has found one
+// A weighted kernel takes the form that keeps the bits of its steps where the plan has found one
 // weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
 // at every step, and beside a far heavier weight, whose own steps follow, that costs up to about
 // the count in ε.
-template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
+template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
 [[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
                                   Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(Method::kRunning, kLevel);
@@ -163,9 +162,9 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
     });
   };
   const auto add_all = [&](auto keep_bits) {
-    TileWeights<T, kWeighted, kBounds, decltype(keep_bits)::value> sums(state);
+    TileWeights<T, kWeighted, decltype(keep_bits)::value> sums(state);
     range.for_each_piece(kTileLength, [&](Range tile) {
-      sums.add(weights, tile, state,
+      sums.add(weights, tile,
                [&](i64 i, T total, T weight) { factors[i].template set<kLevel>(total, weight); });
       add_tile(tile, keep_bits);
       if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
@@ -179,18 +178,6 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
     }
   }
   add_all(std::false_type{});
-}
-
-// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without.
-template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
-void add_running(const Observations<T>& data, const T* weights, Range range,
-                 Accumulators<T>& state) {
-  if (kWeighted && state.gathers_bounds) {
-    add_running<T, kCross, kLevel, kWeighted, kByVariable, true>(data, weights, range, state);
-  } else {
-    add_running<T, kCross, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
-  }
 }
 
 using RunningTable = KernelTable<Method::kRunning>;

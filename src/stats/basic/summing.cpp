@@ -75,25 +75,23 @@ template <bool kWeighted, bool kAhead, class T>
   }
 }
 
-// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
-// Where the pass has found one weight that outweighs the rest, every sum keeps what its additions
+// Where the plan has found one weight that outweighs the rest, every sum keeps what its additions
 // round off.
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds,
-          bool kKeepBits>
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
-  WeightSums<T> sums = state.weights;  // of which the kernel adds to the total and the squares
-  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, sums.total);
+  // The kernel adds to the total and the squares, and leaves `earlier`.
+  WeightAccumulator<T, kKeepBits> sums = {state.weights};
+  if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, state.weights.total);
 
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
   } else {
-    sums.total += T(range.size());
-    sums.squares += T(range.size());
+    sums.sums.total += T(range.size());
+    sums.sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
-  T lost_total = 0, lost_squares = 0;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
       T* const mean = state.moment[kMean];
@@ -109,52 +107,21 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
         moments.store(group, state);
       });
     }
-    if (kWeighted) {
-      const auto add_weight = [&](i64 i) {
-        add_keeping_bits<kKeepBits>(sums.total, lost_total, weights[i]);
-        add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weights[i] * weights[i]);
-      };
-      // A copy, which the weights cannot alias, stays in registers for the tile.
-      LaneBounds<T> bounds;
-      if (kBounds) bounds = state.bounds;
-      i64 i = tile.first;
-      for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
-        bounds.add_lane(weights + i);
-        unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-      }
-      for (; i < tile.end; ++i) {
-        if (kBounds) bounds.rest.add(weights[i]);
-        add_weight(i);
-      }
-      if (kBounds) state.bounds = bounds;
-    }
+    if (kWeighted) sums.add_each(weights, tile.first, tile.end, [](i64, T, T) {});
   });
 
-  if (kKeepBits) {
-    sums.total = with_lost_bits(sums.total, lost_total);
-    sums.squares = with_lost_bits(sums.squares, lost_squares);
-    add_lost_bits(state, kKept, data.p);
-  }
-  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
-  state.weights = sums;
+  if (kKeepBits) add_lost_bits(state, kKept, data.p);
+  state.weights = sums.kept();
+  if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, 1 / state.weights.total);
 }
 
-// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without, and keeps the bits of its sums only where the pass asks for that.
+// A weighted kernel keeps the bits of its sums only where the plan asks for that.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
-  if constexpr (kWeighted) {
-    if (keeps_bits(state, kWeighted)) {
-      return state.gathers_bounds ? add_sums<T, kMethod, kLevel, true, kByVariable, true, true>(
-                                        data, weights, range, state)
-                                  : add_sums<T, kMethod, kLevel, true, kByVariable, false, true>(
-                                        data, weights, range, state);
-    }
-  }
-  if (kWeighted && state.gathers_bounds) {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, true, false>(data, weights, range, state);
+  if (keeps_bits(state, kWeighted)) {
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, kWeighted>(data, weights, range, state);
   } else {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false, false>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
   }
 }
 
