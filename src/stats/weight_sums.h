@@ -138,52 +138,52 @@ struct WeightSpan {
   }
 };
 
-// What a look at every weight finds: their span, their total, and what plain totals of them lose.
+// What a look at every weight finds: their span and their sums, after those of earlier weights.
 template <class T>
 struct WeightLook {
   WeightSpan span;
-  T total = 0;
-  // What the lanes' plain totals rounded off, times the number of lanes: about what one plain
-  // total in order loses where light weights fall below the last bit of a heavy one's.
-  T lost = 0;
-  i64 count = 0;
+  WeightSums<T> sums;
+  i64 count = 0;  // of the weights looked at, which the sums go on to add
+  // Of those below ε times the largest before them, whose additions to the sums round away.
+  i64 lost = 0;
 };
 
-// The look at n weights, each taken times `factor`, a power of two, with the total of earlier
-// weights `start` in the first lane. It runs in lanes, two registers of each, so that it costs a
-// fraction of a pass over the data. The least of them all shows whether any is negative, which is
-// seldom: only then are they read again for the negative ones.
+// The look at n weights, each taken times `factor`, a power of two, after the sums `earlier` of
+// weights before them. It runs in lanes, two registers of each, whose sums are merged at the end,
+// so that it costs a fraction of a pass over the data. The least of them all shows whether any is
+// negative, which is seldom: only then are they read again for the negative ones.
 template <class T>
-WeightLook<T> look_at_weights(const T* weights, i64 n, T start = 0, T factor = 1) {
+WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}, T factor = 1) {
   using V = Vec<T>;
   constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
   const V none = splat<V>(kInfinity<T>), zero = {};
-  V total[kRegisters] = {}, lost[kRegisters] = {};
+  V total[kRegisters] = {}, squares[kRegisters] = {}, pairs[kRegisters] = {};
   V least[kRegisters] = {none, none}, largest[kRegisters] = {},
-    least_of_all[kRegisters] = {none, none};
-  total[0][0] = start;
+    least_of_all[kRegisters] = {none, none}, lost[kRegisters] = {};
+  const V epsilon = splat<V>(std::numeric_limits<T>::epsilon()), one = splat<V>(T{1});
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
       const V w = load(weights + i + r * kLanes<T>) * factor;
-      const HiLo<V> moved = two_sum(total[r], w);
-      total[r] = moved.hi;
-      lost[r] += moved.lo;
+      pairs[r] += w * total[r];
+      total[r] += w;
+      squares[r] += w * w;
       least[r] = min(least[r], select(greater(w, 0), w, none));
       largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
       least_of_all[r] = min(w, least_of_all[r]);  // the second operand where w is a NaN
+      lost[r] += select(less(w, largest[r] * epsilon), one, zero);
     });
   }
-  WeightLook<T> look;
-  T least_positive = kInfinity<T>, largest_positive = 0, lost_in_lanes = 0;
+  WeightLook<T> look = {.span = {}, .sums = earlier, .count = n};
+  T least_positive = kInfinity<T>, largest_positive = 0;
   bool negative = false;
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      look.total += total[r][lane];
-      lost_in_lanes += lost[r][lane];
+      look.sums.merge({total[r][lane], squares[r][lane], pairs[r][lane]});
       least_positive = std::min(least_positive, least[r][lane]);
       largest_positive = std::max(largest_positive, largest[r][lane]);
       negative = negative || least_of_all[r][lane] < 0;
+      look.lost += i64(lost[r][lane]);
     });
   });
   look.span.add(least_positive);
@@ -191,14 +191,10 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, T start = 0, T factor = 1
   for (i64 j = 0; negative && j < i; ++j) {
     if (weights[j] < 0) look.span.add(weights[j] * factor);
   }
-  WeightAccumulator<T, true> rest = {{look.total}};
   for (; i < n; ++i) {
-    rest.add_without_earlier(weights[i] * factor);
+    look.sums.add(weights[i] * factor);
     look.span.add(weights[i] * factor);
   }
-  look.total = rest.sums.total;
-  look.lost = lost_in_lanes * kWidth + rest.lost_total;
-  look.count = n;
   return look;
 }
 
@@ -227,16 +223,22 @@ Scratch<T> scaled_weights(const T* weights, i64 n, int shift) {
 // stays normal. The formulas raise sums of weights to powers from -2 to 4, so weights whose sums
 // would leave 2^±kBand are scaled, their largest to about 1: then every weight at most 2^(1 -
 // min_exponent) times lighter (2^1021 in double, 2^125 in float) is still a normal number, and a
-// lighter one counts in each sum as the format rounds that sum. Beside a heavy weight the light
-// ones' additions fall below the last bits of the sums, and plain sums lose them all together:
-// where a look at the weights shows that their total would lose more than the kernels lose anyway,
-// a few ε √n, the sums keep what their additions round off. The random rounding of ordinary
-// weights gives a tenth of that bound or less, so that no ordinary weights take that form.
+// lighter one counts in each sum as the format rounds that sum.
+//
+// Beside a weight that outweighs the rest the light ones' steps and weights fall below the last
+// bits of the sums, which the heavy one sets, and plain sums lose about count W₂ / (W² − W₂) ε of
+// W − W₂/W, a few hundredths of that as the kernels round: about H/2 for one weight H times the
+// rest, 1 for ones, about L/2 for importance weights exp(-L u), 1.3 for frequencies, and about
+// e^(σ²) for lognormal weights of spread σ, 55 at σ = 2. Where that passes kMostLossOfPlainSums
+// √count, a few ε √count as they round, the sums keep what their additions round off; ordinary
+// weights lie a count's square root below that, so that the noise of a sample does not move them
+// across it. So they do where most weights lie below ε times a larger one before them, as
+// importance weights of L beyond about 70 (10 in float) do: each step of a running mean then
+// rounds its share of the mean away.
 template <class T>
 struct WeightPlan {
   static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
-  // Beyond this many ε √n lost by a plain total of the weights, the sums keep their bits.
-  static constexpr T kMostLossOfPlainSums = 4;
+  static constexpr double kMostLossOfPlainSums = 64;
 
   int scale = 0;  // even, so that square roots of sums move by a power of two too
   bool keep_bits = false;
@@ -244,25 +246,30 @@ struct WeightPlan {
   // further apart than that, estimates that rest on the light weights' powers are refused.
   bool too_far_apart = false;
 
-  // `span` is that of every weight so far, and of the total of the earlier calls as if it were one,
-  // at the caller's scale; `count` bounds the number of weights in the sums; `look` is that of
-  // this call's weights, null where none are read.
-  static WeightPlan make(WeightSpan span, i64 count, const WeightLook<T>* look) {
+  // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
+  // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
+  // is set by the largest weight alone, so that one call and the same data in chunks share it.
+  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent) {
     WeightPlan plan;
     if (span.largest != std::numeric_limits<int>::min()) {
       const int top = span.largest;
-      const bool scaled = top < -kBand || top + std::bit_width(u64(count)) > kBand;
+      const bool scaled =
+          top < -kBand || top + std::bit_width(u64(count)) > kBand || carried_exponent > kBand;
       plan.scale = scaled ? -(top / 2 * 2) : 0;
     }
     plan.too_far_apart = span.least != std::numeric_limits<int>::max() &&
                          span.least + plan.scale < std::numeric_limits<T>::min_exponent - 1;
-    if (look) {
-      const T total = std::fabs(look->total);
-      const T allowed = kMostLossOfPlainSums * std::numeric_limits<T>::epsilon() *
-                        std::sqrt(T(std::max<i64>(look->count, 1))) * total;
-      plan.keep_bits = std::isfinite(total) && std::fabs(look->lost) > allowed;
-    }
     return plan;
+  }
+
+  // Whether the sums keep their bits, by a look at the weights at the plan's scale.
+  static bool keeps_bits(const WeightLook<T>& look) {
+    const WeightSums<T> sums = look.sums;
+    const double count = double(std::max<i64>(look.count, 1));
+    return sums.total > 0 && std::isfinite(sums.total) &&
+           (2 * look.lost > look.count ||
+            !(count * sums.squares <=
+              kMostLossOfPlainSums * std::sqrt(count) * sums.pair_products()));
   }
 };
 

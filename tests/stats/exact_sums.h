@@ -9,11 +9,12 @@
 namespace zeb::test {
 
 // Σ w (x − a)(y − b) / (W − W₂/W) over the observations added, with a and b the weighted means
-// or centres that are given. Exact but for the last rounding to double, for weights and values of
-// up to about 2^±150.
+// or centres that are given. Exact but for the last rounding to double, for values of up to about
+// 2^±150 and weights anywhere in the range of double whose largest is at most 2^1021 times the
+// least: the sums cancel by up to that ratio.
 class ExactCovariance {
  public:
-  static constexpr mpfr_prec_t kBits = 1024;
+  static constexpr mpfr_prec_t kBits = 2560;
 
   explicit ExactCovariance(double centre_of_x = 0, double centre_of_y = 0)
       : centre_of_x_(centre_of_x), centre_of_y_(centre_of_y) {
@@ -44,6 +45,10 @@ class ExactCovariance {
     mpfr_add(wy_, wy_, u_, MPFR_RNDN);
   }
 
+  // The weighted means, Σwx / W and Σwy / W, about the centres.
+  double mean_of_x() { return mean_of(wx_) + centre_of_x_; }
+  double mean_of_y() { return mean_of(wy_) + centre_of_y_; }
+
   // (W Σwxy − Σwx Σwy) / (W² − W₂) about the means; about the given centres W Σwxy / (W² − W₂).
   double covariance(bool about_given_centres = false) {
     mpfr_mul(t_, w_, wxy_, MPFR_RNDN);
@@ -58,6 +63,11 @@ class ExactCovariance {
   }
 
  private:
+  double mean_of(mpfr_srcptr sum) {
+    mpfr_div(t_, sum, w_, MPFR_RNDN);
+    return mpfr_get_d(t_, MPFR_RNDN);
+  }
+
   double centre_of_x_, centre_of_y_;
   mpfr_t w_, w2_, wx_, wy_, wxy_, t_, u_, d_;
 };

@@ -18,49 +18,57 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
 }
 
 // The span of the weights of earlier calls, each counted as it came where the task keeps it, and
-// their total counted as one weight beside it, which sets their scale.
+// otherwise their total counted as one weight; and the binary exponent of that total at the
+// caller's scale.
 template <class T>
-WeightSpan carried_span(const Request& request) {
-  WeightSpan span;
+WeightSpan carried_span(const Request& request, int& total_exponent) {
+  WeightSpan span, total;
+  total_exponent = std::numeric_limits<int>::min();
   if (const auto kept = kept_total<T>(request)) {
-    WeightSpan total;
     total.add(kept->first);
-    if (kept->first > 0) span.add({total.least - kept->second, total.largest - kept->second});
+    if (kept->first > 0) total = {total.least - kept->second, total.largest - kept->second};
   } else if (const T* pair = reals<T>(request.task.accumWeights)) {
-    span.add(pair[0]);
+    total.add(pair[0]);
   }
-  if (const auto kept = kept_span<T>(request)) span.add(*kept);
-  return span;
+  if (total.largest != std::numeric_limits<int>::min()) total_exponent = total.largest;
+  if (const auto kept = kept_span<T>(request)) return *kept;
+  return total;
 }
 
-// The total of the earlier calls' weights at the caller's scale, where T holds it, from which the
-// look at this call's weights goes on.
+// Whether the kernels keep the bits of their sums, by a look at the weights of the pass after those
+// of the earlier calls, at the request's scale.
 template <class T>
-T carried_total(const Request& request) {
-  const T* pair = reals<T>(request.task.accumWeights);
-  return pair && std::isfinite(pair[0]) && !kept_total<T>(request) ? pair[0] : T{0};
+bool keeps_bits(const Request& request) {
+  const T* weights = reals<T>(request.task.weights);
+  if (!weights || request.from_sums) return false;
+  const WeightSums<T> carried = request.task.accumWeights
+                                    ? carried_weights<T>(request.task, request.p, request.scale)
+                                    : WeightSums<T>{};
+  return WeightPlan<T>::keeps_bits(
+      look_at_weights(weights, observations<T>(request.task).n, carried));
 }
 
-// The plan of a call, from one look at its weights and the task's sums of earlier weights. Where
-// the sums at the caller's scale leave the range, the look is taken again at the scale of the
-// weights, since what the lanes lose is judged beside their total.
+// The plan of a call, from the task's sums of earlier weights and one look at the weights of its
+// pass, which gives their span and, where they need not be scaled, whether the sums keep their
+// bits. Scaled weights are looked at again at their scale, since their sums may leave the range
+// at the caller's.
 template <class T>
 WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
-  span = carried_span<T>(request);
+  int carried_exponent = 0;
+  span = carried_span<T>(request, carried_exponent);
   const T* weights = request.from_sums ? nullptr : reals<T>(request.task.weights);
   const i64 n = request.from_sums ? 0 : observations<T>(request.task).n;
   if (!weights) {
     if (n > 0) span.add(T{1});
-    return WeightPlan<T>::make(span, n + 1, nullptr);
+    return WeightPlan<T>::make(span, n + 1, carried_exponent);
   }
-  WeightLook<T> look = look_at_weights(weights, n, carried_total<T>(request));
+  const WeightSums<T> carried =
+      request.task.accumWeights ? carried_weights<T>(request.task, request.p, 0) : WeightSums<T>{};
+  const WeightLook<T> look = look_at_weights(weights, n, carried);
   span.add(look.span);
-  const WeightPlan<T> plan = WeightPlan<T>::make(span, n + 1, nullptr);
-  if (!std::isfinite(look.total) && plan.scale != 0) {
-    const T factor = std::ldexp(T{1}, plan.scale);
-    look = look_at_weights(weights, n, carried_total<T>(request) * factor, factor);
-  }
-  return WeightPlan<T>::make(span, n + 1, &look);
+  WeightPlan<T> plan = WeightPlan<T>::make(span, n + 1, carried_exponent);
+  plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && WeightPlan<T>::keeps_bits(look);
+  return plan;
 }
 
 // The estimates that rest on more than the sums of the weights and of weighted values: the light
@@ -72,12 +80,12 @@ bool rests_on_powers(const Request& request) {
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
-// the divisors need the sum of each weight times those before it, it is formed from the weights
-// once more, after those of the earlier calls, keeping what its additions round off where the
-// kernels' total does.
+// the divisors need the sum of each weight times those before it, as where one weight outweighs
+// the rest, it is formed from the weights once more, after those of the earlier calls, keeping what
+// its additions round off: after a heavy weight the light ones' terms are nearly alike, and plain
+// additions would round them all the same way.
 template <class T>
-void complete_earlier(const Request& request, const Accumulators<T>& state, WeightSums<T> carried,
-                      WeightSums<T>& sums) {
+void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<T>& sums) {
   if (!sums.cancels()) return;
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
@@ -86,13 +94,9 @@ void complete_earlier(const Request& request, const Accumulators<T>& state, Weig
     sums.earlier = carried.earlier;
     return;
   }
-  const auto earlier_after = [&](auto accumulator) {
-    accumulator.sums = carried;
-    for (i64 i = 0; i < n; ++i) accumulator.add(weights[i]);
-    return accumulator.kept().earlier;
-  };
-  sums.earlier = state.keep_bits ? earlier_after(WeightAccumulator<T, true>{})
-                                 : earlier_after(WeightAccumulator<T, false>{});
+  WeightAccumulator<T, true> accumulator = {carried};
+  for (i64 i = 0; i < n; ++i) accumulator.add(weights[i]);
+  sums.earlier = accumulator.kept().earlier;
 }
 
 // One pass over the data, whose kernels keep what their sums round off where the plan says.
@@ -116,7 +120,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
   if (keep_bits && request.task.weights) pass.keep_bits();
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
-  complete_earlier(request, state, carried, state.weights);
+  complete_earlier(request, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
   if (request.method == Method::kRunning) move_mean_from_origin(state, request.p);
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
@@ -191,8 +195,8 @@ template <class T>
 QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   SSTask& task = request.task;
   SSTask shifted_task = task;
-  Request shifted = {shifted_task,      request.p,      request.method,
-                     request.from_sums, request.needed, shift};
+  Request shifted = {shifted_task,   request.p, request.method,   request.from_sums,
+                     request.needed, shift,     task.accumWeights};
   const EstimateSet sums = weighted_sums(request);
 
   Scratch<T> weights;
@@ -223,13 +227,13 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   WeightSpan span;
   const WeightPlan<T> plan = plan_weights<T>(request, span);
   if (plan.too_far_apart && rests_on_powers(request)) return QLX_SS_BAD_WEIGHTS;
+  const bool scaled = plan.scale != 0 || kept_total<T>(request);
   const auto estimate = [&](Request& request) {
-    return request.from_sums ? estimate_from_sums<T>(request)
-                             : accumulate<T>(request, threads, plan.keep_bits);
+    if (request.from_sums) return estimate_from_sums<T>(request);
+    return accumulate<T>(request, threads, scaled ? keeps_bits<T>(request) : plan.keep_bits);
   };
-  const QlxStatus status = plan.scale != 0 || kept_total<T>(request)
-                               ? with_shifted_weights<T>(request, plan.scale, estimate)
-                               : estimate(request);
+  const QlxStatus status =
+      scaled ? with_shifted_weights<T>(request, plan.scale, estimate) : estimate(request);
   const bool goes_on = may_go_on && task.weights && task.accumWeights && !request.from_sums;
   return status || !goes_on ? status : keep_span<T>(request, span);
 }

@@ -155,17 +155,42 @@ bool variances_are_undefined(const Request& request, WeightSums<T> weights) {
   return request.method != Method::kGivenMean && weights.pair_products() <= 0;
 }
 
+// The sums of the earlier weights from which the buffers were written, at the scale at which they
+// were formed, and the binary exponent that moves what they give to the request's scale. At that
+// scale the squares of light earlier weights may lie below the range, beside a heavy weight of this
+// call, and the divisors would lose them.
+template <class T>
+struct CarriedFactors {
+  WeightSums<T> weights;
+  int shift = 0;
+
+  T degrees_of_freedom() const { return std::ldexp(weights.degrees_of_freedom(), shift); }
+  T total() const { return std::ldexp(weights.total, shift); }
+};
+
+template <class T>
+CarriedFactors<T> carried_factors(const Request& request, WeightSums<T> at_scale) {
+  const T* pair = reals<T>(request.caller_pair);
+  if (!pair) return {at_scale, 0};
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (const T* exact = saved ? saved->exact_sums(pair) : nullptr) {
+    return {saved->weights_of(exact, saved->exact_scale), request.scale - saved->exact_scale};
+  }
+  return {saved ? saved->weights_of(pair, 0) : WeightSums<T>::from_pair(pair[0], pair[1]),
+          request.scale};
+}
+
 // The buffers of raw moments and of central sums hold the accumulators as they are; the others are
 // a factor away. `accumulator` holds zeros.
 template <class T>
-void resume_moment(const Request& request, Estimate carrier, WeightSums<T> weights,
+void resume_moment(const Request& request, Estimate carrier, const CarriedFactors<T>& carried,
                    T* accumulator) {
   T factor = 1;
-  if (weights.total > 0) {
-    if (carrier == kCentral2 && variances_are_undefined(request, weights)) return;
-    if (carrier == kCentral2) factor = weights.degrees_of_freedom();
-    if (carrier == kCentral3 || carrier == kCentral4) factor = weights.total;
-    if (carrier >= kSum && carrier <= kRaw4Sum) factor = 1 / weights.total;
+  if (carried.weights.total > 0) {
+    if (carrier == kCentral2 && variances_are_undefined(request, carried.weights)) return;
+    if (carrier == kCentral2) factor = carried.degrees_of_freedom();
+    if (carrier == kCentral3 || carrier == kCentral4) factor = carried.total();
+    if (carrier >= kSum && carrier <= kRaw4Sum) factor = 1 / carried.total();
   }
   const T* source = request.buffer<T>(carrier);
   for (i64 j = 0; j < request.p; ++j) accumulator[j] = source[j] * factor;
@@ -225,9 +250,10 @@ void correlation_to_products(SymmetricMatrix<T> c, T degrees_of_freedom, Method 
 }
 
 template <class T>
-void resume_cross_products(const Request& request, Accumulators<T>& state) {
+void resume_cross_products(const Request& request, Accumulators<T>& state,
+                           const CarriedFactors<T>& carried) {
   const Estimate carrier = carrying_matrix(request);
-  const WeightSums<T> weights = state.weights;
+  const WeightSums<T> weights = carried.weights;
   const i64 p = request.p;
   const bool converted = carrier != kCrossProduct;
   if (weights.total == 0 ||
@@ -239,9 +265,9 @@ void resume_cross_products(const Request& request, Accumulators<T>& state) {
   const SymmetricMatrix<T> source = request.matrix<T>(carrier);
   if (source.cells != state.cross) source.unpack(state.cross);
   if (carrier == kCorrelation) {
-    correlation_to_products<T>({state.cross, p}, weights.degrees_of_freedom(), request.method);
+    correlation_to_products<T>({state.cross, p}, carried.degrees_of_freedom(), request.method);
   } else if (carrier == kCovariance) {
-    const T factor = weights.degrees_of_freedom();
+    const T factor = carried.degrees_of_freedom();
     for (i64 i = 0; i < p * p; ++i) state.cross[i] *= factor;
   }
 }
@@ -283,7 +309,8 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
   if (request.task.accumWeights) {
     state.weights = carried_weights<T>(request.task, request.p, request.scale);
   }
-  if (state.cross) resume_cross_products(request, state);
+  const CarriedFactors<T> carried = carried_factors(request, state.weights);
+  if (state.cross) resume_cross_products(request, state, carried);
   const bool running = request.method == Method::kRunning;
   if (state.weights.total == 0) {
     if (running) find_origin_of_data(request, state.origin);
@@ -294,7 +321,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
     if (!(kept & set_of(moment))) continue;
     const Estimate carrier = carrier_of(request, moment);
     if (request.field(carrier)) {
-      resume_moment(request, carrier, state.weights, state.moment[moment]);
+      resume_moment(request, carrier, carried, state.moment[moment]);
     } else if (saved) {
       std::copy_n(saved->moment(moment), request.p, state.moment[moment]);
     }

@@ -516,23 +516,139 @@ TYPED_TEST(Basic, AllWeightsZeroGiveWhatTheGuideSays) {
   }
 }
 
-// Weights further apart than the band holds, with the total at its top. The lighter ones would
-// count as 0, and are all the spread there is beside one heavy weight, or an earlier chunk's: the
-// call is refused with nothing written, pair and buffers as the last call left them. Before, the
-// variance was 0/0 with success, or that of the heavy weights alone.
-TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
+// Weights that the format holds give their estimates with success, by every method, in one call
+// with and without the pair of sums of weights and in four chunks, in both layouts: a light weight
+// first or last beside three ones, importance weights exp(-L u) / max formed from log-weights, and
+// one weight far above many ones, first, in the middle or last, with the chunks cut at it, where
+// the variances rest on the ones alone. By the running method the means, variances and covariances
+// lie within a few ε √n of the exact ones. Before, all but the first fixture without the pair were
+// refused, and the chunks of one call gave statuses of their own.
+TYPED_TEST(Basic, WeightsThatTheFormatHoldsGiveTheirEstimates) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  constexpr i64 kP = 2;
+  struct Fixture {
+    std::string name;
+    Sample<T> sample;
+    std::vector<i64> cuts;  // of the four chunks
+  };
+  std::vector<Fixture> fixtures;
+  const T light = T(kFloat ? 1e-20 : 1e-160), heavy = T(kFloat ? 1e30 : 1e300);
+  for (const bool light_first : {true, false}) {
+    Sample<T> sample = {kP, 4, {1, 4, 2, 3, 3, 2, 4, 1}, {1, 1, 1, light}};
+    if (light_first) sample = {kP, 4, {4, 1, 1, 4, 2, 3, 3, 2}, {light, 1, 1, 1}};
+    fixtures.push_back(
+        {light_first ? "a light weight first" : "a light weight last", sample, {1, 2, 3}});
+  }
+  for (const double rate :
+       kFloat ? std::vector{0.0, 5.0, 30.0, 80.0} : std::vector{0.0, 5.0, 350.0, 700.0}) {
+    for (const i64 n : {10, 1000, 100'000}) {
+      Sample<T> sample = Sample<T>::random(kP, n);
+      std::mt19937 engine(u32(n + rate));
+      std::uniform_real_distribution<double> uniform;
+      std::vector<double> logs(n);
+      for (double& log : logs) log = -rate * uniform(engine);
+      const double most = *std::max_element(logs.begin(), logs.end());
+      sample.weights.clear();
+      for (const double log : logs) sample.weights.push_back(T(std::exp(log - most)));
+      fixtures.push_back({(rate == 0 ? "ones" : "importance weights, L = " + std::to_string(rate)) +
+                              ", n = " + std::to_string(n),
+                          sample,
+                          {n / 4, n / 2, 3 * n / 4}});
+    }
+  }
+  const std::pair<i64, std::vector<i64>> heavy_places[] = {
+      {0, {1, 20, 35}}, {25, {10, 25, 26}}, {49, {15, 30, 49}}};
+  for (const auto& [place, cuts] : heavy_places) {
+    Sample<T> sample = Sample<T>::random(kP, 50);
+    sample.weights.assign(50, 1);
+    sample.weights[place] = heavy;
+    fixtures.push_back({"a heavy weight at " + std::to_string(place), sample, cuts});
+  }
+
+  for (const Fixture& fixture : fixtures) {
+    const Sample<T>& sample = fixture.sample;
+    const i64 n = sample.n;
+    double exact_mean[kP], exact[kP][kP];
+    {
+      ExactCovariance means;
+      for (i64 i = 0; i < n; ++i) means.add(sample.weights[i], sample(i, 0), sample(i, 1));
+      exact_mean[0] = means.mean_of_x();
+      exact_mean[1] = means.mean_of_y();
+    }
+    for (i64 j = 0; j < kP; ++j) {
+      for (i64 k = 0; k <= j; ++k) {
+        ExactCovariance sums;
+        for (i64 i = 0; i < n; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+        exact[j][k] = sums.covariance();
+      }
+    }
+    // The running mean of float data loses up to about 16 ε √n of the spread on its own, as the
+    // ones show.
+    const double most = 8 * std::sqrt(double(n)), most_for_mean = (kFloat ? 2 : 1) * most;
+    for (const u64 method : kPassMethods) {
+      for (const i64 layout : {kByVariable, kByObservation}) {
+        for (const int form : {0, 1, 2}) {  // one call, the same with the pair, four chunks
+          SCOPED_TRACE(testing::Message() << fixture.name << ", method " << method << ", layout "
+                                          << layout << ", form " << form);
+          Task<T> task(sample, layout);
+          register_buffers(task, kP, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV);
+          if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
+          if (form > 0) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+          std::vector<i64> edges = {0, n};
+          if (form == 2) edges.insert(edges.begin() + 1, fixture.cuts.begin(), fixture.cuts.end());
+          for (size_t c = 0; c + 1 < edges.size(); ++c) {
+            task.set_data(sample.part(edges[c], edges[c + 1]), layout);
+            ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2 | QLX_SS_COV, method),
+                      QLX_SS_OK)
+                << "chunk " << c;
+          }
+          for (i64 j = 0; j < kP; ++j) {
+            EXPECT_TRUE(std::isfinite(task[QLX_SS_ID_CENTRAL2][j])) << j;
+            if (method != kRunning) continue;
+            const double scale = std::sqrt(exact[j][j]);
+            EXPECT_LE(std::abs(task[QLX_SS_ID_MEAN][j] - exact_mean[j]) / scale / kEpsilon,
+                      most_for_mean)
+                << "mean " << j;
+            EXPECT_LE(std::abs(task[QLX_SS_ID_CENTRAL2][j] / exact[j][j] - 1) / kEpsilon, most)
+                << "variance " << j;
+            for (i64 k = 0; k <= j; ++k) {
+              const double error = std::abs(task[QLX_SS_ID_COV][j * kP + k] - exact[j][k]) /
+                                   std::sqrt(exact[j][j] * exact[k][k]) / kEpsilon;
+              EXPECT_LE(error, most) << "covariance " << j << ", " << k;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Weights whose least lies further below the largest than the normal numbers reach, 2^1022 in
+// double and 2^126 in float, are refused by the estimates that rest on their powers, in one call
+// and as a later chunk, with nothing written, pair and buffers as the last call left them; a
+// negative one as a positive one. Nearer weights, at either end of the range, are not.
+TYPED_TEST(Basic, WeightsFurtherApartThanTheNormalNumbersAreRefused) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
+  const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
   struct Case {
     T first, later;
+    bool refused;
   };
-  const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
-                        {T(kFloat ? 1e30 : 1e300), 1},
-                        {1, kLargest / 3},
-                        {1, 5 * kLeast},
-                        {std::ldexp(T(1), kFloat ? 120 : 1015), kLeast}};
-  for (const auto& [first, later] : cases) {
+  const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200), false},
+                        {T(kFloat ? 1e30 : 1e300), 1, false},
+                        {1, kLargest / 3, false},
+                        {1, two_to(kFloat ? -125 : -1021), false},
+                        {two_to(kFloat ? 125 : 1021), 1, false},
+                        {two_to(kFloat ? 127 : 1023), -two_to(kFloat ? 1 : 1), false},
+                        {1, 5 * kLeast, true},
+                        {1, -5 * kLeast, true},
+                        {two_to(kFloat ? 120 : 1015), kLeast, true},
+                        {two_to(kFloat ? 100 : 1000), two_to(kFloat ? -30 : -30), true}};
+  for (const auto& [first, later, refused] : cases) {
     for (const i64 place : {0, 25}) {
       auto sample = Sample<T>::random(3, 50);
       sample.weights.assign(sample.n, first);
@@ -556,7 +672,13 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
           std::map<int, std::vector<T>> before;
           for (const Estimate& e : kEstimates) before[e.id] = task[e.id];
           const std::vector<T> pair = task[QLX_SS_ID_ACCUM_WEIGHTS];
-          ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_BAD_WEIGHTS);
+          const QlxStatus status = task.compute(kBasic, kEverything, method);
+          if (!refused) {
+            EXPECT_EQ(status, QLX_SS_OK);
+            EXPECT_TRUE(std::isfinite(task[QLX_SS_ID_CENTRAL2][1]));
+            continue;
+          }
+          ASSERT_EQ(status, QLX_SS_BAD_WEIGHTS);
           const auto same_bits = [](const std::vector<T>& a, const std::vector<T>& b) {
             return a.size() == b.size() &&
                    std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
@@ -564,23 +686,23 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
           for (const Estimate& e : kEstimates)
             EXPECT_PRED2(same_bits, task[e.id], before[e.id]) << e.id;
           EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS], pair);
+          if (chunked) continue;
+          // The means and raw moments rest on the sums of weights and of weighted values alone.
+          EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_RAW2, method), QLX_SS_OK);
         }
       }
     }
   }
 }
 
-// Negative weights count like any other, and set no scale. Moved with the others where the sums
-// must be scaled, one left below the band counted as 0, and beside a heavy weight it is as much of
-// the spread as a light positive one: a heavy weight 2^(band + 2) at 0, a light one 2^(12 - band)
-// at 1 and a negative one 2^(6 - band) or 2^(9 - band) at 16, which the scale moves by 2^-8.
-// Against exact rationals, with the pair of sums of weights and without. Before, the first gave
-// the variance of the other two, 0.5, with success, where it is -1.52.
-TYPED_TEST(Basic, ANegativeWeightThatTheScaleWouldDropIsRefused) {
+// Negative weights count like any other, and set no scale: beside a heavy weight 2^(band + 2) at 0,
+// a light one 2^(12 - band) at 1 and a negative one 2^(6 - band) or 2^(9 - band) at 16 give the
+// exact variance, with the pair of sums of weights and without. Before, the first was refused.
+TYPED_TEST(Basic, ALightNegativeWeightCountsBesideAHeavyOne) {
   using T = TypeParam;
-  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
+  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;
   constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
-  for (const auto& [exponent, refused] : {std::pair{6 - kBand, true}, {9 - kBand, false}}) {
+  for (const int exponent : {6 - kBand, 9 - kBand}) {
     const Sample<T> sample = {
         1,
         3,
@@ -594,14 +716,9 @@ TYPED_TEST(Basic, ANegativeWeightThatTheScaleWouldDropIsRefused) {
       Task<T> task(sample);
       register_buffers(task, sample.p, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2);
       if (with_pair) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning),
-                refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning), QLX_SS_OK);
       const double variance = exact.covariance();
-      if (refused) {
-        EXPECT_EQ(task[QLX_SS_ID_CENTRAL2][0], kUntouched);
-      } else {
-        EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance, 32 * kEpsilon * std::abs(variance));
-      }
+      EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance, 32 * kEpsilon * std::abs(variance));
     }
   }
 }
