@@ -144,7 +144,7 @@ struct WeightLook {
   WeightSpan span;
   WeightSums<T> sums;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
-  // Of those below ε times the largest before them, whose additions to the sums round away.
+  // Of the positive ones below ε times the largest before them, whose additions round away.
   i64 lost = 0;
 };
 
@@ -171,7 +171,7 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
       least[r] = min(least[r], select(greater(w, 0), w, none));
       largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
       least_of_all[r] = min(w, least_of_all[r]);  // the second operand where w is a NaN
-      lost[r] += select(less(w, largest[r] * epsilon), one, zero);
+      lost[r] += select(greater(w, 0) & less(w, largest[r] * epsilon), one, zero);
     });
   }
   WeightLook<T> look = {.span = {}, .sums = earlier, .count = n};
