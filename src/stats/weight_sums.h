@@ -207,7 +207,7 @@ std::pair<T, T> power_of_two_factors(int shift) {
 
 // The weights times 2^shift, as the format rounds each. Null if memory is short.
 template <class T>
-Scratch<T> scaled_weights(const T* weights, i64 n, int shift) {
+Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
   Scratch<T> copy(n);
   if (!copy) return copy;
   const auto [first, second] = power_of_two_factors<T>(shift);

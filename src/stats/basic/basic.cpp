@@ -201,7 +201,7 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 
   Scratch<T> weights;
   if (task.weights && !request.from_sums && shift != 0) {
-    weights = scaled_weights(reals<T>(task.weights), observations<T>(task).n, shift);
+    weights = weights_scaled_by(reals<T>(task.weights), observations<T>(task).n, shift);
     if (!weights) return QLX_SS_NO_MEMORY;
     shifted_task.weights = weights.get();
   }
