@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -193,7 +194,7 @@ class ModuleTask : NonCopyable {
 };
 
 template <class T>
-using Buffers = void (*)(ModuleTask<T>&, const Request&);
+using Buffers = std::function<void(ModuleTask<T>&, const Request&)>;
 
 // The case's calls in both modules, for each place, each on a task and data of its own, in T.
 template <class T = double>
