@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -49,6 +50,56 @@ std::vector<double> weights_of(i64 n, double least_exponent = -1, double largest
   std::uniform_real_distribution<double> exponent(least_exponent, largest_exponent);
   std::vector<double> weights(n);
   for (double& weight : weights) weight = std::pow(10.0, exponent(engine));
+  return weights;
+}
+
+// The weights that users bring, a family a row, for every weighted routine: uniform weights,
+// importance weights exp(-L u) / max formed from log-weights, frequencies, lognormal weights,
+// weights mostly 0, all tiny, all huge, and one weight far above many ones.
+struct WeightFamily {
+  const char* name;
+  double (*weight)(std::mt19937_64& engine);
+  bool one_far_above = false;  // then every weight is 1 but the middle one, 10^12
+};
+
+double uniform_weight(std::mt19937_64& engine) {
+  return std::uniform_real_distribution<double>(0, 1)(engine);
+}
+
+template <int kRate>
+double importance_weight(std::mt19937_64& engine) {
+  return std::exp(-kRate * uniform_weight(engine));  // the largest is about 1 already
+}
+
+const WeightFamily kWeightFamilies[] = {
+    {"uniform", uniform_weight},
+    {"importance L = 5", importance_weight<5>},
+    {"importance L = 50", importance_weight<50>},
+    {"frequencies 1 to 1000",
+     [](std::mt19937_64& engine) {
+       return double(std::uniform_int_distribution<int>(1, 1000)(engine));
+     }},
+    {"lognormal(0, 2)",
+     [](std::mt19937_64& engine) { return std::lognormal_distribution<double>(0, 2)(engine); }},
+    {"nine in ten 0",
+     [](std::mt19937_64& engine) {
+       const double u = uniform_weight(engine);
+       return u < 0.9 ? 0 : u;
+     }},
+    {"all tiny", [](std::mt19937_64& engine) { return 1e-300 * (1 + uniform_weight(engine)); }},
+    {"all huge", [](std::mt19937_64& engine) { return 1e300 * (1 + uniform_weight(engine)); }},
+    {"one 10^12 among ones", nullptr, true},
+};
+
+// n weights of a family, the same in every process and for both modules.
+std::vector<double> weights_of_family(const WeightFamily& family, i64 n) {
+  std::vector<double> weights(n, 1);
+  if (family.one_far_above) {
+    weights[n / 2] = 1e12;
+    return weights;
+  }
+  std::mt19937_64 engine(n + 2);
+  for (double& weight : weights) weight = family.weight(engine);
   return weights;
 }
 
@@ -143,7 +194,7 @@ class ModuleTask : NonCopyable {
 };
 
 template <class T>
-using Buffers = void (*)(ModuleTask<T>&, const Request&);
+using Buffers = std::function<void(ModuleTask<T>&, const Request&)>;
 
 // The case's calls in both modules, for each place, each on a task and data of its own, in T.
 template <class T = double>
@@ -312,6 +363,32 @@ void weighted_basic() {
                }));
 }
 
+// The weighted variance and covariance of each family of weights, by each method that makes a
+// pass, in a call without the pair of sums of weights and in a first call with it.
+void weighted_families() {
+  const std::pair<const char*, u64> methods[] = {{"running", QLX_SS_METHOD_RUNNING},
+                                                 {"power sums", QLX_SS_METHOD_POWER_SUMS},
+                                                 {"given mean", QLX_SS_METHOD_GIVEN_MEAN}};
+  for (const WeightFamily& family : kWeightFamilies) {
+    for (const auto& [method_name, method] : methods) {
+      for (const bool pair : {false, true}) {
+        const auto buffers = [&family, pair](ModuleTask<double>& task, const Request& request) {
+          weighted_buffers(task, request, weights_of_family(family, request.n));
+          if (pair) task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
+        };
+        const std::string of = std::string(", ") + family.name + " weights, " + method_name +
+                               (pair ? ", with accumWeights" : "");
+        time_routine_beside_old(
+            "weighted variance" + of, {"_qlxdSSBasic"}, {sized(16, 5)},
+            calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, method}, buffers));
+        time_routine_beside_old(
+            "weighted covariance" + of, {"_qlxdSSBasic"}, {sized(16, 4)},
+            calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, method}, buffers));
+      }
+    }
+  }
+}
+
 // The buffers of a task that goes on in chunks, each call after the first going on from the last:
 // the weights over n, so that the total of many calls stays near their count, in the band of
 // either precision.
@@ -373,6 +450,7 @@ const Suite suite([] {
   pooled_covariance();
   imputation();
   weighted_basic();
+  weighted_families();
   going_on_in<double>("double", "_qlxdSSBasic");
   going_on_in<float>("float", "_qlxsSSBasic");
   running_in<double>("double", "_qlxdSSBasic");

@@ -9,6 +9,7 @@
 
 #include "platform/memory.h"
 #include "platform/types.h"
+#include "simd/double_double.h"
 #include "simd/lanes.h"
 #include "simd/unrolled.h"
 
@@ -54,6 +55,241 @@ struct WeightSums {
   // Whether W − W₂/W would lose more than a bit: from there on it is formed from the pairs, as is
   // W² − W₂. A NaN or a total of 0 takes that path too, and gives a NaN as the other would.
   bool cancels() const { return !(squares / std::fabs(total) <= std::fabs(total) / 2); }
+};
+
+// sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
+// kKeepBits; otherwise a plain sum.
+template <bool kKeepBits, class T>
+void add_keeping_bits(T& sum, T& lost, T value) {
+  if constexpr (kKeepBits) {
+    const HiLo<T> moved = two_sum(sum, value);
+    sum = moved.hi;
+    lost += moved.lo;
+  } else {
+    sum += value;
+  }
+}
+
+// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
+// where what it lost is a NaN.
+template <class T>
+T with_lost_bits(T sum, T lost) {
+  return std::isfinite(sum) ? sum + lost : sum;
+}
+
+// The one accumulator of weights that every routine adds its weights to, one at a time and in
+// order: their total, their squares and `earlier`, each kept with what its additions round off
+// where kKeepBits. Beside a far heavier weight the light ones fall below the total's last bit, and
+// the total and the divisors would lose them together.
+template <class T, bool kKeepBits>
+struct WeightAccumulator {
+  WeightSums<T> sums;
+  T lost_total = 0, lost_squares = 0, lost_earlier = 0;
+
+  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
+
+  // Adds `weight`, and returns the total before it.
+  T add(T weight) {
+    const T before = total();
+    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * before);
+    add_without_earlier(weight);
+    return before;
+  }
+
+  // Leaves `earlier` as it is, for a caller that takes it from the plan.
+  void add_without_earlier(T weight) {
+    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
+    add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weight * weight);
+  }
+
+  // body(i, total before, weight) for each weight of `weights` in [first, end), in order, the
+  // weights 1 where `weights` is null.
+  void add_each(const T* weights, i64 first, i64 end, auto body) {
+    for (i64 i = first; i < end; ++i) {
+      const T weight = weights ? weights[i] : T{1};
+      body(i, total(), weight);
+      add_without_earlier(weight);
+    }
+  }
+
+  WeightSums<T> kept() const {
+    if constexpr (!kKeepBits) return sums;
+    return {with_lost_bits(sums.total, lost_total), with_lost_bits(sums.squares, lost_squares),
+            with_lost_bits(sums.earlier, lost_earlier)};
+  }
+};
+
+// The binary exponents of the least finite weight other than 0 and of the largest positive finite
+// one, of one or more looks, which set the scale of their sums, and which a task keeps from call to
+// call. Negative weights set no upper bound, but a light one counts as any other.
+struct WeightSpan {
+  int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
+
+  template <class T>
+  void add(T weight) {
+    if (!(weight != 0 && std::isfinite(weight))) return;
+    least = std::min(least, std::ilogb(weight));
+    if (weight > 0) largest = std::max(largest, std::ilogb(weight));
+  }
+
+  void add(WeightSpan other) {
+    least = std::min(least, other.least);
+    largest = std::max(largest, other.largest);
+  }
+};
+
+// What a look at every weight finds: their span, and the sums of the weights and of their squares
+// after those of earlier weights. The least weight is known only where every weight is positive;
+// least_of() finds it otherwise.
+template <class T>
+struct WeightLook {
+  WeightSpan span;
+  T total = 0, squares = 0;
+  i64 count = 0;  // of the weights looked at, which the sums go on to add
+  bool knows_least = true;
+};
+
+// The look at n weights after the sums of weights before them, `earlier`. It runs in lanes, four
+// registers of each, whose sums are merged at the end, so that it costs a small part of a pass over
+// the data. Infinite weights are seldom: only then are the weights read again for the largest
+// finite one.
+template <class T>
+WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
+  using V = Vec<T>;
+  constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
+  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kRegisters] = {};
+  V least[kRegisters];
+  unrolled<kRegisters>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
+  i64 i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    unrolled<kRegisters>([&](int r) {
+      const V w = load(weights + i + r * kLanes<T>);
+      total[r] += w;
+      squares[r] += w * w;
+      // The second operand where w is a NaN.
+      largest[r] = max(w, largest[r]);
+      least[r] = min(w, least[r]);
+    });
+  }
+  WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
+  T least_of_all = kInfinity<T>, largest_of_all = 0;
+  unrolled<kRegisters>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      look.total += total[r][lane];
+      look.squares += squares[r][lane];
+      least_of_all = std::min(least_of_all, least[r][lane]);
+      largest_of_all = std::max(largest_of_all, largest[r][lane]);
+    });
+  });
+  for (; i < n; ++i) {
+    look.total += weights[i];
+    look.squares += weights[i] * weights[i];
+    least_of_all = std::min(least_of_all, weights[i]);
+    largest_of_all = std::max(largest_of_all, weights[i]);
+  }
+  look.knows_least = least_of_all > 0;
+  if (look.knows_least) look.span.add(least_of_all);
+  if (largest_of_all < kInfinity<T>) {
+    look.span.add(largest_of_all);
+  } else {
+    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
+  }
+  return look;
+}
+
+// The span of n weights with their least weight other than 0, of either sign.
+template <class T>
+WeightSpan span_of(const T* weights, i64 n) {
+  WeightSpan span;
+  for (i64 i = 0; i < n; ++i) span.add(weights[i]);
+  return span;
+}
+
+// 2^shift, exactly where T holds it, as the product of two factors where it does not.
+template <class T>
+std::pair<T, T> power_of_two_factors(int shift) {
+  const int first = shift / 2;
+  return {std::ldexp(T{1}, first), std::ldexp(T{1}, shift - first)};
+}
+
+// The weights times 2^shift, as the format rounds each. Null if memory is short.
+template <class T>
+Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
+  Scratch<T> copy(n);
+  if (!copy) return copy;
+  const auto [first, second] = power_of_two_factors<T>(shift);
+  const bool at_once = shift >= std::numeric_limits<T>::min_exponent - 1 &&
+                       shift < std::numeric_limits<T>::max_exponent;
+  const T factor = std::ldexp(T{1}, at_once ? shift : 0);
+  for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
+  return copy;
+}
+
+// The one plan for the weights of a call. Weighted estimates stay the same when every weight is
+// scaled by a power of two, and so do their sums of weights and of weighted values, as long as all
+// stays normal. The formulas raise sums of weights to powers from -2 to 4, so weights whose sums
+// would leave 2^±kBand are scaled, their largest to about 1: then every weight at most 2^(1 -
+// min_exponent) times lighter (2^1021 in double, 2^125 in float) is still a normal number, and a
+// lighter one counts in each sum as the format rounds that sum. Lighter weights still are brought
+// into the normal numbers where the largest weight times the count stays within 2^kBand.
+//
+// Beside a weight that outweighs the rest the light ones' steps and weights fall below the last
+// bits of the sums, which the heavy one sets, and plain sums lose about count W₂ / (W² − W₂) ε of
+// W − W₂/W, a few hundredths of that as the kernels round: about H/2 for one weight H times the
+// rest, 1 for ones, about L/2 for importance weights exp(-L u), 1.3 for frequencies, and about
+// e^(σ²) for lognormal weights of spread σ, 55 at σ = 2. Where that passes kMostLossOfPlainSums
+// √count, a few ε √count as they round, the sums keep what their additions round off; ordinary
+// weights lie a count's square root below that, so that the noise of a sample does not move them
+// across it. So they do where it passes kMostLossOfPlainSums alone and the weights lie further
+// apart than the square of the type's ε, as importance weights of L beyond about 72 (32 in float)
+// do: the light weights' steps of a running mean then round their share of the mean away.
+template <class T>
+struct WeightPlan {
+  static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
+  static constexpr double kMostLossOfPlainSums = 64;
+
+  int scale = 0;  // even, so that square roots of sums move by a power of two too
+  bool keep_bits = false;
+
+  // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
+  // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
+  // is set by the weights alone, so that one call and the same data in chunks share it.
+  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent) {
+    constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
+    WeightPlan plan;
+    if (span.largest == std::numeric_limits<int>::min()) return plan;
+    const int top = std::max(span.largest + int(std::bit_width(u64(count))), carried_exponent);
+    if (span.largest < -kBand || top > kBand || span.least < kLeastNormal) {
+      plan.scale = -(span.largest / 2 * 2);
+      // Lighter weights are brought up into the normal numbers where the sums leave room.
+      const int below = kLeastNormal - (span.least + plan.scale);
+      if (below > 0)
+        plan.scale = std::min(plan.scale + below + (below & 1), (kBand - top) >> 1 << 1);
+    }
+    return plan;
+  }
+
+  // Whether the sums keep their bits, by a look at the weights at the plan's scale that knows the
+  // least weight.
+  static bool keeps_bits(const WeightLook<T>& look) {
+    constexpr int kDigits = std::numeric_limits<T>::digits - 1;
+    const bool far_apart = look.span.largest - look.span.least > 2 * kDigits;
+    const double count = double(std::max<i64>(look.count, 1));
+    return loses_more_than(look, far_apart ? 1 : std::sqrt(count));
+  }
+
+  // Whether keeps_bits() may hold where the least weight is not known.
+  static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
+
+ private:
+  // Whether plain sums lose more than `times` kMostLossOfPlainSums ε by the reckoning above. W² −
+  // W₂ may cancel to nothing beside a heavy weight, whose reckoning passes any bound.
+  static bool loses_more_than(const WeightLook<T>& look, double times) {
+    const double count = double(std::max<i64>(look.count, 1));
+    const double loss = count * look.squares, pairs = look.total * look.total - look.squares;
+    return look.total > 0 && std::isfinite(look.total) &&
+           !(loss <= times * kMostLossOfPlainSums * pairs);
+  }
 };
 
 // Weighted estimates stay the same when every weight is scaled by a power of two, and sums of

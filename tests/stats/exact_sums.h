@@ -9,11 +9,12 @@
 namespace zeb::test {
 
 // Σ w (x − a)(y − b) / (W − W₂/W) over the observations added, with a and b the weighted means
-// or centres that are given. Exact but for the last rounding to double, for weights and values of
-// up to about 2^±150.
+// or centres that are given. Exact but for the last rounding to double, for values of up to about
+// 2^±150 and weights anywhere in the range of double whose largest is at most 2^1021 times the
+// least: the sums cancel by up to that ratio.
 class ExactCovariance {
  public:
-  static constexpr mpfr_prec_t kBits = 1024;
+  static constexpr mpfr_prec_t kBits = 2560;
 
   explicit ExactCovariance(double centre_of_x = 0, double centre_of_y = 0)
       : centre_of_x_(centre_of_x), centre_of_y_(centre_of_y) {

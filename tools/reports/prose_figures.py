@@ -117,8 +117,8 @@ CONSTANTS = {
     "for each of at most p threads",
     "Weights more than\n{256 times} the least positive one apart": "the ratio of the weights beyond "
     "which the pooled covariance takes the running form, kMostRatioOfPlainWeights",
-    "would lose more than {64 ε} so": "the loss of plain sums of weights beyond which the basic "
-    "estimates keep the bits of their sums, kMostLossOfPlainSums",
+    "where that figure passes\n{64 √n ε}": "the loss of plain sums of weights beyond which the "
+    "basic estimates keep the bits of their sums, WeightPlan::kMostLossOfPlainSums",
 }
 
 def pages():

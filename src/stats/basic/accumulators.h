@@ -5,46 +5,10 @@
 #include <utility>
 
 #include "stats/basic/request.h"
-#include "stats/kept_sums.h"
 #include "stats/variable_group.h"
+#include "stats/weight_sums.h"
 
 namespace zeb::stats {
-
-// The least and largest weights in lanes, which the kernels gather beside the sums of the weights,
-// a lane in the loop that adds them, and which are merged into WeightBounds once the pass is done.
-// A lane takes them as they are, NaNs aside, which costs a kernel two instructions a lane; where
-// that lets in a weight of 0 or less or an infinity, the merged bounds say that they are not those
-// of the positive finite weights. A kernel keeps them in registers for a tile's weights alone: for
-// the whole pass, they left too few for the sums of the moments.
-template <class T>
-struct LaneBounds {
-  using V = Vec<T>;
-  V least = splat<V>(kInfinity<T>), largest = {};
-  WeightBounds<T> rest;  // of the weights not in a whole lane
-
-  // Of a lane of weights from `weights` on.
-  void add_lane(const T* weights) {
-    const V w = load(weights);
-    least = min(w, least);  // the second operand where the first is a NaN
-    largest = max(w, largest);
-  }
-
-  void merge(const LaneBounds& other) {
-    least = min(other.least, least);
-    largest = max(other.largest, largest);
-    rest.merge(other.rest);
-  }
-
-  WeightBounds<T> merged() const {
-    WeightBounds<T> bounds = rest;
-    unrolled<kLanes<T>>([&](int lane) {
-      bounds.exact = bounds.exact && !(least[lane] <= 0) && largest[lane] < kInfinity<T>;
-      bounds.least = std::min(bounds.least, least[lane]);
-      bounds.largest = std::max(bounds.largest, largest[lane]);
-    });
-    return bounds;
-  }
-};
 
 // One thread's state, over all the observations that it has added.
 template <class T>
@@ -62,9 +26,6 @@ struct Accumulators {
   // larger than the deviations.
   T* deviation_sums;
   T* workspace;  // holds nothing between calls
-  // Of the weights that the kernels have read in this call, where the pass gathers them.
-  LaneBounds<T> bounds;
-  bool gathers_bounds;
   // Whether the kernels keep what their sums round off, where plain sums would lose it.
   bool keep_bits;
   // p values for each moment: what the additions of weights far apart round off, between tiles.
@@ -159,13 +120,6 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
   }
 }
 
-// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
-// where what it lost is a NaN.
-template <class T>
-T with_lost_bits(T sum, T lost) {
-  return std::isfinite(sum) ? sum + lost : sum;
-}
-
 // Whether a kernel takes the form that keeps what its additions round off: where the pass has
 // found that plain sums would lose it, as beside a weight that outweighs the rest, and it may take
 // such weights.
@@ -174,43 +128,27 @@ bool keeps_bits(const Accumulators<T>& state, bool weighted) {
   return weighted && state.lost[kMean] && state.keep_bits;
 }
 
-// The total and the squares of the weights as a kernel adds them a tile at a time, in scalars of
-// their own, which stay in registers, with their bounds in the state where the kernel gathers them.
-// With kKeepBits, for weights far apart, both keep what their additions round off: beside a heavy
-// weight's square the light ones' fall below its last bit too, and W − W₂/W would lose them.
-template <class T, bool kWeighted, bool kBounds, bool kKeepBits>
+// The total and the squares of the weights as a kernel adds them a tile at a time, in an
+// accumulator of its own, which stays in registers. With kKeepBits, for weights far apart, both
+// keep what their additions round off: beside a heavy weight's square the light ones' fall below
+// its last bit too, and W − W₂/W would lose them.
+template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
-  T total, squares, lost_total = 0, lost_squares = 0;
+  WeightAccumulator<T, kKeepBits> sums;
 
   explicit TileWeights(const Accumulators<T>& state)
-      : total(state.weights.total), squares(state.weights.squares) {}
+      : sums{{state.weights.total, state.weights.squares}} {}
 
   // body(i, total before, weight) for each weight of the tile in turn, i from 0.
-  void add(const T* weights, Range tile, Accumulators<T>& state, auto body) {
-    const auto add_weight = [&](i64 i) {
-      const T weight = kWeighted ? weights[tile.first + i] : 1;
-      body(i, kKeepBits ? total + lost_total : total, weight);
-      add_keeping_bits<kKeepBits>(total, lost_total, weight);
-      add_keeping_bits<kKeepBits>(squares, lost_squares, weight * weight);
-    };
-    // A copy, which the weights cannot alias, stays in registers for the tile.
-    LaneBounds<T> bounds;
-    if (kBounds) bounds = state.bounds;
-    i64 i = 0;
-    for (; kBounds && i + kLanes<T> <= tile.size(); i += kLanes<T>) {
-      bounds.add_lane(weights + tile.first + i);
-      unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-    }
-    for (; i < tile.size(); ++i) {
-      if (kBounds) bounds.rest.add(weights[tile.first + i]);
-      add_weight(i);
-    }
-    if (kBounds) state.bounds = bounds;
+  void add(const T* weights, Range tile, auto body) {
+    sums.add_each(kWeighted ? weights : nullptr, tile.first, tile.end,
+                  [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); });
   }
 
   void store(Accumulators<T>& state) const {
-    state.weights.total = kKeepBits ? with_lost_bits(total, lost_total) : total;
-    state.weights.squares = kKeepBits ? with_lost_bits(squares, lost_squares) : squares;
+    const WeightSums<T> kept = sums.kept();
+    state.weights.total = kept.total;
+    state.weights.squares = kept.squares;
   }
 };
 
@@ -242,6 +180,8 @@ struct GroupMoments {
   static constexpr bool has(int moment) { return kKept & set_of(moment); }
   static constexpr bool keeps_bits(int moment) { return kKeptBits & set_of(moment); }
 
+  GroupMoments() = default;  // of zeros
+
   GroupMoments(VariableGroup<T> group, const Accumulators<T>& state) {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) lanes[m] = group.load(state.moment[m]);
@@ -253,6 +193,17 @@ struct GroupMoments {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) group.store(state.moment[m], lanes[m]);
       if (keeps_bits(m)) group.store(state.lost[m], lost[m]);
+    });
+  }
+
+  // Adds these sums to the state's, keeping what that rounds off with the state's lost bits.
+  void add_keeping_bits_to(VariableGroup<T> group, Accumulators<T>& state) const {
+    unrolled<kMomentCount>([&](int m) {
+      if (!has(m)) return;
+      Vec<T> sum = group.load(state.moment[m]), lost = group.load(state.lost[m]);
+      add_keeping_bits<true>(sum, lost, lanes[m]);
+      group.store(state.moment[m], sum);
+      group.store(state.lost[m], lost);
     });
   }
 

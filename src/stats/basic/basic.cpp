@@ -17,72 +17,80 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
   if (buffer != source) request.for_each_selected([&](i64 j) { buffer[j] = source[j]; });
 }
 
-// The total of the weights of earlier calls, as the task keeps it.
+// The span of the weights of earlier calls where the task keeps it, and otherwise their total
+// counted as one weight; and the binary exponent of that total at the caller's scale.
 template <class T>
-void add_carried_total(const Request& request, WeightRange<T>& range) {
+WeightSpan carried_span(const Request& request, int& total_exponent) {
+  WeightSpan total;
   if (const auto kept = kept_total<T>(request)) {
-    range.add(kept->first, kept->second);
+    total.add(kept->first);
+    if (kept->first > 0) total = {total.least - kept->second, total.largest - kept->second};
   } else if (const T* pair = reals<T>(request.task.accumWeights)) {
-    range.add(pair[0]);
+    total.add(pair[0]);
   }
+  total_exponent = total.largest;
+  if (const auto kept = kept_span<T>(request)) return *kept;
+  return total;
 }
 
-// The weights of the pass and those behind the task's weight sums, the earlier calls' total as one
-// weight. A pass without weights adds ones, which cannot be moved.
+// A look at the weights of the pass after those of the earlier calls, at the request's scale, that
+// knows the least weight where whether the sums keep their bits may ask for it: zeros or negative
+// weights hide it from the look.
 template <class T>
-WeightRange<T> weights_in(const Request& request) {
+WeightLook<T> look_of_pass(const Request& request, const T* weights, i64 n) {
+  const WeightSums<T> carried = request.task.accumWeights
+                                    ? carried_weights<T>(request.task, request.p, request.scale)
+                                    : WeightSums<T>{};
+  WeightLook<T> look = look_at_weights(weights, n, carried);
+  if (!look.knows_least && WeightPlan<T>::may_keep_bits(look)) look.span = span_of(weights, n);
+  return look;
+}
+
+// Whether the kernels keep the bits of their sums, by a look at the weights at the request's scale.
+template <class T>
+bool keeps_bits(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
-  WeightRange<T> range;
-  if (!request.from_sums) {
-    if (!weights) return range;
-    range = range_of_weights(weights, observations<T>(request.task).n);
+  if (!weights || request.from_sums) return false;
+  return WeightPlan<T>::keeps_bits(look_of_pass(request, weights, observations<T>(request.task).n));
+}
+
+// The plan of a call, from the task's sums of earlier weights and one look at the weights of its
+// pass, which gives their span and, where they need not be scaled, whether the sums keep their
+// bits. Scaled weights are looked at again at their scale, since their sums may leave the range
+// at the caller's.
+template <class T>
+WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
+  int carried_exponent = 0;
+  span = carried_span<T>(request, carried_exponent);
+  const T* weights = request.from_sums ? nullptr : reals<T>(request.task.weights);
+  const i64 n = request.from_sums ? 0 : observations<T>(request.task).n;
+  if (!weights) {
+    if (n > 0) span.add(T{1});
+    return WeightPlan<T>::make(span, n + 1, carried_exponent);
   }
-  add_carried_total(request, range);
-  return range;
-}
-
-// The weights of a pass and of the earlier calls two ways: as weights_in() gives them, which sets
-// their scale, and with each counted as it came where the task keeps their range, which is what
-// one call on all the data sees, however the data were cut into chunks.
-template <class T>
-struct JudgedWeights {
-  WeightRange<T> in_call, so_far;
-};
-
-// Of `own`, the range of the pass's weights.
-template <class T>
-JudgedWeights<T> judged_weights(const Request& request, const WeightRange<T>& own) {
-  JudgedWeights<T> judged = {own, own};
-  add_carried_total(request, judged.in_call);
-  if (const auto kept = kept_range<T>(request)) {
-    judged.so_far.merge(*kept);
-  } else {
-    judged.so_far = judged.in_call;
+  WeightLook<T> look = look_of_pass(request, weights, n);
+  WeightSpan with_look = span;
+  with_look.add(look.span);
+  WeightPlan<T> plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
+  // A scale asks for the least weight too.
+  if (plan.scale != 0 && look.span.least == WeightSpan{}.least) {
+    look.span = span_of(weights, n);
+    with_look = span;
+    with_look.add(look.span);
+    plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
   }
-  return judged;
-}
-
-template <class T>
-JudgedWeights<T> judged_weights(const Request& request) {
-  return judged_weights<T>(
-      request, range_of_weights(reals<T>(request.task.weights), observations<T>(request.task).n));
-}
-
-// The sum of each weight times those before it, over the earlier calls' and these.
-template <bool kKeepBits, class T>
-T earlier_after(WeightSums<T> carried, const T* weights, i64 n) {
-  KeptWeightSums<T, kKeepBits> sums = {carried};
-  for (i64 i = 0; i < n; ++i) sums.add(weights[i]);
-  return sums.kept().earlier;
+  span = with_look;
+  plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && WeightPlan<T>::keeps_bits(look);
+  return plan;
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
-// the divisors need the sum of each weight times those before it, it is formed from the weights
-// once more, after those of the earlier calls, keeping what its additions round off where the
-// kernels' total does.
+// the divisors need the sum of each weight times those before it, as where one weight outweighs
+// the rest, it is formed from the weights once more, after those of the earlier calls, keeping what
+// its additions round off: after a heavy weight the light ones' terms are nearly alike, and plain
+// additions would round them all the same way.
 template <class T>
-void complete_earlier(const Request& request, const Accumulators<T>& state, WeightSums<T> carried,
-                      WeightSums<T>& sums) {
+void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<T>& sums) {
   if (!sums.cancels()) return;
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
@@ -91,96 +99,33 @@ void complete_earlier(const Request& request, const Accumulators<T>& state, Weig
     sums.earlier = carried.earlier;
     return;
   }
-  sums.earlier = state.keep_bits ? earlier_after<true>(carried, weights, n)
-                                 : earlier_after<false>(carried, weights, n);
+  WeightAccumulator<T, true> accumulator = {carried};
+  for (i64 i = 0; i < n; ++i) accumulator.add(weights[i]);
+  sums.earlier = accumulator.kept().earlier;
 }
 
-// Not a status: the pass went out of range, and would not with the weights moved.
-constexpr QlxStatus kMoveWeights = 1;
-
-// Whether the sums of weights, or the moments or cross-products, went where a pass on ordinary
-// weights cannot take them. That may be the data's doing.
+// One pass over the data, whose kernels keep what their sums round off where the plan says.
 template <class T>
-bool left_the_range(const Accumulators<T>& state, EstimateSet kept, i64 p) {
-  if (!(state.weights.total > 0)) return false;
-  if (!in_range(state.weights)) return true;
-  const auto finite = [](const T* values, i64 count) {
-    return std::all_of(values, values + count, [](T x) { return std::isfinite(x); });
-  };
-  for (const Estimate moment : kMoments) {
-    if (kept & set_of(moment) && !finite(state.moment[moment], p)) return true;
-  }
-  for (i64 i = 0; state.cross && i < p; ++i) {
-    if (!finite(state.cross + i * p, i + 1)) return true;
-  }
-  return false;
-}
-
-// Short of memory, weights far apart are still refused first, as a look before the pass would.
-template <class T>
-QlxStatus short_of_memory(const Request& request, const JudgedWeights<T>* judged_after) {
-  const bool refused = judged_after && judged_weights<T>(request).so_far.leaves_some_below();
-  return refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_NO_MEMORY;
-}
-
-// The range of the pass's weights, from the bounds that its kernels gathered. Bounds that may hold
-// a weight of 0 or less or an infinity are not those that the range keeps, which a look at every
-// weight then gives.
-template <class T>
-WeightRange<T> range_of_pass(const Request& request, const WeightBounds<T>& bounds) {
-  const i64 n = observations<T>(request.task).n;
-  return bounds.exact ? bounds.range(n) : range_of_weights(reals<T>(request.task.weights), n);
-}
-
-// With `may_move_weights`, a pass from nothing that goes out of range returns kMoveWeights if the
-// weights are the cause, before it writes anything. With `judged_after`, it judges the weights
-// there, as judged_weights() would, from the bounds that its kernels gather, and before it writes
-// anything refuses weights far apart, or returns kMoveWeights where a call that goes on has weights
-// out of the band, which a look first would have moved. The kernels keep the bits of their sums
-// with `keep_bits`, or where by the sums of the earlier calls' weights plain sums would lose them;
-// a pass whose own sums show that only afterwards is made again so.
-template <class T>
-QlxStatus accumulate(Request& request, Threads threads, bool may_move_weights,
-                     JudgedWeights<T>* judged_after = nullptr, bool keep_bits = false) {
+QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
   SSBasicContext<T> pass(request, threads);
-  if (!pass.ready()) return short_of_memory(request, judged_after);
-  if (judged_after) pass.gather_weight_bounds();
+  if (!pass.ready()) return QLX_SS_NO_MEMORY;
   Accumulators<T>& state = pass.state();
 
-  // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted,
-  // and not with weights: they may yet be refused, or the pass made again.
+  // The pass writes every cross-product, so it may use the caller's matrix only if all are wanted.
   Scratch<T> own_matrix;
   if (request.needs_matrix()) {
     const SymmetricMatrix<T> carrier = request.matrix<T>(carrying_matrix(request));
-    const bool in_place =
-        carrier.form == MatrixForm::kFull && !request.task.indices && !request.task.weights;
+    const bool in_place = carrier.form == MatrixForm::kFull && !request.task.indices;
     if (!in_place) own_matrix = Scratch<T>(request.p * request.p);
     state.cross = in_place ? carrier.cells : own_matrix.get();
-    if (!state.cross) return short_of_memory(request, judged_after);
+    if (!state.cross) return QLX_SS_NO_MEMORY;
   }
 
   const T* previous_mean = resume(request, pass.kept(), state);
-  const bool from_nothing = state.weights.total == 0;
-  const i64 n = observations<T>(request.task).n;
-  keep_bits = keep_bits || (request.task.weights && plain_sums_lose_bits(state.weights, n));
-  if (keep_bits) pass.keep_bits();
-  // A pass whose sums prove to lose their bits only once it has added its weights is made again.
-  const bool may_run_again = request.task.weights && !keep_bits;
+  if (keep_bits && request.task.weights) pass.keep_bits();
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
-  if (judged_after) {
-    *judged_after = judged_weights<T>(request, range_of_pass(request, state.bounds.merged()));
-    if (judged_after->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    if (!from_nothing && judged_after->in_call.moves()) return kMoveWeights;
-  }
-  if (may_move_weights && from_nothing && request.task.weights &&
-      left_the_range(state, pass.kept(), request.p) &&
-      (judged_after ? judged_after->in_call : weights_in<T>(request)).moves()) {
-    return kMoveWeights;
-  }
-  if (may_run_again && plain_sums_lose_bits(state.weights, n))
-    return accumulate<T>(request, threads, may_move_weights, judged_after, true);
-  complete_earlier(request, state, carried, state.weights);
+  complete_earlier(request, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
   pass.to_callers_terms();
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
@@ -255,13 +200,13 @@ template <class T>
 QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   SSTask& task = request.task;
   SSTask shifted_task = task;
-  Request shifted = {shifted_task,      request.p,      request.method,
-                     request.from_sums, request.needed, shift};
+  Request shifted = {shifted_task,   request.p, request.method,   request.from_sums,
+                     request.needed, shift,     task.accumWeights};
   const EstimateSet sums = weighted_sums(request);
 
   Scratch<T> weights;
-  if (task.weights && !request.from_sums) {
-    weights = shifted_weights(reals<T>(task.weights), observations<T>(task).n, shift);
+  if (task.weights && !request.from_sums && shift != 0) {
+    weights = weights_scaled_by(reals<T>(task.weights), observations<T>(task).n, shift);
     if (!weights) return QLX_SS_NO_MEMORY;
     shifted_task.weights = weights.get();
   }
@@ -274,75 +219,24 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   return status ? status : kept;
 }
 
-// Whether the scale of the weights must be known before the pass, as for sums that the task keeps
-// exactly or that lie out of range.
-template <class T>
-bool looks_first(const Request& request) {
-  WeightRange<T> carried;
-  add_carried_total(request, carried);
-  return request.from_sums || kept_total<T>(request) || carried.moves();
-}
-
-// Runs estimate() with the weights moved to the scale of `range`, those of the pass and the earlier
-// calls' total. Where that total counted as one weight is refused, but their weights counted as
-// they came are not, the scale of those leaves none below.
-template <class T>
-QlxStatus at_the_scale_of(Request& request, const WeightRange<T>& range,
-                          const JudgedWeights<T>* judged, auto estimate) {
-  if (!range.leaves_some_below()) return with_shifted_weights<T>(request, range.shift(), estimate);
-  if (!judged || judged->so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-  return with_shifted_weights<T>(request, judged->so_far.shift(), estimate);
-}
-
-// Weights are moved when the sums of weights that the task carries lie out of range, when a pass
-// from nothing goes out of range and they are the cause, or when a call that goes on from earlier
-// ones has weights out of the band. Sums that the task keeps exactly are read at a scale of their
-// own. A pass given `judged_after` judges the weights itself.
-template <class T>
-QlxStatus estimate_at_a_scale(Request& request, Threads threads, const JudgedWeights<T>* judged,
-                              JudgedWeights<T>* judged_after = nullptr) {
-  const auto estimate = [&](Request& request) {
-    return request.from_sums ? estimate_from_sums<T>(request)
-                             : accumulate<T>(request, threads, false);
-  };
-  if (looks_first<T>(request)) {
-    const bool kept = kept_total<T>(request).has_value();
-    const WeightRange<T> range = judged ? judged->in_call : weights_in<T>(request);
-    if (!range.moves() && !kept) return estimate(request);
-    return at_the_scale_of<T>(request, range, judged, estimate);
-  }
-  const QlxStatus status = accumulate<T>(request, threads, true, judged_after);
-  if (status != kMoveWeights) return status;
-  if (judged_after)
-    return at_the_scale_of<T>(request, judged_after->in_call, judged_after, estimate);
-  const WeightRange<T> range = weights_in<T>(request);
-  if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-  return with_shifted_weights<T>(request, range.shift(), estimate);
-}
-
-// A task that carries its sums of weights may go on in chunks. It refuses positive weights too far
-// apart for one scale before anything is written, whether or not the sums must be scaled, and
-// before a weight that is a NaN or an infinity turns the estimates into NaNs: judged over all the
-// data so far, they give one call on all of it and the same data in any chunks one status. A task
-// without the sums, or one that will not go on, refuses them only where a pass shows that the sums
-// must be scaled, which spares it a look at every weight first. A task with them needs no such look
-// either, unless the scale must be known first: its pass writes nothing before its kernels' bounds
-// of the weights are judged, and runs again at the weights' scale where that must move.
+// One plan for the weights answers before anything is read or written whether they are scaled,
+// judged over every weight so far where the task keeps their span, so that one call and the same
+// data in any chunks share the scale, and whether the sums keep their bits. No weight is refused.
+// Sums that the task keeps exactly are read at a scale of their own.
 template <class T>
 QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
   const SSTask& task = request.task;
-  if (!may_go_on || !task.weights || !task.accumWeights || request.from_sums) {
-    return estimate_at_a_scale<T>(request, threads, nullptr);
-  }
-  if (!looks_first<T>(request)) {
-    JudgedWeights<T> judged;
-    const QlxStatus status = estimate_at_a_scale<T>(request, threads, nullptr, &judged);
-    return status ? status : keep_range<T>(request, judged.so_far);
-  }
-  const JudgedWeights<T> judged = judged_weights<T>(request);
-  if (judged.so_far.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-  const QlxStatus status = estimate_at_a_scale<T>(request, threads, &judged);
-  return status ? status : keep_range<T>(request, judged.so_far);
+  WeightSpan span;
+  const WeightPlan<T> plan = plan_weights<T>(request, span);
+  const bool scaled = plan.scale != 0 || kept_total<T>(request);
+  const auto estimate = [&](Request& request) {
+    if (request.from_sums) return estimate_from_sums<T>(request);
+    return accumulate<T>(request, threads, scaled ? keeps_bits<T>(request) : plan.keep_bits);
+  };
+  const QlxStatus status =
+      scaled ? with_shifted_weights<T>(request, plan.scale, estimate) : estimate(request);
+  const bool goes_on = may_go_on && task.weights && task.accumWeights && !request.from_sums;
+  return status || !goes_on ? status : keep_span<T>(request, span);
 }
 
 template <class T>

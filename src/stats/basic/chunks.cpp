@@ -36,11 +36,11 @@ struct SavedState {
   bool earlier_kept = false;
   int earlier_scale = 0;
   T kept_pair[2] = {}, kept_earlier = 0;
-  // The range of the weights of every call so far, beside the pair at the caller's scale that the
+  // The span of the weights of every call so far, beside the pair at the caller's scale that the
   // last call left.
-  bool range_kept = false;
-  T range_pair[2] = {};
-  WeightRange<T> range = {};
+  bool span_kept = false;
+  T span_pair[2] = {};
+  WeightSpan span = {};
 
   static constexpr i64 kPair = 2;
   // The moments, the origin and the mean about it, and the deviations' sums with what they lost.
@@ -83,9 +83,9 @@ struct SavedState {
       saved->earlier_scale = old->earlier_scale;
       std::copy_n(old->kept_pair, kPair, saved->kept_pair);
       saved->kept_earlier = old->kept_earlier;
-      saved->range_kept = old->range_kept;
-      std::copy_n(old->range_pair, kPair, saved->range_pair);
-      saved->range = old->range;
+      saved->span_kept = old->span_kept;
+      std::copy_n(old->span_pair, kPair, saved->span_pair);
+      saved->span = old->span;
       std::copy_n(old->moment(0), p * kArrays, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
     }
@@ -165,17 +165,42 @@ bool variances_are_undefined(const Request& request, WeightSums<T> weights) {
   return request.method != Method::kGivenMean && weights.pair_products() <= 0;
 }
 
+// The sums of the earlier weights from which the buffers were written, at the scale at which they
+// were formed, and the binary exponent that moves what they give to the request's scale. At that
+// scale the squares of light earlier weights may lie below the range, beside a heavy weight of this
+// call, and the divisors would lose them.
+template <class T>
+struct CarriedFactors {
+  WeightSums<T> weights;
+  int shift = 0;
+
+  T degrees_of_freedom() const { return std::ldexp(weights.degrees_of_freedom(), shift); }
+  T total() const { return std::ldexp(weights.total, shift); }
+};
+
+template <class T>
+CarriedFactors<T> carried_factors(const Request& request, WeightSums<T> at_scale) {
+  const T* pair = reals<T>(request.caller_pair);
+  if (!pair) return {at_scale, 0};
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (const T* exact = saved ? saved->exact_sums(pair) : nullptr) {
+    return {saved->weights_of(exact, saved->exact_scale), request.scale - saved->exact_scale};
+  }
+  return {saved ? saved->weights_of(pair, 0) : WeightSums<T>::from_pair(pair[0], pair[1]),
+          request.scale};
+}
+
 // The buffers of raw moments and of central sums hold the accumulators as they are; the others are
 // a factor away. `accumulator` holds zeros.
 template <class T>
-void resume_moment(const Request& request, Estimate carrier, WeightSums<T> weights,
+void resume_moment(const Request& request, Estimate carrier, const CarriedFactors<T>& carried,
                    T* accumulator) {
   T factor = 1;
-  if (weights.total > 0) {
-    if (carrier == kCentral2 && variances_are_undefined(request, weights)) return;
-    if (carrier == kCentral2) factor = weights.degrees_of_freedom();
-    if (carrier == kCentral3 || carrier == kCentral4) factor = weights.total;
-    if (carrier >= kSum && carrier <= kRaw4Sum) factor = 1 / weights.total;
+  if (carried.weights.total > 0) {
+    if (carrier == kCentral2 && variances_are_undefined(request, carried.weights)) return;
+    if (carrier == kCentral2) factor = carried.degrees_of_freedom();
+    if (carrier == kCentral3 || carrier == kCentral4) factor = carried.total();
+    if (carrier >= kSum && carrier <= kRaw4Sum) factor = 1 / carried.total();
   }
   const T* source = request.buffer<T>(carrier);
   for (i64 j = 0; j < request.p; ++j) accumulator[j] = source[j] * factor;
@@ -235,9 +260,10 @@ void correlation_to_products(SymmetricMatrix<T> c, T degrees_of_freedom, Method 
 }
 
 template <class T>
-void resume_cross_products(const Request& request, Accumulators<T>& state) {
+void resume_cross_products(const Request& request, Accumulators<T>& state,
+                           const CarriedFactors<T>& carried) {
   const Estimate carrier = carrying_matrix(request);
-  const WeightSums<T> weights = state.weights;
+  const WeightSums<T> weights = carried.weights;
   const i64 p = request.p;
   const bool converted = carrier != kCrossProduct;
   if (weights.total == 0 ||
@@ -249,9 +275,9 @@ void resume_cross_products(const Request& request, Accumulators<T>& state) {
   const SymmetricMatrix<T> source = request.matrix<T>(carrier);
   if (source.cells != state.cross) source.unpack(state.cross);
   if (carrier == kCorrelation) {
-    correlation_to_products<T>({state.cross, p}, weights.degrees_of_freedom(), request.method);
+    correlation_to_products<T>({state.cross, p}, carried.degrees_of_freedom(), request.method);
   } else if (carrier == kCovariance) {
-    const T factor = weights.degrees_of_freedom();
+    const T factor = carried.degrees_of_freedom();
     for (i64 i = 0; i < p * p; ++i) state.cross[i] *= factor;
   }
 }
@@ -329,7 +355,8 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
   if (request.task.accumWeights) {
     state.weights = carried_weights<T>(request.task, request.p, request.scale);
   }
-  if (state.cross) resume_cross_products(request, state);
+  const CarriedFactors<T> carried = carried_factors(request, state.weights);
+  if (state.cross) resume_cross_products(request, state, carried);
   const bool running = request.method == Method::kRunning;
   if (state.weights.total == 0) {
     if (running) find_origin_of_data(request, state.origin);
@@ -340,7 +367,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
     if (!(kept & set_of(moment))) continue;
     const Estimate carrier = carrier_of(request, moment);
     if (request.field(carrier)) {
-      resume_moment(request, carrier, state.weights, state.moment[moment]);
+      resume_moment(request, carrier, carried, state.moment[moment]);
     } else if (saved) {
       std::copy_n(saved->moment(moment), request.p, state.moment[moment]);
     }
@@ -417,27 +444,27 @@ WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale) {
 }
 
 template <class T>
-std::optional<WeightRange<T>> kept_range(const Request& request) {
+std::optional<WeightSpan> kept_span(const Request& request) {
   const SavedState<T>* saved = SavedState<T>::find(request);
   const T* pair = reals<T>(request.task.accumWeights);
   const auto same = [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; };
-  if (!saved || !saved->range_kept || !pair || !same(saved->range_pair[0], pair[0]) ||
-      !same(saved->range_pair[1], pair[1])) {
+  if (!saved || !saved->span_kept || !pair || !same(saved->span_pair[0], pair[0]) ||
+      !same(saved->span_pair[1], pair[1])) {
     return std::nullopt;
   }
-  return saved->range;
+  return saved->span;
 }
 
 template <class T>
-QlxStatus keep_range(const Request& request, const WeightRange<T>& range) {
+QlxStatus keep_span(const Request& request, WeightSpan span) {
   const SavedState<T>* found = SavedState<T>::find(request);
   SavedState<T>* saved =
       SavedState<T>::provide(request, found && found->has_cross, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
   const T* pair = reals<T>(request.task.accumWeights);
-  saved->range_kept = true;
-  std::copy_n(pair, SavedState<T>::kPair, saved->range_pair);
-  saved->range = range;
+  saved->span_kept = true;
+  std::copy_n(pair, SavedState<T>::kPair, saved->span_pair);
+  saved->span = span;
   return QLX_SS_OK;
 }
 
@@ -465,8 +492,6 @@ void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T p
   if (caller_pair) {
     pair[0] = scaled(caller_pair[0], 0, 1);
     pair[1] = scaled(caller_pair[1], 1, 2);
-    // Weights of earlier calls that are now below the band count as none.
-    if (moved_weight(pair[0], 0) == 0) pair[0] = pair[1] = 0;
   }
   for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
 }
@@ -514,10 +539,10 @@ template void note_matrix_as_left<double>(const Request&);
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
-template std::optional<WeightRange<float>> kept_range<float>(const Request&);
-template std::optional<WeightRange<double>> kept_range<double>(const Request&);
-template QlxStatus keep_range(const Request&, const WeightRange<float>&);
-template QlxStatus keep_range(const Request&, const WeightRange<double>&);
+template std::optional<WeightSpan> kept_span<float>(const Request&);
+template std::optional<WeightSpan> kept_span<double>(const Request&);
+template QlxStatus keep_span<float>(const Request&, WeightSpan);
+template QlxStatus keep_span<double>(const Request&, WeightSpan);
 template std::optional<std::pair<float, int>> kept_total<float>(const Request&);
 template std::optional<std::pair<double, int>> kept_total<double>(const Request&);
 template void scale_carried_sums(const Request&, EstimateSet, int, float[2]);

@@ -50,15 +50,15 @@ void note_matrix_as_left(const Request& request);
 template <class T>
 WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale);
 
-// The range of the weights of the earlier calls, each counted as it came, as the task keeps it for
+// The span of the weights of the earlier calls, each counted as it came, as the task keeps it for
 // as long as the pair holds what the last call left. None if it keeps none.
 template <class T>
-std::optional<WeightRange<T>> kept_range(const Request& request);
+std::optional<WeightSpan> kept_span(const Request& request);
 
-// Keeps `range`, that of the weights of this call and the earlier ones, beside the pair that this
+// Keeps `span`, that of the weights of this call and the earlier ones, beside the pair that this
 // call left.
 template <class T>
-QlxStatus keep_range(const Request& request, const WeightRange<T>& range);
+QlxStatus keep_span(const Request& request, WeightSpan span);
 
 // The sum of weights that the task keeps, as 2^-scale times `total`. None if it keeps none.
 template <class T>

@@ -69,7 +69,6 @@ void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i6
 template <class T>
 void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, EstimateSet kept,
            i64 p) {
-  into.bounds.merge(from.bounds);
   const T wa = into.weights.total, wb = from.weights.total;
   if (wb == 0) return;
   if (from.cross) merge_cross_products(into, from, p);

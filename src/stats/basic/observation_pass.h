@@ -26,12 +26,6 @@ class SSBasicContext {
   // supplies its weights and, if a matrix is needed, its cross-products.
   Accumulators<T>& state() { return states_[0]; }
 
-  // Has the kernels gather the bounds of the weights into the state, which costs a pass that does
-  // not need them.
-  void gather_weight_bounds() {
-    for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].gathers_bounds = true;
-  }
-
   // Has the kernels keep what their sums round off, which plain sums would lose.
   void keep_bits() {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].keep_bits = true;

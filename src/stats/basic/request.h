@@ -53,6 +53,8 @@ struct Request {
   bool from_sums = false;  // no pass over the data; `method` may still affect the last formulas
   EstimateSet needed = 0;  // those asked for and those they rest on
   int scale = 0;           // the weights and the sums of weights are 2^scale times the caller's
+  // Where they are scaled, the caller's pair of sums of weights, at the caller's scale.
+  const void* caller_pair = nullptr;
 
   bool needs(auto... any_of) const { return needed & set_of(any_of...); }
   bool needs_matrix() const { return needs(kCovariance, kCorrelation, kCrossProduct); }

@@ -36,6 +36,8 @@ struct Factors {
   void set(T w, T weight) {
     v = weight;
     add = 1 / (w + v);
+    if (std::isinf(add) && w + v != 0) [[unlikely]]
+      return set_below_the_normal_numbers<kLevel>(w);
     keep = w * add;
     share = v * add;
     shares = keep + share;
@@ -43,10 +45,32 @@ struct Factors {
     if constexpr (kLevel == 3) {
       c3 = share * add * w * (w - v);
       c4 = add * add * share * w * (w * w - (w - v) * v);
-      k3 = -3 * share;
-      k4 = -4 * share;
-      k6 = 6 * share * share;
+      set_lower();
     }
+  }
+
+  // Where W' lies so far below the normal numbers that 1 / W' overflows, as at a first weight
+  // lighter than that, the shares are quotients, and a raw moment takes v / W' times x^k.
+  template <int kLevel>
+  void set_below_the_normal_numbers(T w) {
+    const T total = w + v;
+    keep = w / total;
+    share = v / total;
+    shares = keep + share;
+    c2 = w * share;
+    if constexpr (kLevel == 3) {
+      c3 = share * keep * (w - v);
+      c4 = share * keep * ((w * w - (w - v) * v) / total);
+      set_lower();
+    }
+    v = share;
+    add = 1;
+  }
+
+  void set_lower() {
+    k3 = -3 * share;
+    k4 = -4 * share;
+    k6 = 6 * share * share;
   }
 };
 
@@ -130,12 +154,11 @@ template <class T>
   }
 }
 
-// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums. A
-// weighted kernel takes the form that keeps the bits of its steps where the pass has found one
+// A weighted kernel takes the form that keeps the bits of its steps where the plan has found one
 // weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
 // at every step, and beside a far heavier weight, whose own steps follow, that costs up to about
 // the count in ε.
-template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bool kBounds>
+template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
 [[gnu::flatten]] void add_running(const Observations<T>& data, const T* weights, Range range,
                                   Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(Method::kRunning, kLevel);
@@ -163,9 +186,9 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
     });
   };
   const auto add_all = [&](auto keep_bits) {
-    TileWeights<T, kWeighted, kBounds, decltype(keep_bits)::value> sums(state);
+    TileWeights<T, kWeighted, decltype(keep_bits)::value> sums(state);
     range.for_each_piece(kTileLength, [&](Range tile) {
-      sums.add(weights, tile, state,
+      sums.add(weights, tile,
                [&](i64 i, T total, T weight) { factors[i].template set<kLevel>(total, weight); });
       add_tile(tile, keep_bits);
       if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
@@ -179,18 +202,6 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable, bo
     }
   }
   add_all(std::false_type{});
-}
-
-// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without.
-template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
-void add_running(const Observations<T>& data, const T* weights, Range range,
-                 Accumulators<T>& state) {
-  if (kWeighted && state.gathers_bounds) {
-    add_running<T, kCross, kLevel, kWeighted, kByVariable, true>(data, weights, range, state);
-  } else {
-    add_running<T, kCross, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
-  }
 }
 
 using RunningTable = KernelTable<Method::kRunning>;

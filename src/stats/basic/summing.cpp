@@ -20,8 +20,7 @@ template <class T>
   }
 }
 
-// Each power is one product from the last: (v x) x, ((v x) x) x, and so on. Where kKeptBits
-// holds the moments, their sums keep what their additions round off.
+// Each power is one product from the last: (v x) x, ((v x) x) x, and so on.
 template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
 void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T> given_mean) {
   const auto add = [&](int moment, Vec<T> term) { m.add(moment, term); };
@@ -75,86 +74,84 @@ template <bool kWeighted, bool kAhead, class T>
   }
 }
 
-// With `kBounds`, the kernel also gathers the bounds of the weights, in lanes beside their sums.
-// Where the pass has found one weight that outweighs the rest, every sum keeps what its additions
-// round off.
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kBounds,
-          bool kKeepBits>
+// Whether the positive weights of a tile lie further apart than half the digits of T.
+template <class T>
+bool spans_far(const T* weights, Range tile) {
+  T least = kInfinity<T>, largest = 0;
+  for (i64 i = tile.first; i < tile.end; ++i) {
+    if (weights[i] > 0) least = std::min(least, weights[i]);
+    largest = std::max(weights[i], largest);
+  }
+  constexpr T kRatio = T(1ull << (std::numeric_limits<T>::digits / 2));
+  return !(largest <= kRatio * least) && largest > 0;
+}
+
+// Where the plan has found one weight that outweighs the rest, every sum keeps what its additions
+// round off. A tile whose weights lie near one another sums its terms plainly among themselves,
+// and adds that sum to the sums of the tiles before with what it rounds off, at the cost of one
+// addition a term; a tile whose weights lie far apart, where light terms would fall below a heavy
+// one's, keeps the bits of each term's addition.
+template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
-  WeightSums<T> sums = state.weights;  // of which the kernel adds to the total and the squares
-  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, sums.total);
+  // The kernel adds to the total and the squares, and leaves `earlier`.
+  WeightAccumulator<T, kKeepBits> sums = {state.weights};
+  if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, state.weights.total);
 
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
   } else {
-    sums.total += T(range.size());
-    sums.squares += T(range.size());
+    sums.sums.total += T(range.size());
+    sums.sums.squares += T(range.size());
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
-  T lost_total = 0, lost_squares = 0;
   range.for_each_piece(kTileLength, [&](Range tile) {
     if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
       T* const mean = state.moment[kMean];
       ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
             : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
     } else {
+      const bool per_term = kKeepBits && spans_far(weights, tile);
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
         const Vec<T> mean = group.load(state.moment[kMean]);
-        for (i64 i = tile.first; i < tile.end; ++i) {
-          add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+        const auto add_tile = [&](auto& moments) {
+          for (i64 i = tile.first; i < tile.end; ++i) {
+            add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+          }
+        };
+        if constexpr (kKeepBits) {
+          if (per_term) {
+            GroupMoments<T, kKept, kKept> moments(group, state);
+            add_tile(moments);
+            moments.store(group, state);
+          } else {
+            GroupMoments<T, kKept> terms;
+            add_tile(terms);
+            terms.add_keeping_bits_to(group, state);
+          }
+        } else {
+          GroupMoments<T, kKept> moments(group, state);
+          add_tile(moments);
+          moments.store(group, state);
         }
-        moments.store(group, state);
       });
     }
-    if (kWeighted) {
-      const auto add_weight = [&](i64 i) {
-        add_keeping_bits<kKeepBits>(sums.total, lost_total, weights[i]);
-        add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weights[i] * weights[i]);
-      };
-      // A copy, which the weights cannot alias, stays in registers for the tile.
-      LaneBounds<T> bounds;
-      if (kBounds) bounds = state.bounds;
-      i64 i = tile.first;
-      for (; kBounds && i + kLanes<T> <= tile.end; i += kLanes<T>) {
-        bounds.add_lane(weights + i);
-        unrolled<kLanes<T>>([&](int lane) { add_weight(i + lane); });
-      }
-      for (; i < tile.end; ++i) {
-        if (kBounds) bounds.rest.add(weights[i]);
-        add_weight(i);
-      }
-      if (kBounds) state.bounds = bounds;
-    }
+    for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
   });
 
-  if (kKeepBits) {
-    sums.total = with_lost_bits(sums.total, lost_total);
-    sums.squares = with_lost_bits(sums.squares, lost_squares);
-    add_lost_bits(state, kKept, data.p);
-  }
-  if (sums.total > 0) scale_raw_moments(state, kKept, data.p, 1 / sums.total);
-  state.weights = sums;
+  if (kKeepBits) add_lost_bits(state, kKept, data.p);
+  state.weights = sums.kept();
+  if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, 1 / state.weights.total);
 }
 
-// A weighted kernel gathers the bounds only where the pass asks for them, so that other calls add
-// as they would without, and keeps the bits of its sums only where the pass asks for that.
+// A weighted kernel keeps the bits of its sums only where the plan asks for that.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
-  if constexpr (kWeighted) {
-    if (keeps_bits(state, kWeighted)) {
-      return state.gathers_bounds ? add_sums<T, kMethod, kLevel, true, kByVariable, true, true>(
-                                        data, weights, range, state)
-                                  : add_sums<T, kMethod, kLevel, true, kByVariable, false, true>(
-                                        data, weights, range, state);
-    }
-  }
-  if (kWeighted && state.gathers_bounds) {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, true, false>(data, weights, range, state);
+  if (keeps_bits(state, kWeighted)) {
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, kWeighted>(data, weights, range, state);
   } else {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false, false>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
   }
 }
 

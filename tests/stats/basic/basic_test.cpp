@@ -7,6 +7,7 @@
 
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 #include "zeb/vm.h"
 
@@ -516,27 +517,140 @@ TYPED_TEST(Basic, AllWeightsZeroGiveWhatTheGuideSays) {
   }
 }
 
-// Weights further apart than the band holds, with the total at its top. The lighter ones would
-// count as 0, and are all the spread there is beside one heavy weight, or an earlier chunk's: the
-// call is refused with nothing written, pair and buffers as the last call left them. Before, the
-// variance was 0/0 with success, or that of the heavy weights alone.
-TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
+// Weights that the format holds give their estimates with success, by every method, in one call
+// with and without the pair of sums of weights and in four chunks, in both layouts: a light weight
+// first or last beside three ones, importance weights exp(-L u) / max formed from log-weights, and
+// one weight far above many ones, first, in the middle or last, with the chunks cut at it, where
+// the variances rest on the ones alone. By the running method the means, variances and covariances
+// lie within a few ε √n of the exact ones. Before, all but the first fixture without the pair were
+// refused, and the chunks of one call gave statuses of their own.
+TYPED_TEST(Basic, WeightsThatTheFormatHoldsGiveTheirEstimates) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
-  const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
-  struct Case {
-    T first, later;
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  constexpr i64 kP = 2;
+  struct Fixture {
+    std::string name;
+    Sample<T> sample;
+    std::vector<i64> cuts;  // of the four chunks
   };
-  const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
-                        {T(kFloat ? 1e30 : 1e300), 1},
-                        {1, kLargest / 3},
-                        {1, 5 * kLeast},
-                        {std::ldexp(T(1), kFloat ? 120 : 1015), kLeast}};
+  std::vector<Fixture> fixtures;
+  const T light = T(kFloat ? 1e-20 : 1e-160);
+  for (const bool light_first : {true, false}) {
+    Sample<T> sample = {kP, 4, {1, 4, 2, 3, 3, 2, 4, 1}, {1, 1, 1, light}};
+    if (light_first) sample = {kP, 4, {4, 1, 1, 4, 2, 3, 3, 2}, {light, 1, 1, 1}};
+    fixtures.push_back(
+        {light_first ? "a light weight first" : "a light weight last", sample, {1, 2, 3}});
+  }
+  for (const WeightFamily& family : weight_families<T>()) {
+    const bool importance = family.kind == WeightKind::kImportance;
+    for (const i64 n :
+         importance ? std::vector<i64>{10, 1000, 100'000} : std::vector<i64>{10, 1000}) {
+      Sample<T> sample = Sample<T>::random(kP, n);
+      std::mt19937 engine{u32(n)};
+      sample.weights = weights_of<T>(family, n, engine);
+      if (std::ranges::count_if(sample.weights, [](T w) { return w != 0; }) < 2) continue;
+      std::vector<i64> cuts = {n / 4, n / 2, 3 * n / 4};
+      if (family.kind == WeightKind::kOneHeavy) {
+        // Cut at the heavy weight, before and after it.
+        const i64 at = i64(std::round(family.position * double(n - 1)));
+        cuts = at == 0       ? std::vector<i64>{1, n / 2, 3 * n / 4}
+               : at == n - 1 ? std::vector<i64>{n / 4, n / 2, n - 1}
+                             : std::vector<i64>{n / 4, at, at + 1};
+      }
+      fixtures.push_back({std::string(family.name) + " " + std::to_string(family.parameter) +
+                              ", n = " + std::to_string(n),
+                          sample, cuts});
+    }
+  }
+
+  for (const Fixture& fixture : fixtures) {
+    const Sample<T>& sample = fixture.sample;
+    const i64 n = sample.n;
+    double exact_mean[kP], exact[kP][kP];
+    {
+      ExactCovariance means;
+      for (i64 i = 0; i < n; ++i) means.add(sample.weights[i], sample(i, 0), sample(i, 1));
+      exact_mean[0] = means.mean_of_x();
+      exact_mean[1] = means.mean_of_y();
+    }
+    for (i64 j = 0; j < kP; ++j) {
+      for (i64 k = 0; k <= j; ++k) {
+        ExactCovariance sums;
+        for (i64 i = 0; i < n; ++i) sums.add(sample.weights[i], sample(i, j), sample(i, k));
+        exact[j][k] = sums.covariance();
+      }
+    }
+    // The running mean of float data loses up to about 16 ε √n of the spread on its own, as the
+    // ones show.
+    const double most = 8 * std::sqrt(double(n)), most_for_mean = (kFloat ? 2 : 1) * most;
+    for (const u64 method : kPassMethods) {
+      for (const i64 layout : {kByVariable, kByObservation}) {
+        for (const int form : {0, 1, 2}) {  // one call, the same with the pair, four chunks
+          SCOPED_TRACE(testing::Message() << fixture.name << ", method " << method << ", layout "
+                                          << layout << ", form " << form);
+          Task<T> task(sample, layout);
+          register_buffers(task, kP, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV);
+          if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
+          if (form > 0) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+          std::vector<i64> edges = {0, n};
+          if (form == 2) edges.insert(edges.begin() + 1, fixture.cuts.begin(), fixture.cuts.end());
+          for (size_t c = 0; c + 1 < edges.size(); ++c) {
+            task.set_data(sample.part(edges[c], edges[c + 1]), layout);
+            ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2 | QLX_SS_COV, method),
+                      QLX_SS_OK)
+                << "chunk " << c;
+          }
+          for (i64 j = 0; j < kP; ++j) {
+            EXPECT_TRUE(std::isfinite(task[QLX_SS_ID_CENTRAL2][j])) << j;
+            if (method != kRunning) continue;
+            const double scale = std::sqrt(exact[j][j]);
+            EXPECT_LE(std::abs(task[QLX_SS_ID_MEAN][j] - exact_mean[j]) / scale / kEpsilon,
+                      most_for_mean)
+                << "mean " << j;
+            EXPECT_LE(std::abs(task[QLX_SS_ID_CENTRAL2][j] / exact[j][j] - 1) / kEpsilon, most)
+                << "variance " << j;
+            for (i64 k = 0; k <= j; ++k) {
+              const double error = std::abs(task[QLX_SS_ID_COV][j * kP + k] - exact[j][k]) /
+                                   std::sqrt(exact[j][j] * exact[k][k]) / kEpsilon;
+              EXPECT_LE(error, most) << "covariance " << j << ", " << k;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Weights at the ends of the range and as far apart as they come are taken, in one call and as a
+// later chunk: one weight among 49 alike, the largest or least weights of the type, a light one
+// below the normal numbers, a negative one, with the variance as exact rationals give it, whether
+// it rests on the 49 or, beside a heavy one, on their deviations from it. Before, the call was
+// refused with nothing written.
+TYPED_TEST(Basic, WeightsAsFarApartAsTheyComeAreTaken) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+  const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
+  const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
+  const std::pair<T, T> cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
+                                   {T(kFloat ? 1e30 : 1e300), 1},
+                                   {1, kLargest / 3},
+                                   {1, two_to(kFloat ? -125 : -1021)},
+                                   {two_to(kFloat ? 125 : 1021), 1},
+                                   {two_to(kFloat ? 127 : 1023), -2},
+                                   {1, 5 * kLeast},
+                                   {1, -5 * kLeast},
+                                   {two_to(kFloat ? 120 : 1015), kLeast},
+                                   {two_to(kFloat ? 100 : 1000), two_to(-30)}};
   for (const auto& [first, later] : cases) {
     for (const i64 place : {0, 25}) {
       auto sample = Sample<T>::random(3, 50);
       sample.weights.assign(sample.n, first);
       sample.weights[place] = later;
+      ExactCovariance exact;
+      for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 1), sample(i, 1));
+      const double variance = exact.covariance();
       for (const u64 method : kPassMethods) {
         for (const bool chunked : {false, true}) {
           SCOPED_TRACE(testing::Message()
@@ -549,38 +663,29 @@ TYPED_TEST(Basic, WeightsTooFarApartForTheBandAreRefused) {
           if (chunked) {
             Sample<T> others = sample;
             others.weights.assign(sample.n, first);
+            others.weights[place] = 0;
             task.set_data(others);
             ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
             task.set_data(sample.part(place, place + 1));
           }
-          std::map<int, std::vector<T>> before;
-          for (const Estimate& e : kEstimates) before[e.id] = task[e.id];
-          const std::vector<T> pair = task[QLX_SS_ID_ACCUM_WEIGHTS];
-          ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_BAD_WEIGHTS);
-          const auto same_bits = [](const std::vector<T>& a, const std::vector<T>& b) {
-            return a.size() == b.size() &&
-                   std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-          };
-          for (const Estimate& e : kEstimates)
-            EXPECT_PRED2(same_bits, task[e.id], before[e.id]) << e.id;
-          EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS], pair);
+          ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
+          if (method == kRunning) {
+            EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][1], variance, 32 * kEpsilon * variance);
+          }
         }
       }
     }
   }
 }
 
-// Negative weights count like any other, and set no scale. Moved with the others where the sums
-// must be scaled, one left below the band counted as 0, and beside a heavy weight it is as much of
-// the spread as a light positive one: a heavy weight 2^(band + 2) at 0, a light one 2^(12 - band)
-// at 1 and a negative one 2^(6 - band) or 2^(9 - band) at 16, which the scale moves by 2^-8.
-// Against exact rationals, with the pair of sums of weights and without. Before, the first gave
-// the variance of the other two, 0.5, with success, where it is -1.52.
-TYPED_TEST(Basic, ANegativeWeightThatTheScaleWouldDropIsRefused) {
+// Negative weights count like any other, and set no scale: beside a heavy weight 2^(band + 2) at 0,
+// a light one 2^(12 - band) at 1 and a negative one 2^(6 - band) or 2^(9 - band) at 16 give the
+// exact variance, with the pair of sums of weights and without. Before, the first was refused.
+TYPED_TEST(Basic, ALightNegativeWeightCountsBesideAHeavyOne) {
   using T = TypeParam;
-  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;  // a half of the guide's 2^62, 2^510
+  constexpr int kBand = std::is_same_v<T, float> ? 31 : 255;
   constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
-  for (const auto& [exponent, refused] : {std::pair{6 - kBand, true}, {9 - kBand, false}}) {
+  for (const int exponent : {6 - kBand, 9 - kBand}) {
     const Sample<T> sample = {
         1,
         3,
@@ -594,46 +699,32 @@ TYPED_TEST(Basic, ANegativeWeightThatTheScaleWouldDropIsRefused) {
       Task<T> task(sample);
       register_buffers(task, sample.p, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2);
       if (with_pair) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning),
-                refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning), QLX_SS_OK);
       const double variance = exact.covariance();
-      if (refused) {
-        EXPECT_EQ(task[QLX_SS_ID_CENTRAL2][0], kUntouched);
-      } else {
-        EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance, 32 * kEpsilon * std::abs(variance));
-      }
+      EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance, 32 * kEpsilon * std::abs(variance));
     }
   }
 }
 
-// Weights far apart are judged over all the data so far, each weight as it came, and before a
-// weight that is not a number gives its NaNs, so that one call and the same data in any chunks give
-// one status. Before, a chunk refused weights that one call took as they were, or that an infinity
-// or a NaN after them turned into NaNs with success; weights that one scale holds give those NaNs
-// either way.
-TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
+// Weights far apart, light ones below the normal numbers among them, followed by an ordinary, an
+// infinite or a NaN weight: one call and the same data in any chunks give status 0 and one mean.
+// Before, some were refused, by one call and the chunks alike.
+TYPED_TEST(Basic, OneCallAndChunksTakeWeightsFarApartAlike) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
   const T tiny = two_to(kFloat ? -146 : -1070);
-  struct Case {
-    std::vector<T> weights;  // and then a last one
-    bool refused;
-  };
-  const Case cases[] = {{{tiny, 1, tiny}, true},
-                        {{two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)}, false},
-                        // The first two alone must be scaled, and all three need not.
-                        {{tiny, two_to(kFloat ? -60 : -500), 1}, true},
-                        {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true},
-                        // Out of the band, so that a chunk of the light one must be moved.
-                        {{1, two_to(kFloat ? -40 : -300), 1}, false},
-                        // A weight of 0 among them, which the bounds leave out.
-                        {{1, 0, tiny}, true},
-                        {{1, 0, 2}, false}};
+  const std::vector<T> cases[] = {{tiny, 1, tiny},
+                                  {two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)},
+                                  {tiny, two_to(kFloat ? -60 : -500), 1},
+                                  {two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1},
+                                  {1, two_to(kFloat ? -40 : -300), 1},
+                                  {1, 0, tiny},
+                                  {1, 0, 2}};
   constexpr T kInfinite = std::numeric_limits<T>::infinity();
   const T lasts[] = {1, -kInfinite, kInfinite, std::numeric_limits<T>::quiet_NaN()};
   const std::vector<std::vector<i64>> cut_sets = {{}, {1}, {2}, {1, 2}, {1, 2, 3}};
-  for (const auto& [weights, refused] : cases) {
+  for (const auto& weights : cases) {
     for (const T last : lasts) {
       auto sample = Sample<T>::random(2, 4);
       sample.weights = weights;
@@ -647,19 +738,11 @@ TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
           register_buffers(task, sample.p, kEverything);
           if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
           task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-          QlxStatus status = QLX_SS_OK;
-          std::vector<T> before;
-          for (i64 first = 0, c = 0; status == QLX_SS_OK && first < sample.n; ++c) {
+          for (i64 first = 0, c = 0; first < sample.n; ++c) {
             const i64 end = c < i64(cuts.size()) ? cuts[c] : sample.n;
             task.set_data(sample.part(std::exchange(first, end), end));
-            before = task[QLX_SS_ID_COV];
-            status = task.compute(kBasic, kEverything, method);
-          }
-          EXPECT_EQ(status, refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK) << cuts.size() << " cuts";
-          if (refused) {
-            const std::vector<T> after = task[QLX_SS_ID_COV];
-            EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(T)), 0);
-            continue;
+            ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK)
+                << cuts.size() << " cuts";
           }
           if (method == kGivenMean) continue;
           for (i64 j = 0; j < sample.p; ++j) means.push_back(task[QLX_SS_ID_MEAN][j]);
