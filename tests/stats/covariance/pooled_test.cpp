@@ -1,6 +1,7 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -246,25 +247,91 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
-// The least subnormal weight beside weights near the largest number would count as 0 once they are
-// moved, and is refused with nothing written; the pooled mean was NaN when the weights were moved
-// to the middle of the band. A negative weight as light is as much of the spread, and is refused
-// alike.
-TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
+// The least subnormal weight beside weights near the largest number, a negative one too, counts as
+// the format rounds it once the weights are scaled: as 0, with every estimate that of weights of 0.
+// It was refused; the pooled mean was NaN when the weights were moved to the middle of a band.
+TYPED_TEST(Pooled, WeightsTooFarApartForTheFormatCountAsItRoundsThem) {
   using T = TypeParam;
   const int top = std::is_same_v<T, float> ? 120 : 1015;
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
   for (const T light :
-       {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min()}) {
+       {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(), T{0}}) {
     SCOPED_TRACE(testing::Message() << "light weight " << light);
     auto sample = Sample<T>::random(2, 100);
     for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
     sample.weights[5] = light;
-    Task<T> task(sample);
-    prepare(task, 2, sample.n);
-    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_BAD_WEIGHTS);
+    Task<T> task(sample), without(sample);
+    without[QLX_SS_ID_WEIGHTS][5] = 0;
+    for (Task<T>* t : {&task, &without}) {
+      prepare(*t, 2, sample.n);
+      ASSERT_EQ(t->compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    }
     for (const int id : {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN,
                          QLX_SS_ID_POOLED_COV}) {
-      for (const T value : task[id]) ASSERT_EQ(value, kUntouched) << "id " << id;
+      for (size_t at = 0; at < task[id].size(); ++at)
+        ASSERT_PRED2(same, task[id][at], without[id][at]) << "id " << id << " at " << at;
+    }
+  }
+}
+
+// The weights that users bring, in one group and in two, both layouts, against exact rationals
+// relative to the variances: within a few ε √n, as so many products added one by one round. The
+// light weight of 1e-160 (float 1e-20) on 1, 2, 3, 4, first and last, with 1, 3, 5, 7 beside.
+TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
+  using T = TypeParam;
+  const T light = std::is_same_v<T, float> ? T(1e-20) : T(1e-160);
+  std::vector<std::pair<std::string, Sample<T>>> samples = {
+      {"light first", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {light, 1, 1, 1}}},
+      {"light last", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {1, 1, 1, light}}}};
+  for (const WeightFamily& family : weight_families<T>()) {
+    for (const i64 n : {10, 1000, 100'000}) {
+      if (n == 100'000 && family.kind != WeightKind::kImportance) continue;
+      std::mt19937 engine(n);
+      Sample<T> sample = Sample<T>::random(2, n);
+      sample.weights = weights_of<T>(family, n, engine);
+      samples.push_back({family.name + (" " + std::to_string(family.parameter)), sample});
+    }
+  }
+  for (const auto& [name, sample] : samples) {
+    for (const i64 groups : {1, 2}) {
+      const i64 layout = kLayouts[groups - 1], n = sample.n, p = sample.p;
+      SCOPED_TRACE(testing::Message() << name << ", n = " << n << ", " << groups << " groups");
+      Task<T> task(sample, layout);
+      std::vector<i64> labels;
+      for (i64 i = 0; i < n; ++i) labels.push_back(i % groups);
+      task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+      task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, std::vector<i64>(groups, 1));
+      task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
+      task.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {kFull});
+      task.add_result(QLX_SS_ID_GROUP_MEANS, groups * p);
+      task.add_result(QLX_SS_ID_GROUP_COV, groups * p * p);
+      task.add_result(QLX_SS_ID_POOLED_MEAN, p);
+      task.add_result(QLX_SS_ID_POOLED_COV, p * p);
+      ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+      const double bound = (4 * std::sqrt(double(n)) + 8) * kEpsilon<T>;
+      for (i64 g = 0; g < groups; ++g) {
+        const auto exact = [&](i64 j, i64 k) {
+          ExactCovariance sums;
+          for (i64 i = g; i < n; i += groups)
+            sums.add(sample.weights[i], sample(i, j), sample(i, k));
+          return sums.covariance();
+        };
+        const double variances[] = {exact(0, 0), exact(1, 1)};
+        if (!(variances[0] > 0 && variances[1] > 0)) continue;  // all weights 0, or one alone
+        for (i64 j = 0; j < p; ++j) {
+          for (i64 k = 0; k < p; ++k) {
+            const double want = j == k ? variances[j] : exact(j, k);
+            const double scale = std::sqrt(variances[j] * variances[k]);
+            for (const int id : {QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_COV}) {
+              if (id == QLX_SS_ID_POOLED_COV && groups > 1) continue;
+              const double got = task[id][(id == QLX_SS_ID_GROUP_COV ? g * p * p : 0) + j * p + k];
+              EXPECT_LE(std::fabs(got - want) / scale, bound)
+                  << "id " << id << ", group " << g << " at " << j << ", " << k << ": " << got
+                  << " for " << want;
+            }
+          }
+        }
+      }
     }
   }
 }
