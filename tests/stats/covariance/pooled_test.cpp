@@ -283,6 +283,12 @@ TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
   std::vector<std::pair<std::string, Sample<T>>> samples = {
       {"light first", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {light, 1, 1, 1}}},
       {"light last", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {1, 1, 1, light}}}};
+  // Ones and weights 2^-1000 (float 2^-120) in turn, so that the second group is of light ones.
+  Sample<T> alternate = Sample<T>::random(2, 1000);
+  for (i64 i = 0; i < alternate.n; ++i)
+    alternate.weights.push_back(i % 2 ? std::ldexp(T{1}, std::is_same_v<T, float> ? -120 : -1000)
+                                      : 1);
+  samples.push_back({"a light group", alternate});
   for (const WeightFamily& family : weight_families<T>()) {
     for (const i64 n : {10, 1000, 100'000}) {
       if (n == 100'000 && family.kind != WeightKind::kImportance) continue;
