@@ -114,7 +114,7 @@ enum {
   QLX_SS_NO_SORTED = -4084,
   QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
   QLX_SS_BAD_WEIGHTS = -4086, /* a weight that is a NaN or an infinity, where it is refused, or
-                               * weights too far apart for one scale */
+                               * weights too far apart for the estimates asked for */
 
   /* Failures of the linear algebra or of the random numbers. */
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
@@ -503,15 +503,17 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  *
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
- * those NaNs. Weights whose sums would leave the range of the type are scaled by a power of two for
- * the call. Where the positive finite ones lie too far apart for one scale, the largest times their
- * count more than about 2^510 (float: 2^62) times the least, or the magnitude of a negative weight,
- * the call gives BAD_WEIGHTS with nothing written: scaled, the lighter ones would count as 0. A
- * task with `accumWeights`, which may go on in chunks, judges them over all the chunks so far, as
- * one call on all the data judges them, for as long as the pair holds what the last call left (in a
- * pair that the caller wrote, the total counts as one weight), whether or not the sums must be
- * scaled, and before a NaN or infinite weight gives its NaNs. A task without the pair refuses them
- * only where the sums must be scaled.
+ * those NaNs. Every other weight counts in each sum as the type rounds that sum: where the sums
+ * would leave 2^±255 (float: 2^±31), the weights and sums are scaled for the call by a power of
+ * two that brings the largest weight to between 1 and 4, so that every weight at most 2^1021
+ * (float: 2^125) times lighter stays a normal number. A weight other than 0 that would lie below
+ * the normal numbers at that scale, as one more than 2^1023 (float: 2^127) times lighter than the
+ * largest positive weight always does, gives BAD_WEIGHTS with nothing written for the estimates
+ * that rest on the powers of the weights: the central moments and their sums, the shapes, COV, COR
+ * and CP. The means, raw moments and their sums are given. A task with `accumWeights`, which may
+ * go on in chunks, judges that over all the chunks so far, as one call on all the data judges it,
+ * for as long as the pair holds what the last call left (in a pair that the caller wrote, the
+ * total counts as one weight).
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

@@ -116,8 +116,8 @@ CONSTANTS = {
     "for each of at most p threads",
     "come to more than {16 times} a variance after it": "the cancelling of a group's sums beyond "
     "which the pooled covariance sums the group again by the running form, kMostCancellingOfSums",
-    "would lose more than {64 ε} so": "the loss of plain sums of weights beyond which the basic "
-    "estimates keep the bits of their sums, kMostLossOfPlainSums",
+    "where that figure passes\n{64 √n ε}": "the loss of plain sums of weights beyond which the "
+    "basic estimates keep the bits of their sums, WeightPlan::kMostLossOfPlainSums",
 }
 
 def pages():
