@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -143,7 +144,7 @@ class ModuleTask : NonCopyable {
 };
 
 template <class T>
-using Buffers = void (*)(ModuleTask<T>&, const Request&);
+using Buffers = std::function<void(ModuleTask<T>&, const Request&)>;
 
 // The case's calls in both modules, for each place, each on a task and data of its own, in T.
 template <class T = double>
@@ -195,7 +196,7 @@ void pooled_buffers(ModuleTask<double>& task, const Request& request) {
   task.result(QLX_SS_ID_GROUP_COV, 2 * request.p * request.p);
 }
 
-// Weights from 0.5 to 2, within the factor of 256 that the sums of products take.
+// Weights from 0.5 to 2.
 std::vector<double> near_weights(i64 n) {
   std::mt19937_64 engine(n + 2);
   std::uniform_real_distribution<double> exponent(-1, 1);
@@ -204,13 +205,68 @@ std::vector<double> near_weights(i64 n) {
   return weights;
 }
 
-// The same weights with the first 10^4 times as heavy, so that they lie far apart and the groups
-// are summed by the running form.
-std::vector<double> one_far_weight(i64 n) {
-  std::vector<double> weights = near_weights(n);
-  weights[0] *= 1e4;
+// n weights of `kind`: a uniform u, or a standard normal z, gives each.
+std::vector<double> weights_by(i64 n, double (*kind)(double u, double z)) {
+  std::mt19937_64 engine(n + 3);
+  std::uniform_real_distribution<double> uniform;
+  std::normal_distribution<double> normal;
+  std::vector<double> weights(n);
+  for (double& weight : weights) weight = kind(uniform(engine), normal(engine));
   return weights;
 }
+
+// The same divided by the largest, as importance weights are formed from log-weights.
+std::vector<double> over_largest(std::vector<double> weights) {
+  const double largest = *std::ranges::max_element(weights);
+  for (double& weight : weights) weight /= largest;
+  return weights;
+}
+
+// The weights that users bring, one table for every weighted routine.
+struct WeightFamily {
+  const char* name;
+  std::vector<double> (*weights)(i64 n);
+};
+
+const WeightFamily kWeightFamilies[] = {
+    {"uniform weights", [](i64 n) { return weights_by(n, [](double u, double) { return u; }); }},
+    {"importance weights, L = 5",
+     [](i64 n) {
+       return over_largest(weights_by(n, [](double u, double) { return std::exp(-5 * u); }));
+     }},
+    {"importance weights, L = 50",
+     [](i64 n) {
+       return over_largest(weights_by(n, [](double u, double) { return std::exp(-50 * u); }));
+     }},
+    {"frequency weights 1 to 1000",
+     [](i64 n) {
+       return weights_by(n, [](double u, double) { return 1 + std::floor(1000 * u); });
+     }},
+    {"lognormal(0, 2) weights",
+     [](i64 n) { return weights_by(n, [](double, double z) { return std::exp(2 * z); }); }},
+    {"weights nine in ten 0",
+     [](i64 n) { return weights_by(n, [](double u, double) { return u < 0.9 ? 0 : u; }); }},
+    {"weights all tiny",
+     [](i64 n) {
+       return weights_by(n, [](double u, double) { return std::ldexp(0.5 + u / 2, -1000); });
+     }},
+    {"weights all huge",
+     [](i64 n) {
+       return weights_by(n, [](double u, double) { return std::ldexp(0.5 + u / 2, 1000); });
+     }},
+    {"one weight 10^4 times the rest",
+     [](i64 n) {
+       std::vector<double> weights = near_weights(n);
+       weights[0] *= 1e4;
+       return weights;
+     }},
+    {"one weight 10^12 times the rest",
+     [](i64 n) {
+       std::vector<double> weights = near_weights(n);
+       weights[n / 2] *= 1e12;
+       return weights;
+     }},
+};
 
 void pooled_covariance() {
   const Request request = {
@@ -228,12 +284,29 @@ void pooled_covariance() {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, near_weights(r.n));
                           }));
-  time_routine_beside_old("pooled covariance, one weight 10^4 times the rest",
-                          {"_qlxdSSPooledCovariance"}, sizes,
-                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
-                            pooled_buffers(task, r);
-                            task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
-                          }));
+  for (const WeightFamily& family : kWeightFamilies) {
+    time_routine_beside_old(
+        std::string("pooled covariance, ") + family.name, {"_qlxdSSPooledCovariance"}, sizes,
+        calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
+          pooled_buffers(task, r);
+          task.reals(QLX_SS_ID_WEIGHTS, family.weights(r.n));
+        }));
+  }
+}
+
+// The weighted median of each of 4 variables.
+void weighted_median() {
+  const Request request = {4, 0, kByObservation, "_qlxdSSWMedian", 0, 0};
+  for (const WeightFamily& family : kWeightFamilies) {
+    time_routine_beside_old(
+        std::string("weighted median, ") + family.name, {"_qlxdSSWMedian"},
+        {sized(4, 3), sized(4, 5)},
+        calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
+          task.reals(QLX_SS_ID_WEIGHTS, family.weights(r.n));
+          task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+          task.result(QLX_SS_ID_QUANTS, r.p);
+        }));
+  }
 }
 
 // A twentieth of the values missing; two imputations of five steps each.
@@ -360,6 +433,7 @@ void running_in(const char* precision, const char* routine) {
 const Suite suite([] {
   robust_covariance();
   pooled_covariance();
+  weighted_median();
   imputation();
   weighted_basic();
   going_on_in<double>("double", "_qlxdSSBasic");

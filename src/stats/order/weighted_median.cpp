@@ -35,15 +35,16 @@ struct KeptSum : HiLo<T> {
   }
 };
 
-// The sign of a − b, as a value: NaN where either is one. Infinite sums compare by their heads.
+// The sign of a − b, as a value: NaN where either is one. Near a crossing the heads lie within a
+// factor of 2, so that their difference is exact and the tails' decide. Infinite sums compare by
+// their heads.
 template <class T>
 T difference(const KeptSum<T>& a, const KeptSum<T>& b) {
-  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) {
+  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) [[unlikely]] {
     if (a.hi == b.hi) return 0;
     return a.hi > b.hi ? 1 : a.hi < b.hi ? -1 : std::numeric_limits<T>::quiet_NaN();
   }
-  const auto [head, error] = two_sum(a.hi, -b.hi);
-  return head + (error + (a.lo - b.lo));
+  return (a.hi - b.hi) + (a.lo - b.lo);
 }
 
 template <class T>
