@@ -53,6 +53,56 @@ std::vector<double> weights_of(i64 n, double least_exponent = -1, double largest
   return weights;
 }
 
+// The weights that users bring, a family a row, for every weighted routine: uniform weights,
+// importance weights exp(-L u) / max formed from log-weights, frequencies, lognormal weights,
+// weights mostly 0, all tiny, all huge, and one weight far above many ones.
+struct WeightFamily {
+  const char* name;
+  double (*weight)(std::mt19937_64& engine);
+  bool one_far_above = false;  // then every weight is 1 but the middle one, 10^12
+};
+
+double uniform_weight(std::mt19937_64& engine) {
+  return std::uniform_real_distribution<double>(0, 1)(engine);
+}
+
+template <int kRate>
+double importance_weight(std::mt19937_64& engine) {
+  return std::exp(-kRate * uniform_weight(engine));  // the largest is about 1 already
+}
+
+const WeightFamily kWeightFamilies[] = {
+    {"uniform", uniform_weight},
+    {"importance L = 5", importance_weight<5>},
+    {"importance L = 50", importance_weight<50>},
+    {"frequencies 1 to 1000",
+     [](std::mt19937_64& engine) {
+       return double(std::uniform_int_distribution<int>(1, 1000)(engine));
+     }},
+    {"lognormal(0, 2)",
+     [](std::mt19937_64& engine) { return std::lognormal_distribution<double>(0, 2)(engine); }},
+    {"nine in ten 0",
+     [](std::mt19937_64& engine) {
+       const double u = uniform_weight(engine);
+       return u < 0.9 ? 0 : u;
+     }},
+    {"all tiny", [](std::mt19937_64& engine) { return 1e-300 * (1 + uniform_weight(engine)); }},
+    {"all huge", [](std::mt19937_64& engine) { return 1e300 * (1 + uniform_weight(engine)); }},
+    {"one 10^12 among ones", nullptr, true},
+};
+
+// n weights of a family, the same in every process and for both modules.
+std::vector<double> weights_of_family(const WeightFamily& family, i64 n) {
+  std::vector<double> weights(n, 1);
+  if (family.one_far_above) {
+    weights[n / 2] = 1e12;
+    return weights;
+  }
+  std::mt19937_64 engine(n + 2);
+  for (double& weight : weights) weight = family.weight(engine);
+  return weights;
+}
+
 int64_t one_thread() { return 1; }
 
 // The task's exports of each precision, by name.
@@ -205,68 +255,12 @@ std::vector<double> near_weights(i64 n) {
   return weights;
 }
 
-// n weights of `kind`: a uniform u, or a standard normal z, gives each.
-std::vector<double> weights_by(i64 n, double (*kind)(double u, double z)) {
-  std::mt19937_64 engine(n + 3);
-  std::uniform_real_distribution<double> uniform;
-  std::normal_distribution<double> normal;
-  std::vector<double> weights(n);
-  for (double& weight : weights) weight = kind(uniform(engine), normal(engine));
+// The same weights with the first 10^4 times as heavy, which outweighs none of the rest's total.
+std::vector<double> one_far_weight(i64 n) {
+  std::vector<double> weights = near_weights(n);
+  weights[0] *= 1e4;
   return weights;
 }
-
-// The same divided by the largest, as importance weights are formed from log-weights.
-std::vector<double> over_largest(std::vector<double> weights) {
-  const double largest = *std::ranges::max_element(weights);
-  for (double& weight : weights) weight /= largest;
-  return weights;
-}
-
-// The weights that users bring, one table for every weighted routine.
-struct WeightFamily {
-  const char* name;
-  std::vector<double> (*weights)(i64 n);
-};
-
-const WeightFamily kWeightFamilies[] = {
-    {"uniform weights", [](i64 n) { return weights_by(n, [](double u, double) { return u; }); }},
-    {"importance weights, L = 5",
-     [](i64 n) {
-       return over_largest(weights_by(n, [](double u, double) { return std::exp(-5 * u); }));
-     }},
-    {"importance weights, L = 50",
-     [](i64 n) {
-       return over_largest(weights_by(n, [](double u, double) { return std::exp(-50 * u); }));
-     }},
-    {"frequency weights 1 to 1000",
-     [](i64 n) {
-       return weights_by(n, [](double u, double) { return 1 + std::floor(1000 * u); });
-     }},
-    {"lognormal(0, 2) weights",
-     [](i64 n) { return weights_by(n, [](double, double z) { return std::exp(2 * z); }); }},
-    {"weights nine in ten 0",
-     [](i64 n) { return weights_by(n, [](double u, double) { return u < 0.9 ? 0 : u; }); }},
-    {"weights all tiny",
-     [](i64 n) {
-       return weights_by(n, [](double u, double) { return std::ldexp(0.5 + u / 2, -1000); });
-     }},
-    {"weights all huge",
-     [](i64 n) {
-       return weights_by(n, [](double u, double) { return std::ldexp(0.5 + u / 2, 1000); });
-     }},
-    {"one weight 10^4 times the rest",
-     [](i64 n) {
-       std::vector<double> weights = near_weights(n);
-       weights[0] *= 1e4;
-       return weights;
-     }},
-    {"one weight 10^12 times the rest",
-     [](i64 n) {
-       std::vector<double> weights = near_weights(n);
-       weights[n / 2] *= 1e12;
-       return weights;
-     }},
-};
 
 void pooled_covariance() {
   const Request request = {
@@ -284,12 +278,18 @@ void pooled_covariance() {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, near_weights(r.n));
                           }));
+  time_routine_beside_old("pooled covariance, one weight 10^4 times the rest",
+                          {"_qlxdSSPooledCovariance"}, sizes,
+                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
+                            pooled_buffers(task, r);
+                            task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
+                          }));
   for (const WeightFamily& family : kWeightFamilies) {
     time_routine_beside_old(
-        std::string("pooled covariance, ") + family.name, {"_qlxdSSPooledCovariance"}, sizes,
-        calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
+        std::string("pooled covariance, ") + family.name + " weights", {"_qlxdSSPooledCovariance"},
+        sizes, calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
           pooled_buffers(task, r);
-          task.reals(QLX_SS_ID_WEIGHTS, family.weights(r.n));
+          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
         }));
   }
 }
@@ -299,10 +299,10 @@ void weighted_median() {
   const Request request = {4, 0, kByObservation, "_qlxdSSWMedian", 0, 0};
   for (const WeightFamily& family : kWeightFamilies) {
     time_routine_beside_old(
-        std::string("weighted median, ") + family.name, {"_qlxdSSWMedian"},
+        std::string("weighted median, ") + family.name + " weights", {"_qlxdSSWMedian"},
         {sized(4, 3), sized(4, 5)},
         calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
-          task.reals(QLX_SS_ID_WEIGHTS, family.weights(r.n));
+          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
           task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
           task.result(QLX_SS_ID_QUANTS, r.p);
         }));
@@ -373,6 +373,32 @@ void weighted_basic() {
                }));
 }
 
+// The weighted variance and covariance of each family of weights, by each method that makes a
+// pass, in a call without the pair of sums of weights and in a first call with it.
+void weighted_families() {
+  const std::pair<const char*, u64> methods[] = {{"running", QLX_SS_METHOD_RUNNING},
+                                                 {"power sums", QLX_SS_METHOD_POWER_SUMS},
+                                                 {"given mean", QLX_SS_METHOD_GIVEN_MEAN}};
+  for (const WeightFamily& family : kWeightFamilies) {
+    for (const auto& [method_name, method] : methods) {
+      for (const bool pair : {false, true}) {
+        const auto buffers = [&family, pair](ModuleTask<double>& task, const Request& request) {
+          weighted_buffers(task, request, weights_of_family(family, request.n));
+          if (pair) task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
+        };
+        const std::string of = std::string(", ") + family.name + " weights, " + method_name +
+                               (pair ? ", with accumWeights" : "");
+        time_routine_beside_old(
+            "weighted variance" + of, {"_qlxdSSBasic"}, {sized(16, 5)},
+            calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, method}, buffers));
+        time_routine_beside_old(
+            "weighted covariance" + of, {"_qlxdSSBasic"}, {sized(16, 4)},
+            calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, method}, buffers));
+      }
+    }
+  }
+}
+
 // The buffers of a task that goes on in chunks, each call after the first going on from the last:
 // the weights over n, so that the total of many calls stays near their count, in the band of
 // either precision.
@@ -436,6 +462,7 @@ const Suite suite([] {
   weighted_median();
   imputation();
   weighted_basic();
+  weighted_families();
   going_on_in<double>("double", "_qlxdSSBasic");
   going_on_in<float>("float", "_qlxsSSBasic");
   running_in<double>("double", "_qlxdSSBasic");

@@ -114,7 +114,7 @@ enum {
   QLX_SS_NO_SORTED = -4084,
   QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
   QLX_SS_BAD_WEIGHTS = -4086, /* a weight that is a NaN or an infinity, where it is refused, or
-                               * weights too far apart for the estimates asked for */
+                               * weights too far apart for one scale */
 
   /* Failures of the linear algebra or of the random numbers. */
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,
@@ -503,17 +503,14 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  *
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
- * those NaNs. Every other weight counts in each sum as the type rounds that sum: where the sums
- * would leave 2^±255 (float: 2^±31), the weights and sums are scaled for the call by a power of
- * two that brings the largest weight to between 1 and 4, so that every weight at most 2^1021
- * (float: 2^125) times lighter stays a normal number. A weight other than 0 that would lie below
- * the normal numbers at that scale, as one more than 2^1023 (float: 2^127) times lighter than the
- * largest positive weight always does, gives BAD_WEIGHTS with nothing written for the estimates
- * that rest on the powers of the weights: the central moments and their sums, the shapes, COV, COR
- * and CP. The means, raw moments and their sums are given. A task with `accumWeights`, which may
- * go on in chunks, judges that over all the chunks so far, as one call on all the data judges it,
- * for as long as the pair holds what the last call left (in a pair that the caller wrote, the
- * total counts as one weight).
+ * those NaNs. Every other weight counts in each sum as the type rounds that sum, and none is
+ * refused: where the sums would leave 2^±255 (float: 2^±31), or a weight lies below the normal
+ * numbers, the weights and sums are scaled for the call by a power of two that brings the largest
+ * weight to between 1 and 4, and lighter ones up into the normal numbers as far as that bound on
+ * the sums allows, so that every weight at most 2^1021 (float: 2^125) times lighter than the
+ * largest stays a normal number. A task with `accumWeights` sets that scale by all the chunks so
+ * far, as one call on all the data sets it, for as long as the pair holds what the last call left
+ * (in a pair that the caller wrote, the total counts as one weight).
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

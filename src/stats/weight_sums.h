@@ -119,9 +119,9 @@ struct WeightAccumulator {
   }
 };
 
-// The binary exponents of the least weight other than 0 and of the largest positive one, of the
-// finite weights alone, which a task keeps from call to call. Negative weights set no scale, but a
-// light one counts as any other.
+// The binary exponents of the least finite weight other than 0 and of the largest positive finite
+// one, of one or more looks, which set the scale of their sums, and which a task keeps from call to
+// call. Negative weights set no upper bound, but a light one counts as any other.
 struct WeightSpan {
   int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
 
@@ -158,8 +158,8 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
   const V none = splat<V>(kInfinity<T>), zero = {};
   V total[kRegisters] = {}, squares[kRegisters] = {}, pairs[kRegisters] = {};
-  V least[kRegisters] = {none, none}, largest[kRegisters] = {},
-    least_of_all[kRegisters] = {none, none}, lost[kRegisters] = {};
+  V least[kRegisters] = {none, none}, largest[kRegisters] = {}, lost[kRegisters] = {};
+  V least_of_all[kRegisters] = {none, none};
   const V epsilon = splat<V>(std::numeric_limits<T>::epsilon()), one = splat<V>(T{1});
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
@@ -223,7 +223,8 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
 // stays normal. The formulas raise sums of weights to powers from -2 to 4, so weights whose sums
 // would leave 2^±kBand are scaled, their largest to about 1: then every weight at most 2^(1 -
 // min_exponent) times lighter (2^1021 in double, 2^125 in float) is still a normal number, and a
-// lighter one counts in each sum as the format rounds that sum.
+// lighter one counts in each sum as the format rounds that sum. Lighter weights still are brought
+// into the normal numbers where the largest weight times the count stays within 2^kBand.
 //
 // Beside a weight that outweighs the rest the light ones' steps and weights fall below the last
 // bits of the sums, which the heavy one sets, and plain sums lose about count W₂ / (W² − W₂) ε of
@@ -242,23 +243,22 @@ struct WeightPlan {
 
   int scale = 0;  // even, so that square roots of sums move by a power of two too
   bool keep_bits = false;
-  // Whether some weight other than 0 would fall below the normal numbers at the plan's scale:
-  // further apart than that, estimates that rest on the light weights' powers are refused.
-  bool too_far_apart = false;
 
   // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
   // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
-  // is set by the largest weight alone, so that one call and the same data in chunks share it.
+  // is set by the weights alone, so that one call and the same data in chunks share it.
   static WeightPlan make(WeightSpan span, i64 count, int carried_exponent) {
+    constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
     WeightPlan plan;
-    if (span.largest != std::numeric_limits<int>::min()) {
-      const int top = span.largest;
-      const bool scaled =
-          top < -kBand || top + std::bit_width(u64(count)) > kBand || carried_exponent > kBand;
-      plan.scale = scaled ? -(top / 2 * 2) : 0;
+    if (span.largest == std::numeric_limits<int>::min()) return plan;
+    const int top = std::max(span.largest + int(std::bit_width(u64(count))), carried_exponent);
+    if (span.largest < -kBand || top > kBand || span.least < kLeastNormal) {
+      plan.scale = -(span.largest / 2 * 2);
+      // Lighter weights are brought up into the normal numbers where the sums leave room.
+      const int below = kLeastNormal - (span.least + plan.scale);
+      if (below > 0)
+        plan.scale = std::min(plan.scale + below + (below & 1), (kBand - top) >> 1 << 1);
     }
-    plan.too_far_apart = span.least != std::numeric_limits<int>::max() &&
-                         span.least + plan.scale < std::numeric_limits<T>::min_exponent - 1;
     return plan;
   }
 

@@ -17,20 +17,18 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
   if (buffer != source) request.for_each_selected([&](i64 j) { buffer[j] = source[j]; });
 }
 
-// The span of the weights of earlier calls, each counted as it came where the task keeps it, and
-// otherwise their total counted as one weight; and the binary exponent of that total at the
-// caller's scale.
+// The span of the weights of earlier calls where the task keeps it, and otherwise their total
+// counted as one weight; and the binary exponent of that total at the caller's scale.
 template <class T>
 WeightSpan carried_span(const Request& request, int& total_exponent) {
-  WeightSpan span, total;
-  total_exponent = std::numeric_limits<int>::min();
+  WeightSpan total;
   if (const auto kept = kept_total<T>(request)) {
     total.add(kept->first);
     if (kept->first > 0) total = {total.least - kept->second, total.largest - kept->second};
   } else if (const T* pair = reals<T>(request.task.accumWeights)) {
     total.add(pair[0]);
   }
-  if (total.largest != std::numeric_limits<int>::min()) total_exponent = total.largest;
+  total_exponent = total.largest;
   if (const auto kept = kept_span<T>(request)) return *kept;
   return total;
 }
@@ -69,14 +67,6 @@ WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
   WeightPlan<T> plan = WeightPlan<T>::make(span, n + 1, carried_exponent);
   plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && WeightPlan<T>::keeps_bits(look);
   return plan;
-}
-
-// The estimates that rest on more than the sums of the weights and of weighted values: the light
-// weights' powers enter them.
-bool rests_on_powers(const Request& request) {
-  constexpr EstimateSet kRaw =
-      set_of(kMean, kRaw2, kRaw3, kRaw4, kSum, kRaw2Sum, kRaw3Sum, kRaw4Sum);
-  return request.needed & ~kRaw;
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
@@ -215,10 +205,9 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 }
 
 // One plan for the weights answers before anything is read or written whether they are scaled,
-// whether the sums keep their bits, and whether they lie too far apart for the estimates asked
-// for, judged over every weight so far where the task keeps their span, so that one call and the
-// same data in any chunks give one status. Sums that the task keeps exactly are read at a scale of
-// their own.
+// judged over every weight so far where the task keeps their span, so that one call and the same
+// data in any chunks share the scale, and whether the sums keep their bits. No weight is refused.
+// Sums that the task keeps exactly are read at a scale of their own.
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
                           bool may_go_on = true) {
@@ -226,7 +215,6 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   if (const QlxStatus status = decode(request, estimates, method)) return status;
   WeightSpan span;
   const WeightPlan<T> plan = plan_weights<T>(request, span);
-  if (plan.too_far_apart && rests_on_powers(request)) return QLX_SS_BAD_WEIGHTS;
   const bool scaled = plan.scale != 0 || kept_total<T>(request);
   const auto estimate = [&](Request& request) {
     if (request.from_sums) return estimate_from_sums<T>(request);

@@ -36,6 +36,8 @@ struct Factors {
   void set(T w, T weight) {
     v = weight;
     add = 1 / (w + v);
+    if (std::isinf(add) && w + v != 0) [[unlikely]]
+      return set_below_the_normal_numbers<kLevel>(w);
     keep = w * add;
     share = v * add;
     shares = keep + share;
@@ -43,10 +45,32 @@ struct Factors {
     if constexpr (kLevel == 3) {
       c3 = share * add * w * (w - v);
       c4 = add * add * share * w * (w * w - (w - v) * v);
-      k3 = -3 * share;
-      k4 = -4 * share;
-      k6 = 6 * share * share;
+      set_lower();
     }
+  }
+
+  // Where W' lies so far below the normal numbers that 1 / W' overflows, as at a first weight
+  // lighter than that, the shares are quotients, and a raw moment takes v / W' times x^k.
+  template <int kLevel>
+  void set_below_the_normal_numbers(T w) {
+    const T total = w + v;
+    keep = w / total;
+    share = v / total;
+    shares = keep + share;
+    c2 = w * share;
+    if constexpr (kLevel == 3) {
+      c3 = share * keep * (w - v);
+      c4 = share * keep * ((w * w - (w - v) * v) / total);
+      set_lower();
+    }
+    v = share;
+    add = 1;
+  }
+
+  void set_lower() {
+    k3 = -3 * share;
+    k4 = -4 * share;
+    k6 = 6 * share * share;
   }
 };
 

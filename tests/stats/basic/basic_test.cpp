@@ -625,34 +625,35 @@ TYPED_TEST(Basic, WeightsThatTheFormatHoldsGiveTheirEstimates) {
   }
 }
 
-// Weights whose least lies further below the largest than the normal numbers reach, 2^1022 in
-// double and 2^126 in float, are refused by the estimates that rest on their powers, in one call
-// and as a later chunk, with nothing written, pair and buffers as the last call left them; a
-// negative one as a positive one. Nearer weights, at either end of the range, are not.
-TYPED_TEST(Basic, WeightsFurtherApartThanTheNormalNumbersAreRefused) {
+// Weights at the ends of the range and as far apart as they come are taken, in one call and as a
+// later chunk: one weight among 49 alike, the largest or least weights of the type, a light one
+// below the normal numbers, a negative one, with the variance as exact rationals give it, whether
+// it rests on the 49 or, beside a heavy one, on their deviations from it. Before, the call was
+// refused with nothing written.
+TYPED_TEST(Basic, WeightsAsFarApartAsTheyComeAreTaken) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
   const T kLargest = std::numeric_limits<T>::max(), kLeast = std::numeric_limits<T>::denorm_min();
   const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
-  struct Case {
-    T first, later;
-    bool refused;
-  };
-  const Case cases[] = {{1, T(kFloat ? 1e20 : 1e200), false},
-                        {T(kFloat ? 1e30 : 1e300), 1, false},
-                        {1, kLargest / 3, false},
-                        {1, two_to(kFloat ? -125 : -1021), false},
-                        {two_to(kFloat ? 125 : 1021), 1, false},
-                        {two_to(kFloat ? 127 : 1023), -two_to(kFloat ? 1 : 1), false},
-                        {1, 5 * kLeast, true},
-                        {1, -5 * kLeast, true},
-                        {two_to(kFloat ? 120 : 1015), kLeast, true},
-                        {two_to(kFloat ? 100 : 1000), two_to(kFloat ? -30 : -30), true}};
-  for (const auto& [first, later, refused] : cases) {
+  const std::pair<T, T> cases[] = {{1, T(kFloat ? 1e20 : 1e200)},
+                                   {T(kFloat ? 1e30 : 1e300), 1},
+                                   {1, kLargest / 3},
+                                   {1, two_to(kFloat ? -125 : -1021)},
+                                   {two_to(kFloat ? 125 : 1021), 1},
+                                   {two_to(kFloat ? 127 : 1023), -2},
+                                   {1, 5 * kLeast},
+                                   {1, -5 * kLeast},
+                                   {two_to(kFloat ? 120 : 1015), kLeast},
+                                   {two_to(kFloat ? 100 : 1000), two_to(-30)}};
+  for (const auto& [first, later] : cases) {
     for (const i64 place : {0, 25}) {
       auto sample = Sample<T>::random(3, 50);
       sample.weights.assign(sample.n, first);
       sample.weights[place] = later;
+      ExactCovariance exact;
+      for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 1), sample(i, 1));
+      const double variance = exact.covariance();
       for (const u64 method : kPassMethods) {
         for (const bool chunked : {false, true}) {
           SCOPED_TRACE(testing::Message()
@@ -665,30 +666,15 @@ TYPED_TEST(Basic, WeightsFurtherApartThanTheNormalNumbersAreRefused) {
           if (chunked) {
             Sample<T> others = sample;
             others.weights.assign(sample.n, first);
+            others.weights[place] = 0;
             task.set_data(others);
             ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
             task.set_data(sample.part(place, place + 1));
           }
-          std::map<int, std::vector<T>> before;
-          for (const Estimate& e : kEstimates) before[e.id] = task[e.id];
-          const std::vector<T> pair = task[QLX_SS_ID_ACCUM_WEIGHTS];
-          const QlxStatus status = task.compute(kBasic, kEverything, method);
-          if (!refused) {
-            EXPECT_EQ(status, QLX_SS_OK);
-            EXPECT_TRUE(std::isfinite(task[QLX_SS_ID_CENTRAL2][1]));
-            continue;
+          ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK);
+          if (method == kRunning) {
+            EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][1], variance, 32 * kEpsilon * variance);
           }
-          ASSERT_EQ(status, QLX_SS_BAD_WEIGHTS);
-          const auto same_bits = [](const std::vector<T>& a, const std::vector<T>& b) {
-            return a.size() == b.size() &&
-                   std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-          };
-          for (const Estimate& e : kEstimates)
-            EXPECT_PRED2(same_bits, task[e.id], before[e.id]) << e.id;
-          EXPECT_EQ(task[QLX_SS_ID_ACCUM_WEIGHTS], pair);
-          if (chunked) continue;
-          // The means and raw moments rest on the sums of weights and of weighted values alone.
-          EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_RAW2, method), QLX_SS_OK);
         }
       }
     }
@@ -723,34 +709,25 @@ TYPED_TEST(Basic, ALightNegativeWeightCountsBesideAHeavyOne) {
   }
 }
 
-// Weights far apart are judged over all the data so far, each weight as it came, and before a
-// weight that is not a number gives its NaNs, so that one call and the same data in any chunks give
-// one status. Before, a chunk refused weights that one call took as they were, or that an infinity
-// or a NaN after them turned into NaNs with success; weights that one scale holds give those NaNs
-// either way.
-TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
+// Weights far apart, light ones below the normal numbers among them, followed by an ordinary, an
+// infinite or a NaN weight: one call and the same data in any chunks give status 0 and one mean.
+// Before, some were refused, by one call and the chunks alike.
+TYPED_TEST(Basic, OneCallAndChunksTakeWeightsFarApartAlike) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
   const T tiny = two_to(kFloat ? -146 : -1070);
-  struct Case {
-    std::vector<T> weights;  // and then a last one
-    bool refused;
-  };
-  const Case cases[] = {{{tiny, 1, tiny}, true},
-                        {{two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)}, false},
-                        // The first two alone must be scaled, and all three need not.
-                        {{tiny, two_to(kFloat ? -60 : -500), 1}, true},
-                        {{two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1}, true},
-                        // Out of the band, so that a chunk of the light one must be moved.
-                        {{1, two_to(kFloat ? -40 : -300), 1}, false},
-                        // A weight of 0 among them, which the bounds leave out.
-                        {{1, 0, tiny}, true},
-                        {{1, 0, 2}, false}};
+  const std::vector<T> cases[] = {{tiny, 1, tiny},
+                                  {two_to(kFloat ? -20 : -200), 1, two_to(kFloat ? -20 : -200)},
+                                  {tiny, two_to(kFloat ? -60 : -500), 1},
+                                  {two_to(kFloat ? 100 : 594), two_to(kFloat ? -40 : -669), 1},
+                                  {1, two_to(kFloat ? -40 : -300), 1},
+                                  {1, 0, tiny},
+                                  {1, 0, 2}};
   constexpr T kInfinite = std::numeric_limits<T>::infinity();
   const T lasts[] = {1, -kInfinite, kInfinite, std::numeric_limits<T>::quiet_NaN()};
   const std::vector<std::vector<i64>> cut_sets = {{}, {1}, {2}, {1, 2}, {1, 2, 3}};
-  for (const auto& [weights, refused] : cases) {
+  for (const auto& weights : cases) {
     for (const T last : lasts) {
       auto sample = Sample<T>::random(2, 4);
       sample.weights = weights;
@@ -764,19 +741,11 @@ TYPED_TEST(Basic, OneCallAndChunksJudgeWeightsFarApartAlike) {
           register_buffers(task, sample.p, kEverything);
           if (method == kGivenMean) task.set_reals(QLX_SS_ID_MEAN, Reference(sample).means());
           task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-          QlxStatus status = QLX_SS_OK;
-          std::vector<T> before;
-          for (i64 first = 0, c = 0; status == QLX_SS_OK && first < sample.n; ++c) {
+          for (i64 first = 0, c = 0; first < sample.n; ++c) {
             const i64 end = c < i64(cuts.size()) ? cuts[c] : sample.n;
             task.set_data(sample.part(std::exchange(first, end), end));
-            before = task[QLX_SS_ID_COV];
-            status = task.compute(kBasic, kEverything, method);
-          }
-          EXPECT_EQ(status, refused ? QLX_SS_BAD_WEIGHTS : QLX_SS_OK) << cuts.size() << " cuts";
-          if (refused) {
-            const std::vector<T> after = task[QLX_SS_ID_COV];
-            EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(T)), 0);
-            continue;
+            ASSERT_EQ(task.compute(kBasic, kEverything, method), QLX_SS_OK)
+                << cuts.size() << " cuts";
           }
           if (method == kGivenMean) continue;
           for (i64 j = 0; j < sample.p; ++j) means.push_back(task[QLX_SS_ID_MEAN][j]);
