@@ -303,16 +303,7 @@ TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
       const i64 layout = kLayouts[groups - 1], n = sample.n, p = sample.p;
       SCOPED_TRACE(testing::Message() << name << ", n = " << n << ", " << groups << " groups");
       Task<T> task(sample, layout);
-      std::vector<i64> labels;
-      for (i64 i = 0; i < n; ++i) labels.push_back(i % groups);
-      task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
-      task.set_integers(QLX_SS_ID_GROUP_COV_INDICES, std::vector<i64>(groups, 1));
-      task.set_integers(QLX_SS_ID_GROUP_COV_STORAGE, {kFull});
-      task.set_integers(QLX_SS_ID_POOLED_COV_STORAGE, {kFull});
-      task.add_result(QLX_SS_ID_GROUP_MEANS, groups * p);
-      task.add_result(QLX_SS_ID_GROUP_COV, groups * p * p);
-      task.add_result(QLX_SS_ID_POOLED_MEAN, p);
-      task.add_result(QLX_SS_ID_POOLED_COV, p * p);
+      ask_pooled(task, p, n, groups);
       ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
       const double bound = (4 * std::sqrt(double(n)) + 8) * kEpsilon<T>;
       for (i64 g = 0; g < groups; ++g) {
