@@ -146,6 +146,7 @@ struct WeightLook {
   i64 count = 0;  // of the weights looked at, which the sums go on to add
   // Of the positive ones below ε times the largest before them, whose additions round away.
   i64 lost = 0;
+  bool negative = false;  // whether one is below 0
 };
 
 // The look at n weights, each taken times `factor`, a power of two, after the sums `earlier` of
@@ -194,7 +195,9 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   for (; i < n; ++i) {
     look.sums.add(weights[i] * factor);
     look.span.add(weights[i] * factor);
+    negative = negative || weights[i] < 0;
   }
+  look.negative = negative;
   return look;
 }
 

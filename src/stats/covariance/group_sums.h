@@ -163,10 +163,11 @@ class Origin {
 constexpr double kMostCancellingOfSums = 16;
 
 // Adds products of the deviations from the origin, and centres them at the end. None where the
-// centring cancels more than kMostCancellingOfSums allows: the group is then for the running form.
+// centring cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then
+// for the running form.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
-                                                          Origin<T>& origin) {
+                                                          Origin<T>& origin, bool may_cancel_out) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
   const auto add = [&](const T* y, T w) {
@@ -183,7 +184,7 @@ template <class T>
     add_multiple(scatter + j * p, sum, -(inverse * sum[j]), j + 1);
     cancels = cancels || before > T(kMostCancellingOfSums) * scatter[j * p + j];
   }
-  if (cancels) return std::nullopt;
+  if (cancels && may_cancel_out) return std::nullopt;
   origin.restore(sum, weights.total);
   if (weights.cancels()) weights.earlier = group.earlier_keeping_bits(false);
   return weights;

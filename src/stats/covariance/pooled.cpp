@@ -54,7 +54,10 @@ class SSPooledCovContext {
         if (!scaled_weights_) return QLX_SS_NO_MEMORY;
         look = look_at_weights(scaled_weights_.get(), data_.n);
       }
-      if (WeightPlan<T>::keeps_bits(look)) form_ = Form::kRunningKeepingBits;
+      // The running forms leave out the members before a group's first positive weight, which
+      // with negative weights changes the sums: those keep the forms of ordinary weights.
+      negative_ = look.negative;
+      if (!negative_ && WeightPlan<T>::keeps_bits(look)) form_ = Form::kRunningKeepingBits;
     }
     pooled_ = cleared_totals(thread_count_);
     if (largest_label < data_.n || task_.groupCovIndices) {
@@ -122,7 +125,8 @@ class SSPooledCovContext {
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
     switch (form) {
       case Form::kSums:
-        if (const auto sums = SSGroupSums(group, totals.sum, totals.scatter, origin)) return *sums;
+        if (const auto sums = SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_))
+          return *sums;
         return sum_group(label, thread, Form::kRunning);
       case Form::kRunning:
         return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
@@ -182,6 +186,7 @@ class SSPooledCovContext {
   i64 thread_count_, scatter_size_;
   Scratch<T> memory_, scaled_weights_;
   Form form_ = data_.n > kMostForSums ? Form::kRunning : Form::kSums;
+  bool negative_ = false;  // whether a weight is below 0
   Totals<T> pooled_ = {};
 };
 

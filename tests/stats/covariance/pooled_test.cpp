@@ -333,6 +333,17 @@ TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
   }
 }
 
+// A negative weight keeps the sums, which take every member, however much they cancel: weights -1
+// and 2 on 10 and 1 give the mean 2 - 10 and the scatter -162 over the divisor 1 - 5, where the
+// running form, from the first positive weight on, would give the mean 1.
+TEST(Pooled, ANegativeWeightKeepsTheSumsHoweverTheyCancel) {
+  Task<double> task(Sample<double>::of({10, 1}, {-1, 2}));
+  ask_pooled(task, 1, 2, 1);
+  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  EXPECT_EQ(task[QLX_SS_ID_GROUP_MEANS][0], -8);
+  EXPECT_EQ(task[QLX_SS_ID_GROUP_COV][0], -162.0 / -4);
+}
+
 // One weight far above 49 ones, or above 200000 ones, first or among the others, in both
 // layouts, against exact rationals relative to the variances; and, beside them, the ones alone.
 // W − W₂/W cancelled to 0, to about half its value or below 0; the sums' Σ w y yᵀ − W m mᵀ
