@@ -306,26 +306,37 @@ TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
       ask_pooled(task, p, n, groups);
       ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
       const double bound = (4 * std::sqrt(double(n)) + 8) * kEpsilon<T>;
-      for (i64 g = 0; g < groups; ++g) {
-        const auto exact = [&](i64 j, i64 k) {
+      // The covariance of group g, or of the pool where g is `groups`.
+      const auto exact = [&](i64 g, i64 j, i64 k) {
+        mpfr_t scatter, divisor;
+        mpfr_inits2(ExactCovariance::kBits, scatter, divisor, nullptr);
+        mpfr_set_zero(scatter, 1);
+        mpfr_set_zero(divisor, 1);
+        for (i64 h = 0; h < groups; ++h) {
+          if (g < groups && h != g) continue;
           ExactCovariance sums;
-          for (i64 i = g; i < n; i += groups)
+          for (i64 i = h; i < n; i += groups)
             sums.add(sample.weights[i], sample(i, j), sample(i, k));
-          return sums.covariance();
-        };
-        const double variances[] = {exact(0, 0), exact(1, 1)};
+          sums.add_to_pool(scatter, divisor);
+        }
+        mpfr_div(scatter, scatter, divisor, MPFR_RNDN);
+        const double covariance = mpfr_get_d(scatter, MPFR_RNDN);
+        mpfr_clears(scatter, divisor, nullptr);
+        return covariance;
+      };
+      for (i64 g = 0; g <= groups; ++g) {
+        const double variances[] = {exact(g, 0, 0), exact(g, 1, 1)};
         if (!(variances[0] > 0 && variances[1] > 0)) continue;  // all weights 0, or one alone
+        const int id = g < groups ? QLX_SS_ID_GROUP_COV : QLX_SS_ID_POOLED_COV;
+        const i64 at = g < groups ? g * p * p : 0;
         for (i64 j = 0; j < p; ++j) {
           for (i64 k = 0; k < p; ++k) {
-            const double want = j == k ? variances[j] : exact(j, k);
+            const double want = j == k ? variances[j] : exact(g, j, k);
             const double scale = std::sqrt(variances[j] * variances[k]);
-            for (const int id : {QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_COV}) {
-              if (id == QLX_SS_ID_POOLED_COV && groups > 1) continue;
-              const double got = task[id][(id == QLX_SS_ID_GROUP_COV ? g * p * p : 0) + j * p + k];
-              EXPECT_LE(std::fabs(got - want) / scale, bound)
-                  << "id " << id << ", group " << g << " at " << j << ", " << k << ": " << got
-                  << " for " << want;
-            }
+            const double got = task[id][at + j * p + k];
+            EXPECT_LE(std::fabs(got - want) / scale, bound)
+                << "id " << id << ", group " << g << " at " << j << ", " << k << ": " << got
+                << " for " << want;
           }
         }
       }
