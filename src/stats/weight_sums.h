@@ -138,67 +138,71 @@ struct WeightSpan {
   }
 };
 
-// What a look at every weight finds: their span and their sums, after those of earlier weights.
+// What a look at every weight finds: their span, and the sums of the weights and of their squares
+// after those of earlier weights. The least weight is known only where every weight is positive;
+// least_of() finds it otherwise.
 template <class T>
 struct WeightLook {
   WeightSpan span;
-  WeightSums<T> sums;
+  T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
-  // Of the positive ones below ε times the largest before them, whose additions round away.
-  i64 lost = 0;
-  bool negative = false;  // whether one is below 0
+  bool knows_least = true;
 };
 
-// The look at n weights, each taken times `factor`, a power of two, after the sums `earlier` of
-// weights before them. It runs in lanes, two registers of each, whose sums are merged at the end,
-// so that it costs a fraction of a pass over the data. The least of them all shows whether any is
-// negative, which is seldom: only then are they read again for the negative ones.
+// The look at n weights after the sums of weights before them, `earlier`. It runs in lanes, four
+// registers of each, whose sums are merged at the end, so that it costs a small part of a pass over
+// the data. Infinite weights are seldom: only then are the weights read again for the largest
+// finite one.
 template <class T>
-WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}, T factor = 1) {
+WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
   using V = Vec<T>;
-  constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
-  const V none = splat<V>(kInfinity<T>), zero = {};
-  V total[kRegisters] = {}, squares[kRegisters] = {}, pairs[kRegisters] = {};
-  V least[kRegisters] = {none, none}, largest[kRegisters] = {}, lost[kRegisters] = {};
-  V least_of_all[kRegisters] = {none, none};
-  const V epsilon = splat<V>(std::numeric_limits<T>::epsilon()), one = splat<V>(T{1});
+  constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
+  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kRegisters] = {};
+  V least[kRegisters];
+  unrolled<kRegisters>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
-      const V w = load(weights + i + r * kLanes<T>) * factor;
-      pairs[r] += w * total[r];
+      const V w = load(weights + i + r * kLanes<T>);
       total[r] += w;
       squares[r] += w * w;
-      least[r] = min(least[r], select(greater(w, 0), w, none));
-      largest[r] = max(largest[r], select(less(w, kInfinity<T>), w, zero));
-      least_of_all[r] = min(w, least_of_all[r]);  // the second operand where w is a NaN
-      lost[r] += select(greater(w, 0) & less(w, largest[r] * epsilon), one, zero);
+      // The second operand where w is a NaN.
+      largest[r] = max(w, largest[r]);
+      least[r] = min(w, least[r]);
     });
   }
-  WeightLook<T> look = {.span = {}, .sums = earlier, .count = n};
-  T least_positive = kInfinity<T>, largest_positive = 0;
-  bool negative = false;
+  WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
+  T least_of_all = kInfinity<T>, largest_of_all = 0;
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      look.sums.merge({total[r][lane], squares[r][lane], pairs[r][lane]});
-      least_positive = std::min(least_positive, least[r][lane]);
-      largest_positive = std::max(largest_positive, largest[r][lane]);
-      negative = negative || least_of_all[r][lane] < 0;
-      look.lost += i64(lost[r][lane]);
+      look.total += total[r][lane];
+      look.squares += squares[r][lane];
+      least_of_all = std::min(least_of_all, least[r][lane]);
+      largest_of_all = std::max(largest_of_all, largest[r][lane]);
     });
   });
-  look.span.add(least_positive);
-  look.span.add(largest_positive);
-  for (i64 j = 0; negative && j < i; ++j) {
-    if (weights[j] < 0) look.span.add(weights[j] * factor);
-  }
   for (; i < n; ++i) {
-    look.sums.add(weights[i] * factor);
-    look.span.add(weights[i] * factor);
-    negative = negative || weights[i] < 0;
+    look.total += weights[i];
+    look.squares += weights[i] * weights[i];
+    least_of_all = std::min(least_of_all, weights[i]);
+    largest_of_all = std::max(largest_of_all, weights[i]);
   }
-  look.negative = negative;
+  look.knows_least = least_of_all > 0;
+  if (look.knows_least) look.span.add(least_of_all);
+  if (largest_of_all < kInfinity<T>) {
+    look.span.add(largest_of_all);
+  } else {
+    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
+  }
   return look;
+}
+
+// The span of n weights with their least weight other than 0, of either sign.
+template <class T>
+WeightSpan span_of(const T* weights, i64 n) {
+  WeightSpan span;
+  for (i64 i = 0; i < n; ++i) span.add(weights[i]);
+  return span;
 }
 
 // 2^shift, exactly where T holds it, as the product of two factors where it does not.
@@ -236,9 +240,9 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
 // e^(σ²) for lognormal weights of spread σ, 55 at σ = 2. Where that passes kMostLossOfPlainSums
 // √count, a few ε √count as they round, the sums keep what their additions round off; ordinary
 // weights lie a count's square root below that, so that the noise of a sample does not move them
-// across it. So they do where most weights lie below ε times a larger one before them, as
-// importance weights of L beyond about 70 (10 in float) do: each step of a running mean then
-// rounds its share of the mean away.
+// across it. So they do where it passes kMostLossOfPlainSums alone and the weights lie further
+// apart than the square of the type's ε, as importance weights of L beyond about 72 (32 in float)
+// do: the light weights' steps of a running mean then round their share of the mean away.
 template <class T>
 struct WeightPlan {
   static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
@@ -265,14 +269,26 @@ struct WeightPlan {
     return plan;
   }
 
-  // Whether the sums keep their bits, by a look at the weights at the plan's scale.
+  // Whether the sums keep their bits, by a look at the weights at the plan's scale that knows the
+  // least weight.
   static bool keeps_bits(const WeightLook<T>& look) {
-    const WeightSums<T> sums = look.sums;
+    constexpr int kDigits = std::numeric_limits<T>::digits - 1;
+    const bool far_apart = look.span.largest - look.span.least > 2 * kDigits;
     const double count = double(std::max<i64>(look.count, 1));
-    return sums.total > 0 && std::isfinite(sums.total) &&
-           (2 * look.lost > look.count ||
-            !(count * sums.squares <=
-              kMostLossOfPlainSums * std::sqrt(count) * sums.pair_products()));
+    return loses_more_than(look, far_apart ? 1 : std::sqrt(count));
+  }
+
+  // Whether keeps_bits() may hold where the least weight is not known.
+  static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
+
+ private:
+  // Whether plain sums lose more than `times` kMostLossOfPlainSums ε by the reckoning above. W² −
+  // W₂ may cancel to nothing beside a heavy weight, whose reckoning passes any bound.
+  static bool loses_more_than(const WeightLook<T>& look, double times) {
+    const double count = double(std::max<i64>(look.count, 1));
+    const double loss = count * look.squares, pairs = look.total * look.total - look.squares;
+    return look.total > 0 && std::isfinite(look.total) &&
+           !(loss <= times * kMostLossOfPlainSums * pairs);
   }
 };
 

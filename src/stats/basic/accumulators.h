@@ -182,6 +182,8 @@ struct GroupMoments {
   static constexpr bool has(int moment) { return kKept & set_of(moment); }
   static constexpr bool keeps_bits(int moment) { return kKeptBits & set_of(moment); }
 
+  GroupMoments() = default;  // of zeros
+
   GroupMoments(VariableGroup<T> group, const Accumulators<T>& state) {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) lanes[m] = group.load(state.moment[m]);
@@ -193,6 +195,17 @@ struct GroupMoments {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) group.store(state.moment[m], lanes[m]);
       if (keeps_bits(m)) group.store(state.lost[m], lost[m]);
+    });
+  }
+
+  // Adds these sums to the state's, keeping what that rounds off with the state's lost bits.
+  void add_keeping_bits_to(VariableGroup<T> group, Accumulators<T>& state) const {
+    unrolled<kMomentCount>([&](int m) {
+      if (!has(m)) return;
+      Vec<T> sum = group.load(state.moment[m]), lost = group.load(state.lost[m]);
+      add_keeping_bits<true>(sum, lost, lanes[m]);
+      group.store(state.moment[m], sum);
+      group.store(state.lost[m], lost);
     });
   }
 

@@ -33,17 +33,25 @@ WeightSpan carried_span(const Request& request, int& total_exponent) {
   return total;
 }
 
-// Whether the kernels keep the bits of their sums, by a look at the weights of the pass after those
-// of the earlier calls, at the request's scale.
+// A look at the weights of the pass after those of the earlier calls, at the request's scale, that
+// knows the least weight where whether the sums keep their bits may ask for it: zeros or negative
+// weights hide it from the look.
+template <class T>
+WeightLook<T> look_of_pass(const Request& request, const T* weights, i64 n) {
+  const WeightSums<T> carried = request.task.accumWeights
+                                    ? carried_weights<T>(request.task, request.p, request.scale)
+                                    : WeightSums<T>{};
+  WeightLook<T> look = look_at_weights(weights, n, carried);
+  if (!look.knows_least && WeightPlan<T>::may_keep_bits(look)) look.span = span_of(weights, n);
+  return look;
+}
+
+// Whether the kernels keep the bits of their sums, by a look at the weights at the request's scale.
 template <class T>
 bool keeps_bits(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
   if (!weights || request.from_sums) return false;
-  const WeightSums<T> carried = request.task.accumWeights
-                                    ? carried_weights<T>(request.task, request.p, request.scale)
-                                    : WeightSums<T>{};
-  return WeightPlan<T>::keeps_bits(
-      look_at_weights(weights, observations<T>(request.task).n, carried));
+  return WeightPlan<T>::keeps_bits(look_of_pass(request, weights, observations<T>(request.task).n));
 }
 
 // The plan of a call, from the task's sums of earlier weights and one look at the weights of its
@@ -60,11 +68,18 @@ WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
     if (n > 0) span.add(T{1});
     return WeightPlan<T>::make(span, n + 1, carried_exponent);
   }
-  const WeightSums<T> carried =
-      request.task.accumWeights ? carried_weights<T>(request.task, request.p, 0) : WeightSums<T>{};
-  const WeightLook<T> look = look_at_weights(weights, n, carried);
-  span.add(look.span);
-  WeightPlan<T> plan = WeightPlan<T>::make(span, n + 1, carried_exponent);
+  WeightLook<T> look = look_of_pass(request, weights, n);
+  WeightSpan with_look = span;
+  with_look.add(look.span);
+  WeightPlan<T> plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
+  // A scale asks for the least weight too.
+  if (plan.scale != 0 && look.span.least == WeightSpan{}.least) {
+    look.span = span_of(weights, n);
+    with_look = span;
+    with_look.add(look.span);
+    plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
+  }
+  span = with_look;
   plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && WeightPlan<T>::keeps_bits(look);
   return plan;
 }

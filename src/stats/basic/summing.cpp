@@ -20,8 +20,7 @@ template <class T>
   }
 }
 
-// Each power is one product from the last: (v x) x, ((v x) x) x, and so on. Where kKeptBits
-// holds the moments, their sums keep what their additions round off.
+// Each power is one product from the last: (v x) x, ((v x) x) x, and so on.
 template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
 void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T> given_mean) {
   const auto add = [&](int moment, Vec<T> term) { m.add(moment, term); };
@@ -75,8 +74,23 @@ template <bool kWeighted, bool kAhead, class T>
   }
 }
 
+// Whether the positive weights of a tile lie further apart than half the digits of T.
+template <class T>
+bool spans_far(const T* weights, Range tile) {
+  T least = kInfinity<T>, largest = 0;
+  for (i64 i = tile.first; i < tile.end; ++i) {
+    if (weights[i] > 0) least = std::min(least, weights[i]);
+    largest = std::max(weights[i], largest);
+  }
+  constexpr T kRatio = T(1ull << (std::numeric_limits<T>::digits / 2));
+  return !(largest <= kRatio * least) && largest > 0;
+}
+
 // Where the plan has found one weight that outweighs the rest, every sum keeps what its additions
-// round off.
+// round off. A tile whose weights lie near one another sums its terms plainly among themselves,
+// and adds that sum to the sums of the tiles before with what it rounds off, at the cost of one
+// addition a term; a tile whose weights lie far apart, where light terms would fall below a heavy
+// one's, keeps the bits of each term's addition.
 template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
@@ -98,16 +112,32 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
       ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
             : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
     } else {
+      const bool per_term = kKeepBits && spans_far(weights, tile);
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
         const Vec<T> mean = group.load(state.moment[kMean]);
-        for (i64 i = tile.first; i < tile.end; ++i) {
-          add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+        const auto add_tile = [&](auto& moments) {
+          for (i64 i = tile.first; i < tile.end; ++i) {
+            add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+          }
+        };
+        if constexpr (kKeepBits) {
+          if (per_term) {
+            GroupMoments<T, kKept, kKept> moments(group, state);
+            add_tile(moments);
+            moments.store(group, state);
+          } else {
+            GroupMoments<T, kKept> terms;
+            add_tile(terms);
+            terms.add_keeping_bits_to(group, state);
+          }
+        } else {
+          GroupMoments<T, kKept> moments(group, state);
+          add_tile(moments);
+          moments.store(group, state);
         }
-        moments.store(group, state);
       });
     }
-    if (kWeighted) sums.add_each(weights, tile.first, tile.end, [](i64, T, T) {});
+    for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
   });
 
   if (kKeepBits) add_lost_bits(state, kKept, data.p);
