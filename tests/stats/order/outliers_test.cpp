@@ -3,6 +3,7 @@
 
 #include "stats/fixture.h"
 #include "stats/reference/far_groups.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -323,14 +324,15 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
   }
 }
 
-// A light weight among ones counts as the format holds it, down to the least subnormal, also
-// where an observation with a NaN is left out first.
+// A light weight among ones counts as the format holds it, up to 2^1021 (float 2^125) below them,
+// as far as the means and covariances of the search keep it, also where an observation with a NaN
+// is left out first.
 TYPED_TEST(Outliers, WeightsFarApartCountAsTheFormatHoldsThem) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
   const Sample<T> sample = with_gross_outliers<T>();
-  for (const int gap : {Limits::max_exponent / 2 - 30, Limits::max_exponent / 2 + 10,
-                        Limits::digits - Limits::min_exponent}) {
+  for (const int gap :
+       {Limits::max_exponent / 2 - 30, Limits::max_exponent / 2 + 10, Limits::max_exponent - 3}) {
     for (const bool with_nan : {false, true}) {
       Sample<T> light = sample;
       light.weights[7] = std::ldexp(T{1}, -gap);
@@ -343,6 +345,40 @@ TYPED_TEST(Outliers, WeightsFarApartCountAsTheFormatHoldsThem) {
         ASSERT_EQ(detect(task, light.n, parameters), QLX_SS_OK);
         for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
         EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][7], light.weights[7]);
+      }
+    }
+  }
+}
+
+// Weights as users bring them leave the gross outliers found, from either start, in both layouts.
+// The heavy weight lies on an observation of the bulk.
+TYPED_TEST(Outliers, TheWeightsUsersBringFindTheGrossOutliers) {
+  using T = TypeParam;
+  for (const WeightFamily& family : weight_families<T>()) {
+    Sample<T> sample = with_gross_outliers<T>();
+    std::mt19937 engine(7);
+    sample.weights = weights_of<T>(family, sample.n, engine);
+    // Those of 5 and 50 must count for them to be found.
+    for (const i64 i : {5, 50}) sample.weights[i] = std::max(sample.weights[i], sample.weights[7]);
+    for (const int start : kStarts) {
+      for (const i64 layout : kLayouts) {
+        SCOPED_TRACE(testing::Message() << family.name << " " << family.parameter << ", start "
+                                        << start << ", layout " << layout);
+        Task<T> task(sample, layout);
+        const QlxStatus status = detect(task, sample.n, {T(start), T(0.001), T(0.005)});
+        // Weights that leave few observations of any weight, nine in ten of them 0 or importance
+        // weights of a few, may leave the subset's covariance singular, or too few of the 15
+        // nearest the centre to span the data and most observations off it: the search's own
+        // statuses, never a refusal of the weights. Where it ends, the weights are written.
+        const bool few = family.kind == WeightKind::kManyZeros ||
+                         (family.kind == WeightKind::kImportance && family.parameter > 10);
+        if (few) {
+          ASSERT_NE(status, QLX_SS_BAD_WEIGHTS);
+          if (status != QLX_SS_OK && status != QLX_SS_TOO_FEW_INLIERS) continue;
+        } else {
+          ASSERT_EQ(status, QLX_SS_OK);
+        }
+        for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
       }
     }
   }
