@@ -553,7 +553,7 @@ TYPED_TEST(Statistics, FarFromZero) {
       "imputation-moved",
       stated_on_page(
           "README.md",
-          "imputed values and estimates of the DLL differ from Linux's by up to {} ulps")[0]};
+          "imputed values and estimates of the DLL differ from Linux's by up to {} ulp")[0]};
   for (const double c : moves<T>()) {
     const std::string moved = "moved-" + std::to_string(int(std::log10(c)));
     const auto sample = moved_by<T>(c);
