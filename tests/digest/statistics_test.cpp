@@ -553,7 +553,7 @@ TYPED_TEST(Statistics, FarFromZero) {
       "imputation-moved",
       stated_on_page(
           "README.md",
-          "imputed values and estimates of the DLL differ from Linux's by up to {} ulps")[0]};
+          "imputed values and estimates of the DLL differ from Linux's by up to {} ulp")[0]};
   for (const double c : moves<T>()) {
     const std::string moved = "moved-" + std::to_string(int(std::log10(c)));
     const auto sample = moved_by<T>(c);
@@ -704,7 +704,11 @@ void print_weighted_order(const std::string& name, const Sample<T>& sample) {
       deviation, {QLX_SS_ID_MEAN_ABS_DEV});
 }
 
-// Every weighted routine on the weights that users bring, whatever status each gets.
+// Every weighted routine on the weights that users bring, whatever status each gets. Importance
+// weights leave outlier detection a handful of observations that count, whose covariance in 3
+// variables is singular: which failure each system then reports rests on how the core's LAPACK
+// rounds the repair, and on a core of the DLL's loops the Linux module gives the DLL's. Outlier
+// detection is compared on the other weights.
 TYPED_TEST(Statistics, WeightsUsersBring) {
   using T = TypeParam;
   for (const auto& [kind, sample] : weights_users_bring<T>()) {
@@ -712,7 +716,7 @@ TYPED_TEST(Statistics, WeightsUsersBring) {
     print_each_method(name, sample, {1, 4}, compute_any<T>);
     print_weighted_order(name, sample);
     print_pooled(name + "-pooled", sample, 2, compute_any<T>);
-    print_outliers(name + "-outliers", sample, compute_any<T>);
+    if (!kind.starts_with("importance")) print_outliers(name + "-outliers", sample, compute_any<T>);
   }
 }
 

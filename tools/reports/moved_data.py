@@ -357,7 +357,9 @@ by δ moves by only W δ²; but not the covariances', {span(result_span(cases, G
 ε off, for its cross products are Σ w x xᵀ − W g gᵀ, the products about the mean only where g is
 the mean exactly, and a g off it by δ moves them by W (m δᵀ + δ mᵀ + δ δᵀ), about W |m| |δ|: with
 data far from zero even the mean rounded to the format is that far off. For the covariance of such
-data take `RUNNING`."""
+data take `RUNNING`. EM from the default start, zero means, starts as far from moved data as they
+lie from zero, and stops elsewhere within its tolerance, away from where it stops on the values
+moved back, which it starts near: a start moved with the data gives what they give."""
 
 
 def section(record):
@@ -506,6 +508,8 @@ def falsehoods(record):
     if keeps_the_loss({place: dict(case, errors={"variance": case["errors"]["variance"]})
                        for place, case in by_row[GIVEN].items()}, cases):
         said.append("`GIVEN_MEAN`'s variances about a rounded mean keep their digits")
+    if kept(record["sets"], "running", "variance") < FEW_DIGITS:
+        said.append("`RUNNING` keeps the digits of the variance of NIST's sets in double")
     for found in record["concentrated"]:
         none = 1 / exact.EPSILON[found["precision"]]
         if not (found["power sums"]["variance error"] >= none and
