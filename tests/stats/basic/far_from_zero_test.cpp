@@ -284,7 +284,8 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
 }
 
 // On up to 8 threads, each of which sums the deviations of its share, and with weights of 1 to 5:
-// within 4 ε of the exact value too.
+// within 4 √n ε of the exact value, as the core's linear algebra adds the products of 20,000
+// deviations: the DLL's plain loops add them one after another.
 TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
   for (const double c : {1e4, 1e8}) {
     auto sample = correlated<double>(c, 20'000);
@@ -311,7 +312,8 @@ TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
             for (i64 i = 0; i < sample.n; ++i)
               pair.add(sample.weight(i), sample(i, j), sample(i, k));
             EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.products_about_centres()),
-                      4 * kEpsilon<double> * pair.size_of_products_about_centres())
+                      4 * kEpsilon<double> * std::sqrt(double(sample.n)) *
+                          pair.size_of_products_about_centres())
                 << j << ", " << k;
           }
         }
