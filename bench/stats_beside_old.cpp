@@ -410,7 +410,8 @@ void going_on_in(const char* precision, const char* routine) {
 }
 
 // The unweighted mean, variance and covariance by the running method, which takes its sums about an
-// origin among the data, in both precisions.
+// origin among the data, and the covariance about a given mean of 0, from the deviations from it,
+// in both precisions.
 template <class T>
 void running_in(const char* precision, const char* routine) {
   const Buffers<T> buffers = [](ModuleTask<T>& task, const Request& request) {
@@ -419,19 +420,16 @@ void running_in(const char* precision, const char* routine) {
       task.result(id, request.p);
     task.result(QLX_SS_ID_COV, request.p * request.p);
   };
-  const struct {
-    const char* name;
-    SSEstimateMask estimates;
-    i64 layout;
-    std::vector<RoutineSize> sizes;
-  } cases[] = {{"mean", QLX_SS_MEAN, kByVariable, {sized(16, 4), sized(16, 5)}},
-               {"variance", QLX_SS_CENTRAL2, kByVariable, {sized(16, 4), sized(16, 5)}},
-               {"covariance", QLX_SS_COV, kByObservation, {sized(16, 3), sized(16, 4)}}};
-  for (const auto& [name, estimates, layout, sizes] : cases) {
-    time_routine_beside_old(
-        std::string("running ") + name + ", " + precision, {routine}, sizes,
-        calls_of<T>({16, 0, layout, routine, estimates, QLX_SS_METHOD_RUNNING}, buffers));
-  }
+  const auto time = [&](const char* name, SSEstimateMask estimates, i64 layout, int ten_to,
+                        u64 method) {
+    time_routine_beside_old(std::string(name) + ", " + precision, {routine},
+                            {sized(16, ten_to), sized(16, ten_to + 1)},
+                            calls_of<T>({16, 0, layout, routine, estimates, method}, buffers));
+  };
+  time("running mean", QLX_SS_MEAN, kByVariable, 4, QLX_SS_METHOD_RUNNING);
+  time("running variance", QLX_SS_CENTRAL2, kByVariable, 4, QLX_SS_METHOD_RUNNING);
+  time("running covariance", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_RUNNING);
+  time("covariance about a given mean", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_GIVEN_MEAN);
 }
 
 const Suite suite([] {

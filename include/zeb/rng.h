@@ -85,6 +85,9 @@ enum {
   QLX_LEGACY_NIEDERR = 278,
 };
 
+/* The members of the sets. Seeding gives every member of MT2203 the same state, so members seeded
+ * alike share many of their first numbers, far more often than chance up to about the 1000th:
+ * docs/random.md counts them. Give each member a seed of its own. */
 enum { QLX_WH_MEMBERS = 273, QLX_MT2203_MEMBERS = 6024 };
 
 /* The seeds of a quasi-random stream are its dimension and, optionally, QLX_QUASI_USER_PARAMETERS,

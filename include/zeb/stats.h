@@ -470,7 +470,7 @@ typedef uint64_t SSEstimateMask;
 enum {
   QLX_SS_METHOD_DEFAULT = 0x1,    /* the bit of POWER_SUMS, and so that method in _qlxdSSBasic */
   QLX_SS_METHOD_POWER_SUMS = 0x1, /* fastest; loses digits when the mean dwarfs the spread */
-  QLX_SS_METHOD_RUNNING = 0x2,    /* updates about the running mean */
+  QLX_SS_METHOD_RUNNING = 0x2,    /* updates about the running mean, less an origin */
   QLX_SS_METHOD_SPECTRAL = 0x4,
   QLX_SS_METHOD_BIWEIGHT = 0x8,
   QLX_SS_METHOD_IMPUTATION = 0x10,
@@ -500,6 +500,17 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * whose observations all have one value, RUNNING gives that value as the mean and central sums of
  * 0, and so NaN for its skewness, kurtosis and correlations; POWER_SUMS only where its sums are
  * exact.
+ *
+ * RUNNING takes its mean and sums of deviations about an origin, each variable's mean of its first
+ * 16 values of weight other than 0, so that data far from zero lose only their own rounding. A
+ * call that goes on keeps the origin of the first, and the mean about it, wherever the mean buffer
+ * holds what the last call wrote there; elsewhere the mean in the buffer is the origin. GIVEN_MEAN
+ * forms the cross-products Σ w x xᵀ − W g gᵀ about the g in the mean buffer from the deviations,
+ * as Σ w (x − g)(x − g)ᵀ + s gᵀ + g sᵀ with s = Σ w (x − g), which do not cancel however far the
+ * data lie from zero; they are the centred ones only where g is the mean itself, and a g rounded
+ * off the mean of data far from zero adds its s gᵀ. A call that goes on with another g moves the
+ * sums that the task keeps to it, for as long as the carrying matrix and `accumWeights` hold what
+ * the last call left.
  *
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of

@@ -580,9 +580,11 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  * infinite, NaN, below 2^-500 or from 2^500 on in magnitude, and keeps their subnormal parts and
  * results whatever the mode: in flush mode Ln(5e-324 i) is -744.44 + 1.5708 i with unit
  * increments and -Inf + 0 i with others. In the rest, and in zExp HA with unit increments, the
- * caller's rounding and flush bits hold. The double-complex functions from Log10 on, worked out in
- * 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may round a
- * part near 1 or -1 as the caller says.
+ * caller's rounding and flush bits hold. Under a directed rounding their errors, and those of the
+ * other functions that keep the caller's rounding, grow beyond the figures given here for rounding
+ * to nearest, as docs/accuracy.md gives them. The double-complex functions from Log10 on, worked
+ * out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may
+ * round a part near 1 or -1 as the caller says.
  *
  * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
  * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in

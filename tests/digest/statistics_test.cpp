@@ -7,6 +7,7 @@
 
 #include "digest/digest.h"
 #include "stats/covariance/matrix.h"
+#include "stats/reference/reference_sets.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -602,6 +603,176 @@ TYPED_TEST(Statistics, OneHeavyWeight) {
       print_pooled(name + "-pooled", sample, 2, compute_any<T>);
     }
   }
+}
+
+// Weights that users bring, each with its own name: x = 1, 2, 3, 4 with a light weight first or
+// last; importance weights that spread over as many binades as exp(-L u) of u uniform does, formed
+// exactly from powers of two; and one weight of 1e300 (float 1e30) among 49 ones, first, in the
+// middle and last.
+template <class T>
+std::vector<std::pair<std::string, Sample<T>>> weights_users_bring() {
+  std::vector<std::pair<std::string, Sample<T>>> kinds;
+  const T light = T(sizeof(T) == 4 ? 1e-20 : 1e-160);
+  for (const bool last : {false, true}) {
+    std::vector<T> weights = {1, 1, 1};
+    weights.insert(last ? weights.end() : weights.begin(), light);
+    kinds.push_back({last ? "light-last" : "light-first", Sample<T>::of({1, 2, 3, 4}, weights)});
+  }
+  const std::vector<double> spreads =
+      sizeof(T) == 4 ? std::vector{30.0, 60.0, 80.0} : std::vector{350.0, 500.0, 700.0};
+  for (const double spread : spreads) {
+    auto sample = drawn<T>(3, 1000);
+    std::mt19937 engine{unsigned(spread)};
+    const i64 binades = i64(spread / 0.6931471805599453);
+    for (i64 i = 0; i < sample.n; ++i) {
+      const double fraction = (engine() + 0.5) / 0x1p32;
+      sample.weights.push_back(T(std::ldexp(1 + fraction, -i64(engine() % (binades + 1)) - 1)));
+    }
+    sample.weights[sample.n / 2] = 1;
+    kinds.push_back({"importance-" + std::to_string(int(spread)), sample});
+  }
+  for (const i64 heavy : {0, 25, 49}) {
+    auto sample = drawn<T>(3, 50);
+    sample.weights.assign(sample.n, 1);
+    sample.weights[heavy] = T(sizeof(T) == 4 ? 1e30 : 1e300);
+    kinds.push_back({"huge-at-" + std::to_string(heavy), sample});
+  }
+  return kinds;
+}
+
+const char* method_name(u64 method) {
+  return method == QLX_SS_METHOD_RUNNING      ? "running"
+         : method == QLX_SS_METHOD_POWER_SUMS ? "power-sums"
+                                              : "given-mean";
+}
+
+// The basic estimates by each method that makes a pass, `GIVEN_MEAN` about the mean that `RUNNING`
+// found, in one call or, where `chunk_counts` asks, in as many chunks of a task that carries the
+// accumulated weights; each row digests every call's status and the results. Only the moments are
+// compared where the cross products pass through the core's BLAS.
+template <class T>
+void print_each_method(const std::string& name, const Sample<T>& sample,
+                       const std::vector<i64>& chunk_counts, Call<T> call) {
+  constexpr SSEstimateMask kAsked =
+      QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_COR | QLX_SS_CP;
+  const bool chunked = chunk_counts.size() > 1;
+  std::vector<T> running_mean;
+  for (const u64 method :
+       {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_GIVEN_MEAN}) {
+    for (const i64 chunks : chunk_counts) {
+      Task<T> task(sample, kByObservation);
+      for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+        task.add_result(id, sample.p);
+      ask_matrices(task, sample.p);
+      if (chunked) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      if (method == QLX_SS_METHOD_GIVEN_MEAN) task.set_reals(QLX_SS_ID_MEAN, running_mean);
+      Digest digest;
+      for (i64 c = 0; c < chunks; ++c) {
+        task.set_data(sample.part(c * sample.n / chunks, (c + 1) * sample.n / chunks),
+                      kByObservation);
+        digest.add(call(task, kBasic, kAsked, method));
+      }
+      const bool running = method == QLX_SS_METHOD_RUNNING;
+      if (running && chunks == 1) running_mean = task[QLX_SS_ID_MEAN];
+      for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+        digest.add_all(task[id]);
+      if (chunked) digest.add_all(task[QLX_SS_ID_ACCUM_WEIGHTS]);
+      if (running) {
+        for (const int id : {QLX_SS_ID_COV, QLX_SS_ID_COR, QLX_SS_ID_CP}) digest.add_all(task[id]);
+      }
+      digest.print(named<T>(name + "-" + method_name(method) +
+                            (chunked ? "-in-" + std::to_string(chunks) : "")));
+    }
+  }
+}
+
+// The weighted median and the weighted mean absolute deviation of each variable.
+template <class T>
+void print_weighted_order(const std::string& name, const Sample<T>& sample) {
+  Task<T> median(sample, kByObservation);
+  median.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+  median.set_reals(QLX_SS_ID_QUANT_ORDERS, {T(0.5)});
+  median.add_result(QLX_SS_ID_QUANTS, sample.p);
+  print_exact(name + "-weighted-median",
+              compute_any(median, {_qlxsSSWMedian, _qlxdSSWMedian}, 0, 0), median,
+              {QLX_SS_ID_QUANTS});
+  Task<T> deviation(sample, kByObservation);
+  deviation.add_result(QLX_SS_ID_MEAN_ABS_DEV, sample.p);
+  print_exact(
+      name + "-mean-deviation",
+      compute_any(deviation, {_qlxsSSMAD, _qlxdSSMAD}, QLX_SS_MEAN_ABS_DEV, QLX_SS_METHOD_DEFAULT),
+      deviation, {QLX_SS_ID_MEAN_ABS_DEV});
+}
+
+// Every weighted routine on the weights that users bring, whatever status each gets.
+TYPED_TEST(Statistics, WeightsUsersBring) {
+  using T = TypeParam;
+  for (const auto& [kind, sample] : weights_users_bring<T>()) {
+    const std::string name = "weights-" + kind;
+    print_each_method(name, sample, {1, 4}, compute_any<T>);
+    print_weighted_order(name, sample);
+    print_pooled(name + "-pooled", sample, 2, compute_any<T>);
+    print_outliers(name + "-outliers", sample, compute_any<T>);
+  }
+}
+
+// NIST's set as the type holds its decimals.
+template <class T>
+Sample<T> of_decimals(const std::vector<std::string>& decimals) {
+  std::vector<T> values;
+  for (const std::string& decimal : decimals) {
+    values.push_back(T(sizeof(T) == 4 ? std::strtof(decimal.c_str(), nullptr)
+                                      : std::strtod(decimal.c_str(), nullptr)));
+  }
+  return Sample<T>::of(values);
+}
+
+// Three correlated variables of sums of twelve uniform numbers less 6, nearly normal, moved by c,
+// each value by one addition.
+template <class T>
+Sample<T> correlated_moved_by(double c) {
+  std::mt19937 engine(1000);
+  const auto normal = [&] {
+    double sum = -6;
+    for (int k = 0; k < 12; ++k) sum += (engine() + 0.5) / 0x1p32;
+    return sum;
+  };
+  Sample<T> sample = {3, 1000, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    double before = 0;
+    for (i64 j = 0; j < sample.p; ++j) {
+      before = 0.8 * before + 0.6 * normal();
+      sample.cells.push_back(T(before + c));
+    }
+  }
+  return sample;
+}
+
+// Data given far from zero: NIST's NumAcc3 and NumAcc4, whose variance is 0.01; the three values
+// 10000001 to 10000003 of NumAcc1, exact in float; correlated normal variables moved by 10^4 to
+// 10^8 (float 10 to 10^4); and, for the robust covariance, the first group of SmLs08, 201 values
+// near 10^12 (float 10^6), beside the same values reversed as a second variable.
+TYPED_TEST(Statistics, GivenFarFromZero) {
+  using T = TypeParam;
+  for (const char* set : {"NumAcc1", "NumAcc3", "NumAcc4"})
+    print_each_method(std::string("far-") + set, of_decimals<T>(reference_set(set).values), {1},
+                      compute<T>);
+  const std::vector<double> moves =
+      sizeof(T) == 4 ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e4, 1e6, 1e8};
+  for (const double c : moves) {
+    print_each_method("far-correlated-" + std::to_string(int(std::log10(c))),
+                      correlated_moved_by<T>(c), {1}, compute<T>);
+  }
+  const Figure robust = {"robust", stated_on_page("README.md", "{} in the robust estimates")[0]};
+  std::vector<std::string> group = grouped_set("SmLs08").groups[0];
+  if (sizeof(T) == 4) {
+    for (std::string& value : group) value.erase(1, 6);  // 10^6 + 0.4 in place of 10^12 + 0.4
+  }
+  const Sample<T> one = of_decimals<T>(group);
+  Sample<T> two = {2, one.n, {}, {}};
+  for (i64 i = 0; i < one.n; ++i)
+    two.cells.insert(two.cells.end(), {one.cells[i], one.cells[one.n - 1 - i]});
+  print_robust("far-smls08-robust", robust, two, compute_any<T>);
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ class ExactCovariance {
   ExactCovariance(const ExactCovariance&) = delete;
   ExactCovariance& operator=(const ExactCovariance&) = delete;
 
+  // Σ w (x − a)(y − b) + b Σ w (x − a) + a Σ w (y − b), which is Σ w x y − W a b, over W − W₂/W:
+  // the cross-products about the centres as a given mean takes them, whether or not the centres
+  // are the means.
+  double products_about_centres() { return about_centres(false); }
+
+  // The size of their terms: the same with the magnitude of each of the three.
+  double size_of_products_about_centres() { return about_centres(true); }
+
   // The sums are of the deviations from the centres.
   void add(double w, double x, double y) {
     mpfr_set_d(t_, w, MPFR_RNDN);
@@ -56,16 +64,38 @@ class ExactCovariance {
       mpfr_mul(u_, wx_, wy_, MPFR_RNDN);
       mpfr_sub(t_, t_, u_, MPFR_RNDN);
     }
+    return over_pair_products();
+  }
+
+ private:
+  // t / (W² − W₂), rounded once.
+  double over_pair_products() {
     mpfr_sqr(u_, w_, MPFR_RNDN);
     mpfr_sub(u_, u_, w2_, MPFR_RNDN);
     mpfr_div(t_, t_, u_, MPFR_RNDN);
     return mpfr_get_d(t_, MPFR_RNDN);
   }
 
- private:
   double mean_of(mpfr_srcptr sum) {
     mpfr_div(t_, sum, w_, MPFR_RNDN);
     return mpfr_get_d(t_, MPFR_RNDN);
+  }
+
+  // With `sizes`, of the magnitudes of the three terms.
+  double about_centres(bool sizes) {
+    const auto term = [&](mpfr_ptr value) {
+      if (sizes) mpfr_abs(value, value, MPFR_RNDN);
+    };
+    mpfr_mul_d(t_, wx_, centre_of_y_, MPFR_RNDN);
+    term(t_);
+    mpfr_mul_d(u_, wy_, centre_of_x_, MPFR_RNDN);
+    term(u_);
+    mpfr_add(t_, t_, u_, MPFR_RNDN);
+    mpfr_set(u_, wxy_, MPFR_RNDN);
+    term(u_);
+    mpfr_add(t_, t_, u_, MPFR_RNDN);
+    mpfr_mul(t_, t_, w_, MPFR_RNDN);
+    return over_pair_products();
   }
 
   double centre_of_x_, centre_of_y_;

@@ -561,6 +561,10 @@ bool register_accuracy(std::vector<AccuracyRow> rows) {
     if (number > 1) continue;
     add_test("Statuses", name, [name] { expect_statuses(all_rows[name]); });
     add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
+    add_test("DISABLED_Rounding", name, [name] {
+      const char* requested = std::getenv("ZEB_SAMPLES");
+      print_rounded_errors(all_rows[name], requested ? std::atoi(requested) : kDefaultSamples);
+    });
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 #include "simd/classify.h"
+#include "simd/environment.h"
 #include "support/vm_statuses.h"
 
 namespace zeb::test {
@@ -362,7 +363,29 @@ bool rough_results_pay(Judge& judge, const Numbers& arguments, const Function& f
   return rough < exact * 9 / 10;
 }
 
-void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush) {
+namespace {
+
+// A directed rounding keeps an overflow at the largest finite number, toward zero or away from the
+// direction of the rounding, where rounding to nearest gives an infinity: it stands for the
+// overflow, as an infinity does.
+Numbers evaluate_rounded(const Function& f, const Numbers& arguments, Form form,
+                         Rounding rounding) {
+  Numbers results;
+  {
+    const SseGuard rounded({kRoundingField, rounding.bits});
+    results = evaluate(f, arguments, form);
+  }
+  const double largest = f.is_float ? FLT_MAX : DBL_MAX;
+  for (double& result : results) {
+    if (std::abs(result) == largest) result = std::copysign(kInf, result);
+  }
+  return results;
+}
+
+}  // namespace
+
+void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush,
+             Rounding rounding) {
   const Function& f = row.function;
   const ScopedMode mode(ARQ_ERRMODE_IGNORE | (flush ? ARQ_FLUSH_ON : ARQ_FLUSH_OFF));
   FormResults results;
@@ -371,6 +394,10 @@ void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, b
   for (const Form form : kAllForms) {
     if (flush) {
       results.push_back(evaluate(f, arguments, form));
+      continue;
+    }
+    if (rounding.bits != kToNearest.bits) {
+      results.push_back(evaluate_rounded(f, arguments, form, rounding));
       continue;
     }
     Statuses observed = observe_statuses(f, arguments, form);
@@ -433,15 +460,15 @@ void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResu
   }
 }
 
-Errors sample_errors(const AccuracyRow& row, int samples, bool flush) {
+Errors sample_errors(const AccuracyRow& row, int samples, bool flush, Rounding rounding) {
   Random random, near_limit(kNearSubnormalsSeed);
   Errors errors;
   for (const Region& region : row.regions) {
-    measure(row, draw(row.function, region, samples / row.cost, random), errors, flush);
+    measure(row, draw(row.function, region, samples / row.cost, random), errors, flush, rounding);
     if (flush) continue;
     const Numbers near =
         draw_near_subnormal_limit(row.function, region, samples / row.cost, near_limit);
-    if (!near.empty()) measure(row, near, errors);
+    if (!near.empty()) measure(row, near, errors, false, rounding);
   }
   return errors;
 }
@@ -547,6 +574,16 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors) {
   for (size_t i = 0; i < errors.size(); ++i) {
     EXPECT_LE(errors[i].error, bound_for(row, kAllForms[i])) << beyond_bound(row, i, errors[i]);
   }
+}
+
+std::string in_hexadecimal(const Numbers& numbers) {
+  std::string text;
+  for (const double x : numbers) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%s%a", text.empty() ? "" : ", ", x);
+    text += number;
+  }
+  return text;
 }
 
 std::string shortest(double x) {

@@ -34,8 +34,23 @@ inline constexpr int kBinadesNearSubnormals = 16;
 Numbers draw_near_subnormal_limit(const Function& function, const Region& region, int count,
                                   Random& random);
 
+// The roundings that a caller may set in MXCSR, as its rounding field holds them.
+inline constexpr unsigned kRoundingField = 0x6000;
+struct Rounding {
+  const char* name;
+  unsigned bits;
+};
+inline constexpr Rounding kToNearest = {"to nearest", 0x0000};
+inline constexpr Rounding kDirectedRoundings[] = {
+    {"up", 0x4000}, {"down", 0x2000}, {"toward zero", 0x6000}};
+
 // Adds the errors at these arguments. In flush mode only elements far from the subnormals count.
-void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false);
+// Under another rounding than to nearest, which only functions that keep the caller's rounding
+// heed, the function is called with that rounding set and judged against the exact result, and
+// statuses are not judged: rounding toward zero may take an overflow to the largest number, with
+// no report.
+void measure(const AccuracyRow& row, const Numbers& arguments, Errors& errors, bool flush = false,
+             Rounding rounding = kToNearest);
 
 // The results of each of kAllForms at the same arguments.
 using FormResults = std::vector<Numbers>;
@@ -46,7 +61,8 @@ void add_errors(const AccuracyRow& row, const Numbers& arguments, const FormResu
 
 // The errors at `samples` arguments from each region and, outside flush mode, at up to as many
 // more from it near the subnormal limit, from a stream of their own.
-Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false);
+Errors sample_errors(const AccuracyRow& row, int samples, bool flush = false,
+                     Rounding rounding = kToNearest);
 
 // The farthest that the rough form of a reference comes from the full one at these elements of f,
 // in units in the last place of f's own type (a float's or a double's) at the full result's
@@ -75,6 +91,8 @@ void expect_within_bounds(const AccuracyRow& row, const Errors& errors);
 // worst arguments write them: an error rounded to fewer digits may fall on the wrong side of a
 // case's hundredths, and one just short of no correct bit, rounded up, would read as none.
 std::string shortest(double x);
+// The numbers of an element, exactly: "0x1.8p+1, -0x1p-3".
+std::string in_hexadecimal(const Numbers& numbers);
 void print_errors(const Function& function, const Errors& errors, const char* remark = "");
 
 }  // namespace zeb::test

@@ -873,17 +873,6 @@ class Summits {
   std::array<std::vector<Summit>, std::tuple_size_v<Errors>> kept_;
 };
 
-// The numbers of an element, exactly.
-std::string in_hexadecimal(const Numbers& numbers) {
-  std::string text;
-  for (const double x : numbers) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%s%a", text.empty() ? "" : ", ", x);
-    text += number;
-  }
-  return text;
-}
-
 // The cut of a switch that the row scans for this accuracy, if it scans one of its own cuts.
 const SweepCut* scanned_cut(const AccuracyRow& row, int slot) {
   const int width = row.function.argument_numbers();
@@ -1518,6 +1507,30 @@ std::string worst_line(const std::string& name, size_t form, double error, const
                      in_hexadecimal(element) + ')';
   if (error > of_pieces) line += ", raised by the aimed search from " + shortest(of_pieces);
   return line;
+}
+
+void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples) {
+  const auto number = [](double error) {
+    return std::isfinite(error) ? shortest(error) : std::string("\"inf\"");
+  };
+  for (const Rounding rounding : kDirectedRoundings) {
+    Errors largest;
+    for (const AccuracyRow& row : rows) {
+      const Errors errors = sample_errors(row, samples, false, rounding);
+      for (size_t form = 0; form < errors.size(); ++form) {
+        if (errors[form].error > largest[form].error) largest[form] = errors[form];
+      }
+    }
+    std::string forms;
+    for (size_t form = 0; form < largest.size(); ++form) {
+      forms += std::string(form ? ", " : "") + '"' + kAllForms[form].text().substr(1) +
+               "\": {\"error\": " + number(largest[form].error) + ", \"at\": \"" +
+               in_hexadecimal(largest[form].arguments) + "\"}";
+    }
+    std::printf("{\"function\": \"%s\", \"rounding\": \"%s\", \"samples\": %d, \"forms\": {%s}}\n",
+                rows.front().function.name.c_str(), rounding.name, samples, forms.c_str());
+    std::fflush(stdout);
+  }
 }
 
 void sweep(const RowsByName& all_rows, const std::string& name) {

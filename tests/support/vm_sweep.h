@@ -13,6 +13,11 @@ using RowsByName = std::map<std::string, std::vector<AccuracyRow>>;
 // every float, any other densely. Prints its largest errors.
 void sweep(const RowsByName& all_rows, const std::string& name);
 
+// Prints a line of JSON for each directed rounding of the caller's, which tools/reports/rounding.py
+// records: the function's largest error in each form over its rows, at `samples` arguments a
+// region, and where it was found.
+void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples);
+
 // The line of form `form`'s worst error and element that the sweep prints, and
 // tools/reports/accuracy.py reads for the page's worst arguments and the cases it advises: "dExp
 // worst HA 0.5012 at (0x1.62p+9)", the error whole, as shortest() gives it, and then ", raised by

@@ -7,8 +7,9 @@
 # whose row is gone while its figures and statements stay, and one whose figures are gone; and that
 # it names a figure of correct bits rounded up from its worst argument's error, one without a worst
 # argument, and vm.h's bits of double Ln's enhanced performance above the page's. Last, on the logs
-# of sweeps: a figure of correct bits is written rounded down; one below half the bits in enhanced
-# performance is named in the vector guide's sentence on those functions; a figure that the aimed
+# of sweeps: a figure of correct bits is written rounded down, and the sections that other tools
+# write after the tables stay; one below half the bits in enhanced performance is named in the
+# vector guide's sentence on those functions; a figure that the aimed
 # search raised, published without a worst argument at that figure, fails the check after the page
 # is written, naming it and the case to add, whose figure is the printed error to the hundredths
 # that the worst arguments hold; a log in which a sweep failed writes nothing; and the
@@ -117,6 +118,10 @@ said=$({ echo "dErfInv worst EP 63803317.76 at (-0x1.ffffffffffc51p-2)"
   fail "a sweep of double ErfInv at its worst argument failed: $said"
 grep -qE '^\| ErfInv \|.*\| 26\.0 bits \| ◆ \|$' "$work/docs/accuracy.md" ||
   fail "a sweep of double ErfInv at 26.07 bits wrote $(grep '^| ErfInv |' "$work/docs/accuracy.md")"
+# It keeps the section that tools/reports/rounding.py writes after the tables, as it stands.
+sed -n '/^<!-- Written by tools\/reports\//,$p' "$source/docs/accuracy.md" >"$work/others"
+[[ -s $work/others ]] && tail -n "$(wc -l <"$work/others")" "$work/docs/accuracy.md" |
+  cmp -s - "$work/others" || fail "a sweep of double ErfInv changed the sections of other tools"
 cp "$source/docs/accuracy.md" "$work/docs/"
 
 # A sweep that finds double ErfInv EP at 25.0 bits, below half the bits, names it beside double Ln

@@ -30,6 +30,9 @@ It holds every vector function that the headers declare to its figures on the pa
 to its accuracy row in those test programs, which is what the sweep measures, naming each function
 that lacks them.
 
+The sections that other tools write after the tables, each beginning with OTHER_SECTIONS, stay as
+they are when a sweep writes the page, and are no part of its tables.
+
 It writes the sentence of docs/writing-a-kernel.md on what one function's sweep costs, from the
 same records as the page's head, and that of docs/vector.md on the functions whose enhanced
 performance keeps fewer than half the bits, from the page's figures.
@@ -366,6 +369,9 @@ from 0.5 to 2 in magnitude), so does the error, as the bound says.
 """
 
 TABLES = (("Real functions", "s", "d"), ("Complex functions", "c", "z"))
+TITLES = [title for title, _, _ in TABLES]
+# The sections that other tools write, after the tables, begin so; a sweep keeps them.
+OTHER_SECTIONS = "<!-- Written by tools/reports/"
 # The vector functions that have no figures, as the page's head says: LinearFrac, whose sums may
 # cancel, and Pack and Unpack, which do no arithmetic.
 WITHOUT_FIGURES = {"LinearFrac", "PackI", "PackM", "PackV", "UnpackI", "UnpackM", "UnpackV"}
@@ -495,7 +501,7 @@ def rows_of_page():
     for line in PAGE.read_text().splitlines():
         if line.startswith("## "):
             title = line[3:]
-        elif line.startswith("| ") and not line.startswith("| |"):
+        elif line.startswith("| ") and not line.startswith("| |") and title in TITLES:
             name, *cells = [text.strip() for text in line.strip("|").split("|")]
             rows[title, name] = cells + [""] * (8 - len(cells))
     return rows
@@ -784,6 +790,7 @@ def held():
     files; and the README's range of most real functions' high accuracy, where it holds."""
     page = PAGE.read_text()
     tables = page[page.index(f"\n## {TABLES[0][0]}\n"):]
+    tables = tables.split(OTHER_SECTIONS)[0]
     with figures.marking():
         costs = {key: figures.held(str(value)) if key != "costliest" else value
                  for key, value in sweep_time([]).items()}
@@ -892,10 +899,11 @@ def main():
                   file=sys.stderr)
             return 1
         page, found = rows_of_page(), measured(lines)
+        others = PAGE.read_text().partition(OTHER_SECTIONS)
         text = HEAD.format(processor=processor(), **sweep_time(lines))
         text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
                         for title, s, d in TABLES)
-        PAGE.write_text(text)
+        PAGE.write_text(text + ("\n" + others[1] + others[2] if others[1] else ""))
         guide, placed = figures.fill(GUIDE.read_text(), GUIDE_COSTS,
                                      guide_costs(sweep_costs(lines)))
         GUIDE.write_text(guide)

@@ -36,6 +36,15 @@ def robust_share(runs):
     return {"share": span(shares, 0, 100), "runs": counted(runs, names[0])}
 
 
+def times(name, labels, digits=0):
+    """The time of each of our labels of a line, as `labels` names them, and the runs."""
+    def compute(runs):
+        lines = runs.lines[name]
+        return {key: span([line["ours"][label] for line in lines], digits)
+                for key, label in labels.items()} | {"runs": counted(runs, name)}
+    return compute
+
+
 def slower_accuracies(runs):
     """Double Div and Inv in LA and EP, over HA, and Div's times in LA and HA."""
     figures = {}
@@ -177,6 +186,14 @@ FIGURES = {
         "`bench/fit_growth.cpp`.",
         ratio_figures("fit/interpolate, no hint",
                       {"near": "4096 points", "middle": "16384 points", "far": "65536 points"})),
+    "sorted sites": Figure(
+        "docs/fitting.md",
+        "1,000 sorted sites spread over all the points took {hint_near} ns a site with the hint and "
+        "{none_near} without it on 10⁶ points, and {hint_far} and {none_far} on 10⁷, in {runs} of "
+        "the benchmark `fit/interpolate, 1000 sorted sites`, in `bench/fit_growth.cpp`.",
+        times("fit/interpolate, 1000 sorted sites",
+              {"hint_near": "FIT_SORTED, 10^6 points", "none_near": "no hint, 10^6 points",
+               "hint_far": "FIT_SORTED, 10^7 points", "none_far": "no hint, 10^7 points"})),
     "error modes": Figure(
         "docs/vector.md",
         "for Ln of zeros, {ratio} times, in {runs} of the benchmark `frame/every element in error`.",

@@ -50,9 +50,9 @@ one jump of 2^60 places, beside drawing 10^8 numbers."""),
 observations in the name, 1,000,000 for the sorts, quartiles and quantiles, and 4 variables of
 100,000 for the pooled covariance, in `bench/stats.cpp` and `bench/stats_growth.cpp`."""),
     "fit": ("Data fitting", """Constructions take 100,000 points, or the `nx` of the name, for `ny`
-functions; searches and interpolations take 1,000,000 random sites, and integrations 10,240 random
-pairs of limits, on a natural cubic of 4096 points, or of the points in the name, in
-`bench/fit_*.cpp`."""),
+functions; searches and interpolations take 1,000,000 random sites, or the sorted sites of the
+name spread over all the points, and integrations 10,240 random pairs of limits, on a natural cubic
+of 4096 points, or of the points in the name, in `bench/fit_*.cpp`."""),
 }
 
 

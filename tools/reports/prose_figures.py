@@ -31,7 +31,8 @@ from pathlib import Path
 from figures import HELD_CLOSE, HELD_OPEN
 
 ROOT = Path(__file__).resolve().parents[2]
-WRITERS = ["performance", "accuracy", "reference", "old_commits", "stated", "moved_data"]
+WRITERS = ["performance", "accuracy", "reference", "old_commits", "stated", "moved_data",
+           "rounding"]
 
 DIGITS = r"(?<![\w.^])(?:(?:\d+\^\d+\s*[-+]\s*)?\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
 SPELLED = (r"(?<![\w-])(?i:one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|twenty|"

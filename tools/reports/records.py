@@ -35,7 +35,8 @@ MEASURED = {"bench": ("threads", "peer", "lines"),
             "numpy": ("threads", "rounds", "peer", "cases", "load"),
             "threads": ("threads", "load", "lines"),
             "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",),
-            "moved": ("cases",)}
+            "moved": ("numpy", "cases", "sets", "concentrated"),
+            "rounding": ("cases",)}
 
 
 def machine():

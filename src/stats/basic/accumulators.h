@@ -21,6 +21,10 @@ struct Accumulators {
   // p values that the running method's mean is taken about, the same for every thread of a pass:
   // the mean of x is the origin plus moment[kMean].
   T* origin;
+  // Under a given mean g, beside the cross-products of x - g, the p sums Σ w (x - g) and then p
+  // values of what their additions rounded off: the products take them times g, which may be far
+  // larger than the deviations.
+  T* deviation_sums;
   T* workspace;  // holds nothing between calls
   // Whether the kernels keep what their sums round off, where plain sums would lose it.
   bool keep_bits;
@@ -28,12 +32,6 @@ struct Accumulators {
   // Null without weights.
   T* lost[kMomentCount];
 };
-
-// The running method's mean in the caller's terms, from about the origin.
-template <class T>
-void move_mean_from_origin(Accumulators<T>& state, i64 p) {
-  for (i64 j = 0; j < p; ++j) state.moment[kMean][j] += state.origin[j];
-}
 
 // How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
 // differs between the methods.

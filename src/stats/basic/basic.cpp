@@ -127,7 +127,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
   pass.run(previous_mean);
   complete_earlier(request, carried, state.weights);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
-  if (request.method == Method::kRunning) move_mean_from_origin(state, request.p);
+  pass.to_callers_terms();
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);
 
   request.needed |= carrying_buffers(request, pass.kept());
@@ -224,10 +224,8 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 // data in any chunks share the scale, and whether the sums keep their bits. No weight is refused.
 // Sums that the task keeps exactly are read at a scale of their own.
 template <class T>
-QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
-                          bool may_go_on = true) {
-  Request request = {task};
-  if (const QlxStatus status = decode(request, estimates, method)) return status;
+QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
+  const SSTask& task = request.task;
   WeightSpan span;
   const WeightPlan<T> plan = plan_weights<T>(request, span);
   const bool scaled = plan.scale != 0 || kept_total<T>(request);
@@ -239,6 +237,18 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
       scaled ? with_shifted_weights<T>(request, plan.scale, estimate) : estimate(request);
   const bool goes_on = may_go_on && task.weights && task.accumWeights && !request.from_sums;
   return status || !goes_on ? status : keep_span<T>(request, span);
+}
+
+template <class T>
+QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
+                          bool may_go_on = true) {
+  Request request = {task};
+  if (const QlxStatus status = decode(request, estimates, method)) return status;
+  if (!request.needs_matrix()) return estimate_request<T>(request, threads, may_go_on);
+  forget_deviations_unless_as_left<T>(request);
+  const QlxStatus status = estimate_request<T>(request, threads, may_go_on);
+  if (status == QLX_SS_OK) note_matrix_as_left<T>(request);
+  return status;
 }
 
 }  // namespace

@@ -14,15 +14,20 @@ namespace zeb::stats {
 namespace {
 
 // The task's work buffer: this header, then a copy of the accumulators, p values for each moment,
-// the running method's origin and its mean about it, perhaps the cross-products, and perhaps the
-// exact sums of weights and of weighted values. Under a given mean, the saved mean is the last
-// call's.
+// the running method's origin and its mean about it, the sums of the deviations from a given mean,
+// perhaps the cross-products, and perhaps the exact sums of weights and of weighted values. Under a
+// given mean, the saved mean is the last call's, and the cross-products those of the deviations
+// from it.
 template <class T>
 struct SavedState {
   i64 p;
   bool has_cross, has_exact;
   bool mean_was_given = false;
   bool origin_kept = false;
+  // The deviations' products and sums under a given mean, for as long as the carrying matrix and
+  // the pair hold what the last call left, of which `matrix_digest` is a digest.
+  bool deviations_kept = false;
+  u64 matrix_digest = 0;
   int scale = 0;  // the saved sums are 2^scale times the caller's
   bool exact_kept = false;
   int exact_scale = 0;
@@ -38,11 +43,13 @@ struct SavedState {
   WeightSpan span = {};
 
   static constexpr i64 kPair = 2;
-  static constexpr i64 kArrays = kMomentCount + 2;  // the moments, the origin and the mean about it
+  // The moments, the origin and the mean about it, and the deviations' sums with what they lost.
+  static constexpr i64 kArrays = kMomentCount + 4;
 
   T* moment(int which) { return reinterpret_cast<T*>(this + 1) + which * p; }
   T* origin() { return moment(kMomentCount); }
   T* mean_about_origin() { return moment(kMomentCount + 1); }
+  T* deviation_sums() { return moment(kMomentCount + 2); }
   T* cross() { return moment(kArrays); }
   // The pair, then the seven sums p values each, then the cross-products p × p.
   T* exact() { return cross() + (has_cross ? p * p : 0); }
@@ -69,6 +76,8 @@ struct SavedState {
     if (old) {
       saved->mean_was_given = old->mean_was_given;
       saved->origin_kept = old->origin_kept;
+      saved->deviations_kept = old->deviations_kept && has_cross;
+      saved->matrix_digest = old->matrix_digest;
       saved->scale = old->scale;
       saved->earlier_kept = old->earlier_kept;
       saved->earlier_scale = old->earlier_scale;
@@ -118,6 +127,7 @@ struct SavedState {
       for (i64 i = 0; i < count; ++i) sums[i] = std::ldexp(sums[i], to - scale);
     };
     for (const Estimate central : kCentralMoments) shift_all(moment(central), p);
+    shift_all(deviation_sums(), 2 * p);
     if (has_cross) shift_all(cross(), p * p);
     scale = to;
   }
@@ -276,13 +286,49 @@ void resume_cross_products(const Request& request, Accumulators<T>& state,
 // are not zero, and the results no longer tell them.
 template <class T>
 void recover_lost_sums(SavedState<T>& saved, Accumulators<T>& state) {
-  const auto recover = [](T* sums, const T* copy, i64 count) {
-    for (i64 i = 0; i < count; ++i) {
-      if (!std::isfinite(sums[i])) sums[i] = copy[i];
-    }
+  T* sums = state.moment[kCentral2];
+  for (i64 j = 0; j < saved.p; ++j) {
+    if (!std::isfinite(sums[j])) sums[j] = saved.moment(kCentral2)[j];
+  }
+}
+
+// Of the cells of the carrying matrix and the task's pair.
+template <class T>
+u64 digest_of_matrix(const Request& request) {
+  u64 digest = 0xCBF29CE484222325;  // FNV-1a
+  const auto add = [&](const T* values, i64 count) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    for (i64 i = 0; i < count * i64{sizeof(T)}; ++i) digest = (digest ^ bytes[i]) * 0x100000001B3;
   };
-  recover(state.moment[kCentral2], saved.moment(kCentral2), saved.p);
-  if (state.cross && saved.has_cross) recover(state.cross, saved.cross(), saved.p * saved.p);
+  const SymmetricMatrix<T> matrix = request.matrix<T>(carrying_matrix(request));
+  add(matrix.cells, matrix.size());
+  if (const T* pair = reals<T>(request.task.accumWeights)) add(pair, SavedState<T>::kPair);
+  return digest;
+}
+
+// The products of the deviations from a given mean g and their sums, from those of the last call
+// where the task keeps them, or else from the carrying matrix, whose Σ w x xᵀ - W g gᵀ are then the
+// products with sums of 0, then moved from the last call's g to this one's: with δ = g_last - g,
+// x - g is x - g_last plus δ.
+template <class T>
+void resume_deviations(const Request& request, SavedState<T>* saved, Accumulators<T>& state) {
+  const i64 p = request.p;
+  const T* g = state.moment[kMean];
+  const bool given_before = saved && saved->mean_was_given;
+  const T* last = given_before ? saved->moment(kMean) : g;
+  T *cross = state.cross, *sums = state.deviation_sums;
+  if (given_before && saved->deviations_kept) {
+    std::copy_n(saved->cross(), p * p, cross);
+    std::copy_n(saved->deviation_sums(), 2 * p, sums);
+  }
+  const T total = state.weights.total;
+  const auto delta = [&](i64 j) { return last[j] - g[j]; };
+  const auto s = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  for (i64 j = 0; j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k)
+      cross[j * p + k] += (s(j) * delta(k) + delta(j) * s(k)) + total * delta(j) * delta(k);
+  }
+  for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(sums[j], sums[p + j], total * delta(j));
 }
 
 }  // namespace
@@ -330,11 +376,10 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
     resume_mean_from_its_buffer(request, state);
     resume_origin(request, saved, state);
   }
-  if (request.method != Method::kGivenMean || !saved || !saved->mean_was_given) {
-    return state.moment[kMean];
-  }
-  recover_lost_sums(*saved, state);
-  return saved->moment(kMean);
+  if (request.method != Method::kGivenMean) return state.moment[kMean];
+  if (state.cross) resume_deviations(request, saved, state);
+  if (saved && saved->mean_was_given) recover_lost_sums(*saved, state);
+  return state.moment[kMean];
 }
 
 template <class T>
@@ -355,10 +400,9 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
     return QLX_SS_OK;
   }
 
-  const bool cross_may_be_lost =
-      given_mean && pair && state.cross && carrying_matrix(request) != kCrossProduct;
+  const bool keeps_deviations = given_mean && pair && state.cross;
   SavedState<T>* saved =
-      SavedState<T>::provide(request, cross_may_be_lost, found && found->has_exact);
+      SavedState<T>::provide(request, keeps_deviations, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
   saved->mean_was_given = given_mean;
   saved->origin_kept = running;
@@ -371,8 +415,25 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   for (const Estimate moment : kMoments) {
     std::copy_n(state.moment[moment], request.p, saved->moment(moment));
   }
-  if (cross_may_be_lost) std::copy_n(state.cross, request.p * request.p, saved->cross());
+  saved->deviations_kept = keeps_deviations;
+  if (keeps_deviations) {
+    std::copy_n(state.cross, request.p * request.p, saved->cross());
+    std::copy_n(state.deviation_sums, 2 * request.p, saved->deviation_sums());
+  }
   return QLX_SS_OK;
+}
+
+template <class T>
+void forget_deviations_unless_as_left(const Request& request) {
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (saved && saved->deviations_kept && saved->matrix_digest != digest_of_matrix<T>(request))
+    saved->deviations_kept = false;
+}
+
+template <class T>
+void note_matrix_as_left(const Request& request) {
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (saved && saved->deviations_kept) saved->matrix_digest = digest_of_matrix<T>(request);
 }
 
 template <class T>
@@ -471,6 +532,10 @@ template const float* resume(const Request&, EstimateSet, Accumulators<float>&);
 template const double* resume(const Request&, EstimateSet, Accumulators<double>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<float>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<double>&);
+template void forget_deviations_unless_as_left<float>(const Request&);
+template void forget_deviations_unless_as_left<double>(const Request&);
+template void note_matrix_as_left<float>(const Request&);
+template void note_matrix_as_left<double>(const Request&);
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);

@@ -30,6 +30,15 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 
+// Under a given mean the task keeps the products and sums of the deviations from it beside the
+// carrying matrix, for as long as the matrix and the pair hold what the last call left. A call
+// forgets them before anything else where either does not, and once it has succeeded notes a digest
+// of both as it leaves them.
+template <class T>
+void forget_deviations_unless_as_left(const Request& request);
+template <class T>
+void note_matrix_as_left(const Request& request);
+
 // The sums that scale with the weights are those of the weights, in the task's pair, and those of
 // weighted values, in the buffers of `sums`. Between chunks the buffers hold them as T can at the
 // caller's scale, perhaps rounded, infinite or 0, and the task keeps them exactly at the scale at

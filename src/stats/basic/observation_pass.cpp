@@ -72,6 +72,11 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
   const T wa = into.weights.total, wb = from.weights.total;
   if (wb == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
+  for (i64 j = 0; method == Method::kGivenMean && j < p; ++j) {
+    T *sums = into.deviation_sums, *lost = sums + p;
+    add_keeping_bits<true>(sums[j], lost[j], from.deviation_sums[j]);
+    lost[j] += from.deviation_sums[p + j];
+  }
   if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
 
   const T inv = 1 / (wa + wb);
@@ -113,19 +118,31 @@ i64 SSBasicContext<T>::block_length() const {
   return std::max(kBlockBytes / bytes_per_observation, kLeastBlockLength);
 }
 
-// A p × p matrix for each thread does not pay when its blocks would be shorter than p.
+// A p × p matrix for each thread does not pay when its blocks would be shorter than p. Products
+// about a given mean are of the deviations from it, which only a block at a time can hold.
 template <class T>
 auto SSBasicContext<T>::choose_cross() const -> Cross {
   if (!choice_.cross) return Cross::kNone;
   if (choice_.method == Method::kRunning) return Cross::kByKernel;
+  if (choice_.method == Method::kGivenMean) return Cross::kByBlocks;
   const bool short_blocks = data_.p > std::min(block_length(), data_.n / thread_count_);
   return thread_count_ > 1 && !weights_ && short_blocks ? Cross::kWholeData : Cross::kByBlocks;
+}
+
+// The p deviations of an observation and the lanes of the last register that they fill.
+template <class T>
+i64 SSBasicContext<T>::deviation_row() const {
+  return (data_.p + kLanes<T> - 1) / kLanes<T> * kLanes<T>;
 }
 
 template <class T>
 i64 SSBasicContext<T>::workspace_size() const {
   if (cross_ == Cross::kByKernel) return running_workspace_size<T>(data_.p);
-  return cross_ == Cross::kByBlocks && weights_ ? std::min(block_length(), data_.n) * data_.p : 0;
+  if (cross_ != Cross::kByBlocks) return 0;
+  const i64 observations = std::min(block_length(), data_.n);
+  if (choice_.method == Method::kGivenMean)
+    return (weights_ ? 2 : 1) * observations * deviation_row();
+  return weights_ ? observations * data_.p : 0;
 }
 
 template <class T>
@@ -136,9 +153,10 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
   const i64 p = data_.p, moments = padded(kMomentCount * p), workspace = padded(workspace_size());
   const i64 matrix = cross_ == Cross::kByKernel || cross_ == Cross::kByBlocks ? padded(p * p) : 0;
   const i64 lost = weights_ ? padded(kMomentCount * p) : 0;
+  const i64 deviations = given_mean ? padded(2 * p) : 0;
 
   const i64 origin = padded(p);
-  memory_ = Scratch<T>(origin + thread_count_ * (moments + lost + workspace) +
+  memory_ = Scratch<T>(origin + thread_count_ * (moments + lost + deviations + workspace) +
                        (thread_count_ - 1) * matrix);
   states_ = Scratch<Accumulators<T>>(thread_count_);
   if (!ready()) return;
@@ -154,7 +172,8 @@ void SSBasicContext<T>::allocate_states(T* given_mean) {
     if (own_matrix) state.cross = next + moments;
     for (const Estimate moment : kMoments)
       state.lost[moment] = lost ? next + moments + own_matrix + moment * p : nullptr;
-    state.workspace = std::fill_n(next, moments + own_matrix + lost, T{0});
+    if (deviations) state.deviation_sums = next + moments + own_matrix + lost;
+    state.workspace = std::fill_n(next, moments + own_matrix + lost + deviations, T{0});
     next = state.workspace + workspace;
   }
 }
@@ -182,6 +201,35 @@ void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) 
       for (i64 j = 0; j < p; ++j) weighted[i * p + j] = x[i * p + j] * w[i];
     }
     blas::xgemm<T>('n', 't', p, p, length, 1, weighted, p, x, ldx, 1, state.cross, p);
+  }
+}
+
+// Adds the products of the block's deviations from the given mean g, Σ w (x - g)(x - g)ᵀ, and their
+// sums Σ w (x - g). The deviations are copied observation by observation, in rows of whole
+// registers, and beside them, with weights, the deviations times the weights.
+template <class T>
+void SSBasicContext<T>::add_block_deviations(Range block, Accumulators<T>& state) const {
+  const i64 p = data_.p, length = block.size(), row = deviation_row();
+  const T* w = weights_;
+  T *deviations = state.workspace, *weighted = deviations + length * row;
+  const auto fold = [&](VariableGroup<T> group, auto values) {
+    const Vec<T> g = group.load(state.moment[kMean]);
+    Vec<T> sums = group.load(state.deviation_sums), lost = group.load(state.deviation_sums + p);
+    for (i64 i = 0; i < length; ++i) {
+      const Vec<T> d = values(block.first + i) - g;
+      store(deviations + i * row + group.first, d);
+      const Vec<T> term = w ? w[block.first + i] * d : d;
+      if (w) store(weighted + i * row + group.first, term);
+      add_keeping_bits<true>(sums, lost, term);
+    }
+    group.store(state.deviation_sums, sums);
+    group.store(state.deviation_sums + p, lost);
+  };
+  data_.by_variable ? for_each_group<true>(data_, fold) : for_each_group<false>(data_, fold);
+  if (!w) {
+    blas::xsyrk<T>('u', 'n', p, length, 1, deviations, row, 1, state.cross, p);
+  } else {
+    blas::xgemm<T>('n', 't', p, p, length, 1, weighted, row, deviations, row, 1, state.cross, p);
   }
 }
 
@@ -217,6 +265,12 @@ void SSBasicContext<T>::add_share(i64 thread, const T* previous_mean) {
   Accumulators<T>& state = states_[thread];
   const Range share = share_of(thread, thread_count_, data_.n);
   if (cross_ != Cross::kByBlocks) return kernel(data_, weights_, share, state);
+  if (choice_.method == Method::kGivenMean) {
+    return share.for_each_piece(block_length(), [&](Range block) {
+      kernel(data_, weights_, block, state);
+      add_block_deviations(block, state);
+    });
+  }
 
   // The other threads start from nothing.
   const i64 p = data_.p;
@@ -243,6 +297,21 @@ void SSBasicContext<T>::run(const T* previous_mean) {
   if (cross_ == Cross::kWholeData) {
     add_whole_data_products(all.cross);
     blas::syr<T>('u', p, -all.weights.total, all.moment[kMean], 1, all.cross, p);
+  }
+}
+
+template <class T>
+void SSBasicContext<T>::to_callers_terms() {
+  Accumulators<T>& all = state();
+  const i64 p = data_.p;
+  if (choice_.method == Method::kRunning) {
+    for (i64 j = 0; j < p; ++j) all.moment[kMean][j] += all.origin[j];
+  }
+  if (choice_.method != Method::kGivenMean || !all.cross) return;
+  const T *g = all.moment[kMean], *sums = all.deviation_sums;
+  const auto s = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  for (i64 j = 0; j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k) all.cross[j * p + k] += s(j) * g[k] + g[j] * s(k);
   }
 }
 

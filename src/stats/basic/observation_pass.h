@@ -31,20 +31,31 @@ class SSBasicContext {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].keep_bits = true;
   }
 
-  // `previous_mean` is the one about which the state's cross-products were taken.
+  // `previous_mean` is the one about which the state's cross-products were taken, where they are
+  // taken as BLAS adds them (below).
   void run(const T* previous_mean);
 
+  // Turns the state from the terms in which the pass keeps it, and the task keeps it between
+  // calls, into the caller's: the running mean from about the origin, and, under a given mean g,
+  // the products of the deviations from g, D = Σ w (x - g)(x - g)ᵀ, with their sums s = Σ w (x -
+  // g), into Σ w x xᵀ - W g gᵀ = D + s gᵀ + g sᵀ. Formed so, that does not cancel however far the
+  // data lie from zero, and it is the centred products where g is the mean.
+  void to_callers_terms();
+
  private:
-  // Who forms the cross-products. BLAS adds plain products x xᵀ, so W m mᵀ is added to the centred
-  // sums beforehand and taken away afterwards.
+  // Who forms the cross-products. For power sums BLAS adds plain products x xᵀ, so W m mᵀ is added
+  // to the centred sums beforehand and taken away afterwards; under a given mean it adds products
+  // of the deviations from it.
   enum class Cross { kNone, kByKernel, kByBlocks, kWholeData };
 
   i64 block_length() const;
   Cross choose_cross() const;
   i64 workspace_size() const;
+  i64 deviation_row() const;
   void allocate_states(T* given_mean);
   void add_share(i64 thread, const T* previous_mean);
   void add_block_products(Range block, Accumulators<T>& state) const;
+  void add_block_deviations(Range block, Accumulators<T>& state) const;
   void add_whole_data_products(T* cross) const;
 
   Observations<T> data_;

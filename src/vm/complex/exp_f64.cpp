@@ -61,7 +61,9 @@ struct StridedExpHA : BlockedScalarKernel<ComplexDouble> {
 };
 
 // A group with a special element is finished one element at a time, in index order, the others by
-// the vector arithmetic on copies of each.
+// the vector arithmetic on copies of each. The arithmetic keeps the caller's rounding, but for the
+// two shifts that pick the rows, which give the nearest integers under any rounding: a neighbour
+// would leave a remainder beyond the tables' half step, and a tiny sine to cancel against a row's.
 struct ExpHA : Kernel<ComplexDouble> {
   using Strided = StridedExpHA;
   static constexpr X87Setting kX87 = kX87Extended;
@@ -86,13 +88,13 @@ struct ExpHA : Kernel<ComplexDouble> {
                 y_fits = less(abs(z.im), kDoubleExpHAPartLimit);
     const f64x2 x = where(x_fits, z.re), y = where(y_fits, z.im);
 
-    const auto steps = natural_steps<64>(x);
+    const auto steps = natural_steps_to_nearest<64>(x);
     const auto [hi, lo] = gather(exp2_table64_relative, steps.row());
     const HiLo<f64x2> modulus =
         short_head_of_sum(hi, (lo + expm1_within_step(steps.remainder(x, kLn2By64))) * hi);
     const f64x2 scale = steps.scale(splat<f64x2>(1)), lowered_scale = scale * (1 / kLift);
 
-    const auto [sin, cos] = sincos_in_parts(reduce_to_coarse_node(y));
+    const auto [sin, cos] = sincos_in_parts(reduce_to_nearest_coarse_node(y));
     const HiLo<f64x2> re = product(modulus, short_head_of_sum(cos.hi, cos.lo));
     const HiLo<f64x2> im = product(modulus, short_head_of_sum(sin.hi * kLift, sin.lo * kLift));
     const auto [im_head, im_tail] = split_by_mask(im.hi, ~u64{0} << 32);

@@ -11,6 +11,13 @@ NodeAngle<V> reduce_to_coarse_node(V y) {
   return reduce_by_step(y, kInvCoarseStep, kCoarseStep);
 }
 
+// The same whatever rounding the caller has set, which may round the shifted sum to a neighbour
+// of the nearest node.
+template <RealVector V>
+NodeAngle<V> reduce_to_nearest_coarse_node(V y) {
+  return reduce_shifted(y, shifted_to_nearest(y * kInvCoarseStep), kCoarseStep);
+}
+
 template <Real V>
 SineCosine<HiLo<V>> sincos_in_parts(const NodeAngle<V>& angle) {
   const Remainder<V> r = expand_by_taylor(angle.r.hi, angle.r.lo);

@@ -24,6 +24,11 @@ class Steps {
   // Rounds a number of doublings to n / N, which then takes the place of n in remainder().
   static Steps of_doublings(V doublings) { return {doublings, kShifter<T> / N}; }
 
+  // Rounds a number of steps to the nearest integer n whatever rounding the caller has set.
+  static Steps nearest(V steps) requires RealVector<V> {
+    return Steps(ShiftedSum{shifted_to_nearest(steps)});
+  }
+
   V rounded() const { return rounded_; }
 
   V remainder(V x, T step) const { return x - rounded_ * step; }
@@ -55,6 +60,12 @@ class Steps {
 
   Steps(V value, T shifter)
       : shifter_(shifter), shifted_(value + shifter), rounded_(shifted_ - shifter) {}
+  // n + kShifter, rounded already.
+  struct ShiftedSum {
+    V value;
+  };
+  explicit Steps(ShiftedSum sum)
+      : shifter_(kShifter<T>), shifted_(sum.value), rounded_(sum.value - kShifter<T>) {}
 
   T shifter_;
   V shifted_;  // its low bits hold n in two's complement
@@ -65,6 +76,13 @@ class Steps {
 template <unsigned N, Real V>
 Steps<V, N> natural_steps(V x) {
   return Steps<V, N>(x * (N * kLog2E<Scalar<V>>));
+}
+
+// The same for a kernel that keeps the caller's rounding, which may round the sum of the shift to a
+// neighbour of n.
+template <unsigned N, RealVector V>
+Steps<V, N> natural_steps_to_nearest(V x) {
+  return Steps<V, N>::nearest(x * (N * kLog2E<Scalar<V>>));
 }
 
 // e^r for |r| <= ln 2 / 2, highest degree first.

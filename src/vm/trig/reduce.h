@@ -58,15 +58,20 @@ struct NodeAngle {
 // The last node at which the first product of reduce_to_node is exact, about 65536.0035.
 inline constexpr double kNodeReductionLimit = 0x1.000000e4db24cp+16;
 
-// x less the nearest multiple n of a step in three parts, with n in the low bits of the node. r.lo
-// is small, but may exceed half an ulp of r.hi.
+// x less n·step, the step in three parts, where the low bits of `shifted` hold the integer n as
+// x · inverse_step + kShifter rounds it. r.lo is small, but may exceed half an ulp of r.hi.
 template <Real V>
-NodeAngle<V> reduce_by_step(V x, double inverse_step, const double (&step)[3]) {
-  const V shifted = x * inverse_step + kShifter<double>;
+NodeAngle<V> reduce_shifted(V x, V shifted, const double (&step)[3]) {
   const V n = shifted - kShifter<double>;
   const V rough = x - n * step[0];
   const V hi = rough - n * step[1];
   return {bits(shifted), {hi, ((rough - hi) - n * step[1]) - n * step[2]}};
+}
+
+// x less the nearest multiple n of a step in three parts, with n in the low bits of the node.
+template <Real V>
+NodeAngle<V> reduce_by_step(V x, double inverse_step, const double (&step)[3]) {
+  return reduce_shifted(x, x * inverse_step + kShifter<double>, step);
 }
 
 // For |x| <= kNodeReductionLimit.

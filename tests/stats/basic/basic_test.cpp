@@ -7,6 +7,7 @@
 
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 #include "zeb/vm.h"
 
@@ -534,37 +535,33 @@ TYPED_TEST(Basic, WeightsThatTheFormatHoldsGiveTheirEstimates) {
     std::vector<i64> cuts;  // of the four chunks
   };
   std::vector<Fixture> fixtures;
-  const T light = T(kFloat ? 1e-20 : 1e-160), heavy = T(kFloat ? 1e30 : 1e300);
+  const T light = T(kFloat ? 1e-20 : 1e-160);
   for (const bool light_first : {true, false}) {
     Sample<T> sample = {kP, 4, {1, 4, 2, 3, 3, 2, 4, 1}, {1, 1, 1, light}};
     if (light_first) sample = {kP, 4, {4, 1, 1, 4, 2, 3, 3, 2}, {light, 1, 1, 1}};
     fixtures.push_back(
         {light_first ? "a light weight first" : "a light weight last", sample, {1, 2, 3}});
   }
-  for (const double rate :
-       kFloat ? std::vector{0.0, 5.0, 30.0, 80.0} : std::vector{0.0, 5.0, 350.0, 700.0}) {
-    for (const i64 n : {10, 1000, 100'000}) {
+  for (const WeightFamily& family : weight_families<T>()) {
+    const bool importance = family.kind == WeightKind::kImportance;
+    for (const i64 n :
+         importance ? std::vector<i64>{10, 1000, 100'000} : std::vector<i64>{10, 1000}) {
       Sample<T> sample = Sample<T>::random(kP, n);
-      std::mt19937 engine(u32(n + rate));
-      std::uniform_real_distribution<double> uniform;
-      std::vector<double> logs(n);
-      for (double& log : logs) log = -rate * uniform(engine);
-      const double most = *std::max_element(logs.begin(), logs.end());
-      sample.weights.clear();
-      for (const double log : logs) sample.weights.push_back(T(std::exp(log - most)));
-      fixtures.push_back({(rate == 0 ? "ones" : "importance weights, L = " + std::to_string(rate)) +
+      std::mt19937 engine{u32(n)};
+      sample.weights = weights_of<T>(family, n, engine);
+      if (std::ranges::count_if(sample.weights, [](T w) { return w != 0; }) < 2) continue;
+      std::vector<i64> cuts = {n / 4, n / 2, 3 * n / 4};
+      if (family.kind == WeightKind::kOneHeavy) {
+        // Cut at the heavy weight, before and after it.
+        const i64 at = i64(std::round(family.position * double(n - 1)));
+        cuts = at == 0       ? std::vector<i64>{1, n / 2, 3 * n / 4}
+               : at == n - 1 ? std::vector<i64>{n / 4, n / 2, n - 1}
+                             : std::vector<i64>{n / 4, at, at + 1};
+      }
+      fixtures.push_back({std::string(family.name) + " " + std::to_string(family.parameter) +
                               ", n = " + std::to_string(n),
-                          sample,
-                          {n / 4, n / 2, 3 * n / 4}});
+                          sample, cuts});
     }
-  }
-  const std::pair<i64, std::vector<i64>> heavy_places[] = {
-      {0, {1, 20, 35}}, {25, {10, 25, 26}}, {49, {15, 30, 49}}};
-  for (const auto& [place, cuts] : heavy_places) {
-    Sample<T> sample = Sample<T>::random(kP, 50);
-    sample.weights.assign(50, 1);
-    sample.weights[place] = heavy;
-    fixtures.push_back({"a heavy weight at " + std::to_string(place), sample, cuts});
   }
 
   for (const Fixture& fixture : fixtures) {

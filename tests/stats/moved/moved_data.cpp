@@ -1,14 +1,16 @@
-// What data far from zero lose in each statistics routine that takes data. The data are 200
-// observations of 3 standard normal variables, ten of them moved 6 in every variable, then moved
-// by c and rounded to the precision. Each routine is called on those values, and on the same
-// values moved back by c first, which is exact; the results of a location (means, quantiles,
-// imputed values) are moved back by c after the call, and the others stand. A result's error is
-// the largest difference of a cell between the two calls over its largest cell moved back, in
-// units of ε c: data rounded at c themselves hold errors of about ε c. Outlier detection gives
-// weights of 0 and 1, and its error is how many of them differ. On one thread.
+// What data far from zero lose in each statistics routine that takes data, and in the basic
+// estimates of NIST's reference sets. The data of the routines are 200 observations of 3 correlated
+// normal variables, ten of them moved 6 in every variable, then moved by c and rounded to the
+// precision. Each routine is called on those values, and where its results are the end of a search
+// or of random draws, whose exact arithmetic no oracle follows, on the same values moved back by c
+// first too, which is exact. On one thread.
 //
-// Prints a line of JSON for each routine, precision and c, which tools/reports/moved_data.py
-// records and writes into docs/statistics.md: the statuses of both calls and each result's error.
+// Prints lines of JSON, which tools/reports/moved_data.py judges against the exact values of the
+// data printed, and against numpy's two passes on them, records and writes into
+// docs/statistics.md: a line of the data and of what the routines ask of them for each precision
+// and c; one for each routine, precision and c, its status and results (and those of the values
+// moved back, where it is judged by them); one for each reference set and precision, its values
+// and each method's mean and variance. Every number is a hexadecimal floating-point string.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "stats/fixture.h"
+#include "stats/reference/reference_sets.h"
 
 namespace zeb::test {
 namespace {
@@ -25,13 +28,18 @@ namespace {
 constexpr i64 kVariables = 3, kObservations = 200;
 constexpr double kDoubleMoves[] = {1e3, 1e5, 1e7, 1e9}, kFloatMoves[] = {10, 1e2, 1e3, 1e4};
 
-// The data about 0, in double, before they are moved and rounded.
+// The data about 0, in double, before they are moved and rounded: each variable leans on the one
+// before it, so that every covariance is of the size of the variances.
 std::vector<double> centred_data() {
   std::mt19937_64 engine(83);
   std::normal_distribution<double> normal;
   std::vector<double> cells;
   for (i64 i = 0; i < kObservations; ++i) {
-    for (i64 j = 0; j < kVariables; ++j) cells.push_back(normal(engine) + (i % 20 == 7 ? 6 : 0));
+    double before = 0;
+    for (i64 j = 0; j < kVariables; ++j) {
+      before = 0.8 * before + 0.6 * normal(engine);
+      cells.push_back(before + (i % 20 == 7 ? 6 : 0));
+    }
   }
   return cells;
 }
@@ -184,13 +192,21 @@ Outcome<T> streaming_quantiles(const Sample<T>& sample) {
 
 // Weights of 0.5, 1 and 1.5 in turn.
 template <class T>
+std::vector<T> median_weights(i64 n) {
+  std::vector<T> weights;
+  for (i64 i = 0; i < n; ++i) weights.push_back(T(0.5 * double(i % 3 + 1)));
+  return weights;
+}
+
+// The median: the routine takes the first order of the task's list.
+template <class T>
 Outcome<T> weighted_median(const Sample<T>& sample) {
   Sample<T> weighted = sample;
-  for (i64 i = 0; i < sample.n; ++i) weighted.weights.push_back(T(0.5 * double(i % 3 + 1)));
+  weighted.weights = median_weights<T>(sample.n);
   Task<T> task(weighted, kByObservation);
-  task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {3});
-  task.set_reals(QLX_SS_ID_QUANT_ORDERS, kOrders<T>);
-  task.add_result(QLX_SS_ID_QUANTS, 3 * sample.p);
+  task.set_integers(QLX_SS_ID_QUANT_ORDER_COUNT, {1});
+  task.set_reals(QLX_SS_ID_QUANT_ORDERS, {T(0.5)});
+  task.add_result(QLX_SS_ID_QUANTS, sample.p);
   const QlxStatus status = task.compute({_qlxsSSWMedian, _qlxdSSWMedian}, 0, 0);
   return {status, {{"quantiles", task[QLX_SS_ID_QUANTS], true}}};
 }
@@ -316,11 +332,13 @@ Outcome<T> imputation_from_moved(const Sample<T>& sample) {
   return imputation(sample, true);
 }
 
-// A row of the table: its name as the page gives it, and its measure in each precision.
+// A row of the table: its name as the page gives it, its measure in each precision, and whether
+// it is judged by the same values moved back, not by the exact values of the data.
 struct Row {
   const char* name;
   Measure<float> for_float;
   Measure<double> for_double;
+  bool judged_moved_back = false;
 };
 
 #define BOTH(measure) measure<float>, measure<double>
@@ -335,16 +353,16 @@ const Row kRows[] = {
     {"extremes", BOTH(extremes)},
     {"median absolute deviation", BOTH(median_deviation)},
     {"mean absolute deviation", BOTH(mean_deviation)},
-    {"streaming quantiles", BOTH(streaming_quantiles)},
+    {"streaming quantiles", BOTH(streaming_quantiles), true},
     {"weighted median", BOTH(weighted_median)},
     {"distances from the first observation", BOTH(distances)},
-    {"outlier detection", BOTH(outliers)},
-    {"robust covariance", BOTH(robust)},
+    {"outlier detection", BOTH(outliers), true},
+    {"robust covariance", BOTH(robust), true},
     {"pooled and group covariance", BOTH(pooled)},
     {"partial covariance of the covariance by `RUNNING`", BOTH(partial)},
     {"repair of the correlation by `RUNNING`", BOTH(parametrization)},
-    {"imputation from the default start", BOTH(imputation_from_default)},
-    {"imputation from a start moved with the data", BOTH(imputation_from_moved)},
+    {"imputation from the default start", BOTH(imputation_from_default), true},
+    {"imputation from a start moved with the data", BOTH(imputation_from_moved), true},
 };
 
 // The data moved by c and rounded, and those values moved back by c, which is exact.
@@ -358,49 +376,158 @@ std::pair<Sample<T>, Sample<T>> moved_and_back(double c) {
   return {moved, back};
 }
 
-// A number as JSON gives it: a string for an infinity or a NaN.
-std::string json_number(double value) {
-  if (std::isnan(value)) return "\"NaN\"";
-  if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", value);
-  return text;
+// Numbers as JSON strings of their hexadecimal form, which is exact.
+template <class T>
+std::string hexadecimal(const std::vector<T>& values) {
+  std::string text = "[";
+  for (const T value : values) {
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%s\"%a\"", text.size() > 1 ? ", " : "", double(value));
+    text += digits;
+  }
+  return text + "]";
 }
 
-// The error of a result on the moved data beside the one on the data moved back, as the head of
-// this file defines it.
 template <class T>
-double error_of(const Result<T>& moved, const Result<T>& back, double c) {
-  if (moved.name == "weights") {
-    i64 differ = 0;
-    for (size_t k = 0; k < back.cells.size(); ++k) differ += moved.cells[k] != back.cells[k];
-    return double(differ);
+const char* precision() {
+  return sizeof(T) == 4 ? "float" : "double";
+}
+
+// The results by their names.
+template <class T>
+std::string results_of(const Outcome<T>& outcome) {
+  std::string text;
+  for (const Result<T>& result : outcome.results)
+    text += (text.empty() ? "\"" : ", \"") + result.name + "\": " + hexadecimal(result.cells);
+  return "{" + text + "}";
+}
+
+// The names of the results that move with the data.
+template <class T>
+std::string located(const Outcome<T>& outcome) {
+  std::string text;
+  for (const Result<T>& result : outcome.results) {
+    if (result.located) text += (text.empty() ? "\"" : ", \"") + result.name + "\"";
   }
-  double largest = 0, difference = 0;
-  for (size_t k = 0; k < back.cells.size(); ++k) {
-    // The weighted median writes one quantile of each variable, and leaves the others' cells.
-    if (back.cells[k] == kUntouched && moved.cells[k] == kUntouched) continue;
-    const double shifted = double(moved.cells[k]) - (moved.located ? c : 0);
-    difference = std::max(difference, std::abs(shifted - double(back.cells[k])));
-    if (std::isnan(shifted) != std::isnan(double(back.cells[k]))) difference = NAN;
-    largest = std::max(largest, std::abs(double(back.cells[k])));
+  return "[" + text + "]";
+}
+
+// The data at c, and what the routines ask of them beside the data: the orders of the quantiles,
+// the weights of the weighted median, the centre and inverse covariance of the distances, and how
+// many groups take the observations in turn.
+template <class T>
+void print_data(double c) {
+  const Sample<T> moved = moved_and_back<T>(c).first;
+  Task<T> task(moved, kByObservation);
+  DistanceRequest<T> request(task, moved.p, 0, moved.n, 0);
+  std::vector<T> inverse = request.inverse;
+  for (i64 k = 0; k < moved.p; ++k) {
+    for (i64 l = 0; l < k; ++l) inverse[k * moved.p + l] = inverse[l * moved.p + k];
   }
-  return difference / largest / (std::numeric_limits<T>::epsilon() * c);
+  std::printf(R"({"data": "%s", "moved": %g, "variables": %lld, "cells": %s, "orders": %s, )"
+              R"("median weights": %s, "inverse": %s, "groups": 2})"
+              "\n",
+              precision<T>(), c, (long long)moved.p, hexadecimal(moved.cells).c_str(),
+              hexadecimal(kOrders<T>).c_str(), hexadecimal(median_weights<T>(moved.n)).c_str(),
+              hexadecimal(inverse).c_str());
 }
 
 template <class T>
 void print_row(const Row& row, Measure<T> measure, double c) {
   const auto [moved, back] = moved_and_back<T>(c);
-  const Outcome<T> on_moved = measure(moved), on_back = measure(back);
-  std::printf(R"({"routine": "%s", "precision": "%s", "moved": %g, "status": %d, )"
-              R"("back status": %d, "errors": {)",
-              row.name, sizeof(T) == 4 ? "float" : "double", c, int(on_moved.status),
-              int(on_back.status));
-  for (size_t r = 0; r < on_back.results.size(); ++r) {
-    std::printf("%s\"%s\": %s", r ? ", " : "", on_back.results[r].name.c_str(),
-                json_number(error_of(on_moved.results[r], on_back.results[r], c)).c_str());
+  const Outcome<T> on_moved = measure(moved);
+  std::printf(R"({"routine": "%s", "precision": "%s", "moved": %g, "status": %d, "results": %s, )"
+              R"("located": %s)",
+              row.name, precision<T>(), c, int(on_moved.status), results_of(on_moved).c_str(),
+              located(on_moved).c_str());
+  if (row.judged_moved_back) {
+    const Outcome<T> on_back = measure(back);
+    std::printf(R"(, "back status": %d, "back": %s)", int(on_back.status),
+                results_of(on_back).c_str());
   }
-  std::printf("}}\n");
+  std::printf("}\n");
+}
+
+// A reference set's values in the type, each method's mean and variance of them, on one thread,
+// and by `GIVEN_MEAN` the variance about the mean that `RUNNING` found, as a second pass takes it.
+template <class T>
+void print_set(const std::string& name, const std::vector<std::string>& decimals) {
+  std::vector<T> values;
+  for (const std::string& decimal : decimals)
+    values.push_back(T(sizeof(T) == 4 ? std::strtof(decimal.c_str(), nullptr)
+                                      : std::strtod(decimal.c_str(), nullptr)));
+  const auto estimate = [&](u64 method, const T* given_mean) {
+    Task<T> task(Sample<T>::of(values));
+    task.add_result(QLX_SS_ID_MEAN, 1);
+    task.add_result(QLX_SS_ID_RAW2, 1);
+    task.add_result(QLX_SS_ID_CENTRAL2, 1);
+    if (given_mean) task[QLX_SS_ID_MEAN][0] = *given_mean;
+    const SSEstimateMask asked = QLX_SS_CENTRAL2 | (given_mean ? 0 : QLX_SS_MEAN);
+    const QlxStatus status = task.compute(kBasic, asked, method);
+    return std::pair{status, std::vector<T>{task[QLX_SS_ID_MEAN][0], task[QLX_SS_ID_CENTRAL2][0]}};
+  };
+  const auto running = estimate(QLX_SS_METHOD_RUNNING, nullptr);
+  const auto power_sums = estimate(QLX_SS_METHOD_POWER_SUMS, nullptr);
+  const auto given_mean = estimate(QLX_SS_METHOD_GIVEN_MEAN, &running.second[0]);
+  std::printf(R"({"set": "%s", "precision": "%s", "values": %s, "statuses": [%d, %d, %d], )"
+              R"("running": %s, "power sums": %s, "given mean": %s})"
+              "\n",
+              name.c_str(), precision<T>(), hexadecimal(values).c_str(), int(running.first),
+              int(power_sums.first), int(given_mean.first), hexadecimal(running.second).c_str(),
+              hexadecimal(power_sums.second).c_str(), hexadecimal(given_mean.second).c_str());
+}
+
+// Weights concentrated on few observations, as importance weights formed from log-weights are:
+// exp(-L u) / max w of u uniform, on 10 observations of 2 correlated normal variables, each
+// method's weighted variance and covariance, with `GIVEN_MEAN` about the mean that `RUNNING` found.
+template <class T>
+void print_concentrated(double spread_of_log_weights) {
+  constexpr i64 kFew = 10;
+  std::mt19937_64 engine(2);
+  std::normal_distribution<double> normal;
+  std::uniform_real_distribution<double> uniform;
+  Sample<T> sample = {2, kFew, {}, {}};
+  std::vector<double> logs;
+  for (i64 i = 0; i < kFew; ++i) {
+    const double first = normal(engine);
+    sample.cells.push_back(T(first));
+    sample.cells.push_back(T(0.8 * first + 0.6 * normal(engine)));
+    logs.push_back(-spread_of_log_weights * uniform(engine));
+  }
+  const double heaviest = *std::ranges::max_element(logs);
+  for (const double log_weight : logs) sample.weights.push_back(T(std::exp(log_weight - heaviest)));
+  const auto estimate = [&](u64 method, const std::vector<T>* given_mean) {
+    Task<T> task(sample, kByObservation);
+    task.add_result(QLX_SS_ID_MEAN, 2);
+    task.add_result(QLX_SS_ID_RAW2, 2);
+    task.add_result(QLX_SS_ID_CENTRAL2, 2);
+    task.add_result(QLX_SS_ID_COV, 4);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    if (given_mean) task.set_reals(QLX_SS_ID_MEAN, *given_mean);
+    const SSEstimateMask asked = QLX_SS_CENTRAL2 | QLX_SS_COV | (given_mean ? 0 : QLX_SS_MEAN);
+    const QlxStatus status = task.compute(kBasic, asked, method);
+    return std::tuple{status, task[QLX_SS_ID_MEAN], task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]};
+  };
+  const auto running = estimate(QLX_SS_METHOD_RUNNING, nullptr);
+  const auto power_sums = estimate(QLX_SS_METHOD_POWER_SUMS, nullptr);
+  const auto given_mean = estimate(QLX_SS_METHOD_GIVEN_MEAN, &std::get<1>(running));
+  std::printf(R"({"concentrated": "%s", "spread of the log-weights": %g, "variables": 2, )"
+              R"("cells": %s, "weights": %s)",
+              precision<T>(), spread_of_log_weights, hexadecimal(sample.cells).c_str(),
+              hexadecimal(sample.weights).c_str());
+  for (const auto& [name, found] :
+       {std::pair{"running", &running}, {"power sums", &power_sums}, {"given mean", &given_mean}}) {
+    const auto& [status, mean, variance, covariance] = *found;
+    std::printf(R"(, "%s": {"status": %d, "variance": %s, "covariance": %s})", name, int(status),
+                hexadecimal(variance).c_str(), hexadecimal(covariance).c_str());
+  }
+  std::printf("}\n");
+}
+
+template <class T>
+void print_sets() {
+  for (const ReferenceSet& set : reference_sets()) print_set<T>(set.name, set.values);
+  for (const GroupedSet& set : grouped_sets()) print_set<T>(set.name, set.values());
 }
 
 }  // namespace
@@ -408,9 +535,15 @@ void print_row(const Row& row, Measure<T> measure, double c) {
 
 int main() {
   using namespace zeb::test;
+  for (const double c : kDoubleMoves) print_data<double>(c);
+  for (const double c : kFloatMoves) print_data<float>(c);
   for (const Row& row : kRows) {
     for (const double c : kDoubleMoves) print_row(row, row.for_double, c);
     for (const double c : kFloatMoves) print_row(row, row.for_float, c);
   }
+  print_sets<double>();
+  print_sets<float>();
+  print_concentrated<double>(500);
+  print_concentrated<float>(500);
   return 0;
 }

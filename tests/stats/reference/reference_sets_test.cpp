@@ -1,7 +1,6 @@
-// The basic estimates on NIST's univariate reference sets, beside GSL's: the digits of the
-// certified mean and standard deviation that each method reaches, in double and in float, and of
-// the skewness and kurtosis found exactly from the data, which docs/statistics.md gives.
-// ZEB_REMAKE_PAGE=1 writes them into the page anew.
+// The basic estimates on NIST's reference sets: the sets reproduce NIST's certified values, and
+// each method keeps the digits of the skewness and kurtosis, found exactly from the decimals, that
+// docs/statistics.md gives beside GSL's. ZEB_REMAKE_PAGE=1 writes those tables into the page anew.
 #include <gsl/gsl_statistics_double.h>
 #include <gsl/gsl_statistics_float.h>
 
@@ -268,25 +267,8 @@ std::string row(const char* set, const std::vector<double>& digits) {
   return text + " |\n";
 }
 
-// The table of one precision: each set's digits of the certified values by each method, and GSL's.
-template <class T>
-std::string certified_table() {
-  std::string text =
-      "| Set | `RUNNING` mean | deviation | `POWER_SUMS` mean | deviation | `GIVEN_MEAN` deviation "
-      "| GSL mean | deviation |\n|---|---|---|---|---|---|---|---|\n";
-  for (const ReferenceSet& set : reference_sets()) {
-    const Beside<T> found(set);
-    const auto mean = [&](const Estimates& e) { return digits(e.mean, set.mean); };
-    const auto deviation = [&](const Estimates& e) { return digits(e.deviation, set.deviation); };
-    text += row(set.name, {mean(found.running), deviation(found.running), mean(found.power_sums),
-                           deviation(found.power_sums), deviation(found.given_mean),
-                           mean(found.gsl), deviation(found.gsl)});
-  }
-  return text;
-}
-
-// The same of the skewness and kurtosis of the decimals, found exactly, first those of the data
-// as they stand in the type, found exactly too.
+// Each set's digits of the skewness and kurtosis of the decimals, found exactly, by each method
+// and GSL, first those of the data as they stand in the type, found exactly too.
 template <class T>
 std::string higher_moments_table() {
   std::string text =
@@ -316,8 +298,7 @@ constexpr const char* kFirstLine =
 constexpr const char* kLastLine = "<!-- End of what tests/stats/reference writes -->\n";
 
 std::string written() {
-  return std::string(kFirstLine) + "\nIn double:\n\n" + certified_table<double>() +
-         "\nIn float, of the data rounded to float:\n\n" + certified_table<float>() +
+  return std::string(kFirstLine) +
          "\nThe skewness and kurtosis, beside those of the decimals, in double:\n\n" +
          higher_moments_table<double>() + "\nIn float, of the data rounded to float:\n\n" +
          higher_moments_table<float>() + "\n" + kLastLine;

@@ -74,9 +74,11 @@ TEST(UnitAndStrided, TheComplexElementaryFunctionsDifferOnlyAsTheHeaderSays) {
         EXPECT_GT(apart, (ln_ep - 1) * 1e6);
         EXPECT_LE(apart, ln_ep * 1e6);
       } else if (kind == "Sqrt" || kind == "Exp" || kind == "Ln") {
-        EXPECT_LE(apart, 1);
+        EXPECT_LE(apart, 1) << "vm.h's complex functions say that these differ in the last bit";
       } else {
-        EXPECT_EQ(apart, 0);
+        EXPECT_EQ(apart, 0) << "vm.h's complex functions name no difference between the unit and "
+                               "strided forms of "
+                            << f.name << ": say there how far apart they lie, or mend the kernels";
       }
     }
   }

@@ -1,0 +1,324 @@
+// Data given far from zero, against the exact values of those very numbers: the running method's
+// mean and variance of NIST's univariate sets as doubles, float variances of integers near the
+// top of the float range, and the covariances by the running method and about a given mean of
+// correlated data moved far away, in one call, in uneven chunks and on several threads.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/exact_sums.h"
+#include "stats/fixture.h"
+#include "stats/reference/reference_sets.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
+constexpr u64 kRunning = QLX_SS_METHOD_RUNNING, kGivenMean = QLX_SS_METHOD_GIVEN_MEAN;
+
+template <class T>
+constexpr double kEpsilon = std::numeric_limits<T>::epsilon();
+
+// The mean and the variance of one variable's values, exactly, each about its first value.
+struct ExactMoments {
+  double mean, variance;
+};
+
+template <class T>
+ExactMoments exact_moments(const std::vector<T>& values) {
+  ExactCovariance sums(values[0], values[0]);
+  for (const T x : values) sums.add(1, x, x);
+  return {sums.mean_of_x(), sums.covariance()};
+}
+
+// The running method's mean and variance of one variable, with the observations cut before each
+// of `cuts` into calls on a task that goes on.
+template <class T>
+std::pair<T, T> running_mean_and_variance(const std::vector<T>& values, std::vector<i64> cuts,
+                                          int threads) {
+  const Sample<T> sample = Sample<T>::of(values);
+  Task<T> task(sample);
+  for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2}) task.add_result(id, 1);
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  cuts.push_back(sample.n);
+  i64 first = 0;
+  for (const i64 end : cuts) {
+    task.set_data(sample.part(first, end));
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, kRunning, threads), QLX_SS_OK);
+    first = end;
+  }
+  return {task[QLX_SS_ID_MEAN][0], task[QLX_SS_ID_CENTRAL2][0]};
+}
+
+struct NamedSet {
+  std::string name;
+  std::vector<double> values;
+};
+
+std::vector<NamedSet> univariate_sets() {
+  std::vector<NamedSet> sets;
+  const auto add = [&](const std::string& name, const std::vector<std::string>& decimals) {
+    std::vector<double> values;
+    for (const std::string& value : decimals) values.push_back(std::strtod(value.c_str(), nullptr));
+    sets.push_back({name, values});
+  };
+  for (const ReferenceSet& set : reference_sets()) add(set.name, set.values);
+  for (const GroupedSet& set : grouped_sets()) add(set.name, set.values());
+  return sets;
+}
+
+// NIST's univariate sets, and its analysis-of-variance sets as one variable each, as doubles. The
+// values as doubles are what the routine is given, and their own moments the answer: the
+// mean within 2 ε of them and the variance within 10^-14, in one call, in three uneven chunks and
+// on up to 16 threads, where the data lie as far as 10^12 from zero beside a spread of 0.1. What
+// the variance loses is what the running steps lose on data near zero: 8 ε of NumAcc2, and of the
+// SmLs sets' 18009 values 27 ε near 1.4 and 12 ε near 10^12.
+TEST(FarFromZero, RunningKeepsTheMomentsOfNistsUnivariateSets) {
+  for (const auto& [name, values] : univariate_sets()) {
+    const ExactMoments exact = exact_moments(values);
+    const i64 n = i64(values.size());
+    for (const std::vector<i64>& cuts : {std::vector<i64>{}, {n / 3, n / 2 + 1}}) {
+      for (const int threads : {1, 16}) {
+        SCOPED_TRACE(testing::Message() << name << " in " << cuts.size() + 1 << " chunks on up to "
+                                        << threads << " threads");
+        const auto [mean, variance] = running_mean_and_variance(values, cuts, threads);
+        EXPECT_LE(std::abs(mean - exact.mean), 2 * kEpsilon<double> * std::abs(exact.mean));
+        EXPECT_LE(std::abs(variance - exact.variance), 1e-14 * exact.variance);
+      }
+    }
+  }
+}
+
+// Three floats c + 2, c + 3, c + 1 near 2^24, whose float steps are 1, have a variance of 1
+// exactly, in any order, in one call or cut anywhere: their differences from the origin are exact.
+TEST(FarFromZero, FloatVarianceOfThreeIntegersNearTheTopIsOne) {
+  std::mt19937_64 engine(86);
+  std::uniform_int_distribution<int> moved(1 << 20, (1 << 24) - 4);
+  std::vector<int> shifts = {10'000'000};
+  for (int k = 0; k < 200; ++k) shifts.push_back(moved(engine));
+  for (const int c : shifts) {
+    std::vector<float> values = {float(c + 2), float(c + 3), float(c + 1)};
+    std::shuffle(values.begin(), values.end(), engine);
+    for (const std::vector<i64>& cuts : {std::vector<i64>{}, {1}, {2}, {1, 2}}) {
+      for (const int threads : {1, 16}) {
+        const auto [mean, variance] = running_mean_and_variance(values, cuts, threads);
+        ASSERT_EQ(variance, 1) << c << " in " << cuts.size() + 1 << " chunks";
+        EXPECT_EQ(mean, float(c + 2));
+      }
+    }
+  }
+}
+
+// Small integers moved near 2^24 in float, 64 variables of 2048 observations each, so that the
+// pass takes up to 16 threads: their variances lie as near the exact ones as those of the same
+// integers near 0, which float sums of 2048 terms round by some ε, in one call and in chunks.
+TEST(FarFromZero, FloatVariancesOfMovedIntegersOnThreadsAndInChunks) {
+  constexpr i64 kP = 64, kN = 2048;
+  std::mt19937_64 engine(2027);
+  std::uniform_int_distribution<int> moved(1 << 22, (1 << 24) - 16), small(-5, 5);
+  Sample<float> far = {kP, kN, std::vector<float>(kP * kN), {}}, near = far;
+  std::vector<int> shifts(kP);
+  for (int& c : shifts) c = moved(engine);
+  for (i64 i = 0; i < kN; ++i) {
+    for (i64 j = 0; j < kP; ++j) {
+      const int k = small(engine);
+      far(i, j) = float(shifts[j] + k);
+      near(i, j) = float(k);
+    }
+  }
+  const auto variances = [&](const Sample<float>& sample, const std::vector<i64>& cuts,
+                             int threads) {
+    Task<float> task(sample);
+    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
+      task.add_result(id, kP);
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    i64 first = 0;
+    for (const i64 end : cuts) {
+      task.set_data(sample.part(first, end));
+      EXPECT_EQ(task.compute(kBasic, QLX_SS_CENTRAL2, kRunning, threads), QLX_SS_OK);
+      first = end;
+    }
+    return task[QLX_SS_ID_CENTRAL2];
+  };
+  for (const std::vector<i64>& cuts : {std::vector<i64>{kN}, {5, kN / 3, kN}}) {
+    for (const int threads : {1, 2, 5, 16}) {
+      SCOPED_TRACE(testing::Message()
+                   << cuts.size() << " chunks on up to " << threads << " threads");
+      const std::vector<float> moved_variances = variances(far, cuts, threads),
+                               near_variances = variances(near, cuts, threads);
+      for (i64 j = 0; j < kP; ++j) {
+        const double exact = exact_moments(near.variable(j)).variance;
+        const double near_error = std::abs(near_variances[j] - exact);
+        EXPECT_LE(std::abs(moved_variances[j] - exact),
+                  2 * near_error + 4 * kEpsilon<float> * exact)
+            << j;
+      }
+    }
+  }
+}
+
+// Three correlated normal variables of n observations, moved by c, as T holds them.
+template <class T>
+Sample<T> correlated(double c, i64 n = 1000) {
+  std::mt19937_64 engine(1000);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {3, n, {}, {}};
+  for (i64 i = 0; i < sample.n; ++i) {
+    const double u = normal(engine), v = normal(engine), w = normal(engine);
+    for (const double z : {u, 0.7 * u + 0.7 * v, 0.3 * v - 0.5 * u + 0.1 * w})
+      sample.cells.push_back(T(c + z));
+  }
+  return sample;
+}
+
+template <class T>
+class FarFromZeroCovariance : public testing::Test {};
+using Reals = testing::Types<float, double>;
+TYPED_TEST_SUITE(FarFromZeroCovariance, Reals);
+
+template <class T>
+std::vector<double> moved_by() {
+  if constexpr (std::is_same_v<T, float>) return {10, 1e2, 1e3, 1e4};
+  return {1e4, 1e6, 1e8};
+}
+
+// The covariance of the running method, in one call and in chunks, within 8 ε of the exact one,
+// in units of the deviations of the two variables: as near as that of the same data near zero,
+// whose float sums of 1000 terms lose 6 ε.
+TYPED_TEST(FarFromZeroCovariance, RunningKeepsTheCovariance) {
+  using T = TypeParam;
+  for (const double c : moved_by<T>()) {
+    const Sample<T> sample = correlated<T>(c);
+    for (const i64 layout : kLayouts) {
+      for (const std::vector<i64>& cuts : {std::vector<i64>{}, {1, 333, 700}}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << c << ", layout " << layout << ", "
+                                        << cuts.size() + 1 << " chunks");
+        Task<T> task(sample, layout);
+        task.add_result(QLX_SS_ID_COV, 9);
+        task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+        task.add_result(QLX_SS_ID_MEAN, 3);
+        task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+        std::vector<i64> ends = cuts;
+        ends.push_back(sample.n);
+        i64 first = 0;
+        for (const i64 end : ends) {
+          task.set_data(sample.part(first, end), layout);
+          ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kRunning), QLX_SS_OK);
+          first = end;
+        }
+        double variances[3];
+        for (i64 j = 0; j < 3; ++j) variances[j] = exact_moments(sample.variable(j)).variance;
+        for (i64 j = 0; j < 3; ++j) {
+          for (i64 k = 0; k < 3; ++k) {
+            ExactCovariance pair(sample(0, j), sample(0, k));
+            for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, j), sample(i, k));
+            const double scale = std::sqrt(variances[j] * variances[k]);
+            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.covariance()),
+                      8 * kEpsilon<T> * scale)
+                << j << ", " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+// About a given mean g the covariance is Σ x yᵀ - W g gᵀ over W - W₂/W: about the mean as T holds
+// it, about a g a deviation away, and with g changed between chunks, where the last call's g
+// counts. Within 4 ε of the exact value, in units of the size of its terms, Σ (x - g)(y - g)ᵀ
+// and g Σ (x - g)ᵀ: those of a g that is not the mean can be far larger than the covariance.
+TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
+  using T = TypeParam;
+  for (const double c : moved_by<T>()) {
+    const Sample<T> sample = correlated<T>(c);
+    std::vector<T> means;
+    for (i64 j = 0; j < 3; ++j) means.push_back(T(exact_moments(sample.variable(j)).mean));
+    const auto moved = [&](double by) {
+      std::vector<T> g = means;
+      for (i64 j = 0; j < 3; ++j) g[j] = T(g[j] + by * (j + 1));
+      return g;
+    };
+    const struct {
+      const char* name;
+      std::vector<i64> cuts;
+      std::vector<std::vector<T>> means;  // for each chunk
+    } cases[] = {
+        {"the mean", {}, {means}},
+        {"a g a deviation away", {}, {moved(1)}},
+        {"the mean in chunks", {300, 301, 800}, {means, means, means, means}},
+        {"g changed between chunks", {300, 301, 800}, {moved(0.5), moved(-2), means, moved(1)}}};
+    for (const i64 layout : kLayouts) {
+      for (const auto& [name, cuts, given] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "moved by " << c << ", layout " << layout << ", " << name);
+        Task<T> task(sample, layout);
+        task.add_result(QLX_SS_ID_COV, 9);
+        task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+        task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+        std::vector<i64> ends = cuts;
+        ends.push_back(sample.n);
+        i64 first = 0;
+        for (size_t chunk = 0; chunk < ends.size(); ++chunk) {
+          task.set_reals(QLX_SS_ID_MEAN, given[chunk]);
+          task.set_data(sample.part(first, ends[chunk]), layout);
+          ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+          first = ends[chunk];
+        }
+        const std::vector<T>& g = given.back();
+        for (i64 j = 0; j < 3; ++j) {
+          for (i64 k = 0; k < 3; ++k) {
+            ExactCovariance pair(g[j], g[k]);
+            for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, j), sample(i, k));
+            const double exact = pair.products_about_centres();
+            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - exact),
+                      4 * kEpsilon<T> * pair.size_of_products_about_centres())
+                << j << ", " << k << ": " << exact;
+          }
+        }
+      }
+    }
+  }
+}
+
+// On up to 8 threads, each of which sums the deviations of its share, and with weights of 1 to 5:
+// within 4 ε of the exact value too.
+TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
+  for (const double c : {1e4, 1e8}) {
+    auto sample = correlated<double>(c, 20'000);
+    for (const bool weighted : {false, true}) {
+      sample.weights.clear();
+      for (i64 i = 0; weighted && i < sample.n; ++i) sample.weights.push_back(double(1 + i % 5));
+      std::vector<double> g;
+      for (i64 j = 0; j < 3; ++j) {
+        ExactCovariance own(sample(0, j), sample(0, j));
+        for (i64 i = 0; i < sample.n; ++i) own.add(sample.weight(i), sample(i, j), sample(i, j));
+        g.push_back(own.mean_of_x());
+      }
+      for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << c << (weighted ? ", weighted" : "")
+                                        << ", on up to " << threads << " threads");
+        Task<double> task(sample, kByObservation);
+        task.add_result(QLX_SS_ID_COV, 9);
+        task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+        task.set_reals(QLX_SS_ID_MEAN, g);
+        ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean, threads), QLX_SS_OK);
+        for (i64 j = 0; j < 3; ++j) {
+          for (i64 k = 0; k < 3; ++k) {
+            ExactCovariance pair(g[j], g[k]);
+            for (i64 i = 0; i < sample.n; ++i)
+              pair.add(sample.weight(i), sample(i, j), sample(i, k));
+            EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.products_about_centres()),
+                      4 * kEpsilon<double> * pair.size_of_products_about_centres())
+                << j << ", " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
