@@ -1,8 +1,8 @@
 // The statistics routines whose arithmetic changes most often, timed beside those of an older build
-// of the module by `./dev bench old`: the robust covariance, the pooled covariance, imputation and
-// the weighted basic estimates. Each module is called through its own exports, on a task that it
-// makes, with the threading table of its own core held to one thread. An item is one value of the
-// data.
+// of the module by `./dev bench old`: the robust covariance, outlier detection, the pooled
+// covariance, imputation and the weighted basic estimates. Each module is called through its own
+// exports, on a task that it makes, with the threading table of its own core held to one thread. An
+// item is one value of the data.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -232,6 +232,18 @@ void robust_covariance() {
                }));
 }
 
+// From the median, at the default alpha and tolerance.
+void outlier_detection() {
+  time_routine_beside_old(
+      "outlier detection", {"_qlxdSSOutliersDetection"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
+      calls_of({8, 0, kByObservation, "_qlxdSSOutliersDetection", 0, QLX_SS_METHOD_OUTLIERS},
+               [](ModuleTask<double>& task, const Request& request) {
+                 task.integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
+                 task.reals(QLX_SS_ID_OUTLIER_PARAMS, {QLX_SS_OUTLIER_START_MEDIAN, 0.05, 0.005});
+                 task.result(QLX_SS_ID_OUTLIER_WEIGHTS, request.n);
+               }));
+}
+
 // Two groups, alternating, both with results of their own.
 void pooled_buffers(ModuleTask<double>& task, const Request& request) {
   std::vector<i64> labels(request.n);
@@ -246,7 +258,7 @@ void pooled_buffers(ModuleTask<double>& task, const Request& request) {
   task.result(QLX_SS_ID_GROUP_COV, 2 * request.p * request.p);
 }
 
-// Weights from 0.5 to 2, within the factor of 256 that the sums of products take.
+// Weights from 0.5 to 2.
 std::vector<double> near_weights(i64 n) {
   std::mt19937_64 engine(n + 2);
   std::uniform_real_distribution<double> exponent(-1, 1);
@@ -255,8 +267,7 @@ std::vector<double> near_weights(i64 n) {
   return weights;
 }
 
-// The same weights with the first 10^4 times as heavy, so that they lie far apart and the groups
-// are summed by the running form.
+// The same weights with the first 10^4 times as heavy, which outweighs none of the rest's total.
 std::vector<double> one_far_weight(i64 n) {
   std::vector<double> weights = near_weights(n);
   weights[0] *= 1e4;
@@ -285,6 +296,29 @@ void pooled_covariance() {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
                           }));
+  for (const WeightFamily& family : kWeightFamilies) {
+    time_routine_beside_old(
+        std::string("pooled covariance, ") + family.name + " weights", {"_qlxdSSPooledCovariance"},
+        sizes, calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
+          pooled_buffers(task, r);
+          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
+        }));
+  }
+}
+
+// The weighted median of each of 4 variables.
+void weighted_median() {
+  const Request request = {4, 0, kByObservation, "_qlxdSSWMedian", 0, 0};
+  for (const WeightFamily& family : kWeightFamilies) {
+    time_routine_beside_old(
+        std::string("weighted median, ") + family.name + " weights", {"_qlxdSSWMedian"},
+        {sized(4, 3), sized(4, 5)},
+        calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
+          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
+          task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+          task.result(QLX_SS_ID_QUANTS, r.p);
+        }));
+  }
 }
 
 // A twentieth of the values missing; two imputations of five steps each.
@@ -434,7 +468,9 @@ void running_in(const char* precision, const char* routine) {
 
 const Suite suite([] {
   robust_covariance();
+  outlier_detection();
   pooled_covariance();
+  weighted_median();
   imputation();
   weighted_basic();
   weighted_families();

@@ -560,16 +560,18 @@ ZEB_API SSCompute _qlxsSSMinmax;
  * the total, never stops at a NaN: a NaN weight gives each variable's largest value, with success.
  * At an order above 0 it stops at the observation of a weight of +∞, and at the least value for a
  * weight of −∞; it gives the value where it stops or, where that is the infinite weight's own
- * observation and n is even, the midpoint between that value and the next larger. Positive finite
- * weights too far apart for one scale, as _qlxdSSBasic says, give BAD_WEIGHTS with nothing
- * written. */
+ * observation and n is even, the midpoint between that value and the next larger. Every other
+ * weight counts as the type holds it, however far from the others: the running sum keeps what its
+ * additions round off, so that it meets the order times the total where the exact sums would, and
+ * weights whose total would overflow or lie far below 1 are scaled by a power of two for the call,
+ * each weight other than 0 staying so. Only memory can fail. */
 ZEB_API SSCompute _qlxdSSWMedian;
 ZEB_API SSCompute _qlxsSSWMedian;
 
 /* MEDIAN_ABS_DEV, by method DEFAULT: the median distance from the median, ignoring the weights.
  * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`, which a
- * NaN or an infinite weight makes a NaN, with success. Positive finite weights too far apart for
- * one scale, as _qlxdSSBasic says, give BAD_WEIGHTS for MEAN_ABS_DEV before either is written. */
+ * NaN or an infinite weight makes a NaN, with success. Every other weight counts as the means of
+ * _qlxdSSBasic take it. */
 ZEB_API SSCompute _qlxdSSMAD;
 ZEB_API SSCompute _qlxsSSMAD;
 
@@ -590,8 +592,10 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  *
  * An observation with a NaN or an infinity among its values is an outlier, and the others get the
  * weights that they would get without it. BAD_COUNT, with nothing written, if fewer than 5p others
- * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written,
- * and so do positive weights too far apart for one scale, as _qlxdSSBasic says.
+ * are left. A weight that is a NaN or an infinity gives BAD_WEIGHTS at once, with nothing written.
+ * Every other weight counts as the weighted median and the covariances of _qlxdSSBasic take it;
+ * weights that leave few observations of any weight, as importance weights of a few or many zeros
+ * do, may leave a subset's covariance singular or too few inliers, with those statuses.
  * Weights of 0 or below are taken as they stand, as the basic estimates take them, and one that
  * spoils a subset's covariance ends the call with its QLX_COV_ status.
  *
@@ -600,7 +604,11 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  * subset has no spread then lies far from it, and is an outlier. A variable constant but for its
  * outliers thus finds them. QLX_COV_SINGULAR, with complete output, where fewer than (n + p + 1)/2
  * are left on such a subset, as where tied values keep it on a plane that most observations are
- * off. */
+ * off.
+ *
+ * The search takes the data less an origin among them, as _qlxdSSRobustCovariance does, so that
+ * data far from zero keep their outliers: moved by c they give the weights of the same values moved
+ * exactly near 0. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;
@@ -623,9 +631,11 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * `groupCovIndices`, a flag of 0 or 1 for each label: the r-th flagged group takes slot r of their
  * results. A negative label or another flag gives BAD_GROUP_INDICES. A group of total weight 0 has
  * NaN results and no part in the pooled ones. A weight that is a NaN or an infinity makes the
- * results of its observation's group NaN, and the pooled ones, with success. Weights whose largest
- * times n is more than about 2^510 (float: 2^62) times the least positive one, or the magnitude of
- * a negative one, give BAD_WEIGHTS, with nothing written.
+ * results of its observation's group NaN, and the pooled ones, with success. Every other weight
+ * counts as the type rounds each sum: where the products of two weights would leave the normal
+ * numbers, the weights are scaled for the call by a power of two that centres their span, so that
+ * weights up to about 2^1000 (float: 2^100) apart give covariances within a few ε √n of the exact
+ * ones, in any group. Only memory can fail.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */
@@ -656,7 +666,12 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * copy's row is its original's. The other variables' block is then estimated as if the data spanned
  * p dimensions, and comes out smaller than without the variable (docs/statistics.md). A variable
  * of which more than half the values are tied at its median has no part in the start's distances;
- * if all are so, TOO_FEW_INLIERS. */
+ * if all are so, TOO_FEW_INLIERS.
+ *
+ * The search takes a copy of the data less an origin, for each variable the median of its values in
+ * 128 observations spread over the data, and adds the origin back to the mean: data far from zero
+ * lose no more than their own rounding, and moved by c give what the same values moved exactly
+ * near 0 give, the mean but for its rounding at c. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 

@@ -235,15 +235,15 @@ inline f64x2 select_real(i64x2 mask, f64x2 if_set, f64x2 if_clear) {
 }
 
 // x + kShifter, its low bits holding the integer nearest to x whatever rounding the caller has set.
-// A directed rounding leaves the sum at a neighbour of x's nearest integer, more than half away,
-// which a step of one, exact at the shifter's size, takes back; rounding to nearest takes no step.
-// For |x| below a quarter of the shifter.
+// A directed rounding may leave the sum at a neighbour more than half away from x, which a step of
+// one, exact at the shifter's size, takes back; rounding to nearest takes no step. For |x| below a
+// quarter of the shifter.
 template <RealVector V>
 V shifted_to_nearest(V x) {
   using T = Scalar<V>;
   const V shifted = x + kShifter<T>, n = shifted - kShifter<T>;
-  const V one = splat<V>(1);
-  return shifted + (where(greater(x, n + T{0.5}), one) - where(less(x, n - T{0.5}), one));
+  // A mask is -1 where it is set.
+  return from_bits(signed_bits(shifted) - greater(x, n + T{0.5}) + less(x, n - T{0.5}));
 }
 
 // Bit j is the top bit of lane j.

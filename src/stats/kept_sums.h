@@ -7,16 +7,6 @@
 
 namespace zeb::stats {
 
-// Where the largest weight is more than this times the least positive one, the pooled covariance's
-// running form keeps the bits of its steps and of the sums of the weights, which plain sums lose
-// beside a heavy weight; nearer weights keep the plain arithmetic, which loses only a few ε.
-constexpr double kMostRatioOfPlainWeights = 256;
-
-template <class T>
-bool far_apart(T least, T largest) {
-  return largest > kMostRatioOfPlainWeights * least;
-}
-
 template <class T, bool kKeepBits>
 using KeptWeightSums = WeightAccumulator<T, kKeepBits>;
 

@@ -59,19 +59,38 @@ class ExactCovariance {
 
   // (W Σwxy − Σwx Σwy) / (W² − W₂) about the means; about the given centres W Σwxy / (W² − W₂).
   double covariance(bool about_given_centres = false) {
+    products_and_pairs(about_given_centres);
+    return quotient();
+  }
+
+  // Adds Σ w (x − x̄)(y − ȳ) to `scatter` and W − W₂/W to `divisor`, each at kBits: the pooled
+  // covariance of groups is the quotient of their totals.
+  void add_to_pool(mpfr_ptr scatter, mpfr_ptr divisor) {
+    products_and_pairs(false);
+    for (mpfr_ptr v : {t_, u_}) mpfr_div(v, v, w_, MPFR_RNDN);
+    mpfr_add(scatter, scatter, t_, MPFR_RNDN);
+    mpfr_add(divisor, divisor, u_, MPFR_RNDN);
+  }
+
+ private:
+  // W Σwxy − Σwx Σwy, or W Σwxy about the given centres, into t_, and W² − W₂ into u_.
+  void products_and_pairs(bool about_given_centres) {
     mpfr_mul(t_, w_, wxy_, MPFR_RNDN);
     if (!about_given_centres) {
       mpfr_mul(u_, wx_, wy_, MPFR_RNDN);
       mpfr_sub(t_, t_, u_, MPFR_RNDN);
     }
-    return over_pair_products();
+    pair_products();
   }
 
- private:
-  // t / (W² − W₂), rounded once.
-  double over_pair_products() {
+  // W² − W₂ into u_.
+  void pair_products() {
     mpfr_sqr(u_, w_, MPFR_RNDN);
     mpfr_sub(u_, u_, w2_, MPFR_RNDN);
+  }
+
+  // t_ / u_, rounded once.
+  double quotient() {
     mpfr_div(t_, t_, u_, MPFR_RNDN);
     return mpfr_get_d(t_, MPFR_RNDN);
   }
@@ -95,7 +114,8 @@ class ExactCovariance {
     term(u_);
     mpfr_add(t_, t_, u_, MPFR_RNDN);
     mpfr_mul(t_, t_, w_, MPFR_RNDN);
-    return over_pair_products();
+    pair_products();
+    return quotient();
   }
 
   double centre_of_x_, centre_of_y_;

@@ -383,6 +383,9 @@ struct AccuracyRow {
   // where a function that shares this one's paths errs the most, which give the same bits here, and
   // those where an earlier search found this row's worst, which its pieces may not draw again.
   std::vector<ClimbStart> climbs_from = {};
+  // Regions that the measure under the caller's directed roundings draws from besides the row's
+  // own, where such a rounding could take another row of a table than rounding to nearest does.
+  std::vector<Region> directed_rounding_regions = {};
 };
 
 // Whether one of the row's switches leaves the element to other rows: where the magnitude of its

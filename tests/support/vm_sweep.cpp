@@ -1515,7 +1515,9 @@ void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples) {
   };
   for (const Rounding rounding : kDirectedRoundings) {
     Errors largest;
-    for (const AccuracyRow& row : rows) {
+    for (AccuracyRow row : rows) {
+      row.regions.insert(row.regions.end(), row.directed_rounding_regions.begin(),
+                         row.directed_rounding_regions.end());
       const Errors errors = sample_errors(row, samples, false, rounding);
       for (size_t form = 0; form < errors.size(); ++form) {
         if (errors[form].error > largest[form].error) largest[form] = errors[form];

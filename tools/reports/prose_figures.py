@@ -115,8 +115,8 @@ CONSTANTS = {
     "a block of {256 KiB}": "the bytes of a block of the basic estimates' products, kBlockBytes",
     "at most {three times} the memory of the data": "the robust start's three rows of n values "
     "for each of at most p threads",
-    "Weights more than\n{256 times} the least positive one apart": "the ratio of the weights beyond "
-    "which the pooled covariance takes the running form, kMostRatioOfPlainWeights",
+    "come to more than {16 times} a variance after it": "the cancelling of a group's sums beyond "
+    "which the pooled covariance sums the group again by the running form, kMostCancellingOfSums",
     "where that figure passes\n{64 √n ε}": "the loss of plain sums of weights beyond which the "
     "basic estimates keep the bits of their sums, WeightPlan::kMostLossOfPlainSums",
 }

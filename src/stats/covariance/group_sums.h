@@ -2,7 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "stats/covariance/arrays.h"
 #include "stats/kept_sums.h"
@@ -14,29 +17,63 @@
 
 namespace zeb::stats {
 
+// The even power of two that the weights of the kernels below are taken times. Their formulas take
+// products of two weights, in the running steps, the squares and `earlier`: where those of the
+// least weights would fall below the normal numbers, or those of the largest with the total would
+// overflow, the weights' span is centred on 1, as far as the largest's products allow. Then the
+// products of weights up to about 2^(max_exponent - 1) apart stay normal, those of a group of light
+// weights alone and of the light members before a heavy one among them. Elsewhere 0, and the
+// weights are summed as they are.
+template <class T>
+int scale_for_products(WeightSpan span, i64 count) {
+  using Limits = std::numeric_limits<T>;
+  if (span.largest == std::numeric_limits<int>::min()) return 0;
+  const int top = (Limits::max_exponent - 3 - int(std::bit_width(u64(count)))) / 2 - span.largest;
+  if (top >= 0 && 2 * span.least >= Limits::min_exponent - 1) return 0;
+  const int scale = std::min(-(span.least / 2 + span.largest / 2), top);
+  return scale - (scale & 1);
+}
+
 template <class T>
 struct Group {
   const SSTask& task;
   Observations<T> data;
   i64 label;
-  T* buffer;               // p values
-  const T* moved_weights;  // a copy of the task's a power of two away, or null
+  T* buffer;                // p values
+  const T* scaled_weights;  // the task's times a power of two, or null
 
   // body(x, weight) for each member in turn, where x points at its p values.
   void for_each_member(auto body) const {
-    if (task.int64Flag) return for_each_member(static_cast<const i64*>(task.groupIndices), body);
-    for_each_member(static_cast<const i32*>(task.groupIndices), body);
+    for_each_index([&](i64 i, T w) { body(data.by_variable ? gathered(i) : &data(i, 0), w); });
+  }
+
+  // The sum of each member's weight times those before it, from the first positive one on where
+  // `from_first_positive`, keeping what its additions round off: after a heavy weight the light
+  // ones' terms are nearly alike, and plain additions round them all the same way.
+  T earlier_keeping_bits(bool from_first_positive) const {
+    WeightAccumulator<T, true> sums;
+    bool started = !from_first_positive;
+    for_each_index([&](i64, T w) {
+      started = started || w > 0;
+      if (started) sums.add(w);
+    });
+    return sums.kept().earlier;
   }
 
  private:
+  // body(i, weight) for each member i in turn.
+  void for_each_index(auto body) const {
+    if (task.int64Flag) return for_each_index(static_cast<const i64*>(task.groupIndices), body);
+    for_each_index(static_cast<const i32*>(task.groupIndices), body);
+  }
+
   // The width of the labels is known before the scan, which reads all n of them.
   template <class Label>
-  void for_each_member(const Label* labels, auto body) const {
-    const T* weights = moved_weights ? moved_weights : reals<T>(task.weights);
+  void for_each_index(const Label* labels, auto body) const {
+    const T* weights = scaled_weights ? scaled_weights : reals<T>(task.weights);
     const i64 n = data.n, wanted = label;
     for (i64 i = 0; i < n; ++i) {
-      if (labels[i] != wanted) continue;
-      body(data.by_variable ? gathered(i) : &data(i, 0), weights ? weights[i] : T{1});
+      if (labels[i] == wanted) body(i, weights ? weights[i] : T{1});
     }
   }
 
@@ -120,10 +157,17 @@ class Origin {
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
 // unless it is null, Σ w (x - mean)(x - mean)ᵀ in the triangle of SymmetricMatrix in `scatter`.
 
-// Adds products of the deviations from the origin, and centres them at the end.
+// Beyond this many times a variance, the sums of products before their centring lose more than a
+// few ε of it: as where one member's weight holds nearly all of the group's, and its product with
+// its deviation from the origin outgrows the scatter as much as its weight outgrows the others'.
+constexpr double kMostCancellingOfSums = 16;
+
+// Adds products of the deviations from the origin, and centres them at the end. None where the
+// centring cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then
+// for the running form.
 template <class T>
-[[gnu::flatten]] WeightSums<T> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
-                                           Origin<T>& origin) {
+[[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
+                                                          Origin<T>& origin, bool may_cancel_out) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
   const auto add = [&](const T* y, T w) {
@@ -134,9 +178,15 @@ template <class T>
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
   const T inverse = 1 / weights.total;
-  for (i64 j = 0; scatter && j < p; ++j)
+  bool cancels = false;
+  for (i64 j = 0; scatter && j < p; ++j) {
+    const T before = scatter[j * p + j];
     add_multiple(scatter + j * p, sum, -(inverse * sum[j]), j + 1);
+    cancels = cancels || before > T(kMostCancellingOfSums) * scatter[j * p + j];
+  }
+  if (cancels && may_cancel_out) return std::nullopt;
   origin.restore(sum, weights.total);
+  if (weights.cancels()) weights.earlier = group.earlier_keeping_bits(false);
   return weights;
 }
 
@@ -183,7 +233,9 @@ template <bool kKeepBits, class T>
   origin.restore(sum, total);
   if (scatter)
     SymmetricMatrix<T>{scatter, p}.fill([&](i64 i, i64 j) { return scatter[j * p + i]; });
-  return weights.kept();
+  WeightSums<T> sums = weights.kept();
+  if (!kKeepBits && sums.cancels()) sums.earlier = group.earlier_keeping_bits(true);
+  return sums;
 }
 
 }  // namespace zeb::stats

@@ -1,6 +1,6 @@
 // Group and pooled means and covariances. Each group is an item of a parallel loop, which scans all
 // labels for its members, writes its own results and adds its sums to the pooled ones.
-#include <atomic>
+#include <cmath>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -11,10 +11,12 @@ namespace zeb::stats {
 namespace {
 
 constexpr i64 kMostSerialVariables = 10;
-// Observations, of all groups together. Weights far apart take the running form at any count: a
-// heavy member's product with its deviation from the origin can outgrow the group's scatter by as
-// much as its weight outgrows the least, and the sums would cancel it at the end.
+// Observations, of all groups together, beyond which the groups are summed by the running form.
 constexpr i64 kMostForSums = 200'000;
+
+// How the groups are summed: as sums of products, or as running means and scatter, which keep what
+// their steps and sums round off where the plan for the weights says.
+enum class Form { kSums, kRunning, kRunningKeepingBits };
 
 // A covariance brings its mean.
 constexpr SSEstimateMask kAnyPooled = QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV;
@@ -41,24 +43,21 @@ class SSPooledCovContext {
         scatter_size_(estimates & kAnyCovariance ? data_.p * data_.p : 0),
         memory_((thread_count_ + 1) * area_size()) {}
 
-  // When a group's weights add up out of range, and the weights are the cause, all are moved alike
-  // and the groups done again. Every estimate is then that of the weights as they are.
-  // Weights that cannot all be moved into the range are refused first, with nothing written.
+  // The weights are scaled so that their products stay in range, and the sums keep their bits where
+  // the plan for the weights says; the estimates are those of the weights as they are.
   QlxStatus run(i64 largest_label) {
-    const T* weights = reals<T>(task_.weights);
-    const WeightRange<T> range = weights ? range_of_weights(weights, data_.n) : WeightRange<T>{};
-    if (range.leaves_some_below()) return QLX_SS_BAD_WEIGHTS;
-    far_apart_ = far_apart(range.least, range.largest);
-    if (const QlxStatus status = run_once(largest_label)) return status;
-    if (!weights || !out_of_range_) return QLX_SS_OK;
-    if (!range.moves()) return QLX_SS_OK;
-    moved_weights_ = shifted_weights(weights, data_.n, range.shift());
-    return moved_weights_ ? run_once(largest_label) : QLX_SS_NO_MEMORY;
-  }
-
- private:
-  QlxStatus run_once(i64 largest_label) {
     if (!memory_) return QLX_SS_NO_MEMORY;
+    if (const T* weights = reals<T>(task_.weights)) {
+      WeightLook<T> look = look_of(weights);
+      if (const int scale = scale_for_products<T>(look.span, data_.n)) {
+        scaled_weights_ = weights_scaled_by(weights, data_.n, scale);
+        if (!scaled_weights_) return QLX_SS_NO_MEMORY;
+        look = look_of(scaled_weights_.get());
+      }
+      // The running forms leave out the members before a group's first positive weight, which
+      // with negative weights changes the sums: those keep the forms of ordinary weights.
+      if (!negative_ && WeightPlan<T>::keeps_bits(look)) form_ = Form::kRunningKeepingBits;
+    }
     pooled_ = cleared_totals(thread_count_);
     if (largest_label < data_.n || task_.groupCovIndices) {
       threads_.parallel_for_dynamic(largest_label + 1, thread_count_, [&](i64 label, i64 thread) {
@@ -73,16 +72,38 @@ class SSPooledCovContext {
     return QLX_SS_OK;
   }
 
+ private:
+  // The look at the weights with their least positive one, and whether one is negative, which a
+  // look leaves unknown where some are 0 or below.
+  WeightLook<T> look_of(const T* weights) {
+    WeightLook<T> look = look_at_weights(weights, data_.n);
+    if (look.knows_least) return look;
+    T least = kInfinity<T>;
+    bool negative = false;
+    for (i64 i = 0; i < data_.n; ++i) {
+      least = std::min(least, weights[i] > 0 ? weights[i] : kInfinity<T>);
+      negative = negative || weights[i] < 0;
+    }
+    negative_ = negative;
+    look.span.add(least);
+    return look;
+  }
+
   // Each thread has an area, and the pool has one more: a sum, a scatter matrix, three rows and an
   // origin for the kernels, and a gap so that no two threads write to one cache line.
   i64 area_size() const {
     return 4 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + kAlignment / i64{sizeof(T)};
   }
 
-  Totals<T> cleared_totals(i64 area) const {
+  Totals<T> totals_of(i64 area) const {
     T* sum = &memory_[area * area_size()];
-    std::fill_n(sum, data_.p + scatter_size_, T{0});
     return {sum, scatter_size_ ? sum + data_.p : nullptr};
+  }
+
+  Totals<T> cleared_totals(i64 area) const {
+    const Totals<T> totals = totals_of(area);
+    std::fill_n(totals.sum, data_.p + scatter_size_, T{0});
+    return totals;
   }
 
   // For labels so far apart that counting through them might never end. The first observation of
@@ -105,24 +126,28 @@ class SSPooledCovContext {
   }
 
   Totals<T> accumulate(i64 label, i64 thread) const {
-    const Totals<T> totals = cleared_totals(thread);
-    T* rows = totals.sum + data_.p + scatter_size_;
-    const Group<T> group = {task_, data_, label, rows, moved_weights_.get()};
-    Origin<T> origin(rows + 3 * data_.p, data_.p);
-    const WeightSums<T> weights = sum_group(group, totals, origin, rows + data_.p);
-    if (!in_range(weights)) out_of_range_.store(true, std::memory_order_relaxed);
+    const WeightSums<T> weights = sum_group(label, thread, form_);
+    const Totals<T> totals = totals_of(thread);
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
   }
 
-  // `rows` has room for two rows of p.
-  WeightSums<T> sum_group(const Group<T>& group, const Totals<T>& totals, Origin<T>& origin,
-                          T* rows) const {
-    T *deviations = rows, *lost = rows + data_.p;
-    if (far_apart_)
-      return SSGroupRun<true>(group, totals.sum, totals.scatter, origin, deviations, lost);
-    if (data_.n > kMostForSums)
-      return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
-    return SSGroupSums(group, totals.sum, totals.scatter, origin);
+  // Into the thread's area, in `form`, or where the sums cancel by the running form.
+  WeightSums<T> sum_group(i64 label, i64 thread, Form form) const {
+    const Totals<T> totals = cleared_totals(thread);
+    T* rows = totals.sum + data_.p + scatter_size_;
+    const Group<T> group = {task_, data_, label, rows, scaled_weights_.get()};
+    Origin<T> origin(rows + 3 * data_.p, data_.p);
+    T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
+    switch (form) {
+      case Form::kSums:
+        if (const auto sums = SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_))
+          return *sums;
+        return sum_group(label, thread, Form::kRunning);
+      case Form::kRunning:
+        return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
+      case Form::kRunningKeepingBits: break;
+    }
+    return SSGroupRun<true>(group, totals.sum, totals.scatter, origin, deviations, lost);
   }
 
   void merge(const Totals<T>& group) {
@@ -174,9 +199,9 @@ class SSPooledCovContext {
   SSEstimateMask estimates_;
   Threads threads_;
   i64 thread_count_, scatter_size_;
-  Scratch<T> memory_, moved_weights_;
-  bool far_apart_ = false;  // then the running form takes every count, and keeps its bits
-  mutable std::atomic<bool> out_of_range_ = false;
+  Scratch<T> memory_, scaled_weights_;
+  Form form_ = data_.n > kMostForSums ? Form::kRunning : Form::kSums;
+  bool negative_ = false;  // whether a weight is below 0
   Totals<T> pooled_ = {};
 };
 

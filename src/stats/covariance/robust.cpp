@@ -40,20 +40,25 @@ Parameters<T> read_parameters(const SSTask& task, i64 p, i64 n) {
 template <class T>
 class BiweightSearch {
  public:
-  // `shape` is a full matrix. Within an iteration it is replaced by its inverse.
-  BiweightSearch(const Observations<T>& data, T* mean, T* shape, Threads threads)
-      : data_(data),
-        mean_(mean),
+  // `shape` is a full matrix. Within an iteration it is replaced by its inverse. Each fit writes
+  // its mean to `location` as one of the data, with the origin added back.
+  BiweightSearch(const MovedObservations<T>& moved, T* location, T* shape, Threads threads)
+      : moved_(moved),
+        data_(moved.data()),
+        location_(location),
+        mean_(data_.p),
         shape_(shape),
         threads_(threads),
-        law_(data.p),
-        shared_distances_(data, threads, kDistanceAreaBytes, Cut::kRoundedUp),
-        distances_(data.n),
-        weights_(data.n),
-        sorted_(2 * data.n) {}
+        law_(data_.p),
+        shared_distances_(data_, threads, kDistanceAreaBytes, Cut::kRoundedUp),
+        distances_(data_.n),
+        weights_(data_.n),
+        sorted_(2 * data_.n) {}
 
   QlxStatus run(Parameters<T> parameters) {
-    if (!shared_distances_.ready() || !distances_ || !weights_ || !sorted_) return QLX_SS_NO_MEMORY;
+    if (!mean_ || !shared_distances_.ready() || !distances_ || !weights_ || !sorted_) {
+      return QLX_SS_NO_MEMORY;
+    }
     // Such a value would leave no weight anywhere: through the start's scales and projections it
     // reaches every distance. Refused at once, not after the start's medians.
     if (!data_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
@@ -88,13 +93,14 @@ class BiweightSearch {
   }
 
   // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor, by default over Σ w. The
-  // sums are taken about the running mean, as data far from zero need: the power sums would lose
-  // twice the digits by which the mean exceeds the spread.
+  // sums are taken about the running mean: the power sums would lose twice the digits by which the
+  // mean exceeds the spread.
   QlxStatus fit(T factor, std::optional<T> divisor) {
     WeightSums<T> sums;
     const QlxStatus status = mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_RUNNING,
-                                                 threads_, mean_, shape_, &sums);
+                                                 threads_, mean_.get(), shape_, &sums);
     if (status) return status;
+    moved_.add_origin(mean_.get(), location_);
     if (!(sums.degrees_of_freedom() > 0)) return QLX_SS_TOO_FEW_INLIERS;
     const T scale = factor * sums.degrees_of_freedom() / divisor.value_or(sums.total);
     for (i64 k = 0; k < data_.p * data_.p; ++k) shape_[k] *= scale;
@@ -106,7 +112,7 @@ class BiweightSearch {
     if (const QlxStatus status = numeric::test_covariance_rank(data_.p, shape_)) return status;
     if (const QlxStatus status = numeric::invert_covariance(data_.p, shape_)) return status;
     return shared_distances_.measure(
-        {mean_, shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
+        {mean_.get(), shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
   }
 
   // What takes the h-th smallest distance to its place in normal data. If that distance is 0, the
@@ -134,8 +140,11 @@ class BiweightSearch {
     return sums;
   }
 
-  Observations<T> data_;
-  T *mean_, *shape_;
+  const MovedObservations<T>& moved_;
+  Observations<T> data_;  // the moved copy
+  T* location_;
+  Scratch<T> mean_;  // of the moved copy
+  T* shape_;
   Threads threads_;
   ChiLaw<T> law_;
   SharedDistances<T> shared_distances_;
@@ -166,7 +175,10 @@ QlxStatus robust_covariance(const SSTask& task, u64 method, Threads threads) {
   const SymmetricMatrix<T> shape = {packed ? unpacked.get() : result.cells, data.p};
   if (!shape.cells) return QLX_SS_NO_MEMORY;
 
-  BiweightSearch<T> search(data, reals<T>(task.rmean), shape.cells, threads);
+  const auto every = [](i64) { return true; };
+  const MovedObservations<T> moved(data, every, every);
+  if (!moved.ready()) return QLX_SS_NO_MEMORY;
+  BiweightSearch<T> search(moved, reals<T>(task.rmean), shape.cells, threads);
   if (const QlxStatus status = search.run(read_parameters<T>(task, data.p, data.n))) return status;
   if (packed) result.fill(shape);
   return QLX_SS_OK;

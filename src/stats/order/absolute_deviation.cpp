@@ -65,15 +65,6 @@ QlxStatus mean_deviations(const SSTask& task, u64 method, Threads threads) {
                        reals<T>(task.meanAbsDev), mean);
 }
 
-// Whether the weights of the mean deviations are too far apart for one scale. Judged at once, they
-// are refused before any variable's deviations are written, where the means would refuse them only
-// for a variable whose sums must be scaled.
-template <class T>
-bool weights_far_apart(const SSTask& task) {
-  const T* weights = reals<T>(task.weights);
-  return weights && range_of_weights(weights, observations<T>(task).n).leaves_some_below();
-}
-
 // The mean deviations are computed even if the median ones fail; the first failure is reported.
 template <class T>
 QlxStatus absolute_deviations(const SSTask& task, SSEstimateMask estimates, u64 method,
@@ -83,7 +74,6 @@ QlxStatus absolute_deviations(const SSTask& task, SSEstimateMask estimates, u64 
   const bool want_median = estimates & QLX_SS_MEDIAN_ABS_DEV,
              want_mean = estimates & QLX_SS_MEAN_ABS_DEV;
   if (want_median && !task.medianAbsDev) return QLX_SS_NO_MEDIAN_ABS_DEV;
-  if (want_mean && task.meanAbsDev && weights_far_apart<T>(task)) return QLX_SS_BAD_WEIGHTS;
   const QlxStatus first = want_median ? median_deviations<T>(task, method, threads) : QLX_SS_OK;
   const QlxStatus second = want_mean ? mean_deviations<T>(task, method, threads) : QLX_SS_OK;
   return first ? first : second;

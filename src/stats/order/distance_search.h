@@ -5,7 +5,9 @@
 
 #include <atomic>
 
+#include "numeric/sort.h"
 #include "platform/threads.h"
+#include "stats/covariance/arrays.h"
 #include "stats/order/distances.h"
 
 namespace zeb::stats {
@@ -18,6 +20,106 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
                           i64 count) {
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
+
+// Some observations, copied in their layout less an origin: for each variable the median of its
+// values in some of the observations that count. A search on the copy takes its medians, scales,
+// sums and distances at the size of the data's spread, however far from zero the data lie, and so
+// loses no more than their own rounding; a location that it finds lies near 0, and the origin is
+// added back where it is written. Far from zero each difference from the origin is exact. A median,
+// and not a mean, as the observations may hold outliers of any size, which would take a mean along
+// with them, and the inliers' differences from it would round at the outliers' size.
+template <class T>
+class MovedObservations {
+ public:
+  // kept(i) tells whether observation i is copied, and counts(i) whether it counts for the origin.
+  MovedObservations(const Observations<T>& data, auto kept, auto counts) : origin_(data.p) {
+    i64 count = 0;
+    for (i64 i = 0; i < data.n; ++i) count += kept(i);
+    moved_ = {nullptr, data.p, count, data.by_variable};
+    copy_ = Scratch<T>(count * data.p);
+    if (!origin_ || (count > 0 && !copy_)) return;
+    i64 sampled_rows[kSampled];
+    const i64 sampled = sample(data, kept, count, sampled_rows);
+    find_origin(data, std::span(sampled_rows, sampled),
+                [&](i64 i) { return kept(i) && counts(i); });
+    if (data.by_variable) {
+      copy_by_variable(data, kept);
+    } else {
+      copy_by_observation(data, kept);
+    }
+    moved_.x = copy_.get();
+  }
+
+  // False if memory ran short.
+  bool ready() const { return origin_ && (moved_.n == 0 || moved_.x); }
+
+  const Observations<T>& data() const { return moved_; }
+
+  // A location of the copy as one of the data.
+  void add_origin(const T* location, T* out) const {
+    for (i64 j = 0; j < moved_.p; ++j) out[j] = location[j] + origin_[j];
+  }
+
+ private:
+  // The origin is the median of so many observations spread evenly over those kept, or of all where
+  // there are fewer: it lies among the inliers unless about half of those are outliers, wherever
+  // the outliers lie in the data, and its selection costs little beside a pass over them.
+  static constexpr i64 kSampled = 128;
+
+  // Each in one pass along the data.
+  void copy_by_variable(const Observations<T>& data, auto kept) {
+    for (i64 j = 0; j < data.p; ++j) {
+      const T *from = &data(0, j), origin = origin_[j];
+      T* to = &copy_[j * moved_.n];
+      for (i64 i = 0; i < data.n; ++i) {
+        if (kept(i)) *to++ = from[i] - origin;
+      }
+    }
+  }
+
+  void copy_by_observation(const Observations<T>& data, auto kept) {
+    T* to = copy_.get();
+    for (i64 i = 0; i < data.n; ++i) {
+      if (!kept(i)) continue;
+      subtract(to, &data(i, 0), origin_.get(), data.p);
+      to += data.p;
+    }
+  }
+
+  // The observations of the sample, spread evenly over the `count` that are kept, so that the
+  // observations that are not kept have no part in it: data with one more that is not kept give
+  // the same origin, and the same copy.
+  static i64 sample(const Observations<T>& data, auto kept, i64 count, i64* rows) {
+    const i64 sampled = std::min(kSampled, count);
+    for (i64 i = 0, rank = 0, k = 0, next = 0; i < data.n && k < sampled; ++i) {
+      if (!kept(i) || rank++ != next) continue;
+      rows[k++] = i;
+      next = k * count / sampled;
+    }
+    return sampled;
+  }
+
+  // Of the sampled observations those that count, and of their values those that are finite, have
+  // a part; where none is left, the first such value of all the data is the origin, or 0 if there
+  // is none. Of an even count the lower middle value is taken: any value between the two serves.
+  void find_origin(const Observations<T>& data, std::span<const i64> rows, auto counted) {
+    T values[kSampled];
+    for (i64 j = 0; j < data.p; ++j) {
+      const auto usable = [&](i64 i) { return counted(i) && std::isfinite(data(i, j)); };
+      i64 count = 0;
+      for (const i64 i : rows) {
+        if (usable(i)) values[count++] = data(i, j);
+      }
+      for (i64 i = 0; count == 0 && i < data.n; ++i) {
+        if (usable(i)) values[count++] = data(i, j);
+      }
+      origin_[j] = count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
+    }
+  }
+
+  Scratch<T> origin_, copy_;
+  Observations<T> moved_ = {};
+};
 
 // How the observations are cut into one share for each thread. A distance found by a matrix product
 // may round as the block that it lies in, so that each search's results rest on its cut.

@@ -214,68 +214,75 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
   return method & QLX_SS_METHOD_OUTLIERS ? QLX_SS_OK : QLX_SS_BAD_METHOD;
 }
 
-// The observations whose values are all finite, copied in the same layout, with their weights and
-// room for their outlier weights.
+// The observations whose values are all finite, copied in the same layout less their origin, with
+// their weights and room for their outlier weights. Where all are finite, the weights are the
+// caller's, and the outlier weights are written in place.
 template <class T>
 class FiniteObservations {
  public:
-  FiniteObservations(const Observations<T>& data, const T* weights) : finite_(data.n) {
-    if (!finite_) return;
-    for (i64 i = 0; i < data.n; ++i) {
-      finite_[i] = true;
-      for (i64 j = 0; j < data.p; ++j) finite_[i] = finite_[i] && std::isfinite(data(i, j));
-    }
-    const i64 count = std::count(finite_.get(), finite_.get() + data.n, true);
-    data_ = {nullptr, data.p, count, data.by_variable};
-    if (count == 0) return;
-    copy_ = Scratch<T>(count * data.p);
-    subset_ = Scratch<T>(count);
-    if (weights) copied_weights_ = Scratch<T>(count);
-    if (!copy_ || !subset_ || (weights && !copied_weights_)) return;
-    const Table<T> copy = {copy_.get(), data.p, count, data.by_variable};
-    for (i64 i = 0, kept = 0; i < data.n; ++i) {
-      if (!finite_[i]) continue;
-      for (i64 j = 0; j < data.p; ++j) copy(kept, j) = data(i, j);
-      if (weights) copied_weights_[kept] = weights[i];
-      ++kept;
-    }
-    data_.x = copy_.get();
+  FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights)
+      : all_finite_(data.all_finite()),
+        moved_(
+            data, [&](i64 i) { return all_finite_ || is_finite(data, i); },
+            [&](i64 i) { return !weights || weights[i] != 0; }),
+        weights_(weights),
+        subset_(outlier_weights) {
+    if (!moved_.ready()) return;
+    ready_ = all_finite_ || copy_weights(data, weights);
   }
 
   // False if memory ran short.
-  bool ready() const { return finite_ && (data_.n == 0 || data_.x); }
+  bool ready() const { return ready_; }
 
-  const Observations<T>& data() const { return data_; }
-  const T* weights() const { return copied_weights_.get(); }
-  T* subset() const { return subset_.get(); }
+  const Observations<T>& data() const { return moved_.data(); }
+  const T* weights() const { return weights_; }
+  T* subset() const { return subset_; }
 
   // The outlier weights found for these, and 0 for the others.
   void write(T* outlier_weights, i64 n) const {
+    if (all_finite_) return;
     for (i64 i = 0, kept = 0; i < n; ++i) outlier_weights[i] = finite_[i] ? subset_[kept++] : 0;
   }
 
  private:
+  // False if memory ran short.
+  bool copy_weights(const Observations<T>& data, const T* weights) {
+    const i64 count = moved_.data().n;
+    finite_ = Scratch<bool>(data.n);
+    if (!finite_) return false;
+    for (i64 i = 0; i < data.n; ++i) finite_[i] = is_finite(data, i);
+    if (count == 0) return true;
+    copied_subset_ = Scratch<T>(count);
+    if (weights) copied_weights_ = Scratch<T>(count);
+    if (!copied_subset_ || (weights && !copied_weights_)) return false;
+    if (weights) {
+      for (i64 i = 0, kept = 0; i < data.n; ++i) {
+        if (finite_[i]) copied_weights_[kept++] = weights[i];
+      }
+    }
+    weights_ = copied_weights_.get();
+    subset_ = copied_subset_.get();
+    return true;
+  }
+
+  static bool is_finite(const Observations<T>& data, i64 i) {
+    for (i64 j = 0; j < data.p; ++j) {
+      if (!std::isfinite(data(i, j))) return false;
+    }
+    return true;
+  }
+
+  bool all_finite_;
   Scratch<bool> finite_;
-  Scratch<T> copy_, copied_weights_, subset_;
-  Observations<T> data_ = {};
+  MovedObservations<T> moved_;
+  Scratch<T> copied_weights_, copied_subset_;
+  const T* weights_;
+  T* subset_;
+  bool ready_ = false;
 };
 
 // An observation with an infinity or a NaN is an outlier, and the others are searched as if it were
 // not there: even at weight 0 it would spoil their sums.
-template <class T>
-QlxStatus detect_among_finite(const Observations<T>& data, const T* weights, T* outlier_weights,
-                              Threads threads, Parameters<T> parameters) {
-  const FiniteObservations<T> finite(data, weights);
-  if (!finite.ready()) return QLX_SS_NO_MEMORY;
-  if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
-  SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
-  const QlxStatus status = search.run(parameters);
-  if (status != QLX_SS_NO_MEMORY && status != QLX_SS_BAD_WEIGHTS) {
-    finite.write(outlier_weights, data.n);
-  }
-  return status;
-}
-
 template <class T>
 QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   if (const QlxStatus status = check_outliers(task, method)) return status;
@@ -285,11 +292,15 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   // every distance, so that the search would find nothing or fail.
   if (weights && !one_variable(weights, data.n).all_finite()) return QLX_SS_BAD_WEIGHTS;
   T* outlier_weights = reals<T>(task.outlWeights);
-  if (!data.all_finite()) {
-    return detect_among_finite(data, weights, outlier_weights, threads, read_parameters<T>(task));
+  const FiniteObservations<T> finite(data, weights, outlier_weights);
+  if (!finite.ready()) return QLX_SS_NO_MEMORY;
+  if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
+  SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
+  const QlxStatus status = search.run(read_parameters<T>(task));
+  if (status != QLX_SS_NO_MEMORY && status != QLX_SS_BAD_WEIGHTS) {
+    finite.write(outlier_weights, data.n);
   }
-  SSOutliersContext<T> search(data, weights, outlier_weights, threads);
-  return search.run(read_parameters<T>(task));
+  return status;
 }
 
 }  // namespace

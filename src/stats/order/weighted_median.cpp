@@ -2,16 +2,14 @@
 // reaches q times their total. The sums keep what their additions round off, so that they are
 // compared as the exact sums would be: equal weights and q = 1/2 give the ordinary median whatever
 // the weights, and a light weight beside a heavy one keeps its place.
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "numeric/sort.h"
 #include "platform/memory.h"
 #include "simd/double_double.h"
-#include "stats/kept_sums.h"
 #include "stats/order/quantiles.h"
+#include "stats/weight_sums.h"
 
 namespace zeb::stats {
 namespace {
@@ -37,15 +35,16 @@ struct KeptSum : HiLo<T> {
   }
 };
 
-// The sign of a − b, as a value: NaN where either is one. Infinite sums compare by their heads.
+// The sign of a − b, as a value: NaN where either is one. Near a crossing the heads lie within a
+// factor of 2, so that their difference is exact and the tails' decide. Infinite sums compare by
+// their heads.
 template <class T>
 T difference(const KeptSum<T>& a, const KeptSum<T>& b) {
-  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) {
+  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) [[unlikely]] {
     if (a.hi == b.hi) return 0;
     return a.hi > b.hi ? 1 : a.hi < b.hi ? -1 : std::numeric_limits<T>::quiet_NaN();
   }
-  const auto [head, error] = two_sum(a.hi, -b.hi);
-  return head + (error + (a.lo - b.lo));
+  return (a.hi - b.hi) + (a.lo - b.lo);
 }
 
 template <class T>
@@ -80,33 +79,18 @@ T quantile_of_sorted(const Weighted<T>* sorted, i64 n, const KeptSum<T>& total, 
   return midpoint(value, sorted[next].value);
 }
 
-// The power of two that brings the weights' total to about 1 where it lies so far out that the
-// total, or its products with the order, would overflow or lose bits below the normal range; 0
-// elsewhere, and where a weight is not finite. The quantile is the same for weights so scaled.
+// The power of two that the plan for weights scales them by, so that their total and its products
+// with the order stay in range; the quantile is the same.
 template <class T>
-int scale_of_weights(const T* weights, i64 n) {
-  using Limits = std::numeric_limits<T>;
-  constexpr int kTop = Limits::max_exponent - 2 * Limits::digits;
-  constexpr T kHigh = std::ldexp(T{1}, kTop), kLow = std::ldexp(T{1}, -kTop);
-  T magnitudes = 0, largest = 0;
-  for (i64 i = 0; i < n; ++i) {
-    magnitudes += std::fabs(weights[i]);
-    largest = std::max(largest, std::fabs(weights[i]));
-  }
-  if (!(largest <= Limits::max()) || !(magnitudes > 0)) return 0;
-  if (magnitudes >= kLow && magnitudes <= kHigh) return 0;
-  // A total that overflows goes to the top of that range, and the others to about 1.
-  if (std::isinf(magnitudes)) return kTop - std::ilogb(largest) - std::bit_width(u64(n));
-  return std::min(-std::ilogb(magnitudes), Limits::max_exponent - 1);
+int planned_scale(const T* weights, i64 n) {
+  return WeightPlan<T>::make(look_at_weights(weights, n).span, n, 0).scale;
 }
 
-// The weights times 2^scale, each of them other than 0 kept so, whose sign decides the rules.
+// The weights times 2^scale, each other than 0 kept so, as its sign decides the rules.
 template <class T>
-Scratch<T> scaled_weights(const T* weights, i64 n, int scale) {
-  Scratch<T> scaled(n);
-  const T factor = std::ldexp(T{1}, scale);
+Scratch<T> scaled_keeping_signs(const T* weights, i64 n, int scale) {
+  Scratch<T> scaled = weights_scaled_by(weights, n, scale);
   for (i64 i = 0; scaled && i < n; ++i) {
-    scaled[i] = weights[i] * factor;
     if (scaled[i] == 0 && weights[i] != 0)
       scaled[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
   }
@@ -130,8 +114,8 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
   Scratch<T> scaled;
-  if (const int scale = weights ? scale_of_weights(weights, n) : 0) {
-    scaled = scaled_weights(weights, n, scale);
+  if (const int scale = weights ? planned_scale(weights, n) : 0) {
+    scaled = scaled_keeping_signs(weights, n, scale);
     if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
   }
   KeptSum<T> total = {};

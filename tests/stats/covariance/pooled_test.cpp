@@ -1,6 +1,7 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -246,27 +247,112 @@ TYPED_TEST(Pooled, WeightsOfAnySizeGiveTheEstimatesOfOrdinaryOnes) {
   }
 }
 
-// The least subnormal weight beside weights near the largest number would count as 0 once they are
-// moved, and is refused with nothing written; the pooled mean was NaN when the weights were moved
-// to the middle of the band. A negative weight as light is as much of the spread, and is refused
-// alike.
-TYPED_TEST(Pooled, WeightsTooFarApartForTheBandAreRefused) {
+// The least subnormal weight beside weights near the largest number, a negative one too, counts as
+// the format rounds it once the weights are scaled: as 0, with every estimate that of weights of 0.
+// It was refused; the pooled mean was NaN when the weights were moved to the middle of a band.
+TYPED_TEST(Pooled, WeightsTooFarApartForTheFormatCountAsItRoundsThem) {
   using T = TypeParam;
   const int top = std::is_same_v<T, float> ? 120 : 1015;
+  const auto same = [](T a, T b) { return a == b || (a != a && b != b); };
   for (const T light :
-       {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min()}) {
+       {std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(), T{0}}) {
     SCOPED_TRACE(testing::Message() << "light weight " << light);
     auto sample = Sample<T>::random(2, 100);
     for (i64 i = 0; i < sample.n; ++i) sample.weights.push_back(std::ldexp(T(1 + i % 8), top));
     sample.weights[5] = light;
-    Task<T> task(sample);
-    prepare(task, 2, sample.n);
-    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_BAD_WEIGHTS);
+    Task<T> task(sample), without(sample);
+    without[QLX_SS_ID_WEIGHTS][5] = 0;
+    for (Task<T>* t : {&task, &without}) {
+      prepare(*t, 2, sample.n);
+      ASSERT_EQ(t->compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    }
     for (const int id : {QLX_SS_ID_GROUP_MEANS, QLX_SS_ID_GROUP_COV, QLX_SS_ID_POOLED_MEAN,
                          QLX_SS_ID_POOLED_COV}) {
-      for (const T value : task[id]) ASSERT_EQ(value, kUntouched) << "id " << id;
+      for (size_t at = 0; at < task[id].size(); ++at)
+        ASSERT_PRED2(same, task[id][at], without[id][at]) << "id " << id << " at " << at;
     }
   }
+}
+
+// The weights that users bring, in one group and in two, both layouts, against exact rationals
+// relative to the variances: within a few ε √n, as so many products added one by one round. The
+// light weight of 1e-160 (float 1e-20) on 1, 2, 3, 4, first and last, with 1, 3, 5, 7 beside.
+TYPED_TEST(Pooled, TheWeightsUsersBringGiveTheExactCovariances) {
+  using T = TypeParam;
+  const T light = std::is_same_v<T, float> ? T(1e-20) : T(1e-160);
+  std::vector<std::pair<std::string, Sample<T>>> samples = {
+      {"light first", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {light, 1, 1, 1}}},
+      {"light last", {2, 4, {1, 1, 2, 3, 3, 5, 4, 7}, {1, 1, 1, light}}}};
+  // Ones and weights 2^-1000 (float 2^-120) in turn, so that the second group is of light ones.
+  Sample<T> alternate = Sample<T>::random(2, 1000);
+  for (i64 i = 0; i < alternate.n; ++i)
+    alternate.weights.push_back(i % 2 ? std::ldexp(T{1}, std::is_same_v<T, float> ? -120 : -1000)
+                                      : 1);
+  samples.push_back({"a light group", alternate});
+  for (const WeightFamily& family : weight_families<T>()) {
+    for (const i64 n : {10, 1000, 100'000}) {
+      if (n == 100'000 && family.kind != WeightKind::kImportance) continue;
+      std::mt19937 engine(n);
+      Sample<T> sample = Sample<T>::random(2, n);
+      sample.weights = weights_of<T>(family, n, engine);
+      samples.push_back({family.name + (" " + std::to_string(family.parameter)), sample});
+    }
+  }
+  for (const auto& [name, sample] : samples) {
+    for (const i64 groups : {1, 2}) {
+      const i64 layout = kLayouts[groups - 1], n = sample.n, p = sample.p;
+      SCOPED_TRACE(testing::Message() << name << ", n = " << n << ", " << groups << " groups");
+      Task<T> task(sample, layout);
+      ask_pooled(task, p, n, groups);
+      ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+      const double bound = (4 * std::sqrt(double(n)) + 8) * kEpsilon<T>;
+      // The covariance of group g, or of the pool where g is `groups`.
+      const auto exact = [&](i64 g, i64 j, i64 k) {
+        mpfr_t scatter, divisor;
+        mpfr_inits2(ExactCovariance::kBits, scatter, divisor, nullptr);
+        mpfr_set_zero(scatter, 1);
+        mpfr_set_zero(divisor, 1);
+        for (i64 h = 0; h < groups; ++h) {
+          if (g < groups && h != g) continue;
+          ExactCovariance sums;
+          for (i64 i = h; i < n; i += groups)
+            sums.add(sample.weights[i], sample(i, j), sample(i, k));
+          sums.add_to_pool(scatter, divisor);
+        }
+        mpfr_div(scatter, scatter, divisor, MPFR_RNDN);
+        const double covariance = mpfr_get_d(scatter, MPFR_RNDN);
+        mpfr_clears(scatter, divisor, nullptr);
+        return covariance;
+      };
+      for (i64 g = 0; g <= groups; ++g) {
+        const double variances[] = {exact(g, 0, 0), exact(g, 1, 1)};
+        if (!(variances[0] > 0 && variances[1] > 0)) continue;  // all weights 0, or one alone
+        const int id = g < groups ? QLX_SS_ID_GROUP_COV : QLX_SS_ID_POOLED_COV;
+        const i64 at = g < groups ? g * p * p : 0;
+        for (i64 j = 0; j < p; ++j) {
+          for (i64 k = 0; k < p; ++k) {
+            const double want = j == k ? variances[j] : exact(g, j, k);
+            const double scale = std::sqrt(variances[j] * variances[k]);
+            const double got = task[id][at + j * p + k];
+            EXPECT_LE(std::fabs(got - want) / scale, bound)
+                << "id " << id << ", group " << g << " at " << j << ", " << k << ": " << got
+                << " for " << want;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A negative weight keeps the sums, which take every member, however much they cancel: weights -1
+// and 2 on 10 and 1 give the mean 2 - 10 and the scatter -162 over the divisor 1 - 5, where the
+// running form, from the first positive weight on, would give the mean 1.
+TEST(Pooled, ANegativeWeightKeepsTheSumsHoweverTheyCancel) {
+  Task<double> task(Sample<double>::of({10, 1}, {-1, 2}));
+  ask_pooled(task, 1, 2, 1);
+  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  EXPECT_EQ(task[QLX_SS_ID_GROUP_MEANS][0], -8);
+  EXPECT_EQ(task[QLX_SS_ID_GROUP_COV][0], -162.0 / -4);
 }
 
 // One weight far above 49 ones, or above 200000 ones, first or among the others, in both

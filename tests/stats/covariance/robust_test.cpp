@@ -3,6 +3,7 @@
 
 #include "stats/covariance/biweight.h"
 #include "stats/covariance/matrix.h"
+#include "stats/reference/far_groups.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -153,49 +154,108 @@ TYPED_TEST(Robust, ItemsDealtToAnyThreadGiveTheSameBits) {
       {QLX_SS_ID_ROBUST_MEAN, QLX_SS_ID_ROBUST_COV});
 }
 
-// Data far from zero lose no more than their own rounding: beside the same data moved back to it
-// first, a few units of ε c for data moved by c, the worst of them the page's figures. The power
-// sums lost the square of the data's digits: moved by 10^9 the iterations found no inlier left,
-// and by 10^4 in float.
-TYPED_TEST(Robust, DataFarFromZeroLoseOnlyTheirOwnRounding) {
+// The means of data far from zero, against those of the same data moved exactly near 0, in units of
+// ε c for data at c: the page's figure, and the largest error that a call is found to give.
+struct MeansFarFromZero {
+  double stated;
+  double worst = 0;
+
+  static MeansFarFromZero of(bool in_float) {
+    const std::vector<double> stated = stated_on_page(
+        "docs/statistics.md",
+        "the covariance came out the same, bit for bit, as that of the same data moved exactly "
+        "near 0, and the means within {} ε c (in float {} ε c) of theirs");
+    return {stated[in_float]};
+  }
+
+  template <class T>
+  void expect_alike(Normal far, const Normal& near, Float80 c) {
+    EXPECT_EQ(far.covariance.cells, near.covariance.cells);
+    const Float80 unit = kEpsilon<T> * c;
+    for (Float80& mean : far.mean) mean -= c;
+    expect_near(far.mean, near.mean, stated * unit);
+    for (size_t j = 0; j < far.mean.size(); ++j)
+      worst = std::max(worst, double(fabsl(far.mean[j] - near.mean[j]) / unit));
+  }
+
+  void expect_stated_by_the_run() const {
+    EXPECT_GT(worst, stated / 2) << "the page's figure for the means is not the run's";
+  }
+};
+
+// Data far from zero lose no more than their own rounding: the search takes them less an origin
+// that lies among them, so that data moved by c give what the same data moved exactly near 0 give
+// but for the rounding of the means at c. Taken as they are, their distances and scales lost the
+// digits by which c exceeds the spread.
+TYPED_TEST(Robust, DataFarFromZeroGiveWhatTheyGiveMovedExactlyNearZero) {
   using T = TypeParam;
-  const std::vector<double> stated = stated_on_page(
-      "docs/statistics.md",
-      "the means lay within {} ε c (in float {} ε c) of those of the same data moved "
-      "back first, and the covariance within {} ε c (in float {} ε c) times its "
-      "largest cell");
+  MeansFarFromZero means = MeansFarFromZero::of(kIsFloat<T>);
   const Sample<T> centred = contaminated<T>(normal_sample<T>(3, 200), 6);
-  // The worst errors in units of ε c, the covariance's of its largest cell.
-  double worst_mean = 0, worst_covariance = 0;
-  for (const double shift :
-       kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e5, 1e7, 1e9}) {
-    Sample<T> moved = centred, back = centred;
+  for (const double c :
+       kIsFloat<T> ? std::vector{10.0, 1e2, 1e3, 1e4} : std::vector{1e3, 1e6, 1e9, 1e12}) {
+    Sample<T> far = centred, near = centred;
     for (size_t k = 0; k < centred.cells.size(); ++k) {
-      moved.cells[k] = T(centred.cells[k] + shift);
-      back.cells[k] = T(moved.cells[k] - Float80(shift));  // exactly
+      far.cells[k] = T(centred.cells[k] + c);
+      near.cells[k] = T(far.cells[k] - Float80(c));  // exactly
     }
-    const double unit = kEpsilon<T> * shift;
     for (const i64 layout : kLayouts) {
-      SCOPED_TRACE(testing::Message() << "moved by " << shift << ", layout " << layout);
-      Normal far = estimate(moved, {}, layout);
-      const Normal near = estimate(back, {}, layout);
-      for (Float80& mean : far.mean) mean -= shift;
-      const Float80 largest = std::ranges::max(near.covariance.cells, {}, fabsl);
-      expect_near(far.mean, near.mean, stated[kIsFloat<T>] * unit);
-      expect_near(far.covariance.cells, near.covariance.cells,
-                  stated[2 + kIsFloat<T>] * unit * largest);
-      for (size_t j = 0; j < far.mean.size(); ++j)
-        worst_mean = std::max(worst_mean, double(fabsl(far.mean[j] - near.mean[j]) / unit));
-      for (size_t k = 0; k < far.covariance.cells.size(); ++k) {
-        const Float80 error = fabsl(far.covariance.cells[k] - near.covariance.cells[k]);
-        worst_covariance = std::max(worst_covariance, double(error / (unit * largest)));
+      for (const int thread_count : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << c << ", layout " << layout << ", "
+                                        << thread_count << " threads");
+        means.expect_alike<T>(estimate(far, {}, layout, thread_count),
+                              estimate(near, {}, layout, thread_count), c);
       }
     }
   }
-  EXPECT_GT(worst_mean, stated[kIsFloat<T>] - 1)
-      << "the page's figure for the means is not the run's";
-  EXPECT_GT(worst_covariance, stated[2 + kIsFloat<T>] - 1)
-      << "the page's figure for the covariance is not the run's";
+  means.expect_stated_by_the_run();
+}
+
+// NIST's groups near 10^12, whose spread a double holds to 3 or 4 digits, give what the same
+// doubles moved exactly near 0 give. Taken as they were, SmLs08's first group beside itself
+// reversed gave a covariance of 0.0146 where it is 0.0284.
+TEST(Robust, NistGroupsNearTenToTheTwelveGiveWhatTheyGiveNearZero) {
+  MeansFarFromZero means = MeansFarFromZero::of(false);
+  for (const auto& [name, far] : far_groups()) {
+    const Sample<double> near = near_zero(far);
+    for (const i64 layout : kLayouts) {
+      SCOPED_TRACE(testing::Message() << name << ", layout " << layout);
+      means.expect_alike<double>(estimate(far, {}, layout), estimate(near, {}, layout),
+                                 kGroupsCentre);
+    }
+  }
+  means.expect_stated_by_the_run();
+}
+
+// The origin lies among the inliers wherever the outliers lie in the data: the same observations,
+// three tenths of them far away, give the same estimates but for their rounding whether the
+// outliers come first, among the others or last. An origin taken from the first observations alone
+// lay among those outliers, and the inliers' values less it kept only the digits by which the
+// outliers lie further away than the spread.
+TYPED_TEST(Robust, TheOriginLiesAmongTheInliersWhereverTheOutliersLie) {
+  using T = TypeParam;
+  Sample<T> spread = normal_sample<T>(3, 500);
+  const auto is_outlier = [](i64 i) { return i % 10 < 3; };
+  for (i64 i = 0; i < spread.n; ++i) {
+    for (i64 j = 0; j < spread.p; ++j) spread(i, j) += is_outlier(i) ? T(1e6) : T(0);
+  }
+  const auto reordered = [&](bool outliers_first) {
+    Sample<T> sample = {spread.p, spread.n, {}, {}};
+    for (const bool outliers : {outliers_first, !outliers_first}) {
+      for (i64 i = 0; i < spread.n; ++i) {
+        if (is_outlier(i) != outliers) continue;
+        for (i64 j = 0; j < spread.p; ++j) sample.cells.push_back(spread(i, j));
+      }
+    }
+    return sample;
+  };
+  const Normal expected = estimate(spread);
+  const Float80 largest = std::ranges::max(expected.covariance.cells, {}, fabsl);
+  for (const bool outliers_first : {true, false}) {
+    SCOPED_TRACE(outliers_first ? "outliers first" : "outliers last");
+    const Normal actual = estimate(reordered(outliers_first));
+    expect_near(actual.mean, expected.mean, 1000 * kEpsilon<T>);
+    expect_near(actual.covariance.cells, expected.covariance.cells, 1000 * kEpsilon<T> * largest);
+  }
 }
 
 // q variables of normal data, and then a variable that `extra(i, sample)` gives for observation i.

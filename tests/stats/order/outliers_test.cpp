@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "stats/fixture.h"
+#include "stats/reference/far_groups.h"
+#include "stats/weight_families.h"
 #include "support/stated_figures.h"
 
 namespace zeb::test {
@@ -105,6 +107,53 @@ TYPED_TEST(Outliers, BlocksDealtToAnyThreadGiveTheSameBits) {
         ask_outliers(task, sample.n, {T(QLX_SS_OUTLIER_START_MEDIAN), T(0.05), T(0.005)});
       },
       {QLX_SS_ID_OUTLIER_WEIGHTS});
+}
+
+// The weights and status of a search of `far`, a sample moved by c, and of `near`, the same values
+// moved exactly near 0, with each start and layout.
+template <class T>
+void expect_the_same_outliers(const Sample<T>& far, const Sample<T>& near) {
+  for (const int start : kStarts) {
+    for (const i64 layout : kLayouts) {
+      SCOPED_TRACE(testing::Message() << "start " << start << ", layout " << layout);
+      Task<T> at_c(far, layout), at_0(near, layout);
+      const std::vector<T> parameters = {T(start), T(0.05), T(0.005)};
+      EXPECT_EQ(detect(at_c, far.n, parameters), detect(at_0, near.n, parameters));
+      EXPECT_EQ(at_c[QLX_SS_ID_OUTLIER_WEIGHTS], at_0[QLX_SS_ID_OUTLIER_WEIGHTS]);
+    }
+  }
+}
+
+// Data far from zero keep their outliers: the search takes them less an origin that lies among
+// them, so that data moved by c give the weights that the same data moved exactly near 0 give.
+// Taken as they were, the subsets' means and covariances lost the digits by which c exceeds the
+// spread, and with them the distances near the threshold.
+TYPED_TEST(Outliers, DataFarFromZeroKeepTheirOutliers) {
+  using T = TypeParam;
+  for (const bool weighted : {false, true}) {
+    Sample<T> centred = contaminated<T>(3, 400, weighted);
+    for (T& value : centred.cells) value /= 64;                         // exactly
+    if (weighted) centred(7, 1) = std::numeric_limits<T>::quiet_NaN();  // searched without it
+    for (const double c : std::is_same_v<T, float> ? std::vector{10.0, 1e2, 1e3, 1e4}
+                                                   : std::vector{1e3, 1e6, 1e9, 1e12}) {
+      SCOPED_TRACE(testing::Message() << "moved by " << c << (weighted ? ", weighted" : ""));
+      Sample<T> far = centred, near = centred;
+      for (size_t k = 0; k < centred.cells.size(); ++k) {
+        far.cells[k] = T(centred.cells[k] + c);
+        near.cells[k] = T(far.cells[k] - Float80(c));  // exactly
+      }
+      expect_the_same_outliers(far, near);
+    }
+  }
+}
+
+// NIST's groups near 10^12, whose spread a double holds to 3 or 4 digits, keep the outliers of
+// the same doubles moved exactly near 0.
+TEST(Outliers, NistGroupsNearTenToTheTwelveKeepTheirOutliers) {
+  for (const auto& [name, far] : far_groups()) {
+    SCOPED_TRACE(name);
+    expect_the_same_outliers(far, near_zero(far));
+  }
 }
 
 TYPED_TEST(Outliers, AlphaIsAboutTheShareOfCleanDataRejected) {
@@ -275,14 +324,15 @@ TYPED_TEST(Outliers, WeightsThatAreNotFiniteAreRefused) {
   }
 }
 
-// A light weight among ones counts as the format holds it, down to the least subnormal, also
-// where an observation with a NaN is left out first.
+// A light weight among ones counts as the format holds it, up to 2^1021 (float 2^125) below them,
+// as far as the means and covariances of the search keep it, also where an observation with a NaN
+// is left out first.
 TYPED_TEST(Outliers, WeightsFarApartCountAsTheFormatHoldsThem) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
   const Sample<T> sample = with_gross_outliers<T>();
-  for (const int gap : {Limits::max_exponent / 2 - 30, Limits::max_exponent / 2 + 10,
-                        Limits::digits - Limits::min_exponent}) {
+  for (const int gap :
+       {Limits::max_exponent / 2 - 30, Limits::max_exponent / 2 + 10, Limits::max_exponent - 3}) {
     for (const bool with_nan : {false, true}) {
       Sample<T> light = sample;
       light.weights[7] = std::ldexp(T{1}, -gap);
@@ -295,6 +345,40 @@ TYPED_TEST(Outliers, WeightsFarApartCountAsTheFormatHoldsThem) {
         ASSERT_EQ(detect(task, light.n, parameters), QLX_SS_OK);
         for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
         EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][7], light.weights[7]);
+      }
+    }
+  }
+}
+
+// Weights as users bring them leave the gross outliers found, from either start, in both layouts.
+// The heavy weight lies on an observation of the bulk.
+TYPED_TEST(Outliers, TheWeightsUsersBringFindTheGrossOutliers) {
+  using T = TypeParam;
+  for (const WeightFamily& family : weight_families<T>()) {
+    Sample<T> sample = with_gross_outliers<T>();
+    std::mt19937 engine(7);
+    sample.weights = weights_of<T>(family, sample.n, engine);
+    // Those of 5 and 50 must count for them to be found.
+    for (const i64 i : {5, 50}) sample.weights[i] = std::max(sample.weights[i], sample.weights[7]);
+    for (const int start : kStarts) {
+      for (const i64 layout : kLayouts) {
+        SCOPED_TRACE(testing::Message() << family.name << " " << family.parameter << ", start "
+                                        << start << ", layout " << layout);
+        Task<T> task(sample, layout);
+        const QlxStatus status = detect(task, sample.n, {T(start), T(0.001), T(0.005)});
+        // Weights that leave few observations of any weight, nine in ten of them 0 or importance
+        // weights of a few, may leave the subset's covariance singular, or too few of the 15
+        // nearest the centre to span the data and most observations off it: the search's own
+        // statuses, never a refusal of the weights. Where it ends, the weights are written.
+        const bool few = family.kind == WeightKind::kManyZeros ||
+                         (family.kind == WeightKind::kImportance && family.parameter > 10);
+        if (few) {
+          ASSERT_NE(status, QLX_SS_BAD_WEIGHTS);
+          if (status != QLX_SS_OK && status != QLX_SS_TOO_FEW_INLIERS) continue;
+        } else {
+          ASSERT_EQ(status, QLX_SS_OK);
+        }
+        for (const i64 i : {5, 50}) EXPECT_EQ(task[QLX_SS_ID_OUTLIER_WEIGHTS][i], 0) << i;
       }
     }
   }

@@ -319,7 +319,8 @@ TYPED_TEST(Order, WeightsOfOneAndZeroGiveTheMedianOfTheOnes) {
 
 // A light weight a on 1 beside a heavy H on 2 counts as the format holds it, however far apart: at
 // order 0 it gives 1, the least value of a positive weight, where a dropped a gives the midpoint
-// 1.5; at order 0.5 the rule's 1.5 - a/(2H), where a dropped a gives 2.
+// 1.5; at order 0.5 the rule's 1.5 - a/(2H), where a dropped a gives 2. The mean rounds to 2, so
+// that the mean deviation is a/(a + H), where a dropped a makes it 0.
 template <class T>
 void check_light_beside_heavy(int light, int heavy) {
   SCOPED_TRACE(testing::Message() << "weights 2^" << light << " and 2^" << heavy);
@@ -330,6 +331,13 @@ void check_light_beside_heavy(int light, int heavy) {
     ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
     EXPECT_EQ(task[QLX_SS_ID_QUANTS][0], want) << "order " << order;
   }
+
+  Task<T> deviations(Sample<T>::of({1, 2}, weights));
+  for (const int id : {QLX_SS_ID_MEDIAN_ABS_DEV, QLX_SS_ID_MEAN_ABS_DEV})
+    deviations.add_result(id, 1);
+  ASSERT_EQ(deviations.compute(kDeviations, kBothDeviations, kDefault), QLX_SS_OK);
+  EXPECT_EQ(deviations[QLX_SS_ID_MEDIAN_ABS_DEV][0], T{0.5});
+  EXPECT_EQ(deviations[QLX_SS_ID_MEAN_ABS_DEV][0], std::ldexp(T{1}, light - heavy));
 }
 
 TYPED_TEST(Order, WeightsFarApartCountAsTheFormatHoldsThem) {

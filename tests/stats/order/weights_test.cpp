@@ -1,5 +1,5 @@
-// The weighted median and quantiles on the weights that users bring, against their rule computed
-// with exact sums.
+// The weighted median and quantiles and the mean absolute deviation on the weights that users
+// bring, against their rules computed with exact sums.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@ namespace zeb::test {
 namespace {
 
 constexpr Routine kWeightedMedian = {_qlxsSSWMedian, _qlxdSSWMedian};
+constexpr Routine kDeviations = {_qlxsSSMAD, _qlxdSSMAD};
 
 // An MPFR number wide enough to add any doubles of a few million without rounding.
 class Exact {
@@ -193,6 +194,46 @@ TYPED_TEST(Weights, WeightedQuantilesFollowTheRuleWithExactSums) {
     }
   }
   for (const Sample<T>& sample : with_one_light_weight<T>()) expect_the_exact_rule(sample);
+}
+
+// Σ w |x − m| / Σ w about the exact weighted mean m, rounded.
+template <class T>
+T exact_mean_deviation(const Sample<T>& sample, i64 j) {
+  Exact weights, weighted;
+  for (i64 i = 0; i < sample.n; ++i) {
+    weights = weights + sample.weight(i);
+    weighted = weighted + Exact(sample.weight(i)) * sample(i, j);
+  }
+  const T mean = (weighted / weights).template rounded<T>();
+  Exact deviations;
+  for (i64 i = 0; i < sample.n; ++i)
+    deviations = deviations + Exact(sample.weight(i)) * std::abs(sample(i, j) - mean);
+  return (deviations / weights).template rounded<T>();
+}
+
+TYPED_TEST(Weights, MeanDeviationsOfEveryFamilyAreThoseOfExactSums) {
+  using T = TypeParam;
+  std::vector<Sample<T>> samples = with_one_light_weight<T>();
+  for (const WeightFamily& family : weight_families<T>()) {
+    for (const i64 n : {10, 1000}) samples.push_back(weighted_sample<T>(family, n));
+  }
+  for (const Sample<T>& sample : samples) {
+    for (const i64 layout : kLayouts) {
+      Task<T> task(sample, layout);
+      task.add_result(QLX_SS_ID_MEAN_ABS_DEV, sample.p);
+      ASSERT_EQ(task.compute(kDeviations, QLX_SS_MEAN_ABS_DEV, QLX_SS_METHOD_DEFAULT), QLX_SS_OK)
+          << "n = " << sample.n << ", weight 0 " << sample.weight(0);
+      const bool weightless = std::ranges::all_of(sample.weights, [](T w) { return w == 0; });
+      for (i64 j = 0; j < sample.p; ++j) {
+        // Plain sums of the deviations lose a few ε √n of the values' size; weights all 0 give 0.
+        const T bound =
+            16 * std::numeric_limits<T>::epsilon() * std::sqrt(T(sample.n)) * T(sample.n);
+        EXPECT_NEAR(task[QLX_SS_ID_MEAN_ABS_DEV][j],
+                    weightless ? T{0} : exact_mean_deviation(sample, j), bound)
+            << "n = " << sample.n << ", weight 0 " << sample.weight(0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -353,6 +353,30 @@ const std::vector<PeriodicRows> kExpRows = {
                    either_sign(logarithmic(kLargestReducedAngle, 0x1p40))),
 };
 
+// Numbers beside the multiples of a step below `most` in magnitude, where the nearest multiple
+// changes between a number and the next: a multiple, the doubles next to it, or one a relative
+// distance of up to 2^-30 away.
+Range beside_multiples(long double step, double most) {
+  return [=, distance = either_sign(logarithmic(0x1p-60, 0x1p-30))](Random& random) {
+    const long count = std::lround(most / step);
+    const auto n = static_cast<long>(random() % (2 * count + 1)) - count;
+    const double at = static_cast<double>(n * step), moved = at * (1 + distance(random));
+    const double choices[] = {std::nextafter(at, -kInf), at, std::nextafter(at, kInf), moved};
+    const double x = choices[random() % 4];
+    return std::abs(x) < most ? x : at;
+  };
+}
+
+// High accuracy picks the rows of 2^(j/64) and of the sines of k·pi/32 by the integers nearest to
+// x·64/ln 2 and y·32/pi, which a directed rounding of the shifts would take to a neighbour, and
+// with it a tiny sine from another row: parts beside the odd multiples of half the step, and tiny
+// and subnormal imaginary parts.
+const std::vector<Region> kExpRowsUnderDirectedRounding = {
+    {linear(-kHighExpLimit, kHighExpLimit),
+     beside_multiples(std::numbers::pi_v<long double> / 64, kHighExpLimit)},
+    {beside_multiples(std::numbers::ln2_v<long double> / 128, kHighExpLimit), kDouble.moderate},
+    {linear(-kHighExpLimit, kHighExpLimit), either_sign(logarithmic(DBL_TRUE_MIN, 0x1p-20))}};
+
 // A result of Exp errs the most where its modulus e^x lies just below a power of two and both parts
 // lie in the binade below it, which the modulus's ulp spans: the angle y within 15 degrees of a
 // diagonal, where each of cos y and sin y is at least 1/2 in size. Beside the binades of the parts,
@@ -541,7 +565,8 @@ std::vector<AccuracyRow> vector_rows() {
        .sweep_cuts = cuts_of(kExpRows) + std::vector{exp_modulus} +
                      exp_results(kDouble, DBL_TRUE_MIN, DBL_MAX, kLargestReducedAngle),
        .path_switches =
-           {{kFastExpLimit, 0}, {kHighExpLimit, 0}, {kHighExpLimit, 1}, {kLargestReducedAngle, 1}}},
+           {{kFastExpLimit, 0}, {kHighExpLimit, 0}, {kHighExpLimit, 1}, {kLargestReducedAngle, 1}},
+       .directed_rounding_regions = kExpRowsUnderDirectedRounding},
       {.function = VM(cLn),
        .reference = mpc_log,
        .regions = kFloat.ln(),
