@@ -113,8 +113,7 @@ enum {
   QLX_SS_NO_MEAN_ABS_DEV = -4083,
   QLX_SS_NO_SORTED = -4084,
   QLX_SS_SORT_IN_PLACE_WITH_INDICES = -4085,
-  QLX_SS_BAD_WEIGHTS = -4086, /* a weight that is a NaN or an infinity, where it is refused, or
-                               * weights too far apart for one scale */
+  QLX_SS_BAD_WEIGHTS = -4086, /* a weight that is a NaN or an infinity, where it is refused */
 
   /* Failures of the linear algebra or of the random numbers. */
   QLX_SS_ROBUST_EIGENVALUES_FAILED = -5000,

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "stats/covariance/arrays.h"
-#include "stats/kept_sums.h"
 #include "stats/leading_mean.h"
 #include "stats/observations.h"
 #include "stats/symmetric.h"
@@ -202,7 +201,7 @@ template <bool kKeepBits, class T>
   const i64 p = group.data.p;
   T* mean = sum;
   std::fill_n(lost, p, T{0});
-  KeptWeightSums<T, kKeepBits> weights;
+  WeightAccumulator<T, kKeepBits> weights;
   const auto add = [&](const T* y, T w) {
     const T before = weights.total(), inverse = 1 / (before + w);
     if (kKeepBits || scatter) {
