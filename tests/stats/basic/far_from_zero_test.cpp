@@ -161,6 +161,14 @@ TEST(FarFromZero, FloatVariancesOfMovedIntegersOnThreadsAndInChunks) {
 }
 
 // Three correlated normal variables of n observations, moved by c, as T holds them.
+// How far cross products about given centres of n observations may lie from the exact ones: 4 √n
+// ε of the size of their terms. The core's linear algebra adds the products of the deviations, as
+// OpenBLAS does in blocks and the DLL's plain loops one after another.
+template <class T>
+double products_bound(ExactCovariance& pair, i64 n) {
+  return 4 * kEpsilon<T> * std::sqrt(double(n)) * pair.size_of_products_about_centres();
+}
+
 template <class T>
 Sample<T> correlated(double c, i64 n = 1000) {
   std::mt19937_64 engine(1000);
@@ -228,8 +236,9 @@ TYPED_TEST(FarFromZeroCovariance, RunningKeepsTheCovariance) {
 
 // About a given mean g the covariance is Σ x yᵀ - W g gᵀ over W - W₂/W: about the mean as T holds
 // it, about a g a deviation away, and with g changed between chunks, where the last call's g
-// counts. Within 4 ε of the exact value, in units of the size of its terms, Σ (x - g)(y - g)ᵀ
-// and g Σ (x - g)ᵀ: those of a g that is not the mean can be far larger than the covariance.
+// counts. Within products_bound() of the exact value, in units of the size of its terms, Σ (x -
+// g)(y - g)ᵀ and g Σ (x - g)ᵀ: those of a g that is not the mean can be far larger than the
+// covariance.
 TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
   using T = TypeParam;
   for (const double c : moved_by<T>()) {
@@ -274,7 +283,7 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
             for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, j), sample(i, k));
             const double exact = pair.products_about_centres();
             EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - exact),
-                      4 * kEpsilon<T> * pair.size_of_products_about_centres())
+                      products_bound<T>(pair, sample.n))
                 << j << ", " << k << ": " << exact;
           }
         }
@@ -284,8 +293,7 @@ TYPED_TEST(FarFromZeroCovariance, GivenMeanGivesTheExactCrossProducts) {
 }
 
 // On up to 8 threads, each of which sums the deviations of its share, and with weights of 1 to 5:
-// within 4 √n ε of the exact value, as the core's linear algebra adds the products of 20,000
-// deviations: the DLL's plain loops add them one after another.
+// within products_bound() of the exact value too.
 TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
   for (const double c : {1e4, 1e8}) {
     auto sample = correlated<double>(c, 20'000);
@@ -312,8 +320,7 @@ TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
             for (i64 i = 0; i < sample.n; ++i)
               pair.add(sample.weight(i), sample(i, j), sample(i, k));
             EXPECT_LE(std::abs(task[QLX_SS_ID_COV][j * 3 + k] - pair.products_about_centres()),
-                      4 * kEpsilon<double> * std::sqrt(double(sample.n)) *
-                          pair.size_of_products_about_centres())
+                      products_bound<double>(pair, sample.n))
                 << j << ", " << k;
           }
         }
