@@ -500,16 +500,16 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * 0, and so NaN for its skewness, kurtosis and correlations; POWER_SUMS only where its sums are
  * exact.
  *
- * RUNNING takes its mean and sums of deviations about an origin, each variable's mean of its first
- * 16 values of weight other than 0, so that data far from zero lose only their own rounding. A
- * call that goes on keeps the origin of the first, and the mean about it, wherever the mean buffer
- * holds what the last call wrote there; elsewhere the mean in the buffer is the origin. GIVEN_MEAN
- * forms the cross-products Σ w x xᵀ − W g gᵀ about the g in the mean buffer from the deviations,
- * as Σ w (x − g)(x − g)ᵀ + s gᵀ + g sᵀ with s = Σ w (x − g), which do not cancel however far the
- * data lie from zero; they are the centred ones only where g is the mean itself, and a g rounded
- * off the mean of data far from zero adds its s gᵀ. A call that goes on with another g moves the
- * sums that the task keeps to it, for as long as the carrying matrix and `accumWeights` hold what
- * the last call left.
+ * RUNNING takes its mean and sums of deviations about an origin, each variable's median of its
+ * finite values in 128 observations spread evenly over those of weight other than 0, so that data
+ * far from zero lose only their own rounding. A call that goes on keeps the origin of the first,
+ * and the mean about it, wherever the mean buffer holds what the last call wrote there; elsewhere
+ * the mean in the buffer is the origin. GIVEN_MEAN forms the cross-products Σ w x xᵀ − W g gᵀ about
+ * the g in the mean buffer from the deviations, as Σ w (x − g)(x − g)ᵀ + s gᵀ + g sᵀ with s = Σ w
+ * (x − g), which do not cancel however far the data lie from zero; they are the centred ones only
+ * where g is the mean itself, and a g rounded off the mean of data far from zero adds its s gᵀ. A
+ * call that goes on with another g moves the sums that the task keeps to it, for as long as the
+ * carrying matrix and `accumWeights` hold what the last call left.
  *
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of
@@ -661,11 +661,11 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * be inverted. After a failure the results hold intermediate values.
  *
  * A singular covariance is repaired in each iteration as __qlxdTestCovRank says, which moves no
- * distance along a constant variable: its variance and covariances come out exactly 0, and a
- * copy's row is its original's. The other variables' block is then estimated as if the data spanned
- * p dimensions, and comes out smaller than without the variable (docs/statistics.md). A variable
- * of which more than half the values are tied at its median has no part in the start's distances;
- * if all are so, TOO_FEW_INLIERS.
+ * distance along a constant variable: its variance and covariances come out exactly 0, and a copy's
+ * row is its original's but for the rounding of its products with the other variables. The other
+ * variables' block is then estimated as if the data spanned p dimensions, and comes out smaller
+ * than without the variable (docs/statistics.md). A variable of which more than half the values are
+ * tied at its median has no part in the start's distances; if all are so, TOO_FEW_INLIERS.
  *
  * The search takes a copy of the data less an origin, for each variable the median of its values in
  * 128 observations spread over the data, and adds the origin back to the mean: data far from zero
@@ -716,22 +716,23 @@ ZEB_API SSCompute _qlxsSSCorParametrization;
  * work and with nothing written, the data keeping their marks. If the private random stream
  * cannot be made, its status of zeb/rng.h is returned.
  *
- * Each variable is worked on about an origin near the mean of its first observed values, so that
- * data far from zero lose no more than their own rounding: moved by c they give what they give
- * moved back, to within a few ε c, where EM starts beside them alike. From the default start, zero
- * means, EM starts as far from the data as they lie from zero, and stops elsewhere within its
- * tolerance. A variable constant where it is observed, in either precision, keeps a variance that
- * EM shrinks in each iteration by about the share of its values missing, and its values are drawn
- * about what EM leaves when it stops, with success: near the constant where EM meets its
- * tolerance, further off where its iterations end first. EM settles slowly where the missing
- * values lie on outlying observations: its default 50 iterations can end before it meets the
- * tolerance, the values some tenths off the constant where the other variables have unit spread
- * (docs/statistics.md measures a case: at most 0.30 off after 50 iterations, 0.019 after 200). Once
- * that variance falls below the reciprocal of the largest number (about 3e-39 in float, 6e-309 in
- * double) the call ends with CONDITIONAL_NOT_POSITIVE_DEFINITE: in float, 50 iterations that all
- * run, as with a tolerance never met, go that far where up to a sixth of the variable is missing on
- * ordinary observations, and fewer the more of them lie on outlying ones, a twelfth where all do. A
- * variable constant in every observation gives POSTERIOR_NOT_POSITIVE_DEFINITE without a prior. */
+ * Each variable is worked on about an origin, the median of its observed values in 128 observations
+ * spread evenly over the data, so that data far from zero lose no more than their own rounding:
+ * moved by c they give what they give moved back, to within a few ε c, where EM starts beside them
+ * alike. From the default start, zero means, EM starts as far from the data as they lie from zero,
+ * and stops elsewhere within its tolerance. A variable constant where it is observed, in either
+ * precision, keeps a variance that EM shrinks in each iteration by about the share of its values
+ * missing, and its values are drawn about what EM leaves when it stops, with success: near the
+ * constant where EM meets its tolerance, further off where its iterations end first. EM settles
+ * slowly where the missing values lie on outlying observations: its default 50 iterations can end
+ * before it meets the tolerance, the values some tenths off the constant where the other variables
+ * have unit spread (docs/statistics.md measures a case: at most 0.30 off after 50 iterations, 0.019
+ * after 200). Once that variance falls below the reciprocal of the largest number (about 3e-39 in
+ * float, 6e-309 in double) the call ends with CONDITIONAL_NOT_POSITIVE_DEFINITE: in float, 50
+ * iterations that all run, as with a tolerance never met, go that far where up to a sixth of the
+ * variable is missing on ordinary observations, and fewer the more of them lie on outlying ones, a
+ * twelfth where all do. A variable constant in every observation gives
+ * POSTERIOR_NOT_POSITIVE_DEFINITE without a prior. */
 ZEB_API SSCompute _qlxdSSMissingValues;
 ZEB_API SSCompute _qlxsSSMissingValues;
 

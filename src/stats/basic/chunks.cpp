@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/memory.h"
-#include "stats/leading_mean.h"
+#include "stats/origin.h"
 #include "stats/wide_product.h"
 
 namespace zeb::stats {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "stats/covariance/arrays.h"
-#include "stats/leading_mean.h"
 #include "stats/observations.h"
+#include "stats/origin.h"
 #include "stats/symmetric.h"
 #include "stats/variable_group.h"
 #include "stats/weight_sums.h"
@@ -87,16 +87,18 @@ struct Group {
   }
 };
 
-// The origin of a group's deviations: the leading mean of its first members of those that count,
-// whose weight is not 0 (a member of weight 0 adds nothing but may hold any value). Sums of
-// products of the values themselves cancel as the mean grows beside the spread, losing twice the
-// digits that the mean takes, and a running mean of them rounds at the size of the mean at every
-// step; deviations from a point among the data lose only what the data's own rounding loses. The
+// The origin of a group's deviations: that of its first members of those that count, whose weight
+// is not 0 (a member of weight 0 adds nothing but may hold any value). Sums of products of the
+// values themselves cancel as the mean grows beside the spread, losing twice the digits that the
+// mean takes, and a running mean of them rounds at the size of the mean at every step; deviations
+// from a point among the data lose only what the data's own rounding loses. The group's members are
+// found by a scan of all the labels, which reads each once: a sample spread over them would need
+// their count, and so another scan of the labels, before the first member could be added. The
 // members that the origin is taken from are held back until it is known.
 template <class T>
 class Origin {
  public:
-  static constexpr i64 kHeld = kOriginValues;
+  static constexpr i64 kHeld = kOriginSample;
 
   // The origin, x less the origin, and the members held back with their weights.
   static i64 size(i64 p) { return (2 + kHeld) * p + kHeld; }
@@ -140,7 +142,7 @@ class Origin {
   // made the pooled covariance of 10^4 observations 1 to 4 % slower.
   [[gnu::noinline]] void find_origin() {
     const auto counts = [&](i64 k) { return held_weights_[k] != 0; };
-    for (i64 j = 0; j < p_; ++j) values_[j] = leading_mean(held_ + j, p_, count_, counts);
+    stats::find_origin(Observations<T>{held_, p_, count_, false}, values_, counts);
   }
 
   const T* moved(const T* x) {

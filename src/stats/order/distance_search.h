@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "numeric/sort.h"
 #include "platform/threads.h"
 #include "stats/covariance/arrays.h"
 #include "stats/order/distances.h"
+#include "stats/origin.h"
 
 namespace zeb::stats {
 
@@ -21,13 +21,10 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
 
-// Some observations, copied in their layout less an origin: for each variable the median of its
-// values in some of the observations that count. A search on the copy takes its medians, scales,
-// sums and distances at the size of the data's spread, however far from zero the data lie, and so
-// loses no more than their own rounding; a location that it finds lies near 0, and the origin is
-// added back where it is written. Far from zero each difference from the origin is exact. A median,
-// and not a mean, as the observations may hold outliers of any size, which would take a mean along
-// with them, and the inliers' differences from it would round at the outliers' size.
+// Some observations, copied in their layout less the origin of those that count. A search on the
+// copy takes its medians, scales, sums and distances at the size of the data's spread, however far
+// from zero the data lie, and so loses no more than their own rounding; a location that it finds
+// lies near 0, and the origin is added back where it is written.
 template <class T>
 class MovedObservations {
  public:
@@ -38,10 +35,7 @@ class MovedObservations {
     moved_ = {nullptr, data.p, count, data.by_variable};
     copy_ = Scratch<T>(count * data.p);
     if (!origin_ || (count > 0 && !copy_)) return;
-    i64 sampled_rows[kSampled];
-    const i64 sampled = sample(data, kept, count, sampled_rows);
-    find_origin(data, std::span(sampled_rows, sampled),
-                [&](i64 i) { return kept(i) && counts(i); });
+    find_origin(data, origin_.get(), [&](i64 i) { return kept(i) && counts(i); });
     if (data.by_variable) {
       copy_by_variable(data, kept);
     } else {
@@ -61,11 +55,6 @@ class MovedObservations {
   }
 
  private:
-  // The origin is the median of so many observations spread evenly over those kept, or of all where
-  // there are fewer: it lies among the inliers unless about half of those are outliers, wherever
-  // the outliers lie in the data, and its selection costs little beside a pass over them.
-  static constexpr i64 kSampled = 128;
-
   // Each in one pass along the data.
   void copy_by_variable(const Observations<T>& data, auto kept) {
     for (i64 j = 0; j < data.p; ++j) {
@@ -83,37 +72,6 @@ class MovedObservations {
       if (!kept(i)) continue;
       subtract(to, &data(i, 0), origin_.get(), data.p);
       to += data.p;
-    }
-  }
-
-  // The observations of the sample, spread evenly over the `count` that are kept, so that the
-  // observations that are not kept have no part in it: data with one more that is not kept give
-  // the same origin, and the same copy.
-  static i64 sample(const Observations<T>& data, auto kept, i64 count, i64* rows) {
-    const i64 sampled = std::min(kSampled, count);
-    for (i64 i = 0, rank = 0, k = 0, next = 0; i < data.n && k < sampled; ++i) {
-      if (!kept(i) || rank++ != next) continue;
-      rows[k++] = i;
-      next = k * count / sampled;
-    }
-    return sampled;
-  }
-
-  // Of the sampled observations those that count, and of their values those that are finite, have
-  // a part; where none is left, the first such value of all the data is the origin, or 0 if there
-  // is none. Of an even count the lower middle value is taken: any value between the two serves.
-  void find_origin(const Observations<T>& data, std::span<const i64> rows, auto counted) {
-    T values[kSampled];
-    for (i64 j = 0; j < data.p; ++j) {
-      const auto usable = [&](i64 i) { return counted(i) && std::isfinite(data(i, j)); };
-      i64 count = 0;
-      for (const i64 i : rows) {
-        if (usable(i)) values[count++] = data(i, j);
-      }
-      for (i64 i = 0; count == 0 && i < data.n; ++i) {
-        if (usable(i)) values[count++] = data(i, j);
-      }
-      origin_[j] = count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
     }
   }
 

@@ -269,8 +269,8 @@ Sample<T> with_variable(const Sample<T>& sample, auto extra) {
   return wider;
 }
 
-// A constant variable, or a copy of another, deviates from its mean by exactly 0, or as its
-// original does, so that the repair of the singular covariance moves no distance along it. The
+// A constant variable, or a copy of another, deviates from its mean by exactly 0, or exactly as
+// its original does, so that the repair of the singular covariance moves no distance along it. The
 // other variables' block is that of data spanning all p dimensions, and so comes out smaller by the
 // guide's factors.
 TYPED_TEST(Robust, AConstantOrCopiedVariableLeavesTheOthersSmallerByTheGuidesFactor) {
@@ -303,9 +303,17 @@ TYPED_TEST(Robust, AConstantOrCopiedVariableLeavesTheOthersSmallerByTheGuidesFac
     }
   }
 
-  const Sample<T> sample = normal_sample<T>(2, 2000);
-  const Normal copied = estimate(with_variable(sample, [](i64 i, auto& x) { return x(i, 0); }));
-  for (i64 j = 0; j < 3; ++j) EXPECT_EQ(copied.covariance(2, j), copied.covariance(0, j)) << j;
+  // The running covariance takes a pair's product as (c d_j) d_k, which rounds by which of the two
+  // is the copy: its covariance with a third variable is its original's to within that rounding.
+  for (const i64 n : {777, 1999, 2000}) {
+    const Sample<T> sample = normal_sample<T>(2, n);
+    const Normal copied = estimate(with_variable(sample, [](i64 i, auto& x) { return x(i, 0); }));
+    for (i64 j = 0; j < 3; ++j) {
+      const Float80 scale = std::sqrt(copied.covariance(0, 0) * copied.covariance(j, j));
+      EXPECT_NEAR(copied.covariance(2, j), copied.covariance(0, j), 4 * kEpsilon<T> * scale)
+          << n << " observations, " << j;
+    }
+  }
 }
 
 // Integers of which more than half are 1: the start's scale of that variable is 0, so that the

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "stats/covariance/missing/patterns.h"
-#include "stats/leading_mean.h"
+#include "stats/origin.h"
 
 namespace zeb::stats {
 
-// The stages see each variable about an origin of its own, the leading mean of its observed values
-// (0 if it has none), and keep the means of their parameters about it too. Sums of products about
+// The stages see each variable about an origin of its own, that of its observed values (0 if it has
+// none), and keep the means of their parameters about it too. Sums of products about
 // it do not cancel however far the data lie from zero, so that data moved by a constant give what
 // they give moved back, to within the rounding of values of that size.
 template <class T>

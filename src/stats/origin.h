@@ -1,0 +1,66 @@
+// The origin that every routine that takes data takes its deviations about: for each variable, the
+// median of its values in a sample of the observations, so that deviations keep their digits
+// however far the data lie from zero.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "numeric/sort.h"
+#include "platform/types.h"
+#include "stats/observations.h"
+
+namespace zeb::stats {
+
+// How many observations an origin is the median of, spread evenly over those that count, or all of
+// them where there are fewer. A median, and not a mean, as the data may hold outliers of any size,
+// which would take a mean along with them, and the inliers' differences from it would round at the
+// outliers' size; and it is a value of the data, so that far from zero each difference from it is
+// exact. Spread over the data, it lies among the inliers unless about half of those are outliers,
+// wherever they lie, and in the middle of data sorted by a variable; and so few cost little beside
+// a pass over the data.
+inline constexpr i64 kOriginSample = 128;
+
+// Into `rows`, the observations of the sample: of the `count` below n for which counts(i) holds,
+// those of ranks k·count/sampled for k below sampled, the smaller of kOriginSample and count;
+// returns sampled. Observations that do not count have no part in it: data with one more give the
+// same.
+i64 spread_sample(i64 n, i64 count, auto counts, i64* rows) {
+  const i64 sampled = std::min(kOriginSample, count);
+  for (i64 i = 0, rank = 0, k = 0, next = 0; i < n && k < sampled; ++i) {
+    if (!counts(i) || rank++ != next) continue;
+    rows[k++] = i;
+    next = k * count / sampled;
+  }
+  return sampled;
+}
+
+// The origin of one variable of the table: the lower middle of its finite values at `rows` (any
+// value between the two middle ones serves), or where none is finite there, the first finite value
+// of those that count, or 0 if there is none.
+template <class T>
+T origin_of_variable(const Observations<T>& data, i64 j, std::span<const i64> rows, auto counts) {
+  T values[kOriginSample];
+  i64 count = 0;
+  for (const i64 i : rows) {
+    if (std::isfinite(data(i, j))) values[count++] = data(i, j);
+  }
+  for (i64 i = 0; count == 0 && i < data.n; ++i) {
+    if (counts(i) && std::isfinite(data(i, j))) values[count++] = data(i, j);
+  }
+  return count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
+}
+
+// The origin of each of the table's variables, into `origin`, from the observations for which
+// counts(i) holds.
+template <class T>
+void find_origin(const Observations<T>& data, T* origin, auto counts) {
+  i64 count = 0;
+  for (i64 i = 0; i < data.n; ++i) count += counts(i) ? 1 : 0;
+  i64 rows[kOriginSample];
+  const std::span sample(rows, spread_sample(data.n, count, counts, rows));
+  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, sample, counts);
+}
+
+}  // namespace zeb::stats
