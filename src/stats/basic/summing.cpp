@@ -167,13 +167,14 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       const bool per_term = kKeepBits && spans_far(weights, tile);
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         const Vec<T> mean = group.load(state.moment[kMean]);
-        Deviations deviations(group, state, block, data.p);
         const auto add_tile = [&](auto& moments) {
+          Deviations deviations(group, state, block, data.p);
           for (i64 i = tile.first; i < tile.end; ++i) {
             const T weight = kWeighted ? weights[i] : T{1};
             add_powers<kWeighted>(moments, values(i), weight, mean);
             deviations.add(i, values(i), weight);
           }
+          deviations.store(state);
         };
         if constexpr (kKeepBits) {
           if (per_term) {
@@ -190,7 +191,6 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
           add_tile(moments);
           moments.store(group, state);
         }
-        deviations.store(state);
       });
     }
     for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
