@@ -444,8 +444,8 @@ void going_on_in(const char* precision, const char* routine) {
 }
 
 // The unweighted mean, variance and covariance by the running method, which takes its sums about an
-// origin among the data, and the covariance about a given mean of 0, from the deviations from it,
-// in both precisions.
+// origin among the data, and the variance and covariance about a given mean of 0, the covariance
+// from the deviations from it, in both precisions, and weighted in float.
 template <class T>
 void running_in(const char* precision, const char* routine) {
   const Buffers<T> buffers = [](ModuleTask<T>& task, const Request& request) {
@@ -463,7 +463,19 @@ void running_in(const char* precision, const char* routine) {
   time("running mean", QLX_SS_MEAN, kByVariable, 4, QLX_SS_METHOD_RUNNING);
   time("running variance", QLX_SS_CENTRAL2, kByVariable, 4, QLX_SS_METHOD_RUNNING);
   time("running covariance", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_RUNNING);
+  time("variance about a given mean", QLX_SS_CENTRAL2, kByVariable, 4, QLX_SS_METHOD_GIVEN_MEAN);
   time("covariance about a given mean", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_GIVEN_MEAN);
+  // The double form is timed weighted with each family of weights, in weighted_families().
+  if constexpr (std::is_same_v<T, float>) {
+    time_routine_beside_old(
+        std::string("weighted covariance about a given mean, ") + precision, {routine},
+        {sized(16, 3), sized(16, 4)},
+        calls_of<T>({16, 0, kByObservation, routine, QLX_SS_COV, QLX_SS_METHOD_GIVEN_MEAN},
+                    [buffers](ModuleTask<T>& task, const Request& request) {
+                      task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
+                      buffers(task, request);
+                    }));
+  }
 }
 
 const Suite suite([] {

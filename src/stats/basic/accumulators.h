@@ -48,8 +48,9 @@ constexpr EstimateSet moments_kept(Method method, int level) {
   return kKept[static_cast<int>(method)][level];
 }
 
-// Adds a range of observations. `weights` is null for unit weights. Only the running method's
-// kernels add to the cross-products, if asked to; they then need a workspace.
+// Adds a range of observations. `weights` is null for unit weights. Asked for the cross-products,
+// the running method's kernels add them, and those about a given mean write the deviations from it
+// that BLAS multiplies (DeviationRows); both then need a workspace.
 template <class T>
 using SSBasicKernel = void(const Observations<T>& data, const T* weights, Range range,
                            Accumulators<T>& state);
@@ -61,12 +62,12 @@ struct KernelChoice {
 };
 
 // Where each kernel of a method lies in that method's table: the choices are the digits of its
-// place, from the fastest, whether it adds the cross-products (the running method's kernels alone
-// do), its level, whether it reads weights, and whether the data lie by observation. The kernels
-// are made from their places and found by their choices, both through these strides.
+// place, from the fastest, whether it serves the cross-products (power sums' kernels never do), its
+// level, whether it reads weights, and whether the data lie by observation. The kernels are made
+// from their places and found by their choices, both through these strides.
 template <Method kMethod>
 struct KernelTable {
-  static constexpr bool kAddsCross = kMethod == Method::kRunning;
+  static constexpr bool kAddsCross = kMethod != Method::kPowerSums;
   static constexpr int kLevelStride = kAddsCross ? 2 : 1;
   static constexpr int kWeightedStride = kLevelStride * kLevels;
   static constexpr int kByObservationStride = 2 * kWeightedStride;
@@ -104,6 +105,23 @@ i64 running_workspace_size(i64 p) {
 // For power sums and for a given mean.
 template <class T>
 SSBasicKernel<T>* summing_kernel(KernelChoice choice);
+
+// A block's deviations from a given mean, as a kernel that serves the cross-products writes them
+// into the workspace for BLAS: one row of whole registers an observation, and after the block's
+// rows, with weights, the same rows times the weights.
+template <class T>
+struct DeviationRows {
+  static i64 row_of(i64 p) { return (p + kLanes<T> - 1) / kLanes<T> * kLanes<T>; }
+  static i64 size(i64 p, i64 length, bool weighted) {
+    return (weighted ? 2 : 1) * length * row_of(p);
+  }
+
+  DeviationRows(T* workspace, i64 p, i64 length)
+      : deviations(workspace), weighted(workspace + length * row_of(p)), row(row_of(p)) {}
+
+  T *deviations, *weighted;
+  i64 row;
+};
 
 // A mean that takes in `value` and so becomes `moved`, unless the value equals it: the formula
 // would move it by its rounding, and constant data would have a spread. `shares` is the sum of the

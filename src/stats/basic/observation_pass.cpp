@@ -129,19 +129,13 @@ auto SSBasicContext<T>::choose_cross() const -> Cross {
   return thread_count_ > 1 && !weights_ && short_blocks ? Cross::kWholeData : Cross::kByBlocks;
 }
 
-// The p deviations of an observation and the lanes of the last register that they fill.
-template <class T>
-i64 SSBasicContext<T>::deviation_row() const {
-  return (data_.p + kLanes<T> - 1) / kLanes<T> * kLanes<T>;
-}
-
 template <class T>
 i64 SSBasicContext<T>::workspace_size() const {
   if (cross_ == Cross::kByKernel) return running_workspace_size<T>(data_.p);
   if (cross_ != Cross::kByBlocks) return 0;
   const i64 observations = std::min(block_length(), data_.n);
   if (choice_.method == Method::kGivenMean)
-    return (weights_ ? 2 : 1) * observations * deviation_row();
+    return DeviationRows<T>::size(data_.p, observations, weights_);
   return weights_ ? observations * data_.p : 0;
 }
 
@@ -204,32 +198,17 @@ void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) 
   }
 }
 
-// Adds the products of the block's deviations from the given mean g, Σ w (x - g)(x - g)ᵀ, and their
-// sums Σ w (x - g). The deviations are copied observation by observation, in rows of whole
-// registers, and beside them, with weights, the deviations times the weights.
+// Adds the products of the block's deviations from the given mean g, Σ w (x - g)(x - g)ᵀ, from the
+// rows that the kernel wrote.
 template <class T>
 void SSBasicContext<T>::add_block_deviations(Range block, Accumulators<T>& state) const {
-  const i64 p = data_.p, length = block.size(), row = deviation_row();
-  const T* w = weights_;
-  T *deviations = state.workspace, *weighted = deviations + length * row;
-  const auto fold = [&](VariableGroup<T> group, auto values) {
-    const Vec<T> g = group.load(state.moment[kMean]);
-    Vec<T> sums = group.load(state.deviation_sums), lost = group.load(state.deviation_sums + p);
-    for (i64 i = 0; i < length; ++i) {
-      const Vec<T> d = values(block.first + i) - g;
-      store(deviations + i * row + group.first, d);
-      const Vec<T> term = w ? w[block.first + i] * d : d;
-      if (w) store(weighted + i * row + group.first, term);
-      add_keeping_bits<true>(sums, lost, term);
-    }
-    group.store(state.deviation_sums, sums);
-    group.store(state.deviation_sums + p, lost);
-  };
-  data_.by_variable ? for_each_group<true>(data_, fold) : for_each_group<false>(data_, fold);
-  if (!w) {
-    blas::xsyrk<T>('u', 'n', p, length, 1, deviations, row, 1, state.cross, p);
+  const i64 p = data_.p, length = block.size();
+  const DeviationRows<T> rows(state.workspace, p, length);
+  if (!weights_) {
+    blas::xsyrk<T>('u', 'n', p, length, 1, rows.deviations, rows.row, 1, state.cross, p);
   } else {
-    blas::xgemm<T>('n', 't', p, p, length, 1, weighted, row, deviations, row, 1, state.cross, p);
+    blas::xgemm<T>('n', 't', p, p, length, 1, rows.weighted, rows.row, rows.deviations, rows.row, 1,
+                   state.cross, p);
   }
 }
 

@@ -51,7 +51,6 @@ class SSBasicContext {
   i64 block_length() const;
   Cross choose_cross() const;
   i64 workspace_size() const;
-  i64 deviation_row() const;
   void allocate_states(T* given_mean);
   void add_share(i64 thread, const T* previous_mean);
   void add_block_products(Range block, Accumulators<T>& state) const;

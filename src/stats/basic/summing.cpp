@@ -1,6 +1,7 @@
 // The kernels that add up plain powers: of the values for the power-sum method, and of their
-// deviations from a fixed mean for the given-mean method. Raw moments rest as means between calls
-// and are sums only within one.
+// deviations from a fixed mean for the given-mean method, which, where the cross-products are
+// wanted, also write those deviations for BLAS as they read each block. Raw moments rest as means
+// between calls and are sums only within one.
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -37,6 +38,45 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
     if (m.has(kCentral2 + k)) add(kCentral2 + k, power *= d);
   });
 }
+
+// Under a given mean g, a group's deviations x - g of the observations of one block, written into
+// the block's rows for BLAS, and their sums Σ w (x - g), which keep what their additions round off,
+// in registers. With kActive false, for kernels that do not serve the cross-products, it does
+// nothing.
+template <class T, bool kWeighted, bool kActive>
+struct GroupDeviations {
+  GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p)
+      : group(group), first(block.first), p(p) {
+    if constexpr (kActive) {
+      rows = {state.workspace, p, block.size()};
+      mean = group.load(state.moment[kMean]);
+      sums = group.load(state.deviation_sums);
+      lost = group.load(state.deviation_sums + p);
+    }
+  }
+
+  void add(i64 i, Vec<T> x, T weight) {
+    if constexpr (kActive) {
+      const Vec<T> d = x - mean, term = kWeighted ? weight * d : d;
+      const i64 place = (i - first) * rows.row + group.first;
+      zeb::store(rows.deviations + place, d);
+      if (kWeighted) zeb::store(rows.weighted + place, term);
+      add_keeping_bits<true>(sums, lost, term);
+    }
+  }
+
+  void store(Accumulators<T>& state) const {
+    if constexpr (kActive) {
+      group.store(state.deviation_sums, sums);
+      group.store(state.deviation_sums + p, lost);
+    }
+  }
+
+  VariableGroup<T> group;
+  i64 first, p;
+  DeviationRows<T> rows = {nullptr, 0, 0};
+  Vec<T> mean = {}, sums = {}, lost = {};
+};
 
 // Observations this far ahead are asked for while one is added, so that data beyond the caches
 // arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
@@ -90,17 +130,29 @@ bool spans_far(const T* weights, Range tile) {
 // round off. A tile whose weights lie near one another sums its terms plainly among themselves,
 // and adds that sum to the sums of the tiles before with what it rounds off, at the cost of one
 // addition a term; a tile whose weights lie far apart, where light terms would fall below a heavy
-// one's, keeps the bits of each term's addition.
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable, bool kKeepBits>
+// one's, keeps the bits of each term's addition. With kCross, under a given mean, the range is a
+// block whose deviations the kernel writes, the leading zero weights' too, which the moments pass
+// over.
+template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool kByVariable,
+          bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
+  using Deviations = GroupDeviations<T, kWeighted, kCross>;
   // The kernel adds to the total and the squares, and leaves `earlier`.
   WeightAccumulator<T, kKeepBits> sums = {state.weights};
   if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, state.weights.total);
 
+  const Range block = range;
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
+    if (kCross && range.first > block.first) {
+      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+        Deviations deviations(group, state, block, data.p);
+        for (i64 i = block.first; i < range.first; ++i) deviations.add(i, values(i), weights[i]);
+        deviations.store(state);
+      });
+    }
   } else {
     sums.sums.total += T(range.size());
     sums.sums.squares += T(range.size());
@@ -116,9 +168,13 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         const Vec<T> mean = group.load(state.moment[kMean]);
         const auto add_tile = [&](auto& moments) {
+          Deviations deviations(group, state, block, data.p);
           for (i64 i = tile.first; i < tile.end; ++i) {
-            add_powers<kWeighted>(moments, values(i), kWeighted ? weights[i] : T{1}, mean);
+            const T weight = kWeighted ? weights[i] : T{1};
+            add_powers<kWeighted>(moments, values(i), weight, mean);
+            deviations.add(i, values(i), weight);
           }
+          deviations.store(state);
         };
         if constexpr (kKeepBits) {
           if (per_term) {
@@ -146,12 +202,14 @@ template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable,
 }
 
 // A weighted kernel keeps the bits of its sums only where the plan asks for that.
-template <class T, Method kMethod, int kLevel, bool kWeighted, bool kByVariable>
+template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
   if (keeps_bits(state, kWeighted)) {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, kWeighted>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kCross, kWeighted, kByVariable, kWeighted>(data, weights, range,
+                                                                            state);
   } else {
-    add_sums<T, kMethod, kLevel, kWeighted, kByVariable, false>(data, weights, range, state);
+    add_sums<T, kMethod, kLevel, kCross, kWeighted, kByVariable, false>(data, weights, range,
+                                                                        state);
   }
 }
 
@@ -159,7 +217,7 @@ template <class T, Method kMethod, int... kPlace>
 constexpr auto kernel_table(std::integer_sequence<int, kPlace...>) {
   using Table = KernelTable<kMethod>;
   static_assert(Table::each_place_holds_its_choice());
-  return std::array{add_sums<T, kMethod, Table::choice(kPlace).level,
+  return std::array{add_sums<T, kMethod, Table::choice(kPlace).level, Table::choice(kPlace).cross,
                              Table::choice(kPlace).weighted, Table::choice(kPlace).by_variable>...};
 }
 
