@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "beside_old.h"
 #include "harness.h"
 #include "platform/types.h"
+#include "support/weight_families.h"
 #include "zeb/stats.h"
 
 namespace zeb::bench {
@@ -53,54 +55,31 @@ std::vector<double> weights_of(i64 n, double least_exponent = -1, double largest
   return weights;
 }
 
-// The weights that users bring, a family a row, for every weighted routine: uniform weights,
-// importance weights exp(-L u) / max formed from log-weights, frequencies, lognormal weights,
-// weights mostly 0, all tiny, all huge, and one weight far above many ones.
-struct WeightFamily {
-  const char* name;
-  double (*weight)(std::mt19937_64& engine);
-  bool one_far_above = false;  // then every weight is 1 but the middle one, 10^12
-};
-
-double uniform_weight(std::mt19937_64& engine) {
-  return std::uniform_real_distribution<double>(0, 1)(engine);
+// The weights that users bring, as the tests take them, within what the old module answers:
+// uniform, importance weights exp(-L u) / max formed from log-weights, frequencies, lognormal
+// weights, weights mostly 0, all tiny, all huge, and one weight far above many ones.
+std::vector<test::WeightFamily> timed_weight_families() {
+  std::vector<test::WeightFamily> timed;
+  for (const test::WeightFamily& family :
+       test::weight_families<double>(test::WeightReach::kOlderModule)) {
+    if (family.timed) timed.push_back(family);
+  }
+  return timed;
 }
 
-template <int kRate>
-double importance_weight(std::mt19937_64& engine) {
-  return std::exp(-kRate * uniform_weight(engine));  // the largest is about 1 already
+// A family's name in the benchmarks' case names: "importance L = 50", "one 10^12 among ones".
+std::string label(const test::WeightFamily& family) {
+  if (family.kind == test::WeightKind::kImportance)
+    return std::string(family.name) + " L = " + std::to_string(i64(family.parameter));
+  if (family.kind == test::WeightKind::kOneHeavy)
+    return "one 10^" + std::to_string(i64(std::log10(family.parameter))) + " among ones";
+  return family.name;
 }
-
-const WeightFamily kWeightFamilies[] = {
-    {"uniform", uniform_weight},
-    {"importance L = 5", importance_weight<5>},
-    {"importance L = 50", importance_weight<50>},
-    {"frequencies 1 to 1000",
-     [](std::mt19937_64& engine) {
-       return double(std::uniform_int_distribution<int>(1, 1000)(engine));
-     }},
-    {"lognormal(0, 2)",
-     [](std::mt19937_64& engine) { return std::lognormal_distribution<double>(0, 2)(engine); }},
-    {"nine in ten 0",
-     [](std::mt19937_64& engine) {
-       const double u = uniform_weight(engine);
-       return u < 0.9 ? 0 : u;
-     }},
-    {"all tiny", [](std::mt19937_64& engine) { return 1e-300 * (1 + uniform_weight(engine)); }},
-    {"all huge", [](std::mt19937_64& engine) { return 1e300 * (1 + uniform_weight(engine)); }},
-    {"one 10^12 among ones", nullptr, true},
-};
 
 // n weights of a family, the same in every process and for both modules.
-std::vector<double> weights_of_family(const WeightFamily& family, i64 n) {
-  std::vector<double> weights(n, 1);
-  if (family.one_far_above) {
-    weights[n / 2] = 1e12;
-    return weights;
-  }
-  std::mt19937_64 engine(n + 2);
-  for (double& weight : weights) weight = family.weight(engine);
-  return weights;
+std::vector<double> weights_of_family(const test::WeightFamily& family, i64 n) {
+  std::mt19937 engine(u32(n + 2));
+  return test::weights_of<double>(family, n, engine);
 }
 
 int64_t one_thread() { return 1; }
@@ -296,28 +275,27 @@ void pooled_covariance() {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
                           }));
-  for (const WeightFamily& family : kWeightFamilies) {
-    time_routine_beside_old(
-        std::string("pooled covariance, ") + family.name + " weights", {"_qlxdSSPooledCovariance"},
-        sizes, calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
-          pooled_buffers(task, r);
-          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
-        }));
+  for (const test::WeightFamily& family : timed_weight_families()) {
+    time_routine_beside_old("pooled covariance, " + label(family) + " weights",
+                            {"_qlxdSSPooledCovariance"}, sizes,
+                            calls_of(request, [family](ModuleTask<double>& task, const Request& r) {
+                              pooled_buffers(task, r);
+                              task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
+                            }));
   }
 }
 
 // The weighted median of each of 4 variables.
 void weighted_median() {
   const Request request = {4, 0, kByObservation, "_qlxdSSWMedian", 0, 0};
-  for (const WeightFamily& family : kWeightFamilies) {
-    time_routine_beside_old(
-        std::string("weighted median, ") + family.name + " weights", {"_qlxdSSWMedian"},
-        {sized(4, 3), sized(4, 5)},
-        calls_of(request, [&family](ModuleTask<double>& task, const Request& r) {
-          task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
-          task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
-          task.result(QLX_SS_ID_QUANTS, r.p);
-        }));
+  for (const test::WeightFamily& family : timed_weight_families()) {
+    time_routine_beside_old("weighted median, " + label(family) + " weights", {"_qlxdSSWMedian"},
+                            {sized(4, 3), sized(4, 5)},
+                            calls_of(request, [family](ModuleTask<double>& task, const Request& r) {
+                              task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
+                              task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
+                              task.result(QLX_SS_ID_QUANTS, r.p);
+                            }));
   }
 }
 
@@ -391,15 +369,15 @@ void weighted_families() {
   const std::pair<const char*, u64> methods[] = {{"running", QLX_SS_METHOD_RUNNING},
                                                  {"power sums", QLX_SS_METHOD_POWER_SUMS},
                                                  {"given mean", QLX_SS_METHOD_GIVEN_MEAN}};
-  for (const WeightFamily& family : kWeightFamilies) {
+  for (const test::WeightFamily& family : timed_weight_families()) {
     for (const auto& [method_name, method] : methods) {
       for (const bool pair : {false, true}) {
-        const auto buffers = [&family, pair](ModuleTask<double>& task, const Request& request) {
+        const auto buffers = [family, pair](ModuleTask<double>& task, const Request& request) {
           weighted_buffers(task, request, weights_of_family(family, request.n));
           if (pair) task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
         };
-        const std::string of = std::string(", ") + family.name + " weights, " + method_name +
-                               (pair ? ", with accumWeights" : "");
+        const std::string of =
+            ", " + label(family) + " weights, " + method_name + (pair ? ", with accumWeights" : "");
         time_routine_beside_old(
             "weighted variance" + of, {"_qlxdSSBasic"}, {sized(16, 5)},
             calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, method}, buffers));

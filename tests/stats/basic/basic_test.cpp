@@ -7,8 +7,8 @@
 
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
-#include "stats/weight_families.h"
 #include "support/stated_figures.h"
+#include "support/weight_families.h"
 #include "zeb/vm.h"
 
 namespace zeb::test {

@@ -1,8 +1,8 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
-#include "stats/weight_families.h"
 #include "support/stated_figures.h"
+#include "support/weight_families.h"
 
 namespace zeb::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "stats/fixture.h"
 #include "stats/reference/far_groups.h"
-#include "stats/weight_families.h"
 #include "support/stated_figures.h"
+#include "support/weight_families.h"
 
 namespace zeb::test {
 namespace {

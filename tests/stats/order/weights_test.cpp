@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "stats/fixture.h"
-#include "stats/weight_families.h"
+#include "support/weight_families.h"
 
 namespace zeb::test {
 namespace {

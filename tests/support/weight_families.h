@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "platform/types.h"
@@ -30,6 +31,7 @@ struct WeightFamily {
   WeightKind kind;
   double parameter = 0;
   double position = 0;  // of the heavy weight: 0 first, 1/2 in the middle, 1 last
+  bool timed = false;
 };
 
 template <class T>
@@ -64,31 +66,39 @@ std::vector<T> weights_of(const WeightFamily& family, i64 n, std::mt19937& engin
   return rounded;
 }
 
+// How far the parameters take the weights: as far as the format holds them, or only as far as an
+// older build of the module answered, which is how the benchmarks time both builds on one family.
+enum class WeightReach { kFormat, kOlderModule };
+
 // Every family, with the parameters for T: importance weights as far apart as the format's
-// exponentials allow, and a heavy weight whose square overflows.
+// exponentials allow, and a heavy weight whose square overflows; or, within the older module's
+// reach, importance weights up to L = 50, one weight 10^12 among ones, and weights near 10^-300
+// and 10^300. The families marked timed are those that the benchmarks take.
 template <class T>
-std::vector<WeightFamily> weight_families() {
+std::vector<WeightFamily> weight_families(WeightReach reach = WeightReach::kFormat) {
   constexpr bool kFloat = std::is_same_v<T, float>;
-  const double heavy = kFloat ? 1e30 : 1e300;
-  const double tiny = std::ldexp(1.0, kFloat ? -140 : -1060);
-  const double huge = double(std::numeric_limits<T>::max()) / 2;
+  const bool format = reach == WeightReach::kFormat;
+  const double heavy = !format ? 1e12 : kFloat ? 1e30 : 1e300;
+  const double tiny = !format ? 1e-300 : std::ldexp(1.0, kFloat ? -140 : -1060);
+  const double huge = !format ? 1e300 : double(std::numeric_limits<T>::max()) / 2;
   std::vector<WeightFamily> families = {
       {"ones", WeightKind::kOnes},
       {"1/n", WeightKind::kEqualFractions},
-      {"uniform", WeightKind::kUniform},
-      {"counts", WeightKind::kCounts},
-      {"lognormal", WeightKind::kLognormal},
-      {"many zeros", WeightKind::kManyZeros},
-      {"all tiny", WeightKind::kAllTiny, tiny},
-      {"all huge", WeightKind::kAllHuge, huge},
+      {"uniform", WeightKind::kUniform, 0, 0, true},
+      {"frequencies 1 to 1000", WeightKind::kCounts, 0, 0, true},
+      {"lognormal(0, 2)", WeightKind::kLognormal, 0, 0, true},
+      {"nine in ten 0", WeightKind::kManyZeros, 0, 0, true},
+      {"all tiny", WeightKind::kAllTiny, tiny, 0, true},
+      {"all huge", WeightKind::kAllHuge, huge, 0, true},
       {"heavy first", WeightKind::kOneHeavy, heavy, 0},
-      {"heavy in the middle", WeightKind::kOneHeavy, heavy, 0.5},
+      {"heavy in the middle", WeightKind::kOneHeavy, heavy, 0.5, true},
       {"heavy last", WeightKind::kOneHeavy, heavy, 1},
   };
-  for (const double L :
-       kFloat ? std::vector{5.0, 30.0, 60.0, 80.0} : std::vector{5.0, 50.0, 350.0, 500.0, 700.0}) {
-    families.push_back({"importance", WeightKind::kImportance, L});
-  }
+  const std::vector<double> rates = !format  ? std::vector{5.0, 50.0}
+                                    : kFloat ? std::vector{5.0, 30.0, 60.0, 80.0}
+                                             : std::vector{5.0, 50.0, 350.0, 500.0, 700.0};
+  for (const double L : rates)
+    families.push_back({"importance", WeightKind::kImportance, L, 0, L <= 50});
   return families;
 }
 
