@@ -501,7 +501,7 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * exact.
  *
  * RUNNING takes its mean and sums of deviations about an origin, each variable's median of its
- * finite values in 128 observations spread evenly over those of weight other than 0, so that data
+ * finite values in 32 observations spread evenly over those of weight other than 0, so that data
  * far from zero lose only their own rounding. A call that goes on keeps the origin of the first,
  * and the mean about it, wherever the mean buffer holds what the last call wrote there; elsewhere
  * the mean in the buffer is the origin. GIVEN_MEAN forms the cross-products Σ w x xᵀ − W g gᵀ about
@@ -668,7 +668,7 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * tied at its median has no part in the start's distances; if all are so, TOO_FEW_INLIERS.
  *
  * The search takes a copy of the data less an origin, for each variable the median of its values in
- * 128 observations spread over the data, and adds the origin back to the mean: data far from zero
+ * 32 observations spread over the data, and adds the origin back to the mean: data far from zero
  * lose no more than their own rounding, and moved by c give what the same values moved exactly
  * near 0 give, the mean but for its rounding at c. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
@@ -716,7 +716,7 @@ ZEB_API SSCompute _qlxsSSCorParametrization;
  * work and with nothing written, the data keeping their marks. If the private random stream
  * cannot be made, its status of zeb/rng.h is returned.
  *
- * Each variable is worked on about an origin, the median of its observed values in 128 observations
+ * Each variable is worked on about an origin, the median of its observed values in 32 observations
  * spread evenly over the data, so that data far from zero lose no more than their own rounding:
  * moved by c they give what they give moved back, to within a few ε c, where EM starts beside them
  * alike. From the default start, zero means, EM starts as far from the data as they lie from zero,

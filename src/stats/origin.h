@@ -19,8 +19,8 @@ namespace zeb::stats {
 // outliers' size; and it is a value of the data, so that far from zero each difference from it is
 // exact. Spread over the data, it lies among the inliers unless about half of those are outliers,
 // wherever they lie, and in the middle of data sorted by a variable; and so few cost little beside
-// a pass over the data.
-inline constexpr i64 kOriginSample = 128;
+// even a short pass over the data.
+inline constexpr i64 kOriginSample = 32;
 
 // Into `rows`, the observations of the sample: of the `count` below n for which counts(i) holds,
 // those of ranks k·count/sampled for k below sampled, the smaller of kOriginSample and count;
@@ -52,6 +52,14 @@ T origin_of_variable(const Observations<T>& data, i64 j, std::span<const i64> ro
   return count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
 }
 
+// The origin of each of the table's variables, into `origin`, from the sample at `rows`, and where
+// none of a variable's values there is finite, from the observations for which counts(i) holds.
+template <class T>
+void origin_of_sample(const Observations<T>& data, std::span<const i64> rows, T* origin,
+                      auto counts) {
+  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, rows, counts);
+}
+
 // The origin of each of the table's variables, into `origin`, from the observations for which
 // counts(i) holds.
 template <class T>
@@ -59,8 +67,17 @@ void find_origin(const Observations<T>& data, T* origin, auto counts) {
   i64 count = 0;
   for (i64 i = 0; i < data.n; ++i) count += counts(i) ? 1 : 0;
   i64 rows[kOriginSample];
-  const std::span sample(rows, spread_sample(data.n, count, counts, rows));
-  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, sample, counts);
+  origin_of_sample(data, std::span(rows, spread_sample(data.n, count, counts, rows)), origin,
+                   counts);
+}
+
+// The same where every observation counts, whose sample is known without a pass to count them.
+template <class T>
+void find_origin(const Observations<T>& data, T* origin) {
+  i64 rows[kOriginSample];
+  const i64 sampled = std::min(kOriginSample, data.n);
+  for (i64 k = 0; k < sampled; ++k) rows[k] = k * data.n / sampled;
+  origin_of_sample(data, std::span(rows, sampled), origin, [](i64) { return true; });
 }
 
 }  // namespace zeb::stats

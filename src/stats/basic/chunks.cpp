@@ -224,8 +224,8 @@ void resume_mean_from_its_buffer(const Request& request, Accumulators<T>& state)
 template <class T>
 void find_origin_of_data(const Request& request, T* origin) {
   const T* weights = reals<T>(request.task.weights);
-  const auto counts = [&](i64 i) { return !weights || weights[i] != 0; };
-  find_origin(observations<T>(request.task), origin, counts);
+  if (!weights) return find_origin(observations<T>(request.task), origin);
+  find_origin(observations<T>(request.task), origin, [&](i64 i) { return weights[i] != 0; });
 }
 
 // A call that goes on takes the running mean about the origin of the calls before, with the mean

@@ -39,9 +39,9 @@ struct IncompleteData {
 
  private:
   void find_origin() {
-    const auto every = [](i64) { return true; };  // a missing value is a NaN, which never counts
+    // A missing value is a NaN, which is never an origin.
     stats::find_origin(Observations<T>{values.x, values.p, values.n, values.by_variable},
-                       origin.get(), every);
+                       origin.get());
   }
 };
 
