@@ -13,8 +13,8 @@
 
 namespace zeb::stats {
 
-// How many observations an origin is the median of, spread evenly over those that count, or all of
-// them where there are fewer. A median, and not a mean, as the data may hold outliers of any size,
+// How many observations an origin is the median of, spread over those that count, or all of them
+// where there are fewer. A median, and not a mean, as the data may hold outliers of any size,
 // which would take a mean along with them, and the inliers' differences from it would round at the
 // outliers' size; and it is a value of the data, so that far from zero each difference from it is
 // exact. Spread over the data, it lies among the inliers unless about half of those are outliers,
@@ -22,16 +22,37 @@ namespace zeb::stats {
 // even a short pass over the data.
 inline constexpr i64 kOriginSample = 32;
 
-// Into `rows`, the observations of the sample: of the `count` below n for which counts(i) holds,
-// those of ranks k·count/sampled for k below sampled, the smaller of kOriginSample and count;
-// returns sampled. Observations that do not count have no part in it: data with one more give the
-// same.
-i64 spread_sample(i64 n, i64 count, auto counts, i64* rows) {
+// Into `ranks`, in increasing order, the ranks of the sample among `count` observations: all of
+// them where there are no more than kOriginSample, and elsewhere count·frac(k φ) for k below
+// kOriginSample, φ the golden ratio. Those lie nearly evenly over the ranks, and unlike steps of
+// one length they line up with no period of the data: steps of count/32 would take every one from
+// outliers at every fifth of 160 observations. Two may be the same rank, which then counts twice.
+// Returns how many there are.
+inline i64 sample_ranks(i64 count, i64* ranks) {
   const i64 sampled = std::min(kOriginSample, count);
-  for (i64 i = 0, rank = 0, k = 0, next = 0; i < n && k < sampled; ++i) {
-    if (!counts(i) || rank++ != next) continue;
-    rows[k++] = i;
-    next = k * count / sampled;
+  if (sampled == count) {
+    for (i64 k = 0; k < sampled; ++k) ranks[k] = k;
+    return sampled;
+  }
+  constexpr double kGoldenFraction = 0x1.3c6ef372fe95p-1;  // φ − 1
+  for (i64 k = 0; k < sampled; ++k) {
+    const double place = double(k) * kGoldenFraction;
+    ranks[k] = std::min(count - 1, i64((place - std::floor(place)) * double(count)));
+  }
+  std::sort(ranks, ranks + sampled);
+  return sampled;
+}
+
+// Into `rows`, the observations of the sample: of the `count` below n for which counts(i) holds,
+// those of the ranks that sample_ranks() gives; returns how many. Observations that do not count
+// have no part in it: data with one more give the same.
+i64 spread_sample(i64 n, i64 count, auto counts, i64* rows) {
+  i64 ranks[kOriginSample];
+  const i64 sampled = sample_ranks(count, ranks);
+  for (i64 i = 0, rank = 0, k = 0; i < n && k < sampled; ++i) {
+    if (!counts(i)) continue;
+    while (k < sampled && ranks[k] == rank) rows[k++] = i;
+    ++rank;
   }
   return sampled;
 }
@@ -75,8 +96,7 @@ void find_origin(const Observations<T>& data, T* origin, auto counts) {
 template <class T>
 void find_origin(const Observations<T>& data, T* origin) {
   i64 rows[kOriginSample];
-  const i64 sampled = std::min(kOriginSample, data.n);
-  for (i64 k = 0; k < sampled; ++k) rows[k] = k * data.n / sampled;
+  const i64 sampled = sample_ranks(data.n, rows);
   origin_of_sample(data, std::span(rows, sampled), origin, [](i64) { return true; });
 }
 

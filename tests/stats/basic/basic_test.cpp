@@ -942,10 +942,10 @@ TYPED_TEST(Basic, ErrorsGrowWithTheCountAsTheGuideSays) {
     u64 method;
     double mean, variance;  // relative errors in float
   } rows[] = {
-      {10'000, kRunning, 1.2e-8, 7.3e-7},     {10'000, kPowerSums, 3.9e-7, 1.1e-5},
-      {100'000, kRunning, 6.3e-6, 1.4e-5},    {100'000, kPowerSums, 3.0e-6, 3.1e-5},
-      {1'000'000, kRunning, 4.9e-5, 5.0e-4},  {1'000'000, kPowerSums, 2.2e-6, 1.4e-4},
-      {10'000'000, kRunning, 9.1e-5, 1.6e-2}, {10'000'000, kPowerSums, 5.2e-3, 1.1e-1},
+      {10'000, kRunning, 1.8e-7, 7.3e-7},     {10'000, kPowerSums, 3.9e-7, 1.1e-5},
+      {100'000, kRunning, 2.1e-5, 1.6e-5},    {100'000, kPowerSums, 3.0e-6, 3.1e-5},
+      {1'000'000, kRunning, 2.1e-4, 4.9e-4},  {1'000'000, kPowerSums, 2.2e-6, 1.4e-4},
+      {10'000'000, kRunning, 3.3e-4, 1.6e-2}, {10'000'000, kPowerSums, 5.2e-3, 1.1e-1},
   };
   for (const auto [n, method, mean_error, variance_error] : rows) {
     const std::vector<T> first(values.begin(), values.begin() + n);

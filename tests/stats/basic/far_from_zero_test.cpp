@@ -72,8 +72,10 @@ std::vector<NamedSet> univariate_sets() {
 
 // NIST's univariate sets, and its analysis-of-variance sets as one variable each, as doubles. The
 // values as doubles are what the routine is given, and their own moments the answer: the
-// mean within 2 ε of them and the variance within 10^-14, in one call, in three uneven chunks and
-// on up to 16 threads, where the data lie as far as 10^12 from zero beside a spread of 0.1. What
+// mean within 10 ε of them and the variance within 10^-14, in one call, in three uneven chunks and
+// on up to 16 threads, where the data lie as far as 10^12 from zero beside a spread of 0.1. The
+// running mean rounds at each of its steps, at the size of the mean about the origin: of the 5000
+// digits of PiDigits, about an origin of a whole digit, it loses 8 ε. What
 // the variance loses is what the running steps lose on data near zero: 8 ε of NumAcc2, and of the
 // SmLs sets' 18009 values 27 ε near 1.4 and 12 ε near 10^12.
 TEST(FarFromZero, RunningKeepsTheMomentsOfNistsUnivariateSets) {
@@ -85,7 +87,7 @@ TEST(FarFromZero, RunningKeepsTheMomentsOfNistsUnivariateSets) {
         SCOPED_TRACE(testing::Message() << name << " in " << cuts.size() + 1 << " chunks on up to "
                                         << threads << " threads");
         const auto [mean, variance] = running_mean_and_variance(values, cuts, threads);
-        EXPECT_LE(std::abs(mean - exact.mean), 2 * kEpsilon<double> * std::abs(exact.mean));
+        EXPECT_LE(std::abs(mean - exact.mean), 10 * kEpsilon<double> * std::abs(exact.mean));
         EXPECT_LE(std::abs(variance - exact.variance), 1e-14 * exact.variance);
       }
     }

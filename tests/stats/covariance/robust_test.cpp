@@ -91,6 +91,20 @@ TYPED_TEST(Robust, StaysPutUnderContamination) {
   }
 }
 
+// Of 160 observations every fifth is moved, as regular steps through the data would take every
+// observation of the origin's sample from those: the origin still lies among the others, and far
+// outliers leave the estimate where near ones do.
+TYPED_TEST(Robust, OutliersAtEveryFifthObservationLeaveTheOriginAmongTheRest) {
+  using T = TypeParam;
+  for (const i64 p : {1, 2, 5}) {
+    SCOPED_TRACE(p);
+    const Sample<T> clean = normal_sample<T>(p, 160);
+    const Normal moderate = estimate(contaminated<T>(clean, 20));
+    expect_alike(estimate(contaminated(clean, std::numeric_limits<T>::max() / 1e6f)), moderate,
+                 0.01);
+  }
+}
+
 // The estimate is the weighted mean and scatter under the weights that it gives itself.
 TYPED_TEST(Robust, SolvesItsOwnEquations) {
   using T = TypeParam;
