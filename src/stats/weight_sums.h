@@ -275,7 +275,8 @@ struct WeightPlan {
   // least weight.
   static bool keeps_bits(const WeightLook<T>& look) {
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
-    const bool far_apart = look.span.largest - look.span.least > 2 * kDigits;
+    // In 64 bits, where the bounds of a span with no weight lie at the ends of int.
+    const bool far_apart = i64{look.span.largest} - look.span.least > 2 * kDigits;
     const double count = double(std::max<i64>(look.count, 1));
     return loses_more_than(look, far_apart ? 1 : std::sqrt(count));
   }
