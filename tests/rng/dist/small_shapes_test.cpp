@@ -11,27 +11,12 @@
 #include <sstream>
 
 #include "laws.h"
+#include "support/mpfr_number.h"
 
 namespace zeb::test {
 namespace {
 
-class Real {
- public:
-  static constexpr mpfr_prec_t kBits = 256;
-
-  Real(double x = 0) {
-    mpfr_init2(x_, kBits);
-    mpfr_set_d(x_, x, MPFR_RNDN);
-  }
-  Real(const Real&) = delete;
-  ~Real() { mpfr_clear(x_); }
-
-  operator mpfr_ptr() { return x_; }
-  double get() const { return mpfr_get_d(x_, MPFR_RNDN); }
-
- private:
-  mpfr_t x_;
-};
+using Real = MpfrNumber<256>;
 
 // exp(ln_prefactor) times the sum of the terms that next(term, n) gives after 1, which must fall
 // geometrically once they fall.
@@ -44,7 +29,7 @@ double series(Real& ln_prefactor, auto next) {
   }
   mpfr_exp(ln_prefactor, ln_prefactor, MPFR_RNDN);
   mpfr_mul(sum, sum, ln_prefactor, MPFR_RNDN);
-  return sum.get();
+  return sum.rounded();
 }
 
 // I_x(p, q) = x^p (1 - x)^q / (p B(p, q)) times the sum over n of (p + q)_n / (p + 1)_n x^n. For

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "stats/fixture.h"
+#include "support/mpfr_number.h"
 #include "support/weight_families.h"
 
 namespace zeb::test {
@@ -14,41 +15,8 @@ namespace {
 constexpr Routine kWeightedMedian = {_qlxsSSWMedian, _qlxdSSWMedian};
 constexpr Routine kDeviations = {_qlxsSSMAD, _qlxdSSMAD};
 
-// An MPFR number wide enough to add any doubles of a few million without rounding.
-class Exact {
- public:
-  static constexpr mpfr_prec_t kBits = 2400;
-
-  Exact(double x = 0) {
-    mpfr_init2(v_, kBits);
-    mpfr_set_d(v_, x, MPFR_RNDN);
-  }
-  Exact(const Exact& other) : Exact() { mpfr_set(v_, other.v_, MPFR_RNDN); }
-  Exact& operator=(const Exact& other) {
-    mpfr_set(v_, other.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Exact() { mpfr_clear(v_); }
-
-  friend Exact operator+(Exact a, const Exact& b) { return a.apply(mpfr_add, b); }
-  friend Exact operator-(Exact a, const Exact& b) { return a.apply(mpfr_sub, b); }
-  friend Exact operator*(Exact a, const Exact& b) { return a.apply(mpfr_mul, b); }
-  friend Exact operator/(Exact a, const Exact& b) { return a.apply(mpfr_div, b); }
-  friend int compare(const Exact& a, const Exact& b) { return mpfr_cmp(a.v_, b.v_); }
-
-  template <class T>
-  T rounded() const {
-    return std::is_same_v<T, float> ? mpfr_get_flt(v_, MPFR_RNDN) : mpfr_get_d(v_, MPFR_RNDN);
-  }
-
- private:
-  Exact& apply(auto operation, const Exact& b) {
-    operation(v_, v_, b.v_, MPFR_RNDN);
-    return *this;
-  }
-
-  mpfr_t v_;
-};
+// Wide enough to add any doubles of a few million without rounding.
+using Exact = MpfrNumber<2400>;
 
 // The weighted quantile by the rule's steps with exact sums, of values sorted with their weights,
 // for the target given; only the interpolation's result is rounded, once.
