@@ -24,7 +24,9 @@ WeightSpan carried_span(const Request& request, int& total_exponent) {
   WeightSpan total;
   if (const auto kept = kept_total<T>(request)) {
     total.add(kept->first);
-    if (kept->first > 0) total = {total.least - kept->second, total.largest - kept->second};
+    // A total that is not finite sets no span, and stays so.
+    if (kept->first > 0 && std::isfinite(kept->first))
+      total = {total.least - kept->second, total.largest - kept->second};
   } else if (const T* pair = reals<T>(request.task.accumWeights)) {
     total.add(pair[0]);
   }
