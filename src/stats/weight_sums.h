@@ -152,16 +152,18 @@ struct WeightLook {
 };
 
 // The look at n weights after the sums of weights before them, `earlier`. It runs in lanes, four
-// registers of each, whose sums are merged at the end, so that it costs a small part of a pass over
-// the data. Infinite weights are seldom: only then are the weights read again for the largest
-// finite one.
+// registers of each sum and two of each bound, merged at the end, so that it costs a small part of
+// a pass over the data. Infinite weights are seldom: only then are the weights read again for the
+// largest finite one.
 template <class T>
 WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
   using V = Vec<T>;
-  constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
-  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kRegisters] = {};
-  V least[kRegisters];
-  unrolled<kRegisters>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
+  // The bounds are the same in any order of comparisons, and two registers of each leave all the
+  // registers that the sums need.
+  constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
+  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
+  V least[kBounds];
+  unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
@@ -169,8 +171,8 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
       total[r] += w;
       squares[r] += w * w;
       // The second operand where w is a NaN.
-      largest[r] = max(w, largest[r]);
-      least[r] = min(w, least[r]);
+      largest[r % kBounds] = max(w, largest[r % kBounds]);
+      least[r % kBounds] = min(w, least[r % kBounds]);
     });
   }
   WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
@@ -179,6 +181,10 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
     unrolled<kLanes<T>>([&](int lane) {
       look.total += total[r][lane];
       look.squares += squares[r][lane];
+    });
+  });
+  unrolled<kBounds>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
       least_of_all = std::min(least_of_all, least[r][lane]);
       largest_of_all = std::max(largest_of_all, largest[r][lane]);
     });
