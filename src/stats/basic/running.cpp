@@ -154,6 +154,51 @@ template <class T>
   }
 }
 
+// Observation i's part in the variables of a group: a whole register of them where the data lie by
+// observation and kWhole, and elsewhere as VariableGroup reads it.
+template <bool kByVariable, bool kWhole, class T>
+Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) {
+  if constexpr (kByVariable) {
+    return group.load(data.x + i, data.n);
+  } else if constexpr (kWhole) {
+    return load(data.x + i * data.p + group.first);
+  } else {
+    return group.load(data.x + i * data.p);
+  }
+}
+
+// fold(groups, values) for the table's groups of variables, four side by side while there are as
+// many, then two, then one: `groups` is a std::array of them, and values(group, i) the group's part
+// of observation i. Each observation's update of a group waits for the last one's mean, so one
+// group alone leaves the processor idle for most of each update; the updates of several groups are
+// independent and fill that time, and each variable still sees the operations of a scalar loop, in
+// order. Where the data lie by observation, a last group of fewer variables than lanes comes alone.
+template <bool kByVariable, class T>
+void for_groups_side_by_side(const Observations<T>& data, auto fold) {
+  const i64 p = data.p;
+  const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
+  i64 group = 0;
+  const auto fold_sets = [&]<int kCount>(std::integral_constant<int, kCount>, auto values) {
+    for (; group + kCount <= whole_groups; group += kCount) {
+      std::array<VariableGroup<T>, kCount> groups;
+      unrolled<kCount>([&](int k) { groups[k] = {(group + k) * kLanes<T>, p - 1}; });
+      fold(groups, values);
+    }
+  };
+  const auto whole = [&](VariableGroup<T> group, i64 i) {
+    return group_values<kByVariable, true>(data, group, i);
+  };
+  fold_sets(std::integral_constant<int, 4>{}, whole);
+  fold_sets(std::integral_constant<int, 2>{}, whole);
+  fold_sets(std::integral_constant<int, 1>{}, whole);
+  if (!kByVariable && group * kLanes<T> < p) {
+    const auto part = [&](VariableGroup<T> group, i64 i) {
+      return group_values<kByVariable, false>(data, group, i);
+    };
+    fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
+  }
+}
+
 // A weighted kernel takes the form that keeps the bits of its steps where the plan has found one
 // weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
 // at every step, and beside a far heavier weight, whose own steps follow, that costs up to about
@@ -170,19 +215,27 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   Factors<T> factors[kTileLength];
   const auto add_tile = [&](Range tile, auto keep_bits) {
     constexpr EstimateSet kBits = decltype(keep_bits)::value ? kKeptBits : EstimateSet{0};
-    for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-      GroupMoments<T, kKept, kBits> moments(group, state);
-      T* saved = kCross ? deviations.of_variable(group.first) : nullptr;
-      const Vec<T> origin = group.load(state.origin);
-      if (from_nothing && tile.first == range.first) {
-        moments[kMean] = starting_mean(values(tile.first) - origin);
-      }
+    for_groups_side_by_side<kByVariable>(data, [&](const auto groups, auto values) {
+      constexpr int kCount = std::tuple_size_v<decltype(groups)>;
+      GroupMoments<T, kKept, kBits> moments[kCount];
+      Vec<T> origin[kCount];
+      T* saved[kCount];
+      unrolled<kCount>([&](int k) {
+        moments[k] = GroupMoments<T, kKept, kBits>(groups[k], state);
+        origin[k] = groups[k].load(state.origin);
+        saved[k] = kCross ? deviations.of_variable(groups[k].first) : nullptr;
+        if (from_nothing && tile.first == range.first) {
+          moments[k][kMean] = starting_mean(values(groups[k], tile.first) - origin[k]);
+        }
+      });
       for (i64 i = 0; i < tile.size(); ++i) {
-        const Vec<T> x = values(tile.first + i);
-        const Vec<T> d = update<kWeighted>(moments, x, x - origin, factors[i]);
-        if (kCross) store(saved + i * kLanes<T>, d);
+        unrolled<kCount>([&](int k) {
+          const Vec<T> x = values(groups[k], tile.first + i);
+          const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], factors[i]);
+          if (kCross) store(saved[k] + i * kLanes<T>, d);
+        });
       }
-      moments.store(group, state);
+      unrolled<kCount>([&](int k) { moments[k].store(groups[k], state); });
     });
   };
   const auto add_all = [&](auto keep_bits) {
