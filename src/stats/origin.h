@@ -9,6 +9,8 @@
 
 #include "numeric/sort.h"
 #include "platform/types.h"
+#include "simd/lanes.h"
+#include "simd/unrolled.h"
 #include "stats/observations.h"
 
 namespace zeb::stats {
@@ -43,16 +45,68 @@ inline i64 sample_ranks(i64 count, i64* ranks) {
   return sampled;
 }
 
-// Into `rows`, the observations of the sample: of the `count` below n for which counts(i) holds,
-// those of the ranks that sample_ranks() gives; returns how many. Observations that do not count
-// have no part in it: data with one more give the same.
-i64 spread_sample(i64 n, i64 count, auto counts, i64* rows) {
+// How many observations the scan for the sample passes over at once where it takes none of them.
+inline constexpr i64 kSampleBlock = 256;
+
+// The observations that count for an origin, counted a block at a time: counts(i) tells whether
+// observation i counts, and counts.in(first, end) how many of [first, end) do, where it has that;
+// elsewhere each is asked in turn.
+template <class Counts>
+i64 count_in(const Counts& counts, i64 first, i64 end) {
+  if constexpr (requires { counts.in(first, end); }) {
+    return counts.in(first, end);
+  } else {
+    i64 count = 0;
+    for (i64 i = first; i < end; ++i) count += counts(i) ? 1 : 0;
+    return count;
+  }
+}
+
+// The observations of nonzero weight, which a weighted routine's origin is taken from, counted in
+// lanes.
+template <class T>
+struct NonzeroWeights {
+  const T* weights;
+
+  bool operator()(i64 i) const { return weights[i] != 0; }
+
+  // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows.
+  i64 in(i64 first, i64 end) const {
+    using V = Vec<T>;
+    i64 count = 0;
+    for (i64 start = first; start < end; start += kSampleBlock) {
+      const i64 stop = std::min(start + kSampleBlock, end);
+      Mask<V> zeros = {};
+      i64 i = start;
+      for (; i + kLanes<T> <= stop; i += kLanes<T>) zeros -= equal(load(weights + i), T{0});
+      count += i - start;
+      unrolled<kLanes<T>>([&](int lane) { count -= zeros[lane]; });
+      for (; i < stop; ++i) count += (*this)(i) ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+// Into `rows`, the observations of the sample: of the `count` below n that count, those of the
+// ranks that sample_ranks() gives; returns how many. Observations that do not count have no part
+// in it: data with one more give the same. Where all count, the ranks are the rows; elsewhere a
+// block that holds none of the ranks left is passed over by its count.
+i64 spread_sample(i64 n, i64 count, const auto& counts, i64* rows) {
   i64 ranks[kOriginSample];
   const i64 sampled = sample_ranks(count, ranks);
-  for (i64 i = 0, rank = 0, k = 0; i < n && k < sampled; ++i) {
-    if (!counts(i)) continue;
-    while (k < sampled && ranks[k] == rank) rows[k++] = i;
-    ++rank;
+  if (count == n) return std::copy_n(ranks, sampled, rows) - rows;
+  i64 rank = 0, k = 0;
+  for (i64 start = 0; start < n && k < sampled; start += kSampleBlock) {
+    const i64 end = std::min(start + kSampleBlock, n);
+    if (const i64 in_block = count_in(counts, start, end); rank + in_block <= ranks[k]) {
+      rank += in_block;
+      continue;
+    }
+    for (i64 i = start; i < end && k < sampled; ++i) {
+      if (!counts(i)) continue;
+      while (k < sampled && ranks[k] == rank) rows[k++] = i;
+      ++rank;
+    }
   }
   return sampled;
 }
@@ -85,8 +139,7 @@ void origin_of_sample(const Observations<T>& data, std::span<const i64> rows, T*
 // counts(i) holds.
 template <class T>
 void find_origin(const Observations<T>& data, T* origin, auto counts) {
-  i64 count = 0;
-  for (i64 i = 0; i < data.n; ++i) count += counts(i) ? 1 : 0;
+  const i64 count = count_in(counts, 0, data.n);
   i64 rows[kOriginSample];
   origin_of_sample(data, std::span(rows, spread_sample(data.n, count, counts, rows)), origin,
                    counts);

@@ -225,7 +225,7 @@ template <class T>
 void find_origin_of_data(const Request& request, T* origin) {
   const T* weights = reals<T>(request.task.weights);
   if (!weights) return find_origin(observations<T>(request.task), origin);
-  find_origin(observations<T>(request.task), origin, [&](i64 i) { return weights[i] != 0; });
+  find_origin(observations<T>(request.task), origin, NonzeroWeights<T>{weights});
 }
 
 // A call that goes on takes the running mean about the origin of the calls before, with the mean
