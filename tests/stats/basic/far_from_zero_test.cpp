@@ -11,12 +11,15 @@
 
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
+#include "stats/origin.h"
 #include "stats/reference/reference_sets.h"
 
 namespace zeb::test {
 namespace {
 
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
+constexpr Routine kRobust = {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance};
+constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
 constexpr u64 kRunning = QLX_SS_METHOD_RUNNING, kGivenMean = QLX_SS_METHOD_GIVEN_MEAN;
 
 template <class T>
@@ -329,6 +332,115 @@ TEST(FarFromZero, GivenMeanGivesTheExactCrossProductsOnThreadsWithWeights) {
       }
     }
   }
+}
+
+// Two normal variables near 0, with some observations moved by `far`: those that `moved(i)` names.
+Sample<double> moved_observations(i64 n, double far, auto moved, u32 seed = 5) {
+  std::mt19937 engine(seed);
+  std::normal_distribution<double> normal;
+  Sample<double> sample = {2, n, {}, {}};
+  for (i64 i = 0; i < n; ++i) {
+    for (i64 j = 0; j < 2; ++j) sample.cells.push_back(normal(engine) + (moved(i) ? far : 0));
+  }
+  return sample;
+}
+
+// The observations at the ranks whose values the origin is the median of.
+std::vector<bool> sampled_by_the_origin(i64 n) {
+  i64 ranks[stats::kOriginSample];
+  std::vector<bool> sampled(n);
+  for (i64 k = 0; k < stats::sample_ranks(n, ranks); ++k) sampled[ranks[k]] = true;
+  return sampled;
+}
+
+struct RobustEstimate {
+  QlxStatus status;
+  std::vector<double> mean, covariance;
+};
+
+RobustEstimate robust_estimate(const Sample<double>& sample) {
+  Task<double> task(sample);
+  task.add_result(QLX_SS_ID_ROBUST_MEAN, sample.p);
+  task.add_result(QLX_SS_ID_ROBUST_COV, sample.p * sample.p);
+  task.set_integers(QLX_SS_ID_ROBUST_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  task.set_integers(QLX_SS_ID_ROBUST_PARAM_COUNT, {0});
+  const QlxStatus status = task.compute(kRobust, 0, QLX_SS_METHOD_BIWEIGHT);
+  return {status, task[QLX_SS_ID_ROBUST_MEAN], task[QLX_SS_ID_ROBUST_COV]};
+}
+
+std::vector<double> outlier_weights(const Sample<double>& sample) {
+  Task<double> task(sample);
+  task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, sample.n);
+  task.set_integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
+  task.set_reals(QLX_SS_ID_OUTLIER_PARAMS, {2, 0.05, 0.005});
+  EXPECT_EQ(task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS), QLX_SS_OK);
+  return task[QLX_SS_ID_OUTLIER_WEIGHTS];
+}
+
+// Outliers that the estimate rejects leave it where it is however far they lie, wherever they lie:
+// at every observation whose value the origin's sample takes (32 of 1000), and at four tenths
+// drawn at random, which take the origin's sample's median about once in twelve draws. Moved by
+// 10^12 or 10^17 they give what the same outliers moved by 10^4 give. Today the origin is then an
+// outlier's value, and the inliers less it keep only the digits by which the outliers lie further
+// than their spread: at the sampled ranks the mean is 0 at 10^15, and at 10^17 the routine fails
+// with -4026; the random draw of seed 36 gives a mean of -0.0045166015625 where it is -0.00449010.
+TEST(FarFromZero, DISABLED_RobustCovarianceOfInliersWhoseOriginsSampleIsOutliers) {
+  const std::vector<bool> sampled = sampled_by_the_origin(1000);
+  std::mt19937 engine(36);
+  std::vector<bool> drawn(1000);
+  for (i64 i = 0; i < 1000; ++i) drawn[i] = std::uniform_real_distribution<double>()(engine) < 0.4;
+  const struct {
+    const char* name;
+    const std::vector<bool>& moved;
+    double far;
+  } cases[] = {{"the sampled ranks", sampled, 1e15},
+               {"the sampled ranks", sampled, 1e17},
+               {"four tenths at random", drawn, 1e12}};
+  for (const auto& [name, moved, far] : cases) {
+    SCOPED_TRACE(testing::Message() << name << " moved by " << far);
+    const auto is_moved = [&](i64 i) { return bool(moved[i]); };
+    const RobustEstimate near = robust_estimate(moved_observations(1000, 1e4, is_moved, 36));
+    const RobustEstimate actual = robust_estimate(moved_observations(1000, far, is_moved, 36));
+    EXPECT_EQ(near.status, QLX_SS_OK);
+    EXPECT_EQ(actual.status, QLX_SS_OK);
+    if (near.status != QLX_SS_OK || actual.status != QLX_SS_OK) continue;
+    for (i64 k = 0; k < 4; ++k) EXPECT_NEAR(actual.covariance[k], near.covariance[k], 1e-12) << k;
+    for (i64 j = 0; j < 2; ++j) EXPECT_NEAR(actual.mean[j], near.mean[j], 1e-12) << j;
+  }
+}
+
+// Outlier detection keeps the outliers of the sampled ranks moved by 10^4 where they lie at
+// 10^17. Today the origin is an outlier's value there, and the routine fails with -4033, taking
+// 990 of the 1000 observations as outliers.
+TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
+  const std::vector<bool> sampled = sampled_by_the_origin(1000);
+  const auto is_moved = [&](i64 i) { return bool(sampled[i]); };
+  EXPECT_EQ(outlier_weights(moved_observations(1000, 1e17, is_moved)),
+            outlier_weights(moved_observations(1000, 1e4, is_moved)));
+}
+
+// Weights as importance sampling brings them: one observation in a hundred near 0 with weight 1,
+// the rest 10^12 away with weight 10^-300, which add nothing that a double holds. The running
+// mean and variance are those of the heavy ones, within a few ε of exact, as the power sums and
+// numpy's two passes give them. Today the origin is the median of light observations, the heavy
+// ones less it round at 10^12 ε, and the mean -0.049072265625 (exact -0.0490609858810419) and
+// the variance 3.3e-5 relative from exact come back.
+TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
+  const auto is_light = [](i64 i) { return i % 100 != 37; };
+  Sample<double> sample = moved_observations(1000, 1e12, is_light, 7);
+  ExactCovariance exact;
+  for (i64 i = 0; i < sample.n; ++i) {
+    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  }
+  Task<double> task(sample, kByObservation);
+  task.add_result(QLX_SS_ID_MEAN, 2);
+  task.add_result(QLX_SS_ID_COV, 4);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_COV][0], exact.covariance(),
+              8 * kEpsilon<double> * exact.covariance());
 }
 
 }  // namespace
