@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <type_traits>
 
 #include "numeric/sort.h"
 #include "platform/types.h"
@@ -24,29 +25,38 @@ namespace zeb::stats {
 // even a short pass over the data.
 inline constexpr i64 kOriginSample = 32;
 
+// Into `fractions`, in increasing order, frac(k φ) for k below kOriginSample, φ the golden ratio:
+// where the sample lies within the observations that count, by their count or by their weight.
+// Those lie nearly evenly over the unit interval, and unlike steps of one length they line up with
+// no period of the data: steps of count/32 would take every one from outliers at every fifth of
+// 160 observations.
+inline void sample_fractions(double* fractions) {
+  constexpr double kGoldenFraction = 0x1.3c6ef372fe95p-1;  // φ − 1
+  for (i64 k = 0; k < kOriginSample; ++k) {
+    const double place = double(k) * kGoldenFraction;
+    fractions[k] = place - std::floor(place);
+  }
+  std::sort(fractions, fractions + kOriginSample);
+}
+
 // Into `ranks`, in increasing order, the ranks of the sample among `count` observations: all of
-// them where there are no more than kOriginSample, and elsewhere count·frac(k φ) for k below
-// kOriginSample, φ the golden ratio. Those lie nearly evenly over the ranks, and unlike steps of
-// one length they line up with no period of the data: steps of count/32 would take every one from
-// outliers at every fifth of 160 observations. Two may be the same rank, which then counts twice.
-// Returns how many there are.
+// them where there are no more than kOriginSample, and elsewhere count·frac(k φ). Two may be the
+// same rank, which then counts twice. Returns how many there are.
 inline i64 sample_ranks(i64 count, i64* ranks) {
   const i64 sampled = std::min(kOriginSample, count);
   if (sampled == count) {
     for (i64 k = 0; k < sampled; ++k) ranks[k] = k;
     return sampled;
   }
-  constexpr double kGoldenFraction = 0x1.3c6ef372fe95p-1;  // φ − 1
-  for (i64 k = 0; k < sampled; ++k) {
-    const double place = double(k) * kGoldenFraction;
-    ranks[k] = std::min(count - 1, i64((place - std::floor(place)) * double(count)));
-  }
-  std::sort(ranks, ranks + sampled);
+  double fractions[kOriginSample];
+  sample_fractions(fractions);
+  for (i64 k = 0; k < sampled; ++k)
+    ranks[k] = std::min(count - 1, i64(fractions[k] * double(count)));
   return sampled;
 }
 
 // How many observations the scan for the sample passes over at once where it takes none of them.
-inline constexpr i64 kSampleBlock = 256;
+inline constexpr i64 kSampleBlock = 32;
 
 // The observations that count for an origin, counted a block at a time: counts(i) tells whether
 // observation i counts, and counts.in(first, end) how many of [first, end) do, where it has that;
@@ -62,28 +72,48 @@ i64 count_in(const Counts& counts, i64 first, i64 end) {
   }
 }
 
+// How many of some observations count for an origin, and the sum of the sizes of their weights.
+struct Tally {
+  i64 count = 0;
+  double weight = 0;
+};
+
 // The observations of nonzero weight, which a weighted routine's origin is taken from, counted in
-// lanes.
+// lanes; and their weights, which set where the sample lies among them.
 template <class T>
 struct NonzeroWeights {
   const T* weights;
 
   bool operator()(i64 i) const { return weights[i] != 0; }
 
-  // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows.
-  i64 in(i64 first, i64 end) const {
+  i64 in(i64 first, i64 end) const { return tally(first, end).count; }
+
+  // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows,
+  // and adds their sizes in T, which each block's sum adds in double.
+  Tally tally(i64 first, i64 end) const {
     using V = Vec<T>;
-    i64 count = 0;
+    Tally tally;
     for (i64 start = first; start < end; start += kSampleBlock) {
       const i64 stop = std::min(start + kSampleBlock, end);
       Mask<V> zeros = {};
+      V sizes = {};
       i64 i = start;
-      for (; i + kLanes<T> <= stop; i += kLanes<T>) zeros -= equal(load(weights + i), T{0});
-      count += i - start;
-      unrolled<kLanes<T>>([&](int lane) { count -= zeros[lane]; });
-      for (; i < stop; ++i) count += (*this)(i) ? 1 : 0;
+      for (; i + kLanes<T> <= stop; i += kLanes<T>) {
+        const V w = load(weights + i);
+        zeros -= equal(w, T{0});
+        sizes += abs(w);
+      }
+      tally.count += i - start;
+      unrolled<kLanes<T>>([&](int lane) {
+        tally.count -= zeros[lane];
+        tally.weight += double(sizes[lane]);
+      });
+      for (; i < stop; ++i) {
+        tally.count += (*this)(i) ? 1 : 0;
+        tally.weight += std::fabs(double(weights[i]));
+      }
     }
-    return count;
+    return tally;
   }
 };
 
@@ -109,6 +139,53 @@ i64 spread_sample(i64 n, i64 count, const auto& counts, i64* rows) {
     }
   }
   return sampled;
+}
+
+// Into `rows`, the sample of weighted observations, more of them than kOriginSample, whose sizes
+// add up to `total`: where the sample's fractions of the total fall, at frac(k φ) of it,
+// observation i where the weights before it come to no more than that share and its own take
+// their sum past it. So the sample lies where the weight lies, and a few heavy observations among
+// many light ones far away give the origin, which the light ones would otherwise set; a heavy one
+// may be taken more than once, and counts as often in the median. Ones and zeros give the ranks
+// that sample_ranks() gives among those of weight 1. Returns how many there are.
+template <class T>
+i64 spread_by_weight(i64 n, const NonzeroWeights<T>& weights, double total, i64* rows) {
+  double shares[kOriginSample];
+  sample_fractions(shares);
+  for (double& share : shares) share *= total;
+  i64 k = 0, last = 0;
+  double before = 0;
+  for (i64 start = 0; start < n && k < kOriginSample; start += kSampleBlock) {
+    const i64 end = std::min(start + kSampleBlock, n);
+    if (const double in_block = weights.tally(start, end).weight; before + in_block <= shares[k]) {
+      before += in_block;
+      continue;
+    }
+    for (i64 i = start; i < end && k < kOriginSample; ++i) {
+      if (!weights(i)) continue;
+      before += std::fabs(double(weights.weights[i]));
+      while (k < kOriginSample && shares[k] < before) rows[k++] = i;
+      last = i;
+    }
+  }
+  // Shares that the rounded sums of the blocks left beyond the last weight.
+  while (k < kOriginSample) rows[k++] = last;
+  return kOriginSample;
+}
+
+// Into `rows`, the sample of the observations that count, by their weight where they are weighted
+// by more of them than the sample takes and their weights add up to a finite number, as they do
+// unless a weight is infinite or a NaN, and elsewhere by their count. Returns how many there are.
+template <class T>
+i64 sample_of(const Observations<T>& data, const auto& counts, i64* rows) {
+  if constexpr (std::is_same_v<std::decay_t<decltype(counts)>, NonzeroWeights<T>>) {
+    const Tally tally = counts.tally(0, data.n);
+    if (tally.count > kOriginSample && tally.weight > 0 && std::isfinite(tally.weight))
+      return spread_by_weight(data.n, counts, tally.weight, rows);
+    return spread_sample(data.n, tally.count, counts, rows);
+  } else {
+    return spread_sample(data.n, count_in(counts, 0, data.n), counts, rows);
+  }
 }
 
 // The origin of one variable of the table: the lower middle of its finite values at `rows` (any
@@ -138,11 +215,9 @@ void origin_of_sample(const Observations<T>& data, std::span<const i64> rows, T*
 // The origin of each of the table's variables, into `origin`, from the observations for which
 // counts(i) holds.
 template <class T>
-void find_origin(const Observations<T>& data, T* origin, auto counts) {
-  const i64 count = count_in(counts, 0, data.n);
+void find_origin(const Observations<T>& data, T* origin, const auto& counts) {
   i64 rows[kOriginSample];
-  origin_of_sample(data, std::span(rows, spread_sample(data.n, count, counts, rows)), origin,
-                   counts);
+  origin_of_sample(data, std::span(rows, sample_of(data, counts, rows)), origin, counts);
 }
 
 // The same where every observation counts, whose sample is known without a pass to count them.

@@ -68,5 +68,46 @@ TYPED_TEST(Origin, TheSampleTakesItsRanksAmongTheObservationsOfNonzeroWeight) {
   }
 }
 
+// Whole weights are as many observations of weight 1: the sample by weight takes the observation
+// that the sample by count takes among the data with each observation written out as often as
+// its weight says, zeros left out.
+TYPED_TEST(Origin, TheSampleByWeightTakesWholeWeightsAsThatManyObservations) {
+  std::mt19937 engine(11);
+  for (const i64 n : {33, 257, 5000}) {
+    for (const int most : {1, 3, 1000}) {
+      SCOPED_TRACE(testing::Message() << n << " weights of 0 to " << most);
+      std::uniform_int_distribution<int> whole(0, most);
+      std::vector<TypeParam> weights(n);
+      std::vector<i64> written_out;
+      for (i64 i = 0; i < n; ++i) {
+        weights[i] = TypeParam(whole(engine));
+        written_out.insert(written_out.end(), size_t(weights[i]), i);
+      }
+      const i64 count = i64(written_out.size());
+      if (count <= stats::kOriginSample) continue;
+      i64 ranks[stats::kOriginSample], rows[stats::kOriginSample];
+      ASSERT_EQ(stats::sample_ranks(count, ranks), stats::kOriginSample);
+      const stats::NonzeroWeights<TypeParam> nonzero = {weights.data()};
+      ASSERT_EQ(stats::spread_by_weight(n, nonzero, nonzero.tally(0, n).weight, rows),
+                stats::kOriginSample);
+      for (i64 k = 0; k < stats::kOriginSample; ++k) EXPECT_EQ(rows[k], written_out[ranks[k]]) << k;
+    }
+  }
+}
+
+// A total that is not a finite number leaves the sample to the count.
+TYPED_TEST(Origin, TheSampleByWeightGivesWayToTheCountWhereTheTotalIsNotFinite) {
+  for (const TypeParam odd : {TypeParam(INFINITY), TypeParam(NAN)}) {
+    std::vector<TypeParam> weights(100, 1);
+    weights[0] = 1e6;
+    weights[40] = odd;
+    const stats::Observations<TypeParam> data = stats::one_variable(weights.data(), 100);
+    i64 rows[stats::kOriginSample], ranks[stats::kOriginSample];
+    ASSERT_EQ(stats::sample_of(data, stats::NonzeroWeights<TypeParam>{weights.data()}, rows),
+              stats::sample_ranks(100, ranks));
+    for (i64 k = 0; k < stats::kOriginSample; ++k) EXPECT_EQ(rows[k], ranks[k]);
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
