@@ -501,8 +501,8 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * exact.
  *
  * RUNNING takes its mean and sums of deviations about an origin, each variable's median of its
- * finite values in 32 observations spread evenly over those of weight other than 0, so that data
- * far from zero lose only their own rounding. A call that goes on keeps the origin of the first,
+ * finite values in 32 observations spread evenly over the weight of those of weight other than 0,
+ * so that data far from zero lose only their own rounding. A call that goes on keeps the origin of the first,
  * and the mean about it, wherever the mean buffer holds what the last call wrote there; elsewhere
  * the mean in the buffer is the origin. GIVEN_MEAN forms the cross-products Σ w x xᵀ − W g gᵀ about
  * the g in the mean buffer from the deviations, as Σ w (x − g)(x − g)ᵀ + s gᵀ + g sᵀ with s = Σ w
