@@ -70,17 +70,23 @@ struct NonzeroWeights {
 
   bool operator()(i64 i) const { return weights[i] != 0; }
 
-  // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows.
+  // Each lane of two registers counts the zeros of at most kSampleBlock weights, which no lane's
+  // integer overflows.
   i64 in(i64 first, i64 end) const {
     using V = Vec<T>;
+    constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
     i64 count = 0;
     for (i64 start = first; start < end; start += kSampleBlock) {
       const i64 stop = std::min(start + kSampleBlock, end);
-      Mask<V> zeros = {};
+      Mask<V> zeros[kRegisters] = {};
       i64 i = start;
-      for (; i + kLanes<T> <= stop; i += kLanes<T>) zeros -= equal(load(weights + i), T{0});
+      for (; i + kWidth <= stop; i += kWidth) {
+        unrolled<kRegisters>(
+            [&](int r) { zeros[r] -= equal(load(weights + i + r * kLanes<T>), T{0}); });
+      }
       count += i - start;
-      unrolled<kLanes<T>>([&](int lane) { count -= zeros[lane]; });
+      unrolled<kRegisters * kLanes<T>>(
+          [&](int lane) { count -= zeros[lane / kLanes<T>][lane % kLanes<T>]; });
       for (; i < stop; ++i) count += (*this)(i) ? 1 : 0;
     }
     return count;
