@@ -132,7 +132,8 @@ bool spans_far(const T* weights, Range tile) {
 // addition a term; a tile whose weights lie far apart, where light terms would fall below a heavy
 // one's, keeps the bits of each term's addition. With kCross, under a given mean, the range is a
 // block whose deviations the kernel writes, the leading zero weights' too, which the moments pass
-// over.
+// over. The first group's pass over a tile adds the tile's weights to their sums too: those
+// additions wait on none of the group's, and so take turns that the group's chains leave free.
 template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool kByVariable,
           bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
@@ -163,18 +164,25 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       T* const mean = state.moment[kMean];
       ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
             : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
+      for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
     } else {
       const bool per_term = kKeepBits && spans_far(weights, tile);
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         const Vec<T> mean = group.load(state.moment[kMean]);
-        const auto add_tile = [&](auto& moments) {
+        const auto add_tile_adding_weights = [&](auto& moments, auto adds_weights) {
           Deviations deviations(group, state, block, data.p);
           for (i64 i = tile.first; i < tile.end; ++i) {
             const T weight = kWeighted ? weights[i] : T{1};
             add_powers<kWeighted>(moments, values(i), weight, mean);
             deviations.add(i, values(i), weight);
+            if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
           }
           deviations.store(state);
+        };
+        const auto add_tile = [&](auto& moments) {
+          if (kWeighted && group.first == 0)
+            return add_tile_adding_weights(moments, std::true_type{});
+          add_tile_adding_weights(moments, std::false_type{});
         };
         if constexpr (kKeepBits) {
           if (per_term) {
@@ -193,7 +201,6 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
         }
       });
     }
-    for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
   });
 
   if (kKeepBits) add_lost_bits(state, kKept, data.p);
