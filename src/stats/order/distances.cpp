@@ -4,6 +4,7 @@
 
 #include "platform/blas.h"
 #include "simd/lanes.h"
+#include "stats/covariance/arrays.h"
 
 namespace zeb::stats {
 namespace {
@@ -23,20 +24,65 @@ void distances_of_one_variable(const T* x, Metric<T> metric, Range range, T* dis
   }
 }
 
+// The deviations of a range of observations, each observation's p in a column of their own. The
+// data by observation are those columns already, less the centre; by variable, each variable is
+// read in one sweep.
+template <class T>
+void subtract_centre_of_range(const Observations<T>& data, const T* centre, Range range,
+                              T* deviations) {
+  const i64 p = data.p, count = range.size();
+  if (data.by_variable) {
+    for (i64 k = 0; k < p; ++k) {
+      const T *x = &data(range.first, k), mean = centre[k];
+      for (i64 i = 0; i < count; ++i) deviations[i * p + k] = x[i] - mean;
+    }
+    return;
+  }
+  const T* x = &data(range.first, 0);
+  for (i64 i = 0; i < count; ++i) subtract(deviations + i * p, x + i * p, centre, p);
+}
+
+// The roots of four values, into out[0] to out[3], by as few instructions as the lanes allow.
+inline void store_roots(float* out, float a, float b, float c, float d) {
+  store(out, square_root(f32x4{a, b, c, d}));
+}
+inline void store_roots(double* out, double a, double b, double c, double d) {
+  store(out, square_root(f64x2{a, b}));
+  store(out + 2, square_root(f64x2{c, d}));
+}
+
+// The root of Σ_k deviations[k]·products[k], k from 0 up, for each column of p in turn. Four
+// columns' sums are in flight at once, each in its own order.
+template <class T>
+void roots_of_column_products(const T* deviations, const T* products, i64 p, i64 count,
+                              T* distances) {
+  i64 i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const T *d = deviations + i * p, *q = products + i * p;
+    T first = 0, second = 0, third = 0, fourth = 0;
+    for (i64 k = 0; k < p; ++k) {
+      first += d[k] * q[k];
+      second += d[p + k] * q[p + k];
+      third += d[2 * p + k] * q[2 * p + k];
+      fourth += d[3 * p + k] * q[3 * p + k];
+    }
+    store_roots(distances + i, first, second, third, fourth);
+  }
+  for (; i < count; ++i) {
+    T sum = 0;
+    for (i64 k = i * p; k < (i + 1) * p; ++k) sum += deviations[k] * products[k];
+    distances[i] = square_root(sum);
+  }
+}
+
 template <class T>
 void distances_by_product(const Observations<T>& data, Metric<T> metric, Range range, T* distances,
                           std::span<T> work) {
   const i64 p = data.p, count = range.size();
   T *deviations = work.data(), *products = work.data() + work.size() / 2;
-  for (i64 i = 0; i < count; ++i) {
-    subtract_centre(data, metric.centre, range.first + i, deviations + i * p);
-  }
+  subtract_centre_of_range(data, metric.centre, range, deviations);
   blas::xsymm<T>('L', 'L', p, count, 1, metric.inverse, p, deviations, p, 0, products, p);
-  for (i64 i = 0; i < count; ++i) {
-    T sum = 0;
-    for (i64 k = i * p; k < (i + 1) * p; ++k) sum += deviations[k] * products[k];
-    distances[i] = square_root(sum);
-  }
+  roots_of_column_products(deviations, products, p, count, distances);
 }
 
 // tᵀ S t is twice the sum over a triangle of S whose diagonal is halved.

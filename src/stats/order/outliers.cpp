@@ -216,18 +216,19 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
 
 // The observations whose values are all finite, copied in the same layout less their origin, with
 // their weights and room for their outlier weights. Where all are finite, the weights are the
-// caller's, and the outlier weights are written in place.
+// caller's, and the outlier weights are written in place. All are copied first, as they mostly are
+// all finite; only where the copy is not are the data looked at again.
 template <class T>
 class FiniteObservations {
  public:
   FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights)
-      : all_finite_(data.all_finite()),
-        moved_(
-            data, [&](i64 i) { return all_finite_ || is_finite(data, i); },
-            [&](i64 i) { return !weights || weights[i] != 0; }),
-        weights_(weights),
-        subset_(outlier_weights) {
+      : moved_(data, weights), weights_(weights), subset_(outlier_weights) {
     if (!moved_.ready()) return;
+    all_finite_ = moved_.all_finite() || data.all_finite();
+    if (!all_finite_) {
+      moved_.keep_only(data, weights, [&](i64 i) { return is_finite(data, i); });
+      if (!moved_.ready()) return;
+    }
     ready_ = all_finite_ || copy_weights(data, weights);
   }
 
@@ -272,9 +273,9 @@ class FiniteObservations {
     return true;
   }
 
-  bool all_finite_;
-  Scratch<bool> finite_;
   MovedObservations<T> moved_;
+  bool all_finite_ = false;
+  Scratch<bool> finite_;
   Scratch<T> copied_weights_, copied_subset_;
   const T* weights_;
   T* subset_;
