@@ -111,8 +111,13 @@ class BiweightSearch {
   QlxStatus measure_distances() {
     if (const QlxStatus status = numeric::test_covariance_rank(data_.p, shape_)) return status;
     if (const QlxStatus status = numeric::invert_covariance(data_.p, shape_)) return status;
-    return shared_distances_.measure(
-        {mean_.get(), shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
+    return shared_distances_.measure({mean_.get(), shape_},
+                                     [&](i64, Range piece, std::span<const T> distances) {
+                                       for (i64 i = 0; i < piece.size(); ++i) {
+                                         const T d = distances[i];
+                                         distances_[piece.first + i] = d == d ? d : kInfinity<T>;
+                                       }
+                                     });
   }
 
   // What takes the h-th smallest distance to its place in normal data. If that distance is 0, the

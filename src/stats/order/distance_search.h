@@ -167,14 +167,16 @@ class SharedDistances {
 
   i64 thread_count() const { return shares_.thread_count; }
 
-  // visit(thread, i, distance) for each observation, a block at a time, the blocks in any order
-  // and each on any thread below thread_count(), which no other visit running at once shares; the
-  // status of a block that failed, after which the distances may be incomplete.
+  // visit(thread, piece, distances) for each block, as measure_in_blocks() gives them, the blocks
+  // in any order and each on any thread below thread_count(), which no other visit running at once
+  // shares; the status of a block that failed, after which the distances may be incomplete.
   QlxStatus measure(Metric<T> metric, auto visit) const {
     std::atomic<QlxStatus> failure = QLX_SS_OK;
     const i64 count = shares_.thread_count * blocks_in_a_share_;
     threads_.parallel_for_dynamic(count, shares_.thread_count, [&](i64 item, i64 thread) {
-      const auto visit_of_thread = [&](i64 i, T distance) { visit(thread, i, distance); };
+      const auto visit_of_thread = [&](Range piece, std::span<const T> distances) {
+        visit(thread, piece, distances);
+      };
       if (const QlxStatus status =
               blocks_.measure(thread, data_, metric, block(item), visit_of_thread)) {
         failure = status;

@@ -51,27 +51,25 @@ inline void store_roots(double* out, double a, double b, double c, double d) {
   store(out + 2, square_root(f64x2{c, d}));
 }
 
-// The root of Σ_k deviations[k]·products[k], k from 0 up, for each column of p in turn. Four
-// columns' sums are in flight at once, each in its own order.
+// out[i] = the root of Σ_k term(i, k), k from 0 to p − 1 in turn, for each i below count. Four
+// sums are in flight at once, each in its own order.
 template <class T>
-void roots_of_column_products(const T* deviations, const T* products, i64 p, i64 count,
-                              T* distances) {
+void roots_of_sums(i64 count, i64 p, auto term, T* out) {
   i64 i = 0;
   for (; i + 4 <= count; i += 4) {
-    const T *d = deviations + i * p, *q = products + i * p;
     T first = 0, second = 0, third = 0, fourth = 0;
     for (i64 k = 0; k < p; ++k) {
-      first += d[k] * q[k];
-      second += d[p + k] * q[p + k];
-      third += d[2 * p + k] * q[2 * p + k];
-      fourth += d[3 * p + k] * q[3 * p + k];
+      first += term(i, k);
+      second += term(i + 1, k);
+      third += term(i + 2, k);
+      fourth += term(i + 3, k);
     }
-    store_roots(distances + i, first, second, third, fourth);
+    store_roots(out + i, first, second, third, fourth);
   }
   for (; i < count; ++i) {
     T sum = 0;
-    for (i64 k = i * p; k < (i + 1) * p; ++k) sum += deviations[k] * products[k];
-    distances[i] = square_root(sum);
+    for (i64 k = 0; k < p; ++k) sum += term(i, k);
+    out[i] = square_root(sum);
   }
 }
 
@@ -82,7 +80,9 @@ void distances_by_product(const Observations<T>& data, Metric<T> metric, Range r
   T *deviations = work.data(), *products = work.data() + work.size() / 2;
   subtract_centre_of_range(data, metric.centre, range, deviations);
   blas::xsymm<T>('L', 'L', p, count, 1, metric.inverse, p, deviations, p, 0, products, p);
-  roots_of_column_products(deviations, products, p, count, distances);
+  roots_of_sums(
+      count, p, [&](i64 i, i64 k) { return deviations[i * p + k] * products[i * p + k]; },
+      distances);
 }
 
 // tᵀ S t is twice the sum over a triangle of S whose diagonal is halved.
@@ -146,6 +146,18 @@ QlxStatus mahalanobis_distances(const Observations<T>& data, Metric<T> metric, R
   }
   return QLX_SS_OK;
 }
+
+template <class T>
+void euclidean_distances(const Observations<T>& data, const T* centre, Range range, T* distances) {
+  const auto square = [&](i64 i, i64 j) {
+    const T deviation = data(range.first + i, j) - centre[j];
+    return deviation * deviation;
+  };
+  roots_of_sums(range.size(), data.p, square, distances);
+}
+
+template void euclidean_distances(const Observations<float>&, const float*, Range, float*);
+template void euclidean_distances(const Observations<double>&, const double*, Range, double*);
 
 template QlxStatus mahalanobis_distances(const Observations<float>&, Metric<float>, Range, float*,
                                          std::span<float>);
