@@ -10,10 +10,27 @@ namespace zeb::stats {
 namespace {
 
 template <class T>
-void subtract_centre(const Observations<T>& data, const T* centre, i64 observation, T* deviations) {
+[[gnu::always_inline]] inline void subtract_centre(const Observations<T>& data, const T* centre,
+                                                   i64 observation, T* deviations) {
   const T* x = &data(observation, 0);
   const i64 step = data.variable_step();
   for (i64 k = 0; k < data.p; ++k) deviations[k] = x[k * step] - centre[k];
+}
+
+// The deviations of a range of observations, each observation's p in a column of their own. The
+// data by observation are those columns already, less the centre, taken a register at a time.
+template <class T>
+void subtract_centre_of_range(const Observations<T>& data, const T* centre, Range range,
+                              T* deviations) {
+  const i64 p = data.p;
+  if (data.by_variable) {
+    for (i64 i = 0; i < range.size(); ++i) {
+      subtract_centre(data, centre, range.first + i, deviations + i * p);
+    }
+    return;
+  }
+  const T* x = &data(range.first, 0);
+  for (i64 i = 0; i < range.size(); ++i) subtract(deviations + i * p, x + i * p, centre, p);
 }
 
 template <class T>
@@ -22,24 +39,6 @@ void distances_of_one_variable(const T* x, Metric<T> metric, Range range, T* dis
     const T t = x[i] - *metric.centre;
     *distances++ = square_root(*metric.inverse * t * t);
   }
-}
-
-// The deviations of a range of observations, each observation's p in a column of their own. The
-// data by observation are those columns already, less the centre; by variable, each variable is
-// read in one sweep.
-template <class T>
-void subtract_centre_of_range(const Observations<T>& data, const T* centre, Range range,
-                              T* deviations) {
-  const i64 p = data.p, count = range.size();
-  if (data.by_variable) {
-    for (i64 k = 0; k < p; ++k) {
-      const T *x = &data(range.first, k), mean = centre[k];
-      for (i64 i = 0; i < count; ++i) deviations[i * p + k] = x[i] - mean;
-    }
-    return;
-  }
-  const T* x = &data(range.first, 0);
-  for (i64 i = 0; i < count; ++i) subtract(deviations + i * p, x + i * p, centre, p);
 }
 
 // The roots of four values, into out[0] to out[3], by as few instructions as the lanes allow.
