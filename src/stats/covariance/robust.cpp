@@ -61,7 +61,7 @@ class BiweightSearch {
     }
     // Such a value would leave no weight anywhere: through the start's scales and projections it
     // reaches every distance. Refused at once, not after the start's medians.
-    if (!data_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
+    if (!moved_.all_finite()) return QLX_SS_TOO_FEW_INLIERS;
     const TranslatedBiweight<T> biweight =
         robust_constants(law_, parameters.breakdown, parameters.alpha);
     if (const QlxStatus status = start()) return status;
@@ -111,8 +111,13 @@ class BiweightSearch {
   QlxStatus measure_distances() {
     if (const QlxStatus status = numeric::test_covariance_rank(data_.p, shape_)) return status;
     if (const QlxStatus status = numeric::invert_covariance(data_.p, shape_)) return status;
-    return shared_distances_.measure(
-        {mean_.get(), shape_}, [&](i64, i64 i, T d) { distances_[i] = d == d ? d : kInfinity<T>; });
+    return shared_distances_.measure({mean_.get(), shape_},
+                                     [&](i64, Range piece, std::span<const T> distances) {
+                                       for (i64 i = 0; i < piece.size(); ++i) {
+                                         const T d = distances[i];
+                                         distances_[piece.first + i] = d == d ? d : kInfinity<T>;
+                                       }
+                                     });
   }
 
   // What takes the h-th smallest distance to its place in normal data. If that distance is 0, the
@@ -175,8 +180,7 @@ QlxStatus robust_covariance(const SSTask& task, u64 method, Threads threads) {
   const SymmetricMatrix<T> shape = {packed ? unpacked.get() : result.cells, data.p};
   if (!shape.cells) return QLX_SS_NO_MEMORY;
 
-  const auto every = [](i64) { return true; };
-  const MovedObservations<T> moved(data, every, every);
+  const MovedObservations<T> moved(data, nullptr);
   if (!moved.ready()) return QLX_SS_NO_MEMORY;
   BiweightSearch<T> search(moved, reals<T>(task.rmean), shape.cells, threads);
   if (const QlxStatus status = search.run(read_parameters<T>(task, data.p, data.n))) return status;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/threads.h"
+#include "simd/classify.h"
 #include "stats/covariance/arrays.h"
 #include "stats/order/distances.h"
 #include "stats/origin.h"
@@ -21,27 +22,23 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
 
-// Some observations, copied in their layout less the origin of those that count. A search on the
-// copy takes its medians, scales, sums and distances at the size of the data's spread, however far
-// from zero the data lie, and so loses no more than their own rounding; a location that it finds
-// lies near 0, and the origin is added back where it is written.
+// Observations copied in their layout less the origin of those that count: those whose weight is
+// not 0, or all where there are no weights. A search on the copy takes its medians, scales, sums
+// and distances at the size of the data's spread, however far from zero the data lie, and so loses
+// no more than their own rounding; a location that it finds lies near 0, and the origin is added
+// back where it is written.
 template <class T>
 class MovedObservations {
  public:
-  // kept(i) tells whether observation i is copied, and counts(i) whether it counts for the origin.
-  MovedObservations(const Observations<T>& data, auto kept, auto counts) : origin_(data.p) {
-    i64 count = 0;
-    for (i64 i = 0; i < data.n; ++i) count += kept(i);
-    moved_ = {nullptr, data.p, count, data.by_variable};
-    copy_ = Scratch<T>(count * data.p);
-    if (!origin_ || (count > 0 && !copy_)) return;
-    find_origin(data, origin_.get(), [&](i64 i) { return kept(i) && counts(i); });
-    if (data.by_variable) {
-      copy_by_variable(data, kept);
-    } else {
-      copy_by_observation(data, kept);
-    }
-    moved_.x = copy_.get();
+  // Every observation. Whether the copy is all finite is found in the same sweep as the copy, so
+  // that the data are read once.
+  MovedObservations(const Observations<T>& data, const T* weights) : origin_(data.p) {
+    copy(data, weights, data.n, [](i64) { return true; });
+  }
+
+  // Copies again those for which kept(i) holds alone, the copy of all freed first.
+  void keep_only(const Observations<T>& data, const T* weights, auto kept) {
+    copy(data, weights, count_of(data.n, kept), kept);
   }
 
   // False if memory ran short.
@@ -49,34 +46,95 @@ class MovedObservations {
 
   const Observations<T>& data() const { return moved_; }
 
+  // Whether every value of the copy is finite. A finite value more than the largest number from
+  // its origin is not.
+  bool all_finite() const { return all_finite_; }
+
   // A location of the copy as one of the data.
   void add_origin(const T* location, T* out) const {
     for (i64 j = 0; j < moved_.p; ++j) out[j] = location[j] + origin_[j];
   }
 
  private:
-  // Each in one pass along the data.
-  void copy_by_variable(const Observations<T>& data, auto kept) {
-    for (i64 j = 0; j < data.p; ++j) {
-      const T *from = &data(0, j), origin = origin_[j];
-      T* to = &copy_[j * moved_.n];
-      for (i64 i = 0; i < data.n; ++i) {
-        if (kept(i)) *to++ = from[i] - origin;
-      }
+  void copy(const Observations<T>& data, const T* weights, i64 count, auto kept) {
+    copy_ = Scratch<T>();
+    copy_ = Scratch<T>(count * data.p);
+    moved_ = {nullptr, data.p, count, data.by_variable};
+    if (!origin_ || (count > 0 && !copy_)) return;
+    if (!weights && count == data.n) {
+      find_origin(data, origin_.get());
+    } else {
+      find_origin(data, origin_.get(),
+                  [&](i64 i) { return kept(i) && (!weights || weights[i] != 0); });
     }
+    const Mask<Vec<T>> spoilt =
+        data.by_variable ? copy_by_variable(data, kept, count) : copy_by_observation(data, kept);
+    all_finite_ = !any(spoilt);
+    moved_.x = copy_.get();
   }
 
-  void copy_by_observation(const Observations<T>& data, auto kept) {
+  static i64 count_of(i64 n, auto kept) {
+    i64 count = 0;
+    for (i64 i = 0; i < n; ++i) count += kept(i);
+    return count;
+  }
+
+  // Each in one pass along the data; the lanes where a value of the copy is not finite.
+  Mask<Vec<T>> copy_by_variable(const Observations<T>& data, auto kept, i64 count) {
+    Mask<Vec<T>> spoilt = {};
+    for (i64 j = 0; j < data.p; ++j) {
+      const T* from = &data(0, j);
+      T* to = &copy_[j * count];
+      if (count == data.n) {
+        spoilt |= subtract_noting_spoilt(to, from, origin_[j], count);
+        continue;
+      }
+      for (i64 i = 0; i < data.n; ++i) {
+        if (!kept(i)) continue;
+        *to = from[i] - origin_[j];
+        spoilt[0] |= std::isfinite(*to++) ? 0 : -1;
+      }
+    }
+    return spoilt;
+  }
+
+  Mask<Vec<T>> copy_by_observation(const Observations<T>& data, auto kept) {
+    Mask<Vec<T>> spoilt = {};
     T* to = copy_.get();
     for (i64 i = 0; i < data.n; ++i) {
       if (!kept(i)) continue;
-      subtract(to, &data(i, 0), origin_.get(), data.p);
+      spoilt |= subtract_noting_spoilt(to, &data(i, 0), origin_.get(), data.p);
       to += data.p;
     }
+    return spoilt;
+  }
+
+  // The origin of the k-th value, one for all or one for each.
+  static Vec<T> origin_lanes(T origin, i64) { return splat<Vec<T>>(origin); }
+  static Vec<T> origin_lanes(const T* origin, i64 k) { return load(origin + k); }
+  static T origin_value(T origin, i64) { return origin; }
+  static T origin_value(const T* origin, i64 k) { return origin[k]; }
+
+  // to[k] = from[k] − origin of k, for `count` values, a register at a time; the lanes where a
+  // difference is not finite.
+  static Mask<Vec<T>> subtract_noting_spoilt(T* to, const T* from, auto origin, i64 count) {
+    Mask<Vec<T>> spoilt = {};
+    i64 k = 0;
+    for (; k + kLanes<T> <= count; k += kLanes<T>) {
+      const Vec<T> difference = load(from + k) - origin_lanes(origin, k);
+      store(to + k, difference);
+      spoilt |= not_finite(difference);
+    }
+    for (; k < count; ++k) {
+      to[k] = from[k] - origin_value(origin, k);
+      spoilt[0] |= std::isfinite(to[k]) ? 0 : -1;
+    }
+    return spoilt;
   }
 
   Scratch<T> origin_, copy_;
   Observations<T> moved_ = {};
+  bool all_finite_ = false;
 };
 
 // How the observations are cut into one share for each thread. A distance found by a matrix product
@@ -109,14 +167,16 @@ class SharedDistances {
 
   i64 thread_count() const { return shares_.thread_count; }
 
-  // visit(thread, i, distance) for each observation, a block at a time, the blocks in any order
-  // and each on any thread below thread_count(), which no other visit running at once shares; the
-  // status of a block that failed, after which the distances may be incomplete.
+  // visit(thread, piece, distances) for each block, as measure_in_blocks() gives them, the blocks
+  // in any order and each on any thread below thread_count(), which no other visit running at once
+  // shares; the status of a block that failed, after which the distances may be incomplete.
   QlxStatus measure(Metric<T> metric, auto visit) const {
     std::atomic<QlxStatus> failure = QLX_SS_OK;
     const i64 count = shares_.thread_count * blocks_in_a_share_;
     threads_.parallel_for_dynamic(count, shares_.thread_count, [&](i64 item, i64 thread) {
-      const auto visit_of_thread = [&](i64 i, T distance) { visit(thread, i, distance); };
+      const auto visit_of_thread = [&](Range piece, std::span<const T> distances) {
+        visit(thread, piece, distances);
+      };
       if (const QlxStatus status =
               blocks_.measure(thread, data_, metric, block(item), visit_of_thread)) {
         failure = status;

@@ -22,7 +22,13 @@ template <class T>
 QlxStatus mahalanobis_distances(const Observations<T>& data, Metric<T> metric, Range range,
                                 T* distances, std::span<T> work = {});
 
-// visit(i, distance) for each observation of a range, in order. The distances pass through `block`.
+// The Euclidean distances of a range of observations from `centre`, the first to distances[0]: the
+// root of Σ_j (x_j − centre_j)², j from 0 up.
+template <class T>
+void euclidean_distances(const Observations<T>& data, const T* centre, Range range, T* distances);
+
+// visit(piece, distances) for consecutive pieces of a range, in order, with the distances of the
+// piece's observations, the first first, which pass through `block`.
 template <class T>
 QlxStatus measure_in_blocks(const Observations<T>& data, Metric<T> metric, Range range,
                             std::span<T> block, std::span<T> work, auto visit) {
@@ -31,7 +37,7 @@ QlxStatus measure_in_blocks(const Observations<T>& data, Metric<T> metric, Range
     if (const QlxStatus status = mahalanobis_distances(data, metric, piece, block.data(), work)) {
       return status;
     }
-    for (i64 i = 0; i < piece.size(); ++i) visit(first + i, block[i]);
+    visit(piece, std::span<const T>(block.data(), piece.size()));
   }
   return QLX_SS_OK;
 }

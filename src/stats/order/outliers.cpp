@@ -72,6 +72,12 @@ class Nearest {
   bool ready() const { return bool(slots_); }
   std::span<const Slot> slots() const { return std::span(slots_.get(), count_); }
 
+  // The observations of a piece, the first at distances[0].
+  void offer(Range piece, std::span<const T> distances) {
+    for (i64 i = 0; i < piece.size(); ++i) offer(piece.first + i, distances[i]);
+  }
+
+ private:
   void offer(i64 observation, T distance) {
     if (observation < count_) {
       slots_[observation] = {observation, distance};
@@ -82,7 +88,6 @@ class Nearest {
     }
   }
 
- private:
   i64 count_, farthest_ = 0;
   Scratch<Slot> slots_;
 };
@@ -129,8 +134,9 @@ class SSOutliersContext {
   QlxStatus start_from_mean() {
     if (const QlxStatus status = fit_metric(weights_)) return status;
     T distances[kPlainBlockLength];
-    return measure_in_blocks(data_, metric(), {0, data_.n}, std::span<T>(distances), {},
-                             [&](i64 i, T distance) { nearest_.offer(i, distance); });
+    return measure_in_blocks(
+        data_, metric(), {0, data_.n}, std::span<T>(distances), {},
+        [&](Range piece, std::span<const T> distances) { nearest_.offer(piece, distances); });
   }
 
   // Here the distances are Euclidean.
@@ -138,28 +144,34 @@ class SSOutliersContext {
     const QlxStatus status = weights_ ? weighted_quantiles(data_, weights_, T{0.5}, centre_.get())
                                       : medians(data_, threads_, centre_.get());
     if (status) return status;
-    for (i64 i = 0; i < data_.n; ++i) {
-      T sum = 0;
-      for (i64 j = 0; j < data_.p; ++j) {
-        const T d = data_(i, j) - centre_[j];
-        sum += d * d;
-      }
-      nearest_.offer(i, square_root(sum));
-    }
+    T distances[kPlainBlockLength];
+    Range{0, data_.n}.for_each_piece(kPlainBlockLength, [&](Range piece) {
+      euclidean_distances(data_, centre_.get(), piece, distances);
+      nearest_.offer(piece, std::span<const T>(distances, piece.size()));
+    });
     return QLX_SS_OK;
   }
 
   // Makes the subset all observations strictly within the threshold, and counts them. Each
-  // observation's visit writes its own weight, and adds to the count of the thread that measured
-  // it: whichever thread that is, and in whatever order, the sum of the counts is the same.
+  // block's visit writes its observations' weights, and adds to the count of the thread that
+  // measured it: whichever thread that is, and in whatever order, the sum of the counts is the
+  // same.
   QlxStatus admit_within(T threshold, i64& size) {
     const std::span counts(inside_counts_.get(), distances_.thread_count());
     std::ranges::fill(counts, InsideCount{});
-    const QlxStatus status = distances_.measure(metric(), [&](i64 thread, i64 i, T distance) {
-      const bool inside = distance < threshold;
-      subset_[i] = inside ? weight(i) : 0;
+    const auto admit = [&](i64 thread, Range piece, std::span<const T> distances) {
+      T* subset = subset_ + piece.first;
+      const T* weights = weights_ ? weights_ + piece.first : nullptr;
+      i64 inside = 0;
+      for (i64 i = 0; i < piece.size(); ++i) {
+        const bool within = distances[i] < threshold;
+        const T weight = weights ? weights[i] : 1;
+        subset[i] = within ? weight : 0;
+        inside += within;
+      }
       counts[thread].value += inside;
-    });
+    };
+    const QlxStatus status = distances_.measure(metric(), admit);
     size = std::accumulate(counts.begin(), counts.end(), i64{0},
                            [](i64 sum, InsideCount count) { return sum + count.value; });
     return status;
@@ -216,18 +228,19 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
 
 // The observations whose values are all finite, copied in the same layout less their origin, with
 // their weights and room for their outlier weights. Where all are finite, the weights are the
-// caller's, and the outlier weights are written in place.
+// caller's, and the outlier weights are written in place. All are copied first, as they mostly are
+// all finite; only where the copy is not are the data looked at again.
 template <class T>
 class FiniteObservations {
  public:
   FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights)
-      : all_finite_(data.all_finite()),
-        moved_(
-            data, [&](i64 i) { return all_finite_ || is_finite(data, i); },
-            [&](i64 i) { return !weights || weights[i] != 0; }),
-        weights_(weights),
-        subset_(outlier_weights) {
+      : moved_(data, weights), weights_(weights), subset_(outlier_weights) {
     if (!moved_.ready()) return;
+    all_finite_ = moved_.all_finite() || data.all_finite();
+    if (!all_finite_) {
+      moved_.keep_only(data, weights, [&](i64 i) { return is_finite(data, i); });
+      if (!moved_.ready()) return;
+    }
     ready_ = all_finite_ || copy_weights(data, weights);
   }
 
@@ -272,9 +285,9 @@ class FiniteObservations {
     return true;
   }
 
-  bool all_finite_;
-  Scratch<bool> finite_;
   MovedObservations<T> moved_;
+  bool all_finite_ = false;
+  Scratch<bool> finite_;
   Scratch<T> copied_weights_, copied_subset_;
   const T* weights_;
   T* subset_;
