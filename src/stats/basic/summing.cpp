@@ -39,20 +39,17 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
   });
 }
 
-// Under a given mean g, a group's deviations x - g of the observations of one block, written into
-// the block's rows for BLAS, and their sums Σ w (x - g), which keep what their additions round off,
-// in registers. With kActive false, for kernels that do not serve the cross-products, it does
-// nothing.
+// Under a given mean g, a group's deviations x - g of the observations of one tile, written into
+// the block's rows for BLAS, and their sums Σ w (x - g): the tile's terms are summed plainly in
+// registers, and their sum is added to the sums of the tiles before with what that addition rounds
+// off, as the moments' tiles are. With kActive false, for kernels that do not serve the
+// cross-products, it does nothing.
 template <class T, bool kWeighted, bool kActive>
 struct GroupDeviations {
-  GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p)
-      : group(group), first(block.first), p(p) {
-    if constexpr (kActive) {
-      rows = {state.workspace, p, block.size()};
-      mean = group.load(state.moment[kMean]);
-      sums = group.load(state.deviation_sums);
-      lost = group.load(state.deviation_sums + p);
-    }
+  GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p,
+                  Vec<T> mean)
+      : group(group), first(block.first), p(p), mean(mean) {
+    if constexpr (kActive) rows = {state.workspace, p, block.size()};
   }
 
   void add(i64 i, Vec<T> x, T weight) {
@@ -61,12 +58,14 @@ struct GroupDeviations {
       const i64 place = (i - first) * rows.row + group.first;
       zeb::store(rows.deviations + place, d);
       if (kWeighted) zeb::store(rows.weighted + place, term);
-      add_keeping_bits<true>(sums, lost, term);
+      tile_sums += term;
     }
   }
 
   void store(Accumulators<T>& state) const {
     if constexpr (kActive) {
+      Vec<T> sums = group.load(state.deviation_sums), lost = group.load(state.deviation_sums + p);
+      add_keeping_bits<true>(sums, lost, tile_sums);
       group.store(state.deviation_sums, sums);
       group.store(state.deviation_sums + p, lost);
     }
@@ -74,8 +73,9 @@ struct GroupDeviations {
 
   VariableGroup<T> group;
   i64 first, p;
+  Vec<T> mean;
   DeviationRows<T> rows = {nullptr, 0, 0};
-  Vec<T> mean = {}, sums = {}, lost = {};
+  Vec<T> tile_sums = {};
 };
 
 // Observations this far ahead are asked for while one is added, so that data beyond the caches
@@ -149,7 +149,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     range = without_leading_zeros(range, weights);
     if (kCross && range.first > block.first) {
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        Deviations deviations(group, state, block, data.p);
+        Deviations deviations(group, state, block, data.p, group.load(state.moment[kMean]));
         for (i64 i = block.first; i < range.first; ++i) deviations.add(i, values(i), weights[i]);
         deviations.store(state);
       });
@@ -170,7 +170,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         const Vec<T> mean = group.load(state.moment[kMean]);
         const auto add_tile_adding_weights = [&](auto& moments, auto adds_weights) {
-          Deviations deviations(group, state, block, data.p);
+          Deviations deviations(group, state, block, data.p, mean);
           for (i64 i = tile.first; i < tile.end; ++i) {
             const T weight = kWeighted ? weights[i] : T{1};
             add_powers<kWeighted>(moments, values(i), weight, mean);
