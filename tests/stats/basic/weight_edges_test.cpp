@@ -1,0 +1,124 @@
+// The basic estimates at the edges of what weights can be: one weight alone, and weights far apart
+// fed in chunks, where the task carries its sums from call to call between scales.
+#include "stats/fixture.h"
+
+namespace zeb::test {
+namespace {
+
+constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
+
+template <class T>
+struct ChunkedCase {
+  std::vector<T> weights, values;
+  std::vector<i64> cuts;
+};
+
+// The mean of one variable by POWER_SUMS, carried from call to call in the sum buffer, in one call
+// or in the chunks that the cuts make.
+template <class T>
+T mean_in_chunks(const ChunkedCase<T>& c, bool chunked) {
+  const Sample<T> sample = Sample<T>::of(c.values, c.weights);
+  Task<T> task(sample);
+  task.add_result(QLX_SS_ID_MEAN, 1);
+  task.add_result(QLX_SS_ID_SUM, 1);
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  std::vector<i64> edges = {0, sample.n};
+  if (chunked) edges.insert(edges.begin() + 1, c.cuts.begin(), c.cuts.end());
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    task.set_data(sample.part(edges[e], edges[e + 1]));
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS), QLX_SS_OK);
+  }
+  return task[QLX_SS_ID_MEAN][0];
+}
+
+template <class T>
+class WeightEdges : public testing::Test {};
+TYPED_TEST_SUITE(WeightEdges, Reals);
+
+// Light weights in an early chunk, heavier ones later, so far apart that the later calls' scale
+// puts the total of the earlier ones below the normal numbers: a sum went back to its mean times
+// the reciprocal of that total, which overflowed, and the mean became infinite or a NaN, where one
+// call gives the mean that the heavy weights make.
+TYPED_TEST(WeightEdges, ASumGoesBackToItsMeanAtTheScaleOfItsWeights) {
+  using T = TypeParam;
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  const auto two_to = [](int exponent) { return std::ldexp(T(1), exponent); };
+  const T least = std::numeric_limits<T>::denorm_min();
+  const std::vector<ChunkedCase<T>> cases =
+      kFloat ? std::vector<ChunkedCase<T>>{
+                   {{two_to(-115), 0, 2, least, two_to(48), 0, two_to(-145), two_to(126)},
+                    {529.6f, 409.3f, 0, 0, 0, 0, 0, 0},
+                    {2, 5}},
+                   {{two_to(-127), two_to(-135), two_to(-87), two_to(-87), two_to(88)},
+                    {3, 1, 0, 0, 0},
+                    {3}},
+               }
+             : std::vector<ChunkedCase<T>>{
+                   {{two_to(-604), two_to(-511), 4 * least, two_to(-287), 0, 4 * least,
+                     two_to(-1020), two_to(594), two_to(1011)},
+                    {0, 0, -16, 0x1.e39p-285, 0, 0, 1000, 1000, 1000},
+                    {4, 6}},
+                   {{two_to(-600), two_to(-1000), two_to(600), 1}, {7, 3, 5, 1}, {2}},
+               };
+  for (const ChunkedCase<T>& c : cases) {
+    const T one_call = mean_in_chunks(c, false), chunks = mean_in_chunks(c, true);
+    ASSERT_TRUE(std::isfinite(one_call));
+    T largest = 0;
+    for (const T x : c.values) largest = std::max(largest, std::fabs(x));
+    EXPECT_NEAR(chunks, one_call, 8 * std::numeric_limits<T>::epsilon() * largest)
+        << "weights from " << c.weights[0];
+  }
+}
+
+// One weight other than 0 among zeros, of any size, first, among them or last: its observation has
+// no spread about its own mean and no pair of weights to divide by, and every method gives a
+// variance, covariances and correlations of 0/0, as numpy's weighted covariance does, in one call
+// and in chunks. By POWER_SUMS the mean and the raw moment rounded apart, and the variance and the
+// covariance came out as infinities of either sign.
+TYPED_TEST(WeightEdges, ALoneWeightLeavesNoVariance) {
+  using T = TypeParam;
+  constexpr SSEstimateMask kAsked = QLX_SS_MEAN | QLX_SS_CENTRAL2 | QLX_SS_COV | QLX_SS_COR;
+  const T lone_weights[] = {3, T(0.1), std::numeric_limits<T>::denorm_min(), 1e30f};
+  for (const T lone : lone_weights) {
+    for (const i64 at : {0, 7, 19}) {
+      Sample<T> sample = Sample<T>::random(2, 20);
+      sample.weights.assign(sample.n, 0);
+      sample.weights[at] = lone;
+      for (const u64 method : {QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_RUNNING}) {
+        for (const i64 layout : kLayouts) {
+          for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "a weight of " << lone << " at " << at << ", method " << method
+                         << ", layout " << layout << (chunked ? ", in two chunks" : ""));
+            Task<T> task(sample, layout);
+            task.add_result(QLX_SS_ID_MEAN, 2);
+            task.add_result(QLX_SS_ID_RAW2, 2);
+            task.add_result(QLX_SS_ID_CENTRAL2, 2);
+            for (const int id : {QLX_SS_ID_COV, QLX_SS_ID_COR}) task.add_result(id, 4);
+            task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+            task.set_integers(QLX_SS_ID_COR_STORAGE, {QLX_SS_MATRIX_FULL});
+            task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+            const std::vector<i64> edges =
+                chunked ? std::vector<i64>{0, 10, 20} : std::vector<i64>{0, 20};
+            for (size_t e = 0; e + 1 < edges.size(); ++e) {
+              task.set_data(sample.part(edges[e], edges[e + 1]), layout);
+              ASSERT_EQ(task.compute(kBasic, kAsked, method), QLX_SS_OK);
+            }
+            for (i64 j = 0; j < 2; ++j) {
+              // Power sums take the mean to a sum and back at each call.
+              EXPECT_NEAR(task[QLX_SS_ID_MEAN][j], sample(at, j),
+                          4 * std::numeric_limits<T>::epsilon() * std::fabs(sample(at, j)));
+              EXPECT_TRUE(std::isnan(task[QLX_SS_ID_CENTRAL2][j])) << task[QLX_SS_ID_CENTRAL2][j];
+            }
+            for (const int id : {QLX_SS_ID_COV, QLX_SS_ID_COR}) {
+              for (const T cell : task[id]) EXPECT_TRUE(std::isnan(cell)) << id << ": " << cell;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb::test
