@@ -120,5 +120,80 @@ TYPED_TEST(WeightEdges, ALoneWeightLeavesNoVariance) {
   }
 }
 
+// The estimates that a task of weights whose total is below 0 leaves in its buffers, with the
+// variances and means of the same weights negated.
+template <class T>
+struct NegativeTotal {
+  std::vector<T> mean, variance, covariance;
+};
+
+template <class T>
+NegativeTotal<T> estimates_of(const Sample<T>& sample, u64 method, std::vector<T> given = {},
+                              std::vector<i64> cuts = {}) {
+  Task<T> task(sample);
+  task.add_result(QLX_SS_ID_MEAN, sample.p);
+  task.add_result(QLX_SS_ID_RAW2, sample.p);
+  task.add_result(QLX_SS_ID_CENTRAL2, sample.p);
+  task.add_result(QLX_SS_ID_COV, sample.p * sample.p);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  if (method == QLX_SS_METHOD_GIVEN_MEAN) task.set_reals(QLX_SS_ID_MEAN, given);
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  cuts.insert(cuts.begin(), 0);
+  cuts.push_back(sample.n);
+  for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+    task.set_data(sample.part(cuts[c], cuts[c + 1]));
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2 | QLX_SS_COV, method), QLX_SS_OK);
+  }
+  return {task[QLX_SS_ID_MEAN], task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]};
+}
+
+// Weights may be negative, and where their total is below 0 the routines do what the guide says:
+// RUNNING and GIVEN_MEAN give the mean and the variance of one call as for any total, POWER_SUMS
+// leaves its sums undivided, COV holds the centred sums undivided, the mean absolute deviation
+// takes its means by POWER_SUMS, and chunks that go on from such a total are not one call.
+TYPED_TEST(WeightEdges, ATotalBelowZeroGivesWhatTheGuideSays) {
+  using T = TypeParam;
+  const T most = 64 * std::numeric_limits<T>::epsilon();
+  Sample<T> sample = Sample<T>::random(2, 30), negated = sample;
+  for (i64 i = 0; i < sample.n; ++i) {
+    negated.weights.push_back(T(1 + i % 3));
+    sample.weights.push_back(-negated.weights.back());
+  }
+  T total = 0, squares = 0;
+  for (const T w : sample.weights) total += w, squares += w * w;
+  const NegativeTotal<T> positive = estimates_of(negated, QLX_SS_METHOD_RUNNING);
+  for (const u64 method : {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_GIVEN_MEAN}) {
+    const NegativeTotal<T> got = estimates_of(sample, method, positive.mean);
+    for (i64 j = 0; j < sample.p; ++j) {
+      if (method == QLX_SS_METHOD_RUNNING) {
+        EXPECT_NEAR(got.mean[j], positive.mean[j], most);
+      }
+      const T centred_sum = got.covariance[j * sample.p + j];
+      EXPECT_NEAR(centred_sum, positive.variance[j] * (total - squares / total),
+                  most * std::fabs(centred_sum))
+          << method;
+      EXPECT_NEAR(got.variance[j], positive.variance[j], most * positive.variance[j]);
+      const T in_chunks = estimates_of(sample, method, positive.mean, {10, 20}).variance[j];
+      EXPECT_GT(std::fabs(in_chunks - got.variance[j]), 100 * most * got.variance[j]);
+    }
+  }
+  const NegativeTotal<T> power_sums = estimates_of(sample, QLX_SS_METHOD_POWER_SUMS);
+  for (i64 j = 0; j < sample.p; ++j) {
+    EXPECT_NEAR(power_sums.mean[j], positive.mean[j] * total, most * std::fabs(total));
+  }
+
+  Task<T> task(sample);
+  task.add_result(QLX_SS_ID_MEAN_ABS_DEV, sample.p);
+  ASSERT_EQ(task.compute({_qlxsSSMAD, _qlxdSSMAD}, QLX_SS_MEAN_ABS_DEV, QLX_SS_METHOD_DEFAULT),
+            QLX_SS_OK);
+  for (i64 j = 0; j < sample.p; ++j) {
+    double weighted = 0, deviations = 0;
+    for (i64 i = 0; i < sample.n; ++i) weighted += double(sample.weights[i]) * sample(i, j);
+    for (i64 i = 0; i < sample.n; ++i)
+      deviations += double(sample.weights[i]) * std::fabs(sample(i, j) - weighted);
+    EXPECT_NEAR(task[QLX_SS_ID_MEAN_ABS_DEV][j], deviations, most * std::fabs(deviations));
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
