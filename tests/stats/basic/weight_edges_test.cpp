@@ -1,5 +1,6 @@
 // The basic estimates at the edges of what weights can be: one weight alone, and weights far apart
 // fed in chunks, where the task carries its sums from call to call between scales.
+#include "stats/exact_sums.h"
 #include "stats/fixture.h"
 
 namespace zeb::test {
@@ -192,6 +193,37 @@ TYPED_TEST(WeightEdges, ATotalBelowZeroGivesWhatTheGuideSays) {
     for (i64 i = 0; i < sample.n; ++i)
       deviations += double(sample.weights[i]) * std::fabs(sample(i, j) - weighted);
     EXPECT_NEAR(task[QLX_SS_ID_MEAN_ABS_DEV][j], deviations, most * std::fabs(deviations));
+  }
+}
+
+// A weight that outweighs the rest by more than the square root of the range, on several threads,
+// against exact rationals. The plan scales the heavy weight to about 1, so that the threads that
+// hold light weights alone have totals below the square root of the least normal number, and the
+// merge of two such threads forms the product of their totals first: it underflows, the sums of
+// the deviations between the threads' means are lost, and the variance of values that rise along
+// the data is 1e-3 off in double. Disabled until the merge forms that term without the product.
+TYPED_TEST(WeightEdges, DISABLED_ThreadsMergeTheLightWeightsBesideAHeavyOne) {
+  using T = TypeParam;
+  constexpr i64 kN = 40'000;
+  Sample<T> sample = {1, kN, {}, std::vector<T>(kN, 1)};
+  for (i64 i = 0; i < kN; ++i) sample.cells.push_back(T(i) / T(kN));
+  for (const i64 at : {i64{0}, kN / 2, kN - 1}) {
+    sample.weights.assign(kN, 1);
+    sample.weights[at] = T(std::is_same_v<T, float> ? 1e30 : 1e300);
+    ExactCovariance exact;
+    for (i64 i = 0; i < kN; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+    const double variance = exact.covariance();
+    for (const int threads : {1, 4}) {
+      Task<T> task(sample);
+      task.add_result(QLX_SS_ID_MEAN, 1);
+      task.add_result(QLX_SS_ID_RAW2, 1);
+      task.add_result(QLX_SS_ID_CENTRAL2, 1);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, QLX_SS_METHOD_RUNNING, threads),
+                QLX_SS_OK);
+      EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance,
+                  8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon() * variance)
+          << "the heavy weight at " << at << ", " << threads << " threads";
+    }
   }
 }
 
