@@ -2,6 +2,7 @@
 // fed in chunks, where the task carries its sums from call to call between scales.
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
+#include "support/mpfr_number.h"
 
 namespace zeb::test {
 namespace {
@@ -223,6 +224,55 @@ TYPED_TEST(WeightEdges, DISABLED_ThreadsMergeTheLightWeightsBesideAHeavyOne) {
       EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance,
                   8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon() * variance)
           << "the heavy weight at " << at << ", " << threads << " threads";
+    }
+  }
+}
+
+// Σ w (x − m)^order / W, with m the weighted mean, in exact sums.
+template <class T>
+double exact_central_moment(const Sample<T>& sample, int order) {
+  using Exact = MpfrNumber<4096>;
+  Exact total, weighted;
+  for (i64 i = 0; i < sample.n; ++i) {
+    total = total + double(sample.weights[i]);
+    weighted = weighted + Exact(double(sample.weights[i])) * double(sample(i, 0));
+  }
+  const Exact mean = weighted / total;
+  Exact sum;
+  for (i64 i = 0; i < sample.n; ++i) {
+    const Exact deviation = Exact(double(sample(i, 0))) - mean;
+    Exact power = double(sample.weights[i]);
+    for (int k = 0; k < order; ++k) power = power * deviation;
+    sum = sum + power;
+  }
+  return (sum / total).rounded();
+}
+
+// The third and fourth central moments by RUNNING of light weights before a weight 10^200 (float
+// 10^25) times heavier, on one thread and on four. At the plan's scale the light ones' totals lie
+// far below the range whose powers up to the fourth the running steps take, and the fourth moment
+// comes out a NaN on one thread, the third too on four, with success, where each is finite and of
+// the sign of the exact one. Disabled until the steps and the merge form those powers as ratios.
+TYPED_TEST(WeightEdges, DISABLED_TheHigherMomentsOfLightWeightsBeforeAHeavyOneAreFinite) {
+  using T = TypeParam;
+  constexpr i64 kN = 40'000;
+  Sample<T> sample = {1, kN, {}, std::vector<T>(kN, 1)};
+  for (i64 i = 0; i < kN; ++i) sample.cells.push_back(T(i) / T(kN));
+  sample.weights[kN / 2] = T(std::is_same_v<T, float> ? 1e25 : 1e200);
+  for (const int threads : {1, 4}) {
+    Task<T> task(sample);
+    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_RAW3, QLX_SS_ID_RAW4,
+                         QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4})
+      task.add_result(id, 1);
+    ASSERT_EQ(
+        task.compute(kBasic, QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4, QLX_SS_METHOD_RUNNING, threads),
+        QLX_SS_OK);
+    for (const int order : {3, 4}) {
+      const T moment = task[QLX_SS_ID_CENTRAL2 + order - 2][0];
+      const bool same_sign =
+          std::signbit(moment) == std::signbit(exact_central_moment(sample, order));
+      EXPECT_TRUE(std::isfinite(moment) && moment != 0 && same_sign)
+          << moment << ", order " << order << ", " << threads << " threads";
     }
   }
 }
