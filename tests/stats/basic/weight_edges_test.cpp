@@ -122,16 +122,16 @@ TYPED_TEST(WeightEdges, ALoneWeightLeavesNoVariance) {
   }
 }
 
-// The estimates that a task of weights whose total is below 0 leaves in its buffers, with the
-// variances and means of the same weights negated.
+// The mean, the variance and the covariance of a task in one call, or in the chunks that the cuts
+// make.
 template <class T>
-struct NegativeTotal {
+struct Estimates {
   std::vector<T> mean, variance, covariance;
 };
 
 template <class T>
-NegativeTotal<T> estimates_of(const Sample<T>& sample, u64 method, std::vector<T> given = {},
-                              std::vector<i64> cuts = {}) {
+Estimates<T> estimates_of(const Sample<T>& sample, u64 method, std::vector<T> given = {},
+                          std::vector<i64> cuts = {}) {
   Task<T> task(sample);
   task.add_result(QLX_SS_ID_MEAN, sample.p);
   task.add_result(QLX_SS_ID_RAW2, sample.p);
@@ -163,9 +163,9 @@ TYPED_TEST(WeightEdges, ATotalBelowZeroGivesWhatTheGuideSays) {
   }
   T total = 0, squares = 0;
   for (const T w : sample.weights) total += w, squares += w * w;
-  const NegativeTotal<T> positive = estimates_of(negated, QLX_SS_METHOD_RUNNING);
+  const Estimates<T> positive = estimates_of(negated, QLX_SS_METHOD_RUNNING);
   for (const u64 method : {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_GIVEN_MEAN}) {
-    const NegativeTotal<T> got = estimates_of(sample, method, positive.mean);
+    const Estimates<T> got = estimates_of(sample, method, positive.mean);
     for (i64 j = 0; j < sample.p; ++j) {
       if (method == QLX_SS_METHOD_RUNNING) {
         EXPECT_NEAR(got.mean[j], positive.mean[j], most);
@@ -179,7 +179,7 @@ TYPED_TEST(WeightEdges, ATotalBelowZeroGivesWhatTheGuideSays) {
       EXPECT_GT(std::fabs(in_chunks - got.variance[j]), 100 * most * got.variance[j]);
     }
   }
-  const NegativeTotal<T> power_sums = estimates_of(sample, QLX_SS_METHOD_POWER_SUMS);
+  const Estimates<T> power_sums = estimates_of(sample, QLX_SS_METHOD_POWER_SUMS);
   for (i64 j = 0; j < sample.p; ++j) {
     EXPECT_NEAR(power_sums.mean[j], positive.mean[j] * total, most * std::fabs(total));
   }
@@ -194,6 +194,45 @@ TYPED_TEST(WeightEdges, ATotalBelowZeroGivesWhatTheGuideSays) {
     for (i64 i = 0; i < sample.n; ++i)
       deviations += double(sample.weights[i]) * std::fabs(sample(i, j) - weighted);
     EXPECT_NEAR(task[QLX_SS_ID_MEAN_ABS_DEV][j], deviations, most * std::fabs(deviations));
+  }
+}
+
+// Weights of one value whose multiples round, as 1/n, 0.1 and 1/3 do, with zeros among them or
+// not, by each method in one call and in chunks, and by the pooled covariance, against exact
+// rationals. Each addition to their total rounded the same way, and the total drifted by about n ε
+// / 4, which the running steps and the divisor took: at 10^5 observations the variance lost up to
+// 8600 ε, in float 8400 ε, where now they keep their bits, as weights far apart do.
+TYPED_TEST(WeightEdges, ManyWeightsOfOneValueKeepTheirTotalsDigits) {
+  using T = TypeParam;
+  constexpr i64 kN = 100'000;
+  const double most = 8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon();
+  const Sample<T> data = Sample<T>::random(1, kN);
+  for (const T value : {T(1) / T(kN), T(0.1), T(1) / T(3)}) {
+    for (const bool with_zeros : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "weights of " << value << (with_zeros ? " and 0" : ""));
+      Sample<T> sample = data;
+      for (i64 i = 0; i < kN; ++i) sample.weights.push_back(with_zeros && i % 3 == 1 ? 0 : value);
+      ExactCovariance exact;
+      for (i64 i = 0; i < kN; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+      const double variance = exact.covariance(), mean = exact.mean_of_x();
+      for (const u64 method :
+           {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_GIVEN_MEAN}) {
+        for (const std::vector<i64>& cuts : {std::vector<i64>{}, {kN / 3, 2 * kN / 3}}) {
+          const Estimates<T> got = estimates_of(sample, method, {T(mean)}, cuts);
+          EXPECT_NEAR(got.variance[0], variance, most * variance)
+              << "method " << method << " in " << cuts.size() + 1 << " calls";
+          if (method != QLX_SS_METHOD_GIVEN_MEAN) {
+            EXPECT_NEAR(got.mean[0], mean, most * std::sqrt(variance)) << "method " << method;
+          }
+        }
+      }
+      Task<T> task(sample);
+      ask_pooled(task, 1, kN, 1);
+      ASSERT_EQ(task.compute({_qlxsSSPooledCovariance, _qlxdSSPooledCovariance},
+                             QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, QLX_SS_METHOD_RUNNING),
+                QLX_SS_OK);
+      EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], variance, most * variance) << "pooled";
+    }
   }
 }
 
