@@ -520,7 +520,11 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * the sums allows, so that every weight at most 2^1021 (float: 2^125) times lighter than the
  * largest stays a normal number. A task with `accumWeights` sets that scale by all the chunks so
  * far, as one call on all the data sets it, for as long as the pair holds what the last call left
- * (in a pair that the caller wrote, the total counts as one weight).
+ * (in a pair that the caller wrote, the total counts as one weight). Negative weights count as any
+ * other and set no scale. Where the total is 0 or below, POWER_SUMS leaves its sums undivided, so
+ * that the mean holds Σ w x; COV and COR hold the centred sums undivided, by every method, as for a
+ * total of 0; and a call that goes on from such a total takes the buffers as they stand, which
+ * then are not the estimates of all the chunks.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that
@@ -570,7 +574,7 @@ ZEB_API SSCompute _qlxsSSWMedian;
 /* MEDIAN_ABS_DEV, by method DEFAULT: the median distance from the median, ignoring the weights.
  * MEAN_ABS_DEV: the weighted mean distance from the mean, or with GIVEN_MEAN from `mean`, which a
  * NaN or an infinite weight makes a NaN, with success. Every other weight counts as the means of
- * _qlxdSSBasic take it. */
+ * _qlxdSSBasic take it by POWER_SUMS, which are sums where the total is 0 or below. */
 ZEB_API SSCompute _qlxdSSMAD;
 ZEB_API SSCompute _qlxsSSMAD;
 
@@ -633,8 +637,10 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * results of its observation's group NaN, and the pooled ones, with success. Every other weight
  * counts as the type rounds each sum: where the products of two weights would leave the normal
  * numbers, the weights are scaled for the call by a power of two that centres their span, so that
- * weights up to about 2^1000 (float: 2^100) apart give covariances within a few ε √n of the exact
- * ones, in any group. Only memory can fail.
+ * positive weights up to about 2^1000 (float: 2^100) apart give covariances within a few ε √n of
+ * the exact ones, in any group. Negative weights set no scale, and their group is summed as plain
+ * sums of products, which beside a negative weight that outweighs the rest lose the light ones'
+ * digits. Only memory can fail.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */

@@ -233,6 +233,35 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
   return copy;
 }
 
+// Whether `count` weights of the one value `weight` add up without rounding: the odd part of its
+// significand times the count fits in the type's digits, as for ones and small integers.
+template <class T>
+bool multiples_are_exact(T weight, i64 count) {
+  constexpr int kDigits = std::numeric_limits<T>::digits;
+  int exponent;
+  const u64 significand = u64(std::ldexp(std::frexp(weight, &exponent), kDigits));
+  const int odd_bits = kDigits - std::countr_zero(significand);
+  return odd_bits + int(std::bit_width(u64(count))) <= kDigits;
+}
+
+// Whether the weights other than 0 all have one positive value whose multiples round, as 1/n does.
+// Each addition of such a weight then rounds the same way while the total stays in one binade, and
+// a plain total drifts by up to about count ε / 4, where the roundings of weights that differ go
+// either way; their sums keep their bits. The look ends at the second weight that differs from the
+// first, at once for ordinary weights.
+template <class T>
+bool repeats_inexactly(const T* weights, i64 n) {
+  i64 i = 0;
+  while (i < n && weights[i] == 0) ++i;
+  if (i == n || !(weights[i] > 0) || !std::isfinite(weights[i])) return false;
+  const T weight = weights[i];
+  i64 count = 0;
+  for (; i < n; ++i, ++count) {
+    if (weights[i] != weight && weights[i] != 0) return false;
+  }
+  return !multiples_are_exact(weight, count);
+}
+
 // The one plan for the weights of a call. Weighted estimates stay the same when every weight is
 // scaled by a power of two, and so do their sums of weights and of weighted values, as long as all
 // stays normal. The formulas raise sums of weights to powers from -2 to 4, so weights whose sums
@@ -300,5 +329,11 @@ struct WeightPlan {
            !(loss <= times * kMostLossOfPlainSums * pairs);
   }
 };
+
+// Whether the sums of a call keep their bits, by a look at its n weights at the plan's scale.
+template <class T>
+bool sums_keep_bits(const WeightLook<T>& look, const T* weights, i64 n) {
+  return WeightPlan<T>::keeps_bits(look) || repeats_inexactly(weights, n);
+}
 
 }  // namespace zeb::stats

@@ -4,6 +4,8 @@
 
 #include <mpfr.h>
 
+#include <initializer_list>
+
 #include "platform/types.h"
 
 namespace zeb::test {

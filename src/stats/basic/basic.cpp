@@ -53,7 +53,8 @@ template <class T>
 bool keeps_bits(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
   if (!weights || request.from_sums) return false;
-  return WeightPlan<T>::keeps_bits(look_of_pass(request, weights, observations<T>(request.task).n));
+  const i64 n = observations<T>(request.task).n;
+  return sums_keep_bits(look_of_pass(request, weights, n), weights, n);
 }
 
 // The plan of a call, from the task's sums of earlier weights and one look at the weights of its
@@ -82,7 +83,7 @@ WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
     plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
   }
   span = with_look;
-  plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && WeightPlan<T>::keeps_bits(look);
+  plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && sums_keep_bits(look, weights, n);
   return plan;
 }
 

@@ -195,14 +195,23 @@ CarriedFactors<T> carried_factors(const Request& request, WeightSums<T> at_scale
 template <class T>
 void resume_moment(const Request& request, Estimate carrier, const CarriedFactors<T>& carried,
                    T* accumulator) {
+  const T* source = request.buffer<T>(carrier);
+  const bool sum = carrier >= kSum && carrier <= kRaw4Sum;
+  if (sum && carried.weights.total > 0) {
+    // A sum goes back to a mean at the scale of the weights it was formed from: at the request's
+    // the total of light earlier weights beside heavy ones may lie below the normal numbers, and
+    // its reciprocal overflow.
+    const T inverse = 1 / carried.weights.total;
+    for (i64 j = 0; j < request.p; ++j)
+      accumulator[j] = std::ldexp(source[j], -carried.shift) * inverse;
+    return;
+  }
   T factor = 1;
   if (carried.weights.total > 0) {
     if (carrier == kCentral2 && variances_are_undefined(request, carried.weights)) return;
     if (carrier == kCentral2) factor = carried.degrees_of_freedom();
     if (carrier == kCentral3 || carrier == kCentral4) factor = carried.total();
-    if (carrier >= kSum && carrier <= kRaw4Sum) factor = 1 / carried.total();
   }
-  const T* source = request.buffer<T>(carrier);
   for (i64 j = 0; j < request.p; ++j) accumulator[j] = source[j] * factor;
 }
 

@@ -1,6 +1,9 @@
 // The last formulas of the basic estimates. Divisions by zero follow IEEE arithmetic.
 #include "stats/basic/finish.h"
 
+#include <cmath>
+#include <limits>
+
 #include "numeric/vector_functions.h"
 #include "platform/memory.h"
 #include "stats/wide_product.h"
@@ -26,6 +29,17 @@ void invert_roots(T* values, i64 count) {
 }
 
 template <class T>
+constexpr T kUndefined = std::numeric_limits<T>::quiet_NaN();
+
+// A lone weight other than 0 leaves no pairs of weights, and its observation no spread about its
+// own mean; but the power sums leave their rounding there, a few ulps of either sign, which the
+// divisor of 0 would make infinite. Its variance and covariances are 0/0, as the running sums give.
+template <class T>
+bool lone_weight_by_power_sums(const Request& request, WeightSums<T> weights) {
+  return request.method == Method::kPowerSums && weights.total > 0 && weights.pair_products() == 0;
+}
+
+template <class T>
 QlxStatus store_correlation(const Request& request, SymmetricMatrix<T> sums, T to_covariance) {
   const Scratch<T> scale(request.p);
   if (!scale) return QLX_SS_NO_MEMORY;
@@ -38,6 +52,7 @@ QlxStatus store_correlation(const Request& request, SymmetricMatrix<T> sums, T t
   const bool upper = request.matrix<T>(kCorrelation).form == MatrixForm::kUpperPacked;
   store_matrix<T>(request, kCorrelation, [&](i64 i, i64 j) {
     if (i == j) return to_covariance * sums(i, i);
+    if (std::isnan(to_covariance)) return to_covariance;
     const T product = sums(i, i) == 0 || sums(j, j) == 0 ? T{0} : sums(i, j);
     return upper ? product * scale[j] * scale[i] : product * scale[i] * scale[j];
   });
@@ -78,7 +93,8 @@ void finish_central(const Request& request, Estimate central, WeightSums<T> weig
     const auto biased = [&](i64 j) { return central_from_raw<T>(request, central, j); };
     complete<T>(request, sum_of(central), [&](i64 j) { return w * biased(j); });
     if (!request.needs(central)) return;
-    const T unbias = variance ? w * w / weights.pair_products() : 1;
+    T unbias = variance ? w * w / weights.pair_products() : 1;
+    if (variance && lone_weight_by_power_sums(request, weights)) unbias = kUndefined<T>;
     complete<T>(request, central, [&](i64 j) { return biased(j) * unbias; });
   } else if (request.needs(central)) {
     scale(request, central, variance ? w / weights.pair_products() : 1 / w);
@@ -102,7 +118,8 @@ template <class T>
 QlxStatus store_matrices(const Request& request, T* cross, WeightSums<T> weights) {
   const SymmetricMatrix<T> sums = {cross, request.p};
   const bool scaled = request.needs(kCorrelation, kCovariance) && weights.total > 0;
-  const T to_covariance = scaled ? 1 / weights.degrees_of_freedom() : 1;
+  T to_covariance = scaled ? 1 / weights.degrees_of_freedom() : 1;
+  if (lone_weight_by_power_sums(request, weights)) to_covariance = kUndefined<T>;
   const QlxStatus status =
       request.needs(kCorrelation) ? store_correlation(request, sums, to_covariance) : QLX_SS_OK;
   if (request.needs(kCovariance)) {

@@ -56,7 +56,8 @@ class SSPooledCovContext {
       }
       // The running forms leave out the members before a group's first positive weight, which
       // with negative weights changes the sums: those keep the forms of ordinary weights.
-      if (!negative_ && WeightPlan<T>::keeps_bits(look)) form_ = Form::kRunningKeepingBits;
+      const T* looked_at = scaled_weights_ ? scaled_weights_.get() : weights;
+      if (!negative_ && sums_keep_bits(look, looked_at, data_.n)) form_ = Form::kRunningKeepingBits;
     }
     pooled_ = cleared_totals(thread_count_);
     if (largest_label < data_.n || task_.groupCovIndices) {

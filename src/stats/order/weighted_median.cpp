@@ -80,10 +80,16 @@ T quantile_of_sorted(const Weighted<T>* sorted, i64 n, const KeptSum<T>& total, 
 }
 
 // The power of two that the plan for weights scales them by, so that their total and its products
-// with the order stay in range; the quantile is the same.
+// with the order stay in range; the quantile is the same. The sums reach the heaviest weight of
+// either sign, so a look that finds weights of 0 or below takes the span of their magnitudes.
 template <class T>
 int planned_scale(const T* weights, i64 n) {
-  return WeightPlan<T>::make(look_at_weights(weights, n).span, n, 0).scale;
+  WeightLook<T> look = look_at_weights(weights, n);
+  if (!look.knows_least) {
+    look.span = {};
+    for (i64 i = 0; i < n; ++i) look.span.add(std::fabs(weights[i]));
+  }
+  return WeightPlan<T>::make(look.span, n, 0).scale;
 }
 
 // The weights times 2^scale, each other than 0 kept so, as its sign decides the rules.

@@ -355,6 +355,21 @@ TEST(Pooled, ANegativeWeightKeepsTheSumsHoweverTheyCancel) {
   EXPECT_EQ(task[QLX_SS_ID_GROUP_COV][0], -162.0 / -4);
 }
 
+// As the guide says, beside a negative weight that outweighs the rest the sums of products lose the
+// light ones' digits: -1e300 (float -1e30) among 49 ones keeps none of the covariance.
+TYPED_TEST(Pooled, ANegativeWeightFarAboveTheRestLosesTheLightOnesDigits) {
+  using T = TypeParam;
+  Sample<T> sample = Sample<T>::random(2, 50);
+  sample.weights.assign(sample.n, 1);
+  sample.weights[0] = -T(std::is_same_v<T, float> ? 1e30 : 1e300);
+  ExactCovariance exact;
+  for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 1));
+  Task<T> task(sample);
+  ask_pooled(task, sample.p, sample.n, 1);
+  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  EXPECT_GT(std::fabs(task[QLX_SS_ID_POOLED_COV][1] / exact.covariance() - 1), 0.01);
+}
+
 // One weight far above 49 ones, or above 200000 ones, first or among the others, in both
 // layouts, against exact rationals relative to the variances; and, beside them, the ones alone.
 // W − W₂/W cancelled to 0, to about half its value or below 0; the sums' Σ w y yᵀ − W m mᵀ

@@ -162,6 +162,14 @@ TYPED_TEST(Weights, WeightedQuantilesFollowTheRuleWithExactSums) {
     }
   }
   for (const Sample<T>& sample : with_one_light_weight<T>()) expect_the_exact_rule(sample);
+  // A negative weight that outweighs the rest by far: the order times the total overflowed in the
+  // part that it kept of what its product rounds off, and every order gave the largest value.
+  for (const i64 at : {0, 5}) {
+    SCOPED_TRACE(testing::Message() << "a heavy negative weight at " << at);
+    Sample<T> sample = weighted_sample<T>({"ones", WeightKind::kOnes}, 11);
+    sample.weights[at] = -std::numeric_limits<T>::max() / 4;
+    expect_the_exact_rule(sample);
+  }
 }
 
 // Σ w |x − m| / Σ w about the exact weighted mean m, rounded.
