@@ -445,5 +445,20 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
               8 * kEpsilon<double> * exact.covariance());
 }
 
+// About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
+// about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
+// is −∞, as the module of 78ff6f7 gives it. Today the deviations' products (x − g)² = +∞ and their
+// sums' terms s g = −∞ meet, and the covariance is NaN.
+TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
+  for (const double g : {1e200, std::numeric_limits<double>::infinity()}) {
+    Task<double> task(Sample<double>::of({1, 2, 3, 4}));
+    task.set_reals(QLX_SS_ID_MEAN, {g});
+    task.add_result(QLX_SS_ID_COV, 1);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+    EXPECT_EQ(task[QLX_SS_ID_COV][0], -INFINITY) << g;
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
