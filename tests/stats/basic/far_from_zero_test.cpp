@@ -20,6 +20,7 @@ namespace {
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
 constexpr Routine kRobust = {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance};
 constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
+constexpr Routine kPooled = {_qlxsSSPooledCovariance, _qlxdSSPooledCovariance};
 constexpr u64 kRunning = QLX_SS_METHOD_RUNNING, kGivenMean = QLX_SS_METHOD_GIVEN_MEAN;
 
 template <class T>
@@ -458,6 +459,27 @@ TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInf
     ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
     EXPECT_EQ(task[QLX_SS_ID_COV][0], -INFINITY) << g;
   }
+}
+
+// The same weights with the light observations first, more of them than a group's origin takes
+// its median of: the pooled mean and covariance of one group are those of the heavy ones, within
+// a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact
+// -0.0336041) and the covariance 0.9473511 (exact 0.9472582) come back.
+TEST(FarFromZero, DISABLED_PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+  constexpr i64 kN = 1000;
+  const auto is_light = [](i64 i) { return i < 64 || i % 10 != 3; };
+  Sample<double> sample = moved_observations(kN, 1e12, is_light, 7);
+  ExactCovariance exact;
+  for (i64 i = 0; i < kN; ++i) {
+    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  }
+  Task<double> task(sample, kByObservation);
+  ask_pooled(task, 2, kN, 1);
+  ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], exact.covariance(),
+              8 * kEpsilon<double> * exact.covariance());
 }
 
 }  // namespace
