@@ -341,8 +341,8 @@ def cell_error(found):
 
 
 def running_loses_light_far_away(record):
-    """Whether `RUNNING` loses digits, beyond 64 ε, where light observations lie far from the heavy
-    ones, in either precision."""
+    """Whether `RUNNING` loses digits, beyond 64 ε, where a light observation far from the heavy
+    ones comes first, in either precision."""
     return any(cell_error(found["running"]) > 64 for found in record["light far away"])
 
 
@@ -358,11 +358,11 @@ def light_far_away_sentences(record):
         return (f"{held(number(cell_error(found['running'])))} ε off their exact values, "
                 f"`POWER_SUMS`'s {held(number(cell_error(found['power sums'])))} ε and "
                 f"`GIVEN_MEAN`'s {held(number(cell_error(found['given mean'])))} ε")
-    return f"""For weights that a few outweigh take `RUNNING`, but not where the light
-observations lie far from the heavy ones: its origin is the median of observations of weight
-other than 0 whatever their weights, here light ones, and the heavy ones less it round at its size.
-Of {held(f"{double['count']:,}")} observations of 2 correlated normal variables, one in
-{held(double["heavy every"])} of weight 1 near 0 and the others of weight
+    return f"""For weights that a few outweigh take `RUNNING`, but not where a light observation
+far from the heavy ones comes first: the running mean starts at it, and where the weights lie far
+apart each step moves the mean by the observation's deviation from it, which rounds at that
+distance. Of {held(f"{double['count']:,}")} observations of 2 correlated normal variables, one in
+{held(double["heavy every"])} of weight 1 near 0 and the others, the first among them, of weight
 {held(f"{double['light weight']:g}")} moved by {held(power_of_ten(double["moved by"]))}, which add
 nothing that a double holds, `RUNNING`'s variances and covariance are {errors(double)} about the
 mean that `RUNNING` found; in float, of weight {held(f"{single['light weight']:g}")} moved by
@@ -557,8 +557,8 @@ def falsehoods(record):
     if kept(record["sets"], "running", "variance") < FEW_DIGITS:
         said.append("`RUNNING` keeps the digits of the variance of NIST's sets in double")
     if not running_loses_light_far_away(record):
-        said.append("`RUNNING` loses digits where the light observations lie far from the heavy "
-                    "ones (statistics.md's table of the methods)")
+        said.append("`RUNNING` loses digits where a light observation far from the heavy ones "
+                    "comes first (statistics.md's table of the methods)")
     for found in record["concentrated"]:
         none = 1 / exact.EPSILON[found["precision"]]
         if not (found["power sums"]["variance error"] >= none and

@@ -461,6 +461,29 @@ TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInf
   }
 }
 
+// The same weights with a light observation first: the running mean and variance are still those
+// of the heavy ones, within a few ε of exact, as 78ff6f7's module gives them. Today the running
+// mean starts at the light observation, and where the weights lie far apart each step adds the
+// deviation from the mean, which rounds at 10^12 ε in the first heavy step: the mean comes back
+// 0.6322394 where it is 0.6322471.
+TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
+  const auto is_light = [](i64 i) { return i % 100 != 37; };
+  Sample<double> sample = moved_observations(1000, 1e12, is_light, 7);
+  ExactCovariance exact;
+  for (i64 i = 0; i < sample.n; ++i) {
+    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  }
+  Task<double> task(sample, kByObservation);
+  task.add_result(QLX_SS_ID_MEAN, 2);
+  task.add_result(QLX_SS_ID_COV, 4);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_COV][0], exact.covariance(),
+              8 * kEpsilon<double> * exact.covariance());
+}
+
 // The same weights with the light observations first, more of them than a group's origin takes
 // its median of: the pooled mean and covariance of one group are those of the heavy ones, within
 // a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact

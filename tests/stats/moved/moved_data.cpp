@@ -535,7 +535,8 @@ void print_concentrated(double spread_of_log_weights) {
 
 // Heavy observations among light ones that lie far from them, as importance sampling can give:
 // of 1000 observations of 2 correlated normal variables one in a hundred has weight 1, and the
-// others `light` and lie `far` away, where they add nothing that the type holds.
+// others, the first among them, `light`, and lie `far` away, where they add nothing that the type
+// holds.
 template <class T>
 void print_light_far_away(double light, double far) {
   constexpr i64 kCount = 1000, kHeavyEvery = 100;
