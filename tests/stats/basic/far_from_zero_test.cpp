@@ -446,6 +446,37 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
               8 * kEpsilon<double> * exact.covariance());
 }
 
+// A g far from the data in the first chunk and the mean in the second: the cross products are
+// those about the mean, within products_bound() of exact, as where g stays the mean. Today the
+// first chunk's products about its g hold W |g|² and round away the data's own, so that moving
+// them to the second g leaves a cross product of 0.679 1.7e-8 off where g was 10^4 away, and 2.7
+// off where it was 10^8 away; the module of 78ff6f7 left them 7.6e-9 and 0.36 off.
+TEST(FarFromZero, DISABLED_GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
+  const Sample<double> sample = correlated<double>(0);
+  std::vector<double> means;
+  for (i64 j = 0; j < 3; ++j) means.push_back(exact_moments(sample.variable(j)).mean);
+  for (const double far : {1e4, 1e8}) {
+    SCOPED_TRACE(testing::Message() << "the first g " << far << " away");
+    Task<double> task(sample, kByObservation);
+    task.add_result(QLX_SS_ID_COV, 9);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    std::vector<double> first = means;
+    for (double& g : first) g += far;
+    for (const auto& [g, from, to] :
+         {std::tuple{first, i64{0}, sample.n / 2}, std::tuple{means, sample.n / 2, sample.n}}) {
+      task.set_reals(QLX_SS_ID_MEAN, g);
+      task.set_data(sample.part(from, to), kByObservation);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+    }
+    ExactCovariance pair(means[0], means[1]);
+    for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, 0), sample(i, 1));
+    EXPECT_LE(std::abs(task[QLX_SS_ID_COV][1] - pair.products_about_centres()),
+              products_bound<double>(pair, sample.n))
+        << pair.products_about_centres();
+  }
+}
+
 // About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
 // about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
 // is −∞, as the module of 78ff6f7 gives it. Today the deviations' products (x − g)² = +∞ and their
