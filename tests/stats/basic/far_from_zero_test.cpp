@@ -420,6 +420,39 @@ TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
             outlier_weights(moved_observations(1000, 1e4, is_moved)));
 }
 
+// Two normal variables of 1000 observations, of weight 1 near 0, but those that is_light(i) names,
+// of weight 10^-300 and moved by 10^12, which add nothing that a double holds: the mean and the
+// variance of the first variable, exactly, and the data.
+struct HeavyAmongLight {
+  Sample<double> sample;
+  double mean, variance;
+};
+
+HeavyAmongLight heavy_among_light(auto is_light) {
+  HeavyAmongLight found = {moved_observations(1000, 1e12, is_light, 7), 0, 0};
+  Sample<double>& sample = found.sample;
+  ExactCovariance exact;
+  for (i64 i = 0; i < sample.n; ++i) {
+    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  }
+  found.mean = exact.mean_of_x();
+  found.variance = exact.covariance();
+  return found;
+}
+
+// The running mean and variance of the first variable within 8 ε of those of the heavy ones.
+void expect_running_moments_of_the_heavy_ones(auto is_light) {
+  const HeavyAmongLight data = heavy_among_light(is_light);
+  Task<double> task(data.sample, kByObservation);
+  task.add_result(QLX_SS_ID_MEAN, 2);
+  task.add_result(QLX_SS_ID_COV, 4);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], data.mean, 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
+}
+
 // Weights as importance sampling brings them: one observation in a hundred near 0 with weight 1,
 // the first among them, and the rest 10^12 away with weight 10^-300, which add nothing that a
 // double holds. The running mean and variance are those of the heavy ones, within a few ε of
@@ -430,20 +463,7 @@ TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
 // step's difference from it rounds at the light one's distance whatever the origin.)
 TEST(FarFromZero, RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
   const auto is_light = [](i64 i) { return i % 100 != 0; };
-  Sample<double> sample = moved_observations(1000, 1e12, is_light, 7);
-  ExactCovariance exact;
-  for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
-    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
-  }
-  Task<double> task(sample, kByObservation);
-  task.add_result(QLX_SS_ID_MEAN, 2);
-  task.add_result(QLX_SS_ID_COV, 4);
-  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_COV][0], exact.covariance(),
-              8 * kEpsilon<double> * exact.covariance());
+  expect_running_moments_of_the_heavy_ones(is_light);
 }
 
 // A g far from the data in the first chunk and the mean in the second: the cross products are
@@ -499,20 +519,7 @@ TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInf
 // 0.6322394 where it is 0.6322471.
 TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
   const auto is_light = [](i64 i) { return i % 100 != 37; };
-  Sample<double> sample = moved_observations(1000, 1e12, is_light, 7);
-  ExactCovariance exact;
-  for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
-    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
-  }
-  Task<double> task(sample, kByObservation);
-  task.add_result(QLX_SS_ID_MEAN, 2);
-  task.add_result(QLX_SS_ID_COV, 4);
-  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_COV][0], exact.covariance(),
-              8 * kEpsilon<double> * exact.covariance());
+  expect_running_moments_of_the_heavy_ones(is_light);
 }
 
 // The same weights with the light observations first, more of them than a group's origin takes
@@ -520,20 +527,12 @@ TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
 // a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact
 // -0.0336041) and the covariance 0.9473511 (exact 0.9472582) come back.
 TEST(FarFromZero, DISABLED_PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
-  constexpr i64 kN = 1000;
-  const auto is_light = [](i64 i) { return i < 64 || i % 10 != 3; };
-  Sample<double> sample = moved_observations(kN, 1e12, is_light, 7);
-  ExactCovariance exact;
-  for (i64 i = 0; i < kN; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
-    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
-  }
-  Task<double> task(sample, kByObservation);
-  ask_pooled(task, 2, kN, 1);
+  const HeavyAmongLight data = heavy_among_light([](i64 i) { return i < 64 || i % 10 != 3; });
+  Task<double> task(data.sample, kByObservation);
+  ask_pooled(task, 2, data.sample.n, 1);
   ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], exact.covariance(),
-              8 * kEpsilon<double> * exact.covariance());
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
 }
 
 }  // namespace
