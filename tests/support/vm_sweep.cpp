@@ -887,10 +887,10 @@ const SweepCut* scanned_cut(const AccuracyRow& row, int slot) {
 // method of its own has errors of another size than the plain one's, and the climb of one form
 // must neither follow nor take the figures of the other.
 void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t form, Numbers element,
-           Random& random, Errors& errors, size_t& budget) {
+           Random& random, Errors& errors, size_t& budget, Rounding rounding = kToNearest) {
   const int width = row.function.argument_numbers();
   Errors here;
-  measure(row, element, here);
+  measure(row, element, here, false, rounding);
   // The start's own errors count, even where no budget is left to climb from it.
   add_errors(here, errors);
   Worst worst = here[form];
@@ -938,7 +938,7 @@ void climb(const AccuracyRow& row, const Owners& owners, size_t index, size_t fo
     // Only a candidate worse than the climb's own worst takes its form's place.
     Errors found = errors;
     found[form] = worst;
-    measure(row, candidates, found);
+    measure(row, candidates, found, false, rounding);
     add_errors(found, errors);
     if (found[form].error > worst.error) {
       worst = found[form];
@@ -1509,19 +1509,44 @@ std::string worst_line(const std::string& name, size_t form, double error, const
   return line;
 }
 
+// Climbs under the caller's rounding from the worst element of each form that climbs, and again
+// from the worst found, until the form has tried kRoundedClimbShare times as many elements as were
+// drawn from a region: the worst that sampling finds lies, as to nearest, a little below the worst
+// near it.
+constexpr int kRoundedClimbShare = 8;
+
+void climb_under(const AccuracyRow& row, const Owners& owners, size_t index, int samples,
+                 Rounding rounding, Errors& errors) {
+  Random random(4);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    for (const size_t form : climbing_forms(errors, slot)) {
+      size_t left = size_t(samples) * kRoundedClimbShare;
+      while (left > 0 && !errors[form].arguments.empty()) {
+        const size_t was = left;
+        climb(row, owners, index, form, errors[form].arguments, random, errors, left, rounding);
+        if (left == was) break;
+      }
+    }
+  }
+}
+
 void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples) {
   const auto number = [](double error) {
     return std::isfinite(error) ? shortest(error) : std::string("\"inf\"");
   };
+  std::vector<AccuracyRow> widened = rows;
+  for (AccuracyRow& row : widened) {
+    row.regions.insert(row.regions.end(), row.directed_rounding_regions.begin(),
+                       row.directed_rounding_regions.end());
+  }
+  const Owners owners(widened);
   for (const Rounding rounding : kDirectedRoundings) {
     Errors largest;
-    for (AccuracyRow row : rows) {
-      row.regions.insert(row.regions.end(), row.directed_rounding_regions.begin(),
-                         row.directed_rounding_regions.end());
-      const Errors errors = sample_errors(row, samples, false, rounding);
-      for (size_t form = 0; form < errors.size(); ++form) {
-        if (errors[form].error > largest[form].error) largest[form] = errors[form];
-      }
+    for (size_t index = 0; index < widened.size(); ++index) {
+      const AccuracyRow& row = widened[index];
+      Errors errors = sample_errors(row, samples, false, rounding);
+      climb_under(row, owners, index, samples, rounding, errors);
+      add_errors(errors, largest);
     }
     std::string forms;
     for (size_t form = 0; form < largest.size(); ++form) {

@@ -15,7 +15,8 @@ void sweep(const RowsByName& all_rows, const std::string& name);
 
 // Prints a line of JSON for each directed rounding of the caller's, which tools/reports/rounding.py
 // records: the function's largest error in each form over its rows, at `samples` arguments a
-// region of each row and of its regions for directed roundings, and where it was found.
+// region of each row and of its regions for directed roundings and by a climb from the worst of
+// each form, and where it was found.
 void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples);
 
 // The line of form `form`'s worst error and element that the sweep prints, and

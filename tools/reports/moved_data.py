@@ -113,9 +113,10 @@ def split(case):
 
 def judged(lines):
     """The record's cases, one for each routine, precision and c; its sets, one for each reference
-    set and precision; and its weights concentrated on few observations, one for each precision."""
+    set and precision; its weights concentrated on few observations, and its heavy observations
+    among light ones far away, one of each for each precision."""
     data = {(line["data"], line["moved"]): line for line in lines if "data" in line}
-    cases, sets, concentrated = [], [], []
+    cases, sets, concentrated, light_far_away = [], [], [], []
     for line in lines:
         if "routine" in line:
             precision = line["precision"]
@@ -130,21 +131,18 @@ def judged(lines):
             sets.append(set_digits(line))
         elif "concentrated" in line:
             concentrated.append(concentrated_errors(line))
-    return cases, sets, concentrated
+        elif "light far away" in line:
+            light_far_away.append(light_far_away_errors(line))
+    return cases, sets, concentrated, light_far_away
 
 
-def concentrated_errors(line):
-    """Each method's weighted variances and covariances of the weights concentrated on few
-    observations, beside the exact ones, and the largest relative error of a cell, in ε."""
-    precision = line["concentrated"]
+def weighted_errors(line, precision):
+    """Each method's weighted variances and covariances of a line's two variables, beside the
+    exact ones, and the largest relative error of a cell, in ε."""
     weights = [Fraction(exact.number(w)) for w in line["weights"]]
-    variables = exact.columns(line)
-    covariance = exact.weighted_covariance(variables, weights)
-    p = line["variables"]
-    truth = {"variance": covariance[::p + 1], "covariance": covariance}
-    heaviest = sorted(weights)[-2:]
-    found = {"precision": precision, "spread": line["spread of the log-weights"],
-             "second weight": float(heaviest[0] / heaviest[1]), "count": len(weights),
+    covariance = exact.weighted_covariance(exact.columns(line), weights)
+    truth = {"variance": covariance[::line["variables"] + 1], "covariance": covariance}
+    found = {"precision": precision, "count": len(weights),
              "exact": {name: [float(c) for c in cells] for name, cells in truth.items()}}
     for method in METHODS:
         mine = line[method]
@@ -153,7 +151,21 @@ def concentrated_errors(line):
             values = [exact.number(c) for c in mine[name]]
             found[method][name] = values
             found[method][name + " error"] = exact.relative_error(values, cells, precision)
-    return found
+    return found, weights
+
+
+def concentrated_errors(line):
+    """The errors of each method on weights concentrated on few observations."""
+    found, weights = weighted_errors(line, line["concentrated"])
+    heaviest = sorted(weights)[-2:]
+    return dict(found, spread=line["spread of the log-weights"],
+                **{"second weight": float(heaviest[0] / heaviest[1])})
+
+
+def light_far_away_errors(line):
+    """The errors of each method on heavy observations among light ones far away."""
+    found, _ = weighted_errors(line, line["light far away"])
+    return dict(found, **{key: line[key] for key in ("light weight", "moved by", "heavy every")})
 
 
 def set_digits(line):
@@ -320,7 +332,41 @@ found gives the covariance {values(triangle(double["given mean"]["covariance"]))
 and by `GIVEN_MEAN` the covariance {values(triangle(single["given mean"]["covariance"]))}; by
 `RUNNING` every cell within
 {held(number(max(single["running"]["variance error"], single["running"]["covariance error"])))}
-ε. For weights of any kind that a few outweigh, take `RUNNING`."""
+ε. {light_far_away_sentences(record)}"""
+
+
+def cell_error(found):
+    """The larger error of a method's variances and covariance, in ε."""
+    return max(found["variance error"], found["covariance error"])
+
+
+def running_loses_light_far_away(record):
+    """Whether `RUNNING` loses digits, beyond 64 ε, where a light observation far from the heavy
+    ones comes first, in either precision."""
+    return any(cell_error(found["running"]) > 64 for found in record["light far away"])
+
+
+def light_far_away_sentences(record):
+    """What the methods do where the light observations lie far from the heavy ones."""
+    if not running_loses_light_far_away(record):
+        return "For weights of any kind that a few outweigh, take `RUNNING`."
+    held = figures.held
+    by_precision = {found["precision"]: found for found in record["light far away"]}
+    double, single = by_precision["double"], by_precision["float"]
+
+    def errors(found):
+        return (f"{held(number(cell_error(found['running'])))} ε off their exact values, "
+                f"`POWER_SUMS`'s {held(number(cell_error(found['power sums'])))} ε and "
+                f"`GIVEN_MEAN`'s {held(number(cell_error(found['given mean'])))} ε")
+    return f"""For weights that a few outweigh take `RUNNING`, but not where a light observation
+far from the heavy ones comes first: the running mean starts at it, and where the weights lie far
+apart each step moves the mean by the observation's deviation from it, which rounds at that
+distance. Of {held(f"{double['count']:,}")} observations of 2 correlated normal variables, one in
+{held(double["heavy every"])} of weight 1 near 0 and the others, the first among them, of weight
+{held(f"{double['light weight']:g}")} moved by {held(power_of_ten(double["moved by"]))}, which add
+nothing that a double holds, `RUNNING`'s variances and covariance are {errors(double)} about the
+mean that `RUNNING` found; in float, of weight {held(f"{single['light weight']:g}")} moved by
+{held(power_of_ten(single["moved by"]))}, {errors(single)}."""
 
 
 def as_numpy_loses(by_place):
@@ -510,6 +556,9 @@ def falsehoods(record):
         said.append("`GIVEN_MEAN`'s variances about a rounded mean keep their digits")
     if kept(record["sets"], "running", "variance") < FEW_DIGITS:
         said.append("`RUNNING` keeps the digits of the variance of NIST's sets in double")
+    if not running_loses_light_far_away(record):
+        said.append("`RUNNING` loses digits where a light observation far from the heavy ones "
+                    "comes first (statistics.md's table of the methods)")
     for found in record["concentrated"]:
         none = 1 / exact.EPSILON[found["precision"]]
         if not (found["power sums"]["variance error"] >= none and
@@ -534,10 +583,10 @@ def main():
                         "and the newest record disagree")
     arguments = parser.parse_args()
     if arguments.record:
-        cases, sets, concentrated = judged(run(arguments.record))
+        cases, sets, concentrated, light_far_away = judged(run(arguments.record))
         records.write(KIND, f"tools/reports/moved_data.py --record {arguments.record}", None,
                       {"numpy": exact.numpy().__version__, "cases": cases, "sets": sets,
-                       "concentrated": concentrated})
+                       "concentrated": concentrated, "light far away": light_far_away})
     record = SECTION.newest()
     untrue = falsehoods(record)
     for sentence in untrue:

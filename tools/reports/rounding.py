@@ -4,7 +4,8 @@ under each directed rounding, from the newest record of their runs, and holds th
 
 With --record, it runs the test `DISABLED_Rounding.<function>` of each function of FUNCTIONS in the
 test programs build/bin/test_vm_*, which prints a line of JSON for each directed rounding: the
-function's largest error in each form over its accuracy rows, at SAMPLES arguments a region. It
+function's largest error in each form over its accuracy rows, at SAMPLES arguments a region and by a
+climb from the worst of each form. It
 records them in tools/reports/records as a run of kind "rounding", and writes the section again.
 Without it, the section is written from the newest record; with --check nothing is written, and the
 check fails where the page differs from what that record gives.
@@ -127,10 +128,10 @@ def section(record, page_rows):
 ## Under a directed rounding
 
 The functions that include/zeb/vm.h says keep the caller's rounding, each in the accuracies that
-keep it, measured as above but at {held(f"{SAMPLES:,}")} arguments from each region of their tests,
-with the caller's MXCSR rounding up, down and toward zero, against the exact results: the largest
-error over the unit and strided forms, beside the figure of the tables above, which were measured
-rounding to nearest. Where the exact result overflows, a directed rounding may keep a part at the
+keep it, measured as above but at {held(f"{SAMPLES:,}")} arguments from each region of their tests
+and by a climb from the worst of each form under the same rounding, with the caller's MXCSR rounding
+up, down and toward zero, against the exact results: the largest error over the unit and strided
+forms, beside the figure of the tables above, which were measured rounding to nearest. Where the exact result overflows, a directed rounding may keep a part at the
 largest finite number, which counts as the infinity that rounding to nearest gives. Written by
 `tools/reports/rounding.py --record` from a run on {held(date(record))}{held(commit)}.
 

@@ -20,6 +20,7 @@ namespace {
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
 constexpr Routine kRobust = {_qlxsSSRobustCovariance, _qlxdSSRobustCovariance};
 constexpr Routine kOutliers = {_qlxsSSOutliersDetection, _qlxdSSOutliersDetection};
+constexpr Routine kPooled = {_qlxsSSPooledCovariance, _qlxdSSPooledCovariance};
 constexpr u64 kRunning = QLX_SS_METHOD_RUNNING, kGivenMean = QLX_SS_METHOD_GIVEN_MEAN;
 
 template <class T>
@@ -419,6 +420,39 @@ TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
             outlier_weights(moved_observations(1000, 1e4, is_moved)));
 }
 
+// Two normal variables of 1000 observations, of weight 1 near 0, but those that is_light(i) names,
+// of weight 10^-300 and moved by 10^12, which add nothing that a double holds: the mean and the
+// variance of the first variable, exactly, and the data.
+struct HeavyAmongLight {
+  Sample<double> sample;
+  double mean, variance;
+};
+
+HeavyAmongLight heavy_among_light(auto is_light) {
+  HeavyAmongLight found = {moved_observations(1000, 1e12, is_light, 7), 0, 0};
+  Sample<double>& sample = found.sample;
+  ExactCovariance exact;
+  for (i64 i = 0; i < sample.n; ++i) {
+    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  }
+  found.mean = exact.mean_of_x();
+  found.variance = exact.covariance();
+  return found;
+}
+
+// The running mean and variance of the first variable within 8 ε of those of the heavy ones.
+void expect_running_moments_of_the_heavy_ones(auto is_light) {
+  const HeavyAmongLight data = heavy_among_light(is_light);
+  Task<double> task(data.sample, kByObservation);
+  task.add_result(QLX_SS_ID_MEAN, 2);
+  task.add_result(QLX_SS_ID_COV, 4);
+  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], data.mean, 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
+}
+
 // Weights as importance sampling brings them: one observation in a hundred near 0 with weight 1,
 // the first among them, and the rest 10^12 away with weight 10^-300, which add nothing that a
 // double holds. The running mean and variance are those of the heavy ones, within a few ε of
@@ -429,20 +463,76 @@ TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
 // step's difference from it rounds at the light one's distance whatever the origin.)
 TEST(FarFromZero, RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
   const auto is_light = [](i64 i) { return i % 100 != 0; };
-  Sample<double> sample = moved_observations(1000, 1e12, is_light, 7);
-  ExactCovariance exact;
-  for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
-    exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+  expect_running_moments_of_the_heavy_ones(is_light);
+}
+
+// A g far from the data in the first chunk and the mean in the second: the cross products are
+// those about the mean, within products_bound() of exact, as where g stays the mean. Today the
+// first chunk's products about its g hold W |g|² and round away the data's own, so that moving
+// them to the second g leaves a cross product of 0.679 1.7e-8 off where g was 10^4 away, and 2.7
+// off where it was 10^8 away; the module of 78ff6f7 left them 7.6e-9 and 0.36 off.
+TEST(FarFromZero, DISABLED_GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
+  const Sample<double> sample = correlated<double>(0);
+  std::vector<double> means;
+  for (i64 j = 0; j < 3; ++j) means.push_back(exact_moments(sample.variable(j)).mean);
+  for (const double far : {1e4, 1e8}) {
+    SCOPED_TRACE(testing::Message() << "the first g " << far << " away");
+    Task<double> task(sample, kByObservation);
+    task.add_result(QLX_SS_ID_COV, 9);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+    std::vector<double> first = means;
+    for (double& g : first) g += far;
+    for (const auto& [g, from, to] :
+         {std::tuple{first, i64{0}, sample.n / 2}, std::tuple{means, sample.n / 2, sample.n}}) {
+      task.set_reals(QLX_SS_ID_MEAN, g);
+      task.set_data(sample.part(from, to), kByObservation);
+      ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+    }
+    ExactCovariance pair(means[0], means[1]);
+    for (i64 i = 0; i < sample.n; ++i) pair.add(1, sample(i, 0), sample(i, 1));
+    EXPECT_LE(std::abs(task[QLX_SS_ID_COV][1] - pair.products_about_centres()),
+              products_bound<double>(pair, sample.n))
+        << pair.products_about_centres();
   }
-  Task<double> task(sample, kByObservation);
-  task.add_result(QLX_SS_ID_MEAN, 2);
-  task.add_result(QLX_SS_ID_COV, 4);
-  task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-  ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], exact.mean_of_x(), 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_COV][0], exact.covariance(),
-              8 * kEpsilon<double> * exact.covariance());
+}
+
+// About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
+// about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
+// is −∞, as the module of 78ff6f7 gives it. Today the deviations' products (x − g)² = +∞ and their
+// sums' terms s g = −∞ meet, and the covariance is NaN.
+TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
+  for (const double g : {1e200, std::numeric_limits<double>::infinity()}) {
+    Task<double> task(Sample<double>::of({1, 2, 3, 4}));
+    task.set_reals(QLX_SS_ID_MEAN, {g});
+    task.add_result(QLX_SS_ID_COV, 1);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+    EXPECT_EQ(task[QLX_SS_ID_COV][0], -INFINITY) << g;
+  }
+}
+
+// The same weights with a light observation first: the running mean and variance are still those
+// of the heavy ones, within a few ε of exact, as 78ff6f7's module gives them. Today the running
+// mean starts at the light observation, and where the weights lie far apart each step adds the
+// deviation from the mean, which rounds at 10^12 ε in the first heavy step: the mean comes back
+// 0.6322394 where it is 0.6322471.
+TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
+  const auto is_light = [](i64 i) { return i % 100 != 37; };
+  expect_running_moments_of_the_heavy_ones(is_light);
+}
+
+// The same weights with the light observations first, more of them than a group's origin takes
+// its median of: the pooled mean and covariance of one group are those of the heavy ones, within
+// a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact
+// -0.0336041) and the covariance 0.9473511 (exact 0.9472582) come back.
+TEST(FarFromZero, DISABLED_PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+  const HeavyAmongLight data = heavy_among_light([](i64 i) { return i < 64 || i % 10 != 3; });
+  Task<double> task(data.sample, kByObservation);
+  ask_pooled(task, 2, data.sample.n, 1);
+  ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
+  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
 }
 
 }  // namespace

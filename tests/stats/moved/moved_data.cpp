@@ -479,9 +479,38 @@ void print_set(const std::string& name, const std::vector<std::string>& decimals
               hexadecimal(power_sums.second).c_str(), hexadecimal(given_mean.second).c_str());
 }
 
+// Each method's weighted variance and covariance of two variables, with `GIVEN_MEAN` about the mean
+// that `RUNNING` found, after the fields that `head` prints.
+template <class T>
+void print_weighted_estimates(const Sample<T>& sample, const std::string& head) {
+  const auto estimate = [&](u64 method, const std::vector<T>* given_mean) {
+    Task<T> task(sample, kByObservation);
+    task.add_result(QLX_SS_ID_MEAN, 2);
+    task.add_result(QLX_SS_ID_RAW2, 2);
+    task.add_result(QLX_SS_ID_CENTRAL2, 2);
+    task.add_result(QLX_SS_ID_COV, 4);
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    if (given_mean) task.set_reals(QLX_SS_ID_MEAN, *given_mean);
+    const SSEstimateMask asked = QLX_SS_CENTRAL2 | QLX_SS_COV | (given_mean ? 0 : QLX_SS_MEAN);
+    const QlxStatus status = task.compute(kBasic, asked, method);
+    return std::tuple{status, task[QLX_SS_ID_MEAN], task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]};
+  };
+  const auto running = estimate(QLX_SS_METHOD_RUNNING, nullptr);
+  const auto power_sums = estimate(QLX_SS_METHOD_POWER_SUMS, nullptr);
+  const auto given_mean = estimate(QLX_SS_METHOD_GIVEN_MEAN, &std::get<1>(running));
+  std::printf(R"({%s, "variables": 2, "cells": %s, "weights": %s)", head.c_str(),
+              hexadecimal(sample.cells).c_str(), hexadecimal(sample.weights).c_str());
+  for (const auto& [name, found] :
+       {std::pair{"running", &running}, {"power sums", &power_sums}, {"given mean", &given_mean}}) {
+    const auto& [status, mean, variance, covariance] = *found;
+    std::printf(R"(, "%s": {"status": %d, "variance": %s, "covariance": %s})", name, int(status),
+                hexadecimal(variance).c_str(), hexadecimal(covariance).c_str());
+  }
+  std::printf("}\n");
+}
+
 // Weights concentrated on few observations, as importance weights formed from log-weights are:
-// exp(-L u) / max w of u uniform, on 10 observations of 2 correlated normal variables, each
-// method's weighted variance and covariance, with `GIVEN_MEAN` about the mean that `RUNNING` found.
+// exp(-L u) / max w of u uniform, on 10 observations of 2 correlated normal variables.
 template <class T>
 void print_concentrated(double spread_of_log_weights) {
   constexpr i64 kFew = 10;
@@ -498,32 +527,34 @@ void print_concentrated(double spread_of_log_weights) {
   }
   const double heaviest = *std::ranges::max_element(logs);
   for (const double log_weight : logs) sample.weights.push_back(T(std::exp(log_weight - heaviest)));
-  const auto estimate = [&](u64 method, const std::vector<T>* given_mean) {
-    Task<T> task(sample, kByObservation);
-    task.add_result(QLX_SS_ID_MEAN, 2);
-    task.add_result(QLX_SS_ID_RAW2, 2);
-    task.add_result(QLX_SS_ID_CENTRAL2, 2);
-    task.add_result(QLX_SS_ID_COV, 4);
-    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-    if (given_mean) task.set_reals(QLX_SS_ID_MEAN, *given_mean);
-    const SSEstimateMask asked = QLX_SS_CENTRAL2 | QLX_SS_COV | (given_mean ? 0 : QLX_SS_MEAN);
-    const QlxStatus status = task.compute(kBasic, asked, method);
-    return std::tuple{status, task[QLX_SS_ID_MEAN], task[QLX_SS_ID_CENTRAL2], task[QLX_SS_ID_COV]};
-  };
-  const auto running = estimate(QLX_SS_METHOD_RUNNING, nullptr);
-  const auto power_sums = estimate(QLX_SS_METHOD_POWER_SUMS, nullptr);
-  const auto given_mean = estimate(QLX_SS_METHOD_GIVEN_MEAN, &std::get<1>(running));
-  std::printf(R"({"concentrated": "%s", "spread of the log-weights": %g, "variables": 2, )"
-              R"("cells": %s, "weights": %s)",
-              precision<T>(), spread_of_log_weights, hexadecimal(sample.cells).c_str(),
-              hexadecimal(sample.weights).c_str());
-  for (const auto& [name, found] :
-       {std::pair{"running", &running}, {"power sums", &power_sums}, {"given mean", &given_mean}}) {
-    const auto& [status, mean, variance, covariance] = *found;
-    std::printf(R"(, "%s": {"status": %d, "variance": %s, "covariance": %s})", name, int(status),
-                hexadecimal(variance).c_str(), hexadecimal(covariance).c_str());
+  char head[128];
+  std::snprintf(head, sizeof head, R"("concentrated": "%s", "spread of the log-weights": %g)",
+                precision<T>(), spread_of_log_weights);
+  print_weighted_estimates(sample, head);
+}
+
+// Heavy observations among light ones that lie far from them, as importance sampling can give:
+// of 1000 observations of 2 correlated normal variables one in a hundred has weight 1, and the
+// others, the first among them, `light`, and lie `far` away, where they add nothing that the type
+// holds.
+template <class T>
+void print_light_far_away(double light, double far) {
+  constexpr i64 kCount = 1000, kHeavyEvery = 100;
+  std::mt19937_64 engine(7);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {2, kCount, {}, {}};
+  for (i64 i = 0; i < kCount; ++i) {
+    const bool heavy = i % kHeavyEvery == kHeavyEvery / 3;
+    const double first = normal(engine), moved = heavy ? 0 : far;
+    sample.cells.push_back(T(moved + first));
+    sample.cells.push_back(T(moved + 0.8 * first + 0.6 * normal(engine)));
+    sample.weights.push_back(heavy ? T(1) : T(light));
   }
-  std::printf("}\n");
+  char head[160];
+  std::snprintf(head, sizeof head,
+                R"("light far away": "%s", "light weight": %g, "moved by": %g, "heavy every": %d)",
+                precision<T>(), light, far, int(kHeavyEvery));
+  print_weighted_estimates(sample, head);
 }
 
 template <class T>
@@ -547,5 +578,7 @@ int main() {
   print_sets<float>();
   print_concentrated<double>(500);
   print_concentrated<float>(500);
+  print_light_far_away<double>(1e-300, 1e12);
+  print_light_far_away<float>(1e-30, 1e4);
   return 0;
 }
