@@ -8,6 +8,7 @@
 // its processor to what other work has there, until it sleeps. A loop within a loop runs on its
 // caller alone, as a team of one.
 #include <omp.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -141,10 +142,27 @@ void help(Shared* shared, int own) {
   shared->leave();
 }
 
-// The helpers of one calling thread, started as its loops need them. They are not waited for as
-// the thread ends, since a process may end while its main thread holds them.
+// The helpers of one calling thread, started as its loops need them, and stopped as the thread
+// ends. They are not waited for then, since a process may end while its main thread holds them.
 class Helpers {
  public:
+  // The calling thread's, or null where its storage has no room for them. They are found through
+  // a key of the thread's own storage, whose destructor is handed them as the thread ends. A
+  // variable of the thread's own with a destructor would not do: where the compiler emulates such
+  // variables (MinGW), a thread's storage for them is given back before their destructors run, and
+  // ours would write to freed memory.
+  static Helpers* of_this_thread() {
+    static pthread_key_t key;
+    static const bool have_key =
+        pthread_key_create(&key, [](void* helpers) { delete static_cast<Helpers*>(helpers); }) == 0;
+    if (!have_key) return nullptr;
+    if (void* helpers = pthread_getspecific(key)) return static_cast<Helpers*>(helpers);
+    auto* helpers = new Helpers;
+    if (pthread_setspecific(key, helpers) == 0) return helpers;
+    delete helpers;
+    return nullptr;
+  }
+
   ~Helpers() {
     shared_->stopping = true;
     shared_->loops.add(1);
@@ -173,13 +191,13 @@ class Helpers {
 // share(member) for each member of a team of `members`.
 void in_shares(int members, const std::function<void(int)>& share) {
   Loop loop(share, members);
-  if (in_a_loop || members == 1) {
+  Helpers* helpers = in_a_loop || members == 1 ? nullptr : Helpers::of_this_thread();
+  if (!helpers) {
     loop.take_shares(0);
     return;
   }
-  static thread_local Helpers helpers;
   in_a_loop = true;
-  helpers.run(loop);
+  helpers->run(loop);
   in_a_loop = false;
 }
 

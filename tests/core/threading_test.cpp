@@ -115,5 +115,19 @@ TEST(ThreadingTable, CallersOnSeveralThreadsAtOnceEachGetTheirOwnLoops) {
   for (const auto& indices : found) EXPECT_EQ(indices, static_schedule(100, 6));
 }
 
+// Callers that end while others go on: each caller's end stops its helpers, and spoils nothing that
+// the others' loops still use.
+TEST(ThreadingTable, CallersThatEndLeaveTheOthersLoopsWhole) {
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::vector<int64_t>> found(8);
+    {
+      std::vector<std::jthread> callers;
+      for (auto& indices : found)
+        callers.emplace_back([&indices] { indices = indices_given(table().parallel_for, 100, 6); });
+    }
+    for (const auto& indices : found) EXPECT_EQ(indices, static_schedule(100, 6));
+  }
+}
+
 }  // namespace
 }  // namespace zeb
