@@ -2,11 +2,11 @@
 //
 // A loop hands out its items as OpenMP's schedules would among a team of that many members, and
 // each member's items are one share. The caller and the helpers that it keeps from one loop to the
-// next take the shares, each its own member's first, so that a helper that other work keeps off
-// its processor holds up nothing: the others take its share, and it may find none left. A thread
-// that waits, for work or for the shares that others have taken, spins for a moment and then gives
-// its processor to what other work has there, until it sleeps. A loop within a loop runs on its
-// caller alone, as a team of one.
+// next, and hands on to a later caller as it ends, take the shares, each its own member's first, so
+// that a helper that other work keeps off its processor holds up nothing: the others take its
+// share, and it may find none left. A thread that waits, for work or for the shares that others
+// have taken, spins for a moment and then gives its processor to what other work has there, until
+// it sleeps. A loop within a loop runs on its caller alone, as a team of one.
 #include <omp.h>
 #include <pthread.h>
 
@@ -115,89 +115,94 @@ class Loop {
   Count members_done_;
 };
 
-// What a caller and its helpers share, freed by the last of them to leave. A helper takes part in
-// the current loop only while it is counted inside, and the caller ends a loop only when none is.
-struct Shared {
-  Count loops;  // begun
-  std::atomic<Loop*> current = nullptr;
-  Count inside;
-  std::atomic<bool> stopping = false;
-  std::atomic<int> holders = 1;
-
-  void leave() {
-    if (--holders == 0) delete this;
-  }
-};
-
-void help(Shared* shared, int own) {
-  in_a_loop = true;
-  for (int seen = 0;;) {
-    shared->loops.await_change(seen);
-    seen = shared->loops.value();
-    if (shared->stopping) break;
-    shared->inside.add(1);
-    if (Loop* loop = shared->current.load()) loop->take_shares(own);
-    shared->inside.add(-1);
-  }
-  shared->leave();
-}
-
-// The helpers of one calling thread, started as its loops need them, and stopped as the thread
-// ends. They are not waited for then, since a process may end while its main thread holds them.
-class Helpers {
+// A calling thread's helpers, started as its loops need them. A helper takes part in the current
+// loop only while it is counted inside, and the caller ends a loop only when none is.
+//
+// No helper ends. As its caller ends, the team goes to the next thread that calls without one, its
+// helpers asleep until then. Helpers that ended with their caller would still be ending when a
+// process that had just joined that caller ended, and a thread cut off in its end can leave the
+// system's locks held (under Wine the end of the process then crashes or hangs, now and then). Nor
+// can the caller's end wait for them: on Windows the system holds its loader's lock there, which
+// each of them needs to end.
+class Team {
  public:
-  // The calling thread's, or null where its storage has no room for them. They are found through
-  // a key of the thread's own storage, whose destructor is handed them as the thread ends. A
-  // variable of the thread's own with a destructor would not do: where the compiler emulates such
-  // variables (MinGW), a thread's storage for them is given back before their destructors run, and
-  // ours would write to freed memory.
-  static Helpers* of_this_thread() {
+  // The calling thread's, or null where its storage has no room for it. It is found through a key
+  // of the thread's own storage, whose destructor is handed it as the thread ends. A variable of
+  // the thread's own with a destructor would not do: where the compiler emulates such variables
+  // (MinGW), a thread's storage for them is given back before their destructors run.
+  static Team* of_this_thread() {
     static pthread_key_t key;
-    static const bool have_key =
-        pthread_key_create(&key, [](void* helpers) { delete static_cast<Helpers*>(helpers); }) == 0;
+    static const bool have_key = pthread_key_create(&key, retire) == 0;
     if (!have_key) return nullptr;
-    if (void* helpers = pthread_getspecific(key)) return static_cast<Helpers*>(helpers);
-    auto* helpers = new Helpers;
-    if (pthread_setspecific(key, helpers) == 0) return helpers;
-    delete helpers;
+    if (void* team = pthread_getspecific(key)) return static_cast<Team*>(team);
+    Team* team = idle_or_new();
+    if (pthread_setspecific(key, team) == 0) return team;
+    retire(team);
     return nullptr;
   }
 
-  ~Helpers() {
-    shared_->stopping = true;
-    shared_->loops.add(1);
-    shared_->leave();
-  }
-
   void run(Loop& loop) {
-    for (; helpers_ < loop.members() - 1; ++helpers_) {
-      ++shared_->holders;
-      std::thread(help, shared_, helpers_ + 1).detach();
-    }
-    shared_->current = &loop;
-    shared_->loops.add(1);
+    for (; helpers_ < loop.members() - 1; ++helpers_)
+      std::thread(help, this, helpers_ + 1).detach();
+    current_ = &loop;
+    loops_.add(1);
     loop.take_shares(0);
     for (int done; (done = loop.members_done().value()) < loop.members();)
       loop.members_done().await_change(done);
-    shared_->current = nullptr;
-    for (int inside; (inside = shared_->inside.value()) != 0;) shared_->inside.await_change(inside);
+    current_ = nullptr;
+    for (int inside; (inside = inside_.value()) != 0;) inside_.await_change(inside);
   }
 
  private:
-  Shared* shared_ = new Shared;
+  static void help(Team* team, int own) {
+    in_a_loop = true;
+    for (int seen = 0;;) {
+      team->loops_.await_change(seen);
+      seen = team->loops_.value();
+      team->inside_.add(1);
+      if (Loop* loop = team->current_.load()) loop->take_shares(own);
+      team->inside_.add(-1);
+    }
+  }
+
+  // The teams of callers that have ended.
+  static inline std::mutex idle_lock;
+  static inline Team* idle = nullptr;
+
+  static Team* idle_or_new() {
+    {
+      const std::lock_guard lock(idle_lock);
+      if (Team* team = idle) {
+        idle = team->next_idle_;
+        return team;
+      }
+    }
+    return new Team;
+  }
+
+  static void retire(void* team) {
+    const std::lock_guard lock(idle_lock);
+    static_cast<Team*>(team)->next_idle_ = idle;
+    idle = static_cast<Team*>(team);
+  }
+
+  Count loops_;  // begun
+  std::atomic<Loop*> current_ = nullptr;
+  Count inside_;
   int helpers_ = 0;
+  Team* next_idle_ = nullptr;
 };
 
 // share(member) for each member of a team of `members`.
 void in_shares(int members, const std::function<void(int)>& share) {
   Loop loop(share, members);
-  Helpers* helpers = in_a_loop || members == 1 ? nullptr : Helpers::of_this_thread();
-  if (!helpers) {
+  Team* team = in_a_loop || members == 1 ? nullptr : Team::of_this_thread();
+  if (!team) {
     loop.take_shares(0);
     return;
   }
   in_a_loop = true;
-  helpers->run(loop);
+  team->run(loop);
   in_a_loop = false;
 }
 

@@ -240,5 +240,19 @@ TEST(Threads, TheCoresTableKeepsItsCountAcrossLinearAlgebra) {
   }).join();
 }
 
+// A caller's helpers outlive it and serve the next caller: none ends, and none is started anew.
+TEST(Threads, TheHelpersOfACallerThatEndedServeTheNext) {
+  if (threads_at_start < 0) GTEST_SKIP() << "no count of threads here";
+  const auto loop_on_a_thread_of_its_own = [] {
+    std::thread([] {
+      zeb_core_threading_table()->parallel_for(6, 6, nullptr, [](i64, i64, i64, void*) {});
+    }).join();
+  };
+  loop_on_a_thread_of_its_own();
+  const int threads = threads_of_this_process();
+  loop_on_a_thread_of_its_own();
+  EXPECT_EQ(threads_of_this_process(), threads);
+}
+
 }  // namespace
 }  // namespace zeb
