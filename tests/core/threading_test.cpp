@@ -115,8 +115,8 @@ TEST(ThreadingTable, CallersOnSeveralThreadsAtOnceEachGetTheirOwnLoops) {
   for (const auto& indices : found) EXPECT_EQ(indices, static_schedule(100, 6));
 }
 
-// Callers that end while others go on: each caller's end stops its helpers, and spoils nothing that
-// the others' loops still use.
+// Callers that end while others go on: each caller's end hands its helpers on, and spoils nothing
+// that the others' loops still use.
 TEST(ThreadingTable, CallersThatEndLeaveTheOthersLoopsWhole) {
   for (int round = 0; round < 20; ++round) {
     std::vector<std::vector<int64_t>> found(8);
