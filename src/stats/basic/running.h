@@ -13,6 +13,11 @@
 // lost together, as are their weights in W. Weights far apart therefore take the form raw + (v /
 // W') (x^k - raw), each step kept with what it rounds off, and so is W; d is then taken from the
 // mean with what it lost, so that the central sums keep their bits too.
+//
+// The kernels of each precision are made in a file of their own, running_float.cpp and
+// running_double.cpp, as each takes long to compile.
+#pragma once
+
 #include <array>
 #include <utility>
 
@@ -20,7 +25,7 @@
 #include "stats/basic/accumulators.h"
 
 namespace zeb::stats {
-namespace {
+namespace running {
 
 // What an observation's updates have in common: they depend on the weights alone.
 template <class T>
@@ -167,14 +172,16 @@ Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) 
   }
 }
 
-// fold(groups, values) for the table's groups of variables, four side by side while there are as
-// many, then two, then one: `groups` is a std::array of them, and values(group, i) the group's part
-// of observation i. Each observation's update of a group waits for the last one's mean, so one
-// group alone leaves the processor idle for most of each update; the updates of several groups are
-// independent and fill that time, and each variable still sees the operations of a scalar loop, in
-// order. Where the data lie by observation, a last group of fewer variables than lanes comes alone.
-template <bool kByVariable, class T>
+// fold(groups, values) for the table's groups of variables, kMost side by side while there are as
+// many, then half as many, and so on to one: `groups` is a std::array of them, and values(group,
+// i) the group's part of observation i. Each observation's update of a group waits for the last
+// one's mean, so one group alone leaves the processor idle for most of each update; the updates of
+// several groups are independent and fill that time, and each variable still sees the operations
+// of a scalar loop, in order. Where the data lie by observation, a last group of fewer variables
+// than lanes comes alone.
+template <int kMost, bool kByVariable, class T>
 void for_groups_side_by_side(const Observations<T>& data, auto fold) {
+  static_assert(kMost == 4 || kMost == 1);
   const i64 p = data.p;
   const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
   i64 group = 0;
@@ -188,8 +195,10 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   const auto whole = [&](VariableGroup<T> group, i64 i) {
     return group_values<kByVariable, true>(data, group, i);
   };
-  fold_sets(std::integral_constant<int, 4>{}, whole);
-  fold_sets(std::integral_constant<int, 2>{}, whole);
+  if constexpr (kMost == 4) {
+    fold_sets(std::integral_constant<int, 4>{}, whole);
+    fold_sets(std::integral_constant<int, 2>{}, whole);
+  }
   fold_sets(std::integral_constant<int, 1>{}, whole);
   if (!kByVariable && group * kLanes<T> < p) {
     const auto part = [&](VariableGroup<T> group, i64 i) {
@@ -215,7 +224,10 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   Factors<T> factors[kTileLength];
   const auto add_tile = [&](Range tile, auto keep_bits) {
     constexpr EstimateSet kBits = decltype(keep_bits)::value ? kKeptBits : EstimateSet{0};
-    for_groups_side_by_side<kByVariable>(data, [&](const auto groups, auto values) {
+    // The moments of four groups of the highest level, or with what their sums lose, would take
+    // far more registers than there are, and their code far longer to compile.
+    constexpr int kMost = kLevel < 3 && kBits == 0 ? 4 : 1;
+    for_groups_side_by_side<kMost, kByVariable>(data, [&](const auto groups, auto values) {
       constexpr int kCount = std::tuple_size_v<decltype(groups)>;
       GroupMoments<T, kKept, kBits> moments[kCount];
       Vec<T> origin[kCount];
@@ -268,16 +280,14 @@ constexpr auto kernel_table(std::integer_sequence<int, kPlace...>) {
                   RunningTable::choice(kPlace).by_variable>...};
 }
 
-}  // namespace
+}  // namespace running
 
 template <class T>
 SSBasicKernel<T>* running_kernel(KernelChoice choice) {
+  using running::RunningTable;
   static constexpr auto kTable =
-      kernel_table<T>(std::make_integer_sequence<int, RunningTable::kSize>());
+      running::kernel_table<T>(std::make_integer_sequence<int, RunningTable::kSize>());
   return kTable[RunningTable::place(choice)];
 }
-
-template SSBasicKernel<float>* running_kernel(KernelChoice);
-template SSBasicKernel<double>* running_kernel(KernelChoice);
 
 }  // namespace zeb::stats
