@@ -23,6 +23,7 @@ using i32x4 = i32 __attribute__((vector_size(16)));
 using u32x4 = u32 __attribute__((vector_size(16)));
 using i64x2 = i64 __attribute__((vector_size(16)));
 using u64x2 = u64 __attribute__((vector_size(16)));
+using i16x8 = i16 __attribute__((vector_size(16)));
 
 namespace detail {
 
@@ -133,7 +134,9 @@ constexpr V splat(auto x) {
     return x;
   } else {
     const std::remove_cvref_t<decltype(V{}[0])> lane = x;
-    if constexpr (sizeof lane == 4) {
+    if constexpr (sizeof lane == 2) {
+      return V{lane, lane, lane, lane, lane, lane, lane, lane};
+    } else if constexpr (sizeof lane == 4) {
       return V{lane, lane, lane, lane};
     } else {
       return V{lane, lane};
@@ -290,6 +293,10 @@ inline f32x4 min(f32x4 x, f32x4 y) { return _mm_min_ps(x, y); }
 inline f64x2 min(f64x2 x, f64x2 y) { return _mm_min_pd(x, y); }
 inline f32x4 max(f32x4 x, f32x4 y) { return _mm_max_ps(x, y); }
 inline f64x2 max(f64x2 x, f64x2 y) { return _mm_max_pd(x, y); }
+
+// Of each pair of 16-bit lanes, taken as signed integers.
+inline i16x8 min(i16x8 x, i16x8 y) { return i16x8(_mm_min_epi16(__m128i(x), __m128i(y))); }
+inline i16x8 max(i16x8 x, i16x8 y) { return i16x8(_mm_max_epi16(__m128i(x), __m128i(y))); }
 
 // n brought into [low, high]. All fit 16 bits, and low is not negative.
 inline i32x4 clamp_short(i32x4 n, i32 low, i32 high) {

@@ -142,68 +142,17 @@ struct WeightSpan {
 
 // What a look at every weight finds: their span, and the sums of the weights and of their squares
 // after those of earlier weights. The least weight is known only where every weight is positive;
-// least_of() finds it otherwise.
+// span_of() finds it otherwise.
 template <class T>
 struct WeightLook {
   WeightSpan span;
   T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
   bool knows_least = true;
+  // Whether the span alone shows that plain sums lose too little for their bits to be kept, with
+  // no earlier weights: the total and the squares are then not summed.
+  bool plain_by_span = false;
 };
-
-// The look at n weights after the sums of weights before them, `earlier`. It runs in lanes, four
-// registers of each sum and two of each bound, merged at the end, so that it costs a small part of
-// a pass over the data. Infinite weights are seldom: only then are the weights read again for the
-// largest finite one.
-template <class T>
-WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
-  using V = Vec<T>;
-  // The bounds are the same in any order of comparisons, and two registers of each leave all the
-  // registers that the sums need.
-  constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
-  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
-  V least[kBounds];
-  unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
-  i64 i = 0;
-  for (; i + kWidth <= n; i += kWidth) {
-    unrolled<kRegisters>([&](int r) {
-      const V w = load(weights + i + r * kLanes<T>);
-      total[r] += w;
-      squares[r] += w * w;
-      // The second operand where w is a NaN.
-      largest[r % kBounds] = max(w, largest[r % kBounds]);
-      least[r % kBounds] = min(w, least[r % kBounds]);
-    });
-  }
-  WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
-  T least_of_all = kInfinity<T>, largest_of_all = 0;
-  unrolled<kRegisters>([&](int r) {
-    unrolled<kLanes<T>>([&](int lane) {
-      look.total += total[r][lane];
-      look.squares += squares[r][lane];
-    });
-  });
-  unrolled<kBounds>([&](int r) {
-    unrolled<kLanes<T>>([&](int lane) {
-      least_of_all = std::min(least_of_all, least[r][lane]);
-      largest_of_all = std::max(largest_of_all, largest[r][lane]);
-    });
-  });
-  for (; i < n; ++i) {
-    look.total += weights[i];
-    look.squares += weights[i] * weights[i];
-    least_of_all = std::min(least_of_all, weights[i]);
-    largest_of_all = std::max(largest_of_all, weights[i]);
-  }
-  look.knows_least = least_of_all > 0;
-  if (look.knows_least) look.span.add(least_of_all);
-  if (largest_of_all < kInfinity<T>) {
-    look.span.add(largest_of_all);
-  } else {
-    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
-  }
-  return look;
-}
 
 // The span of n weights with their least weight other than 0, of either sign.
 template <class T>
@@ -319,10 +268,31 @@ struct WeightPlan {
   // Whether keeps_bits() may hold where the least weight is not known.
   static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
 
+  // Whether `count` weights of `span`, with no earlier ones, keep no bits by keeps_bits() whatever
+  // they are and however their sums round, so that the sums need not be formed. Weights at most r
+  // times apart have n W₂ / W² at most (1 + r)² / 4r, below (r + 3) / 4 (Kantorovich's
+  // inequality). Where that is at most n / 8 and an eighth of kMostLossOfPlainSums √n, and the
+  // squares and the square of the total stay normal numbers and the sums lose at most an eighth
+  // by rounding (n u at most 1/9), the reckoning of loses_more_than() stays below its bound by a
+  // factor of four.
+  static bool keeps_no_bits_by_span(WeightSpan span, i64 count) {
+    constexpr int kDigits = std::numeric_limits<T>::digits - 1;
+    constexpr double kUnitRoundoff = std::numeric_limits<T>::epsilon() / 2;
+    const i64 apart = i64{span.largest} - span.least;
+    if (count < 1 || apart < 0 || apart > 2 * kDigits) return false;
+    const bool normal_squares = 2 * span.least >= std::numeric_limits<T>::min_exponent - 1 &&
+                                2 * (span.largest + 1 + int(std::bit_width(u64(count)))) <
+                                    std::numeric_limits<T>::max_exponent;
+    const double n = double(count), bound = (std::ldexp(1.0, int(apart) + 1) + 3) / 4;
+    return normal_squares && n * kUnitRoundoff <= 1.0 / 9 && bound <= n / 8 &&
+           bound <= kMostLossOfPlainSums / 8 * std::sqrt(n);
+  }
+
  private:
   // Whether plain sums lose more than `times` kMostLossOfPlainSums ε by the reckoning above. W² −
   // W₂ may cancel to nothing beside a heavy weight, whose reckoning passes any bound.
   static bool loses_more_than(const WeightLook<T>& look, double times) {
+    if (look.plain_by_span) return false;
     const double count = double(std::max<i64>(look.count, 1));
     const double loss = count * look.squares, pairs = look.total * look.total - look.squares;
     return look.total > 0 && std::isfinite(look.total) &&
@@ -334,6 +304,153 @@ struct WeightPlan {
 template <class T>
 bool sums_keep_bits(const WeightLook<T>& look, const T* weights, i64 n) {
   return WeightPlan<T>::keeps_bits(look) || repeats_inexactly(weights, n);
+}
+
+// The least and the largest top 16 bits of some weights' encodings, taken as signed integers: the
+// sign, the exponent and the leading bits of the fraction, which order positive numbers as the
+// numbers themselves, below any NaN or infinity, and above every negative one.
+template <class T>
+struct LeadingBits {
+  static constexpr int kShift = Ieee<T>::kFractionBits + 16 - 8 * int(sizeof(T));
+  static constexpr i16 kLeastNormal = 1 << kShift, kInfinite = Ieee<T>::kMaxExponentField << kShift;
+
+  i16 least = std::numeric_limits<i16>::max(), largest = std::numeric_limits<i16>::min();
+
+  // Whether they settle the least weight, a positive normal number, and the largest: a positive
+  // normal number, or none above 0.
+  bool settle_least() const { return settles(least); }
+  bool settle_largest() const { return largest < 0 || settles(largest); }
+
+  // A number with the sign and binary exponent of a weight of those bits, or 0 for a negative one,
+  // which sets no largest weight.
+  static T stand_in(i16 top) {
+    return top < 0 ? T{0} : from_bits(Bits<T>(u16(top)) << (8 * sizeof(T) - 16));
+  }
+
+ private:
+  static bool settles(i16 top) { return top >= kLeastNormal && top < kInfinite; }
+};
+
+// The leading bits of n weights, in integer lanes: eight loads a step into four registers of each
+// bound. Every 16-bit lane of a register is compared, and those that hold the top of a weight are
+// read.
+template <class T>
+LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
+  constexpr int kRegisters = 8, kBounds = 4, kWidth = kRegisters * kLanes<T>;
+  constexpr int kTopBits = 8 * sizeof(T) - 16, kPiecesPerWeight = sizeof(T) / 2;
+  LeadingBits<T> bits;
+  i16x8 least[kBounds], largest[kBounds];
+  unrolled<kBounds>([&](int r) {
+    least[r] = splat<i16x8>(bits.least);
+    largest[r] = splat<i16x8>(bits.largest);
+  });
+  i64 i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    unrolled<kRegisters>([&](int r) {
+      const i16x8 pieces = std::bit_cast<i16x8>(load(weights + i + r * kLanes<T>));
+      least[r % kBounds] = min(least[r % kBounds], pieces);
+      largest[r % kBounds] = max(largest[r % kBounds], pieces);
+    });
+  }
+  unrolled<kBounds>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      const int top = (lane + 1) * kPiecesPerWeight - 1;
+      bits.least = std::min(bits.least, least[r][top]);
+      bits.largest = std::max(bits.largest, largest[r][top]);
+    });
+  });
+  for (; i < n; ++i) {
+    const i16 top = i16(zeb::bits(weights[i]) >> kTopBits);
+    bits.least = std::min(bits.least, top);
+    bits.largest = std::max(bits.largest, top);
+  }
+  return bits;
+}
+
+// Adds the weights and their squares to the look's sums in lanes, four registers of each sum, and
+// finds the least weight and the largest where kLeast and kLargest, each as min() and max() find
+// it: a NaN weight is passed over. Two registers of each bound leave all the registers that the
+// sums need.
+template <bool kLeast, bool kLargest, class T>
+void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
+                  T& largest_of_all) {
+  using V = Vec<T>;
+  constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
+  V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
+  V least[kBounds];
+  unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
+  i64 i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    unrolled<kRegisters>([&](int r) {
+      const V w = load(weights + i + r * kLanes<T>);
+      total[r] += w;
+      squares[r] += w * w;
+      // The second operand where w is a NaN.
+      if (kLargest) largest[r % kBounds] = max(w, largest[r % kBounds]);
+      if (kLeast) least[r % kBounds] = min(w, least[r % kBounds]);
+    });
+  }
+  unrolled<kRegisters>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      look.total += total[r][lane];
+      look.squares += squares[r][lane];
+    });
+  });
+  unrolled<kBounds>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      if (kLeast) least_of_all = std::min(least_of_all, least[r][lane]);
+      if (kLargest) largest_of_all = std::max(largest_of_all, largest[r][lane]);
+    });
+  });
+  for (; i < n; ++i) {
+    look.total += weights[i];
+    look.squares += weights[i] * weights[i];
+    if (kLeast) least_of_all = std::min(least_of_all, weights[i]);
+    if (kLargest) largest_of_all = std::max(largest_of_all, weights[i]);
+  }
+}
+
+// add_in_lanes() with the bounds that `leading` does not settle.
+template <class T>
+void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leading,
+                                   WeightLook<T>& look, T& least_of_all, T& largest_of_all) {
+  const bool least = !leading.settle_least(), largest = !leading.settle_largest();
+  if (least && largest)
+    return add_in_lanes<true, true>(weights, n, look, least_of_all, largest_of_all);
+  if (least) return add_in_lanes<true, false>(weights, n, look, least_of_all, largest_of_all);
+  if (largest) return add_in_lanes<false, true>(weights, n, look, least_of_all, largest_of_all);
+  add_in_lanes<false, false>(weights, n, look, least_of_all, largest_of_all);
+}
+
+// The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
+// weights settle their span where every one is a positive normal number, and where there are no
+// earlier weights, perhaps that the sums keep no bits without forming them. The sums come from a
+// second read of the weights, which finds the bounds that the leading bits leave open. Infinite
+// weights are seldom: only then are the weights read again for the largest finite one.
+template <class T>
+WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
+  const LeadingBits<T> leading = leading_bits_of(weights, n);
+  WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
+  T least_of_all = kInfinity<T>, largest_of_all = 0;
+  if (leading.settle_least()) least_of_all = LeadingBits<T>::stand_in(leading.least);
+  if (leading.settle_largest()) largest_of_all = LeadingBits<T>::stand_in(leading.largest);
+  if (leading.settle_least() && leading.settle_largest() && earlier.total == 0 &&
+      earlier.squares == 0) {
+    WeightSpan span;
+    span.add(least_of_all);
+    span.add(largest_of_all);
+    if (WeightPlan<T>::keeps_no_bits_by_span(span, n))
+      return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
+  }
+  add_sums_and_unsettled_bounds(weights, n, leading, look, least_of_all, largest_of_all);
+  look.knows_least = least_of_all > 0;
+  if (look.knows_least) look.span.add(least_of_all);
+  if (largest_of_all < kInfinity<T>) {
+    look.span.add(largest_of_all);
+  } else {
+    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
+  }
+  return look;
 }
 
 }  // namespace zeb::stats
