@@ -331,13 +331,23 @@ struct LeadingBits {
   static bool settles(i16 top) { return top >= kLeastNormal && top < kInfinite; }
 };
 
-// The leading bits of n weights, in integer lanes: eight loads a step into four registers of each
-// bound. Every 16-bit lane of a register is compared, and those that hold the top of a weight are
-// read.
+// The tops of four weights from `at` on, in the odd 16-bit lanes: those of two registers of
+// doubles are the high halves of their lanes.
+template <class T>
+i16x8 tops_of_four(const T* at) {
+  if constexpr (kIsFloat<T>) {
+    return std::bit_cast<i16x8>(load(at));
+  } else {
+    const auto halves = [](f64x2 x) { return std::bit_cast<f32x4>(x); };
+    return std::bit_cast<i16x8>(odd_lanes(halves(load(at)), halves(load(at + 2))));
+  }
+}
+
+// The leading bits of n weights, in integer lanes: eight registers of tops a step, into four
+// registers of each bound.
 template <class T>
 LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
-  constexpr int kRegisters = 8, kBounds = 4, kWidth = kRegisters * kLanes<T>;
-  constexpr int kTopBits = 8 * sizeof(T) - 16, kPiecesPerWeight = sizeof(T) / 2;
+  constexpr int kRegisters = 8, kBounds = 4, kWidth = 4 * kRegisters;
   LeadingBits<T> bits;
   i16x8 least[kBounds], largest[kBounds];
   unrolled<kBounds>([&](int r) {
@@ -347,20 +357,19 @@ LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
-      const i16x8 pieces = std::bit_cast<i16x8>(load(weights + i + r * kLanes<T>));
-      least[r % kBounds] = min(least[r % kBounds], pieces);
-      largest[r % kBounds] = max(largest[r % kBounds], pieces);
+      const i16x8 tops = tops_of_four(weights + i + 4 * r);
+      least[r % kBounds] = min(least[r % kBounds], tops);
+      largest[r % kBounds] = max(largest[r % kBounds], tops);
     });
   }
   unrolled<kBounds>([&](int r) {
-    unrolled<kLanes<T>>([&](int lane) {
-      const int top = (lane + 1) * kPiecesPerWeight - 1;
-      bits.least = std::min(bits.least, least[r][top]);
-      bits.largest = std::max(bits.largest, largest[r][top]);
+    unrolled<4>([&](int weight) {
+      bits.least = std::min(bits.least, least[r][2 * weight + 1]);
+      bits.largest = std::max(bits.largest, largest[r][2 * weight + 1]);
     });
   });
   for (; i < n; ++i) {
-    const i16 top = i16(zeb::bits(weights[i]) >> kTopBits);
+    const i16 top = i16(zeb::bits(weights[i]) >> (8 * sizeof(T) - 16));
     bits.least = std::min(bits.least, top);
     bits.largest = std::max(bits.largest, top);
   }
