@@ -149,8 +149,8 @@ struct WeightLook {
   T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
   bool knows_least = true;
-  // Whether the span alone shows that plain sums lose too little for their bits to be kept, with
-  // no earlier weights: the total and the squares are then not summed.
+  // Whether the span, with the sums of earlier weights, shows that plain sums lose too little for
+  // their bits to be kept: the total and the squares are then not summed.
   bool plain_by_span = false;
 };
 
@@ -258,6 +258,7 @@ struct WeightPlan {
   // Whether the sums keep their bits, by a look at the weights at the plan's scale that knows the
   // least weight.
   static bool keeps_bits(const WeightLook<T>& look) {
+    if (look.plain_by_span) return false;
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
     // In 64 bits, where the bounds of a span with no weight lie at the ends of int.
     const bool far_apart = i64{look.span.largest} - look.span.least > 2 * kDigits;
@@ -268,31 +269,39 @@ struct WeightPlan {
   // Whether keeps_bits() may hold where the least weight is not known.
   static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
 
-  // Whether `count` weights of `span`, with no earlier ones, keep no bits by keeps_bits() whatever
-  // they are and however their sums round, so that the sums need not be formed. Weights at most r
-  // times apart have n W₂ / W² at most (1 + r)² / 4r, below (r + 3) / 4 (Kantorovich's
-  // inequality). Where that is at most n / 8 and an eighth of kMostLossOfPlainSums √n, and the
-  // squares and the square of the total stay normal numbers and the sums lose at most an eighth
-  // by rounding (n u at most 1/9), the reckoning of loses_more_than() stays below its bound by a
-  // factor of four.
-  static bool keeps_no_bits_by_span(WeightSpan span, i64 count) {
+  // Whether `count` weights of `span`, after earlier weights of sums `earlier`, keep no bits by
+  // keeps_bits() whatever they are and however their sums round, so that their sums need not be
+  // formed. Weights at most r times apart have n W₂ at most (1 + r)² / 4r W², below (r + 3) / 4
+  // W² (Kantorovich's inequality), and the least weight a gives a total of at least n a. With c
+  // = kMostLossOfPlainSums √n, where twice n + c times the squares so bounded is at most c times
+  // the square of the total, at that least total and so beyond it, and the sums stay normal and
+  // lose at most an eighth by rounding (n u at most 1/9), the reckoning of loses_more_than()
+  // stays below its bound with room to spare.
+  static bool keeps_no_bits_by_span(WeightSpan span, i64 count, WeightSums<T> earlier) {
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
     constexpr double kUnitRoundoff = std::numeric_limits<T>::epsilon() / 2;
     const i64 apart = i64{span.largest} - span.least;
     if (count < 1 || apart < 0 || apart > 2 * kDigits) return false;
-    const bool normal_squares = 2 * span.least >= std::numeric_limits<T>::min_exponent - 1 &&
-                                2 * (span.largest + 1 + int(std::bit_width(u64(count)))) <
-                                    std::numeric_limits<T>::max_exponent;
-    const double n = double(count), bound = (std::ldexp(1.0, int(apart) + 1) + 3) / 4;
-    return normal_squares && n * kUnitRoundoff <= 1.0 / 9 && bound <= n / 8 &&
-           bound <= kMostLossOfPlainSums / 8 * std::sqrt(n);
+    const double n = double(count), least = std::ldexp(1.0, span.least);
+    const double earlier_total = earlier.total, earlier_squares = earlier.squares;
+    const double most_total = 2 * (earlier_total + n * std::ldexp(1.0, span.largest + 1));
+    const bool normal = least * least >= std::numeric_limits<T>::min() &&
+                        most_total * most_total <= std::numeric_limits<T>::max();
+    if (!(normal && earlier_total >= 0 && earlier_squares >= 0) ||
+        (n + 1) * kUnitRoundoff > 1.0 / 9) {
+      return false;
+    }
+    const double c = kMostLossOfPlainSums * std::sqrt(n);
+    const double ratio = (std::ldexp(1.0, int(apart) + 1) + 3) / 4, least_total = n * least;
+    return 2 * (n + c) * ratio <= c * n &&
+           2 * (n + c) * (earlier_squares + ratio * least_total * least) <=
+               c * (earlier_total + least_total) * (earlier_total + least_total);
   }
 
  private:
   // Whether plain sums lose more than `times` kMostLossOfPlainSums ε by the reckoning above. W² −
   // W₂ may cancel to nothing beside a heavy weight, whose reckoning passes any bound.
   static bool loses_more_than(const WeightLook<T>& look, double times) {
-    if (look.plain_by_span) return false;
     const double count = double(std::max<i64>(look.count, 1));
     const double loss = count * look.squares, pairs = look.total * look.total - look.squares;
     return look.total > 0 && std::isfinite(look.total) &&
@@ -432,8 +441,8 @@ void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leadi
 }
 
 // The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
-// weights settle their span where every one is a positive normal number, and where there are no
-// earlier weights, perhaps that the sums keep no bits without forming them. The sums come from a
+// weights settle their span where every one is a positive normal number, and perhaps that the sums
+// keep no bits without forming them. The sums come from a
 // second read of the weights, which finds the bounds that the leading bits leave open. Infinite
 // weights are seldom: only then are the weights read again for the largest finite one.
 template <class T>
@@ -443,12 +452,11 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   T least_of_all = kInfinity<T>, largest_of_all = 0;
   if (leading.settle_least()) least_of_all = LeadingBits<T>::stand_in(leading.least);
   if (leading.settle_largest()) largest_of_all = LeadingBits<T>::stand_in(leading.largest);
-  if (leading.settle_least() && leading.settle_largest() && earlier.total == 0 &&
-      earlier.squares == 0) {
+  if (leading.settle_least() && leading.settle_largest()) {
     WeightSpan span;
     span.add(least_of_all);
     span.add(largest_of_all);
-    if (WeightPlan<T>::keeps_no_bits_by_span(span, n))
+    if (WeightPlan<T>::keeps_no_bits_by_span(span, n, earlier))
       return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
   }
   add_sums_and_unsettled_bounds(weights, n, leading, look, least_of_all, largest_of_all);
