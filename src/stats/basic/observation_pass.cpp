@@ -1,9 +1,12 @@
 // Each thread adds its share of the observations to accumulators of its own; these are then merged.
 #include "stats/basic/observation_pass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/blas.h"
+#include "simd/classify.h"
 
 namespace zeb::stats {
 namespace {
@@ -27,35 +30,65 @@ i64 choose_thread_count(i64 most, i64 p, i64 n, bool cross) {
       1, std::min({most, work / kLeastWorkPerThread, n / kLeastObservationsPerThread}));
 }
 
+// The totals of two sets of weights, and the central sums of either side, times one power of two
+// that brings the larger total to about 1, so that the merge's products of totals, up to the fourth
+// power of one and the second of its reciprocal, lie near 1 however large or small the weights
+// are. Each product rounds as it would at the caller's scale wherever both lie among the normal
+// numbers, so ordinary weights merge to the same bits; where products of the caller's totals would
+// leave them, as those of light weights do at the scale of a far heavier one, which the plan sets,
+// the scaled ones do not.
+template <class T>
+struct ScaledTotals {
+  T a, b;      // the totals
+  T up, down;  // the power of two, and its inverse
+  T inv;       // 1 / (a + b)
+
+  ScaledTotals(T wa, T wb) {
+    constexpr int kLeast = std::numeric_limits<T>::min_exponent - 1;
+    const T larger = std::max(std::fabs(wa), std::fabs(wb));
+    const int exponent =
+        std::isfinite(larger) ? std::clamp(std::ilogb(larger), kLeast, -kLeast) : 0;
+    up = power_of_two<T>(-exponent);
+    down = power_of_two<T>(exponent);
+    a = wa * up;
+    b = wb * up;
+    inv = 1 / (a + b);
+  }
+};
+
 // The sums about a common mean follow from those about each side's own, d apart. Each order reads
 // the lower ones as they were.
 template <class T>
 void merge_central_sums(Accumulators<T>& into, const Accumulators<T>& from, EstimateSet kept,
                         i64 p) {
-  const T wa = into.weights.total, wb = from.weights.total, inv = 1 / (wa + wb);
+  const ScaledTotals<T> totals(into.weights.total, from.weights.total);
+  const T wa = totals.a, wb = totals.b, inv = totals.inv;
   for (i64 j = 0; j < p; ++j) {
-    const auto a = [&](Estimate moment) -> T& { return into.moment[moment][j]; };
-    const auto b = [&](Estimate moment) { return from.moment[moment][j]; };
-    const T d = b(kMean) - a(kMean), d2 = d * d;
+    const auto a = [&](Estimate moment) { return into.moment[moment][j] * totals.up; };
+    const auto b = [&](Estimate moment) { return from.moment[moment][j] * totals.up; };
+    const auto set = [&](Estimate moment, T scaled) {
+      into.moment[moment][j] = scaled * totals.down;
+    };
+    const T d = from.moment[kMean][j] - into.moment[kMean][j], d2 = d * d;
     if (kept & set_of(kCentral4)) {
       const T even = wa * ((wa - wb) * wa + wb * wb) * wb * d2 * inv +
                      6 * (wa * wa) * b(kCentral2) + 6 * (wb * wb) * a(kCentral2);
       const T odd = 4 * (wa * b(kCentral3) - wb * a(kCentral3));
-      a(kCentral4) = a(kCentral4) + b(kCentral4) + d * inv * (d * inv * even + odd);
+      set(kCentral4, a(kCentral4) + b(kCentral4) + d * inv * (d * inv * even + odd));
     }
     if (kept & set_of(kCentral3)) {
       const T shift =
           inv * inv * wb * d2 * wa * (wa - wb) + 3 * inv * (wa * b(kCentral2) - wb * a(kCentral2));
-      a(kCentral3) = a(kCentral3) + b(kCentral3) + d * shift;
+      set(kCentral3, a(kCentral3) + b(kCentral3) + d * shift);
     }
-    a(kCentral2) = a(kCentral2) + b(kCentral2) + wa * wb * inv * d2;
+    set(kCentral2, a(kCentral2) + b(kCentral2) + wa * wb * inv * d2);
   }
 }
 
 template <class T>
 void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i64 p) {
-  const T wa = into.weights.total, wb = from.weights.total;
-  const T factor = wa == 0 ? 0 : wa * wb / (wa + wb);
+  const ScaledTotals<T> totals(into.weights.total, from.weights.total);
+  const T factor = totals.a == 0 ? 0 : totals.a * totals.b / (totals.a + totals.b) * totals.down;
   const auto d = [&](i64 j) { return from.moment[kMean][j] - into.moment[kMean][j]; };
   for (i64 j = 0; j < p; ++j) {
     for (i64 k = 0; k <= j; ++k) {
@@ -69,8 +102,7 @@ void merge_cross_products(Accumulators<T>& into, const Accumulators<T>& from, i6
 template <class T>
 void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, EstimateSet kept,
            i64 p) {
-  const T wa = into.weights.total, wb = from.weights.total;
-  if (wb == 0) return;
+  if (from.weights.total == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
   for (i64 j = 0; method == Method::kGivenMean && j < p; ++j) {
     T *sums = into.deviation_sums, *lost = sums + p;
@@ -79,7 +111,8 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
   }
   if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
 
-  const T inv = 1 / (wa + wb);
+  const ScaledTotals<T> totals(into.weights.total, from.weights.total);
+  const T wa = totals.a, wb = totals.b, inv = totals.inv;
   for (const Estimate raw : kRawMoments) {
     if (!(kept & set_of(raw))) continue;
     T* a = into.moment[raw];

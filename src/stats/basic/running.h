@@ -41,8 +41,8 @@ struct Factors {
   void set(T w, T weight) {
     v = weight;
     add = 1 / (w + v);
-    if (std::isinf(add) && w + v != 0) [[unlikely]]
-      return set_below_the_normal_numbers<kLevel>(w);
+    if (outside_the_products_range<kLevel>(add) && w + v != 0) [[unlikely]]
+      return set_as_quotients<kLevel>(w);
     keep = w * add;
     share = v * add;
     shares = keep + share;
@@ -54,18 +54,33 @@ struct Factors {
     }
   }
 
-  // Where W' lies so far below the normal numbers that 1 / W' overflows, as at a first weight
-  // lighter than that, the shares are quotients, and a raw moment takes v / W' times x^k.
+  // Whether 1 / W' lies where the products above leave the normal numbers. The first and second
+  // orders take W' and 1 / W' alone, and fail only where 1 / W' overflows, as at a first weight
+  // lighter than that. The third and fourth take their squares, which hold within the plan's band:
+  // beyond it, as light weights' totals lie at the scale of a far heavier one, the square of 1 /
+  // W' overflows and that of W underflows. A NaN takes the products, which give a NaN too.
   template <int kLevel>
-  void set_below_the_normal_numbers(T w) {
+  static bool outside_the_products_range(T reciprocal) {
+    if constexpr (kLevel < 3) return std::isinf(reciprocal);
+    constexpr T kLargest = power_of_two<T>(WeightPlan<T>::kBand);
+    const T size = std::fabs(reciprocal);
+    return size > kLargest || size < 1 / kLargest;
+  }
+
+  // Outside that range the factors are formed of ratios of W, v and W - v to W', each at most 1
+  // but for negative weights, and c2 = W v / W', so that each is a normal number wherever the
+  // moments' steps are, and a raw moment takes v / W' times x^k.
+  template <int kLevel>
+  void set_as_quotients(T w) {
     const T total = w + v;
     keep = w / total;
     share = v / total;
     shares = keep + share;
     c2 = w * share;
     if constexpr (kLevel == 3) {
-      c3 = share * keep * (w - v);
-      c4 = share * keep * ((w * w - (w - v) * v) / total);
+      const T apart = (w - v) / total;
+      c3 = c2 * apart;
+      c4 = c2 * (keep * keep - apart * share);
       set_lower();
     }
     v = share;

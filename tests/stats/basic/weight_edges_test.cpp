@@ -1,5 +1,7 @@
 // The basic estimates at the edges of what weights can be: one weight alone, and weights far apart
 // fed in chunks, where the task carries its sums from call to call between scales.
+#include <array>
+
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
 #include "support/mpfr_number.h"
@@ -236,40 +238,33 @@ TYPED_TEST(WeightEdges, ManyWeightsOfOneValueKeepTheirTotalsDigits) {
   }
 }
 
-// A weight that outweighs the rest by more than the square root of the range, on several threads,
-// against exact rationals. The plan scales the heavy weight to about 1, so that the threads that
-// hold light weights alone have totals below the square root of the least normal number, and the
-// merge of two such threads forms the product of their totals first: it underflows, the sums of
-// the deviations between the threads' means are lost, and the variance of values that rise along
-// the data is 1e-3 off in double. Disabled until the merge forms that term without the product.
-TYPED_TEST(WeightEdges, DISABLED_ThreadsMergeTheLightWeightsBesideAHeavyOne) {
-  using T = TypeParam;
-  constexpr i64 kN = 40'000;
-  Sample<T> sample = {1, kN, {}, std::vector<T>(kN, 1)};
-  for (i64 i = 0; i < kN; ++i) sample.cells.push_back(T(i) / T(kN));
-  for (const i64 at : {i64{0}, kN / 2, kN - 1}) {
-    sample.weights.assign(kN, 1);
-    sample.weights[at] = T(std::is_same_v<T, float> ? 1e30 : 1e300);
-    ExactCovariance exact;
-    for (i64 i = 0; i < kN; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
-    const double variance = exact.covariance();
-    for (const int threads : {1, 4}) {
-      Task<T> task(sample);
-      task.add_result(QLX_SS_ID_MEAN, 1);
-      task.add_result(QLX_SS_ID_RAW2, 1);
-      task.add_result(QLX_SS_ID_CENTRAL2, 1);
-      ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_CENTRAL2, QLX_SS_METHOD_RUNNING, threads),
-                QLX_SS_OK);
-      EXPECT_NEAR(task[QLX_SS_ID_CENTRAL2][0], variance,
-                  8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon() * variance)
-          << "the heavy weight at " << at << ", " << threads << " threads";
-    }
+// The central moments of the second to the fourth order of one variable by RUNNING, on `threads`
+// threads, in one call or in the chunks that the cuts make.
+template <class T>
+std::array<T, 3> running_central_moments(const Sample<T>& sample, int threads,
+                                         std::vector<i64> cuts = {}) {
+  Task<T> task(sample);
+  for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_RAW3, QLX_SS_ID_RAW4,
+                       QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4})
+    task.add_result(id, 1);
+  task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  cuts.insert(cuts.begin(), 0);
+  cuts.push_back(sample.n);
+  std::sort(cuts.begin(), cuts.end());
+  for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+    if (cuts[c] == cuts[c + 1]) continue;
+    task.set_data(sample.part(cuts[c], cuts[c + 1]));
+    EXPECT_EQ(task.compute(kBasic, QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4,
+                           QLX_SS_METHOD_RUNNING, threads),
+              QLX_SS_OK);
   }
+  return {task[QLX_SS_ID_CENTRAL2][0], task[QLX_SS_ID_CENTRAL3][0], task[QLX_SS_ID_CENTRAL4][0]};
 }
 
-// Σ w (x − m)^order / W, with m the weighted mean, in exact sums.
+// Σ w (x − m)^order / W, with m the weighted mean, in exact sums, or Σ w |x − m|^order / W, the
+// size of the terms of the moment, where `of_sizes`.
 template <class T>
-double exact_central_moment(const Sample<T>& sample, int order) {
+double exact_central_moment(const Sample<T>& sample, int order, bool of_sizes = false) {
   using Exact = MpfrNumber<4096>;
   Exact total, weighted;
   for (i64 i = 0; i < sample.n; ++i) {
@@ -279,7 +274,8 @@ double exact_central_moment(const Sample<T>& sample, int order) {
   const Exact mean = weighted / total;
   Exact sum;
   for (i64 i = 0; i < sample.n; ++i) {
-    const Exact deviation = Exact(double(sample(i, 0))) - mean;
+    Exact deviation = Exact(double(sample(i, 0))) - mean;
+    if (of_sizes && compare(deviation, Exact(0)) < 0) deviation = Exact(0) - deviation;
     Exact power = double(sample.weights[i]);
     for (int k = 0; k < order; ++k) power = power * deviation;
     sum = sum + power;
@@ -287,31 +283,67 @@ double exact_central_moment(const Sample<T>& sample, int order) {
   return (sum / total).rounded();
 }
 
-// The third and fourth central moments by RUNNING of light weights before a weight 10^200 (float
-// 10^25) times heavier, on one thread and on four. At the plan's scale the light ones' totals lie
-// far below the range whose powers up to the fourth the running steps take, and the fourth moment
-// comes out a NaN on one thread, the third too on four, with success, where each is finite and of
-// the sign of the exact one. Disabled until the steps and the merge form those powers as ratios.
-TYPED_TEST(WeightEdges, DISABLED_TheHigherMomentsOfLightWeightsBeforeAHeavyOneAreFinite) {
+// Values that rise along the data, with one weight `heavy` among ones at `at`.
+template <class T>
+Sample<T> rising_with_one_heavy_weight(i64 n, i64 at, T heavy) {
+  Sample<T> sample = {1, n, {}, std::vector<T>(n, 1)};
+  for (i64 i = 0; i < n; ++i) sample.cells.push_back(T(i) / T(n));
+  sample.weights[at] = heavy;
+  return sample;
+}
+
+// A weight that outweighs the rest by more than the square root of the range, on one to eight
+// threads, in one call and in chunks cut at it, against exact rationals. The plan scales the heavy
+// weight to about 1, so that the threads that hold light weights alone have totals below the
+// square root of the least normal number, and the merge of two such threads took the product of
+// their totals: it underflowed, the sums of the deviations between the threads' means were lost,
+// and the variance came out 10 % low.
+TYPED_TEST(WeightEdges, ThreadsMergeTheLightWeightsBesideAHeavyOne) {
   using T = TypeParam;
-  constexpr i64 kN = 40'000;
-  Sample<T> sample = {1, kN, {}, std::vector<T>(kN, 1)};
-  for (i64 i = 0; i < kN; ++i) sample.cells.push_back(T(i) / T(kN));
-  sample.weights[kN / 2] = T(std::is_same_v<T, float> ? 1e25 : 1e200);
-  for (const int threads : {1, 4}) {
-    Task<T> task(sample);
-    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_RAW3, QLX_SS_ID_RAW4,
-                         QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3, QLX_SS_ID_CENTRAL4})
-      task.add_result(id, 1);
-    ASSERT_EQ(
-        task.compute(kBasic, QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4, QLX_SS_METHOD_RUNNING, threads),
-        QLX_SS_OK);
-    for (const int order : {3, 4}) {
-      const T moment = task[QLX_SS_ID_CENTRAL2 + order - 2][0];
-      const bool same_sign =
-          std::signbit(moment) == std::signbit(exact_central_moment(sample, order));
-      EXPECT_TRUE(std::isfinite(moment) && moment != 0 && same_sign)
-          << moment << ", order " << order << ", " << threads << " threads";
+  constexpr i64 kN = 80'000;
+  for (const i64 at : {i64{0}, kN / 2, kN - 1}) {
+    const Sample<T> sample =
+        rising_with_one_heavy_weight<T>(kN, at, T(std::is_same_v<T, float> ? 1e30 : 1e300));
+    ExactCovariance exact;
+    for (i64 i = 0; i < kN; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
+    const double variance = exact.covariance();
+    for (const int threads : {1, 4, 8}) {
+      for (const std::vector<i64>& cuts :
+           {std::vector<i64>{}, {at, std::min(at + 1, kN), kN * 3 / 4}}) {
+        EXPECT_NEAR(running_central_moments(sample, threads, cuts)[0], variance,
+                    8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon() * variance)
+            << "the heavy weight at " << at << ", " << threads << " threads, " << cuts.size() + 1
+            << " calls";
+      }
+    }
+  }
+}
+
+// The third and fourth central moments by RUNNING of light weights before a weight 10^200 (float
+// 10^25) times heavier, on one to eight threads, in one call and in chunks. At the plan's scale the
+// light ones' totals lie far below the range whose powers up to the fourth the running steps and
+// the merge took, and the fourth moment came out a NaN on one thread, the third too on four, with
+// success, where each lies within a few ε √n of the size of its terms.
+TYPED_TEST(WeightEdges, TheHigherMomentsOfLightWeightsBeforeAHeavyOneAreFinite) {
+  using T = TypeParam;
+  constexpr i64 kN = 80'000;
+  const Sample<T> sample =
+      rising_with_one_heavy_weight<T>(kN, kN / 2, T(std::is_same_v<T, float> ? 1e25 : 1e200));
+  const double exact[] = {exact_central_moment(sample, 3), exact_central_moment(sample, 4)};
+  const double sizes[] = {exact_central_moment(sample, 3, true), exact[1]};
+  const double most = 8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon();
+  for (const int threads : {1, 4, 8}) {
+    for (const std::vector<i64>& cuts : {std::vector<i64>{}, {kN / 4, kN / 2 + 1}}) {
+      const std::array<T, 3> moments = running_central_moments(sample, threads, cuts);
+      for (const int order : {3, 4}) {
+        const T moment = moments[order - 2];
+        const bool same_sign = std::signbit(moment) == std::signbit(exact[order - 3]);
+        EXPECT_TRUE(std::isfinite(moment) && moment != 0 && same_sign)
+            << moment << ", order " << order << ", " << threads << " threads, " << cuts.size() + 1
+            << " calls";
+        EXPECT_NEAR(moment, exact[order - 3], most * sizes[order - 3])
+            << "order " << order << ", " << threads << " threads, " << cuts.size() + 1 << " calls";
+      }
     }
   }
 }
