@@ -320,29 +320,34 @@ TYPED_TEST(WeightEdges, ThreadsMergeTheLightWeightsBesideAHeavyOne) {
 }
 
 // The third and fourth central moments by RUNNING of light weights before a weight 10^200 (float
-// 10^25) times heavier, on one to eight threads, in one call and in chunks. At the plan's scale the
-// light ones' totals lie far below the range whose powers up to the fourth the running steps and
-// the merge took, and the fourth moment came out a NaN on one thread, the third too on four, with
-// success, where each lies within a few ε √n of the size of its terms.
+// 10^25) times heavier, in the middle or last, on one to eight threads, in one call and in chunks
+// cut beside it. At the plan's scale the light ones' totals lie far below the range whose powers up
+// to the fourth the running steps and the merge took, and the fourth moment came out a NaN on one
+// thread, the third too on four, with success, where each lies within a few ε √n of the size of
+// its terms.
 TYPED_TEST(WeightEdges, TheHigherMomentsOfLightWeightsBeforeAHeavyOneAreFinite) {
   using T = TypeParam;
   constexpr i64 kN = 80'000;
-  const Sample<T> sample =
-      rising_with_one_heavy_weight<T>(kN, kN / 2, T(std::is_same_v<T, float> ? 1e25 : 1e200));
-  const double exact[] = {exact_central_moment(sample, 3), exact_central_moment(sample, 4)};
-  const double sizes[] = {exact_central_moment(sample, 3, true), exact[1]};
   const double most = 8 * std::sqrt(double(kN)) * std::numeric_limits<T>::epsilon();
-  for (const int threads : {1, 4, 8}) {
-    for (const std::vector<i64>& cuts : {std::vector<i64>{}, {kN / 4, kN / 2 + 1}}) {
-      const std::array<T, 3> moments = running_central_moments(sample, threads, cuts);
-      for (const int order : {3, 4}) {
-        const T moment = moments[order - 2];
-        const bool same_sign = std::signbit(moment) == std::signbit(exact[order - 3]);
-        EXPECT_TRUE(std::isfinite(moment) && moment != 0 && same_sign)
-            << moment << ", order " << order << ", " << threads << " threads, " << cuts.size() + 1
-            << " calls";
-        EXPECT_NEAR(moment, exact[order - 3], most * sizes[order - 3])
-            << "order " << order << ", " << threads << " threads, " << cuts.size() + 1 << " calls";
+  for (const i64 at : {kN / 2, kN - 1}) {
+    const Sample<T> sample =
+        rising_with_one_heavy_weight<T>(kN, at, T(std::is_same_v<T, float> ? 1e25 : 1e200));
+    const double exact[] = {exact_central_moment(sample, 3), exact_central_moment(sample, 4)};
+    const double sizes[] = {exact_central_moment(sample, 3, true), exact[1]};
+    for (const int threads : {1, 4, 8}) {
+      for (const std::vector<i64>& cuts : {std::vector<i64>{}, {kN / 4, at, at + 1}}) {
+        const std::array<T, 3> moments = running_central_moments(sample, threads, cuts);
+        for (const int order : {3, 4}) {
+          const T moment = moments[order - 2];
+          const bool same_sign = std::signbit(moment) == std::signbit(exact[order - 3]);
+          const auto where = [&] {
+            return testing::Message() << "order " << order << ", the heavy weight at " << at << ", "
+                                      << threads << " threads, " << cuts.size() + 1 << " calls";
+          };
+          EXPECT_TRUE(std::isfinite(moment) && moment != 0 && same_sign)
+              << moment << ", " << where();
+          EXPECT_NEAR(moment, exact[order - 3], most * sizes[order - 3]) << where();
+        }
       }
     }
   }
