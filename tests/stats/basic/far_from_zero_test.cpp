@@ -394,10 +394,11 @@ std::ostream& operator<<(std::ostream& out, const OutlierSearch& search) {
 // Outliers that the estimate rejects leave it where it is however far they lie, wherever they lie:
 // at every observation whose value the origin's sample takes (32 of 1000), and at four tenths
 // drawn at random, which take the origin's sample's median about once in twelve draws. Moved by
-// 10^12 or 10^17 they give what the same outliers moved by 10^4 give. Today the origin is then an
-// outlier's value, and the inliers less it keep only the digits by which the outliers lie further
-// than their spread: at the sampled ranks the mean is 0 at 10^15, and at 10^17 the routine fails
-// with -4026; the random draw of seed 36 gives a mean of -0.0045166015625 where it is -0.00449010.
+// 10^12 or 10^17 they give what the same outliers moved by 10^4 give: the origin is the median of
+// all the observations. An origin that is an outlier's value leaves the inliers less it only the
+// digits by which the outliers lie further than their spread: the sample's median at the sampled
+// ranks gave a mean of 0 at 10^15, and failed with -4026 at 10^17; at the random draw of seed 36
+// it gave a mean of -0.0045166015625 where it is -0.00449010.
 TEST(FarFromZero, RobustCovarianceOfInliersWhoseOriginsSampleIsOutliers) {
   const std::vector<bool> sampled = sampled_by_the_origin(1000);
   std::mt19937 engine(36);
