@@ -211,14 +211,14 @@ void robust_covariance() {
                }));
 }
 
-// From the median, at the default alpha and tolerance.
-void outlier_detection() {
+// From either start, at the default alpha and tolerance.
+void outlier_detection(const char* name, double start) {
   time_routine_beside_old(
-      "outlier detection", {"_qlxdSSOutliersDetection"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
+      name, {"_qlxdSSOutliersDetection"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
       calls_of({8, 0, kByObservation, "_qlxdSSOutliersDetection", 0, QLX_SS_METHOD_OUTLIERS},
-               [](ModuleTask<double>& task, const Request& request) {
+               [=](ModuleTask<double>& task, const Request& request) {
                  task.integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
-                 task.reals(QLX_SS_ID_OUTLIER_PARAMS, {QLX_SS_OUTLIER_START_MEDIAN, 0.05, 0.005});
+                 task.reals(QLX_SS_ID_OUTLIER_PARAMS, {start, 0.05, 0.005});
                  task.result(QLX_SS_ID_OUTLIER_WEIGHTS, request.n);
                }));
 }
@@ -458,7 +458,9 @@ void running_in(const char* precision, const char* routine) {
 
 const Suite suite([] {
   robust_covariance();
-  outlier_detection();
+  outlier_detection("outlier detection", QLX_SS_OUTLIER_START_MEDIAN);
+  outlier_detection("outlier detection from the Mahalanobis start",
+                    QLX_SS_OUTLIER_START_MAHALANOBIS);
   pooled_covariance();
   weighted_median();
   imputation();

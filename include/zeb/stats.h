@@ -609,9 +609,13 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  * are left on such a subset, as where tied values keep it on a plane that most observations are
  * off.
  *
- * The search takes the data less an origin among them, as _qlxdSSRobustCovariance does, so that
- * data far from zero keep their outliers: moved by c they give the weights of the same values moved
- * exactly near 0. */
+ * The search takes a copy of the data less an origin among them, so that data far from zero keep
+ * their outliers: moved by c they give the weights of the same values moved exactly near 0. From
+ * the median start the origin is the start's median of all the observations, which outliers on
+ * fewer than half of them cannot take: the start to choose where outliers may lie anywhere. From
+ * the Mahalanobis start it is the median of 32 observations spread over the data, which outliers on
+ * about half of those take, and the search then loses the inliers' digits and may end with
+ * TOO_FEW_INLIERS. */
 enum { QLX_SS_OUTLIER_START_MAHALANOBIS = 1, QLX_SS_OUTLIER_START_MEDIAN = 2 };
 ZEB_API SSCompute _qlxdSSOutliersDetection;
 ZEB_API SSCompute _qlxsSSOutliersDetection;
@@ -673,10 +677,10 @@ ZEB_API SSCompute _qlxsSSPartialCovariance;
  * than without the variable (docs/statistics.md). A variable of which more than half the values are
  * tied at its median has no part in the start's distances; if all are so, TOO_FEW_INLIERS.
  *
- * The search takes a copy of the data less an origin, for each variable the median of its values in
- * 32 observations spread over the data, and adds the origin back to the mean: data far from zero
- * lose no more than their own rounding, and moved by c give what the same values moved exactly
- * near 0 give, the mean but for its rounding at c. */
+ * The search takes a copy of the data less an origin, for each variable the median of all its
+ * finite values, which outliers on fewer than half the observations cannot take, and adds the
+ * origin back to the mean: data far from zero lose no more than their own rounding, and moved by c
+ * give what the same values moved exactly near 0 give, the mean but for its rounding at c. */
 ZEB_API SSCompute _qlxdSSRobustCovariance;
 ZEB_API SSCompute _qlxsSSRobustCovariance;
 

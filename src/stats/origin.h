@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <span>
 #include <type_traits>
 
 #include "numeric/sort.h"
+#include "platform/memory.h"
 #include "platform/types.h"
 #include "simd/lanes.h"
 #include "simd/unrolled.h"
@@ -189,11 +191,10 @@ i64 sample_of(const Observations<T>& data, const auto& counts, i64* rows) {
 }
 
 // The origin of one variable of the table: the lower middle of its finite values at `rows` (any
-// value between the two middle ones serves), or where none is finite there, the first finite value
-// of those that count, or 0 if there is none.
+// value between the two middle ones serves), gathered into `values`, which holds as many as `rows`;
+// or where none is finite there, the first finite value of those that count, or 0 if there is none.
 template <class T>
-T origin_of_variable(const Observations<T>& data, i64 j, std::span<const i64> rows, auto counts) {
-  T values[kOriginSample];
+T origin_of_variable(const Observations<T>& data, i64 j, auto&& rows, auto counts, T* values) {
   i64 count = 0;
   for (const i64 i : rows) {
     if (std::isfinite(data(i, j))) values[count++] = data(i, j);
@@ -209,7 +210,8 @@ T origin_of_variable(const Observations<T>& data, i64 j, std::span<const i64> ro
 template <class T>
 void origin_of_sample(const Observations<T>& data, std::span<const i64> rows, T* origin,
                       auto counts) {
-  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, rows, counts);
+  T values[kOriginSample];
+  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, rows, counts, values);
 }
 
 // The origin of each of the table's variables, into `origin`, from the observations for which
@@ -226,6 +228,23 @@ void find_origin(const Observations<T>& data, T* origin) {
   i64 rows[kOriginSample];
   const i64 sampled = sample_ranks(data.n, rows);
   origin_of_sample(data, std::span(rows, sampled), origin, [](i64) { return true; });
+}
+
+// The origin of each of the table's variables, into `origin`, with every observation for which
+// counts(i) holds as its sample: the lower middle of all their finite values. Outliers take the
+// median of a sample of kOriginSample wherever they hold half of it, as those on the sampled ranks
+// do, and as those drawn at random on a good part of the data now and then do; a search that must
+// find the inliers among outliers of any size takes all the observations as its sample, whose
+// median outliers on fewer than half of them cannot take, at the price of a selection among all of
+// them. False if memory ran short.
+template <class T>
+bool find_origin_of_all(const Observations<T>& data, T* origin, auto counts) {
+  const Scratch<T> values(std::max<i64>(data.n, 1));
+  if (!values) return false;
+  auto counted = std::views::iota(i64{0}, data.n) | std::views::filter(counts);
+  for (i64 j = 0; j < data.p; ++j)
+    origin[j] = origin_of_variable(data, j, counted, counts, values.get());
+  return true;
 }
 
 }  // namespace zeb::stats

@@ -180,7 +180,7 @@ QlxStatus robust_covariance(const SSTask& task, u64 method, Threads threads) {
   const SymmetricMatrix<T> shape = {packed ? unpacked.get() : result.cells, data.p};
   if (!shape.cells) return QLX_SS_NO_MEMORY;
 
-  const MovedObservations<T> moved(data, nullptr);
+  const MovedObservations<T> moved(data, nullptr, CopyOrigin::kAll);
   if (!moved.ready()) return QLX_SS_NO_MEMORY;
   BiweightSearch<T> search(moved, reals<T>(task.rmean), shape.cells, threads);
   if (const QlxStatus status = search.run(read_parameters<T>(task, data.p, data.n))) return status;

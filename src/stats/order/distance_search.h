@@ -22,6 +22,13 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
 
+// Which origin a copy of the observations is taken less.
+enum class CopyOrigin {
+  kSample,   // the median of the sample that find_origin() takes, which costs little
+  kAll,      // the median of all of them, which outliers on fewer than half cannot take
+  kMovedTo,  // none until move_to() gives one, for a search that finds its own of the copy
+};
+
 // Observations copied in their layout less the origin of those that count: those whose weight is
 // not 0, or all where there are no weights. A search on the copy takes its medians, scales, sums
 // and distances at the size of the data's spread, however far from zero the data lie, and so loses
@@ -32,7 +39,8 @@ class MovedObservations {
  public:
   // Every observation. Whether the copy is all finite is found in the same sweep as the copy, so
   // that the data are read once.
-  MovedObservations(const Observations<T>& data, const T* weights) : origin_(data.p) {
+  MovedObservations(const Observations<T>& data, const T* weights, CopyOrigin origin)
+      : rule_(origin), origin_(data.p) {
     copy(data, weights, data.n, [](i64) { return true; });
   }
 
@@ -55,22 +63,50 @@ class MovedObservations {
     for (i64 j = 0; j < moved_.p; ++j) out[j] = location[j] + origin_[j];
   }
 
+  // Takes `location`, one of the copy, from every observation of the copy, and adds it to the
+  // origin. A copy without an origin so becomes the data less `location` by one rounding.
+  void move_to(const T* location) {
+    Mask<Vec<T>> spoilt = {};
+    T* values = copy_.get();
+    if (moved_.by_variable) {
+      for (i64 j = 0; j < moved_.p; ++j)
+        spoilt |= subtract_noting_spoilt(&values[j * moved_.n], &values[j * moved_.n], location[j],
+                                         moved_.n);
+    } else {
+      for (i64 i = 0; i < moved_.n; ++i)
+        spoilt |= subtract_noting_spoilt(&values[i * moved_.p], &values[i * moved_.p], location,
+                                         moved_.p);
+    }
+    all_finite_ = all_finite_ && !any(spoilt);
+    add_origin(location, origin_.get());
+  }
+
  private:
   void copy(const Observations<T>& data, const T* weights, i64 count, auto kept) {
     copy_ = Scratch<T>();
     copy_ = Scratch<T>(count * data.p);
     moved_ = {nullptr, data.p, count, data.by_variable};
-    if (!origin_ || (count > 0 && !copy_)) return;
-    if (!weights && count == data.n) {
-      find_origin(data, origin_.get());
-    } else {
-      find_origin(data, origin_.get(),
-                  [&](i64 i) { return kept(i) && (!weights || weights[i] != 0); });
-    }
+    if (!origin_ || (count > 0 && !copy_) || !take_origin(data, weights, count, kept)) return;
     const Mask<Vec<T>> spoilt =
         data.by_variable ? copy_by_variable(data, kept, count) : copy_by_observation(data, kept);
     all_finite_ = !any(spoilt);
     moved_.x = copy_.get();
+  }
+
+  // False if memory ran short.
+  bool take_origin(const Observations<T>& data, const T* weights, i64 count, auto kept) {
+    const auto counts = [&](i64 i) { return kept(i) && (!weights || weights[i] != 0); };
+    switch (rule_) {
+      case CopyOrigin::kMovedTo: std::fill_n(origin_.get(), data.p, T{0}); return true;
+      case CopyOrigin::kAll: return find_origin_of_all(data, origin_.get(), counts);
+      case CopyOrigin::kSample: break;
+    }
+    if (!weights && count == data.n) {
+      find_origin(data, origin_.get());
+    } else {
+      find_origin(data, origin_.get(), counts);
+    }
+    return true;
   }
 
   static i64 count_of(i64 n, auto kept) {
@@ -132,6 +168,7 @@ class MovedObservations {
     return spoilt;
   }
 
+  CopyOrigin rule_;
   Scratch<T> origin_, copy_;
   Observations<T> moved_ = {};
   bool all_finite_ = false;

@@ -139,11 +139,10 @@ class SSOutliersContext {
         [&](Range piece, std::span<const T> distances) { nearest_.offer(piece, distances); });
   }
 
-  // Here the distances are Euclidean.
+  // Here the distances are Euclidean, from the median, which is the copy's origin: its centre is
+  // that median less itself.
   QlxStatus start_from_median() {
-    const QlxStatus status = weights_ ? weighted_quantiles(data_, weights_, T{0.5}, centre_.get())
-                                      : medians(data_, threads_, centre_.get());
-    if (status) return status;
+    std::fill_n(centre_.get(), data_.p, T{0});
     T distances[kPlainBlockLength];
     Range{0, data_.n}.for_each_piece(kPlainBlockLength, [&](Range piece) {
       euclidean_distances(data_, centre_.get(), piece, distances);
@@ -233,8 +232,9 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
 template <class T>
 class FiniteObservations {
  public:
-  FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights)
-      : moved_(data, weights), weights_(weights), subset_(outlier_weights) {
+  FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights,
+                     CopyOrigin origin)
+      : moved_(data, weights, origin), weights_(weights), subset_(outlier_weights) {
     if (!moved_.ready()) return;
     all_finite_ = moved_.all_finite() || data.all_finite();
     if (!all_finite_) {
@@ -250,6 +250,19 @@ class FiniteObservations {
   const Observations<T>& data() const { return moved_.data(); }
   const T* weights() const { return weights_; }
   T* subset() const { return subset_; }
+
+  // Moves a copy without an origin to the median of each variable, by the weights where there are
+  // any, which the median start takes as its centre: so the start's one selection gives the
+  // origin too.
+  QlxStatus move_to_median(Threads threads) {
+    const Scratch<T> median(data().p);
+    if (!median) return QLX_SS_NO_MEMORY;
+    const QlxStatus status = weights_ ? weighted_quantiles(data(), weights_, T{0.5}, median.get())
+                                      : medians(data(), threads, median.get());
+    if (status) return status;
+    moved_.move_to(median.get());
+    return QLX_SS_OK;
+  }
 
   // The outlier weights found for these, and 0 for the others.
   void write(T* outlier_weights, i64 n) const {
@@ -305,11 +318,20 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   // every distance, so that the search would find nothing or fail.
   if (weights && !one_variable(weights, data.n).all_finite()) return QLX_SS_BAD_WEIGHTS;
   T* outlier_weights = reals<T>(task.outlWeights);
-  const FiniteObservations<T> finite(data, weights, outlier_weights);
+  const Parameters<T> parameters = read_parameters<T>(task);
+  // The median start's median is the copy's origin, which outliers on fewer than half the
+  // observations cannot take; the Mahalanobis start takes that of a sample, as a median of all the
+  // observations would cost it a selection for each variable, more than its whole start.
+  FiniteObservations<T> finite(
+      data, weights, outlier_weights,
+      parameters.mahalanobis_start ? CopyOrigin::kSample : CopyOrigin::kMovedTo);
   if (!finite.ready()) return QLX_SS_NO_MEMORY;
   if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
+  if (!parameters.mahalanobis_start) {
+    if (const QlxStatus status = finite.move_to_median(threads)) return status;
+  }
   SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
-  const QlxStatus status = search.run(read_parameters<T>(task));
+  const QlxStatus status = search.run(parameters);
   if (status != QLX_SS_NO_MEMORY && status != QLX_SS_BAD_WEIGHTS) {
     finite.write(outlier_weights, data.n);
   }

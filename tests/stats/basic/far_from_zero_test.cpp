@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -369,23 +370,36 @@ RobustEstimate robust_estimate(const Sample<double>& sample) {
   return {status, task[QLX_SS_ID_ROBUST_MEAN], task[QLX_SS_ID_ROBUST_COV]};
 }
 
-std::vector<double> outlier_weights(const Sample<double>& sample) {
+struct OutlierSearch {
+  QlxStatus status;
+  std::vector<double> weights;
+
+  bool operator==(const OutlierSearch&) const = default;
+};
+
+OutlierSearch search_outliers(const Sample<double>& sample, int start) {
   Task<double> task(sample);
   task.add_result(QLX_SS_ID_OUTLIER_WEIGHTS, sample.n);
   task.set_integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
-  task.set_reals(QLX_SS_ID_OUTLIER_PARAMS, {2, 0.05, 0.005});
-  EXPECT_EQ(task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS), QLX_SS_OK);
-  return task[QLX_SS_ID_OUTLIER_WEIGHTS];
+  task.set_reals(QLX_SS_ID_OUTLIER_PARAMS, {double(start), 0.05, 0.005});
+  const QlxStatus status = task.compute(kOutliers, 0, QLX_SS_METHOD_OUTLIERS);
+  return {status, task[QLX_SS_ID_OUTLIER_WEIGHTS]};
+}
+
+std::ostream& operator<<(std::ostream& out, const OutlierSearch& search) {
+  return out << "status " << search.status << ", "
+             << std::count(search.weights.begin(), search.weights.end(), 0.0) << " outliers";
 }
 
 // Outliers that the estimate rejects leave it where it is however far they lie, wherever they lie:
 // at every observation whose value the origin's sample takes (32 of 1000), and at four tenths
 // drawn at random, which take the origin's sample's median about once in twelve draws. Moved by
-// 10^12 or 10^17 they give what the same outliers moved by 10^4 give. Today the origin is then an
-// outlier's value, and the inliers less it keep only the digits by which the outliers lie further
-// than their spread: at the sampled ranks the mean is 0 at 10^15, and at 10^17 the routine fails
-// with -4026; the random draw of seed 36 gives a mean of -0.0045166015625 where it is -0.00449010.
-TEST(FarFromZero, DISABLED_RobustCovarianceOfInliersWhoseOriginsSampleIsOutliers) {
+// 10^12 or 10^17 they give what the same outliers moved by 10^4 give: the origin is the median of
+// all the observations. An origin that is an outlier's value leaves the inliers less it only the
+// digits by which the outliers lie further than their spread: the sample's median at the sampled
+// ranks gave a mean of 0 at 10^15, and failed with -4026 at 10^17; at the random draw of seed 36
+// it gave a mean of -0.0045166015625 where it is -0.00449010.
+TEST(FarFromZero, RobustCovarianceOfInliersWhoseOriginsSampleIsOutliers) {
   const std::vector<bool> sampled = sampled_by_the_origin(1000);
   std::mt19937 engine(36);
   std::vector<bool> drawn(1000);
@@ -410,14 +424,22 @@ TEST(FarFromZero, DISABLED_RobustCovarianceOfInliersWhoseOriginsSampleIsOutliers
   }
 }
 
-// Outlier detection keeps the outliers of the sampled ranks moved by 10^4 where they lie at
-// 10^17. Today the origin is an outlier's value there, and the routine fails with -4033, taking
-// 990 of the 1000 observations as outliers.
-TEST(FarFromZero, DISABLED_OutlierDetectionWhereTheOriginsSampleIsOutliers) {
+// Outlier detection from the median keeps the outliers of the sampled ranks moved by 10^4 where
+// they lie at 10^17: its median of all the observations is the origin, which outliers on 32 of
+// 1000 cannot take. From the Mahalanobis start the origin is the median of the sample, as the
+// header says, and those outliers take it.
+TEST(FarFromZero, OutlierDetectionWhereTheOriginsSampleIsOutliers) {
   const std::vector<bool> sampled = sampled_by_the_origin(1000);
   const auto is_moved = [&](i64 i) { return bool(sampled[i]); };
-  EXPECT_EQ(outlier_weights(moved_observations(1000, 1e17, is_moved)),
-            outlier_weights(moved_observations(1000, 1e4, is_moved)));
+  const auto searched = [&](double far, int start) {
+    return search_outliers(moved_observations(1000, far, is_moved), start);
+  };
+  const OutlierSearch near = searched(1e4, QLX_SS_OUTLIER_START_MEDIAN);
+  EXPECT_EQ(near.status, QLX_SS_OK);
+  EXPECT_EQ(searched(1e17, QLX_SS_OUTLIER_START_MEDIAN), near);
+  EXPECT_EQ(searched(1e4, QLX_SS_OUTLIER_START_MAHALANOBIS).status, QLX_SS_OK);
+  EXPECT_NE(searched(1e17, QLX_SS_OUTLIER_START_MAHALANOBIS),
+            searched(1e4, QLX_SS_OUTLIER_START_MAHALANOBIS));
 }
 
 // Two normal variables of 1000 observations, of weight 1 near 0, but those that is_light(i) names,
