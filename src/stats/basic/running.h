@@ -108,10 +108,20 @@ Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Fa
   if (m.has(kCentral2)) m[kCentral2] += f.c2 * d2;
 
   if constexpr (kKeepBits) {
+    // A weight that outweighs all those before it takes the moments to its own values, and their
+    // difference from the moments before rounds at the size of those: the step then takes the
+    // moments before times their share and adds its own, which rounds at the size of the new ones.
+    const bool outweighs = f.share > T{0.5};
     Vec<T> power = x;
     unrolled<kRaw4 + 1>([&](int raw) {
       if (!m.has(raw)) return;
       if (raw != kMean) power *= x;
+      const Vec<T> own = raw == kMean ? y : power;
+      if (outweighs) {
+        m[raw] = (m[raw] + m.lost[raw]) * f.keep + own * f.share;
+        m.lost[raw] = Vec<T>{};
+        return;
+      }
       const Vec<T> step = raw == kMean ? d : power - m[raw] - m.lost[raw];
       add_keeping_bits<true>(m[raw], m.lost[raw], step * f.share);
     });

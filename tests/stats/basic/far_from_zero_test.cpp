@@ -535,11 +535,11 @@ TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInf
 }
 
 // The same weights with a light observation first: the running mean and variance are still those
-// of the heavy ones, within a few ε of exact, as 78ff6f7's module gives them. Today the running
-// mean starts at the light observation, and where the weights lie far apart each step adds the
-// deviation from the mean, which rounds at 10^12 ε in the first heavy step: the mean comes back
-// 0.6322394 where it is 0.6322471.
-TEST(FarFromZero, DISABLED_RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
+// of the heavy ones, within a few ε of exact, as 78ff6f7's module gives them. The running mean
+// starts at the light observation, and a step that added its deviation from the mean would round
+// at 10^12 ε in the first heavy step (the mean came back 0.6322394 where it is 0.6322471): a
+// weight that outweighs all before it takes the moments before times their share instead.
+TEST(FarFromZero, RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
   const auto is_light = [](i64 i) { return i % 100 != 37; };
   expect_running_moments_of_the_heavy_ones(is_light);
 }
