@@ -505,11 +505,15 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * so that data far from zero lose only their own rounding. A call that goes on keeps the origin of
  * the first, and the mean about it, wherever the mean buffer holds what the last call wrote there;
  * elsewhere the mean in the buffer is the origin. GIVEN_MEAN forms the cross-products Σ w x xᵀ − W
- * g gᵀ about the g in the mean buffer from the deviations, as Σ w (x − g)(x − g)ᵀ + s gᵀ + g sᵀ
- * with s = Σ w (x − g), which do not cancel however far the data lie from zero; they are the
- * centred ones only where g is the mean itself, and a g rounded off the mean of data far from zero
- * adds its s gᵀ. A call that goes on with another g moves the sums that the task keeps to it, for
- * as long as the carrying matrix and `accumWeights` hold what the last call left.
+ * g gᵀ about the g in the mean buffer from the deviations from each call's origin (with
+ * `accumWeights`, taken as RUNNING's is; without it, g): from the products about the mean of the
+ * data, C, and s = Σ w (x − g), as
+ * C + s sᵀ / W + s gᵀ + g sᵀ, which do not cancel however far the data lie from zero or g from
+ * the data; they are the centred ones only where g is the mean itself, and a g rounded off the
+ * mean of data far from zero adds its s gᵀ. A call that goes on keeps C and the sums of the
+ * deviations from the first call's origin, whatever g each call takes, for as long as the carrying
+ * matrix and `accumWeights` hold what the last call left; elsewhere it takes the matrix as the
+ * products about the last call's g.
  *
  * A weight that is a NaN makes every estimate a NaN, with success, and so does an infinite weight
  * by RUNNING; by POWER_SUMS and GIVEN_MEAN an infinite weight leaves infinities in place of some of

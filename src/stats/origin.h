@@ -143,13 +143,13 @@ i64 spread_sample(i64 n, i64 count, const auto& counts, i64* rows) {
   return sampled;
 }
 
-// Into `rows`, the sample of weighted observations, more of them than kOriginSample, whose sizes
-// add up to `total`: where the sample's fractions of the total fall, at frac(k φ) of it,
-// observation i where the weights before it come to no more than that share and its own take
-// their sum past it. So the sample lies where the weight lies, and a few heavy observations among
-// many light ones far away give the origin, which the light ones would otherwise set; a heavy one
-// may be taken more than once, and counts as often in the median. Ones and zeros give the ranks
-// that sample_ranks() gives among those of weight 1. Returns how many there are.
+// Into `rows`, the sample of two or more weighted observations, whose sizes add up to `total`:
+// where the sample's fractions of the total fall, at frac(k φ) of it, observation i where the
+// weights before it come to no more than that share and its own take their sum past it. So the
+// sample lies where the weight lies, and a few heavy observations among many light ones far away
+// give the origin, which the light ones would otherwise set; a heavy one may be taken more than
+// once, and counts as often in the median. Ones and zeros, more of them than kOriginSample, give
+// the ranks that sample_ranks() gives among those of weight 1. Returns how many there are.
 template <class T>
 i64 spread_by_weight(i64 n, const NonzeroWeights<T>& weights, double total, i64* rows) {
   double shares[kOriginSample];
@@ -175,14 +175,17 @@ i64 spread_by_weight(i64 n, const NonzeroWeights<T>& weights, double total, i64*
   return kOriginSample;
 }
 
-// Into `rows`, the sample of the observations that count, by their weight where they are weighted
-// by more of them than the sample takes and their weights add up to a finite number, as they do
-// unless a weight is infinite or a NaN, and elsewhere by their count. Returns how many there are.
+// Into `rows`, the sample of the observations that count, by their weight where two or more of
+// them are weighted and their weights add up to a finite number, as they do unless a weight is
+// infinite or a NaN, and elsewhere by their count: fewer than the sample takes are taken by their
+// weight too, since one heavy observation among a few light ones is where the weight lies, and
+// sums about a light one would round the heavy one's deviation at its weight. Returns how many
+// there are.
 template <class T>
 i64 sample_of(const Observations<T>& data, const auto& counts, i64* rows) {
   if constexpr (std::is_same_v<std::decay_t<decltype(counts)>, NonzeroWeights<T>>) {
     const Tally tally = counts.tally(0, data.n);
-    if (tally.count > kOriginSample && tally.weight > 0 && std::isfinite(tally.weight))
+    if (tally.count > 1 && tally.weight > 0 && std::isfinite(tally.weight))
       return spread_by_weight(data.n, counts, tally.weight, rows);
     return spread_sample(data.n, tally.count, counts, rows);
   } else {

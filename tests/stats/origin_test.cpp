@@ -109,5 +109,24 @@ TYPED_TEST(Origin, TheSampleByWeightGivesWayToTheCountWhereTheTotalIsNotFinite) 
   }
 }
 
+// Fewer observations than the sample takes are taken by their weight too: one heavy one among a
+// few light ones is more than half of the sample, and so the origin, wherever it lies. Sums about
+// a light one would hold the heavy one's deviation times its weight, and round the light ones'
+// spread away.
+TYPED_TEST(Origin, OneHeavyWeightAmongFewerThanTheSampleIsMostOfIt) {
+  using T = TypeParam;
+  for (const i64 n : {2, 10, 32}) {
+    for (const i64 heavy : {i64{0}, n / 2, n - 1}) {
+      std::vector<T> values(n, 1), weights(n, 1);
+      weights[heavy] = T(1e6);
+      i64 rows[stats::kOriginSample];
+      const i64 sampled = stats::sample_of(stats::one_variable(values.data(), n),
+                                           stats::NonzeroWeights<T>{weights.data()}, rows);
+      EXPECT_GT(2 * std::count(rows, rows + sampled, heavy), sampled)
+          << n << " observations, the heavy one at " << heavy;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test

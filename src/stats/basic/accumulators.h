@@ -18,12 +18,13 @@ struct Accumulators {
   // powers of the deviations.
   T* moment[kMomentCount];
   T* cross;  // p × p sums of products of deviations, in the triangle of SymmetricMatrix
-  // p values that the running method's mean is taken about, the same for every thread of a pass:
-  // the mean of x is the origin plus moment[kMean].
+  // p values that the running method's mean, and under a given mean the deviations that BLAS
+  // multiplies, are taken about, the same for every thread of a pass: the running mean of x is the
+  // origin plus moment[kMean].
   T* origin;
-  // Under a given mean g, beside the cross-products of x - g, the p sums Σ w (x - g) and then p
-  // values of what their additions rounded off: the products take them times g, which may be far
-  // larger than the deviations.
+  // Under a given mean, beside the cross-products of x - origin, the p sums Σ w (x - origin) and
+  // then p values of what their additions rounded off: the products take them times g, which may
+  // be far larger than the deviations.
   T* deviation_sums;
   T* workspace;  // holds nothing between calls
   // Whether the kernels keep what their sums round off, where plain sums would lose it.

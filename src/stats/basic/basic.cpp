@@ -129,6 +129,8 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
   const WeightSums<T> carried = state.weights;
   pass.run(previous_mean);
   complete_earlier(request, carried, state.weights);
+  if (request.method == Method::kGivenMean && state.cross)
+    settle_deviations(request, carried.total, state);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
   pass.to_callers_terms();
   const QlxStatus stored = store_matrices(request, state.cross, state.weights);

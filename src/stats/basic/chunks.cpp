@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/memory.h"
+#include "simd/double_double.h"
 #include "stats/origin.h"
 #include "stats/wide_product.h"
 
@@ -14,18 +15,19 @@ namespace zeb::stats {
 namespace {
 
 // The task's work buffer: this header, then a copy of the accumulators, p values for each moment,
-// the running method's origin and its mean about it, the sums of the deviations from a given mean,
-// perhaps the cross-products, and perhaps the exact sums of weights and of weighted values. Under a
-// given mean, the saved mean is the last call's, and the cross-products those of the deviations
-// from it.
+// the running method's origin and its mean about it, the sums of the deviations from an origin
+// under a given mean, perhaps the cross-products, and perhaps the exact sums of weights and of
+// weighted values. Under a given mean, the saved mean is the last call's, the origin the first
+// call's, and the cross-products those about the mean of the data, whatever g the calls took.
 template <class T>
 struct SavedState {
   i64 p;
   bool has_cross, has_exact;
   bool mean_was_given = false;
   bool origin_kept = false;
-  // The deviations' products and sums under a given mean, for as long as the carrying matrix and
-  // the pair hold what the last call left, of which `matrix_digest` is a digest.
+  // Under a given mean, the products about the mean of the data and the sums of the deviations from
+  // the origin, for as long as the carrying matrix and the pair hold what the last call left, of
+  // which `matrix_digest` is a digest.
   bool deviations_kept = false;
   u64 matrix_digest = 0;
   int scale = 0;  // the saved sums are 2^scale times the caller's
@@ -315,29 +317,56 @@ u64 digest_of_matrix(const Request& request) {
   return digest;
 }
 
-// The products of the deviations from a given mean g and their sums, from those of the last call
-// where the task keeps them, or else from the carrying matrix, whose Σ w x xᵀ - W g gᵀ are then the
-// products with sums of 0, then moved from the last call's g to this one's: with δ = g_last - g,
-// x - g is x - g_last plus δ.
+// Under a given mean, the origin of the deviations whose products the pass adds: where a later
+// call may go on from this one, that of the data, whose mean the products that the task keeps are
+// taken about, whatever g each call takes; elsewhere the g of this call, the only one that its
+// products serve.
+template <class T>
+void find_origin_of_deviations(const Request& request, Accumulators<T>& state) {
+  if (request.task.accumWeights) return find_origin_of_data(request, state.origin);
+  std::copy_n(state.moment[kMean], request.p, state.origin);
+}
+
+// Under a given mean, the products about the mean of the earlier data, which the pass adds this
+// call's products about its origin to: those that the task keeps, or else the carrying matrix,
+// whose Σ w x xᵀ - W g gᵀ are the products about the last call's g of data whose mean is g, with
+// the same Σ w x xᵀ.
 template <class T>
 void resume_deviations(const Request& request, SavedState<T>* saved, Accumulators<T>& state) {
-  const i64 p = request.p;
-  const T* g = state.moment[kMean];
+  if (saved && saved->mean_was_given && saved->deviations_kept)
+    std::copy_n(saved->cross(), request.p * request.p, state.cross);
+  find_origin_of_deviations(request, state);
+}
+
+// Under a given mean, the origin of the earlier data and the sums of their deviations from it,
+// with what those lost: those that the task keeps, or else the last call's g and none, as the
+// carrying matrix is taken.
+template <class T>
+struct EarlierDeviations {
+  const T *origin, *sums;  // sums may be null, for sums of 0
+
+  T sum(i64 j) const { return sums ? sums[j] : T{0}; }
+  T lost(i64 j, i64 p) const { return sums ? sums[p + j] : T{0}; }
+};
+
+template <class T>
+EarlierDeviations<T> earlier_deviations(const Request& request, const Accumulators<T>& state) {
+  SavedState<T>* saved = SavedState<T>::find(request);
+  if (saved && saved->mean_was_given && saved->deviations_kept)
+    return {saved->origin(), saved->deviation_sums()};
   const bool given_before = saved && saved->mean_was_given;
-  const T* last = given_before ? saved->moment(kMean) : g;
-  T *cross = state.cross, *sums = state.deviation_sums;
-  if (given_before && saved->deviations_kept) {
-    std::copy_n(saved->cross(), p * p, cross);
-    std::copy_n(saved->deviation_sums(), 2 * p, sums);
-  }
-  const T total = state.weights.total;
-  const auto delta = [&](i64 j) { return last[j] - g[j]; };
-  const auto s = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
-  for (i64 j = 0; j < p; ++j) {
-    for (i64 k = 0; k <= j; ++k)
-      cross[j * p + k] += (s(j) * delta(k) + delta(j) * s(k)) + total * delta(j) * delta(k);
-  }
-  for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(sums[j], sums[p + j], total * delta(j));
+  return {given_before ? saved->moment(kMean) : state.moment[kMean], nullptr};
+}
+
+// The sum of this call's weights, kept as the kernels keep theirs.
+template <class T>
+T weight_of_call(const Request& request) {
+  const T* weights = reals<T>(request.task.weights);
+  const i64 n = observations<T>(request.task).n;
+  if (!weights) return T(n);
+  WeightAccumulator<T, true> sums = {};
+  for (i64 i = 0; i < n; ++i) sums.add_without_earlier(weights[i]);
+  return sums.kept().total;
 }
 
 }  // namespace
@@ -358,6 +387,39 @@ Estimate carrying_matrix(const Request& request) {
 }
 
 template <class T>
+void settle_deviations(const Request& request, T earlier_total, Accumulators<T>& state) {
+  const i64 p = request.p;
+  const T total = state.weights.total;
+  const T own = earlier_total == 0 ? total : weight_of_call<T>(request);
+  const EarlierDeviations<T> earlier = earlier_deviations(request, state);
+  T *cross = state.cross, *sums = state.deviation_sums, *origin = state.origin;
+  const auto sum = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  const auto own_mean = [&](i64 j) { return sum(j) / own; };
+  // The difference of this call's mean from the earlier data's.
+  const auto apart = [&](i64 j) {
+    const T earlier_mean = with_lost_bits(earlier.sum(j), earlier.lost(j, p)) / earlier_total;
+    return (origin[j] - earlier.origin[j]) + (own_mean(j) - earlier_mean);
+  };
+  const T factor = earlier_total * (own / total);
+  for (i64 j = 0; own != 0 && j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k) {
+      const T between = earlier_total == 0 ? T{0} : factor * apart(j) * apart(k);
+      cross[j * p + k] += between - sum(j) * own_mean(k);
+    }
+  }
+  if (earlier_total == 0) return;
+  for (i64 j = 0; j < p; ++j) {
+    const HiLo<T> moved = two_product(own, origin[j] - earlier.origin[j]);
+    T hi = earlier.sum(j), lost = earlier.lost(j, p) + moved.lo + sums[p + j];
+    add_keeping_bits<true>(hi, lost, moved.hi);
+    add_keeping_bits<true>(hi, lost, sums[j]);
+    sums[j] = hi;
+    sums[p + j] = lost;
+    origin[j] = earlier.origin[j];
+  }
+}
+
+template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state) {
   SavedState<T>* saved = SavedState<T>::find(request);
   if (saved) saved->rescale(request.scale);
@@ -367,8 +429,10 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
   const CarriedFactors<T> carried = carried_factors(request, state.weights);
   if (state.cross) resume_cross_products(request, state, carried);
   const bool running = request.method == Method::kRunning;
+  const bool given_mean = request.method == Method::kGivenMean;
   if (state.weights.total == 0) {
     if (running) find_origin_of_data(request, state.origin);
+    if (given_mean && state.cross) find_origin_of_deviations(request, state);
     return state.moment[kMean];
   }
 
@@ -385,7 +449,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
     resume_mean_from_its_buffer(request, state);
     resume_origin(request, saved, state);
   }
-  if (request.method != Method::kGivenMean) return state.moment[kMean];
+  if (!given_mean) return state.moment[kMean];
   if (state.cross) resume_deviations(request, saved, state);
   if (saved && saved->mean_was_given) recover_lost_sums(*saved, state);
   return state.moment[kMean];
@@ -427,6 +491,7 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
   saved->deviations_kept = keeps_deviations;
   if (keeps_deviations) {
     std::copy_n(state.cross, request.p * request.p, saved->cross());
+    std::copy_n(state.origin, request.p, saved->origin());
     std::copy_n(state.deviation_sums, 2 * request.p, saved->deviation_sums());
   }
   return QLX_SS_OK;
@@ -545,6 +610,8 @@ template void forget_deviations_unless_as_left<float>(const Request&);
 template void forget_deviations_unless_as_left<double>(const Request&);
 template void note_matrix_as_left<float>(const Request&);
 template void note_matrix_as_left<double>(const Request&);
+template void settle_deviations(const Request&, float, Accumulators<float>&);
+template void settle_deviations(const Request&, double, Accumulators<double>&);
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);

@@ -25,6 +25,14 @@ Estimate carrying_matrix(const Request& request);
 template <class T>
 const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state);
 
+// Under a given mean, turns the state that the pass left, the earlier data's products about their
+// mean with this call's products about its origin added, and this call's sums of deviations from
+// that origin, into the products of all the data about their mean and the sums of the deviations
+// from the first call's origin, which the task keeps: no kept sum is moved to a call's g, which
+// enters only the caller's results. `earlier_total` is the weight of the earlier calls.
+template <class T>
+void settle_deviations(const Request& request, T earlier_total, Accumulators<T>& state);
+
 // Keeps in the task what the next call cannot find in the result buffers. The cross-products must
 // not have been turned into results yet, nor the running mean moved from its origin.
 template <class T>

@@ -7,6 +7,7 @@
 
 #include "platform/blas.h"
 #include "simd/classify.h"
+#include "simd/double_double.h"
 
 namespace zeb::stats {
 namespace {
@@ -152,7 +153,7 @@ i64 SSBasicContext<T>::block_length() const {
 }
 
 // A p × p matrix for each thread does not pay when its blocks would be shorter than p. Products
-// about a given mean are of the deviations from it, which only a block at a time can hold.
+// about a given mean are of the deviations from the origin, which only a block at a time can hold.
 template <class T>
 auto SSBasicContext<T>::choose_cross() const -> Cross {
   if (!choice_.cross) return Cross::kNone;
@@ -231,7 +232,7 @@ void SSBasicContext<T>::add_block_products(Range block, Accumulators<T>& state) 
   }
 }
 
-// Adds the products of the block's deviations from the given mean g, Σ w (x - g)(x - g)ᵀ, from the
+// Adds the products of the block's deviations from the origin o, Σ w (x - o)(x - o)ᵀ, from the
 // rows that the kernel wrote.
 template <class T>
 void SSBasicContext<T>::add_block_deviations(Range block, Accumulators<T>& state) const {
@@ -320,10 +321,23 @@ void SSBasicContext<T>::to_callers_terms() {
     for (i64 j = 0; j < p; ++j) all.moment[kMean][j] += all.origin[j];
   }
   if (choice_.method != Method::kGivenMean || !all.cross) return;
-  const T *g = all.moment[kMean], *sums = all.deviation_sums;
-  const auto s = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  // With the sums s_o of the deviations from the origin o, those from g are s = s_o + W (o - g),
+  // formed with what the product and the additions round off, as they nearly cancel where g is
+  // the mean; then Σ w (x - g)(x - g)ᵀ = C + s sᵀ / W, C the products about the mean.
+  const T *g = all.moment[kMean], *o = all.origin;
+  T *sums = all.deviation_sums, *lost = sums + p;
+  const T total = all.weights.total;
   for (i64 j = 0; j < p; ++j) {
-    for (i64 k = 0; k <= j; ++k) all.cross[j * p + k] += s(j) * g[k] + g[j] * s(k);
+    const HiLo<T> moved = two_product(total, o[j] - g[j]), added = two_sum(sums[j], moved.hi);
+    const T kept = added.hi + ((added.lo + lost[j]) + moved.lo);
+    sums[j] = std::isfinite(kept) ? kept : added.hi;
+    lost[j] = total == 0 ? T{0} : sums[j] / total;
+  }
+  for (i64 j = 0; j < p; ++j) {
+    for (i64 k = 0; k <= j; ++k) {
+      all.cross[j * p + k] += sums[j] * lost[k];
+      all.cross[j * p + k] += sums[j] * g[k] + g[j] * sums[k];
+    }
   }
 }
 

@@ -37,15 +37,17 @@ class SSBasicContext {
 
   // Turns the state from the terms in which the pass keeps it, and the task keeps it between
   // calls, into the caller's: the running mean from about the origin, and, under a given mean g,
-  // the products of the deviations from g, D = Σ w (x - g)(x - g)ᵀ, with their sums s = Σ w (x -
-  // g), into Σ w x xᵀ - W g gᵀ = D + s gᵀ + g sᵀ. Formed so, that does not cancel however far the
-  // data lie from zero, and it is the centred products where g is the mean.
+  // the products C about the mean of the data (settle_deviations()) with the sums of the
+  // deviations from the origin, moved to s = Σ w (x - g), into Σ w x xᵀ - W g gᵀ =
+  // C + s sᵀ / W + s gᵀ + g sᵀ. Formed so, that does not cancel however far the data lie from zero
+  // or g from the data, whatever g the earlier calls took, and it is the centred products where g
+  // is the mean.
   void to_callers_terms();
 
  private:
   // Who forms the cross-products. For power sums BLAS adds plain products x xᵀ, so W m mᵀ is added
   // to the centred sums beforehand and taken away afterwards; under a given mean it adds products
-  // of the deviations from it.
+  // of the deviations from the origin.
   enum class Cross { kNone, kByKernel, kByBlocks, kWholeData };
 
   i64 block_length() const;

@@ -1,7 +1,7 @@
 // The kernels that add up plain powers: of the values for the power-sum method, and of their
 // deviations from a fixed mean for the given-mean method, which, where the cross-products are
-// wanted, also write those deviations for BLAS as they read each block. Raw moments rest as means
-// between calls and are sums only within one.
+// wanted, also write the deviations from the task's origin for BLAS as they read each block. Raw
+// moments rest as means between calls and are sums only within one.
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -39,22 +39,29 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
   });
 }
 
-// Under a given mean g, a group's deviations x - g of the observations of one tile, written into
-// the block's rows for BLAS, and their sums Σ w (x - g): the tile's terms are summed plainly in
-// registers, and their sum is added to the sums of the tiles before with what that addition rounds
-// off, as the moments' tiles are. With kActive false, for kernels that do not serve the
-// cross-products, it does nothing.
+// Under a given mean, a group's deviations x - o from the task's origin o of the observations of
+// one tile, written into the block's rows for BLAS, and their sums Σ w (x - o): the tile's terms
+// are summed plainly in registers, and their sum is added to the sums of the tiles before with
+// what that addition rounds off, as the moments' tiles are. With kActive false, for kernels that do
+// not serve the cross-products, it does nothing.
 template <class T, bool kWeighted, bool kActive>
 struct GroupDeviations {
-  GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p,
-                  Vec<T> mean)
-      : group(group), first(block.first), p(p), mean(mean) {
-    if constexpr (kActive) rows = {state.workspace, p, block.size()};
+  GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p)
+      : group(group), first(block.first), p(p) {
+    if constexpr (kActive) {
+      rows = {state.workspace, p, block.size()};
+      origin = group.load(state.origin);
+    }
   }
 
-  void add(i64 i, Vec<T> x, T weight) {
+  // Whether the origin is the given mean, whose deviations the moments take too.
+  bool about(Vec<T> mean) const { return all(origin == mean); }
+
+  // `from` is the origin, or the given mean where that is the same, so that the deviations that
+  // the moments take serve here too.
+  void add(i64 i, Vec<T> x, T weight, Vec<T> from) {
     if constexpr (kActive) {
-      const Vec<T> d = x - mean, term = kWeighted ? weight * d : d;
+      const Vec<T> d = x - from, term = kWeighted ? weight * d : d;
       const i64 place = (i - first) * rows.row + group.first;
       zeb::store(rows.deviations + place, d);
       if (kWeighted) zeb::store(rows.weighted + place, term);
@@ -73,7 +80,7 @@ struct GroupDeviations {
 
   VariableGroup<T> group;
   i64 first, p;
-  Vec<T> mean;
+  Vec<T> origin = {};
   DeviationRows<T> rows = {nullptr, 0, 0};
   Vec<T> tile_sums = {};
 };
@@ -149,8 +156,9 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     range = without_leading_zeros(range, weights);
     if (kCross && range.first > block.first) {
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        Deviations deviations(group, state, block, data.p, group.load(state.moment[kMean]));
-        for (i64 i = block.first; i < range.first; ++i) deviations.add(i, values(i), weights[i]);
+        Deviations deviations(group, state, block, data.p);
+        for (i64 i = block.first; i < range.first; ++i)
+          deviations.add(i, values(i), weights[i], deviations.origin);
         deviations.store(state);
       });
     }
@@ -170,12 +178,24 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
         const Vec<T> mean = group.load(state.moment[kMean]);
         const auto add_tile_adding_weights = [&](auto& moments, auto adds_weights) {
-          Deviations deviations(group, state, block, data.p, mean);
-          for (i64 i = tile.first; i < tile.end; ++i) {
-            const T weight = kWeighted ? weights[i] : T{1};
-            add_powers<kWeighted>(moments, values(i), weight, mean);
-            deviations.add(i, values(i), weight);
-            if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
+          Deviations deviations(group, state, block, data.p);
+          const auto add_each = [&](auto about_mean) {
+            const Vec<T> from = decltype(about_mean)::value ? mean : deviations.origin;
+            for (i64 i = tile.first; i < tile.end; ++i) {
+              const T weight = kWeighted ? weights[i] : T{1};
+              add_powers<kWeighted>(moments, values(i), weight, mean);
+              deviations.add(i, values(i), weight, from);
+              if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
+            }
+          };
+          if constexpr (kCross) {
+            if (deviations.about(mean)) {
+              add_each(std::true_type{});
+            } else {
+              add_each(std::false_type{});
+            }
+          } else {
+            add_each(std::true_type{});
           }
           deviations.store(state);
         };

@@ -489,11 +489,11 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAmongLightOnesFarAway) {
 }
 
 // A g far from the data in the first chunk and the mean in the second: the cross products are
-// those about the mean, within products_bound() of exact, as where g stays the mean. Today the
-// first chunk's products about its g hold W |g|² and round away the data's own, so that moving
-// them to the second g leaves a cross product of 0.679 1.7e-8 off where g was 10^4 away, and 2.7
-// off where it was 10^8 away; the module of 78ff6f7 left them 7.6e-9 and 0.36 off.
-TEST(FarFromZero, DISABLED_GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
+// those about the mean, within products_bound() of exact, as where g stays the mean. Products
+// about the first g would hold W |g|² and round away the data's own, and moving them to the second
+// g left a cross product of 0.679 1.7e-8 off where g was 10^4 away, and 2.7 off at 10^8; the
+// module of 78ff6f7 left them 7.6e-9 and 0.36 off.
+TEST(FarFromZero, GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
   const Sample<double> sample = correlated<double>(0);
   std::vector<double> means;
   for (i64 j = 0; j < 3; ++j) means.push_back(exact_moments(sample.variable(j)).mean);
