@@ -238,6 +238,24 @@ TYPED_TEST(WeightEdges, ManyWeightsOfOneValueKeepTheirTotalsDigits) {
   }
 }
 
+// As the guide says, POWER_SUMS keeps no digit of a variance or a covariance that rests on the
+// light weights beside one far heavier: with one weight 10^300 (float 10^12) among 1999 ones both
+// lie at least half their size from the exact ones, which RUNNING keeps.
+TYPED_TEST(WeightEdges, PowerSumsKeepNoDigitOfTheSpreadOfWeightsThatOneOutweighs) {
+  using T = TypeParam;
+  Sample<T> sample = Sample<T>::random(2, 2000);
+  sample.weights.assign(sample.n, 1);
+  sample.weights[1000] = T(std::is_same_v<T, float> ? 1e12 : 1e300);
+  ExactCovariance variance, covariance;
+  for (i64 i = 0; i < sample.n; ++i) {
+    variance.add(sample.weights[i], sample(i, 0), sample(i, 0));
+    covariance.add(sample.weights[i], sample(i, 0), sample(i, 1));
+  }
+  const Estimates<T> got = estimates_of(sample, QLX_SS_METHOD_POWER_SUMS);
+  EXPECT_GE(std::fabs(got.variance[0] / variance.covariance() - 1), 0.5) << got.variance[0];
+  EXPECT_GE(std::fabs(got.covariance[1] / covariance.covariance() - 1), 0.5) << got.covariance[1];
+}
+
 // The central moments of the second to the fourth order of one variable by RUNNING, on `threads`
 // threads, in one call or in the chunks that the cuts make.
 template <class T>
