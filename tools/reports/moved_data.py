@@ -556,9 +556,10 @@ def falsehoods(record):
         said.append("`GIVEN_MEAN`'s variances about a rounded mean keep their digits")
     if kept(record["sets"], "running", "variance") < FEW_DIGITS:
         said.append("`RUNNING` keeps the digits of the variance of NIST's sets in double")
-    if not running_loses_light_far_away(record):
-        said.append("`RUNNING` loses digits where a light observation far from the heavy ones "
-                    "comes first (statistics.md's table of the methods)")
+    if running_loses_light_far_away(record):
+        said.append("`RUNNING` keeps the digits of weights that a few outweigh, where a light "
+                    "observation far from the heavy ones comes first too (statistics.md's table of "
+                    "the methods)")
     for found in record["concentrated"]:
         none = 1 / exact.EPSILON[found["precision"]]
         if not (found["power sums"]["variance error"] >= none and
