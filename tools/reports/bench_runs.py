@@ -12,12 +12,17 @@ BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$
 # benchmark, with the time of the change, UTC, as a record gives its date: once a run after it has
 # timed the part again, the lines of that part in the runs before it, which time code that is gone,
 # are left out of the pages. A line belongs to the longest part that names it or its section. The
-# statistics: the RUNNING method holds its mean where an observation equals it (commit 5a1c7853).
+# statistics: the RUNNING method holds its mean where an observation equals it (commit 5a1c7853);
+# the variance and covariance, whose running kernels take several groups of variables side by side,
+# and outlier detection and the robust covariance, which copy the data less an origin in one sweep.
 # The pooled covariance: it sums about an origin, and reads its labels at their own width. A part
 # under threads/ holds the lines timed on several threads alone: the statistics share the power
-# sums' products of the whole data and the robust start's work otherwise.
-OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/pooled, groups": "20270102T061226",
-                   "threads/stats": "20270102T060934"}
+# sums' products of the whole data and the robust start's work otherwise, and merge the threads'
+# sums at a scale of their own.
+OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/variance": "20270102T163500",
+                   "stats/covariance": "20270102T163500", "stats/outliers": "20270102T163500",
+                   "stats/robust": "20270102T163500", "stats/pooled, groups": "20270102T061226",
+                   "threads/stats": "20270102T163500"}
 
 
 def part_of(line):
