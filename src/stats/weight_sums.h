@@ -442,8 +442,8 @@ void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leadi
 
 // The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
 // weights settle their span where every one is a positive normal number, and perhaps that the sums
-// keep no bits without forming them. The sums come from a
-// second read of the weights, which finds the bounds that the leading bits leave open. Infinite
+// keep no bits without forming them. The sums come from a second read of the weights, which finds
+// the bounds that the leading bits leave open. Infinite
 // weights are seldom: only then are the weights read again for the largest finite one.
 template <class T>
 WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {

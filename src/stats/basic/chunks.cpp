@@ -386,6 +386,12 @@ Estimate carrying_matrix(const Request& request) {
                                       : kCorrelation;
 }
 
+// With e = x − o the deviations of this call's observations from its origin o, S = Σ w e eᵀ and
+// s = Σ w e over its weight W_c, its products about its own mean are S − s sᵀ / W_c. Beside the
+// earlier data's, of weight W_e and mean m_e, the products of all the data about their mean add
+// (W_e W_c / W) d dᵀ, with d = m_c − m_e taken as (o − o_e) + (s / W_c − s_e / W_e), so that the
+// size of neither origin rounds it. The sums of deviations are then moved to the first call's
+// origin o_e: s_e + s + W_c (o − o_e), each term kept with what it rounds off.
 template <class T>
 void settle_deviations(const Request& request, T earlier_total, Accumulators<T>& state) {
   const i64 p = request.p;
