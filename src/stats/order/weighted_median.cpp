@@ -124,11 +124,12 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
     scaled = scaled_keeping_signs(weights, n, scale);
     if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
   }
-  KeptSum<T> total = {};
-  for (i64 i = 0; i < n; ++i) total.add(weights ? weights[i] : 1);
   for (i64 j = 0; j < data.p; ++j) {
     for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());
+    // Summed in the sorted order, the total is the same however the rows came.
+    KeptSum<T> total = {};
+    for (i64 i = 0; i < n; ++i) total.add(pairs[i].weight);
     results[j] = quantile_of_sorted(pairs.get(), n, total, order);
   }
   return QLX_SS_OK;
