@@ -14,6 +14,9 @@ template <class T>
 struct Weighted {
   T value, weight;
   std::strong_ordering operator<=>(const Weighted& other) const {
+    // Values that differ as numbers rank as they compare, which is most of the time.
+    if (value < other.value) return std::strong_ordering::less;
+    if (value > other.value) return std::strong_ordering::greater;
     const std::strong_ordering by_value = std::strong_order(value, other.value);
     return by_value != 0 ? by_value : std::strong_order(weight, other.weight);
   }
