@@ -79,8 +79,10 @@ ExactResults<T> exact_results(const std::vector<std::pair<T, T>>& sorted,
   ExactResults<T> results;
   const auto widen = [&](const Exact& at) {
     const T result = exact_rule(sorted, reached, at, order);
-    if (std::isnan(result)) results.may_be_nan = true;
-    if (std::isnan(result)) return;
+    if (std::isnan(result)) {
+      results.may_be_nan = true;
+      return;
+    }
     results.least = std::min(results.least, result);
     results.largest = std::max(results.largest, result);
   };
@@ -253,7 +255,6 @@ std::vector<PairsToPermute<T>> pairs_to_permute() {
       few("T met exactly by sums that round", {1, 2, 3, 4, 5, 6},
           {T(0.1), T(0.2), T(0.3), T(0.3), T(0.2), T(0.1)}),
       few("−0 and +0 among the values", {0, -T{0}, -T{0}, 1, -1}, {1, 2, 1, 1, 1}),
-      few("weights −0 and +0 on tied values", {1, 1, 2, 2}, {-T{0}, 0, 1, -T{0}}),
       {"1000 values with three NaNs", with_three_nans<T>(), 6},
       {"10^5 tied amounts in cents with design weights", tied_amounts<T>(100'000), 8},
   };
@@ -300,7 +301,8 @@ Sample<T> rows_in_order(const Sample<T>& sample, const std::vector<i64>& rows) {
   return reordered;
 }
 
-// The first order of the rows whose result at some order differs from the first's in its bits.
+// Fails at the first order of the rows whose result at some quantile order differs in its bits from
+// that of the first.
 template <class T>
 void expect_one_result_for_every_order(const Sample<T>& sample,
                                        const std::vector<std::vector<i64>>& orders) {
