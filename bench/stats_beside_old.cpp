@@ -285,13 +285,18 @@ void pooled_covariance() {
   }
 }
 
-// The weighted median of each of 4 variables.
-void weighted_median() {
-  const Request request = {4, 0, kByObservation, "_qlxdSSWMedian", 0, 0};
+// The weighted median of each of 4 variables, in double, and in float as `precision` says.
+template <class T>
+void weighted_median(const std::string& precision, const char* routine) {
+  const Request request = {4, 0, kByObservation, routine, 0, 0};
   for (const test::WeightFamily& family : timed_weight_families()) {
-    time_routine_beside_old("weighted median, " + label(family) + " weights", {"_qlxdSSWMedian"},
-                            {sized(4, 3), sized(4, 5)},
-                            calls_of(request, [family](ModuleTask<double>& task, const Request& r) {
+    // Weights near 10^-300 and 10^300 have no float.
+    const bool beyond_float =
+        family.kind == test::WeightKind::kAllTiny || family.kind == test::WeightKind::kAllHuge;
+    if (std::is_same_v<T, float> && beyond_float) continue;
+    time_routine_beside_old("weighted median" + precision + ", " + label(family) + " weights",
+                            {routine}, {sized(4, 3), sized(4, 5)},
+                            calls_of<T>(request, [family](ModuleTask<T>& task, const Request& r) {
                               task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
                               task.reals(QLX_SS_ID_QUANT_ORDERS, {0.5});
                               task.result(QLX_SS_ID_QUANTS, r.p);
@@ -462,7 +467,8 @@ const Suite suite([] {
   outlier_detection("outlier detection from the Mahalanobis start",
                     QLX_SS_OUTLIER_START_MAHALANOBIS);
   pooled_covariance();
-  weighted_median();
+  weighted_median<double>("", "_qlxdSSWMedian");
+  weighted_median<float>(" in float", "_qlxsSSWMedian");
   imputation();
   weighted_basic();
   weighted_families();

@@ -7,11 +7,19 @@
 
 namespace zeb::numeric {
 
-// An element that is ordered by its value and takes its weight along.
+// An element that is ordered by its value and takes its weight along. Values, and then the weights
+// of equal values, rank in IEEE's total order, so that the sorted pairs are the same in whatever
+// order they came: −0 before +0, each NaN beyond the infinity of its sign.
 template <class T>
 struct Weighted {
   T value, weight;
-  auto operator<=>(const Weighted& other) const { return value <=> other.value; }
+  std::strong_ordering operator<=>(const Weighted& other) const {
+    // Values that differ as numbers rank as they compare, which is most of the time.
+    if (value < other.value) return std::strong_ordering::less;
+    if (value > other.value) return std::strong_ordering::greater;
+    const std::strong_ordering by_value = std::strong_order(value, other.value);
+    return by_value != 0 ? by_value : std::strong_order(weight, other.weight);
+  }
 };
 
 // Also for Weighted elements.

@@ -8,6 +8,7 @@
 #include "numeric/sort.h"
 #include "platform/memory.h"
 #include "simd/double_double.h"
+#include "simd/unrolled.h"
 #include "stats/order/quantiles.h"
 #include "stats/weight_sums.h"
 
@@ -45,6 +46,34 @@ T difference(const KeptSum<T>& a, const KeptSum<T>& b) {
     return a.hi > b.hi ? 1 : a.hi < b.hi ? -1 : std::numeric_limits<T>::quiet_NaN();
   }
   return (a.hi - b.hi) + (a.lo - b.lo);
+}
+
+// The total of the sorted pairs' weights. The weights in turn go to the lanes of two registers of
+// sums, each of which keeps what its additions round off, and the lanes are then added in turn: the
+// total is one for the same pairs, and its additions do not wait on each other.
+template <class T>
+KeptSum<T> total_weight(const Weighted<T>* sorted, i64 n) {
+  using V = Vec<T>;
+  constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
+  const T* cells = &sorted[0].value;
+  HiLo<V> sums[kRegisters] = {};
+  i64 i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    unrolled<kRegisters>([&](int r) {
+      const T* pairs = cells + 2 * (i + r * kLanes<T>);
+      const HiLo<V> moved = two_sum(sums[r].hi, odd_lanes(load(pairs), load(pairs + kLanes<T>)));
+      sums[r] = {moved.hi, sums[r].lo + moved.lo};
+    });
+  }
+  KeptSum<T> total = {};
+  unrolled<kRegisters>([&](int r) {
+    unrolled<kLanes<T>>([&](int lane) {
+      total.add(sums[r].hi[lane]);
+      total.lo += sums[r].lo[lane];
+    });
+  });
+  for (; i < n; ++i) total.add(sorted[i].weight);
+  return total;
 }
 
 template <class T>
@@ -124,12 +153,10 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
     scaled = scaled_keeping_signs(weights, n, scale);
     if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
   }
-  KeptSum<T> total = {};
-  for (i64 i = 0; i < n; ++i) total.add(weights ? weights[i] : 1);
   for (i64 j = 0; j < data.p; ++j) {
     for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());
-    results[j] = quantile_of_sorted(pairs.get(), n, total, order);
+    results[j] = quantile_of_sorted(pairs.get(), n, total_weight(pairs.get(), n), order);
   }
   return QLX_SS_OK;
 }

@@ -3,7 +3,10 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <compare>
+#include <cstring>
 #include <numeric>
+#include <string>
 
 #include "stats/fixture.h"
 #include "support/mpfr_number.h"
@@ -59,22 +62,35 @@ std::vector<Exact> running_sums(const std::vector<std::pair<T, T>>& sorted) {
   return reached;
 }
 
+// The bounds of the rule's finite results, and whether it may give a NaN, as a value beside the
+// crossing is one.
 template <class T>
-std::pair<T, T> exact_results(const std::vector<std::pair<T, T>>& sorted,
+struct ExactResults {
+  T least = std::numeric_limits<T>::infinity(), largest = -least;
+  bool may_be_nan = false;
+};
+
+template <class T>
+ExactResults<T> exact_results(const std::vector<std::pair<T, T>>& sorted,
                               const std::vector<Exact>& reached, T order) {
   const Exact target = reached.back() * order;
   const Exact room = target * (kTargetRoom * std::numeric_limits<T>::epsilon());
   const Exact low = target - room, high = target + room;
-  T least = exact_rule(sorted, reached, target, order), largest = least;
+  ExactResults<T> results;
   const auto widen = [&](const Exact& at) {
     const T result = exact_rule(sorted, reached, at, order);
-    least = std::min(least, result), largest = std::max(largest, result);
+    if (std::isnan(result)) {
+      results.may_be_nan = true;
+      return;
+    }
+    results.least = std::min(results.least, result);
+    results.largest = std::max(results.largest, result);
   };
-  widen(low), widen(high);
+  widen(target), widen(low), widen(high);
   const auto first = std::ranges::lower_bound(
       reached, low, [](const Exact& a, const Exact& b) { return compare(a, b) < 0; });
   for (auto at = first; at != reached.end() && compare(*at, high) <= 0; ++at) widen(*at);
-  return {least, largest};
+  return results;
 }
 
 // Distinct values, so that their order, and so the rule's result, is one: a shuffle of 0 to n − 1,
@@ -90,11 +106,16 @@ std::vector<T> distinct_values(i64 n, std::mt19937& engine) {
   return values;
 }
 
+// In the order that the rule walks them: by value, −0 before +0 and each NaN beyond the infinity
+// of its sign, and equal values by weight, as IEEE's total order ranks both.
 template <class T>
 std::vector<std::pair<T, T>> sorted_pairs(const Sample<T>& sample, i64 j) {
   std::vector<std::pair<T, T>> pairs;
   for (i64 i = 0; i < sample.n; ++i) pairs.push_back({sample(i, j), sample.weight(i)});
-  std::ranges::sort(pairs);
+  std::ranges::sort(pairs, [](const std::pair<T, T>& a, const std::pair<T, T>& b) {
+    const auto by_value = std::strong_order(a.first, b.first);
+    return (by_value != 0 ? by_value : std::strong_order(a.second, b.second)) < 0;
+  });
   return pairs;
 }
 
@@ -118,31 +139,42 @@ std::vector<Sample<T>> with_one_light_weight() {
 
 constexpr double kOrders[] = {0, 0.05, 0.25, 0.5, 0.75, 0.95, 1};
 
+// The result of every variable at each order.
+template <class T>
+std::vector<std::vector<T>> weighted_quantiles(const Sample<T>& sample, i64 layout) {
+  std::vector<std::vector<T>> results;
+  Task<T> task(sample, layout);
+  for (const double order : kOrders) {
+    task.set_reals(QLX_SS_ID_QUANT_ORDERS, {T(order)});
+    task.add_result(QLX_SS_ID_QUANTS, sample.p);
+    EXPECT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
+    results.push_back(task[QLX_SS_ID_QUANTS]);
+  }
+  return results;
+}
+
 // In both layouts, at every order.
 template <class T>
 void expect_the_exact_rule(const Sample<T>& sample) {
-  std::vector<std::vector<T>> results[2];
-  for (const i64 layout : {0, 1}) {
-    Task<T> task(sample, kLayouts[layout]);
-    for (const double order : kOrders) {
-      task.set_reals(QLX_SS_ID_QUANT_ORDERS, {T(order)});
-      task.add_result(QLX_SS_ID_QUANTS, sample.p);
-      ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
-      results[layout].push_back(task[QLX_SS_ID_QUANTS]);
-    }
-  }
-  // The interpolation rounds its share, its step and their sum.
-  const T bound = 4 * std::numeric_limits<T>::epsilon() * T(sample.n);
+  const std::vector<std::vector<T>> results[2] = {weighted_quantiles(sample, kLayouts[0]),
+                                                  weighted_quantiles(sample, kLayouts[1])};
   for (i64 j = 0; j < sample.p; ++j) {
     const auto sorted = sorted_pairs(sample, j);
     const std::vector<Exact> reached = running_sums(sorted);
+    // The interpolation rounds its share, its step and their sum, each within an ulp of the values.
+    T largest_value = 0;
+    for (const auto& pair : sorted) {
+      if (std::isfinite(pair.first)) largest_value = std::max(largest_value, std::fabs(pair.first));
+    }
+    const T bound = 4 * std::numeric_limits<T>::epsilon() * largest_value;
     for (size_t r = 0; r < std::size(kOrders); ++r) {
-      const auto [least, largest] = exact_results(sorted, reached, T(kOrders[r]));
+      const auto [least, largest, may_be_nan] = exact_results(sorted, reached, T(kOrders[r]));
       for (const i64 layout : {0, 1}) {
         const T result = results[layout][r][j];
-        EXPECT_TRUE(result >= least - bound && result <= largest + bound)
-            << result << " beside " << least << " to " << largest << ", order " << kOrders[r]
-            << ", variable " << j << ", layout " << kLayouts[layout];
+        EXPECT_TRUE(std::isnan(result) ? may_be_nan
+                                       : result >= least - bound && result <= largest + bound)
+            << result << " beside " << least << " to " << largest << (may_be_nan ? " or NaN" : "")
+            << ", order " << kOrders[r] << ", variable " << j << ", layout " << kLayouts[layout];
       }
     }
   }
@@ -170,6 +202,140 @@ TYPED_TEST(Weights, WeightedQuantilesFollowTheRuleWithExactSums) {
     sample.weights[at] = -std::numeric_limits<T>::max() / 4;
     expect_the_exact_rule(sample);
   }
+}
+
+// A sample of one variable and how many orders of its rows to try.
+template <class T>
+struct PairsToPermute {
+  std::string name;
+  Sample<T> sample;
+  i64 orders;
+};
+
+// 1000 values of N(0, 1) with −NaN, +NaN and +NaN among them, with lognormal weights.
+template <class T>
+Sample<T> with_three_nans() {
+  std::mt19937 engine(1000);
+  std::normal_distribution<double> normal;
+  Sample<T> sample = {1, 1000, {}, weights_of<T>({"", WeightKind::kLognormal}, 1000, engine)};
+  for (i64 i = 0; i < sample.n; ++i) sample.cells.push_back(T(normal(engine)));
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  sample.cells[17] = -nan, sample.cells[500] = nan, sample.cells[983] = nan;
+  return sample;
+}
+
+// Amounts in cents near 13085.70, each tied with a hundred others or so, and a survey's design
+// weights from 0.2 to 5000, in cents too.
+template <class T>
+Sample<T> tied_amounts(i64 n) {
+  std::mt19937 engine(n);
+  std::normal_distribution<double> cents(1'308'570, 300);
+  std::uniform_real_distribution<double> log_weight(std::log(0.2), std::log(5000.0));
+  Sample<T> sample = {1, n, {}, {}};
+  for (i64 i = 0; i < n; ++i) {
+    sample.cells.push_back(T(std::round(cents(engine)) / 100));
+    sample.weights.push_back(T(std::round(100 * std::exp(log_weight(engine))) / 100));
+  }
+  return sample;
+}
+
+template <class T>
+std::vector<PairsToPermute<T>> pairs_to_permute() {
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  // A few rows are tried in every order.
+  const auto few = [](std::string name, std::vector<T> values, std::vector<T> weights) {
+    return PairsToPermute<T>{name, Sample<T>::of(values, weights), 0};
+  };
+  return {
+      few("−NaN and +NaN among the values", {-nan, 3, 1, nan, 2, 4}, {1, 2, 1, 3, 1, 2}),
+      few("a weightless −NaN, odd n", {-nan, 3, 1, nan, 2}, {0, 2, 1, 3, 1}),
+      few("the crossing on the first of a run of ties", {1, 2, 2, 3}, {3, 5, 6, 1}),
+      few("a run of ties of unequal weights, odd n", {1, 2, 2, 2, 3}, {1, 3, T(0.5), 2, 1}),
+      few("T met within a run", {1, 2, 2, 5}, {1, 3, 1, 3}),
+      few("T met exactly by sums that round", {1, 2, 3, 4, 5, 6},
+          {T(0.1), T(0.2), T(0.3), T(0.3), T(0.2), T(0.1)}),
+      few("−0 and +0 among the values", {0, -T{0}, -T{0}, 1, -1}, {1, 2, 1, 1, 1}),
+      {"1000 values with three NaNs", with_three_nans<T>(), 6},
+      {"10^5 tied amounts in cents with design weights", tied_amounts<T>(100'000), 8},
+  };
+}
+
+// Every order of up to 6 rows; of more, the rows as given, reversed, by value with the lighter and
+// with the heavier of equal values first, then shuffles, `count` in all.
+template <class T>
+std::vector<std::vector<i64>> row_orders(const Sample<T>& sample, i64 count) {
+  std::vector<i64> rows(sample.n);
+  std::iota(rows.begin(), rows.end(), 0);
+  std::vector<std::vector<i64>> orders;
+  if (count == 0) {
+    do orders.push_back(rows);
+    while (std::ranges::next_permutation(rows).found);
+    return orders;
+  }
+  orders.push_back(rows);
+  orders.emplace_back(rows.rbegin(), rows.rend());
+  for (const bool lighter_first : {true, false}) {
+    std::ranges::sort(rows, [&](i64 a, i64 b) {
+      const auto by_value = std::strong_order(sample(a, 0), sample(b, 0));
+      if (by_value != 0) return by_value < 0;
+      return lighter_first ? sample.weight(a) < sample.weight(b)
+                           : sample.weight(a) > sample.weight(b);
+    });
+    orders.push_back(rows);
+  }
+  std::mt19937 engine(count);
+  while (i64(orders.size()) < count) {
+    std::ranges::shuffle(rows, engine);
+    orders.push_back(rows);
+  }
+  return orders;
+}
+
+template <class T>
+Sample<T> rows_in_order(const Sample<T>& sample, const std::vector<i64>& rows) {
+  Sample<T> reordered = {1, sample.n, {}, {}};
+  for (const i64 i : rows) {
+    reordered.cells.push_back(sample(i, 0));
+    reordered.weights.push_back(sample.weight(i));
+  }
+  return reordered;
+}
+
+// Fails at the first order of the rows whose result at some quantile order differs in its bits from
+// that of the first.
+template <class T>
+void expect_one_result_for_every_order(const Sample<T>& sample,
+                                       const std::vector<std::vector<i64>>& orders) {
+  const auto first = weighted_quantiles(rows_in_order(sample, orders[0]), kByVariable);
+  for (const auto& rows : orders) {
+    const auto results = weighted_quantiles(rows_in_order(sample, rows), kByVariable);
+    for (size_t r = 0; r < std::size(kOrders); ++r) {
+      if (std::memcmp(&results[r][0], &first[r][0], sizeof(T)) == 0) continue;
+      ADD_FAILURE() << results[r][0] << " where the first order gave " << first[r][0] << ", order "
+                    << kOrders[r] << ", rows from " << rows[0] << ", " << rows[1] << ", "
+                    << rows[2];
+      return;
+    }
+  }
+}
+
+TYPED_TEST(Weights, WeightedQuantilesAreTheSameForEveryOrderOfThePairs) {
+  using T = TypeParam;
+  for (const auto& [name, sample, count] : pairs_to_permute<T>()) {
+    SCOPED_TRACE(name);
+    expect_one_result_for_every_order(sample, row_orders(sample, count));
+    expect_the_exact_rule(sample);
+  }
+}
+
+// The statistics guide's example: of equal values the lighter weight counts first.
+TYPED_TEST(Weights, EqualValuesTakeTheLighterWeightFirst) {
+  using T = TypeParam;
+  Task<T> task(Sample<T>::of({2, 1, 2, 3}, {6, 3, 5, 1}));
+  task.set_reals(QLX_SS_ID_QUANT_ORDERS, {T(0.5)});
+  task.add_result(QLX_SS_ID_QUANTS, 1);
+  ASSERT_EQ(task.compute(kWeightedMedian, 0, 0), QLX_SS_OK);
+  EXPECT_NEAR(task[QLX_SS_ID_QUANTS][0], T(1.9), 2 * std::numeric_limits<T>::epsilon());
 }
 
 // Σ w |x − m| / Σ w about the exact weighted mean m, rounded.
