@@ -395,13 +395,15 @@ void weighted_families() {
 }
 
 // The buffers of a task that goes on in chunks, each call after the first going on from the last:
-// the weights over n, so that the total of many calls stays near their count, in the band of
-// either precision.
+// where weighted, the weights over n, so that the total of many calls stays near their count, in
+// the band of either precision.
 template <class T>
-void going_on(ModuleTask<T>& task, const Request& request) {
-  std::vector<double> weights = weights_of(request.n);
-  for (double& weight : weights) weight /= double(request.n);
-  task.reals(QLX_SS_ID_WEIGHTS, weights);
+void going_on(ModuleTask<T>& task, const Request& request, bool weighted) {
+  if (weighted) {
+    std::vector<double> weights = weights_of(request.n);
+    for (double& weight : weights) weight /= double(request.n);
+    task.reals(QLX_SS_ID_WEIGHTS, weights);
+  }
   task.result(QLX_SS_ID_MEAN, request.p);
   if (request.estimates & QLX_SS_CENTRAL2) {
     for (const int id : {QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2}) task.result(id, request.p);
@@ -409,19 +411,24 @@ void going_on(ModuleTask<T>& task, const Request& request) {
   task.result(QLX_SS_ID_ACCUM_WEIGHTS, 2);
 }
 
-// The weighted mean, and the mean and variance, of one variable in calls that go on from earlier
-// ones, in both precisions.
+// The mean, and the mean and variance, of one variable in calls that go on from earlier ones,
+// weighted and unweighted, in both precisions.
 template <class T>
 void going_on_in(const char* precision, const char* routine) {
-  for (const auto& [method_name, method] :
-       {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
-    for (const auto& [estimate_name, estimates] :
-         {std::pair{"mean", QLX_SS_MEAN}, {"variance", QLX_SS_MEAN | QLX_SS_CENTRAL2}}) {
-      time_routine_beside_old(
-          std::string("weighted ") + estimate_name + ", call that goes on, " + method_name + ", " +
-              precision,
-          {routine}, {sized(1, 5), sized(1, 6)},
-          calls_of<T>({1, 0, kByVariable, routine, estimates, u64(method)}, going_on<T>));
+  for (const bool weighted : {true, false}) {
+    for (const auto& [method_name, method] :
+         {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
+      for (const auto& [estimate_name, estimates] :
+           {std::pair{"mean", QLX_SS_MEAN}, {"variance", QLX_SS_MEAN | QLX_SS_CENTRAL2}}) {
+        time_routine_beside_old(
+            std::string(weighted ? "weighted " : "") + estimate_name + ", call that goes on, " +
+                method_name + ", " + precision,
+            {routine}, {sized(1, 5), sized(1, 6)},
+            calls_of<T>({1, 0, kByVariable, routine, estimates, u64(method)},
+                        [weighted](ModuleTask<T>& task, const Request& request) {
+                          going_on(task, request, weighted);
+                        }));
+      }
     }
   }
 }

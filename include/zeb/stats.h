@@ -524,11 +524,12 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * the sums allows, so that every weight at most 2^1021 (float: 2^125) times lighter than the
  * largest stays a normal number. A task with `accumWeights` sets that scale by all the chunks so
  * far, as one call on all the data sets it, for as long as the pair holds what the last call left
- * (in a pair that the caller wrote, the total counts as one weight). Negative weights count as any
- * other and set no scale. Where the total is 0 or below, POWER_SUMS leaves its sums undivided, so
- * that the mean holds Σ w x; COV and COR hold the centred sums undivided, by every method, as for a
- * total of 0; and a call that goes on from such a total takes the buffers as they stand, which
- * then are not the estimates of all the chunks.
+ * (in a pair that the caller wrote, the total counts as one weight, and in a call without weights
+ * as a count of ones). Negative weights count as any other and set no scale. Where the total is 0
+ * or below, POWER_SUMS leaves its sums undivided, so that the mean holds Σ w x; COV and COR hold
+ * the centred sums undivided, by every method, as for a total of 0; and a call that goes on from
+ * such a total takes the buffers as they stand, which then are not the estimates of all the
+ * chunks.
  *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
  * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that

@@ -5,6 +5,7 @@
 #include <mpfr.h>
 
 #include <initializer_list>
+#include <utility>
 
 #include "platform/types.h"
 
@@ -53,6 +54,11 @@ class ExactCovariance {
     mpfr_add(wxy_, wxy_, u_, MPFR_RNDN);
     mpfr_mul(u_, t_, d_, MPFR_RNDN);
     mpfr_add(wy_, wy_, u_, MPFR_RNDN);
+  }
+
+  // W and W₂, each rounded once.
+  std::pair<double, double> weight_sums() const {
+    return {mpfr_get_d(w_, MPFR_RNDN), mpfr_get_d(w2_, MPFR_RNDN)};
   }
 
   // The weighted means, Σwx / W and Σwy / W, about the centres.

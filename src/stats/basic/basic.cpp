@@ -18,7 +18,9 @@ void copy_selected(const Request& request, const T* source, Estimate estimate) {
 }
 
 // The span of the weights of earlier calls where the task keeps it, and otherwise their total
-// counted as one weight; and the binary exponent of that total at the caller's scale.
+// counted as one weight; and the binary exponent of that total at the caller's scale. A pass
+// without weights takes a total of which the task keeps nothing as a count of ones, as one call on
+// all the data would, so that it needs no scale.
 template <class T>
 WeightSpan carried_span(const Request& request, int& total_exponent) {
   WeightSpan total;
@@ -32,7 +34,8 @@ WeightSpan carried_span(const Request& request, int& total_exponent) {
   }
   total_exponent = total.largest;
   if (const auto kept = kept_span<T>(request)) return *kept;
-  return total;
+  const bool counts_ones = !request.from_sums && !request.task.weights && !kept_total<T>(request);
+  return counts_ones ? WeightSpan{} : total;
 }
 
 // A look at the weights of the pass after those of the earlier calls, at the request's scale, that
@@ -199,6 +202,14 @@ EstimateSet weighted_sums(const Request& request) {
   return sums;
 }
 
+// n weights of 1 times 2^shift. Null if memory is short.
+template <class T>
+Scratch<T> ones_scaled_by(i64 n, int shift) {
+  Scratch<T> ones(n);
+  if (ones) std::fill_n(ones.get(), n, std::ldexp(T{1}, shift));
+  return ones;
+}
+
 // Runs estimate() on the task with its weights multiplied by 2^shift, and with them the weight sums
 // and the sums of weighted values that it carries. What it leaves in the task is moved back.
 template <class T>
@@ -209,9 +220,12 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
                      request.needed, shift,     task.accumWeights};
   const EstimateSet sums = weighted_sums(request);
 
+  // Observations without weights count as ones, which are scaled with the sums that they join.
   Scratch<T> weights;
-  if (task.weights && !request.from_sums && shift != 0) {
-    weights = weights_scaled_by(reals<T>(task.weights), observations<T>(task).n, shift);
+  if (!request.from_sums && shift != 0) {
+    const i64 n = observations<T>(task).n;
+    weights = task.weights ? weights_scaled_by(reals<T>(task.weights), n, shift)
+                           : ones_scaled_by<T>(n, shift);
     if (!weights) return QLX_SS_NO_MEMORY;
     shifted_task.weights = weights.get();
   }
