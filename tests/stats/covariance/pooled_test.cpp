@@ -1,6 +1,7 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
+#include "stats/reference/reference_sets.h"
 #include "support/stated_figures.h"
 #include "support/weight_families.h"
 
@@ -184,6 +185,81 @@ TEST(Pooled, TwelveObservationsNearTenToTheNine) {
     const Matrix covariance = groups[g].scatter_over(groups[g].degrees_of_freedom);
     expect_near(task[QLX_SS_ID_GROUP_COV], covariance.stored(kFull), tolerance, 4 * g);
     expect_near(task[QLX_SS_ID_GROUP_MEANS], groups[g].mean, tolerance, 2 * g);
+  }
+}
+
+// The digits that the variances of one of NIST's grouped sets keep, as the format rounds its
+// decimals, against the exact values of those numbers: the pool's, and the least of the groups'.
+struct GroupedDigits {
+  double pooled, worst_group;
+};
+
+// -log10 of the error relative to the exact value, and 17 where there is none.
+double digits_of(double value, double exact) {
+  return value == exact ? 17 : -std::log10(std::fabs(value - exact) / std::fabs(exact));
+}
+
+template <class T>
+GroupedDigits grouped_digits(const GroupedSet& set) {
+  Sample<T> sample = {1, 0, {}, {}};
+  std::vector<i64> labels;
+  for (size_t g = 0; g < set.groups.size(); ++g) {
+    for (const std::string& value : set.groups[g]) {
+      const char* decimal = value.c_str();
+      sample.cells.push_back(std::is_same_v<T, float> ? T(std::strtof(decimal, nullptr))
+                                                      : T(std::strtod(decimal, nullptr)));
+      labels.push_back(i64(g));
+    }
+  }
+  sample.n = std::ssize(sample.cells);
+  const i64 groups = std::ssize(set.groups);
+  Task<T> task(sample);
+  ask_pooled(task, 1, sample.n, groups);
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+  EXPECT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+
+  mpfr_t scatter, divisor;
+  mpfr_inits2(ExactCovariance::kBits, scatter, divisor, nullptr);
+  mpfr_set_zero(scatter, 1);
+  mpfr_set_zero(divisor, 1);
+  GroupedDigits digits = {0, 17};
+  for (i64 g = 0; g < groups; ++g) {
+    ExactCovariance sums;
+    for (i64 i = 0; i < sample.n; ++i) {
+      if (labels[i] == g) sums.add(1, sample(i, 0), sample(i, 0));
+    }
+    digits.worst_group =
+        std::min(digits.worst_group, digits_of(task[QLX_SS_ID_GROUP_COV][g], sums.covariance()));
+    sums.add_to_pool(scatter, divisor);
+  }
+  mpfr_div(scatter, scatter, divisor, MPFR_RNDN);
+  digits.pooled = digits_of(task[QLX_SS_ID_POOLED_COV][0], mpfr_get_d(scatter, MPFR_RNDN));
+  mpfr_clears(scatter, divisor, nullptr);
+  return digits;
+}
+
+// NIST's one-way analysis of variance sets as doubles and floats, against the exact values of those
+// numbers. Each group is its centre and then the centre less and plus its spread by turns, so that
+// its first members' median lies a spread from its mean, and its sums add the same few terms over
+// and over, which plain sums round alike at every step: in groups of 2001 they kept 13.97 digits
+// of a group variance (SmLs03) and 14.44 of the pooled one (SmLs06) in double, 4.3 of SmLs03 in
+// float, and less than sums about the mean of a group's first 16 members had kept, which the table
+// holds: in double those to 15 digits at most, and 14.5 everywhere; in float all of them.
+TYPED_TEST(Pooled, NistsGroupedSetsKeepTheirDigits) {
+  constexpr bool kFloat = std::is_same_v<TypeParam, float>;
+  // The digits of the pooled variance and of the worst group's, in double and in float, by set.
+  constexpr GroupedDigits kKept[][2] = {
+      {{15.7, 15.7}, {7.2, 7.2}}, {{14.7, 14.7}, {6.6, 6.0}}, {{14.1, 14.1}, {5.7, 5.6}},
+      {{15.7, 15.7}, {7.4, 7.6}}, {{14.9, 14.7}, {7.5, 7.0}}, {{15.4, 14.0}, {7.4, 6.9}},
+      {{15.7, 15.7}, {17, 17}},   {{17, 15.7}, {17, 17}},     {{17, 17}, {17, 17}}};
+  const auto least = [](double kept) {
+    return kFloat ? kept : std::max(14.5, std::min(kept, 15.0));
+  };
+  for (size_t k = 0; k < grouped_sets().size(); ++k) {
+    const GroupedSet& set = grouped_sets()[k];
+    const GroupedDigits digits = grouped_digits<TypeParam>(set), kept = kKept[k][kFloat];
+    EXPECT_GE(digits.pooled, least(kept.pooled)) << set.name << ", the pooled variance";
+    EXPECT_GE(digits.worst_group, least(kept.worst_group)) << set.name << ", a group's variance";
   }
 }
 
