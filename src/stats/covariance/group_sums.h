@@ -112,16 +112,16 @@ class BlockSums {
   // The sums of the block.
   static i64 size(i64 p) { return p + p * p; }
 
-  // `scatter` may be null.
-  BlockSums(T* sum, T* scatter, T* area, i64 p)
-      : sum_(sum), scatter_(scatter), block_sum_(area), block_scatter_(area + p), p_(p) {
-    std::fill_n(area, scatter ? size(p) : p, T{0});
+  // `sums` holds Σ w y and then, where `scatter`, the p × p matrix whose triangle is Σ w y yᵀ.
+  BlockSums(T* sums, bool scatter, T* area, i64 p)
+      : sums_(sums), block_(area), p_(p), size_(scatter ? size(p) : p) {
+    std::fill_n(area, size_, T{0});
   }
 
   void add(const T* y, T w) {
-    add_multiple(block_sum_, y, w, p_);
-    for (i64 j = 0; scatter_ && j < p_; ++j)
-      add_multiple(block_scatter_ + j * p_, y, y[j] * w, j + 1);
+    add_multiple(block_, y, w, p_);
+    for (i64 j = 0; size_ > p_ && j < p_; ++j)
+      add_multiple(block_ + p_ + j * p_, y, y[j] * w, j + 1);
     if (++count_ == kMembersInABlock) add_block();
   }
 
@@ -132,32 +132,26 @@ class BlockSums {
 
  private:
   void add_block() {
-    add_and_clear(sum_, block_sum_, p_);
-    for (i64 j = 0; scatter_ && j < p_; ++j)
-      add_and_clear(scatter_ + j * p_, block_scatter_ + j * p_, j + 1);
+    add_and_clear(sums_, block_, size_);
     count_ = 0;
   }
 
-  static void add_and_clear(T* sums, T* block, i64 count) {
-    add_multiple(sums, block, T{1}, count);
-    std::fill_n(block, count, T{0});
-  }
-
-  T *sum_, *scatter_, *block_sum_, *block_scatter_;
-  i64 p_;
+  T *sums_, *block_;
+  i64 p_, size_;
   i64 count_ = 0;
 };
 
 // Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
-// and centres them at the end. None where the centring cancels more than kMostCancellingOfSums
-// allows and `may_cancel_out`: the group is then for the running form.
+// and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
+// cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
+// running form.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
                                                           Origin<T>& origin, bool may_cancel_out,
                                                           T* area) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
-  BlockSums<T> blocks(sum, scatter, area, p);
+  BlockSums<T> blocks(sum, scatter != nullptr, area, p);
   const auto add = [&](const T* y, T w) {
     blocks.add(y, w);
     weights.add(w);
