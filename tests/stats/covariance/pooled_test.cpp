@@ -244,22 +244,31 @@ GroupedDigits grouped_digits(const GroupedSet& set) {
 // and over, which plain sums round alike at every step: in groups of 2001 they kept 13.97 digits
 // of a group variance (SmLs03) and 14.44 of the pooled one (SmLs06) in double, 4.3 of SmLs03 in
 // float, and less than sums about the mean of a group's first 16 members had kept, which the table
-// holds: in double those to 15 digits at most, and 14.5 everywhere; in float all of them.
+// holds: in double those to 15 digits at most, and the page's figure everywhere; in float all of
+// them.
 TYPED_TEST(Pooled, NistsGroupedSetsKeepTheirDigits) {
   constexpr bool kFloat = std::is_same_v<TypeParam, float>;
+  static const double stated = stated_on_page(
+      "docs/statistics.md",
+      "keep {} digits or more of each group's variance and of the pooled one in double")[0];
   // The digits of the pooled variance and of the worst group's, in double and in float, by set.
   constexpr GroupedDigits kKept[][2] = {
       {{15.7, 15.7}, {7.2, 7.2}}, {{14.7, 14.7}, {6.6, 6.0}}, {{14.1, 14.1}, {5.7, 5.6}},
       {{15.7, 15.7}, {7.4, 7.6}}, {{14.9, 14.7}, {7.5, 7.0}}, {{15.4, 14.0}, {7.4, 6.9}},
       {{15.7, 15.7}, {17, 17}},   {{17, 15.7}, {17, 17}},     {{17, 17}, {17, 17}}};
   const auto least = [](double kept) {
-    return kFloat ? kept : std::max(14.5, std::min(kept, 15.0));
+    return kFloat ? kept : std::max(stated, std::min(kept, 15.0));
   };
+  double fewest = 17;
   for (size_t k = 0; k < grouped_sets().size(); ++k) {
     const GroupedSet& set = grouped_sets()[k];
     const GroupedDigits digits = grouped_digits<TypeParam>(set), kept = kKept[k][kFloat];
     EXPECT_GE(digits.pooled, least(kept.pooled)) << set.name << ", the pooled variance";
     EXPECT_GE(digits.worst_group, least(kept.worst_group)) << set.name << ", a group's variance";
+    fewest = std::min({fewest, digits.pooled, digits.worst_group});
+  }
+  if (!kFloat) {
+    EXPECT_LT(fewest, stated + 0.1) << "not the run's figure";
   }
 }
 
