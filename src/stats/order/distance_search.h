@@ -86,8 +86,11 @@ class MovedObservations {
     moved_.x = copy_.get();
   }
 
-  // False if memory ran short.
+  // False if memory ran short. Where all are copied, the sample of a weighted copy lies where the
+  // weight lies, as that of the basic estimates does.
   bool take_origin(const Observations<T>& data, const T* weights, i64 count, auto kept) {
+    if (weights && count == data.n)
+      return stats::take_origin(rule_, data, origin_.get(), false, NonzeroWeights<T>{weights});
     const auto counts = [&](i64 i) {
       return kept(i) && (!weights || counts_for_origin(weights[i]));
     };
