@@ -285,7 +285,8 @@ bool take_origin(OriginRule rule, const Observations<T>& data, T* origin, bool a
 }
 
 // The origin of members that arrive one at a time, as a group's do in a scan of all the labels:
-// that of the first kHeld of them that count, which are held back until it is known. A sample
+// that of the kHeld from the first that counts on, which are held back until it is known, as
+// find_origin() takes that of a table of them, by their weight where they are `weighted`. A sample
 // spread over the members would need their count, and so another scan of the labels, before the
 // first of them could be added.
 template <class T>
@@ -296,12 +297,13 @@ class Origin {
   // The origin, x less the origin, and the members held back with their weights.
   static i64 size(i64 p) { return (2 + kHeld) * p + kHeld; }
 
-  Origin(T* area, i64 p)
+  Origin(T* area, i64 p, bool weighted)
       : values_(area),
         moved_(area + p),
         held_(area + 2 * p),
         held_weights_(held_ + kHeld * p),
-        p_(p) {
+        p_(p),
+        weighted_(weighted) {
     std::fill_n(values_, p, T{0});
   }
 
@@ -334,8 +336,9 @@ class Origin {
   // Out of line, so that the kernels' loop over the members keeps its registers: inlined there, it
   // made the pooled covariance of 10^4 observations 1 to 4 % slower.
   [[gnu::noinline]] void find_origin_of_held() {
-    const auto counts = [&](i64 k) { return counts_for_origin(held_weights_[k]); };
-    find_origin(Observations<T>{held_, p_, count_, false}, values_, counts);
+    const Observations<T> held = {held_, p_, count_, false};
+    if (weighted_) return find_origin(held, values_, NonzeroWeights<T>{held_weights_});
+    find_origin(held, values_);
   }
 
   const T* moved(const T* x) {
@@ -345,6 +348,7 @@ class Origin {
 
   T *values_, *moved_, *held_, *held_weights_;
   i64 p_;
+  bool weighted_;
   i64 count_ = 0;
 };
 

@@ -139,7 +139,7 @@ class SSPooledCovContext {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
     const Group<T> group = {task_, data_, label, rows, scaled_weights_.get()};
-    Origin<T> origin(rows + 3 * data_.p, data_.p);
+    Origin<T> origin(rows + 3 * data_.p, data_.p, task_.weights != nullptr);
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
     T* block = rows + 3 * data_.p + Origin<T>::size(data_.p);
     switch (form) {

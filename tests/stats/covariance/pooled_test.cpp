@@ -441,18 +441,27 @@ TEST(Pooled, ANegativeWeightKeepsTheSumsHoweverTheyCancel) {
 }
 
 // As the guide says, beside a negative weight that outweighs the rest the sums of products lose the
-// light ones' digits: -1e300 (float -1e30) among 49 ones keeps none of the covariance.
-TYPED_TEST(Pooled, ANegativeWeightFarAboveTheRestLosesTheLightOnesDigits) {
+// light ones' digits, unless it is among the members that the origin is taken from, where it is
+// the origin and the light ones' products about it are those of their deviations: -1e300 (float
+// -1e30) among 49 ones keeps none of the covariance after the first 32, and all of it first.
+TYPED_TEST(Pooled, ANegativeWeightFarAboveTheRestLosesTheLightOnesDigitsAfterTheOrigin) {
   using T = TypeParam;
-  Sample<T> sample = Sample<T>::random(2, 50);
-  sample.weights.assign(sample.n, 1);
-  sample.weights[0] = -T(std::is_same_v<T, float> ? 1e30 : 1e300);
-  ExactCovariance exact;
-  for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 1));
-  Task<T> task(sample);
-  ask_pooled(task, sample.p, sample.n, 1);
-  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
-  EXPECT_GT(std::fabs(task[QLX_SS_ID_POOLED_COV][1] / exact.covariance() - 1), 0.01);
+  for (const i64 heavy : {0, 40}) {
+    Sample<T> sample = Sample<T>::random(2, 50);
+    sample.weights.assign(sample.n, 1);
+    sample.weights[heavy] = -T(std::is_same_v<T, float> ? 1e30 : 1e300);
+    ExactCovariance exact;
+    for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 1));
+    Task<T> task(sample);
+    ask_pooled(task, sample.p, sample.n, 1);
+    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    const double error = std::fabs(task[QLX_SS_ID_POOLED_COV][1] / exact.covariance() - 1);
+    if (heavy == 0) {
+      EXPECT_LE(error, 8 * kEpsilon<T>) << "first";
+    } else {
+      EXPECT_GT(error, 0.01) << "after the first 32";
+    }
+  }
 }
 
 // One weight far above 49 ones, or above 200000 ones, first or among the others, in both
