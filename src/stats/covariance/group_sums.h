@@ -102,8 +102,8 @@ constexpr double kMostCancellingOfSums = 16;
 
 // Σ w y and the triangle of Σ w y yᵀ over a group's members, added a block of them at a time, each
 // block's sums to the group's as one. Plain sums of many like terms round alike at every step, each
-// at the size of all before it: a group of 2001 members of three values lost a digit of its
-// variance so. In blocks each term rounds at the size of its block, and each block at the group's.
+// at the size of all before it, so that their errors grow as their count; in blocks each term
+// rounds at the size of its block, and each block at the group's.
 template <class T>
 class BlockSums {
  public:
