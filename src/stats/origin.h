@@ -14,6 +14,7 @@
 #include "platform/types.h"
 #include "simd/lanes.h"
 #include "simd/unrolled.h"
+#include "stats/arrays.h"
 #include "stats/observations.h"
 
 namespace zeb::stats {
@@ -74,6 +75,13 @@ i64 count_in(const Counts& counts, i64 first, i64 end) {
   }
 }
 
+// Whether an observation of this weight counts for an origin: one of weight 0 adds nothing to any
+// estimate but may hold any value, such as a filler. A NaN weight counts.
+template <class T>
+bool counts_for_origin(T weight) {
+  return weight != 0;
+}
+
 // How many of some observations count for an origin, and the sum of the sizes of their weights.
 struct Tally {
   i64 count = 0;
@@ -86,12 +94,12 @@ template <class T>
 struct NonzeroWeights {
   const T* weights;
 
-  bool operator()(i64 i) const { return weights[i] != 0; }
+  bool operator()(i64 i) const { return counts_for_origin(weights[i]); }
 
   i64 in(i64 first, i64 end) const { return tally(first, end).count; }
 
   // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows,
-  // and adds their sizes in T, which each block's sum adds in double.
+  // and adds their sizes in T, which each block's sum adds in double: counts_for_origin() in lanes.
   Tally tally(i64 first, i64 end) const {
     using V = Vec<T>;
     Tally tally;
@@ -249,5 +257,99 @@ bool find_origin_of_all(const Observations<T>& data, T* origin, auto counts) {
     origin[j] = origin_of_variable(data, j, counted, counts, values.get());
   return true;
 }
+
+// Which origin a routine takes its data about.
+enum class OriginRule {
+  kSample,  // the median of the sample that find_origin() takes, which costs little
+  kAll,     // the median of all of them, which outliers on fewer than half cannot take
+  kZero,    // 0: the data are already moved to an origin, or a search moves them itself
+};
+
+// The origin by `rule` of the table's variables, into `origin`, of the observations for which
+// counts(i) holds, or of all where `all_count`, whose sample is then known without a pass to count
+// them. False if memory ran short.
+template <class T>
+bool take_origin(OriginRule rule, const Observations<T>& data, T* origin, bool all_count,
+                 auto counts) {
+  switch (rule) {
+    case OriginRule::kZero: std::fill_n(origin, data.p, T{0}); return true;
+    case OriginRule::kAll: return find_origin_of_all(data, origin, counts);
+    case OriginRule::kSample: break;
+  }
+  if (all_count) {
+    find_origin(data, origin);
+  } else {
+    find_origin(data, origin, counts);
+  }
+  return true;
+}
+
+// The origin of members that arrive one at a time, as a group's do in a scan of all the labels:
+// that of the kHeld from the first that counts on, which are held back until it is known, as
+// find_origin() takes that of a table of them, by their weight where they are `weighted`. A sample
+// spread over the members would need their count, and so another scan of the labels, before the
+// first of them could be added.
+template <class T>
+class Origin {
+ public:
+  static constexpr i64 kHeld = kOriginSample;
+
+  // The origin, x less the origin, and the members held back with their weights.
+  static i64 size(i64 p) { return (2 + kHeld) * p + kHeld; }
+
+  Origin(T* area, i64 p, bool weighted)
+      : values_(area),
+        moved_(area + p),
+        held_(area + 2 * p),
+        held_weights_(held_ + kHeld * p),
+        p_(p),
+        weighted_(weighted) {
+    std::fill_n(values_, p, T{0});
+  }
+
+  // body(x - origin, w) for each member in their order: the first ones once the origin is known.
+  // Members that do not count before the first that does are not held, so that the origin is taken
+  // from members that count wherever there are some: their products are 0 about any origin, and
+  // they pass about 0, as they are.
+  void add(const T* x, T w, auto body) {
+    if (count_ == kHeld || (count_ == 0 && !counts_for_origin(w))) return body(moved(x), w);
+    std::copy_n(x, p_, held_ + count_ * p_);
+    held_weights_[count_++] = w;
+    if (count_ == kHeld) release(body);
+  }
+
+  // Gives the members still held back.
+  void finish(auto body) {
+    if (count_ < kHeld) release(body);
+  }
+
+  // Turns Σ w (x - origin) into Σ w x.
+  void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
+
+ private:
+  void release(auto body) {
+    if (count_ == 0) return;
+    find_origin_of_held();
+    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
+  }
+
+  // Out of line, so that the kernels' loop over the members keeps its registers: inlined there, it
+  // made the pooled covariance of 10^4 observations 1 to 4 % slower.
+  [[gnu::noinline]] void find_origin_of_held() {
+    const Observations<T> held = {held_, p_, count_, false};
+    if (weighted_) return find_origin(held, values_, NonzeroWeights<T>{held_weights_});
+    find_origin(held, values_);
+  }
+
+  const T* moved(const T* x) {
+    subtract(moved_, x, values_, p_);
+    return moved_;
+  }
+
+  T *values_, *moved_, *held_, *held_weights_;
+  i64 p_;
+  bool weighted_;
+  i64 count_ = 0;
+};
 
 }  // namespace zeb::stats

@@ -218,6 +218,7 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   SSTask shifted_task = task;
   Request shifted = {shifted_task,   request.p, request.method,   request.from_sums,
                      request.needed, shift,     task.accumWeights};
+  shifted.origin = request.origin;
   const EstimateSet sums = weighted_sums(request);
 
   // Observations without weights count as ones, which are scaled with the sums that they join.
@@ -260,8 +261,9 @@ QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
 
 template <class T>
 QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Threads threads,
-                          bool may_go_on = true) {
+                          bool may_go_on = true, OriginRule origin = OriginRule::kSample) {
   Request request = {task};
+  request.origin = origin;
   if (const QlxStatus status = decode(request, estimates, method)) return status;
   if (!request.needs_matrix()) return estimate_request<T>(request, threads, may_go_on);
   forget_deviations_unless_as_left<T>(request);
@@ -276,7 +278,8 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
 // the exact sums of weights far from 1, or for what the pair of sums of weights cannot give.
 template <class T>
 QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64 method,
-                              Threads threads, T* mean, T* covariance, WeightSums<T>* sums) {
+                              Threads threads, T* mean, T* covariance, WeightSums<T>* sums,
+                              OriginRule origin) {
   const i64 layout = data.by_variable ? QLX_SS_STORAGE_BY_VARIABLE : QLX_SS_STORAGE_BY_OBSERVATION;
   const i64 full = QLX_SS_MATRIX_FULL;
   T accumulated[2] = {};
@@ -291,17 +294,17 @@ QlxStatus mean_and_covariance(const Observations<T>& data, const T* weights, u64
   task.cov = covariance;
   task.covStorage = &full;
   task.accumWeights = accumulated;
-  const QlxStatus status =
-      basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method, threads, false);
+  const QlxStatus status = basic_estimates<T>(task, covariance ? QLX_SS_COV : QLX_SS_MEAN, method,
+                                              threads, false, origin);
   if (sums) *sums = carried_weights<T>(task, data.p, 0);
   deallocate(task.workBuffer);  // what it keeps of the weights, which no later call reads
   return status;
 }
 
 template QlxStatus mean_and_covariance(const Observations<float>&, const float*, u64, Threads,
-                                       float*, float*, WeightSums<float>*);
+                                       float*, float*, WeightSums<float>*, OriginRule);
 template QlxStatus mean_and_covariance(const Observations<double>&, const double*, u64, Threads,
-                                       double*, double*, WeightSums<double>*);
+                                       double*, double*, WeightSums<double>*, OriginRule);
 
 }  // namespace zeb::stats
 

@@ -231,9 +231,13 @@ void resume_mean_from_its_buffer(const Request& request, Accumulators<T>& state)
 
 // A pass from nothing takes the running mean about the origin of its data, from the observations
 // whose weight is not 0: the kernels pass over those of weight 0 before the first other one, whose
-// values may be anything.
+// values may be anything. Data that are already moved to their origin take none again.
 template <class T>
 void find_origin_of_data(const Request& request, T* origin) {
+  if (request.origin == OriginRule::kZero) {
+    std::fill_n(origin, request.p, T{0});
+    return;
+  }
   const T* weights = reals<T>(request.task.weights);
   if (!weights) return find_origin(observations<T>(request.task), origin);
   find_origin(observations<T>(request.task), origin, NonzeroWeights<T>{weights});

@@ -1,6 +1,7 @@
 // What one call for basic estimates asks for, once it has been checked against the task.
 #pragma once
 
+#include "stats/origin.h"
 #include "stats/symmetric.h"
 
 namespace zeb::stats {
@@ -55,6 +56,8 @@ struct Request {
   int scale = 0;           // the weights and the sums of weights are 2^scale times the caller's
   // Where they are scaled, the caller's pair of sums of weights, at the caller's scale.
   const void* caller_pair = nullptr;
+  // That of a sample of the data, or kZero where they are already moved to their origin.
+  OriginRule origin = OriginRule::kSample;
 
   bool needs(auto... any_of) const { return needed & set_of(any_of...); }
   bool needs_matrix() const { return needs(kCovariance, kCorrelation, kCrossProduct); }

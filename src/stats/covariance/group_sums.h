@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "stats/covariance/arrays.h"
+#include "stats/arrays.h"
 #include "stats/observations.h"
 #include "stats/origin.h"
 #include "stats/symmetric.h"
@@ -87,73 +87,10 @@ struct Group {
   }
 };
 
-// The origin of a group's deviations: that of its first members of those that count, whose weight
-// is not 0 (a member of weight 0 adds nothing but may hold any value). Sums of products of the
-// values themselves cancel as the mean grows beside the spread, losing twice the digits that the
-// mean takes, and a running mean of them rounds at the size of the mean at every step; deviations
-// from a point among the data lose only what the data's own rounding loses. The group's members are
-// found by a scan of all the labels, which reads each once: a sample spread over them would need
-// their count, and so another scan of the labels, before the first member could be added. The
-// members that the origin is taken from are held back until it is known.
-template <class T>
-class Origin {
- public:
-  static constexpr i64 kHeld = kOriginSample;
-
-  // The origin, x less the origin, and the members held back with their weights.
-  static i64 size(i64 p) { return (2 + kHeld) * p + kHeld; }
-
-  Origin(T* area, i64 p)
-      : values_(area),
-        moved_(area + p),
-        held_(area + 2 * p),
-        held_weights_(held_ + kHeld * p),
-        p_(p) {
-    std::fill_n(values_, p, T{0});
-  }
-
-  // body(x - origin, w) for each member in their order: the first ones once the origin is known.
-  // Members of weight 0 before the first that counts are not held, so that the origin is taken
-  // from members that count wherever the group has some: their products are 0 about any origin,
-  // and they pass about 0, as they are.
-  void add(const T* x, T w, auto body) {
-    if (count_ == kHeld || (count_ == 0 && w == 0)) return body(moved(x), w);
-    std::copy_n(x, p_, held_ + count_ * p_);
-    held_weights_[count_++] = w;
-    if (count_ == kHeld) release(body);
-  }
-
-  // Gives the members still held back.
-  void finish(auto body) {
-    if (count_ < kHeld) release(body);
-  }
-
-  // Turns Σ w (x - origin) into Σ w x.
-  void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
-
- private:
-  void release(auto body) {
-    if (count_ == 0) return;
-    find_origin();
-    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
-  }
-
-  // Out of line, so that the kernels' loop over the members keeps its registers: inlined there, it
-  // made the pooled covariance of 10^4 observations 1 to 4 % slower.
-  [[gnu::noinline]] void find_origin() {
-    const auto counts = [&](i64 k) { return held_weights_[k] != 0; };
-    stats::find_origin(Observations<T>{held_, p_, count_, false}, values_, counts);
-  }
-
-  const T* moved(const T* x) {
-    subtract(moved_, x, values_, p_);
-    return moved_;
-  }
-
-  T *values_, *moved_, *held_, *held_weights_;
-  i64 p_;
-  i64 count_ = 0;
-};
+// Both kernels take each member less the group's `Origin`. Sums of products of the values
+// themselves cancel as the mean grows beside the spread, losing twice the digits that the mean
+// takes, and a running mean of them rounds at the size of the mean at every step; deviations from a
+// point among the data lose only what the data's own rounding loses.
 
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
 // unless it is null, Σ w (x - mean)(x - mean)ᵀ in the triangle of SymmetricMatrix in `scatter`.
@@ -163,21 +100,65 @@ class Origin {
 // its deviation from the origin outgrows the scatter as much as its weight outgrows the others'.
 constexpr double kMostCancellingOfSums = 16;
 
-// Adds products of the deviations from the origin, and centres them at the end. None where the
-// centring cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then
-// for the running form.
+// Σ w y and the triangle of Σ w y yᵀ over a group's members, added a block of them at a time, each
+// block's sums to the group's as one. Plain sums of many like terms round alike at every step, each
+// at the size of all before it, so that their errors grow as their count; in blocks each term
+// rounds at the size of its block, and each block at the group's.
+template <class T>
+class BlockSums {
+ public:
+  static constexpr i64 kMembersInABlock = 32;
+
+  // The sums of the block.
+  static i64 size(i64 p) { return p + p * p; }
+
+  // `sums` holds Σ w y and then, where `scatter`, the p × p matrix whose triangle is Σ w y yᵀ.
+  BlockSums(T* sums, bool scatter, T* area, i64 p)
+      : sums_(sums), block_(area), p_(p), size_(scatter ? size(p) : p) {
+    std::fill_n(area, size_, T{0});
+  }
+
+  void add(const T* y, T w) {
+    add_multiple(block_, y, w, p_);
+    for (i64 j = 0; size_ > p_ && j < p_; ++j)
+      add_multiple(block_ + p_ + j * p_, y, y[j] * w, j + 1);
+    if (++count_ == kMembersInABlock) add_block();
+  }
+
+  // Adds the members of the last block.
+  void finish() {
+    if (count_ > 0) add_block();
+  }
+
+ private:
+  void add_block() {
+    add_and_clear(sums_, block_, size_);
+    count_ = 0;
+  }
+
+  T *sums_, *block_;
+  i64 p_, size_;
+  i64 count_ = 0;
+};
+
+// Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
+// and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
+// cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
+// running form.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
-                                                          Origin<T>& origin, bool may_cancel_out) {
+                                                          Origin<T>& origin, bool may_cancel_out,
+                                                          T* area) {
   const i64 p = group.data.p;
   WeightSums<T> weights;
+  BlockSums<T> blocks(sum, scatter != nullptr, area, p);
   const auto add = [&](const T* y, T w) {
-    add_multiple(sum, y, w, p);
-    for (i64 j = 0; scatter && j < p; ++j) add_multiple(scatter + j * p, y, y[j] * w, j + 1);
+    blocks.add(y, w);
     weights.add(w);
   };
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
+  blocks.finish();
   const T inverse = 1 / weights.total;
   bool cancels = false;
   for (i64 j = 0; scatter && j < p; ++j) {

@@ -90,10 +90,12 @@ class SSPooledCovContext {
     return look;
   }
 
-  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, three rows and an
-  // origin for the kernels, and a gap so that no two threads write to one cache line.
+  // Each thread has an area, and the pool has one more: a sum, a scatter matrix, three rows, an
+  // origin and the sums of a block for the kernels, and a gap so that no two threads write to one
+  // cache line.
   i64 area_size() const {
-    return 4 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + kAlignment / i64{sizeof(T)};
+    return 4 * data_.p + scatter_size_ + Origin<T>::size(data_.p) + BlockSums<T>::size(data_.p) +
+           kAlignment / i64{sizeof(T)};
   }
 
   Totals<T> totals_of(i64 area) const {
@@ -137,11 +139,13 @@ class SSPooledCovContext {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
     const Group<T> group = {task_, data_, label, rows, scaled_weights_.get()};
-    Origin<T> origin(rows + 3 * data_.p, data_.p);
+    Origin<T> origin(rows + 3 * data_.p, data_.p, task_.weights != nullptr);
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
+    T* block = rows + 3 * data_.p + Origin<T>::size(data_.p);
     switch (form) {
       case Form::kSums:
-        if (const auto sums = SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_))
+        if (const auto sums =
+                SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block))
           return *sums;
         return sum_group(label, thread, Form::kRunning);
       case Form::kRunning:

@@ -94,11 +94,13 @@ class BiweightSearch {
 
   // The weighted mean, and factor · Σ w (x - mean)(x - mean)ᵀ / divisor, by default over Σ w. The
   // sums are taken about the running mean: the power sums would lose twice the digits by which the
-  // mean exceeds the spread.
+  // mean exceeds the spread. The copy is already about the median of all the observations, which
+  // outliers on fewer than half of them cannot take, so no other origin is taken.
   QlxStatus fit(T factor, std::optional<T> divisor) {
     WeightSums<T> sums;
-    const QlxStatus status = mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_RUNNING,
-                                                 threads_, mean_.get(), shape_, &sums);
+    const QlxStatus status =
+        mean_and_covariance(data_, weights_.get(), QLX_SS_METHOD_RUNNING, threads_, mean_.get(),
+                            shape_, &sums, OriginRule::kZero);
     if (status) return status;
     moved_.add_origin(mean_.get(), location_);
     if (!(sums.degrees_of_freedom() > 0)) return QLX_SS_TOO_FEW_INLIERS;
@@ -180,7 +182,7 @@ QlxStatus robust_covariance(const SSTask& task, u64 method, Threads threads) {
   const SymmetricMatrix<T> shape = {packed ? unpacked.get() : result.cells, data.p};
   if (!shape.cells) return QLX_SS_NO_MEMORY;
 
-  const MovedObservations<T> moved(data, nullptr, CopyOrigin::kAll);
+  const MovedObservations<T> moved(data, nullptr, OriginRule::kAll);
   if (!moved.ready()) return QLX_SS_NO_MEMORY;
   BiweightSearch<T> search(moved, reals<T>(task.rmean), shape.cells, threads);
   if (const QlxStatus status = search.run(read_parameters<T>(task, data.p, data.n))) return status;

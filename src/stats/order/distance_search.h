@@ -7,7 +7,7 @@
 
 #include "platform/threads.h"
 #include "simd/classify.h"
-#include "stats/covariance/arrays.h"
+#include "stats/arrays.h"
 #include "stats/order/distances.h"
 #include "stats/origin.h"
 
@@ -22,13 +22,6 @@ const T* given_parameters(const SSTask& task, const void* values, const void* co
   return values && equals(task, count_cell, count) ? reals<T>(values) : nullptr;
 }
 
-// Which origin a copy of the observations is taken less.
-enum class CopyOrigin {
-  kSample,   // the median of the sample that find_origin() takes, which costs little
-  kAll,      // the median of all of them, which outliers on fewer than half cannot take
-  kMovedTo,  // none until move_to() gives one, for a search that finds its own of the copy
-};
-
 // Observations copied in their layout less the origin of those that count: those whose weight is
 // not 0, or all where there are no weights. A search on the copy takes its medians, scales, sums
 // and distances at the size of the data's spread, however far from zero the data lie, and so loses
@@ -39,7 +32,7 @@ class MovedObservations {
  public:
   // Every observation. Whether the copy is all finite is found in the same sweep as the copy, so
   // that the data are read once.
-  MovedObservations(const Observations<T>& data, const T* weights, CopyOrigin origin)
+  MovedObservations(const Observations<T>& data, const T* weights, OriginRule origin)
       : rule_(origin), origin_(data.p) {
     copy(data, weights, data.n, [](i64) { return true; });
   }
@@ -93,20 +86,15 @@ class MovedObservations {
     moved_.x = copy_.get();
   }
 
-  // False if memory ran short.
+  // False if memory ran short. Where all are copied, the sample of a weighted copy lies where the
+  // weight lies, as that of the basic estimates does.
   bool take_origin(const Observations<T>& data, const T* weights, i64 count, auto kept) {
-    const auto counts = [&](i64 i) { return kept(i) && (!weights || weights[i] != 0); };
-    switch (rule_) {
-      case CopyOrigin::kMovedTo: std::fill_n(origin_.get(), data.p, T{0}); return true;
-      case CopyOrigin::kAll: return find_origin_of_all(data, origin_.get(), counts);
-      case CopyOrigin::kSample: break;
-    }
-    if (!weights && count == data.n) {
-      find_origin(data, origin_.get());
-    } else {
-      find_origin(data, origin_.get(), counts);
-    }
-    return true;
+    if (weights && count == data.n)
+      return stats::take_origin(rule_, data, origin_.get(), false, NonzeroWeights<T>{weights});
+    const auto counts = [&](i64 i) {
+      return kept(i) && (!weights || counts_for_origin(weights[i]));
+    };
+    return stats::take_origin(rule_, data, origin_.get(), !weights && count == data.n, counts);
   }
 
   static i64 count_of(i64 n, auto kept) {
@@ -168,7 +156,7 @@ class MovedObservations {
     return spoilt;
   }
 
-  CopyOrigin rule_;
+  OriginRule rule_;
   Scratch<T> origin_, copy_;
   Observations<T> moved_ = {};
   bool all_finite_ = false;

@@ -4,7 +4,7 @@
 
 #include "platform/blas.h"
 #include "simd/lanes.h"
-#include "stats/covariance/arrays.h"
+#include "stats/arrays.h"
 
 namespace zeb::stats {
 namespace {

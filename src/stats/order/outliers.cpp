@@ -233,7 +233,7 @@ template <class T>
 class FiniteObservations {
  public:
   FiniteObservations(const Observations<T>& data, const T* weights, T* outlier_weights,
-                     CopyOrigin origin)
+                     OriginRule origin)
       : moved_(data, weights, origin), weights_(weights), subset_(outlier_weights) {
     if (!moved_.ready()) return;
     all_finite_ = moved_.all_finite() || data.all_finite();
@@ -324,7 +324,7 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   // observations would cost it a selection for each variable, more than its whole start.
   FiniteObservations<T> finite(
       data, weights, outlier_weights,
-      parameters.mahalanobis_start ? CopyOrigin::kSample : CopyOrigin::kMovedTo);
+      parameters.mahalanobis_start ? OriginRule::kSample : OriginRule::kZero);
   if (!finite.ready()) return QLX_SS_NO_MEMORY;
   if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
   if (!parameters.mahalanobis_start) {

@@ -1,6 +1,7 @@
 // Group and pooled means and covariances, against two passes in extended precision.
 #include "stats/covariance/matrix.h"
 #include "stats/exact_sums.h"
+#include "stats/reference/reference_sets.h"
 #include "support/stated_figures.h"
 #include "support/weight_families.h"
 
@@ -187,6 +188,90 @@ TEST(Pooled, TwelveObservationsNearTenToTheNine) {
   }
 }
 
+// The digits that the variances of one of NIST's grouped sets keep, as the format rounds its
+// decimals, against the exact values of those numbers: the pool's, and the least of the groups'.
+struct GroupedDigits {
+  double pooled, worst_group;
+};
+
+// -log10 of the error relative to the exact value, and 17 where there is none.
+double digits_of(double value, double exact) {
+  return value == exact ? 17 : -std::log10(std::fabs(value - exact) / std::fabs(exact));
+}
+
+template <class T>
+GroupedDigits grouped_digits(const GroupedSet& set) {
+  Sample<T> sample = {1, 0, {}, {}};
+  std::vector<i64> labels;
+  for (size_t g = 0; g < set.groups.size(); ++g) {
+    for (const std::string& value : set.groups[g]) {
+      const char* decimal = value.c_str();
+      sample.cells.push_back(std::is_same_v<T, float> ? T(std::strtof(decimal, nullptr))
+                                                      : T(std::strtod(decimal, nullptr)));
+      labels.push_back(i64(g));
+    }
+  }
+  sample.n = std::ssize(sample.cells);
+  const i64 groups = std::ssize(set.groups);
+  Task<T> task(sample);
+  ask_pooled(task, 1, sample.n, groups);
+  task.set_integers(QLX_SS_ID_GROUP_INDICES, labels);
+  EXPECT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+
+  mpfr_t scatter, divisor;
+  mpfr_inits2(ExactCovariance::kBits, scatter, divisor, nullptr);
+  mpfr_set_zero(scatter, 1);
+  mpfr_set_zero(divisor, 1);
+  GroupedDigits digits = {0, 17};
+  for (i64 g = 0; g < groups; ++g) {
+    ExactCovariance sums;
+    for (i64 i = 0; i < sample.n; ++i) {
+      if (labels[i] == g) sums.add(1, sample(i, 0), sample(i, 0));
+    }
+    digits.worst_group =
+        std::min(digits.worst_group, digits_of(task[QLX_SS_ID_GROUP_COV][g], sums.covariance()));
+    sums.add_to_pool(scatter, divisor);
+  }
+  mpfr_div(scatter, scatter, divisor, MPFR_RNDN);
+  digits.pooled = digits_of(task[QLX_SS_ID_POOLED_COV][0], mpfr_get_d(scatter, MPFR_RNDN));
+  mpfr_clears(scatter, divisor, nullptr);
+  return digits;
+}
+
+// NIST's one-way analysis of variance sets as doubles and floats, against the exact values of those
+// numbers. Each group is its centre and then the centre less and plus its spread by turns, so that
+// its first members' median lies a spread from its mean, and its sums add the same few terms over
+// and over, which plain sums round alike at every step: in groups of 2001 they kept 13.97 digits
+// of a group variance (SmLs03) and 14.44 of the pooled one (SmLs06) in double, 4.3 of SmLs03 in
+// float, and less than sums about the mean of a group's first 16 members had kept, which the table
+// holds: in double those to 15 digits at most, and the page's figure everywhere; in float all of
+// them.
+TYPED_TEST(Pooled, NistsGroupedSetsKeepTheirDigits) {
+  constexpr bool kFloat = std::is_same_v<TypeParam, float>;
+  static const double stated = stated_on_page(
+      "docs/statistics.md",
+      "keep {} digits or more of each group's variance and of the pooled one in double")[0];
+  // The digits of the pooled variance and of the worst group's, in double and in float, by set.
+  constexpr GroupedDigits kKept[][2] = {
+      {{15.7, 15.7}, {7.2, 7.2}}, {{14.7, 14.7}, {6.6, 6.0}}, {{14.1, 14.1}, {5.7, 5.6}},
+      {{15.7, 15.7}, {7.4, 7.6}}, {{14.9, 14.7}, {7.5, 7.0}}, {{15.4, 14.0}, {7.4, 6.9}},
+      {{15.7, 15.7}, {17, 17}},   {{17, 15.7}, {17, 17}},     {{17, 17}, {17, 17}}};
+  const auto least = [](double kept) {
+    return kFloat ? kept : std::max(stated, std::min(kept, 15.0));
+  };
+  double fewest = 17;
+  for (size_t k = 0; k < grouped_sets().size(); ++k) {
+    const GroupedSet& set = grouped_sets()[k];
+    const GroupedDigits digits = grouped_digits<TypeParam>(set), kept = kKept[k][kFloat];
+    EXPECT_GE(digits.pooled, least(kept.pooled)) << set.name << ", the pooled variance";
+    EXPECT_GE(digits.worst_group, least(kept.worst_group)) << set.name << ", a group's variance";
+    fewest = std::min({fewest, digits.pooled, digits.worst_group});
+  }
+  if (!kFloat) {
+    EXPECT_LT(fewest, stated + 0.1) << "not the run's figure";
+  }
+}
+
 // Groups of 10^9 plus standard normal values, where members of weight 0 that hold a filler of 0
 // come first, more of them than the origin looks at, or among the first: they add nothing and must
 // leave the origin among the members that count, in the sums and, with weights 1 and 1000, in the
@@ -356,18 +441,27 @@ TEST(Pooled, ANegativeWeightKeepsTheSumsHoweverTheyCancel) {
 }
 
 // As the guide says, beside a negative weight that outweighs the rest the sums of products lose the
-// light ones' digits: -1e300 (float -1e30) among 49 ones keeps none of the covariance.
-TYPED_TEST(Pooled, ANegativeWeightFarAboveTheRestLosesTheLightOnesDigits) {
+// light ones' digits, unless it is among the members that the origin is taken from, where it is
+// the origin and the light ones' products about it are those of their deviations: -1e300 (float
+// -1e30) among 49 ones keeps none of the covariance after the first 32, and all of it first.
+TYPED_TEST(Pooled, ANegativeWeightFarAboveTheRestLosesTheLightOnesDigitsAfterTheOrigin) {
   using T = TypeParam;
-  Sample<T> sample = Sample<T>::random(2, 50);
-  sample.weights.assign(sample.n, 1);
-  sample.weights[0] = -T(std::is_same_v<T, float> ? 1e30 : 1e300);
-  ExactCovariance exact;
-  for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 1));
-  Task<T> task(sample);
-  ask_pooled(task, sample.p, sample.n, 1);
-  ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
-  EXPECT_GT(std::fabs(task[QLX_SS_ID_POOLED_COV][1] / exact.covariance() - 1), 0.01);
+  for (const i64 heavy : {0, 40}) {
+    Sample<T> sample = Sample<T>::random(2, 50);
+    sample.weights.assign(sample.n, 1);
+    sample.weights[heavy] = -T(std::is_same_v<T, float> ? 1e30 : 1e300);
+    ExactCovariance exact;
+    for (i64 i = 0; i < sample.n; ++i) exact.add(sample.weights[i], sample(i, 0), sample(i, 1));
+    Task<T> task(sample);
+    ask_pooled(task, sample.p, sample.n, 1);
+    ASSERT_EQ(task.compute(kPooled, kBoth, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+    const double error = std::fabs(task[QLX_SS_ID_POOLED_COV][1] / exact.covariance() - 1);
+    if (heavy == 0) {
+      EXPECT_LE(error, 8 * kEpsilon<T>) << "first";
+    } else {
+      EXPECT_GT(error, 0.01) << "after the first 32";
+    }
+  }
 }
 
 // One weight far above 49 ones, or above 200000 ones, first or among the others, in both

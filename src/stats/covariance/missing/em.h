@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/blas.h"
-#include "stats/covariance/arrays.h"
+#include "stats/arrays.h"
 #include "stats/covariance/missing/incomplete_data.h"
 
 namespace zeb::stats {

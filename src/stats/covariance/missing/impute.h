@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/blas.h"
-#include "stats/covariance/arrays.h"
+#include "stats/arrays.h"
 #include "stats/covariance/missing/incomplete_data.h"
 #include "stats/covariance/missing/normal_source.h"
 

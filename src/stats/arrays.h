@@ -24,6 +24,20 @@ void subtract(T* difference, const T* x, const T* y, i64 count) {
   for (; i < count; ++i) difference[i] = x[i] - y[i];
 }
 
+// sums += values, and values = 0.
+template <class T>
+void add_and_clear(T* sums, T* values, i64 count) {
+  i64 i = 0;
+  for (; i + kLanes<T> <= count; i += kLanes<T>) {
+    store(sums + i, load(sums + i) + load(values + i));
+    store(values + i, Vec<T>{});
+  }
+  for (; i < count; ++i) {
+    sums[i] += values[i];
+    values[i] = 0;
+  }
+}
+
 // Σ x y. Each lane has a sum of its own.
 template <class T>
 T dot_product(const T* x, const T* y, i64 count) {
