@@ -259,12 +259,7 @@ def main():
     if arguments.record:
         records.write(KIND, COMMAND.replace(PROGRAM, arguments.record), None,
                       sorted_out(run(arguments.record)))
-    record = STREAM.newest()
-    untrue = falsehoods(record)
-    for sentence in untrue:
-        print(f"the newest record of {KIND} does not bear out: {sentence}", file=sys.stderr)
-    differs = STREAM.write_or_check(lambda page: written(page, record), arguments.check)
-    return 1 if differs or untrue else 0
+    return STREAM.hold(written, falsehoods, arguments.check)
 
 
 if __name__ == "__main__":

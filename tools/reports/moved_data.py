@@ -589,12 +589,7 @@ def main():
         records.write(KIND, f"tools/reports/moved_data.py --record {arguments.record}", None,
                       {"numpy": exact.numpy().__version__, "cases": cases, "sets": sets,
                        "concentrated": concentrated, "light far away": light_far_away})
-    record = SECTION.newest()
-    untrue = falsehoods(record)
-    for sentence in untrue:
-        print(f"the newest record of {KIND} does not bear out: {sentence}", file=sys.stderr)
-    differs = SECTION.write_or_check(lambda page: written(page, record), arguments.check)
-    return 1 if differs or untrue else 0
+    return SECTION.hold(written, falsehoods, arguments.check)
 
 if __name__ == "__main__":
     sys.exit(main())
