@@ -399,8 +399,8 @@ move away from zero: {held(named(beyond))}.{like} The errors of the other routin
 values judge stay within {held(number(steady(cases)))} ε at every c. {running} A second pass by
 `GIVEN_MEAN` about the mean that `RUNNING` found keeps the variances' digits on these
 {held(200)} observations, within {span(result_span(cases, GIVEN, "variance"))} ε, for they are
-Σ w (x − g)², which a g off the mean by δ moves by only W δ², though the plain sums of more
-observations round more, as the table of a second pass as n grows gives; but not the covariances', {span(result_span(cases, GIVEN, "covariance"))}
+Σ w (x − g)², which a g off the mean by δ moves by only W δ², though they lose more as the
+observations grow in number, as the table of a second pass as n grows gives; but not the covariances', {span(result_span(cases, GIVEN, "covariance"))}
 ε off, for its cross products are Σ w x xᵀ − W g gᵀ, the products about the mean only where g is
 the mean exactly, and a g off it by δ moves them by W (m δᵀ + δ mᵀ + δ δᵀ), about W |m| |δ|: with
 data far from zero even the mean rounded to the format is that far off. For the covariance of such
