@@ -436,7 +436,7 @@ typedef uint64_t SSEstimateMask;
 #define QLX_SS_RAW2 UINT64_C(0x2)
 #define QLX_SS_RAW3 UINT64_C(0x4)
 #define QLX_SS_RAW4 UINT64_C(0x8)
-#define QLX_SS_CENTRAL2 UINT64_C(0x10) /* the unbiased variance */
+#define QLX_SS_CENTRAL2 UINT64_C(0x10) /* the variance, unbiased for reliability weights */
 #define QLX_SS_CENTRAL3 UINT64_C(0x20)
 #define QLX_SS_CENTRAL4 UINT64_C(0x40)
 #define QLX_SS_KURTOSIS UINT64_C(0x80)
@@ -531,11 +531,18 @@ typedef QlxStatus SSCompute(SSTask* task, SSEstimateMask estimates, uint64_t met
  * such a total takes the buffers as they stand, which then are not the estimates of all the
  * chunks.
  *
+ * CENTRAL2 and COV divide by W − W₂/W, n − 1 without weights, and so are unbiased for reliability
+ * weights; for frequency weights, counts of repeated observations, multiply them by
+ * (W − W₂/W) / (W − 1), from the pair in `accumWeights`.
+ *
  * To feed the data in chunks, register `accumWeights` holding two zeros, make the same request for
- * each chunk, and leave the buffers alone in between. Keep p as it is too: the buffers are all that
- * is kept, so a chunk of more variables is taken with success, and continues each that it adds as
- * if the earlier chunks had given it the mean that its place held. The streaming quantiles refuse a
- * change of p with BAD_DIMENSION. */
+ * each chunk, and leave the buffers alone in between. A chunk of no observations gives BAD_COUNT
+ * and changes nothing. In float, RUNNING's count, which adds each observation in turn, stops at
+ * 2^24, where 2^24 + 1 rounds back to it, and every sum stops at 2^24 times its terms: the
+ * estimates of a longer float stream are not those of all its observations. Keep p as it is too:
+ * the buffers are all that is kept, so a chunk of more variables is taken with success, and
+ * continues each that it adds as if the earlier chunks had given it the mean that its place held.
+ * The streaming quantiles refuse a change of p with BAD_DIMENSION. */
 ZEB_API SSCompute _qlxdSSBasic;
 ZEB_API SSCompute _qlxsSSBasic;
 
@@ -650,6 +657,10 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * the exact ones, in any group. Negative weights set no scale, and their group is summed as plain
  * sums of products, which beside a negative weight that outweighs the rest lose the light ones'
  * digits. Only memory can fail.
+ *
+ * A group's covariance divides by W_g − W₂_g/W_g, and the pooled one by the sum of those: they are
+ * unbiased for reliability weights, and counts of repeated observations want W_g − 1 and the sum of
+ * those instead.
  *
  * A variable is left out if its whole index is 0. Its places in means and full matrices are left
  * alone, but a packed matrix closes up to that of the other variables. */

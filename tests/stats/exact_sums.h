@@ -71,6 +71,13 @@ class ExactCovariance {
     return quotient();
   }
 
+  // W − W₂/W, rounded once.
+  double divisor() {
+    mpfr_div(t_, w2_, w_, MPFR_RNDN);
+    mpfr_sub(t_, w_, t_, MPFR_RNDN);
+    return mpfr_get_d(t_, MPFR_RNDN);
+  }
+
   // Adds Σ w (x − x̄)(y − ȳ) to `scatter` and W − W₂/W to `divisor`, each at kBits: the pooled
   // covariance of groups is the quotient of their totals.
   void add_to_pool(mpfr_ptr scatter, mpfr_ptr divisor) {

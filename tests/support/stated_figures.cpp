@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zeb::test {
 namespace {
@@ -160,6 +162,29 @@ std::vector<std::vector<std::string>> table_on_page(std::string_view page, std::
   }
   EXPECT_FALSE(table.empty()) << page << " has no table headed " << head;
   return table;
+}
+
+double number_in_cell(std::string_view cell) {
+  // The exponent's digits and minus sign as the pages write them, superscript or not.
+  static const std::vector<std::pair<std::string, std::string>> kSpelled = {
+      {"·10", "e"}, {"−", "-"}, {"⁻", "-"}, {"⁰", "0"}, {"¹", "1"}, {"²", "2"}, {"³", "3"},
+      {"⁴", "4"},   {"⁵", "5"}, {"⁶", "6"}, {"⁷", "7"}, {"⁸", "8"}, {"⁹", "9"}};
+  std::string plain(cell);
+  // A power of ten alone, "10⁴".
+  if (plain.starts_with("10") && plain.size() > 2 && static_cast<unsigned char>(plain[2]) >= 0x80)
+    plain.replace(0, 2, "1e");
+  for (const auto& [spelled, meant] : kSpelled) {
+    for (size_t at = plain.find(spelled); at != std::string::npos; at = plain.find(spelled, at))
+      plain.replace(at, spelled.size(), meant);
+  }
+  size_t end = 0;
+  double value = NAN;
+  try {
+    value = std::stod(plain, &end);
+  } catch (const std::logic_error&) {
+    return NAN;
+  }
+  return end == plain.size() ? value : NAN;
 }
 
 std::vector<double> stated_on_page(std::string_view page, std::string_view words) {

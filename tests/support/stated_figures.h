@@ -26,6 +26,10 @@ std::string page_text(std::string_view page);
 // around them; a test failure where the page has no such table.
 std::vector<std::vector<std::string>> table_on_page(std::string_view page, std::string_view head);
 
+// A number as the pages' tables give it: "52", "0.27", "3.1·10⁴", "10⁶", "1.8e−7"; NaN for other
+// text.
+double number_in_cell(std::string_view cell);
+
 // What stands between backticks in a text, such as a cell of a table: {"Gaussian", "Lognormal"} of
 // "`Gaussian`, `Lognormal`".
 std::vector<std::string> code_spans(std::string_view text);

@@ -397,9 +397,10 @@ def growth_paragraph(cases):
 least c to the largest in either precision, or that fail on moved data, lose digits as the data
 move away from zero: {held(named(beyond))}.{like} The errors of the other routines that the exact
 values judge stay within {held(number(steady(cases)))} ε at every c. {running} A second pass by
-`GIVEN_MEAN` about the mean that `RUNNING` found keeps the variances' digits, within
-{span(result_span(cases, GIVEN, "variance"))} ε, for they are Σ w (x − g)², which a g off the mean
-by δ moves by only W δ²; but not the covariances', {span(result_span(cases, GIVEN, "covariance"))}
+`GIVEN_MEAN` about the mean that `RUNNING` found keeps the variances' digits on these
+{held(200)} observations, within {span(result_span(cases, GIVEN, "variance"))} ε, for they are
+Σ w (x − g)², which a g off the mean by δ moves by only W δ², though they lose more as the
+observations grow in number, as the table of a second pass as n grows gives; but not the covariances', {span(result_span(cases, GIVEN, "covariance"))}
 ε off, for its cross products are Σ w x xᵀ − W g gᵀ, the products about the mean only where g is
 the mean exactly, and a g off it by δ moves them by W (m δᵀ + δ mᵀ + δ δᵀ), about W |m| |δ|: with
 data far from zero even the mean rounded to the format is that far off. For the covariance of such
@@ -588,12 +589,7 @@ def main():
         records.write(KIND, f"tools/reports/moved_data.py --record {arguments.record}", None,
                       {"numpy": exact.numpy().__version__, "cases": cases, "sets": sets,
                        "concentrated": concentrated, "light far away": light_far_away})
-    record = SECTION.newest()
-    untrue = falsehoods(record)
-    for sentence in untrue:
-        print(f"the newest record of {KIND} does not bear out: {sentence}", file=sys.stderr)
-    differs = SECTION.write_or_check(lambda page: written(page, record), arguments.check)
-    return 1 if differs or untrue else 0
+    return SECTION.hold(written, falsehoods, arguments.check)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -32,7 +32,7 @@ from figures import HELD_CLOSE, HELD_OPEN
 
 ROOT = Path(__file__).resolve().parents[2]
 WRITERS = ["performance", "accuracy", "reference", "old_commits", "stated", "moved_data",
-           "rounding"]
+           "rounding", "large_samples"]
 
 DIGITS = r"(?<![\w.^])(?:(?:\d+\^\d+\s*[-+]\s*)?\d(?:[\d,]*\d)?(?:\.\d+)?(?:e[+-]?\d+)?(?:\^-?\d+|[⁰¹²³⁴⁵⁶⁷⁸⁹⁻]+)?)(?![\w])"
 SPELLED = (r"(?<![\w-])(?i:one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|twenty|"
@@ -94,6 +94,7 @@ CONSTANTS = {
     "256 MiB": "the most that the stand-in core grants in the limit tests",
     "2³² times": "a power of two of the formats",
     "2²⁴ times": "a power of two of the formats",
+    "2^24 times": "a power of two of the formats",
     "5%": "the default significance of the outlier detection, 0.05",
     "3%": "where the sweep takes the bases near 1 of the powers",
     "0.1%": "where the sweep takes the bases nearest 1 of the powers",
@@ -117,8 +118,6 @@ CONSTANTS = {
     "for each of at most p threads",
     "come to more than {16 times} a variance after it": "the cancelling of a group's sums beyond "
     "which the pooled covariance sums the group again by the running form, kMostCancellingOfSums",
-    "where that figure passes\n{64 √n ε}": "the loss of plain sums of weights beyond which the "
-    "basic estimates keep the bits of their sums, WeightPlan::kMostLossOfPlainSums",
 }
 
 def pages():

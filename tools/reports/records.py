@@ -36,6 +36,7 @@ MEASURED = {"bench": ("threads", "peer", "lines"),
             "threads": ("threads", "load", "lines"),
             "old": BESIDE, "shifted": BESIDE, "aligned": BESIDE + ("entries",),
             "moved": ("numpy", "cases", "sets", "concentrated"),
+            "large": ("stream", "weights", "far from zero", "beyond the count"),
             "rounding": ("cases",)}
 
 

@@ -48,3 +48,14 @@ class Section:
         if text != page:
             (ROOT / self.page).write_text(text)
         return 0
+
+    def hold(self, written, falsehoods, check):
+        """Writes the page from the newest record as `written(page, record)` gives it, or with
+        `check` only says where they differ, and names each sentence of `falsehoods(record)`, what
+        the page says and the record does not bear out; the exit status."""
+        record = self.newest()
+        untrue = falsehoods(record)
+        for sentence in untrue:
+            print(f"the newest record of {self.kind} does not bear out: {sentence}", file=sys.stderr)
+        differs = self.write_or_check(lambda page: written(page, record), check)
+        return 1 if differs or untrue else 0

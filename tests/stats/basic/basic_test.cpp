@@ -7,6 +7,7 @@
 
 #include "stats/exact_sums.h"
 #include "stats/fixture.h"
+#include "stats/large/samples.h"
 #include "support/stated_figures.h"
 #include "support/weight_families.h"
 #include "zeb/vm.h"
@@ -925,51 +926,49 @@ TEST(Basic, FloatShapesAndCorrelationsSurviveExtremeVariances) {
   }
 }
 
-// The guide's table of float errors, to within a factor of two, and its bound for doubles: one
-// sample of normal data with mean 10 and spread 3, on one thread.
+// The guide's table of float errors, to within a factor of two, in one call and in chunks that go
+// on, and its bound for doubles: one sample of normal data with mean 10 and spread 3, on one
+// thread.
 TYPED_TEST(Basic, ErrorsGrowWithTheCountAsTheGuideSays) {
   using T = TypeParam;
-  static const std::vector<float> floats = [] {
-    std::mt19937_64 engine(2024);
-    std::normal_distribution<double> normal(10, 3);
-    std::vector<float> values(10'000'000);
-    for (float& x : values) x = float(normal(engine));
-    return values;
-  }();
-  const std::vector<T> values(floats.begin(), floats.end());
-  const struct {
-    i64 n;
-    u64 method;
-    double mean, variance;  // relative errors in float
-  } rows[] = {
-      {10'000, kRunning, 1.8e-7, 7.3e-7},     {10'000, kPowerSums, 3.9e-7, 1.1e-5},
-      {100'000, kRunning, 2.1e-5, 1.6e-5},    {100'000, kPowerSums, 3.0e-6, 3.1e-5},
-      {1'000'000, kRunning, 2.1e-4, 4.9e-4},  {1'000'000, kPowerSums, 2.2e-6, 1.4e-4},
-      {10'000'000, kRunning, 3.3e-4, 1.6e-2}, {10'000'000, kPowerSums, 5.2e-3, 1.1e-1},
-  };
-  for (const auto [n, method, mean_error, variance_error] : rows) {
-    const std::vector<T> first(values.begin(), values.begin() + n);
+  const auto rows = table_on_page("docs/statistics.md",
+                                  "| n | `RUNNING` mean | variance | in chunks: mean | variance | "
+                                  "`POWER_SUMS` mean | variance | in chunks: mean | variance |");
+  ASSERT_EQ(rows.size(), std::size(kStreamCounts));
+  for (const auto& row : rows) {
+    const i64 n = i64(number_in_cell(row[0]));
+    const std::vector<T> first(float_stream().begin(), float_stream().begin() + n);
     long double sum = 0, squares = 0;
     for (const T x : first) sum += x;
     const long double mean = sum / n;
     for (const T x : first) squares += (x - mean) * (x - mean);
     const long double variance = squares / (n - 1);
 
-    Task<T> task(Sample<T>::of(first));
-    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
-      task.add_result(id, 1);
-    ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2, method), QLX_SS_OK);
-    const double errors[] = {double(std::abs(task[QLX_SS_ID_MEAN][0] - mean) / mean),
-                             double(std::abs(task[QLX_SS_ID_CENTRAL2][0] - variance) / variance)};
-    const double in_float[] = {mean_error, variance_error};
-    for (int k = 0; k < 2; ++k) {
-      const auto where = testing::Message()
-                         << n << (method == kRunning ? " running " : " sums ") << k;
-      if constexpr (std::is_same_v<T, float>) {
-        EXPECT_GT(errors[k], in_float[k] / 2) << where;
-        EXPECT_LT(errors[k], in_float[k] * 2) << where;
-      } else {
-        EXPECT_LT(errors[k], 1e-11) << where;
+    const Sample<T> sample = Sample<T>::of(first);
+    for (const int m : {0, 1}) {
+      for (const int chunked : {0, 1}) {
+        std::vector<i64> cuts;
+        for (i64 cut = kStreamChunk; chunked && cut < n; cut += kStreamChunk) cuts.push_back(cut);
+        Task<T> task(sample);
+        feed(task, sample,
+             {.method = m ? kPowerSums : kRunning,
+              .requested = QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2,
+              .registered = QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_CENTRAL2,
+              .cuts = cuts});
+        const double errors[] = {
+            double(std::abs(task[QLX_SS_ID_MEAN][0] - mean) / mean),
+            double(std::abs(task[QLX_SS_ID_CENTRAL2][0] - variance) / variance)};
+        for (int k = 0; k < 2; ++k) {
+          const double in_float = number_in_cell(row[1 + k + 2 * chunked + 4 * m]);
+          const auto where = testing::Message() << n << (m ? " sums " : " running ")
+                                                << (chunked ? "in chunks " : "") << k;
+          if constexpr (std::is_same_v<T, float>) {
+            EXPECT_GT(errors[k], in_float / 2) << where;
+            EXPECT_LT(errors[k], in_float * 2) << where;
+          } else {
+            EXPECT_LT(errors[k], 1e-11) << where;
+          }
+        }
       }
     }
   }
