@@ -1560,6 +1560,19 @@ void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples) {
   }
 }
 
+void print_errors_at(const std::vector<AccuracyRow>& rows, const std::vector<Numbers>& elements) {
+  const Owners owners(rows);
+  for (const Numbers& element : elements) {
+    size_t judge = 0;
+    while (judge + 1 < rows.size() && !owners.judged_by(judge, element.data())) ++judge;
+    Errors errors;
+    measure(rows[judge], element, errors);
+    std::printf("%s at (%s)\n", rows.front().function.name.c_str(),
+                in_hexadecimal(element).c_str());
+    print_errors(rows.front().function, errors);
+  }
+}
+
 void sweep(const RowsByName& all_rows, const std::string& name) {
   const std::vector<AccuracyRow>& rows = all_rows.at(name);
   const Owners owners(rows);

@@ -7,9 +7,9 @@
 # whose row is gone while its figures and statements stay, and one whose figures are gone; and that
 # it names a figure of correct bits rounded up from its worst argument's error, one without a worst
 # argument, and vm.h's bits of double Ln's enhanced performance above the page's. Last, on the logs
-# of sweeps: a figure of correct bits is written rounded down, and the sections that other tools
-# write after the tables stay; one below half the bits in enhanced performance is named in the
-# vector guide's sentence on those functions; a figure that the aimed
+# of sweeps: a figure in ulps is written rounded up, one of correct bits rounded down, and the
+# sections that other tools write after the tables stay; one below half the bits in enhanced
+# performance is named in the vector guide's sentence on those functions; a figure that the aimed
 # search raised, published without a worst argument at that figure, fails the check after the page
 # is written, naming it and the case to add, whose figure is the printed error to the hundredths
 # that the worst arguments hold; a log in which a sweep failed writes nothing; and the
@@ -145,6 +145,11 @@ sweep_log() {
 }
 written() { python3 -B "$work/tools/reports/accuracy.py" --compiler "$cc" 2>&1; }
 said=$(sweep_log | written) || fail "a sweep of double Atan2 that moved nothing failed: $said"
+# Errors are rounded up to hundredths from their shortest digits: 0.75008 is written 0.76.
+sweep_log | sed 's/HA 0\.75/HA 0.75008/g' | written >/dev/null
+grep -qE '^\| Atan2 \|([^|]*\|){4} 0\.76 \|' "$work/docs/accuracy.md" ||
+  fail "a sweep of double Atan2 HA at 0.75008 wrote $(grep '^| Atan2 |' "$work/docs/accuracy.md")"
+cp "$source/docs/accuracy.md" "$work/docs/"
 said=$(sweep_log ", raised by the aimed search from 0.7" | written) &&
   fail "a figure raised by the aimed search without a worst argument passed"
 raised="dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf66daa172dap+0,"
