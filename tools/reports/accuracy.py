@@ -665,16 +665,27 @@ def undeclared_or_unmeasured(rows, compiler, swept):
 CALLED_THROUGH = {"double_powx()": "zPowx"}
 
 
+# A case of the worst arguments, with what it says besides its figure: whether the search reached
+# the figure there, and on which maker's processor.
+WORST_CASE = re.compile(
+    r"\{(?P<function>VM\(\w+\)|" + "|".join(map(re.escape, CALLED_THROUGH)) + r"),\s*[\w<>:]+,"
+    r"\s*ARQ_SLOT_(?P<accuracy>HA|LA|EP),\s*\{(?P<element>[^{}]*)\},\s*(?P<figure>[\d.]+)"
+    r"(?:,\s*(?P<reached>true|false))?(?:,\s*Maker::k(?P<maker>\w+))?\s*\}")
+
+
+def case_name(case):
+    """The function of a case of the worst arguments."""
+    function = case["function"]
+    return CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
+
+
 def worst_cases():
     """{(function, accuracy): (figure, numbers)} of the highest worst case of each in the test."""
-    called = "|".join(map(re.escape, CALLED_THROUGH))
-    case = re.compile(rf"\{{(VM\(\w+\)|{called}),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*"
-                      r"\{([^{}]*)\},\s*([\d.]+)(?:,\s*(?:true|false))?(?:,\s*Maker::k\w+)?\s*\}")
     highest = {}
-    for function, accuracy, element, figure in case.findall(WORST.read_text()):
-        name = CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
-        if float(figure) > highest.get((name, accuracy), (-1,))[0]:
-            highest[name, accuracy] = float(figure), numbers(element)
+    for case in WORST_CASE.finditer(WORST.read_text()):
+        key, figure = (case_name(case), case["accuracy"]), float(case["figure"])
+        if figure > highest.get(key, (-1,))[0]:
+            highest[key] = figure, numbers(case["element"])
     return highest
 
 
@@ -865,16 +876,10 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
             header_ln_ep(on_page))
 
 
-# A case of the worst arguments, with what it says besides its figure: whether the search reached
-# the figure there, and on which maker's processor.
-WORST_CASE = re.compile(
-    r"\{(?P<function>VM\(\w+\)|" + "|".join(map(re.escape, CALLED_THROUGH)) + r"),\s*[\w<>:]+,"
-    r"\s*ARQ_SLOT_(?P<accuracy>HA|LA|EP),\s*\{(?P<element>[^{}]*)\},\s*(?P<figure>[\d.]+)"
-    r"(?:,\s*(?P<reached>true|false))?(?:,\s*Maker::k(?P<maker>\w+))?\s*\}")
-
-
-def case_name(function):
-    return CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
+def this_maker():
+    """The maker of this processor as the worst arguments name it: "Amd" or "Intel"."""
+    vendor = re.search(r"vendor_id\s*: (\S+)", open("/proc/cpuinfo").read())[1]
+    return {"AuthenticAMD": "Amd", "GenuineIntel": "Intel"}.get(vendor)
 
 
 def errors_at(programs, elements):
@@ -917,14 +922,17 @@ def restate(programs):
     stated, complaints = statements()
     if complaints:
         sys.exit("\n".join(complaints))
-    text = WORST.read_text()
-    cases = [case for case in WORST_CASE.finditer(text)
-             if case["reached"] != "false" and case["maker"] in (None, "Amd")]
+    text, maker = WORST.read_text(), this_maker()
+
+    def measured_here(case):
+        return case["reached"] != "false" and (case["maker"] or "Amd") == maker
+
+    cases = [case for case in WORST_CASE.finditer(text) if measured_here(case)]
     elements = {}
     for (name, _), (_, at, _) in stated.items():
         elements.setdefault(name, set()).add(at)
     for case in cases:
-        elements.setdefault(case_name(case["function"]), set()).add(numbers(case["element"]))
+        elements.setdefault(case_name(case), set()).add(numbers(case["element"]))
     found = errors_at(programs, elements)
 
     def above(figure, name, at, accuracy):
@@ -940,12 +948,11 @@ def restate(programs):
     write_raised_page(raised)
 
     def case_raised(case):
-        name, accuracy = case_name(case["function"]), case["accuracy"]
-        at = numbers(case["element"])
-        if case["maker"] not in (None, "Amd") or case["reached"] == "false":
+        if not measured_here(case):
             return case[0]
-        figure = case["figure"]
-        new = above(cell(float(figure), digits_of(name)), name, at, accuracy)
+        name = case_name(case)
+        figure = cell(float(case["figure"]), digits_of(name))
+        new = above(figure, name, numbers(case["element"]), case["accuracy"])
         if not new or not re.fullmatch(r"[\d.]+", new):
             return case[0]
         start, end = case.span("figure")
