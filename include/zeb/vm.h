@@ -527,13 +527,13 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
 
 /* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy. Ln and exp are worked
- * out in 80 bits and rounded to nearest, and keep a subnormal base and a subnormal double result;
- * only the product b Ln(a), taken in double, and in float the rounding of each part to float,
- * follow the caller's rounding and flush bits. So with b = 2 or i, whose product is exact, a double
- * result has the bits of rounding to nearest under every rounding. b Ln(a) is rounded to double,
- * so the error of a double result grows with |b| |Ln(a)|, to at most 5.42 |b| |Ln(a)| + 1 ulp. 0^0
- * and 1^Inf are NaNs. An overflow is reported only if no part of a or b is zero; a report of Powx
- * gives a as both arguments.
+ * out in 80 bits and rounded to nearest, and keep a subnormal double base or result; only the
+ * product b Ln(a), taken in double, and in float the widening of a and b and the rounding of each
+ * part to float, follow the caller's rounding and flush bits. So with b = 2 or i, whose product is
+ * exact, a double result has the bits of rounding to nearest under every rounding. b Ln(a) is
+ * rounded to double, so the error of a double result grows with |b| |Ln(a)|, to at most 5.42 |b|
+ * |Ln(a)| + 1 ulp. 0^0 and 1^Inf are NaNs. An overflow is reported only if no part of a or b is
+ * zero; a report of Powx gives a as both arguments.
  *
  * The kernels in the dispatch tables of zPowx take the address of b. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)
