@@ -75,7 +75,8 @@ enum {
   /* Kept for the core library. */
   ARQ_CORE_MASK = 0x30000,
 
-  /* Whether subnormal arguments and results count as zeros. Off unless the group is exactly ON. */
+  /* Whether subnormal arguments and results count as zeros. Off unless the group is exactly ON.
+   * docs/vector.md lists the functions and results that keep subnormals all the same. */
   ARQ_FLUSH_MASK = 0x3C0000,
   ARQ_FLUSH_ON = 0x280000,
   ARQ_FLUSH_OFF = 0x140000,
@@ -525,10 +526,14 @@ ZEB_VM_COMPLEX(ZEB_VM_BINARY, MulByConj)
  * and |a| |b| are normal floats below 2^126. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Div)
 
-/* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy, and the caller's
- * rounding and flush bits hold. b Ln(a) is rounded to double, so the error of a double result grows
- * with |b| |Ln(a)|, to at most 5.42 |b| |Ln(a)| + 1 ulp. 0^0 and 1^Inf are NaNs. An overflow is
- * reported only if no part of a or b is zero; a report of Powx gives a as both arguments.
+/* exp(b Ln(a)), in Powx with one b for all elements. There is one accuracy. Ln and exp are worked
+ * out in 80 bits and rounded to nearest, and keep a subnormal double base or result; only the
+ * product b Ln(a), taken in double, and in float the widening of a and b and the rounding of each
+ * part to float, follow the caller's rounding and flush bits. So with b = 2 or i, whose product is
+ * exact, a double result has the bits of rounding to nearest under every rounding. b Ln(a) is
+ * rounded to double, so the error of a double result grows with |b| |Ln(a)|, to at most 5.42 |b|
+ * |Ln(a)| + 1 ulp. 0^0 and 1^Inf are NaNs. An overflow is reported only if no part of a or b is
+ * zero; a report of Powx gives a as both arguments.
  *
  * The kernels in the dispatch tables of zPowx take the address of b. */
 ZEB_VM_COMPLEX(ZEB_VM_BINARY, Pow)
@@ -583,8 +588,10 @@ ZEB_VM_MIXED(z, double, ComplexDouble, CIS)
  * caller's rounding and flush bits hold. Under a directed rounding their errors, and those of the
  * other functions that keep the caller's rounding, grow beyond the figures given here for rounding
  * to nearest, as docs/accuracy.md gives them. The double-complex functions from Log10 on, worked
- * out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh may
- * round a part near 1 or -1 as the caller says.
+ * out in 80 bits, keep subnormals all the same and round to nearest, except that Tan and Tanh round
+ * a part near 1 or -1 as the caller says: rounding down, a part may be -1 - 2^-52 or 1 + 2^-52,
+ * outside [-1, 1], as Tanh(-0x1.26c1ea39b1945p+400 + 0x1.203c77f065f20p-2 i) has the real part
+ * -0x1.0000000000001p+0; the real part of float Tanh may so be -1 - 2^-23.
  *
  * Some double elements are worked out in x87 arithmetic that rounds as the caller's x87 control
  * word says, not to nearest: in zExp LA and EP those whose real part exceeds about 708.4 in

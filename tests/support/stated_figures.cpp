@@ -132,8 +132,10 @@ std::string_view header_text(std::string_view header) {
   return {};
 }
 
+std::string header_comments(std::string_view header) { return comments_of(header_text(header)); }
+
 std::vector<double> stated_in_header(std::string_view header, std::string_view words) {
-  return stated_in(comments_of(header_text(header)), words, header);
+  return stated_in(header_comments(header), words, header);
 }
 
 std::string page_text(std::string_view page) {

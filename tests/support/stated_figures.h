@@ -37,4 +37,8 @@ std::vector<std::string> code_spans(std::string_view text);
 // The whole text of include/zeb/`header`, for a test that reads its declarations.
 std::string_view header_text(std::string_view header);
 
+// The comments of include/zeb/`header`, their lines joined by single spaces, for a test that holds
+// words that are no decimal figures, such as hexadecimal numbers.
+std::string header_comments(std::string_view header);
+
 }  // namespace zeb::test

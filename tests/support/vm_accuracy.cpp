@@ -9,6 +9,8 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "simd/convert.h"
 #include "simd/lanes.h"
@@ -548,6 +550,25 @@ void expect_sound_layouts(const AccuracyRow& row) {
   }
 }
 
+namespace {
+
+// The elements that ZEB_AT gives, each of its numbers in hexadecimal or decimal, the numbers of
+// an element separated by commas and the elements by semicolons: "0x1.8p+1, -2; 0x1p-3, 4".
+std::vector<Numbers> elements_at() {
+  const char* given = std::getenv("ZEB_AT");
+  std::vector<Numbers> elements;
+  std::istringstream text(given ? given : "");
+  for (std::string element; std::getline(text, element, ';');) {
+    std::istringstream numbers(element);
+    Numbers& numbers_of = elements.emplace_back();
+    for (std::string number; std::getline(numbers, number, ',');)
+      numbers_of.push_back(std::strtod(number.c_str(), nullptr));
+  }
+  return elements;
+}
+
+}  // namespace
+
 bool register_accuracy(std::vector<AccuracyRow> rows) {
   static RowsByName all_rows;
   for (const AccuracyRow& row : rows) {
@@ -561,6 +582,7 @@ bool register_accuracy(std::vector<AccuracyRow> rows) {
     if (number > 1) continue;
     add_test("Statuses", name, [name] { expect_statuses(all_rows[name]); });
     add_test("DISABLED_Sweep", name, [name] { sweep(all_rows, name); });
+    add_test("DISABLED_At", name, [name] { print_errors_at(all_rows[name], elements_at()); });
     add_test("DISABLED_Rounding", name, [name] {
       const char* requested = std::getenv("ZEB_SAMPLES");
       print_rounded_errors(all_rows[name], requested ? std::atoi(requested) : kDefaultSamples);

@@ -379,9 +379,11 @@ struct AccuracyRow {
   // The worst error that the arithmetic allows, where it is known in closed form, for the slots
   // where it is not 0: the sweep publishes it where its search finds less.
   Bounds worst_possible = {};
-  // Elements of an accuracy that the sweep's climbs start from too, where the row owns them: those
-  // where a function that shares this one's paths errs the most, which give the same bits here, and
-  // those where an earlier search found this row's worst, which its pieces may not draw again.
+  // Elements of an accuracy that the sweep's climbs, and those under the caller's directed
+  // roundings, start from too, where the row owns them: those where a function that shares this
+  // one's paths errs the most, which give the same bits here, and those where an earlier search
+  // found this row's worst, to nearest or under a directed rounding, which its pieces may not draw
+  // again.
   std::vector<ClimbStart> climbs_from = {};
   // Regions that the measure under the caller's directed roundings draws from besides the row's
   // own, where such a rounding could take another row of a table than rounding to nearest does.

@@ -1,5 +1,7 @@
 #include "support/vm_exports.h"
 
+#include <gtest/gtest.h>
+
 namespace zeb::test {
 
 // vm_functions.h, which the build writes from the public headers, lists every vector function. The
@@ -27,6 +29,24 @@ const std::vector<Function>& exported_vector_functions() {
 #include "support/vm_functions.h"
   };
   return functions;
+}
+
+void expect_as_listed(
+    const std::map<std::string, std::string>& found,
+    const std::map<std::string, std::string>& listed, const std::string& does,
+    const std::string& list,
+    const std::function<std::string(const std::string&, const std::string&)>& mend) {
+  std::map<std::string, std::pair<std::string, std::string>> both;
+  for (const auto& [name, forms] : found) both[name].first = forms;
+  for (const auto& [name, forms] : listed) both[name].second = forms;
+  for (const auto& [name, forms] : both) {
+    const auto& [in_fact, as_listed] = forms;
+    if (in_fact == as_listed) continue;
+    ADD_FAILURE() << name << " " << does << " in the forms"
+                  << (in_fact.empty() ? " (none)" : in_fact) << ", where " << list
+                  << " names it in the forms" << (as_listed.empty() ? " (none)" : as_listed) << ": "
+                  << mend(name, in_fact) << ".";
+  }
 }
 
 }  // namespace zeb::test

@@ -1509,10 +1509,11 @@ std::string worst_line(const std::string& name, size_t form, double error, const
   return line;
 }
 
-// Climbs under the caller's rounding from the worst element of each form that climbs, and again
-// from the worst found, until the form has tried kRoundedClimbShare times as many elements as were
-// drawn from a region: the worst that sampling finds lies, as to nearest, a little below the worst
-// near it.
+// Climbs under the caller's rounding from the row's own starts of each accuracy that it judges
+// (no region holds a start with a part that is exactly zero, such as a real exponent), and from the
+// worst element of each form that climbs, and again from the worst found, until the form has tried
+// kRoundedClimbShare times as many elements as were drawn from a region: the worst that sampling
+// finds lies, as to nearest, a little below the worst near it.
 constexpr int kRoundedClimbShare = 8;
 
 void climb_under(const AccuracyRow& row, const Owners& owners, size_t index, int samples,
@@ -1521,6 +1522,10 @@ void climb_under(const AccuracyRow& row, const Owners& owners, size_t index, int
   for (int slot = 0; slot < kSlots; ++slot) {
     for (const size_t form : climbing_forms(errors, slot)) {
       size_t left = size_t(samples) * kRoundedClimbShare;
+      for (const ClimbStart& start : row.climbs_from) {
+        if (start.slot == slot && owners.judged_by(index, start.element.data()))
+          climb(row, owners, index, form, start.element, random, errors, left, rounding);
+      }
       while (left > 0 && !errors[form].arguments.empty()) {
         const size_t was = left;
         climb(row, owners, index, form, errors[form].arguments, random, errors, left, rounding);
@@ -1557,6 +1562,19 @@ void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples) {
     std::printf("{\"function\": \"%s\", \"rounding\": \"%s\", \"samples\": %d, \"forms\": {%s}}\n",
                 rows.front().function.name.c_str(), rounding.name, samples, forms.c_str());
     std::fflush(stdout);
+  }
+}
+
+void print_errors_at(const std::vector<AccuracyRow>& rows, const std::vector<Numbers>& elements) {
+  const Owners owners(rows);
+  for (const Numbers& element : elements) {
+    size_t judge = 0;
+    while (judge + 1 < rows.size() && !owners.judged_by(judge, element.data())) ++judge;
+    Errors errors;
+    measure(rows[judge], element, errors);
+    std::printf("%s at (%s)\n", rows.front().function.name.c_str(),
+                in_hexadecimal(element).c_str());
+    print_errors(rows.front().function, errors);
   }
 }
 

@@ -19,6 +19,12 @@ void sweep(const RowsByName& all_rows, const std::string& name);
 // each form, and where it was found.
 void print_rounded_errors(const std::vector<AccuracyRow>& rows, int samples);
 
+// Prints, for each element, a line "dExp at (0x1.62p+9)" and the line of its errors in every form
+// that the sweep prints of its largest, "dExp ulp: LA 0.51 HA 0.5 ...", the element judged by the
+// first row that judges it: tools/reports/accuracy.py --restate reads them at the arguments that
+// the kernels' files state.
+void print_errors_at(const std::vector<AccuracyRow>& rows, const std::vector<Numbers>& elements);
+
 // The line of form `form`'s worst error and element that the sweep prints, and
 // tools/reports/accuracy.py reads for the page's worst arguments and the cases it advises: "dExp
 // worst HA 0.5012 at (0x1.62p+9)", the error whole, as shortest() gives it, and then ", raised by

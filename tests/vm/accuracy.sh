@@ -6,10 +6,11 @@
 # copy that the check fails and names the function: one declared with neither a row nor figures, one
 # whose row is gone while its figures and statements stay, and one whose figures are gone; and that
 # it names a figure of correct bits rounded up from its worst argument's error, one without a worst
-# argument, and vm.h's bits of double Ln's enhanced performance above the page's. Last, on the logs
-# of sweeps: a figure of correct bits is written rounded down, and the sections that other tools
-# write after the tables stay; one below half the bits in enhanced performance is named in the
-# vector guide's sentence on those functions; a figure that the aimed
+# argument, and vm.h's bits of double Ln's enhanced performance above the page's; and that measuring
+# again at the stated arguments raises a figure rounded down, wherever it stands. Last, on the logs
+# of sweeps: a figure in ulps is written rounded up, one of correct bits rounded down, and the
+# sections that other tools write after the tables stay; one below half the bits in enhanced
+# performance is named in the vector guide's sentence on those functions; a figure that the aimed
 # search raised, published without a worst argument at that figure, fails the check after the page
 # is written, naming it and the case to add, whose figure is the printed error to the hundredths
 # that the worst arguments hold; a log in which a sweep failed writes nothing; and the
@@ -93,6 +94,23 @@ expect_named "double ErfInv EP rounded up to 26.1 bits" "$rounded" -- "${program
 cp "$source/docs/accuracy.md" "$work/docs/"
 cp "$source/$kernel" "$work/$kernel"
 
+# Float Sinpi HA's 0.51, an error of 0.5004, written 0.50 on the page, in its kernel's file and in
+# its worst argument, as rounding to the nearest thousandth first gave it: measured again at the
+# stated argument, it is 0.51 in all three.
+kernel=src/vm/trig/sinpi.cpp
+sed -i 's/^\(| Sinpi | \)0\.51 |/\10.50 |/' "$work/docs/accuracy.md"
+sed -i 's/^\(\/\/   sSinpi HA\) 0\.51/\1 0.50/' "$work/$kernel"
+sed -i 's/\({VM(sSinpi), mpfr_sinpi, ARQ_SLOT_HA, {0x1.bef812p-2}, \)0\.51}/\10.50}/' \
+  "$work/tests/vm/worst/worst_arguments_test.cpp"
+said=$(python3 -B "$work/tools/reports/accuracy.py" --restate "${programs[@]}" --compiler "$cc" 2>&1) ||
+  fail "measuring float Sinpi again failed: $said"
+grep -qF "sSinpi HA: 0.50 to 0.51" <<<"$said" &&
+  cmp -s "$source/docs/accuracy.md" "$work/docs/accuracy.md" &&
+  cmp -s "$source/$kernel" "$work/$kernel" &&
+  cmp -s "$source/tests/vm/worst/worst_arguments_test.cpp" \
+    "$work/tests/vm/worst/worst_arguments_test.cpp" ||
+  fail "measuring float Sinpi HA again at 0.50 did not give back 0.51 everywhere: $said"
+
 # A figure given as correct bits without its worst argument, which alone holds how its bits were
 # rounded.
 worst=tests/vm/worst/worst_arguments_test.cpp
@@ -145,6 +163,11 @@ sweep_log() {
 }
 written() { python3 -B "$work/tools/reports/accuracy.py" --compiler "$cc" 2>&1; }
 said=$(sweep_log | written) || fail "a sweep of double Atan2 that moved nothing failed: $said"
+# Errors are rounded up to hundredths from their shortest digits: 0.75008 is written 0.76.
+sweep_log | sed 's/HA 0\.75/HA 0.75008/g' | written >/dev/null
+grep -qE '^\| Atan2 \|([^|]*\|){4} 0\.76 \|' "$work/docs/accuracy.md" ||
+  fail "a sweep of double Atan2 HA at 0.75008 wrote $(grep '^| Atan2 |' "$work/docs/accuracy.md")"
+cp "$source/docs/accuracy.md" "$work/docs/"
 said=$(sweep_log ", raised by the aimed search from 0.7" | written) &&
   fail "a figure raised by the aimed search without a worst argument passed"
 raised="dAtan2 HA 0.75: the sweep's aimed search raised it from 0.7, at (0x1.dcf66daa172dap+0,"

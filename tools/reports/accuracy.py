@@ -30,6 +30,11 @@ It holds every vector function that the headers declare to its figures on the pa
 to its accuracy row in those test programs, which is what the sweep measures, naming each function
 that lacks them.
 
+With --restate and the test programs, it measures each function again at the arguments that the
+kernels' files state and at the worst arguments that this processor's maker found, and raises each
+figure of the page, of its statement and of its worst arguments that the error there rounds above,
+as where a figure was rounded otherwise before; then it checks as --check does.
+
 The sections that other tools write after the tables, each beginning with OTHER_SECTIONS, stay as
 they are when a sweep writes the page, and are no part of its tables.
 
@@ -39,8 +44,11 @@ performance keeps fewer than half the bits, from the page's figures.
 """
 
 import argparse
+import concurrent.futures
+import decimal
 import json
 import math
+import os
 import re
 import subprocess
 import sys
@@ -66,12 +74,12 @@ function took, as tests/vm/sweep_costs records them, shared among eight (the cos
 takes {costliest_minutes} minutes alone).
 
 The largest error of each function against MPFR or MPC, over its plain and strided forms, in units in
-the last place of the exact result, rounded up to hundredths. Large errors are given as correct bits,
-rounded down to tenths, and "no bits" says that some result was wrong in its leading bit or not a
-number at all, as where enhanced performance lets an intermediate product overflow. For a complex
-result the error is the distance, in ulps of the modulus. An infinite result stands for the first
-power of two beyond the largest number, 2^128 in float and 2^1024 in double, so that one wrongly
-infinite is as far off as that power.
+the last place of the exact result, rounded up to hundredths: an error just above half an ulp is
+given as 0.51. Large errors are given as correct bits, rounded down to tenths, and "no bits" says
+that some result was wrong in its leading bit or not a number at all, as where enhanced performance
+lets an intermediate product overflow. For a complex result the error is the distance, in ulps of
+the modulus. An infinite result stands for the first power of two beyond the largest number, 2^128
+in float and 2^1024 in double, so that one wrongly infinite is as far off as that power.
 
 A mark ● says that every one of the 2^32 floats was tried. A mark ◆ says that the function was swept
 densely: every double function, and every float function of two numbers or of a complex one, whose
@@ -466,7 +474,9 @@ def cell(ulps, digits):
     if ulps == 0:
         return "exact"
     if ulps < 100:
-        return f"{math.ceil(round(ulps * 100, 1)) / 100:.2f}"
+        # Up from the error's shortest digits, which read back as it: 0.50008 is 0.51, and 0.71,
+        # whose double lies a little below it, stays 0.71.
+        return f"{math.ceil(decimal.Decimal(repr(ulps)) * 100) / 100:.2f}"
     if ulps >= 2 ** (digits - 1):
         return "no bits"
     # Rounded down, as ulps are rounded up, so that no figure claims more than the error leaves.
@@ -655,16 +665,27 @@ def undeclared_or_unmeasured(rows, compiler, swept):
 CALLED_THROUGH = {"double_powx()": "zPowx"}
 
 
+# A case of the worst arguments, with what it says besides its figure: whether the search reached
+# the figure there, and on which maker's processor.
+WORST_CASE = re.compile(
+    r"\{(?P<function>VM\(\w+\)|" + "|".join(map(re.escape, CALLED_THROUGH)) + r"),\s*[\w<>:]+,"
+    r"\s*ARQ_SLOT_(?P<accuracy>HA|LA|EP),\s*\{(?P<element>[^{}]*)\},\s*(?P<figure>[\d.]+)"
+    r"(?:,\s*(?P<reached>true|false))?(?:,\s*Maker::k(?P<maker>\w+))?\s*\}")
+
+
+def case_name(case):
+    """The function of a case of the worst arguments."""
+    function = case["function"]
+    return CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
+
+
 def worst_cases():
     """{(function, accuracy): (figure, numbers)} of the highest worst case of each in the test."""
-    called = "|".join(map(re.escape, CALLED_THROUGH))
-    case = re.compile(rf"\{{(VM\(\w+\)|{called}),\s*[\w<>:]+,\s*ARQ_SLOT_(HA|LA|EP),\s*"
-                      r"\{([^{}]*)\},\s*([\d.]+)(?:,\s*(?:true|false))?(?:,\s*Maker::k\w+)?\s*\}")
     highest = {}
-    for function, accuracy, element, figure in case.findall(WORST.read_text()):
-        name = CALLED_THROUGH.get(function) or function.removeprefix("VM(").removesuffix(")")
-        if float(figure) > highest.get((name, accuracy), (-1,))[0]:
-            highest[name, accuracy] = float(figure), numbers(element)
+    for case in WORST_CASE.finditer(WORST.read_text()):
+        key, figure = (case_name(case), case["accuracy"]), float(case["figure"])
+        if figure > highest.get(key, (-1,))[0]:
+            highest[key] = figure, numbers(case["element"])
     return highest
 
 
@@ -794,8 +815,7 @@ def held():
     with figures.marking():
         costs = {key: figures.held(str(value)) if key != "costliest" else value
                  for key, value in sweep_time([]).items()}
-        maker = re.search(r"Written by `./dev sweep` on an? (.*?)\. ", page)[1]
-        pieces = {"docs/accuracy.md": [HEAD.format(processor=maker, **costs) +
+        pieces = {"docs/accuracy.md": [HEAD.format(processor=maker_of_page(), **costs) +
                                        figures.held_tables(tables)]}
         pieces[str(GUIDE.relative_to(ROOT))] = [GUIDE_COSTS.format(**guide_costs(sweep_costs([])))]
         pieces[str(VECTOR.relative_to(ROOT))] = [VECTOR_EP.format(
@@ -856,6 +876,137 @@ def drift(rows, found_by_sweep, compiler="cc", swept=None):
             header_ln_ep(on_page))
 
 
+def this_maker():
+    """The maker of this processor as the worst arguments name it: "Amd" or "Intel"."""
+    vendor = re.search(r"vendor_id\s*: (\S+)", open("/proc/cpuinfo").read())[1]
+    return {"AuthenticAMD": "Amd", "GenuineIntel": "Intel"}.get(vendor)
+
+
+def errors_at(programs, elements):
+    """{(function, element): {accuracy: error}} at the elements of each function, the larger of
+    the unit and the strided form's, as the tests' DISABLED_At measure them."""
+    owner = {}
+    for program in programs:
+        listing = subprocess.run([program, "--gtest_list_tests", "--gtest_filter=DISABLED_At.*"],
+                                 capture_output=True, text=True, check=True).stdout
+        owner.update({name: program for name in re.findall(r"^  (\S+)", listing, re.M)})
+
+    def run(name):
+        given = "; ".join(element_text(element) for element in sorted(elements[name]))
+        done = subprocess.run(
+            [owner[name], "--gtest_also_run_disabled_tests", "--gtest_brief=1",
+             f"--gtest_filter=DISABLED_At.{name}"],
+            capture_output=True, text=True, env=os.environ | {"ZEB_AT": given})
+        if done.returncode != 0:
+            sys.exit(f"DISABLED_At.{name} failed: {done.stdout[-2000:]}{done.stderr[-2000:]}")
+        found, at = {}, None
+        for line in done.stdout.splitlines():
+            if match := re.fullmatch(rf"{name} at \(([^)]*)\)", line):
+                at = numbers(match[1])
+            elif " ulp: " in line and at is not None:
+                errors = [float(x) for x in re.findall(r"(?:LA|HA|EP) (\S+)", line)]
+                found[name, at] = dict(zip(("LA", "HA", "EP"), map(max, errors[:3], errors[3:])))
+        return found
+
+    jobs = int(os.environ.get("ZEB_JOBS", "3"))
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return {key: value for found in pool.map(run, sorted(elements)) for key, value in
+                found.items()}
+
+
+def restate(programs):
+    """Measures the error again at each argument that a kernel's file states, and at each worst
+    argument that this processor's maker found, and raises each figure of the page, of the
+    statements and of the worst arguments that the error there rounds above, as cell() rounds it.
+    Returns what it raised, one line for each."""
+    stated, complaints = statements()
+    if complaints:
+        sys.exit("\n".join(complaints))
+    text, maker = WORST.read_text(), this_maker()
+
+    def measured_here(case):
+        return case["reached"] != "false" and (case["maker"] or "Amd") == maker
+
+    cases = [case for case in WORST_CASE.finditer(text) if measured_here(case)]
+    elements = {}
+    for (name, _), (_, at, _) in stated.items():
+        elements.setdefault(name, set()).add(at)
+    for case in cases:
+        elements.setdefault(case_name(case), set()).add(numbers(case["element"]))
+    found = errors_at(programs, elements)
+
+    def above(figure, name, at, accuracy):
+        error = found[name, at][accuracy]
+        new = cell(error, digits_of(name))
+        return new if ulps(new, digits_of(name)) > ulps(figure, digits_of(name)) else None
+
+    raised = {}
+    for (name, accuracy), (figure, at, place) in stated.items():
+        if new := above(figure, name, at, accuracy):
+            raised[name, accuracy] = figure, new, place
+    write_raised_statements(raised)
+    write_raised_page(raised)
+
+    def case_raised(case):
+        if not measured_here(case):
+            return case[0]
+        name = case_name(case)
+        figure = cell(float(case["figure"]), digits_of(name))
+        new = above(figure, name, numbers(case["element"]), case["accuracy"])
+        if not new or not re.fullmatch(r"[\d.]+", new):
+            return case[0]
+        start, end = case.span("figure")
+        return case[0][: start - case.start()] + new + case[0][end - case.start():]
+
+    WORST.write_text(WORST_CASE.sub(case_raised, text))
+    return [f"{name} {accuracy}: {figure} to {new}, at its statement of {place}"
+            for (name, accuracy), (figure, new, place) in sorted(raised.items())]
+
+
+def write_raised_statements(raised):
+    """The statements of the kernels' files with the raised figures."""
+    by_place = {}
+    for (name, accuracy), (figure, new, place) in raised.items():
+        path, line = place.rsplit(":", 1)
+        by_place.setdefault((path, int(line)), []).append((accuracy, figure, new))
+    for (path, line), changes in sorted(by_place.items()):
+        file = ROOT / path
+        lines = file.read_text().splitlines(keepends=True)
+        match = STATEMENT.fullmatch(lines[line - 1].rstrip("\n"))
+        accuracies = match[2].split(", ")
+        news = {new for _, _, new in changes}
+        if len(changes) != len(accuracies) or len(news) != 1:
+            sys.exit(f"{place}: only some accuracies of the statement rise ({changes}): split it")
+        start, end = match.span(3)
+        lines[line - 1] = lines[line - 1][:start] + news.pop() + lines[line - 1][end:]
+        file.write_text("".join(lines))
+
+
+def write_raised_page(raised):
+    """The page with the raised figures in its tables, its head as the last sweep wrote it."""
+    rows = rows_of_page()
+    for (title, name), cells in rows.items():
+        single, double = next((s, d) for t, s, d in TABLES if t == title)
+        for prefix, first in ((single, 0), (double, 4)):
+            for k, accuracy in enumerate(ACCURACIES):
+                if (prefix + name, accuracy) in raised:
+                    cells[first + k] = raised[prefix + name, accuracy][1]
+    PAGE.write_text(page_text(maker_of_page(), [], rows, {}, False))
+
+
+def maker_of_page():
+    return re.search(r"Written by `./dev sweep` on an? (.*?)\. ", PAGE.read_text())[1]
+
+
+def page_text(maker, lines, rows, found, lower):
+    """The page of these rows and of the sweep's lines, with the sections of other tools as they
+    stand."""
+    others = PAGE.read_text().partition(OTHER_SECTIONS)
+    text = HEAD.format(processor=maker, **sweep_time(lines))
+    text += "".join(table(title, s, d, rows, found, lower) + "\n" for title, s, d in TABLES)
+    return text + ("\n" + others[1] + others[2] if others[1] else "")
+
+
 def table(title, single, double, page, found, lower):
     lines = [f"\n## {title}\n", "| | float HA | LA | EP | | double HA | LA | EP | |",
              "|---" * 9 + "|"]
@@ -886,8 +1037,14 @@ def main():
     parser.add_argument("--failed", nargs="+", metavar=("REPORTS", "FUNCTION"),
                         help="write nothing, and say what failed in the sweeps of the functions, "
                         "from GoogleTest's report of each, REPORTS/FUNCTION.json")
+    parser.add_argument("--restate", nargs="+", metavar="PROGRAM", help="measure again, with "
+                        "these test programs, at the arguments of the kernels' statements and the "
+                        "worst arguments, and raise each figure that the error there rounds above")
     declarations.add_compiler_option(parser)
     arguments = parser.parse_args()
+    if arguments.restate:
+        print(*restate(arguments.restate), sep="\n")
+        arguments.check = True
     if arguments.failed:
         print(*failures(arguments.failed[0], arguments.failed[1:]), sep="\n", file=sys.stderr)
         return 1
@@ -898,12 +1055,8 @@ def main():
             print(f"The sweeps of {', '.join(failing)} failed: nothing is written from their log",
                   file=sys.stderr)
             return 1
-        page, found = rows_of_page(), measured(lines)
-        others = PAGE.read_text().partition(OTHER_SECTIONS)
-        text = HEAD.format(processor=processor(), **sweep_time(lines))
-        text += "".join(table(title, s, d, page, found, arguments.lower) + "\n"
-                        for title, s, d in TABLES)
-        PAGE.write_text(text + ("\n" + others[1] + others[2] if others[1] else ""))
+        PAGE.write_text(page_text(processor(), lines, rows_of_page(), measured(lines),
+                                  arguments.lower))
         guide, placed = figures.fill(GUIDE.read_text(), GUIDE_COSTS,
                                      guide_costs(sweep_costs(lines)))
         GUIDE.write_text(guide)

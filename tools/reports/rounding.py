@@ -12,7 +12,9 @@ check fails where the page differs from what that record gives.
 
 The section gives, for each function and each accuracy in which vm.h says that it keeps the
 caller's rounding, the largest error over its unit and strided forms, beside the figure of the
-page's own tables, which were measured rounding to nearest.
+page's own tables, which were measured rounding to nearest; accuracies of the same figures share a
+row. tests/vm/frame holds its rows to the forms that give other bits under a directed rounding
+than to nearest.
 """
 
 import argparse
@@ -40,11 +42,10 @@ EVERY = ("HA", "LA", "EP")
 # increments where it has other forms.
 FUNCTIONS = {
     "dLn": ("EP",), "dErfcInv": EVERY, "sCdfNormInv": EVERY, "dCdfNormInv": EVERY,
-    "zMulByConj": ("HA", "LA"), "cPow": ("HA",), "zPow": ("HA",), "cPowx": ("HA",),
-    "zPowx": ("HA",), "cSqrt": EVERY, "zSqrt": ("HA",), "zExp": ("HA",), "zTan": ("HA",),
-    "zTanh": ("HA",),
-    **{"c" + name: ("HA",) for name in ("Acos", "Acosh", "Asin", "Asinh", "Atan", "Atanh", "Cos",
-                                         "Cosh", "Log10", "Sin", "Sinh", "Tan", "Tanh")},
+    "zMulByConj": ("HA", "LA"), "cPow": EVERY, "zPow": EVERY, "cPowx": EVERY, "zPowx": EVERY,
+    "cSqrt": EVERY, "zSqrt": EVERY, "zExp": ("HA",), "zTan": EVERY, "zTanh": EVERY,
+    **{"c" + name: EVERY for name in ("Acos", "Acosh", "Asin", "Asinh", "Atan", "Atanh", "Cos",
+                                       "Cosh", "Log10", "Sin", "Sinh", "Tan", "Tanh")},
 }
 
 
@@ -107,11 +108,15 @@ def table(record, page_rows):
     lines = ["| Function | Accuracy | to nearest | " + " | ".join(ROUNDINGS) + " |",
              "|---" * (3 + len(ROUNDINGS)) + "|"]
     for function, slots in FUNCTIONS.items():
+        # Accuracies of like figures share a row, as those of one kernel do.
+        rows = {}
         for slot in slots:
-            cells = [accuracy.cell(largest(by_function[function][rounding], slot),
-                                   digits(function)) for rounding in ROUNDINGS]
-            lines.append(f"| {function} | {slot} | {nearest(page_rows, function, slot)} | "
-                         + " | ".join(cells) + " |")
+            cells = (nearest(page_rows, function, slot),) + tuple(
+                accuracy.cell(largest(by_function[function][rounding], slot), digits(function))
+                for rounding in ROUNDINGS)
+            rows.setdefault(cells, []).append(slot)
+        for cells, shared in rows.items():
+            lines.append(f"| {function} | {', '.join(shared)} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
@@ -129,10 +134,18 @@ def section(record, page_rows):
 
 The functions that include/zeb/vm.h says keep the caller's rounding, each in the accuracies that
 keep it, measured as above but at {held(f"{SAMPLES:,}")} arguments from each region of their tests
-and by a climb from the worst of each form under the same rounding, with the caller's MXCSR rounding
-up, down and toward zero, against the exact results: the largest error over the unit and strided
-forms, beside the figure of the tables above, which were measured rounding to nearest. Where the exact result overflows, a directed rounding may keep a part at the
-largest finite number, which counts as the infinity that rounding to nearest gives. Written by
+and by a climb from the worst of each form under the same rounding, and from the arguments where an
+earlier search found a worst, with the caller's MXCSR rounding up, down and toward zero, against the
+exact results: the largest error over the unit and strided forms, beside the figure of the tables
+above, which were measured rounding to nearest. Accuracies of the same figures share a row, as
+those of one kernel do. Where the exact result overflows, a directed rounding may keep a part at the
+largest finite number, which counts as the infinity that rounding to nearest gives. An exact
+modulus that lies below a power of two by less than 2^-33 of its ulp counts in ulps of that power,
+whose binade the judge cannot tell from its own: where a directed rounding takes a part past the
+power there, its error is twice what the table counts. So double Tan and Tanh rounding down give a
+part of 1 + 2^-52 or -1 - 2^-52, and float Tanh -1 - 2^-23, where the exact modulus may lie below 1
+by less than 2^-1476, and the table counts half their error there; float Pow and Powx go so past 2^7
+where the modulus lies 2^-108.7 below it, and reach their figure a little farther below. Written by
 `tools/reports/rounding.py --record` from a run on {held(date(record))}{held(commit)}.
 
 {table(record, page_rows)}

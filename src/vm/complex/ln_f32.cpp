@@ -1,7 +1,7 @@
 // Ln of single-precision complex elements: ln(|z|^2) / 2 + i arg z. The squares are exact in double
 // precision, so |z|^2 needs no scaling and |z|^2 - 1 suffers no cancellation.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
-//   cLn HA 0.94 at (0x1.34381p+0, -0x1.d0a1e8p-2)
+//   cLn HA 0.95 at (0x1.34381p+0, -0x1.d0a1e8p-2)
 //   cLn LA 3.85 at (0x1.feb746p-2, 0x1.ef9c56p-2)
 //   cLn EP 11.1 bits at (0x1.00001p+0, 0x1.ffeec2p-15)
 #include "simd/double_double.h"

@@ -4,7 +4,7 @@
 // where the strided forms divide.
 // Largest errors, as docs/accuracy.md gives them, and where the sweep found them:
 //   cSqrt HA 0.73 at (0x1.b6d138p-87, -0x1.f55f7ep+91)
-//   cSqrt LA, EP 3.35 at (-0x1.f600b4p-109, 0x1.92995p-111), in the unit forms
+//   cSqrt LA, EP 3.36 at (-0x1.f600b4p-109, 0x1.92995p-111), in the unit forms
 #include "vm/complex/extended_functions.h"
 #include "vm/complex/part_limits.h"
 #include "vm/complex/sqrt_lanes.h"

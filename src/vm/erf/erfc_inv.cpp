@@ -5,7 +5,7 @@
 //   sErfcInv LA 2.99 at (0x1.0455bap-2)
 //   sErfcInv EP 12.9 bits at (0x1.00002p-1)
 //   dErfcInv HA 1.00, strided, at (0x1.000081c8f254p-956)
-//   dErfcInv LA 2.49 at (0x1.c0e897c0c36cap-3)
+//   dErfcInv LA 2.50 at (0x1.c0e897c0c36cap-3)
 //   dErfcInv EP 26.0 bits at (0x1.000000000009dp-1)
 #include "vm/erf/inverse_pieces.h"
 #include "vm/erf/inverse_tail.h"

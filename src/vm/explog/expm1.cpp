@@ -6,7 +6,7 @@
 //   sExpm1 HA 0.57 at (0x1.d1384ep+5)
 //   sExpm1 LA 2.62 at (0x1.5c24bap+6)
 //   sExpm1 EP 14.8 bits at (0x1.62e47ap-7)
-//   dExpm1 HA 0.61 at (-0x1.00030f15fa2adp-10)
+//   dExpm1 HA 0.62 at (-0x1.00030f15fa2adp-10)
 //   dExpm1 LA 2.96 at (0x1.7ff3ed57b8c3cp-9)
 //   dExpm1 EP 29.6 bits at (0x1.62e42ff0d5e7dp-9)
 

@@ -4,7 +4,7 @@
 // of the logarithm, and joins the sum without being multiplied.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sLog10 HA 0.77 at (0x1.00902p+0)
+//   sLog10 HA 0.78 at (0x1.00902p+0)
 //   sLog10 LA 2.63 at (0x1.555cb4p+0)
 //   sLog10 EP 13.0 bits at (0x1.5555dcp+0)
 //   dLog10 HA 0.52 at (0x1.ff6f880eb6ab1p-1)

@@ -3,7 +3,7 @@
 //   sCosh HA 0.58 at (0x1.30ea92p+6)
 //   sCosh LA 1.85 at (0x1.004336p+3)
 //   sCosh EP 14.4 bits at (0x1.fe293p+2)
-//   dCosh HA 0.75 at (0x1.1779a1a61e8fdp-9)
+//   dCosh HA 0.76 at (0x1.1779a1a61e8fdp-9)
 //   dCosh LA, EP 1.52 at (0x1.1fb69803ea32bp+3)
 
 #include "vm/frame/frame.h"

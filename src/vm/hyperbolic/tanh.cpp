@@ -5,7 +5,7 @@
 //   sTanh HA 0.52 at (0x1.337f1cp+2)
 //   sTanh LA, EP 1.03 at (0x1.0daba4p+1)
 //   dTanh HA 0.76 at (-0x1.f4474d6199331p-4)
-//   dTanh LA, EP 2.17 at (-0x1.0005e837a63aap-2)
+//   dTanh LA, EP 2.18 at (-0x1.0005e837a63aap-2)
 
 #include "simd/double_double.h"
 #include "vm/frame/frame.h"

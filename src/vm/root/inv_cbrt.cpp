@@ -3,7 +3,7 @@
 //   sInvCbrt HA 0.52 at (0x1.1fed26p-126)
 //   sInvCbrt LA 1.61 at (0x1.0011c6p-126)
 //   sInvCbrt EP 13.2 bits at (0x1.00002ep-126)
-//   dInvCbrt HA 1.00 at (0x0.f94000c9af21dp-1022)
+//   dInvCbrt HA 1.01 at (0x0.f94000c9af21dp-1022)
 //   dInvCbrt LA, EP 3.51 at (0x1.00000006e6a0dp-302)
 #include "vm/root/cell_power.h"
 #include "vm/tables/cube_root_seeds.h"

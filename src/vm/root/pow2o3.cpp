@@ -1,7 +1,7 @@
 // Pow2o3: the cube root of x², so even and defined everywhere. The method is that of cell_power.h;
 // float LA and EP take a polynomial in the whole significand instead. Nothing is reported.
 // Largest errors in ulp, and where the sweep found them:
-//   sPow2o3 HA 0.53 at (0x1.101f42p-125)
+//   sPow2o3 HA 0.54 at (0x1.101f42p-125)
 //   sPow2o3 LA 2.12 at (0x1.49b248p-125)
 //   sPow2o3 EP 13.2 bits at (0x1.6a0336p-125)
 //   dPow2o3 HA 0.54 at (0x1.000125510873dp+955)

@@ -2,7 +2,7 @@
 // special routine takes the large arguments. Double HA takes the nearest node of a table instead.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sCosd HA 0.50 at (0x1.6edcb8p+1)
+//   sCosd HA 0.51 at (0x1.6edcb8p+1)
 //   sCosd LA 2.25 at (0x1.c5c4bp+2)
 //   sCosd EP 11.6 bits at (0x1.3cde46p+5)
 //   dCosd HA 0.51 at (0x1.6697ffff8057p+6)

@@ -2,7 +2,7 @@
 // HA takes the nearest node of a table instead.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sCospi HA 0.50 at (0x1.ff0e7cp-7)
+//   sCospi HA 0.51 at (0x1.ff0e7cp-7)
 //   sCospi LA 2.13 at (0x1.0b0538p-5)
 //   sCospi EP 11.6 bits at (0x1.c223c2p-3)
 //   dCospi HA 0.51 at (0x1.76020000edc23p+6)

@@ -2,7 +2,7 @@
 // routine takes the large arguments. Double HA takes the nearest node of a table, at any size.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sSind HA 0.50 at (0x1.5ba6e4p+6)
+//   sSind HA 0.51 at (0x1.5ba6e4p+6)
 //   sSind LA 2.11 at (0x1.4ba3b4p+6)
 //   sSind EP 11.6 bits at (0x1.92b45cp+5)
 //   dSind HA 0.51 at (-0x1.674bfda403b79p+7)

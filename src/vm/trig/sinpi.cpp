@@ -2,7 +2,7 @@
 // takes the nearest node of a table instead.
 //
 // Largest errors in ulp, and where the sweep found them:
-//   sSinpi HA 0.50 at (0x1.bef812p-2)
+//   sSinpi HA 0.51 at (0x1.bef812p-2)
 //   sSinpi LA 2.14 at (0x1.45f3ep-9)
 //   sSinpi EP 11.6 bits at (0x1.1f1872p-2)
 //   dSinpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)

@@ -6,7 +6,7 @@
 //   sTanpi LA 3.48 at (0x1.fa6b02p-3)
 //   sTanpi EP 13.6 bits at (0x1.68df9cp-2)
 //   dTanpi HA 0.75 at (-0x0.31aeafc9e057cp-1022)
-//   dTanpi LA 3.96 at (0x1.8ffffff0fd202p+2)
+//   dTanpi LA 3.97 at (0x1.8ffffff0fd202p+2)
 //   dTanpi EP 31.6 bits at (0x1.45f306dc16d46p-18)
 #include "vm/trig/exact_tan.h"
 #include "vm/trig/half_turn_kernel.h"

@@ -518,6 +518,15 @@ std::vector<AccuracyRow> vector_rows() {
   // Of Ln's special elements, those beside a tiny part reach the core's log1p: kLnCuts' second
   // cut, past the two parts.
   constexpr int kExcessBesideATinyPart = 2 + 1;
+  // Where an aimed search found the worst of float Sqrt's low accuracy and enhanced performance,
+  // and where the searches under the caller's rounding up and down found theirs, of the unit form
+  // and of the strided one.
+  std::vector<ClimbStart> float_sqrt_starts;
+  for (const Numbers& worst :
+       {Numbers{-0x1.f600b4p-109, 0x1.929950p-111}, Numbers{-0x1.f224b6p-1, 0x1.db2ad8p-5},
+        Numbers{-0x1.f21f34p-1, 0x1.789e82p-5}, Numbers{-0x1.f504ecp-109, 0x1.78425cp-111}}) {
+    for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_EP}) float_sqrt_starts.push_back({slot, worst});
+  }
   return {
       {VM(cConj), mpc_conj, {kFloat.any}, kExact},
       {.function = VM(zConj),
@@ -534,9 +543,7 @@ std::vector<AccuracyRow> vector_rows() {
        .path_switches = switches_on(
            {0, 1},
            {std::bit_cast<float>(vm::kFloatSqrtAboveSmallestNormal), vm::kFloatSqrtLALargestPart}),
-       // Where an aimed search found the worst of low accuracy and enhanced performance.
-       .climbs_from = {{ARQ_SLOT_LA, {-0x1.f600b4p-109, 0x1.929950p-111}},
-                       {ARQ_SLOT_EP, {-0x1.f600b4p-109, 0x1.929950p-111}}}},
+       .climbs_from = float_sqrt_starts},
       {.function = VM(zSqrt),
        .reference = mpc_sqrt,
        .regions = sqrt(kDouble),

@@ -1,6 +1,7 @@
 // Double complex Exp in high accuracy with unit increments keeps the caller's rounding. Each part
 // is then rounded in the caller's direction at every step, but the tables' rows are still picked by
-// the nearest integers, so that a remainder never leaves the tables' half step.
+// the nearest integers, so that a remainder never leaves the tables' half step. Double complex Pow
+// and Powx round only their product b ln a as the caller says, and Tan and Tanh a part beside 1.
 #include <gtest/gtest.h>
 
 #include <mpfr.h>
@@ -11,7 +12,9 @@
 #include <numbers>
 
 #include "simd/environment.h"
+#include "support/stated_figures.h"
 #include "support/vm_errors.h"
+#include "vm/complex/arith/powx.h"
 #include "vm/complex/part_limits.h"
 
 namespace zeb::test {
@@ -141,5 +144,63 @@ TEST(Exp, HighAccuracyKeepsItsRowsUnderTheCallersDirectedRounding) {
   }
 }
 
+// Results under each directed rounding of the caller's, and to nearest.
+std::vector<Numbers> under_each_rounding(const Function& f, const Numbers& arguments) {
+  std::vector<Numbers> results = {evaluate(f, arguments)};
+  for (const Rounding rounding : kDirectedRoundings) {
+    const SseGuard caller({kRoundingField, rounding.bits});
+    results.push_back(evaluate(f, arguments));
+  }
+  return results;
+}
+
+// With an exponent whose product with ln a is exact, the 80-bit logarithm and exponential leave
+// nothing to the caller's rounding; with another exponent the product's rounding shows.
+TEST(Pow, DoubleResultsFollowTheCallersRoundingInTheProductAlone) {
+  Random random;
+  const Range part = either_sign(linear(0.1, 10));
+  const auto with_exponent = [&](double re, double im) {
+    Numbers arguments;
+    for (int i = 0; i < 200; ++i)
+      arguments.insert(arguments.end(), {part(random), part(random), re, im});
+    return arguments;
+  };
+  const ScopedMode quiet(ARQ_ERRMODE_IGNORE);
+  for (const Function& f : {VM(zPow), double_powx()}) {
+    for (const auto& [re, im] : {std::pair{2.0, 0.0}, {0.0, 1.0}}) {
+      const std::vector<Numbers> results = under_each_rounding(f, with_exponent(re, im));
+      for (size_t r = 1; r < results.size(); ++r) {
+        EXPECT_TRUE(std::ranges::equal(results[r], results[0], same_number))
+            << f.name << " with b = " << re << " + " << im << " i, rounding "
+            << kDirectedRoundings[r - 1].name;
+      }
+    }
+    const std::vector<Numbers> results = under_each_rounding(f, with_exponent(1.0 / 3, 0.7));
+    for (size_t r = 1; r < results.size(); ++r) {
+      EXPECT_FALSE(std::ranges::equal(results[r], results[0], same_number))
+          << f.name << " rounding " << kDirectedRoundings[r - 1].name;
+    }
+  }
+}
+
+// Beyond the parts at which Tanh takes its real part to be 1 or -1 less a tiny number, rounding
+// down takes that part, and so the imaginary part of Tan, just outside [-1, 1], as vm.h says; to
+// nearest it is 1 or -1.
+TEST(Tanh, RoundingDownTakesAPartBesideOneOutsideIt) {
+  constexpr double x = -0x1.26c1ea39b1945p+400, y = 0x1.203c77f065f20p-2;
+  constexpr double outside = -0x1.0000000000001p+0;
+  EXPECT_NE(header_comments("vm.h").find(
+                "Tanh(-0x1.26c1ea39b1945p+400 + 0x1.203c77f065f20p-2 i) has the real part "
+                "-0x1.0000000000001p+0; the real part of float Tanh may so be -1 - 2^-23."),
+            std::string::npos);
+  const SseGuard down({kRoundingField, 0x2000});
+  EXPECT_EQ(evaluate(VM(zTanh), {x, y}), (Numbers{outside, 0}));
+  EXPECT_EQ(evaluate(VM(zTan), {y, -x}), (Numbers{0, -outside}));
+  EXPECT_EQ(evaluate(VM(cTanh), {-1000, 0.25}), (Numbers{-1 - 0x1p-23, 0}));
+  EXPECT_EQ(evaluate(VM(zTanh), {-x, y}), (Numbers{1 - 0x1p-53, 0}));
+  const SseGuard nearest({kRoundingField, 0});
+  EXPECT_EQ(evaluate(VM(zTanh), {x, y}), (Numbers{-1, 0}));
+  EXPECT_EQ(evaluate(VM(zTan), {y, -x}), (Numbers{0, 1}));
+}
 }  // namespace
 }  // namespace zeb::test

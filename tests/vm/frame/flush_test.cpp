@@ -20,25 +20,6 @@
 namespace zeb::test {
 namespace {
 
-// Holds the forms in which each function does something to those that a list names, and says of
-// each function where they differ what the search found, where the list is, and `mend(name,
-// forms)`, what to write there.
-void expect_as_listed(const std::map<std::string, std::string>& found,
-                      const std::map<std::string, std::string>& listed, const std::string& does,
-                      const std::string& list, auto mend) {
-  std::map<std::string, std::pair<std::string, std::string>> both;
-  for (const auto& [name, forms] : found) both[name].first = forms;
-  for (const auto& [name, forms] : listed) both[name].second = forms;
-  for (const auto& [name, forms] : both) {
-    const auto& [in_fact, as_listed] = forms;
-    if (in_fact == as_listed) continue;
-    ADD_FAILURE() << name << " " << does << " in the forms"
-                  << (in_fact.empty() ? " (none)" : in_fact) << ", where " << list
-                  << " names it in the forms" << (as_listed.empty() ? " (none)" : as_listed) << ": "
-                  << mend(name, in_fact) << ".";
-  }
-}
-
 // The same for a list of this file that a list of docs/vector.md's paragraphs on flushing gives.
 void expect_in_both_lists(const std::map<std::string, std::string>& found,
                           const std::map<std::string, std::string>& expected,

@@ -36,7 +36,7 @@ struct WorstCase {
   Reference reference;
   int slot;
   Numbers arguments;
-  double figure;  // the error there on the maker's processors, to hundredths
+  double figure;  // the error there on the maker's processors, rounded up to hundredths
   // false where the figure is above what was found: a bound in closed form, or a search's figure
   // known to fewer digits than hundredths
   bool reached = true;
@@ -123,7 +123,7 @@ const WorstCase kWorstCases[] = {
     {VM(cExp), mpc_exp, ARQ_SLOT_LA, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
     {VM(cExp), mpc_exp, ARQ_SLOT_EP, {0x1.4c9f1ap+3, 0x1.2b7682p+13}, 1.94},
     {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.0006dp+0, 0x1.002c62p-14}, 0.93},
-    {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.34381p+0, -0x1.d0a1e8p-2}, 0.94},
+    {VM(cLn), mpc_log, ARQ_SLOT_HA, {0x1.34381p+0, -0x1.d0a1e8p-2}, 0.95},
     // Parts of nearly equal size.
     {VM(cLn), mpc_log, ARQ_SLOT_LA, {0x1.feb746p-2, 0x1.ef9c56p-2}, 3.85},
     {VM(cLn), mpc_log, ARQ_SLOT_EP, {0x1.00001p+0, 0x1.ffeec2p-15}, 3772.19},
@@ -168,13 +168,13 @@ const WorstCase kWorstCases[] = {
     // The plain forms; the strided ones divide where these refine an estimate.
     {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
     {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {0x1.f673c2p-5, -0x1.0f7c36p-122}, 3.34},
-    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.35},
-    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.35},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_LA, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.36},
+    {VM(cSqrt), mpc_sqrt, ARQ_SLOT_EP, {-0x1.f600b4p-109, 0x1.92995p-111}, 3.36},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_HA, {0x1.382843fcf0185p-1}, 0.85},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_LA, {0x1.fc2207e52d528p-1}, 2.23},
     {VM(dAcos), mpfr_acos, ARQ_SLOT_EP, {0x1.f07f0007ff377p-1}, 4853368.96},
-    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f909fdb9p+0}, 3.65},
-    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f909fdb9p+0}, 3.65},
+    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f909fdb9p+0}, 3.66},
+    {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f909fdb9p+0}, 3.66},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_LA, {0x1.00007f8193781p+0}, 3.68},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_EP, {0x1.00007f8193781p+0}, 3.68},
     {VM(dAcosh), mpfr_acosh, ARQ_SLOT_HA, {0x1.4d0a762125249p+1}, 0.90},
@@ -269,7 +269,7 @@ const WorstCase kWorstCases[] = {
     {VM(dCosd), cosine_in_degrees, ARQ_SLOT_EP, {0x1.921572e56b8fp+1}, 61423107.81},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_LA, {0x1.1fb69803ea32bp+3}, 1.52},
     {VM(dCosh), mpfr_cosh, ARQ_SLOT_EP, {0x1.1fb69803ea32bp+3}, 1.52},
-    {VM(dCosh), mpfr_cosh, ARQ_SLOT_HA, {0x1.1779a1a61e8fdp-9}, 0.75},
+    {VM(dCosh), mpfr_cosh, ARQ_SLOT_HA, {0x1.1779a1a61e8fdp-9}, 0.76},
     {VM(dCospi), mpfr_cospi, ARQ_SLOT_HA, {0x1.76020000edc23p+6}, 0.51},
     {VM(dCospi), mpfr_cospi, ARQ_SLOT_LA, {0x1.ac181491084abp+6}, 3.14},
     {VM(dCospi), mpfr_cospi, ARQ_SLOT_EP, {-0x1.6a1811debfd4ap+14}, 61423107.77},
@@ -282,7 +282,7 @@ const WorstCase kWorstCases[] = {
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_HA, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_LA, {0x1.a8cffffff22dep+4}, 0.83},
     {VM(dErfc), mpfr_erfc, ARQ_SLOT_EP, {0x1.a8cffffff22dep+4}, 0.83},
-    {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_LA, {0x1.c0e897c0c36cap-3}, 2.49},
+    {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_LA, {0x1.c0e897c0c36cap-3}, 2.50},
     {VM(dErfcInv), kErfcInvReference, ARQ_SLOT_EP, {0x1.000000000009dp-1}, 63803317.57},
     {VM(dErfInv), kErfInvReference, ARQ_SLOT_LA, {-0x1.8fff2689d3474p-1}, 1.96},
     {VM(dErfInv), kErfInvReference, ARQ_SLOT_HA, {-0x1.fffffffffd012p-2}, 0.51},
@@ -300,7 +300,7 @@ const WorstCase kWorstCases[] = {
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_LA, {0x1.0471269bc249p+0}, 0.67},
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_EP, {0x1.3605ac4c7a2d8p+3}, 1865202.86},
     {VM(dExpInt1), exponential_integral, ARQ_SLOT_EP, {0x1.3fffffe595f09p+3}, 1916388.35},
-    {VM(dExpm1), mpfr_expm1, ARQ_SLOT_HA, {-0x1.00030f15fa2adp-10}, 0.61},
+    {VM(dExpm1), mpfr_expm1, ARQ_SLOT_HA, {-0x1.00030f15fa2adp-10}, 0.62},
     {VM(dExpm1), mpfr_expm1, ARQ_SLOT_LA, {0x1.7ff3ed57b8c3cp-9}, 2.96},
     {VM(dExpm1), mpfr_expm1, ARQ_SLOT_EP, {0x1.62e42ff0d5e7dp-9}, 5189141.35},
     {VM(dFdim), mpfr_dim, ARQ_SLOT_HA, {0x0.00000000000acp-1022, -0x1.f826a406c3776p-1019}, 0.50},
@@ -308,7 +308,7 @@ const WorstCase kWorstCases[] = {
     {VM(dFdim), mpfr_dim, ARQ_SLOT_EP, {0x0.00000000000acp-1022, -0x1.f826a406c3776p-1019}, 0.50},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x0.6fdb79ed3b6d8p-1022, 0x0.8e5a6da5f8da6p-1022}, 0.93},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_HA, {0x1.fffb5fda0c688p+699, -0x1.134a0042fb643p+693}, 1.00},
-    {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.11},
+    {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7a4e28p-4, 0x1.24230e786b56dp-4}, 2.12},
     // A climb from complex Abs's worst, swapped: the same kernel.
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_LA, {-0x1.8fffffe7ffc4fp-4, 0x1.24230e786b5bbp-4}, 2.15},
     {VM(dHypot), mpfr_hypot, ARQ_SLOT_EP, {-0x1.0002799ef8be4p-5, 0x1.ef41eb4228389p+0}, 366092.73},
@@ -316,7 +316,7 @@ const WorstCase kWorstCases[] = {
     {VM(dInv), reciprocal, ARQ_SLOT_LA, {-0x1.005e00ff78a3p+1020}, 1.75},
     {VM(dInv), reciprocal, ARQ_SLOT_HA, {0x1.fffffffffffffp-1022}, 0.50},
     {VM(dInv), reciprocal, ARQ_SLOT_EP, {-0x1.31effffff9762p+1019}, 236470.18},
-    {VM(dInvCbrt), inverse_cube_root, ARQ_SLOT_HA, {0x0.f94000c9af21dp-1022}, 1.00},
+    {VM(dInvCbrt), inverse_cube_root, ARQ_SLOT_HA, {0x0.f94000c9af21dp-1022}, 1.01},
     {VM(dInvCbrt), inverse_cube_root, ARQ_SLOT_LA, {0x1.00000006e6a0dp-302}, 3.51},
     {VM(dInvCbrt), inverse_cube_root, ARQ_SLOT_EP, {0x1.00000006e6a0dp-302}, 3.51},
     {VM(dInvSqrt), mpfr_rec_sqrt, ARQ_SLOT_LA, {0x1.000003a61fd82p+254}, 1.78},
@@ -412,10 +412,10 @@ const WorstCase kWorstCases[] = {
     {VM(dTand), tangent_in_degrees, ARQ_SLOT_LA, {0x1.d0001562ad022p+22}, 3.48},
     {VM(dTand), tangent_in_degrees, ARQ_SLOT_EP, {-0x1.8414c00000006p+11}, 42227013.30},
     {VM(dTanh), mpfr_tanh, ARQ_SLOT_HA, {-0x1.f4474d6199331p-4}, 0.76},
-    {VM(dTanh), mpfr_tanh, ARQ_SLOT_LA, {-0x1.0005e837a63aap-2}, 2.17},
-    {VM(dTanh), mpfr_tanh, ARQ_SLOT_EP, {-0x1.0005e837a63aap-2}, 2.17},
-    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.60000f2408274p+1}, 3.95},
-    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.8ffffff0fd202p+2}, 3.96},
+    {VM(dTanh), mpfr_tanh, ARQ_SLOT_LA, {-0x1.0005e837a63aap-2}, 2.18},
+    {VM(dTanh), mpfr_tanh, ARQ_SLOT_EP, {-0x1.0005e837a63aap-2}, 2.18},
+    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.60000f2408274p+1}, 3.96},
+    {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_LA, {0x1.8ffffff0fd202p+2}, 3.97},
     {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_HA, {-0x0.31aeafc9e057cp-1022}, 0.75},
     {VM(dTanpi), mpfr_tanpi, ARQ_SLOT_EP, {0x1.45f306dc16d46p-18}, 1355639.54},
     {VM(dTGamma), mpfr_gamma, ARQ_SLOT_HA, {-0x1.9000032f04abep+3}, 0.52},
@@ -471,13 +471,13 @@ const WorstCase kWorstCases[] = {
     {VM(sCos), mpfr_cos, ARQ_SLOT_HA, {0x1.14438ap+13}, 0.61},
     {VM(sCos), mpfr_cos, ARQ_SLOT_LA, {0x1.d1476ep+6}, 2.52},
     {VM(sCos), mpfr_cos, ARQ_SLOT_EP, {0x1.e24f64p+9}, 2536.28},
-    {VM(sCosd), cosine_in_degrees, ARQ_SLOT_HA, {0x1.6edcb8p+1}, 0.50},
+    {VM(sCosd), cosine_in_degrees, ARQ_SLOT_HA, {0x1.6edcb8p+1}, 0.51},
     {VM(sCosd), cosine_in_degrees, ARQ_SLOT_LA, {0x1.c5c4bp+2}, 2.25},
     {VM(sCosd), cosine_in_degrees, ARQ_SLOT_EP, {0x1.3cde46p+5}, 2691.52},
     {VM(sCosh), mpfr_cosh, ARQ_SLOT_HA, {0x1.30ea92p+6}, 0.58},
     {VM(sCosh), mpfr_cosh, ARQ_SLOT_LA, {0x1.004336p+3}, 1.85},
     {VM(sCosh), mpfr_cosh, ARQ_SLOT_EP, {0x1.fe293p+2}, 380.61},
-    {VM(sCospi), mpfr_cospi, ARQ_SLOT_HA, {0x1.ff0e7cp-7}, 0.50},
+    {VM(sCospi), mpfr_cospi, ARQ_SLOT_HA, {0x1.ff0e7cp-7}, 0.51},
     {VM(sCospi), mpfr_cospi, ARQ_SLOT_LA, {0x1.0b0538p-5}, 2.13},
     {VM(sCospi), mpfr_cospi, ARQ_SLOT_EP, {0x1.c223c2p-3}, 2692.35},
     {VM(sDiv), mpfr_div, ARQ_SLOT_EP, {-0x1.31ef7cp-43, -0x1.31effep+5}, 5290.79},
@@ -523,7 +523,7 @@ const WorstCase kWorstCases[] = {
     {VM(sLn), mpfr_log, ARQ_SLOT_HA, {0x1.556f9p+0}, 0.98},
     {VM(sLn), mpfr_log, ARQ_SLOT_LA, {0x1.c3fd74p-1}, 3.97},
     {VM(sLn), mpfr_log, ARQ_SLOT_EP, {0x1.8ebf86p-1}, 1567.74},
-    {VM(sLog10), mpfr_log10, ARQ_SLOT_HA, {0x1.00902p+0}, 0.77},
+    {VM(sLog10), mpfr_log10, ARQ_SLOT_HA, {0x1.00902p+0}, 0.78},
     {VM(sLog10), mpfr_log10, ARQ_SLOT_LA, {0x1.555cb4p+0}, 2.63},
     {VM(sLog10), mpfr_log10, ARQ_SLOT_EP, {0x1.5555dcp+0}, 995.73},
     {VM(sLog1p), mpfr_log1p, ARQ_SLOT_HA, {0x1.001566p-9}, 0.63},
@@ -536,17 +536,17 @@ const WorstCase kWorstCases[] = {
     {VM(sMul), mpfr_mul, ARQ_SLOT_LA, {0x1p-149, -0x1.93baa4p+21}, 0.50},
     {VM(sMul), mpfr_mul, ARQ_SLOT_EP, {0x1p-149, -0x1.93baa4p+21}, 0.50},
     {VM(sPow), mpfr_pow, ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}, 1.10},
-    {VM(sPow), mpfr_pow, ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}, 3.66},
+    {VM(sPow), mpfr_pow, ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}, 3.67},
     {VM(sPow), mpfr_pow, ARQ_SLOT_LA, {0x1.020212p+0, -0x1.033402p+13}, 3.74},
     {VM(sPow), mpfr_pow, ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}, 2154.99},
-    {VM(sPow2o3), two_thirds_power, ARQ_SLOT_HA, {0x1.101f42p-125}, 0.53},
+    {VM(sPow2o3), two_thirds_power, ARQ_SLOT_HA, {0x1.101f42p-125}, 0.54},
     {VM(sPow2o3), two_thirds_power, ARQ_SLOT_LA, {0x1.49b248p-125}, 2.12},
     {VM(sPow2o3), two_thirds_power, ARQ_SLOT_EP, {0x1.6a0336p-125}, 843.25},
     {VM(sPow3o2), three_halves_power, ARQ_SLOT_HA, {0x1.e75b1ep-85}, 0.77},
     {VM(sPow3o2), three_halves_power, ARQ_SLOT_LA, {0x1.df2ed8p-67}, 2.93},
     {VM(sPow3o2), three_halves_power, ARQ_SLOT_EP, {0x1.391ffep-67}, 4151.36},
     {VM(sPowr), mpfr_powr, ARQ_SLOT_HA, {0x1.44d78p-132, -0x1.e2302cp-1}, 1.54},
-    {VM(sPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}, 3.66},
+    {VM(sPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.020446p+0, 0x1.ddfe32p+12}, 3.67},
     {VM(sPowr), mpfr_powr, ARQ_SLOT_LA, {0x1.020212p+0, -0x1.033402p+13}, 3.74},
     {VM(sPowr), mpfr_powr, ARQ_SLOT_EP, {0x1.55deccp+0, -0x1.20c1dap+8}, 2154.99},
     {VM(sPowx), mpfr_pow, ARQ_SLOT_HA, {0x1.ff7076p-1, -0x1.3c4c76p+16}, 1.10},
@@ -560,13 +560,13 @@ const WorstCase kWorstCases[] = {
     {VM(sSinCos), mpfr_sin_cos, ARQ_SLOT_HA, {0x1.d044bep+12}, 0.61},
     {VM(sSinCos), mpfr_sin_cos, ARQ_SLOT_LA, {0x1.194614p+13}, 2.87},
     {VM(sSinCos), mpfr_sin_cos, ARQ_SLOT_EP, {0x1.fbd944p+12}, 2524.73},
-    {VM(sSind), sine_in_degrees, ARQ_SLOT_HA, {0x1.5ba6e4p+6}, 0.50},
+    {VM(sSind), sine_in_degrees, ARQ_SLOT_HA, {0x1.5ba6e4p+6}, 0.51},
     {VM(sSind), sine_in_degrees, ARQ_SLOT_LA, {0x1.4ba3b4p+6}, 2.11},
     {VM(sSind), sine_in_degrees, ARQ_SLOT_EP, {0x1.92b45cp+5}, 2680.35},
     {VM(sSinh), mpfr_sinh, ARQ_SLOT_HA, {0x1.48867ap+0}, 0.73},
     {VM(sSinh), mpfr_sinh, ARQ_SLOT_LA, {0x1.88cbc4p-2}, 2.03},
     {VM(sSinh), mpfr_sinh, ARQ_SLOT_EP, {0x1.fffffep-13}, 1079.17},
-    {VM(sSinpi), mpfr_sinpi, ARQ_SLOT_HA, {0x1.bef812p-2}, 0.50},
+    {VM(sSinpi), mpfr_sinpi, ARQ_SLOT_HA, {0x1.bef812p-2}, 0.51},
     {VM(sSinpi), mpfr_sinpi, ARQ_SLOT_LA, {0x1.45f3ep-9}, 2.14},
     {VM(sSinpi), mpfr_sinpi, ARQ_SLOT_EP, {0x1.1f1872p-2}, 2691.90},
     {VM(sSqr), mpfr_sqr, ARQ_SLOT_HA, {0x1.44dp+5}, 0.50},
@@ -628,7 +628,7 @@ const WorstCase kWorstCases[] = {
     {VM(zAtanh), mpc_atanh, ARQ_SLOT_HA, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
     {VM(zAtanh), mpc_atanh, ARQ_SLOT_LA, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
     {VM(zAtanh), mpc_atanh, ARQ_SLOT_EP, {0x1.80cc8b8d17cb1p-7, 0x1.0000000006a51p-7}, 0.73},
-    {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.87},
+    {VM(zCIS), exact_cis, ARQ_SLOT_LA, {0x1.1ad5d78b493dfp+19}, 1.88},
     {VM(zCIS), exact_cis, ARQ_SLOT_EP, {-0x1.84168f54dbacap+0}, 30711613.51},
     {VM(zExp), mpc_exp, ARQ_SLOT_HA, {0x1.e93e2b15c4728p+7, -0x1.5cb749e6ae06ep+2}, 0.73},
     {VM(zExp), mpc_exp, ARQ_SLOT_LA, {-0x1.997d310a84e42p-21, -0x1.8aab104de913ep+55}, 1.90},
@@ -766,15 +766,21 @@ std::string told(const WorstCase& worst, double error) {
          figures;
 }
 
+// The most that an error may lie above a figure that gives it: none below 100 ulp, where the page
+// rounds errors up to hundredths, and half a hundredth above, where it gives correct bits and the
+// case the error to the nearest hundredth.
+double above_figure(double figure) { return figure < 100 ? 0 : 0.005; }
+
 // No argument passes the page on any processor, and on the maker's where its search ran each comes
-// out at its own figure.
+// out at its own figure, rounded up.
 TEST(WorstArguments, ReachThePublishedFiguresAndNoMore) {
   const std::optional<Maker> maker = maker_of_this_processor();
   for (const WorstCase& worst : kWorstCases) {
-    const double error = error_at(worst);
-    EXPECT_LE(error, page_figure(worst) + 0.005) << told(worst, error) << ", above the page";
+    const double error = error_at(worst), page = page_figure(worst);
+    EXPECT_LE(error, page + above_figure(page)) << told(worst, error) << ", above the page";
     if (maker != worst.found_on) continue;
-    EXPECT_LE(error, worst.figure + 0.005) << told(worst, error) << ", above the case";
+    EXPECT_LE(error, worst.figure + above_figure(worst.figure))
+        << told(worst, error) << ", above the case";
     // Beyond 2^50 a hundredth is below the spacing of the doubles, and the figure is the error.
     if (worst.reached) {
       EXPECT_GE(error, worst.figure - 0.01)

@@ -5,7 +5,7 @@
 //   cCIS LA 1.44 at (0x1.f1f266p+2)
 //   cCIS EP 12.6 bits at (0x1.fbd944p+12)
 //   zCIS HA 0.36 at (0x1.9374e995691c7p+38)
-//   zCIS LA 1.87 at (0x1.1ad5d78b493dfp+19)
+//   zCIS LA 1.88 at (0x1.1ad5d78b493dfp+19)
 //   zCIS EP 27.1 bits at (-0x1.84168f54dbacap+0)
 #include "vm/trig/sincos_kernels.h"
 

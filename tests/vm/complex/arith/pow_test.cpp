@@ -217,9 +217,19 @@ std::vector<AccuracyRow> rows(Function c, Function z) {
   const bool scalar = z.second_argument_is_scalar;
   std::vector<SweepCut> small_exponents = sizes_of_the_exponent(scalar);
   small_exponents.push_back(modulus_of_power(scalar));
+  AccuracyRow single = row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71,
+                           {modulus_of_power(c.second_argument_is_scalar), excess_of_base()});
+  // Where a search under the caller's rounding up found the float functions' worst: a^b lies just
+  // below 2^7 in modulus, b ln a rounded up takes the double result to 2^7 or past it, and its
+  // rounding to float, up again, to the float above 2^7, 2 ulps off. There the modulus lies a
+  // relative 2^-108.7 below 2^7, which the judge cannot tell from 2^7, and finds 1 ulp; with a.re
+  // at -0x1.2p-29 it lies 2^-53.8 below, the result is the same, and the judge sees the 2 ulps.
+  for (const int slot : {ARQ_SLOT_LA, ARQ_SLOT_HA, ARQ_SLOT_EP}) {
+    single.climbs_from.push_back({slot, {-0x1.aa57e0p-57, 0x1p-1, -7, 0}});
+    single.climbs_from.push_back({slot, {-0x1.2p-29, 0x1p-1, -7, 0}});
+  }
   return {
-      row(c, {moderate, {wide, wide, linear(-3, 3)}, {wide, wide, moderate}}, 0.71,
-          {modulus_of_power(c.second_argument_is_scalar), excess_of_base()}),
+      single,
       row(z, {{base, base, small}}, 10, small_exponents),
       row(z, {moderate, {wide, wide, small}}, 150,
           {angle_rows(), excess_of_base(), modulus_of_power(scalar)}),
@@ -371,6 +381,20 @@ TEST(Pow, RoundsTheProductOfTheExponentAndTheLogarithmToDouble) {
       VM(zPow),
       {{{-0x1.ffffffe1780f8p+69, 0x1.0f0828c0bc12cp+3, 0x1.29854472fc7ap+3, -0x1.d3f347011c744p+2},
         {0x1.884d9ec4d3982p+682, 0x1.cbdb7a9b7a71ap+683}}});
+}
+
+// The caller's flush bits reach the product b ln a, which reads a subnormal part of b as zero, and
+// in float the widened arguments and the parts rounded to float, but not the 80-bit logarithm and
+// exponential, which keep a subnormal double base and its power.
+TEST(Pow, TheCallersFlushBitsReachTheProductAndTheFloatPartsAlone) {
+  const Numbers tiny_exponent = {2, 0, 1, 5e-324}, subnormal_base = {0x1p-1070, 0, 1, 0};
+  const Numbers subnormal_float_base = {0x1p-140, 0, 1, 0};
+  EXPECT_GT(evaluate(VM(zPow), tiny_exponent)[1], 0);
+  EXPECT_EQ(evaluate(VM(cPow), subnormal_float_base), (Numbers{0x1p-140, 0}));
+  const SseGuard flushing(kSseFlushing);
+  EXPECT_EQ(evaluate(VM(zPow), tiny_exponent), (Numbers{2, 0}));
+  EXPECT_EQ(evaluate(VM(zPow), subnormal_base), (Numbers{0x1p-1070, 0}));
+  EXPECT_EQ(evaluate(VM(cPow), subnormal_float_base), (Numbers{0, 0}));
 }
 
 TEST(Powx, ReportsTheBaseAsBothArguments) {
