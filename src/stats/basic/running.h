@@ -213,7 +213,7 @@ Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) 
 // than lanes comes alone.
 template <int kMost, bool kByVariable, class T>
 void for_groups_side_by_side(const Observations<T>& data, auto fold) {
-  static_assert(kMost == 4 || kMost == 1);
+  static_assert(kMost == 4 || kMost == 2 || kMost == 1);
   const i64 p = data.p;
   const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
   i64 group = 0;
@@ -227,10 +227,8 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   const auto whole = [&](VariableGroup<T> group, i64 i) {
     return group_values<kByVariable, true>(data, group, i);
   };
-  if constexpr (kMost == 4) {
-    fold_sets(std::integral_constant<int, 4>{}, whole);
-    fold_sets(std::integral_constant<int, 2>{}, whole);
-  }
+  if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{}, whole);
+  if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{}, whole);
   fold_sets(std::integral_constant<int, 1>{}, whole);
   if (!kByVariable && group * kLanes<T> < p) {
     const auto part = [&](VariableGroup<T> group, i64 i) {
@@ -261,9 +259,10 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   // read them.
   const auto add_tile = [&](Range tile, auto keep_bits, auto& sums) {
     constexpr EstimateSet kBits = decltype(keep_bits)::value ? kKeptBits : EstimateSet{0};
-    // The moments of four groups of the highest level, or with what their sums lose, would take
-    // far more registers than there are, and their code far longer to compile.
-    constexpr int kMost = kLevel < 3 && kBits == 0 ? 4 : 1;
+    // Four groups side by side, or two where the moments come with what their sums lose, which
+    // take twice the registers: the moments of four such groups, or of two of the highest level,
+    // would take far more registers than there are, and their code far longer to compile.
+    constexpr int kMost = kLevel < 3 ? (kBits == 0 ? 4 : 2) : 1;
     const auto set_factors = [&](i64 i, T total, T weight) {
       factors[i].template set<kLevel>(total, weight);
     };
