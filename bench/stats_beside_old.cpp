@@ -1,8 +1,8 @@
 // The statistics routines whose arithmetic changes most often, timed beside those of an older build
 // of the module by `./dev bench old`: the robust covariance, outlier detection, the pooled
-// covariance, imputation and the weighted basic estimates. Each module is called through its own
-// exports, on a task that it makes, with the threading table of its own core held to one thread. An
-// item is one value of the data.
+// covariance, imputation and the basic estimates at every shape. Each module is called through its
+// own exports, on a task that it makes, with the threading table of its own core held to one
+// thread. An item is one value of the data.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -27,12 +28,14 @@ namespace {
 constexpr i64 kByVariable = QLX_SS_STORAGE_BY_VARIABLE,
               kByObservation = QLX_SS_STORAGE_BY_OBSERVATION;
 
-// What a case is: the data's shape, the routine, and what the call asks of it.
+// What a case is: the routine, what the call asks of it, and the data's layout; the variables and
+// observations come from the size that it is timed at.
 struct Request {
-  i64 p, n, layout;
   const char* routine;  // the export of the precision that the case's task takes
   SSEstimateMask estimates;
   u64 method;
+  i64 layout;
+  i64 p = 0, n = 0;
 };
 
 // Normal values, the same in every process and for both modules; where `missing` is above 0, that
@@ -58,10 +61,11 @@ std::vector<double> weights_of(i64 n, double least_exponent = -1, double largest
 // The weights that users bring, as the tests take them, within what the old module answers:
 // uniform, importance weights exp(-L u) / max formed from log-weights, frequencies, lognormal
 // weights, weights mostly 0, all tiny, all huge, and one weight far above many ones.
+template <class T = double>
 std::vector<test::WeightFamily> timed_weight_families() {
   std::vector<test::WeightFamily> timed;
   for (const test::WeightFamily& family :
-       test::weight_families<double>(test::WeightReach::kOlderModule)) {
+       test::weight_families<T>(test::WeightReach::kOlderModule)) {
     if (family.timed) timed.push_back(family);
   }
   return timed;
@@ -175,13 +179,27 @@ class ModuleTask : NonCopyable {
 template <class T>
 using Buffers = std::function<void(ModuleTask<T>&, const Request&)>;
 
+// "8x10^4": p variables of n observations, n a power of ten.
+RoutineSize sized(i64 p, int ten_to) {
+  return {std::to_string(p) + "x10^" + std::to_string(ten_to), p * i64(std::pow(10, ten_to))};
+}
+
+// "4x100000": p variables of as many observations as make `values` values in all.
+RoutineSize spread_over(i64 p, i64 values) {
+  return {std::to_string(p) + "x" + std::to_string(values / p), values};
+}
+
+// The variables of a size, the number that its name starts with.
+i64 variables_of(const RoutineSize& size) { return std::stoll(size.name); }
+
 // The case's calls in both modules, for each place, each on a task and data of its own, in T.
 template <class T = double>
 MakeRoutineCalls calls_of(Request request, std::type_identity_t<Buffers<T>> buffers,
                           double missing = 0) {
   return [=](std::array<void*, 2> modules, const RoutineSize& size, int places) {
     Request sized = request;
-    sized.n = size.values / request.p;
+    sized.p = variables_of(size);
+    sized.n = size.values / sized.p;
     const std::vector<double> data = normal_data(sized.p * sized.n, missing);
     std::vector<Work> works;
     for (int place = 0; place < places; ++place) {
@@ -195,15 +213,10 @@ MakeRoutineCalls calls_of(Request request, std::type_identity_t<Buffers<T>> buff
   };
 }
 
-// "8x10^4": p variables of n observations, n a power of ten.
-RoutineSize sized(i64 p, int ten_to) {
-  return {std::to_string(p) + "x10^" + std::to_string(ten_to), p * i64(std::pow(10, ten_to))};
-}
-
 void robust_covariance() {
   time_routine_beside_old(
       "robust covariance", {"_qlxdSSRobustCovariance"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
-      calls_of({8, 0, kByObservation, "_qlxdSSRobustCovariance", 0, QLX_SS_METHOD_BIWEIGHT},
+      calls_of({"_qlxdSSRobustCovariance", 0, QLX_SS_METHOD_BIWEIGHT, kByObservation},
                [](ModuleTask<double>& task, const Request& request) {
                  task.integers(QLX_SS_ID_ROBUST_COV_STORAGE, {QLX_SS_MATRIX_FULL});
                  task.result(QLX_SS_ID_ROBUST_MEAN, request.p);
@@ -215,7 +228,7 @@ void robust_covariance() {
 void outlier_detection(const char* name, double start) {
   time_routine_beside_old(
       name, {"_qlxdSSOutliersDetection"}, {sized(8, 3), sized(8, 4), sized(8, 5)},
-      calls_of({8, 0, kByObservation, "_qlxdSSOutliersDetection", 0, QLX_SS_METHOD_OUTLIERS},
+      calls_of({"_qlxdSSOutliersDetection", 0, QLX_SS_METHOD_OUTLIERS, kByObservation},
                [=](ModuleTask<double>& task, const Request& request) {
                  task.integers(QLX_SS_ID_OUTLIER_PARAM_COUNT, {3});
                  task.reals(QLX_SS_ID_OUTLIER_PARAMS, {start, 0.05, 0.005});
@@ -255,12 +268,9 @@ std::vector<double> one_far_weight(i64 n) {
 
 void pooled_covariance() {
   const Request request = {
-      4,
-      0,
-      kByObservation,
       "_qlxdSSPooledCovariance",
       QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
-      QLX_SS_METHOD_RUNNING};
+      QLX_SS_METHOD_RUNNING, kByObservation};
   const std::vector<RoutineSize> sizes = {sized(4, 4), sized(4, 5), sized(4, 6)};
   time_routine_beside_old("pooled covariance", {"_qlxdSSPooledCovariance"}, sizes,
                           calls_of(request, pooled_buffers));
@@ -288,7 +298,7 @@ void pooled_covariance() {
 // The weighted median of each of 4 variables, in double, and in float as `precision` says.
 template <class T>
 void weighted_median(const std::string& precision, const char* routine) {
-  const Request request = {4, 0, kByObservation, routine, 0, 0};
+  const Request request = {routine, 0, 0, kByObservation};
   for (const test::WeightFamily& family : timed_weight_families()) {
     // Weights near 10^-300 and 10^300 have no float.
     const bool beyond_float =
@@ -312,7 +322,7 @@ void imputation() {
   time_routine_beside_old(
       "imputation", {"_qlxdSSMissingValues"}, {sized(4, 3), sized(4, 4), sized(4, 5)},
       calls_of(
-          {4, 0, kByObservation, "_qlxdSSMissingValues", 0, QLX_SS_METHOD_IMPUTATION},
+          {"_qlxdSSMissingValues", 0, QLX_SS_METHOD_IMPUTATION, kByObservation},
           [](ModuleTask<double>& task, const Request& request) {
             const std::vector<double> data = normal_data(request.p * request.n, kMissingShare);
             const i64 missing = std::ranges::count_if(data, [](double x) { return x != x; });
@@ -325,73 +335,46 @@ void imputation() {
           kMissingShare));
 }
 
-// The buffers of a weighted variance or covariance.
-void weighted_buffers(ModuleTask<double>& task, const Request& request,
-                      const std::vector<double>& weights) {
-  task.reals(QLX_SS_ID_WEIGHTS, weights);
+// The buffers of the variance and covariance: the mean, the moments, and the full matrix.
+template <class T>
+void estimate_buffers(ModuleTask<T>& task, const Request& request) {
   task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
   for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
     task.result(id, request.p);
   task.result(QLX_SS_ID_COV, request.p * request.p);
 }
 
-// The weighted variance and covariance by each method that makes a pass, of weights from 0.1 to 10
-// and, for the variance, of weights spread from 10^-4 to 2, whose least falls as the count grows
-// and which no heavy weight outweighs: those keep the plain sums too. And the weighted mean of one
-// variable in a first call with the sums of weights, which a task that goes on in chunks makes.
+// The same with the weights given.
+template <class T>
+void weighted_buffers(ModuleTask<T>& task, const Request& request,
+                      const std::vector<double>& weights) {
+  task.reals(QLX_SS_ID_WEIGHTS, weights);
+  estimate_buffers(task, request);
+}
+
+// The weighted variance by each method that makes a pass, of weights spread from 10^-4 to 2,
+// whose least falls as the count grows and which no heavy weight outweighs: those keep the plain
+// sums too. And the weighted mean of one variable in a first call with the sums of weights, which
+// a task that goes on in chunks makes.
 void weighted_basic() {
-  const auto weighted = [](ModuleTask<double>& task, const Request& request) {
-    weighted_buffers(task, request, weights_of(request.n));
-  };
   const auto spread = [](ModuleTask<double>& task, const Request& request) {
     weighted_buffers(task, request, weights_of(request.n, -4, std::log10(2.0)));
   };
   for (const auto& [name, method] :
        {std::pair{"running", QLX_SS_METHOD_RUNNING}, {"power sums", QLX_SS_METHOD_POWER_SUMS}}) {
-    const Request variance = {16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, u64(method)};
-    time_routine_beside_old(std::string("weighted variance, ") + name, {"_qlxdSSBasic"},
-                            {sized(16, 4), sized(16, 5)}, calls_of(variance, weighted));
-    time_routine_beside_old(std::string("weighted variance, weights spread 10^-4 to 2, ") + name,
-                            {"_qlxdSSBasic"}, {sized(16, 4), sized(16, 5)},
-                            calls_of(variance, spread));
     time_routine_beside_old(
-        std::string("weighted covariance, ") + name, {"_qlxdSSBasic"}, {sized(16, 3), sized(16, 4)},
-        calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, u64(method)}, weighted));
+        std::string("weighted variance, weights spread 10^-4 to 2, ") + name, {"_qlxdSSBasic"},
+        {sized(16, 4), sized(16, 5)},
+        calls_of({"_qlxdSSBasic", QLX_SS_CENTRAL2, u64(method), kByVariable}, spread));
   }
   time_routine_beside_old(
       "weighted mean, first call with accumWeights", {"_qlxdSSBasic"}, {sized(1, 5), sized(1, 6)},
-      calls_of({1, 0, kByVariable, "_qlxdSSBasic", QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS},
+      calls_of({"_qlxdSSBasic", QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS, kByVariable},
                [](ModuleTask<double>& task, const Request& request) {
                  task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
                  task.result(QLX_SS_ID_MEAN, request.p);
                  task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
                }));
-}
-
-// The weighted variance and covariance of each family of weights, by each method that makes a
-// pass, in a call without the pair of sums of weights and in a first call with it.
-void weighted_families() {
-  const std::pair<const char*, u64> methods[] = {{"running", QLX_SS_METHOD_RUNNING},
-                                                 {"power sums", QLX_SS_METHOD_POWER_SUMS},
-                                                 {"given mean", QLX_SS_METHOD_GIVEN_MEAN}};
-  for (const test::WeightFamily& family : timed_weight_families()) {
-    for (const auto& [method_name, method] : methods) {
-      for (const bool pair : {false, true}) {
-        const auto buffers = [family, pair](ModuleTask<double>& task, const Request& request) {
-          weighted_buffers(task, request, weights_of_family(family, request.n));
-          if (pair) task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
-        };
-        const std::string of =
-            ", " + label(family) + " weights, " + method_name + (pair ? ", with accumWeights" : "");
-        time_routine_beside_old(
-            "weighted variance" + of, {"_qlxdSSBasic"}, {sized(16, 5)},
-            calls_of({16, 0, kByVariable, "_qlxdSSBasic", QLX_SS_CENTRAL2, method}, buffers));
-        time_routine_beside_old(
-            "weighted covariance" + of, {"_qlxdSSBasic"}, {sized(16, 4)},
-            calls_of({16, 0, kByObservation, "_qlxdSSBasic", QLX_SS_COV, method}, buffers));
-      }
-    }
-  }
 }
 
 // The buffers of a task that goes on in chunks, each call after the first going on from the last:
@@ -424,7 +407,7 @@ void going_on_in(const char* precision, const char* routine) {
             std::string(weighted ? "weighted " : "") + estimate_name + ", call that goes on, " +
                 method_name + ", " + precision,
             {routine}, {sized(1, 5), sized(1, 6)},
-            calls_of<T>({1, 0, kByVariable, routine, estimates, u64(method)},
+            calls_of<T>({routine, estimates, u64(method), kByVariable},
                         [weighted](ModuleTask<T>& task, const Request& request) {
                           going_on(task, request, weighted);
                         }));
@@ -433,38 +416,72 @@ void going_on_in(const char* precision, const char* routine) {
   }
 }
 
-// The unweighted mean, variance and covariance by the running method, which takes its sums about an
-// origin among the data, and the variance and covariance about a given mean of 0, the covariance
-// from the deviations from it, in both precisions, and weighted in float.
+// Every call of the basic estimates' shapes reads this many values, spread over 1, 2, 4 and 16
+// variables.
+constexpr i64 kBasicValues = 400000;
+
+// How a shape of the basic estimates weighs its observations: by no weights or by a family of them,
+// in a call without the pair of sums of weights or in a first call with it; and whether it is
+// timed in both layouts, or only in the one its estimate is usually given (the variance by
+// variable, the covariance by observation).
+struct Weighing {
+  std::optional<test::WeightFamily> family;
+  bool pair, both_layouts;
+};
+
+// Both layouts without weights and with uniform ones, and the pair with each; every other family of
+// weights in the usual layout.
 template <class T>
-void running_in(const char* precision, const char* routine) {
-  const Buffers<T> buffers = [](ModuleTask<T>& task, const Request& request) {
-    task.integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-    for (const int id : {QLX_SS_ID_MEAN, QLX_SS_ID_RAW2, QLX_SS_ID_CENTRAL2})
-      task.result(id, request.p);
-    task.result(QLX_SS_ID_COV, request.p * request.p);
-  };
-  const auto time = [&](const char* name, SSEstimateMask estimates, i64 layout, int ten_to,
-                        u64 method) {
-    time_routine_beside_old(std::string(name) + ", " + precision, {routine},
-                            {sized(16, ten_to), sized(16, ten_to + 1)},
-                            calls_of<T>({16, 0, layout, routine, estimates, method}, buffers));
-  };
-  time("running mean", QLX_SS_MEAN, kByVariable, 4, QLX_SS_METHOD_RUNNING);
-  time("running variance", QLX_SS_CENTRAL2, kByVariable, 4, QLX_SS_METHOD_RUNNING);
-  time("running covariance", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_RUNNING);
-  time("variance about a given mean", QLX_SS_CENTRAL2, kByVariable, 4, QLX_SS_METHOD_GIVEN_MEAN);
-  time("covariance about a given mean", QLX_SS_COV, kByObservation, 3, QLX_SS_METHOD_GIVEN_MEAN);
-  // The double form is timed weighted with each family of weights, in weighted_families().
-  if constexpr (std::is_same_v<T, float>) {
-    time_routine_beside_old(
-        std::string("weighted covariance about a given mean, ") + precision, {routine},
-        {sized(16, 3), sized(16, 4)},
-        calls_of<T>({16, 0, kByObservation, routine, QLX_SS_COV, QLX_SS_METHOD_GIVEN_MEAN},
-                    [buffers](ModuleTask<T>& task, const Request& request) {
-                      task.reals(QLX_SS_ID_WEIGHTS, weights_of(request.n));
-                      buffers(task, request);
-                    }));
+std::vector<Weighing> weighings() {
+  std::vector<Weighing> all = {{{}, false, true}, {{}, true, false}};
+  for (const test::WeightFamily& family : timed_weight_families<T>()) {
+    const bool uniform = family.kind == test::WeightKind::kUniform;
+    all.push_back({family, false, uniform});
+    if (uniform) all.push_back({family, true, false});
+  }
+  return all;
+}
+
+// "weighted covariance by observation, uniform weights, running, with accumWeights, float"
+std::string shape_name(const char* estimate, bool by_variable, const char* method,
+                       const Weighing& weighing, const char* precision) {
+  std::string name = weighing.family ? "weighted " : "";
+  name += std::string(estimate) + (by_variable ? " by variable, " : " by observation, ");
+  if (weighing.family) name += label(*weighing.family) + " weights, ";
+  return name + method + (weighing.pair ? ", with accumWeights, " : ", ") + precision;
+}
+
+// The variance and the covariance by each method, at every shape of 400,000 values, with and
+// without weights, in T.
+template <class T>
+void basic_shapes(const char* precision, const char* routine) {
+  const std::vector<RoutineSize> sizes = {
+      spread_over(1, kBasicValues), spread_over(2, kBasicValues), spread_over(4, kBasicValues),
+      spread_over(16, kBasicValues)};
+  const std::pair<const char*, u64> methods[] = {{"running", QLX_SS_METHOD_RUNNING},
+                                                 {"power sums", QLX_SS_METHOD_POWER_SUMS},
+                                                 {"given mean", QLX_SS_METHOD_GIVEN_MEAN}};
+  const std::pair<const char*, SSEstimateMask> estimates[] = {{"variance", QLX_SS_CENTRAL2},
+                                                              {"covariance", QLX_SS_COV}};
+  for (const Weighing& weighing : weighings<T>()) {
+    const Buffers<T> buffers = [weighing](ModuleTask<T>& task, const Request& request) {
+      if (weighing.family)
+        task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(*weighing.family, request.n));
+      estimate_buffers(task, request);
+      if (weighing.pair) task.zeroed(QLX_SS_ID_ACCUM_WEIGHTS, 2);
+    };
+    for (const auto& [estimate_name, estimate] : estimates) {
+      for (const bool by_variable : {true, false}) {
+        if (!weighing.both_layouts && by_variable != (estimate == QLX_SS_CENTRAL2)) continue;
+        for (const auto& [method_name, method] : methods) {
+          time_routine_beside_old(
+              shape_name(estimate_name, by_variable, method_name, weighing, precision), {routine},
+              sizes,
+              calls_of<T>({routine, estimate, method, by_variable ? kByVariable : kByObservation},
+                          buffers));
+        }
+      }
+    }
   }
 }
 
@@ -478,11 +495,10 @@ const Suite suite([] {
   weighted_median<float>(" in float", "_qlxsSSWMedian");
   imputation();
   weighted_basic();
-  weighted_families();
   going_on_in<double>("double", "_qlxdSSBasic");
   going_on_in<float>("float", "_qlxsSSBasic");
-  running_in<double>("double", "_qlxdSSBasic");
-  running_in<float>("float", "_qlxsSSBasic");
+  basic_shapes<double>("double", "_qlxdSSBasic");
+  basic_shapes<float>("float", "_qlxsSSBasic");
 });
 
 }  // namespace

@@ -72,15 +72,16 @@ enum class WeightReach { kFormat, kOlderModule };
 
 // Every family, with the parameters for T: importance weights as far apart as the format's
 // exponentials allow, and a heavy weight whose square overflows; or, within the older module's
-// reach, importance weights up to L = 50, one weight 10^12 among ones, and weights near 10^-300
-// and 10^300. The families marked timed are those that the benchmarks take.
+// reach, importance weights up to L = 50, one weight 10^12 (float 10^6) among ones, and weights
+// near 10^-300 and 10^300 (float 10^-30 and 10^30). The families marked timed are those that the
+// benchmarks take.
 template <class T>
 std::vector<WeightFamily> weight_families(WeightReach reach = WeightReach::kFormat) {
   constexpr bool kFloat = std::is_same_v<T, float>;
   const bool format = reach == WeightReach::kFormat;
-  const double heavy = !format ? 1e12 : kFloat ? 1e30 : 1e300;
-  const double tiny = !format ? 1e-300 : std::ldexp(1.0, kFloat ? -140 : -1060);
-  const double huge = !format ? 1e300 : double(std::numeric_limits<T>::max()) / 2;
+  const double heavy = !format ? (kFloat ? 1e6 : 1e12) : kFloat ? 1e30 : 1e300;
+  const double tiny = !format ? (kFloat ? 1e-30 : 1e-300) : std::ldexp(1.0, kFloat ? -140 : -1060);
+  const double huge = !format ? (kFloat ? 1e30 : 1e300) : double(std::numeric_limits<T>::max()) / 2;
   std::vector<WeightFamily> families = {
       {"ones", WeightKind::kOnes},
       {"1/n", WeightKind::kEqualFractions},

@@ -109,16 +109,22 @@ SSBasicKernel<T>* summing_kernel(KernelChoice choice);
 
 // A block's deviations from a given mean, as a kernel that serves the cross-products writes them
 // into the workspace for BLAS: one row of whole registers an observation, and after the block's
-// rows, with weights, the same rows times the weights.
+// rows, with weights, the same rows times the weights. Fewer variables than a register holds take
+// rows of their own width, which BLAS reads one after another: the one group of them writes its
+// observations in order, each register's lanes beyond the row into the next one's, which that
+// observation then writes over, and the last into a register's room after the rows.
 template <class T>
 struct DeviationRows {
-  static i64 row_of(i64 p) { return (p + kLanes<T> - 1) / kLanes<T> * kLanes<T>; }
+  static i64 row_of(i64 p) {
+    return p < kLanes<T> ? p : (p + kLanes<T> - 1) / kLanes<T> * kLanes<T>;
+  }
+  static i64 rows_size(i64 p, i64 length) { return length * row_of(p) + kLanes<T>; }
   static i64 size(i64 p, i64 length, bool weighted) {
-    return (weighted ? 2 : 1) * length * row_of(p);
+    return (weighted ? 2 : 1) * rows_size(p, length);
   }
 
   DeviationRows(T* workspace, i64 p, i64 length)
-      : deviations(workspace), weighted(workspace + length * row_of(p)), row(row_of(p)) {}
+      : deviations(workspace), weighted(workspace + rows_size(p, length)), row(row_of(p)) {}
 
   T *deviations, *weighted;
   i64 row;

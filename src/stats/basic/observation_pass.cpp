@@ -238,11 +238,15 @@ template <class T>
 void SSBasicContext<T>::add_block_deviations(Range block, Accumulators<T>& state) const {
   const i64 p = data_.p, length = block.size();
   const DeviationRows<T> rows(state.workspace, p, length);
+  // One variable's rows are a column, which BLAS takes as one.
+  const bool column = p == 1;
+  const char trans = column ? 't' : 'n';
+  const i64 ld = column ? length : rows.row;
   if (!weights_) {
-    blas::xsyrk<T>('u', 'n', p, length, 1, rows.deviations, rows.row, 1, state.cross, p);
+    blas::xsyrk<T>('u', trans, p, length, 1, rows.deviations, ld, 1, state.cross, p);
   } else {
-    blas::xgemm<T>('n', 't', p, p, length, 1, rows.weighted, rows.row, rows.deviations, rows.row, 1,
-                   state.cross, p);
+    blas::xgemm<T>(trans, column ? 'n' : 't', p, p, length, 1, rows.weighted, ld, rows.deviations,
+                   ld, 1, state.cross, p);
   }
 }
 

@@ -39,10 +39,16 @@ struct Factors {
 
   template <int kLevel>
   void set(T w, T weight) {
+    if (!set_by_products<kLevel>(w, weight)) [[unlikely]]
+      set_as_quotients<kLevel>(w);
+  }
+
+  // The factors as products of 1 / W', and whether those are the factors, as they are unless 1 /
+  // W' lies outside their range: set() then takes quotients instead.
+  template <int kLevel>
+  bool set_by_products(T w, T weight) {
     v = weight;
     add = 1 / (w + v);
-    if (outside_the_products_range<kLevel>(add) && w + v != 0) [[unlikely]]
-      return set_as_quotients<kLevel>(w);
     keep = w * add;
     share = v * add;
     shares = keep + share;
@@ -52,6 +58,7 @@ struct Factors {
       c4 = add * add * share * w * (w * w - (w - v) * v);
       set_lower();
     }
+    return !outside_the_products_range<kLevel>(add) || w + v == 0;
   }
 
   // Whether 1 / W' lies where the products above leave the normal numbers. The first and second
@@ -206,7 +213,7 @@ Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) 
 // than lanes comes alone.
 template <int kMost, bool kByVariable, class T>
 void for_groups_side_by_side(const Observations<T>& data, auto fold) {
-  static_assert(kMost == 4 || kMost == 1);
+  static_assert(kMost == 4 || kMost == 2 || kMost == 1);
   const i64 p = data.p;
   const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
   i64 group = 0;
@@ -220,10 +227,8 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   const auto whole = [&](VariableGroup<T> group, i64 i) {
     return group_values<kByVariable, true>(data, group, i);
   };
-  if constexpr (kMost == 4) {
-    fold_sets(std::integral_constant<int, 4>{}, whole);
-    fold_sets(std::integral_constant<int, 2>{}, whole);
-  }
+  if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{}, whole);
+  if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{}, whole);
   fold_sets(std::integral_constant<int, 1>{}, whole);
   if (!kByVariable && group * kLanes<T> < p) {
     const auto part = [&](VariableGroup<T> group, i64 i) {
@@ -247,40 +252,76 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   // `earlier` of the weight sums is left to the end of the pass.
   const bool from_nothing = state.weights.total == 0;
   Factors<T> factors[kTileLength];
-  const auto add_tile = [&](Range tile, auto keep_bits) {
+  // A tile's factors are formed before the first set of groups takes it, or where that set is one
+  // group, as it goes: one group's moments wait on each mean before them, and the weights' sums
+  // and the factors, which wait on none of them, take the turns that the chain leaves free. Beside
+  // several groups' chains they would only take turns that those need. The sets after the first
+  // read them.
+  const auto add_tile = [&](Range tile, auto keep_bits, auto& sums) {
     constexpr EstimateSet kBits = decltype(keep_bits)::value ? kKeptBits : EstimateSet{0};
-    // The moments of four groups of the highest level, or with what their sums lose, would take
-    // far more registers than there are, and their code far longer to compile.
-    constexpr int kMost = kLevel < 3 && kBits == 0 ? 4 : 1;
+    // Four groups side by side, or two where the moments come with what their sums lose, which
+    // take twice the registers: the moments of four such groups, or of two of the highest level,
+    // would take far more registers than there are, and their code far longer to compile.
+    constexpr int kMost = kLevel < 3 ? (kBits == 0 ? 4 : 2) : 1;
+    const auto set_factors = [&](i64 i, T total, T weight) {
+      factors[i].template set<kLevel>(total, weight);
+    };
+    bool factors_set = false;
     for_groups_side_by_side<kMost, kByVariable>(data, [&](const auto groups, auto values) {
       constexpr int kCount = std::tuple_size_v<decltype(groups)>;
       GroupMoments<T, kKept, kBits> moments[kCount];
       Vec<T> origin[kCount];
       T* saved[kCount];
-      unrolled<kCount>([&](int k) {
-        moments[k] = GroupMoments<T, kKept, kBits>(groups[k], state);
-        origin[k] = groups[k].load(state.origin);
-        saved[k] = kCross ? deviations.of_variable(groups[k].first) : nullptr;
-        if (from_nothing && tile.first == range.first) {
-          moments[k][kMean] = starting_mean(values(groups[k], tile.first) - origin[k]);
-        }
-      });
-      for (i64 i = 0; i < tile.size(); ++i) {
+      const auto load_groups = [&] {
+        unrolled<kCount>([&](int k) {
+          moments[k] = GroupMoments<T, kKept, kBits>(groups[k], state);
+          origin[k] = groups[k].load(state.origin);
+          saved[k] = kCross ? deviations.of_variable(groups[k].first) : nullptr;
+          if (from_nothing && tile.first == range.first) {
+            moments[k][kMean] = starting_mean(values(groups[k], tile.first) - origin[k]);
+          }
+        });
+      };
+      const auto update_groups = [&](i64 i) {
         unrolled<kCount>([&](int k) {
           const Vec<T> x = values(groups[k], tile.first + i);
           const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], factors[i]);
           if (kCross) store(saved[k] + i * kLanes<T>, d);
         });
+      };
+      const auto update_in_turn = [&] {
+        for (i64 i = 0; i < tile.size(); ++i) update_groups(i);
+      };
+      load_groups();
+      if (factors_set || kCount > 1) {
+        if (!factors_set) sums.add(weights, tile, set_factors);
+        update_in_turn();
+      } else {
+        // Products of 1 / W' serve every factor but where a weight far lighter than its total, or
+        // a total far lighter than 1, takes 1 / W' outside their range; a tile where one does is
+        // taken again from its start, with the factors that set() forms.
+        const auto sums_before = sums;
+        bool by_products = true;
+        sums.add(weights, tile, [&](i64 i, T total, T weight) {
+          by_products &= factors[i].template set_by_products<kLevel>(total, weight);
+          update_groups(i);
+        });
+        if (!by_products) [[unlikely]] {
+          sums = sums_before;
+          sums.add(weights, tile, set_factors);
+          load_groups();
+          update_in_turn();
+        }
       }
+      factors_set = true;
       unrolled<kCount>([&](int k) { moments[k].store(groups[k], state); });
     });
+    if (!factors_set) sums.add(weights, tile, set_factors);
   };
   const auto add_all = [&](auto keep_bits) {
     TileWeights<T, kWeighted, decltype(keep_bits)::value> sums(state);
     range.for_each_piece(kTileLength, [&](Range tile) {
-      sums.add(weights, tile,
-               [&](i64 i, T total, T weight) { factors[i].template set<kLevel>(total, weight); });
-      add_tile(tile, keep_bits);
+      add_tile(tile, keep_bits, sums);
       if (kCross) add_cross_products(deviations, factors, tile.size(), data.p, state.cross);
     });
     sums.store(state);
