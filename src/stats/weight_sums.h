@@ -60,7 +60,7 @@ struct WeightSums {
 };
 
 // sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
-// kKeepBits; otherwise a plain sum.
+// kKeepBits; otherwise a plain sum. The step of KeptSum, and of the kernels' sums in lanes.
 template <bool kKeepBits, class T>
 void add_keeping_bits(T& sum, T& lost, T value) {
   if constexpr (kKeepBits) {
@@ -72,36 +72,78 @@ void add_keeping_bits(T& sum, T& lost, T value) {
   }
 }
 
-// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
-// where what it lost is a NaN.
+// A sum with what its additions round off: `hi` is the sum that plain additions give, `lo` what
+// they rounded away.
 template <class T>
-T with_lost_bits(T sum, T lost) {
-  return std::isfinite(sum) ? sum + lost : sum;
-}
+struct KeptSum {
+  T hi = 0, lo = 0;
+
+  void add(T value) { add_keeping_bits<true>(hi, lo, value); }
+
+  // Both sums together.
+  void add(const KeptSum& other) {
+    add(other.hi);
+    lo += other.lo;
+  }
+
+  // The sum with what it lost. An infinite sum stays as it is, as a plain one would, where what
+  // it lost is a NaN.
+  T value() const { return std::isfinite(hi) ? hi + lo : hi; }
+
+  KeptSum times(T factor) const {
+    const T head = hi * factor;
+    return {head, product_error(hi, factor, head) + lo * factor};
+  }
+};
+
+// The kept sums of p variables as they lie in memory: the p sums, then what each lost, so that
+// loads of whole registers take either.
+template <class T>
+struct KeptSums {
+  T* sums;
+  i64 p;
+
+  KeptSum<T> operator[](i64 j) const { return {sums[j], sums[p + j]}; }
+  void set(i64 j, KeptSum<T> sum) const {
+    sums[j] = sum.hi;
+    sums[p + j] = sum.lo;
+  }
+};
 
 // The one accumulator of weights that every routine adds its weights to, one at a time and in
 // order: their total, their squares and `earlier`, each kept with what its additions round off
-// where kKeepBits. Beside a far heavier weight the light ones fall below the total's last bit, and
-// the total and the divisors would lose them together.
+// where kKeepBits, and otherwise plain. Beside a far heavier weight the light ones fall below the
+// total's last bit, and the total and the divisors would lose them together.
 template <class T, bool kKeepBits>
 struct WeightAccumulator {
-  WeightSums<T> sums;
-  T lost_total = 0, lost_squares = 0, lost_earlier = 0;
+  KeptSum<T> sum, squares, earlier;
 
-  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
+  WeightAccumulator() = default;
+  // Goes on from sums formed before.
+  WeightAccumulator(WeightSums<T> from)
+      : sum{from.total}, squares{from.squares}, earlier{from.earlier} {}
+
+  T total() const { return kKeepBits ? sum.hi + sum.lo : sum.hi; }
 
   // Adds `weight`, and returns the total before it.
   T add(T weight) {
     const T before = total();
-    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * before);
+    add_to(earlier, weight * before);
     add_without_earlier(weight);
     return before;
   }
 
   // Leaves `earlier` as it is, for a caller that takes it from the plan.
   void add_without_earlier(T weight) {
-    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
-    add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weight * weight);
+    add_to(sum, weight);
+    add_to(squares, weight * weight);
+  }
+
+  // `count` weights of 1, without `earlier`: each addition of 1 is exact while the total is an
+  // integer below 2^digits.
+  void add_ones_without_earlier(T count) {
+    sum.hi += count;
+    squares.hi += count;
   }
 
   // body(i, total before, weight) for each weight of `weights` in [first, end), in order, the
@@ -115,9 +157,17 @@ struct WeightAccumulator {
   }
 
   WeightSums<T> kept() const {
-    if constexpr (!kKeepBits) return sums;
-    return {with_lost_bits(sums.total, lost_total), with_lost_bits(sums.squares, lost_squares),
-            with_lost_bits(sums.earlier, lost_earlier)};
+    if constexpr (!kKeepBits) return {sum.hi, squares.hi, earlier.hi};
+    return {sum.value(), squares.value(), earlier.value()};
+  }
+
+ private:
+  static void add_to(KeptSum<T>& kept, T value) {
+    if constexpr (kKeepBits) {
+      kept.add(value);
+    } else {
+      kept.hi += value;
+    }
   }
 };
 

@@ -178,7 +178,7 @@ template <class T>
     if (!(kept & set_of(moment))) continue;
     for (i64 j = 0; j < p; ++j) {
       T& sum = state.moment[moment][j];
-      sum = with_lost_bits(sum, std::exchange(state.lost[moment][j], T{0}));
+      sum = KeptSum<T>{sum, std::exchange(state.lost[moment][j], T{0})}.value();
     }
   }
 }

@@ -347,10 +347,10 @@ void resume_deviations(const Request& request, SavedState<T>* saved, Accumulator
 // carrying matrix is taken.
 template <class T>
 struct EarlierDeviations {
-  const T *origin, *sums;  // sums may be null, for sums of 0
+  const T* origin;
+  T* sums;  // null for sums of 0
 
-  T sum(i64 j) const { return sums ? sums[j] : T{0}; }
-  T lost(i64 j, i64 p) const { return sums ? sums[p + j] : T{0}; }
+  KeptSum<T> sum(i64 j, i64 p) const { return sums ? KeptSums<T>{sums, p}[j] : KeptSum<T>{}; }
 };
 
 template <class T>
@@ -368,9 +368,9 @@ T weight_of_call(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
   if (!weights) return T(n);
-  WeightAccumulator<T, true> sums = {};
-  for (i64 i = 0; i < n; ++i) sums.add_without_earlier(weights[i]);
-  return sums.kept().total;
+  KeptSum<T> total;
+  for (i64 i = 0; i < n; ++i) total.add(weights[i]);
+  return total.value();
 }
 
 }  // namespace
@@ -402,12 +402,13 @@ void settle_deviations(const Request& request, T earlier_total, Accumulators<T>&
   const T total = state.weights.total;
   const T own = earlier_total == 0 ? total : weight_of_call<T>(request);
   const EarlierDeviations<T> earlier = earlier_deviations(request, state);
-  T *cross = state.cross, *sums = state.deviation_sums, *origin = state.origin;
-  const auto sum = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  T *cross = state.cross, *origin = state.origin;
+  const KeptSums<T> sums = {state.deviation_sums, p};
+  const auto sum = [&](i64 j) { return sums[j].value(); };
   const auto own_mean = [&](i64 j) { return sum(j) / own; };
   // The difference of this call's mean from the earlier data's.
   const auto apart = [&](i64 j) {
-    const T earlier_mean = with_lost_bits(earlier.sum(j), earlier.lost(j, p)) / earlier_total;
+    const T earlier_mean = earlier.sum(j, p).value() / earlier_total;
     return (origin[j] - earlier.origin[j]) + (own_mean(j) - earlier_mean);
   };
   const T factor = earlier_total * (own / total);
@@ -420,11 +421,11 @@ void settle_deviations(const Request& request, T earlier_total, Accumulators<T>&
   if (earlier_total == 0) return;
   for (i64 j = 0; j < p; ++j) {
     const HiLo<T> moved = two_product(own, origin[j] - earlier.origin[j]);
-    T hi = earlier.sum(j), lost = earlier.lost(j, p) + moved.lo + sums[p + j];
-    add_keeping_bits<true>(hi, lost, moved.hi);
-    add_keeping_bits<true>(hi, lost, sums[j]);
-    sums[j] = hi;
-    sums[p + j] = lost;
+    const KeptSum<T> before = earlier.sum(j, p), own_sum = sums[j];
+    KeptSum<T> moved_sum = {before.hi, before.lo + moved.lo + own_sum.lo};
+    moved_sum.add(moved.hi);
+    moved_sum.add(own_sum.hi);
+    sums.set(j, moved_sum);
     origin[j] = earlier.origin[j];
   }
 }

@@ -106,9 +106,10 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
   if (from.weights.total == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
   for (i64 j = 0; method == Method::kGivenMean && j < p; ++j) {
-    T *sums = into.deviation_sums, *lost = sums + p;
-    add_keeping_bits<true>(sums[j], lost[j], from.deviation_sums[j]);
-    lost[j] += from.deviation_sums[p + j];
+    const KeptSums<T> sums = {into.deviation_sums, p};
+    KeptSum<T> sum = sums[j];
+    sum.add(KeptSums<T>{from.deviation_sums, p}[j]);
+    sums.set(j, sum);
   }
   if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
 
@@ -328,9 +329,11 @@ void SSBasicContext<T>::to_callers_terms() {
   T *sums = all.deviation_sums, *lost = sums + p;
   const T total = all.weights.total;
   for (i64 j = 0; j < p; ++j) {
-    const HiLo<T> moved = two_product(total, o[j] - g[j]), added = two_sum(sums[j], moved.hi);
-    const T kept = added.hi + ((added.lo + lost[j]) + moved.lo);
-    sums[j] = std::isfinite(kept) ? kept : added.hi;
+    const HiLo<T> moved = two_product(total, o[j] - g[j]);
+    KeptSum<T> sum = KeptSums<T>{sums, p}[j];
+    sum.add(moved.hi);
+    sum.lo += moved.lo;
+    sums[j] = sum.value();
     lost[j] = total == 0 ? T{0} : sums[j] / total;
   }
   for (i64 j = 0; j < p; ++j) {

@@ -163,8 +163,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       });
     }
   } else {
-    sums.sums.total += T(range.size());
-    sums.sums.squares += T(range.size());
+    sums.add_ones_without_earlier(T(range.size()));
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {

@@ -26,16 +26,6 @@ T midpoint(T a, T b) {
   return sum * T{0.5};
 }
 
-// A sum of weights as hi + lo.
-template <class T>
-struct KeptSum : HiLo<T> {
-  void add(T weight) { add_keeping_bits<true>(this->hi, this->lo, weight); }
-  KeptSum times(T factor) const {
-    return {{this->hi * factor,
-             product_error(this->hi, factor, this->hi * factor) + this->lo * factor}};
-  }
-};
-
 // The sign of a − b, as a value: NaN where either is one. Near a crossing the heads lie within a
 // factor of 2, so that their difference is exact and the tails' decide. Infinite sums compare by
 // their heads.
