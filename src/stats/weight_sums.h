@@ -171,9 +171,9 @@ struct WeightAccumulator {
   }
 };
 
-// The binary exponents of the least finite weight other than 0 and of the largest positive finite
-// one, of one or more looks, which set the scale of their sums, and which a task keeps from call to
-// call. Negative weights set no upper bound, but a light one counts as any other.
+// The binary exponents of the least and the largest magnitude of the finite weights other than 0,
+// of one or more looks, which set the scale of their sums, and which a task keeps from call to
+// call. A negative weight counts as its magnitude: the sums reach it as they reach a positive one.
 struct WeightSpan {
   int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
 
@@ -181,8 +181,10 @@ struct WeightSpan {
   void add(T weight) {
     if (!(weight != 0 && std::isfinite(weight))) return;
     least = std::min(least, std::ilogb(weight));
-    if (weight > 0) largest = std::max(largest, std::ilogb(weight));
+    largest = std::max(largest, std::ilogb(weight));
   }
+
+  bool is_empty() const { return largest == std::numeric_limits<int>::min(); }
 
   void add(WeightSpan other) {
     least = std::min(least, other.least);
@@ -190,21 +192,20 @@ struct WeightSpan {
   }
 };
 
-// What a look at every weight finds: their span, and the sums of the weights and of their squares
-// after those of earlier weights. The least weight is known only where every weight is positive;
-// span_of() finds it otherwise.
+// What a look at every weight finds: their span, whether one is negative, and the sums of the
+// weights and of their squares after those of earlier weights.
 template <class T>
 struct WeightLook {
   WeightSpan span;
   T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
-  bool knows_least = true;
+  bool negative = false;
   // Whether the span, with the sums of earlier weights, shows that plain sums lose too little for
   // their bits to be kept: the total and the squares are then not summed.
   bool plain_by_span = false;
 };
 
-// The span of n weights with their least weight other than 0, of either sign.
+// The span of n weights.
 template <class T>
 WeightSpan span_of(const T* weights, i64 n) {
   WeightSpan span;
@@ -219,7 +220,9 @@ std::pair<T, T> power_of_two_factors(int shift) {
   return {std::ldexp(T{1}, first), std::ldexp(T{1}, shift - first)};
 }
 
-// The weights times 2^shift, as the format rounds each. Null if memory is short.
+// The weights times 2^shift, as the format rounds each, but for a weight other than 0 that the
+// scale takes to 0, which stays the least number of its sign: whether a weight is 0, positive or
+// negative decides which observations count and where a quantile lies. Null if memory is short.
 template <class T>
 Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
   Scratch<T> copy(n);
@@ -229,6 +232,11 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
                        shift < std::numeric_limits<T>::max_exponent;
   const T factor = std::ldexp(T{1}, at_once ? shift : 0);
   for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
+  if (shift >= 0) return copy;
+  for (i64 i = 0; i < n; ++i) {
+    if (copy[i] == 0 && weights[i] != 0)
+      copy[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
+  }
   return copy;
 }
 
@@ -279,34 +287,51 @@ bool repeats_inexactly(const T* weights, i64 n) {
 // across it. So they do where it passes kMostLossOfPlainSums alone and the weights lie further
 // apart than the square of the type's ε, as importance weights of L beyond about 72 (32 in float)
 // do: the light weights' steps of a running mean then round their share of the mean away.
+//
+// A routine whose formulas take products of two weights at most, of a group's light weights among
+// themselves too, as the pooled and group covariance's do, has sums that may range twice as far,
+// and brings its least weight up to where its products with one as light stay normal: the same
+// rule with the bounds of its Reach.
 template <class T>
 struct WeightPlan {
-  static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
+  // The binary exponents within which the sums of weights stay, and the least that a weight is
+  // brought up to where the sums leave room.
+  struct Reach {
+    int band, least;
+  };
+  static constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
+  static constexpr Reach kPowersOfSums = {std::numeric_limits<T>::max_exponent / 4 - 1,
+                                          kLeastNormal};
+  static constexpr Reach kProductsOfTwo = {std::numeric_limits<T>::max_exponent / 2 - 1,
+                                           kLeastNormal / 2};
+  static constexpr int kBand = kPowersOfSums.band;
   static constexpr double kMostLossOfPlainSums = 64;
 
   int scale = 0;  // even, so that square roots of sums move by a power of two too
   bool keep_bits = false;
+  bool negative = false;  // whether a weight of the call is below 0
+  WeightSpan span;        // of every weight so far, at the caller's scale
 
   // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
   // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
   // is set by the weights alone, so that one call and the same data in chunks share it.
-  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent) {
-    constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
+  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent,
+                         Reach reach = kPowersOfSums) {
     WeightPlan plan;
-    if (span.largest == std::numeric_limits<int>::min()) return plan;
+    plan.span = span;
+    if (span.is_empty()) return plan;
     const int top = std::max(span.largest + int(std::bit_width(u64(count))), carried_exponent);
-    if (span.largest < -kBand || top > kBand || span.least < kLeastNormal) {
+    if (span.largest < -reach.band || top > reach.band || span.least < reach.least) {
       plan.scale = -(span.largest / 2 * 2);
-      // Lighter weights are brought up into the normal numbers where the sums leave room.
-      const int below = kLeastNormal - (span.least + plan.scale);
+      // Lighter weights are brought up where the sums leave room.
+      const int below = reach.least - (span.least + plan.scale);
       if (below > 0)
-        plan.scale = std::min(plan.scale + below + (below & 1), (kBand - top) >> 1 << 1);
+        plan.scale = std::min(plan.scale + below + (below & 1), (reach.band - top) >> 1 << 1);
     }
     return plan;
   }
 
-  // Whether the sums keep their bits, by a look at the weights at the plan's scale that knows the
-  // least weight.
+  // Whether the sums keep their bits, by a look at the weights at the plan's scale.
   static bool keeps_bits(const WeightLook<T>& look) {
     if (look.plain_by_span) return false;
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
@@ -315,9 +340,6 @@ struct WeightPlan {
     const double count = double(std::max<i64>(look.count, 1));
     return loses_more_than(look, far_apart ? 1 : std::sqrt(count));
   }
-
-  // Whether keeps_bits() may hold where the least weight is not known.
-  static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
 
   // Whether `count` weights of `span`, after earlier weights of sums `earlier`, keep no bits by
   // keeps_bits() whatever they are and however their sums round, so that their sums need not be
@@ -376,15 +398,12 @@ struct LeadingBits {
   i16 least = std::numeric_limits<i16>::max(), largest = std::numeric_limits<i16>::min();
 
   // Whether they settle the least weight, a positive normal number, and the largest: a positive
-  // normal number, or none above 0.
+  // normal number with no weight below 0, whose magnitude could be larger.
   bool settle_least() const { return settles(least); }
-  bool settle_largest() const { return largest < 0 || settles(largest); }
+  bool settle_largest() const { return least >= 0 && settles(largest); }
 
-  // A number with the sign and binary exponent of a weight of those bits, or 0 for a negative one,
-  // which sets no largest weight.
-  static T stand_in(i16 top) {
-    return top < 0 ? T{0} : from_bits(Bits<T>(u16(top)) << (8 * sizeof(T) - 16));
-  }
+  // A positive number with the binary exponent of a weight of those bits.
+  static T stand_in(i16 top) { return from_bits(Bits<T>(u16(top)) << (8 * sizeof(T) - 16)); }
 
  private:
   static bool settles(i16 top) { return top >= kLeastNormal && top < kInfinite; }
@@ -435,18 +454,30 @@ LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
   return bits;
 }
 
+// The least magnitude of the weights other than 0, the largest magnitude, and whether one is
+// negative, of some weights, as min() and max() find them: a NaN weight is passed over.
+template <class T>
+struct WeightBounds {
+  T least = kInfinity<T>, largest = 0;
+  bool negative = false;
+};
+
 // Adds the weights and their squares to the look's sums in lanes, four registers of each sum, and
-// finds the least weight and the largest where kLeast and kLargest, each as min() and max() find
-// it: a NaN weight is passed over. Two registers of each bound leave all the registers that the
-// sums need.
+// finds their bounds where kLeast and kLargest: the least magnitude and whether one is negative,
+// and the largest magnitude. Two registers of each bound leave all the registers that the sums
+// need.
 template <bool kLeast, bool kLargest, class T>
-void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
-                  T& largest_of_all) {
+void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>& bounds) {
   using V = Vec<T>;
   constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
   V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
   V least[kBounds];
+  Mask<V> negative = {};
   unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
+  const auto nonzero_magnitude = [](V w) {
+    const V magnitude = abs(w);
+    return select_real(equal(magnitude, T{0}), splat<V>(kInfinity<T>), magnitude);
+  };
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
@@ -454,8 +485,11 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
       total[r] += w;
       squares[r] += w * w;
       // The second operand where w is a NaN.
-      if (kLargest) largest[r % kBounds] = max(w, largest[r % kBounds]);
-      if (kLeast) least[r % kBounds] = min(w, least[r % kBounds]);
+      if (kLargest) largest[r % kBounds] = max(abs(w), largest[r % kBounds]);
+      if (kLeast) {
+        least[r % kBounds] = min(nonzero_magnitude(w), least[r % kBounds]);
+        negative |= less(w, T{0});
+      }
     });
   }
   unrolled<kRegisters>([&](int r) {
@@ -466,58 +500,94 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
   });
   unrolled<kBounds>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      if (kLeast) least_of_all = std::min(least_of_all, least[r][lane]);
-      if (kLargest) largest_of_all = std::max(largest_of_all, largest[r][lane]);
+      if (kLeast) bounds.least = std::min(bounds.least, least[r][lane]);
+      if (kLargest) bounds.largest = std::max(bounds.largest, largest[r][lane]);
     });
   });
+  bounds.negative = bounds.negative || any(negative);
   for (; i < n; ++i) {
-    look.total += weights[i];
-    look.squares += weights[i] * weights[i];
-    if (kLeast) least_of_all = std::min(least_of_all, weights[i]);
-    if (kLargest) largest_of_all = std::max(largest_of_all, weights[i]);
+    const T w = weights[i], magnitude = std::fabs(w);
+    look.total += w;
+    look.squares += w * w;
+    if (kLeast && magnitude != 0) bounds.least = std::min(bounds.least, magnitude);
+    if (kLeast) bounds.negative = bounds.negative || w < 0;
+    if (kLargest) bounds.largest = std::max(bounds.largest, magnitude);
   }
 }
 
 // add_in_lanes() with the bounds that `leading` does not settle.
 template <class T>
 void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leading,
-                                   WeightLook<T>& look, T& least_of_all, T& largest_of_all) {
+                                   WeightLook<T>& look, WeightBounds<T>& bounds) {
   const bool least = !leading.settle_least(), largest = !leading.settle_largest();
-  if (least && largest)
-    return add_in_lanes<true, true>(weights, n, look, least_of_all, largest_of_all);
-  if (least) return add_in_lanes<true, false>(weights, n, look, least_of_all, largest_of_all);
-  if (largest) return add_in_lanes<false, true>(weights, n, look, least_of_all, largest_of_all);
-  add_in_lanes<false, false>(weights, n, look, least_of_all, largest_of_all);
+  if (least && largest) return add_in_lanes<true, true>(weights, n, look, bounds);
+  if (least) return add_in_lanes<true, false>(weights, n, look, bounds);
+  if (largest) return add_in_lanes<false, true>(weights, n, look, bounds);
+  add_in_lanes<false, false>(weights, n, look, bounds);
 }
 
 // The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
 // weights settle their span where every one is a positive normal number, and perhaps that the sums
 // keep no bits without forming them. The sums come from a second read of the weights, which finds
-// the bounds that the leading bits leave open. Infinite
-// weights are seldom: only then are the weights read again for the largest finite one.
+// the bounds that the leading bits leave open. Infinite weights are seldom: only then are the
+// weights read again for the largest finite one.
 template <class T>
 WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
   const LeadingBits<T> leading = leading_bits_of(weights, n);
   WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
-  T least_of_all = kInfinity<T>, largest_of_all = 0;
-  if (leading.settle_least()) least_of_all = LeadingBits<T>::stand_in(leading.least);
-  if (leading.settle_largest()) largest_of_all = LeadingBits<T>::stand_in(leading.largest);
+  WeightBounds<T> bounds;
+  if (leading.settle_least()) bounds.least = LeadingBits<T>::stand_in(leading.least);
+  if (leading.settle_largest()) bounds.largest = LeadingBits<T>::stand_in(leading.largest);
   if (leading.settle_least() && leading.settle_largest()) {
     WeightSpan span;
-    span.add(least_of_all);
-    span.add(largest_of_all);
+    span.add(bounds.least);
+    span.add(bounds.largest);
     if (WeightPlan<T>::keeps_no_bits_by_span(span, n, earlier))
       return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
   }
-  add_sums_and_unsettled_bounds(weights, n, leading, look, least_of_all, largest_of_all);
-  look.knows_least = least_of_all > 0;
-  if (look.knows_least) look.span.add(least_of_all);
-  if (largest_of_all < kInfinity<T>) {
-    look.span.add(largest_of_all);
+  add_sums_and_unsettled_bounds(weights, n, leading, look, bounds);
+  look.negative = bounds.negative;
+  if (bounds.largest < kInfinity<T>) {
+    look.span.add(bounds.least);
+    look.span.add(bounds.largest);
   } else {
-    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
+    look.span = span_of(weights, n);
   }
   return look;
+}
+
+// The one plan of a call's n weights, null for ones, for a routine of `reach`: one look at them,
+// after the sums of earlier weights at the caller's scale, earlier_at(0), gives their span and
+// whether one is negative; the scale follows from that span with the earlier weights', `earlier`,
+// whose total has the binary exponent `earlier_exponent`; and whether the sums keep their bits
+// from that look, or where the weights are scaled from a look at the scaled copy, which `scaled`
+// then holds, after earlier_at(scale). False if memory is short.
+template <class T>
+bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_exponent,
+                  auto earlier_at, typename WeightPlan<T>::Reach reach, WeightPlan<T>& plan,
+                  Scratch<T>& scaled) {
+  if (!weights) {
+    if (n > 0) earlier.add(T{1});
+    plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
+    // Observations without weights count as ones, which are scaled with the sums that they join.
+    if (plan.scale == 0 || n == 0) return true;
+    scaled = Scratch<T>(n);
+    if (scaled) std::fill_n(scaled.get(), n, std::ldexp(T{1}, plan.scale));
+    return bool(scaled);
+  }
+  const WeightLook<T> look = look_at_weights(weights, n, earlier_at(0));
+  earlier.add(look.span);
+  plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
+  plan.negative = look.negative;
+  if (plan.scale == 0) {
+    plan.keep_bits = sums_keep_bits(look, weights, n);
+    return true;
+  }
+  scaled = weights_scaled_by(weights, n, plan.scale);
+  if (!scaled) return false;
+  const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
+  plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
+  return true;
 }
 
 }  // namespace zeb::stats

@@ -561,24 +561,45 @@ std::optional<std::pair<T, int>> kept_total(const Request& request) {
   return std::pair{exact[0], saved->exact_scale};
 }
 
+// Calls visit(scaled) with a function that gives a carried sum, the `place`th of the exact copy, at
+// 2^shift times the caller's scale, taken exactly where it is still as the last call left it.
 template <class T>
-void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]) {
+void with_carried_sums_at(const Request& request, int shift, auto visit) {
   const T* caller_pair = reals<T>(request.task.accumWeights);
   SavedState<T>* saved = SavedState<T>::find(request);
   const T* exact = saved ? saved->exact_sums(caller_pair) : nullptr;
-  // A sum that is still as the last call left it is taken exactly.
-  const auto scaled = [&](T sum, i64 place, int power) {
+  visit([&](T sum, i64 place, int power) {
     const int from = exact ? saved->exact_scale * power : 0;
     if (exact && std::ldexp(exact[place], -from) == sum) {
       return std::ldexp(exact[place], shift * power - from);
     }
     return std::ldexp(sum, shift * power);
-  };
-  if (caller_pair) {
+  });
+}
+
+template <class T>
+void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]) {
+  const T* caller_pair = reals<T>(request.task.accumWeights);
+  with_carried_sums_at<T>(request, shift, [&](auto scaled) {
+    if (caller_pair) {
+      pair[0] = scaled(caller_pair[0], 0, 1);
+      pair[1] = scaled(caller_pair[1], 1, 2);
+    }
+    for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
+  });
+}
+
+template <class T>
+WeightSums<T> carried_weights_at(const Request& request, int shift) {
+  const T* caller_pair = reals<T>(request.task.accumWeights);
+  if (!caller_pair) return {};
+  T pair[2];
+  with_carried_sums_at<T>(request, shift, [&](auto scaled) {
     pair[0] = scaled(caller_pair[0], 0, 1);
     pair[1] = scaled(caller_pair[1], 1, 2);
-  }
-  for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
+  });
+  const SavedState<T>* saved = SavedState<T>::find(request);
+  return saved ? saved->weights_of(pair, shift) : WeightSums<T>::from_pair(pair[0], pair[1]);
 }
 
 template <class T>
@@ -626,6 +647,8 @@ template void settle_deviations(const Request&, double, Accumulators<double>&);
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
+template WeightSums<float> carried_weights_at<float>(const Request&, int);
+template WeightSums<double> carried_weights_at<double>(const Request&, int);
 template std::optional<WeightSpan> kept_span<float>(const Request&);
 template std::optional<WeightSpan> kept_span<double>(const Request&);
 template QlxStatus keep_span<float>(const Request&, WeightSpan);

@@ -58,6 +58,11 @@ void note_matrix_as_left(const Request& request);
 template <class T>
 WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale);
 
+// The sums of weights of the earlier calls at 2^shift times the caller's scale, as a call scaled by
+// it takes them, none without the pair.
+template <class T>
+WeightSums<T> carried_weights_at(const Request& request, int shift);
+
 // The span of the weights of the earlier calls, each counted as it came, as the task keeps it for
 // as long as the pair holds what the last call left. None if it keeps none.
 template <class T>

@@ -98,28 +98,17 @@ T quantile_of_sorted(const Weighted<T>* sorted, i64 n, const KeptSum<T>& total, 
   return midpoint(value, sorted[next].value);
 }
 
-// The power of two that the plan for weights scales them by, so that their total and its products
-// with the order stay in range; the quantile is the same. The sums reach the heaviest weight of
-// either sign, so a look that finds weights of 0 or below takes the span of their magnitudes.
+// The plan for the weights scales them by a power of two where their total and its products with
+// the order would leave the range; the quantile is the same. Null weights are ones.
 template <class T>
-int planned_scale(const T* weights, i64 n) {
-  WeightLook<T> look = look_at_weights(weights, n);
-  if (!look.knows_least) {
-    look.span = {};
-    for (i64 i = 0; i < n; ++i) look.span.add(std::fabs(weights[i]));
-  }
-  return WeightPlan<T>::make(look.span, n, 0).scale;
-}
-
-// The weights times 2^scale, each other than 0 kept so, as its sign decides the rules.
-template <class T>
-Scratch<T> scaled_keeping_signs(const T* weights, i64 n, int scale) {
-  Scratch<T> scaled = weights_scaled_by(weights, n, scale);
-  for (i64 i = 0; scaled && i < n; ++i) {
-    if (scaled[i] == 0 && weights[i] != 0)
-      scaled[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
-  }
-  return scaled;
+bool scaled_by_plan(const T*& weights, i64 n, Scratch<T>& scaled) {
+  if (!weights) return true;
+  WeightPlan<T> plan;
+  const auto none_before = [](int) { return WeightSums<T>{}; };
+  if (!plan_weights(weights, n, {}, 0, none_before, WeightPlan<T>::kPowersOfSums, plan, scaled))
+    return false;
+  if (scaled) weights = scaled.get();
+  return true;
 }
 
 template <class T>
@@ -139,10 +128,7 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
   Scratch<T> scaled;
-  if (const int scale = weights ? planned_scale(weights, n) : 0) {
-    scaled = scaled_keeping_signs(weights, n, scale);
-    if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
-  }
+  if (!scaled_by_plan(weights, n, scaled)) return QLX_SS_NO_MEMORY;
   for (i64 j = 0; j < data.p; ++j) {
     for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());
