@@ -454,41 +454,35 @@ LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
   return bits;
 }
 
-// The least magnitude of the weights other than 0, the largest magnitude, and whether one is
-// negative, of some weights, as min() and max() find them: a NaN weight is passed over.
+// The least weight other than 0 and the largest magnitude of some weights, as min() and max() find
+// them: a NaN weight is passed over. The least is that of the magnitudes where it is positive;
+// where it is negative a weight is negative, and least_magnitude() finds the least magnitude.
 template <class T>
 struct WeightBounds {
   T least = kInfinity<T>, largest = 0;
-  bool negative = false;
 };
 
 // Adds the weights and their squares to the look's sums in lanes, four registers of each sum, and
-// finds their bounds where kLeast and kLargest: the least magnitude and whether one is negative,
-// and the largest magnitude. Two registers of each bound leave all the registers that the sums
-// need.
+// finds their bounds where kLeast and kLargest. Two registers of each bound leave all the registers
+// that the sums need.
 template <bool kLeast, bool kLargest, class T>
 void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>& bounds) {
   using V = Vec<T>;
   constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
   V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
   V least[kBounds];
-  Mask<V> negative = {};
   unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
-  const auto nonzero_magnitude = [](V w) {
-    const V magnitude = abs(w);
-    return select_real(equal(magnitude, T{0}), splat<V>(kInfinity<T>), magnitude);
-  };
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
       const V w = load(weights + i + r * kLanes<T>);
       total[r] += w;
       squares[r] += w * w;
-      // The second operand where w is a NaN.
+      // The second operand where w is a NaN, as a weight of 0 is made.
       if (kLargest) largest[r % kBounds] = max(abs(w), largest[r % kBounds]);
       if (kLeast) {
-        least[r % kBounds] = min(nonzero_magnitude(w), least[r % kBounds]);
-        negative |= less(w, T{0});
+        const V nonzero = from_bits(bits(w) | Bits<V>(equal(w, T{0})));
+        least[r % kBounds] = min(nonzero, least[r % kBounds]);
       }
     });
   }
@@ -504,15 +498,25 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>&
       if (kLargest) bounds.largest = std::max(bounds.largest, largest[r][lane]);
     });
   });
-  bounds.negative = bounds.negative || any(negative);
   for (; i < n; ++i) {
-    const T w = weights[i], magnitude = std::fabs(w);
+    const T w = weights[i];
     look.total += w;
     look.squares += w * w;
-    if (kLeast && magnitude != 0) bounds.least = std::min(bounds.least, magnitude);
-    if (kLeast) bounds.negative = bounds.negative || w < 0;
-    if (kLargest) bounds.largest = std::max(bounds.largest, magnitude);
+    if (kLeast && w != 0) bounds.least = std::min(bounds.least, w);
+    if (kLargest) bounds.largest = std::max(bounds.largest, std::fabs(w));
   }
+}
+
+// The least magnitude of n weights other than 0, or infinity if there is none: a NaN is passed
+// over.
+template <class T>
+T least_magnitude(const T* weights, i64 n) {
+  T least = kInfinity<T>;
+  for (i64 i = 0; i < n; ++i) {
+    const T magnitude = std::fabs(weights[i]);
+    if (magnitude != 0) least = std::min(least, magnitude);
+  }
+  return least;
 }
 
 // add_in_lanes() with the bounds that `leading` does not settle.
@@ -546,7 +550,8 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
       return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
   }
   add_sums_and_unsettled_bounds(weights, n, leading, look, bounds);
-  look.negative = bounds.negative;
+  look.negative = bounds.least < 0;
+  if (look.negative) bounds.least = least_magnitude(weights, n);
   if (bounds.largest < kInfinity<T>) {
     look.span.add(bounds.least);
     look.span.add(bounds.largest);

@@ -213,10 +213,9 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   Request request = {task};
   request.origin = origin;
   if (const QlxStatus status = decode(request, estimates, method)) return status;
-  if (!request.needs_matrix()) return estimate_request<T>(request, threads, may_go_on);
-  forget_deviations_unless_as_left<T>(request);
+  forget_unless_as_left<T>(request);
   const QlxStatus status = estimate_request<T>(request, threads, may_go_on);
-  if (status == QLX_SS_OK) note_matrix_as_left<T>(request);
+  if (status == QLX_SS_OK) note_as_left<T>(request);
   return status;
 }
 
