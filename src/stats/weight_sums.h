@@ -171,9 +171,10 @@ struct WeightAccumulator {
   }
 };
 
-// The binary exponents of the least and the largest magnitude of the finite weights other than 0,
-// of one or more looks, which set the scale of their sums, and which a task keeps from call to
-// call. A negative weight counts as its magnitude: the sums reach it as they reach a positive one.
+// The binary exponents of the least magnitude of the finite weights other than 0 and of the
+// largest positive finite weight, of one or more looks, which set the scale of their sums, and
+// which a task keeps from call to call. Negative weights set no upper bound, but a light one counts
+// as any other.
 struct WeightSpan {
   int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
 
@@ -181,7 +182,7 @@ struct WeightSpan {
   void add(T weight) {
     if (!(weight != 0 && std::isfinite(weight))) return;
     least = std::min(least, std::ilogb(weight));
-    largest = std::max(largest, std::ilogb(weight));
+    if (weight > 0) largest = std::max(largest, std::ilogb(weight));
   }
 
   bool is_empty() const { return largest == std::numeric_limits<int>::min(); }
@@ -192,14 +193,16 @@ struct WeightSpan {
   }
 };
 
-// What a look at every weight finds: their span, whether one is negative, and the sums of the
-// weights and of their squares after those of earlier weights.
+// What a look at every weight finds: their span, whether one is negative and the binary exponent
+// of the largest magnitude of a finite negative one, and the sums of the weights and of their
+// squares after those of earlier weights.
 template <class T>
 struct WeightLook {
   WeightSpan span;
   T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
   bool negative = false;
+  int heaviest_negative = std::numeric_limits<int>::min();
   // Whether the span, with the sums of earlier weights, shows that plain sums lose too little for
   // their bits to be kept: the total and the squares are then not summed.
   bool plain_by_span = false;
@@ -294,16 +297,20 @@ bool repeats_inexactly(const T* weights, i64 n) {
 // rule with the bounds of its Reach.
 template <class T>
 struct WeightPlan {
-  // The binary exponents within which the sums of weights stay, and the least that a weight is
-  // brought up to where the sums leave room.
+  // The binary exponents within which the sums of weights stay, the least that a weight is brought
+  // up to where the sums leave room, and whether the magnitude of a negative weight sets the
+  // scale: the running sums of a weighted quantile reach it as they reach a positive one, where
+  // the other routines take what a total of 0 or below gives at the caller's scale.
   struct Reach {
     int band, least;
+    bool by_magnitude = false;
   };
   static constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
   static constexpr Reach kPowersOfSums = {std::numeric_limits<T>::max_exponent / 4 - 1,
                                           kLeastNormal};
   static constexpr Reach kProductsOfTwo = {std::numeric_limits<T>::max_exponent / 2 - 1,
                                            kLeastNormal / 2};
+  static constexpr Reach kRunningSums = {kPowersOfSums.band, kLeastNormal, true};
   static constexpr int kBand = kPowersOfSums.band;
   static constexpr double kMostLossOfPlainSums = 64;
 
@@ -398,12 +405,15 @@ struct LeadingBits {
   i16 least = std::numeric_limits<i16>::max(), largest = std::numeric_limits<i16>::min();
 
   // Whether they settle the least weight, a positive normal number, and the largest: a positive
-  // normal number with no weight below 0, whose magnitude could be larger.
+  // normal number, or none above 0.
   bool settle_least() const { return settles(least); }
-  bool settle_largest() const { return least >= 0 && settles(largest); }
+  bool settle_largest() const { return largest < 0 || settles(largest); }
 
-  // A positive number with the binary exponent of a weight of those bits.
-  static T stand_in(i16 top) { return from_bits(Bits<T>(u16(top)) << (8 * sizeof(T) - 16)); }
+  // A number with the sign and binary exponent of a weight of those bits, or 0 for a negative one,
+  // which sets no largest weight.
+  static T stand_in(i16 top) {
+    return top < 0 ? T{0} : from_bits(Bits<T>(u16(top)) << (8 * sizeof(T) - 16));
+  }
 
  private:
   static bool settles(i16 top) { return top >= kLeastNormal && top < kInfinite; }
@@ -454,9 +464,9 @@ LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
   return bits;
 }
 
-// The least weight other than 0 and the largest magnitude of some weights, as min() and max() find
-// them: a NaN weight is passed over. The least is that of the magnitudes where it is positive;
-// where it is negative a weight is negative, and least_magnitude() finds the least magnitude.
+// The least weight other than 0 and the largest weight, as min() and max() find them: a NaN weight
+// is passed over. The least is that of the magnitudes where it is positive; where it is negative a
+// weight is negative, and negative_bounds() finds the least magnitude.
 template <class T>
 struct WeightBounds {
   T least = kInfinity<T>, largest = 0;
@@ -479,7 +489,7 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>&
       total[r] += w;
       squares[r] += w * w;
       // The second operand where w is a NaN, as a weight of 0 is made.
-      if (kLargest) largest[r % kBounds] = max(abs(w), largest[r % kBounds]);
+      if (kLargest) largest[r % kBounds] = max(w, largest[r % kBounds]);
       if (kLeast) {
         const V nonzero = from_bits(bits(w) | Bits<V>(equal(w, T{0})));
         least[r % kBounds] = min(nonzero, least[r % kBounds]);
@@ -503,20 +513,22 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>&
     look.total += w;
     look.squares += w * w;
     if (kLeast && w != 0) bounds.least = std::min(bounds.least, w);
-    if (kLargest) bounds.largest = std::max(bounds.largest, std::fabs(w));
+    if (kLargest) bounds.largest = std::max(bounds.largest, w);
   }
 }
 
-// The least magnitude of n weights other than 0, or infinity if there is none: a NaN is passed
-// over.
+// Of weights of which one is negative, the least magnitude other than 0 and the largest finite
+// magnitude of a negative one: a NaN is passed over.
 template <class T>
-T least_magnitude(const T* weights, i64 n) {
-  T least = kInfinity<T>;
+void add_negative_bounds(const T* weights, i64 n, WeightBounds<T>& bounds, WeightLook<T>& look) {
+  T least = kInfinity<T>, heaviest = 0;
   for (i64 i = 0; i < n; ++i) {
     const T magnitude = std::fabs(weights[i]);
     if (magnitude != 0) least = std::min(least, magnitude);
+    if (weights[i] < 0 && magnitude < kInfinity<T>) heaviest = std::max(heaviest, magnitude);
   }
-  return least;
+  bounds.least = least;
+  look.heaviest_negative = heaviest > 0 ? std::ilogb(heaviest) : look.heaviest_negative;
 }
 
 // add_in_lanes() with the bounds that `leading` does not settle.
@@ -551,9 +563,9 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   }
   add_sums_and_unsettled_bounds(weights, n, leading, look, bounds);
   look.negative = bounds.least < 0;
-  if (look.negative) bounds.least = least_magnitude(weights, n);
+  if (look.negative) add_negative_bounds(weights, n, bounds, look);
   if (bounds.largest < kInfinity<T>) {
-    look.span.add(bounds.least);
+    if (bounds.least < kInfinity<T>) look.span.least = std::ilogb(bounds.least);
     look.span.add(bounds.largest);
   } else {
     look.span = span_of(weights, n);
@@ -582,6 +594,7 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
   }
   const WeightLook<T> look = look_at_weights(weights, n, earlier_at(0));
   earlier.add(look.span);
+  if (reach.by_magnitude) earlier.largest = std::max(earlier.largest, look.heaviest_negative);
   plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
   plan.negative = look.negative;
   if (plan.scale == 0) {

@@ -105,7 +105,7 @@ bool scaled_by_plan(const T*& weights, i64 n, Scratch<T>& scaled) {
   if (!weights) return true;
   WeightPlan<T> plan;
   const auto none_before = [](int) { return WeightSums<T>{}; };
-  if (!plan_weights(weights, n, {}, 0, none_before, WeightPlan<T>::kPowersOfSums, plan, scaled))
+  if (!plan_weights(weights, n, {}, 0, none_before, WeightPlan<T>::kRunningSums, plan, scaled))
     return false;
   if (scaled) weights = scaled.get();
   return true;
