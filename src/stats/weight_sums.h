@@ -28,12 +28,6 @@ struct WeightSums {
     return {total, squares, (total * total - squares) / 2};
   }
 
-  void add(T weight) {
-    earlier += weight * total;
-    total += weight;
-    squares += weight * weight;
-  }
-
   // `count` weights of 1.
   void add_ones(T count) {
     earlier += count * total + count * (count - 1) / 2;
@@ -319,6 +313,9 @@ struct WeightPlan {
   bool negative = false;  // whether a weight of the call is below 0
   WeightSpan span;        // of every weight so far, at the caller's scale
 
+  // The even power of two that takes a number of the binary exponent `largest` to about 1.
+  static constexpr int to_about_one(int largest) { return -(largest / 2 * 2); }
+
   // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
   // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
   // is set by the weights alone, so that one call and the same data in chunks share it.
@@ -329,7 +326,7 @@ struct WeightPlan {
     if (span.is_empty()) return plan;
     const int top = std::max(span.largest + int(std::bit_width(u64(count))), carried_exponent);
     if (span.largest < -reach.band || top > reach.band || span.least < reach.least) {
-      plan.scale = -(span.largest / 2 * 2);
+      plan.scale = to_about_one(span.largest);
       // Lighter weights are brought up where the sums leave room.
       const int below = reach.least - (span.least + plan.scale);
       if (below > 0)

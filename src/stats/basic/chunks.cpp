@@ -368,9 +368,9 @@ T weight_of_call(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
   if (!weights) return T(n);
-  KeptSum<T> total;
-  for (i64 i = 0; i < n; ++i) total.add(weights[i]);
-  return total.value();
+  WeightAccumulator<T, true> sums;
+  for (i64 i = 0; i < n; ++i) sums.add_without_earlier(weights[i]);
+  return sums.kept().total;
 }
 
 }  // namespace

@@ -133,15 +133,16 @@ template <class T>
                                                           Origin<T>& origin, bool may_cancel_out,
                                                           T* area) {
   const i64 p = group.data.p;
-  WeightSums<T> weights;
+  WeightAccumulator<T, false> accumulator;
   BlockSums<T> blocks(sum, scatter != nullptr, area, p);
   const auto add = [&](const T* y, T w) {
     blocks.add(y, w);
-    weights.add(w);
+    accumulator.add(w);
   };
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
   blocks.finish();
+  WeightSums<T> weights = accumulator.kept();
   const T inverse = 1 / weights.total;
   bool cancels = false;
   for (i64 j = 0; scatter && j < p; ++j) {
