@@ -217,11 +217,12 @@ std::pair<T, T> power_of_two_factors(int shift) {
   return {std::ldexp(T{1}, first), std::ldexp(T{1}, shift - first)};
 }
 
-// The weights times 2^shift, as the format rounds each, but for a weight other than 0 that the
-// scale takes to 0, which stays the least number of its sign: whether a weight is 0, positive or
-// negative decides which observations count and where a quantile lies. Null if memory is short.
+// The weights, whose least magnitude other than 0 has the binary exponent `least`, times 2^shift,
+// as the format rounds each, but for a weight other than 0 that the scale takes to 0, which stays
+// the least number of its sign: whether a weight is 0, positive or negative decides which
+// observations count and where a quantile lies. Null if memory is short.
 template <class T>
-Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
+Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift, int least) {
   Scratch<T> copy(n);
   if (!copy) return copy;
   const auto [first, second] = power_of_two_factors<T>(shift);
@@ -229,7 +230,8 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
                        shift < std::numeric_limits<T>::max_exponent;
   const T factor = std::ldexp(T{1}, at_once ? shift : 0);
   for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
-  if (shift >= 0) return copy;
+  using Limits = std::numeric_limits<T>;
+  if (i64{least} + shift >= Limits::min_exponent - Limits::digits) return copy;
   for (i64 i = 0; i < n; ++i) {
     if (copy[i] == 0 && weights[i] != 0)
       copy[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
@@ -598,7 +600,7 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
     plan.keep_bits = sums_keep_bits(look, weights, n);
     return true;
   }
-  scaled = weights_scaled_by(weights, n, plan.scale);
+  scaled = weights_scaled_by(weights, n, plan.scale, look.span.least);
   if (!scaled) return false;
   const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
   plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
