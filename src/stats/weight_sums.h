@@ -67,10 +67,10 @@ void add_keeping_bits(T& sum, T& lost, T value) {
 }
 
 // A sum with what its additions round off: `hi` is the sum that plain additions give, `lo` what
-// they rounded away.
+// they rounded away. T may be a register of lanes, each a sum of its own.
 template <class T>
 struct KeptSum {
-  T hi = 0, lo = 0;
+  T hi = T{}, lo = T{};
 
   void add(T value) { add_keeping_bits<true>(hi, lo, value); }
 

@@ -7,7 +7,6 @@
 
 #include "numeric/sort.h"
 #include "platform/memory.h"
-#include "simd/double_double.h"
 #include "simd/unrolled.h"
 #include "stats/order/quantiles.h"
 #include "stats/weight_sums.h"
@@ -46,20 +45,18 @@ KeptSum<T> total_weight(const Weighted<T>* sorted, i64 n) {
   using V = Vec<T>;
   constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
   const T* cells = &sorted[0].value;
-  HiLo<V> sums[kRegisters] = {};
+  KeptSum<V> sums[kRegisters] = {};
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
       const T* pairs = cells + 2 * (i + r * kLanes<T>);
-      const HiLo<V> moved = two_sum(sums[r].hi, odd_lanes(load(pairs), load(pairs + kLanes<T>)));
-      sums[r] = {moved.hi, sums[r].lo + moved.lo};
+      sums[r].add(odd_lanes(load(pairs), load(pairs + kLanes<T>)));
     });
   }
   KeptSum<T> total = {};
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      total.add(sums[r].hi[lane]);
-      total.lo += sums[r].lo[lane];
+      total.add(KeptSum<T>{sums[r].hi[lane], sums[r].lo[lane]});
     });
   });
   for (; i < n; ++i) total.add(sorted[i].weight);
