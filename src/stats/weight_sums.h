@@ -607,4 +607,13 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
   return true;
 }
 
+// The plan of the n weights of a routine that takes them all in one call.
+template <class T>
+bool plan_weights(const T* weights, i64 n, typename WeightPlan<T>::Reach reach, WeightPlan<T>& plan,
+                  Scratch<T>& scaled) {
+  const auto none_before = [](int) { return WeightSums<T>{}; };
+  return plan_weights(weights, n, WeightSpan{}, std::numeric_limits<int>::min(), none_before, reach,
+                      plan, scaled);
+}
+
 }  // namespace zeb::stats

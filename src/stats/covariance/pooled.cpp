@@ -1,7 +1,6 @@
 // Group and pooled means and covariances. Each group is an item of a parallel loop, which scans all
 // labels for its members, writes its own results and adds its sums to the pooled ones.
 #include <cmath>
-#include <limits>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -50,11 +49,8 @@ class SSPooledCovContext {
     if (!memory_) return QLX_SS_NO_MEMORY;
     if (const T* weights = reals<T>(task_.weights)) {
       WeightPlan<T> plan;
-      const auto none_before = [](int) { return WeightSums<T>{}; };
-      if (!plan_weights(weights, data_.n, {}, std::numeric_limits<int>::min(), none_before,
-                        WeightPlan<T>::kProductsOfTwo, plan, scaled_weights_)) {
+      if (!plan_weights(weights, data_.n, WeightPlan<T>::kProductsOfTwo, plan, scaled_weights_))
         return QLX_SS_NO_MEMORY;
-      }
       negative_ = plan.negative;
       // The running forms leave out the members before a group's first positive weight, which
       // with negative weights changes the sums: those keep the forms of ordinary weights.

@@ -101,9 +101,7 @@ template <class T>
 bool scaled_by_plan(const T*& weights, i64 n, Scratch<T>& scaled) {
   if (!weights) return true;
   WeightPlan<T> plan;
-  const auto none_before = [](int) { return WeightSums<T>{}; };
-  if (!plan_weights(weights, n, {}, 0, none_before, WeightPlan<T>::kRunningSums, plan, scaled))
-    return false;
+  if (!plan_weights(weights, n, WeightPlan<T>::kRunningSums, plan, scaled)) return false;
   if (scaled) weights = scaled.get();
   return true;
 }
