@@ -108,21 +108,37 @@ TYPED_TEST(WeightPlan, AWeightThatTheScaleTakesBelowTheLeastNumberCountsStill) {
 }
 
 // A positive weight so heavy that the plan scales the weights, beside a negative one heavier
-// still: the total is below 0, POWER_SUMS leaves its sums undivided, and they should be those of
-// the weights as the caller gave them; the mean buffer holds them at the plan's scale.
-TYPED_TEST(WeightPlan, DISABLED_UndividedSumsAreThoseOfTheCallersWeights) {
+// still: the total is below 0, POWER_SUMS leaves its sums undivided and COV its centred sums, and
+// they are those of the weights as the caller gave them, where they were those of the plan's
+// scale.
+TYPED_TEST(WeightPlan, UndividedSumsAreThoseOfTheCallersWeights) {
   using T = TypeParam;
   constexpr bool kFloat = std::is_same_v<T, float>;
   const T heavy = kFloat ? T(0x1p120) : T(0x1p1000);
   Sample<T> sample = Sample<T>::random(1, 40, true);
   sample.weights[5] = heavy;
   sample.weights[17] = -2 * heavy;
-  double sum = 0;
-  for (i64 i = 0; i < sample.n; ++i) sum += double(sample.weight(i)) * sample(i, 0);
+  const T epsilon = std::numeric_limits<T>::epsilon();
+  double total = 0, sum = 0, centred = 0, size = 0;
+  for (i64 i = 0; i < sample.n; ++i) {
+    total += sample.weight(i);
+    sum += double(sample.weight(i)) * sample(i, 0);
+  }
+  for (i64 i = 0; i < sample.n; ++i) {
+    const double d = sample(i, 0) - sum / total;
+    centred += sample.weight(i) * d * d;
+    size += std::fabs(sample.weight(i)) * d * d;
+  }
   Task<T> task(sample);
   task.add_result(QLX_SS_ID_MEAN, 1);
   ASSERT_EQ(task.compute(kBasic, QLX_SS_MEAN, QLX_SS_METHOD_POWER_SUMS), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], sum, 8 * std::numeric_limits<T>::epsilon() * std::fabs(sum));
+  EXPECT_NEAR(task[QLX_SS_ID_MEAN][0], sum, 8 * epsilon * std::fabs(sum));
+  Task<T> covariance(sample);
+  covariance.add_result(QLX_SS_ID_MEAN, 1);
+  covariance.add_result(QLX_SS_ID_COV, 1);
+  covariance.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+  ASSERT_EQ(covariance.compute(kBasic, QLX_SS_COV, QLX_SS_METHOD_RUNNING), QLX_SS_OK);
+  EXPECT_NEAR(covariance[QLX_SS_ID_COV][0], centred, 64 * epsilon * size);
 }
 
 }  // namespace

@@ -71,6 +71,18 @@ void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<
   sums.earlier = accumulator.kept().earlier;
 }
 
+// Without a positive total the power sums leave the raw moments undivided, as sums of the weighted
+// values, which are those of the caller's weights.
+template <class T>
+void undivided_to_callers_scale(const Request& request, WeightSums<T> weights) {
+  if (request.method != Method::kPowerSums || weights.total > 0 || request.scale == 0) return;
+  for (const Estimate raw : kRawMoments) {
+    if (!request.needs(raw)) continue;
+    T* moment = request.buffer<T>(raw);
+    request.for_each_selected([&](i64 j) { moment[j] = std::ldexp(moment[j], -request.scale); });
+  }
+}
+
 // One pass over the data, whose kernels keep what their sums round off where the plan says.
 template <class T>
 QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
@@ -106,6 +118,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
     if (request.needs(moment)) copy_selected(request, state.moment[moment], moment);
   }
   finish_moments(request, state.weights);
+  undivided_to_callers_scale(request, state.weights);
   return stored ? stored : suspended;
 }
 
