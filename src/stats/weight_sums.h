@@ -1,6 +1,7 @@
-// The weights of every weighted routine: their sums, the one accumulator that adds them one at a
-// time, one look at them all, and the one plan that scales them and says whether sums keep their
-// bits.
+// The weights of every weighted routine: their sums, the one sum that keeps what its additions
+// round off, the one accumulator that adds weights one at a time, one look at them all, and the
+// one plan that scales them and says whether sums keep their bits, which the basic estimates, the
+// pooled and group covariance and the weighted median take from plan_weights().
 #pragma once
 
 #include <algorithm>
