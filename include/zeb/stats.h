@@ -652,11 +652,12 @@ ZEB_API void __qlxSQuantilesFreeBuffers(SSTask* task);
  * NaN results and no part in the pooled ones. A weight that is a NaN or an infinity makes the
  * results of its observation's group NaN, and the pooled ones, with success. Every other weight
  * counts as the type rounds each sum: where the products of two weights would leave the normal
- * numbers, the weights are scaled for the call by a power of two that centres their span, so that
- * positive weights up to about 2^1000 (float: 2^100) apart give covariances within a few ε √n of
- * the exact ones, in any group. Negative weights set no scale, and their group is summed as plain
- * sums of products, which beside a negative weight that outweighs the rest lose the light ones'
- * digits. Only memory can fail.
+ * numbers, the weights are scaled for the call by a power of two, as for the basic estimates, the
+ * largest to between 1 and 4 and lighter ones up until their products stay normal as far as the
+ * products of the largest allow, so that positive weights up to about 2^1000 (float: 2^100) apart
+ * give covariances within a few ε √n of the exact ones, in any group. Negative weights set no
+ * scale, and their group is summed as plain sums of products, which beside a negative weight that
+ * outweighs the rest lose the light ones' digits. Only memory can fail.
  *
  * A group's covariance divides by W_g − W₂_g/W_g, and the pooled one by the sum of those: they are
  * unbiased for reliability weights, and counts of repeated observations want W_g − 1 and the sum of

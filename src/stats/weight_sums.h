@@ -1,6 +1,7 @@
-// The weights of every weighted routine: their sums, the one accumulator that adds them one at a
-// time, one look at them all, and the one plan that scales them and says whether sums keep their
-// bits.
+// The weights of every weighted routine: their sums, the one sum that keeps what its additions
+// round off, the one accumulator that adds weights one at a time, one look at them all, and the
+// one plan that scales them and says whether sums keep their bits, which the basic estimates, the
+// pooled and group covariance and the weighted median take from plan_weights().
 #pragma once
 
 #include <algorithm>
@@ -26,12 +27,6 @@ struct WeightSums {
   // What a caller keeps is the first two, from which the third follows unless they cancel.
   static WeightSums from_pair(T total, T squares) {
     return {total, squares, (total * total - squares) / 2};
-  }
-
-  void add(T weight) {
-    earlier += weight * total;
-    total += weight;
-    squares += weight * weight;
   }
 
   // `count` weights of 1.
@@ -60,7 +55,7 @@ struct WeightSums {
 };
 
 // sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
-// kKeepBits; otherwise a plain sum.
+// kKeepBits; otherwise a plain sum. The step of KeptSum, and of the kernels' sums in lanes.
 template <bool kKeepBits, class T>
 void add_keeping_bits(T& sum, T& lost, T value) {
   if constexpr (kKeepBits) {
@@ -72,36 +67,78 @@ void add_keeping_bits(T& sum, T& lost, T value) {
   }
 }
 
-// A sum with what its additions rounded off. An infinite sum stays as it is, as a plain one would,
-// where what it lost is a NaN.
+// A sum with what its additions round off: `hi` is the sum that plain additions give, `lo` what
+// they rounded away. T may be a register of lanes, each a sum of its own.
 template <class T>
-T with_lost_bits(T sum, T lost) {
-  return std::isfinite(sum) ? sum + lost : sum;
-}
+struct KeptSum {
+  T hi = T{}, lo = T{};
+
+  void add(T value) { add_keeping_bits<true>(hi, lo, value); }
+
+  // Both sums together.
+  void add(const KeptSum& other) {
+    add(other.hi);
+    lo += other.lo;
+  }
+
+  // The sum with what it lost. An infinite sum stays as it is, as a plain one would, where what
+  // it lost is a NaN.
+  T value() const { return std::isfinite(hi) ? hi + lo : hi; }
+
+  KeptSum times(T factor) const {
+    const T head = hi * factor;
+    return {head, product_error(hi, factor, head) + lo * factor};
+  }
+};
+
+// The kept sums of p variables as they lie in memory: the p sums, then what each lost, so that
+// loads of whole registers take either.
+template <class T>
+struct KeptSums {
+  T* sums;
+  i64 p;
+
+  KeptSum<T> operator[](i64 j) const { return {sums[j], sums[p + j]}; }
+  void set(i64 j, KeptSum<T> sum) const {
+    sums[j] = sum.hi;
+    sums[p + j] = sum.lo;
+  }
+};
 
 // The one accumulator of weights that every routine adds its weights to, one at a time and in
 // order: their total, their squares and `earlier`, each kept with what its additions round off
-// where kKeepBits. Beside a far heavier weight the light ones fall below the total's last bit, and
-// the total and the divisors would lose them together.
+// where kKeepBits, and otherwise plain. Beside a far heavier weight the light ones fall below the
+// total's last bit, and the total and the divisors would lose them together.
 template <class T, bool kKeepBits>
 struct WeightAccumulator {
-  WeightSums<T> sums;
-  T lost_total = 0, lost_squares = 0, lost_earlier = 0;
+  KeptSum<T> sum, squares, earlier;
 
-  T total() const { return kKeepBits ? sums.total + lost_total : sums.total; }
+  WeightAccumulator() = default;
+  // Goes on from sums formed before.
+  WeightAccumulator(WeightSums<T> from)
+      : sum{from.total}, squares{from.squares}, earlier{from.earlier} {}
+
+  T total() const { return kKeepBits ? sum.hi + sum.lo : sum.hi; }
 
   // Adds `weight`, and returns the total before it.
   T add(T weight) {
     const T before = total();
-    add_keeping_bits<kKeepBits>(sums.earlier, lost_earlier, weight * before);
+    add_to(earlier, weight * before);
     add_without_earlier(weight);
     return before;
   }
 
   // Leaves `earlier` as it is, for a caller that takes it from the plan.
   void add_without_earlier(T weight) {
-    add_keeping_bits<kKeepBits>(sums.total, lost_total, weight);
-    add_keeping_bits<kKeepBits>(sums.squares, lost_squares, weight * weight);
+    add_to(sum, weight);
+    add_to(squares, weight * weight);
+  }
+
+  // `count` weights of 1, without `earlier`: each addition of 1 is exact while the total is an
+  // integer below 2^digits.
+  void add_ones_without_earlier(T count) {
+    sum.hi += count;
+    squares.hi += count;
   }
 
   // body(i, total before, weight) for each weight of `weights` in [first, end), in order, the
@@ -115,15 +152,24 @@ struct WeightAccumulator {
   }
 
   WeightSums<T> kept() const {
-    if constexpr (!kKeepBits) return sums;
-    return {with_lost_bits(sums.total, lost_total), with_lost_bits(sums.squares, lost_squares),
-            with_lost_bits(sums.earlier, lost_earlier)};
+    if constexpr (!kKeepBits) return {sum.hi, squares.hi, earlier.hi};
+    return {sum.value(), squares.value(), earlier.value()};
+  }
+
+ private:
+  static void add_to(KeptSum<T>& kept, T value) {
+    if constexpr (kKeepBits) {
+      kept.add(value);
+    } else {
+      kept.hi += value;
+    }
   }
 };
 
-// The binary exponents of the least finite weight other than 0 and of the largest positive finite
-// one, of one or more looks, which set the scale of their sums, and which a task keeps from call to
-// call. Negative weights set no upper bound, but a light one counts as any other.
+// The binary exponents of the least magnitude of the finite weights other than 0 and of the
+// largest positive finite weight, of one or more looks, which set the scale of their sums, and
+// which a task keeps from call to call. Negative weights set no upper bound, but a light one counts
+// as any other.
 struct WeightSpan {
   int least = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
 
@@ -134,27 +180,30 @@ struct WeightSpan {
     if (weight > 0) largest = std::max(largest, std::ilogb(weight));
   }
 
+  bool is_empty() const { return largest == std::numeric_limits<int>::min(); }
+
   void add(WeightSpan other) {
     least = std::min(least, other.least);
     largest = std::max(largest, other.largest);
   }
 };
 
-// What a look at every weight finds: their span, and the sums of the weights and of their squares
-// after those of earlier weights. The least weight is known only where every weight is positive;
-// span_of() finds it otherwise.
+// What a look at every weight finds: their span, whether one is negative and the binary exponent
+// of the largest magnitude of a finite negative one, and the sums of the weights and of their
+// squares after those of earlier weights.
 template <class T>
 struct WeightLook {
   WeightSpan span;
   T total = 0, squares = 0;
   i64 count = 0;  // of the weights looked at, which the sums go on to add
-  bool knows_least = true;
+  bool negative = false;
+  int heaviest_negative = std::numeric_limits<int>::min();
   // Whether the span, with the sums of earlier weights, shows that plain sums lose too little for
   // their bits to be kept: the total and the squares are then not summed.
   bool plain_by_span = false;
 };
 
-// The span of n weights with their least weight other than 0, of either sign.
+// The span of n weights.
 template <class T>
 WeightSpan span_of(const T* weights, i64 n) {
   WeightSpan span;
@@ -169,9 +218,12 @@ std::pair<T, T> power_of_two_factors(int shift) {
   return {std::ldexp(T{1}, first), std::ldexp(T{1}, shift - first)};
 }
 
-// The weights times 2^shift, as the format rounds each. Null if memory is short.
+// The weights, whose least magnitude other than 0 has the binary exponent `least`, times 2^shift,
+// as the format rounds each, but for a weight other than 0 that the scale takes to 0, which stays
+// the least number of its sign: whether a weight is 0, positive or negative decides which
+// observations count and where a quantile lies. Null if memory is short.
 template <class T>
-Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
+Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift, int least) {
   Scratch<T> copy(n);
   if (!copy) return copy;
   const auto [first, second] = power_of_two_factors<T>(shift);
@@ -179,6 +231,12 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift) {
                        shift < std::numeric_limits<T>::max_exponent;
   const T factor = std::ldexp(T{1}, at_once ? shift : 0);
   for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
+  using Limits = std::numeric_limits<T>;
+  if (i64{least} + shift >= Limits::min_exponent - Limits::digits) return copy;
+  for (i64 i = 0; i < n; ++i) {
+    if (copy[i] == 0 && weights[i] != 0)
+      copy[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
+  }
   return copy;
 }
 
@@ -229,34 +287,58 @@ bool repeats_inexactly(const T* weights, i64 n) {
 // across it. So they do where it passes kMostLossOfPlainSums alone and the weights lie further
 // apart than the square of the type's ε, as importance weights of L beyond about 72 (32 in float)
 // do: the light weights' steps of a running mean then round their share of the mean away.
+//
+// A routine whose formulas take products of two weights at most, of a group's light weights among
+// themselves too, as the pooled and group covariance's do, has sums that may range twice as far,
+// and brings its least weight up to where its products with one as light stay normal: the same
+// rule with the bounds of its Reach.
 template <class T>
 struct WeightPlan {
-  static constexpr int kBand = std::numeric_limits<T>::max_exponent / 4 - 1;
+  // The binary exponents within which the sums of weights stay, the least that a weight is brought
+  // up to where the sums leave room, and whether the magnitude of a negative weight sets the
+  // scale: the running sums of a weighted quantile reach it as they reach a positive one, where
+  // the other routines take what a total of 0 or below gives at the caller's scale.
+  struct Reach {
+    int band, least;
+    bool by_magnitude = false;
+  };
+  static constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
+  static constexpr Reach kPowersOfSums = {std::numeric_limits<T>::max_exponent / 4 - 1,
+                                          kLeastNormal};
+  static constexpr Reach kProductsOfTwo = {std::numeric_limits<T>::max_exponent / 2 - 1,
+                                           kLeastNormal / 2};
+  static constexpr Reach kRunningSums = {kPowersOfSums.band, kLeastNormal, true};
+  static constexpr int kBand = kPowersOfSums.band;
   static constexpr double kMostLossOfPlainSums = 64;
 
   int scale = 0;  // even, so that square roots of sums move by a power of two too
   bool keep_bits = false;
+  bool negative = false;  // whether a weight of the call is below 0
+  WeightSpan span;        // of every weight so far, at the caller's scale
+
+  // The even power of two that takes a number of the binary exponent `largest` to about 1.
+  static constexpr int to_about_one(int largest) { return -(largest / 2 * 2); }
 
   // `span` is that of every weight so far at the caller's scale; the sums hold at most `count`
   // weights, and a total of earlier ones whose binary exponent is `carried_exponent`. The scale
   // is set by the weights alone, so that one call and the same data in chunks share it.
-  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent) {
-    constexpr int kLeastNormal = std::numeric_limits<T>::min_exponent - 1;
+  static WeightPlan make(WeightSpan span, i64 count, int carried_exponent,
+                         Reach reach = kPowersOfSums) {
     WeightPlan plan;
-    if (span.largest == std::numeric_limits<int>::min()) return plan;
+    plan.span = span;
+    if (span.is_empty()) return plan;
     const int top = std::max(span.largest + int(std::bit_width(u64(count))), carried_exponent);
-    if (span.largest < -kBand || top > kBand || span.least < kLeastNormal) {
-      plan.scale = -(span.largest / 2 * 2);
-      // Lighter weights are brought up into the normal numbers where the sums leave room.
-      const int below = kLeastNormal - (span.least + plan.scale);
+    if (span.largest < -reach.band || top > reach.band || span.least < reach.least) {
+      plan.scale = to_about_one(span.largest);
+      // Lighter weights are brought up where the sums leave room.
+      const int below = reach.least - (span.least + plan.scale);
       if (below > 0)
-        plan.scale = std::min(plan.scale + below + (below & 1), (kBand - top) >> 1 << 1);
+        plan.scale = std::min(plan.scale + below + (below & 1), (reach.band - top) >> 1 << 1);
     }
     return plan;
   }
 
-  // Whether the sums keep their bits, by a look at the weights at the plan's scale that knows the
-  // least weight.
+  // Whether the sums keep their bits, by a look at the weights at the plan's scale.
   static bool keeps_bits(const WeightLook<T>& look) {
     if (look.plain_by_span) return false;
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
@@ -265,9 +347,6 @@ struct WeightPlan {
     const double count = double(std::max<i64>(look.count, 1));
     return loses_more_than(look, far_apart ? 1 : std::sqrt(count));
   }
-
-  // Whether keeps_bits() may hold where the least weight is not known.
-  static bool may_keep_bits(const WeightLook<T>& look) { return loses_more_than(look, 1); }
 
   // Whether `count` weights of `span`, after earlier weights of sums `earlier`, keep no bits by
   // keeps_bits() whatever they are and however their sums round, so that their sums need not be
@@ -385,13 +464,19 @@ LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
   return bits;
 }
 
+// The least weight other than 0 and the largest weight, as min() and max() find them: a NaN weight
+// is passed over. The least is that of the magnitudes where it is positive; where it is negative a
+// weight is negative, and negative_bounds() finds the least magnitude.
+template <class T>
+struct WeightBounds {
+  T least = kInfinity<T>, largest = 0;
+};
+
 // Adds the weights and their squares to the look's sums in lanes, four registers of each sum, and
-// finds the least weight and the largest where kLeast and kLargest, each as min() and max() find
-// it: a NaN weight is passed over. Two registers of each bound leave all the registers that the
-// sums need.
+// finds their bounds where kLeast and kLargest. Two registers of each bound leave all the registers
+// that the sums need.
 template <bool kLeast, bool kLargest, class T>
-void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
-                  T& largest_of_all) {
+void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>& bounds) {
   using V = Vec<T>;
   constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
   V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
@@ -403,9 +488,12 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
       const V w = load(weights + i + r * kLanes<T>);
       total[r] += w;
       squares[r] += w * w;
-      // The second operand where w is a NaN.
+      // The second operand where w is a NaN, as a weight of 0 is made.
       if (kLargest) largest[r % kBounds] = max(w, largest[r % kBounds]);
-      if (kLeast) least[r % kBounds] = min(w, least[r % kBounds]);
+      if (kLeast) {
+        const V nonzero = from_bits(bits(w) | Bits<V>(equal(w, T{0})));
+        least[r % kBounds] = min(nonzero, least[r % kBounds]);
+      }
     });
   }
   unrolled<kRegisters>([&](int r) {
@@ -416,58 +504,117 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, T& least_of_all,
   });
   unrolled<kBounds>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      if (kLeast) least_of_all = std::min(least_of_all, least[r][lane]);
-      if (kLargest) largest_of_all = std::max(largest_of_all, largest[r][lane]);
+      if (kLeast) bounds.least = std::min(bounds.least, least[r][lane]);
+      if (kLargest) bounds.largest = std::max(bounds.largest, largest[r][lane]);
     });
   });
   for (; i < n; ++i) {
-    look.total += weights[i];
-    look.squares += weights[i] * weights[i];
-    if (kLeast) least_of_all = std::min(least_of_all, weights[i]);
-    if (kLargest) largest_of_all = std::max(largest_of_all, weights[i]);
+    const T w = weights[i];
+    look.total += w;
+    look.squares += w * w;
+    if (kLeast && w != 0) bounds.least = std::min(bounds.least, w);
+    if (kLargest) bounds.largest = std::max(bounds.largest, w);
   }
+}
+
+// Of weights of which one is negative, the least magnitude other than 0 and the largest finite
+// magnitude of a negative one: a NaN is passed over.
+template <class T>
+void add_negative_bounds(const T* weights, i64 n, WeightBounds<T>& bounds, WeightLook<T>& look) {
+  T least = kInfinity<T>, heaviest = 0;
+  for (i64 i = 0; i < n; ++i) {
+    const T magnitude = std::fabs(weights[i]);
+    if (magnitude != 0) least = std::min(least, magnitude);
+    if (weights[i] < 0 && magnitude < kInfinity<T>) heaviest = std::max(heaviest, magnitude);
+  }
+  bounds.least = least;
+  look.heaviest_negative = heaviest > 0 ? std::ilogb(heaviest) : look.heaviest_negative;
 }
 
 // add_in_lanes() with the bounds that `leading` does not settle.
 template <class T>
 void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leading,
-                                   WeightLook<T>& look, T& least_of_all, T& largest_of_all) {
+                                   WeightLook<T>& look, WeightBounds<T>& bounds) {
   const bool least = !leading.settle_least(), largest = !leading.settle_largest();
-  if (least && largest)
-    return add_in_lanes<true, true>(weights, n, look, least_of_all, largest_of_all);
-  if (least) return add_in_lanes<true, false>(weights, n, look, least_of_all, largest_of_all);
-  if (largest) return add_in_lanes<false, true>(weights, n, look, least_of_all, largest_of_all);
-  add_in_lanes<false, false>(weights, n, look, least_of_all, largest_of_all);
+  if (least && largest) return add_in_lanes<true, true>(weights, n, look, bounds);
+  if (least) return add_in_lanes<true, false>(weights, n, look, bounds);
+  if (largest) return add_in_lanes<false, true>(weights, n, look, bounds);
+  add_in_lanes<false, false>(weights, n, look, bounds);
 }
 
 // The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
 // weights settle their span where every one is a positive normal number, and perhaps that the sums
 // keep no bits without forming them. The sums come from a second read of the weights, which finds
-// the bounds that the leading bits leave open. Infinite
-// weights are seldom: only then are the weights read again for the largest finite one.
+// the bounds that the leading bits leave open. Infinite weights are seldom: only then are the
+// weights read again for the largest finite one.
 template <class T>
 WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
   const LeadingBits<T> leading = leading_bits_of(weights, n);
   WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
-  T least_of_all = kInfinity<T>, largest_of_all = 0;
-  if (leading.settle_least()) least_of_all = LeadingBits<T>::stand_in(leading.least);
-  if (leading.settle_largest()) largest_of_all = LeadingBits<T>::stand_in(leading.largest);
+  WeightBounds<T> bounds;
+  if (leading.settle_least()) bounds.least = LeadingBits<T>::stand_in(leading.least);
+  if (leading.settle_largest()) bounds.largest = LeadingBits<T>::stand_in(leading.largest);
   if (leading.settle_least() && leading.settle_largest()) {
     WeightSpan span;
-    span.add(least_of_all);
-    span.add(largest_of_all);
+    span.add(bounds.least);
+    span.add(bounds.largest);
     if (WeightPlan<T>::keeps_no_bits_by_span(span, n, earlier))
       return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
   }
-  add_sums_and_unsettled_bounds(weights, n, leading, look, least_of_all, largest_of_all);
-  look.knows_least = least_of_all > 0;
-  if (look.knows_least) look.span.add(least_of_all);
-  if (largest_of_all < kInfinity<T>) {
-    look.span.add(largest_of_all);
+  add_sums_and_unsettled_bounds(weights, n, leading, look, bounds);
+  look.negative = bounds.least < 0;
+  if (look.negative) add_negative_bounds(weights, n, bounds, look);
+  if (bounds.largest < kInfinity<T>) {
+    if (bounds.least < kInfinity<T>) look.span.least = std::ilogb(bounds.least);
+    look.span.add(bounds.largest);
   } else {
-    for (i64 j = 0; j < n; ++j) look.span.add(weights[j] < kInfinity<T> ? weights[j] : T{0});
+    look.span = span_of(weights, n);
   }
   return look;
+}
+
+// The one plan of a call's n weights, null for ones, for a routine of `reach`: one look at them,
+// after the sums of earlier weights at the caller's scale, earlier_at(0), gives their span and
+// whether one is negative; the scale follows from that span with the earlier weights', `earlier`,
+// whose total has the binary exponent `earlier_exponent`; and whether the sums keep their bits
+// from that look, or where the weights are scaled from a look at the scaled copy, which `scaled`
+// then holds, after earlier_at(scale). False if memory is short.
+template <class T>
+bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_exponent,
+                  auto earlier_at, typename WeightPlan<T>::Reach reach, WeightPlan<T>& plan,
+                  Scratch<T>& scaled) {
+  if (!weights) {
+    if (n > 0) earlier.add(T{1});
+    plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
+    // Observations without weights count as ones, which are scaled with the sums that they join.
+    if (plan.scale == 0 || n == 0) return true;
+    scaled = Scratch<T>(n);
+    if (scaled) std::fill_n(scaled.get(), n, std::ldexp(T{1}, plan.scale));
+    return bool(scaled);
+  }
+  const WeightLook<T> look = look_at_weights(weights, n, earlier_at(0));
+  earlier.add(look.span);
+  if (reach.by_magnitude) earlier.largest = std::max(earlier.largest, look.heaviest_negative);
+  plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
+  plan.negative = look.negative;
+  if (plan.scale == 0) {
+    plan.keep_bits = sums_keep_bits(look, weights, n);
+    return true;
+  }
+  scaled = weights_scaled_by(weights, n, plan.scale, look.span.least);
+  if (!scaled) return false;
+  const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
+  plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
+  return true;
+}
+
+// The plan of the n weights of a routine that takes them all in one call.
+template <class T>
+bool plan_weights(const T* weights, i64 n, typename WeightPlan<T>::Reach reach, WeightPlan<T>& plan,
+                  Scratch<T>& scaled) {
+  const auto none_before = [](int) { return WeightSums<T>{}; };
+  return plan_weights(weights, n, WeightSpan{}, std::numeric_limits<int>::min(), none_before, reach,
+                      plan, scaled);
 }
 
 }  // namespace zeb::stats

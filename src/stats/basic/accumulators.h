@@ -149,7 +149,7 @@ V held_mean(V mean, V value, V moved, Scalar<V> shares) {
 // found that plain sums would lose it, as beside a weight that outweighs the rest, and it may take
 // such weights.
 template <class T>
-bool keeps_bits(const Accumulators<T>& state, bool weighted) {
+bool takes_kept_form(const Accumulators<T>& state, bool weighted) {
   return weighted && state.lost[kMean] && state.keep_bits;
 }
 
@@ -184,7 +184,7 @@ template <class T>
     if (!(kept & set_of(moment))) continue;
     for (i64 j = 0; j < p; ++j) {
       T& sum = state.moment[moment][j];
-      sum = with_lost_bits(sum, std::exchange(state.lost[moment][j], T{0}));
+      sum = KeptSum<T>{sum, std::exchange(state.lost[moment][j], T{0})}.value();
     }
   }
 }
@@ -203,21 +203,21 @@ Range without_leading_zeros(Range range, const T* weights) {
 template <class T, EstimateSet kKept, EstimateSet kKeptBits = 0>
 struct GroupMoments {
   static constexpr bool has(int moment) { return kKept & set_of(moment); }
-  static constexpr bool keeps_bits(int moment) { return kKeptBits & set_of(moment); }
+  static constexpr bool carries_lost(int moment) { return kKeptBits & set_of(moment); }
 
   GroupMoments() = default;  // of zeros
 
   GroupMoments(VariableGroup<T> group, const Accumulators<T>& state) {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) lanes[m] = group.load(state.moment[m]);
-      if (keeps_bits(m)) lost[m] = group.load(state.lost[m]);
+      if (carries_lost(m)) lost[m] = group.load(state.lost[m]);
     });
   }
 
   void store(VariableGroup<T> group, Accumulators<T>& state) const {
     unrolled<kMomentCount>([&](int m) {
       if (has(m)) group.store(state.moment[m], lanes[m]);
-      if (keeps_bits(m)) group.store(state.lost[m], lost[m]);
+      if (carries_lost(m)) group.store(state.lost[m], lost[m]);
     });
   }
 

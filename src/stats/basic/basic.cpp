@@ -38,56 +38,17 @@ WeightSpan carried_span(const Request& request, int& total_exponent) {
   return counts_ones ? WeightSpan{} : total;
 }
 
-// A look at the weights of the pass after those of the earlier calls, at the request's scale, that
-// knows the least weight where whether the sums keep their bits may ask for it: zeros or negative
-// weights hide it from the look.
+// The plan of a call, from what the task keeps of the weights of earlier calls and one look at the
+// weights of its pass, with the scaled copy of them where it scales them.
 template <class T>
-WeightLook<T> look_of_pass(const Request& request, const T* weights, i64 n) {
-  const WeightSums<T> carried = request.task.accumWeights
-                                    ? carried_weights<T>(request.task, request.p, request.scale)
-                                    : WeightSums<T>{};
-  WeightLook<T> look = look_at_weights(weights, n, carried);
-  if (!look.knows_least && WeightPlan<T>::may_keep_bits(look)) look.span = span_of(weights, n);
-  return look;
-}
-
-// Whether the kernels keep the bits of their sums, by a look at the weights at the request's scale.
-template <class T>
-bool keeps_bits(const Request& request) {
-  const T* weights = reals<T>(request.task.weights);
-  if (!weights || request.from_sums) return false;
-  const i64 n = observations<T>(request.task).n;
-  return sums_keep_bits(look_of_pass(request, weights, n), weights, n);
-}
-
-// The plan of a call, from the task's sums of earlier weights and one look at the weights of its
-// pass, which gives their span and, where they need not be scaled, whether the sums keep their
-// bits. Scaled weights are looked at again at their scale, since their sums may leave the range
-// at the caller's.
-template <class T>
-WeightPlan<T> plan_weights(const Request& request, WeightSpan& span) {
+bool plan_call(const Request& request, WeightPlan<T>& plan, Scratch<T>& scaled) {
   int carried_exponent = 0;
-  span = carried_span<T>(request, carried_exponent);
+  const WeightSpan span = carried_span<T>(request, carried_exponent);
   const T* weights = request.from_sums ? nullptr : reals<T>(request.task.weights);
   const i64 n = request.from_sums ? 0 : observations<T>(request.task).n;
-  if (!weights) {
-    if (n > 0) span.add(T{1});
-    return WeightPlan<T>::make(span, n + 1, carried_exponent);
-  }
-  WeightLook<T> look = look_of_pass(request, weights, n);
-  WeightSpan with_look = span;
-  with_look.add(look.span);
-  WeightPlan<T> plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
-  // A scale asks for the least weight too.
-  if (plan.scale != 0 && look.span.least == WeightSpan{}.least) {
-    look.span = span_of(weights, n);
-    with_look = span;
-    with_look.add(look.span);
-    plan = WeightPlan<T>::make(with_look, n + 1, carried_exponent);
-  }
-  span = with_look;
-  plan.keep_bits = plan.scale == 0 && !kept_total<T>(request) && sums_keep_bits(look, weights, n);
-  return plan;
+  const auto carried_at = [&](int scale) { return carried_weights_at<T>(request, scale); };
+  return plan_weights(weights, n, span, carried_exponent, carried_at, WeightPlan<T>::kPowersOfSums,
+                      plan, scaled);
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
@@ -108,6 +69,18 @@ void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<
   WeightAccumulator<T, true> accumulator = {carried};
   for (i64 i = 0; i < n; ++i) accumulator.add(weights[i]);
   sums.earlier = accumulator.kept().earlier;
+}
+
+// Without a positive total the power sums leave the raw moments undivided, as sums of the weighted
+// values, which are those of the caller's weights.
+template <class T>
+void undivided_to_callers_scale(const Request& request, WeightSums<T> weights) {
+  if (request.method != Method::kPowerSums || weights.total > 0 || request.scale == 0) return;
+  for (const Estimate raw : kRawMoments) {
+    if (!request.needs(raw)) continue;
+    T* moment = request.buffer<T>(raw);
+    request.for_each_selected([&](i64 j) { moment[j] = std::ldexp(moment[j], -request.scale); });
+  }
 }
 
 // One pass over the data, whose kernels keep what their sums round off where the plan says.
@@ -145,6 +118,7 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
     if (request.needs(moment)) copy_selected(request, state.moment[moment], moment);
   }
   finish_moments(request, state.weights);
+  undivided_to_callers_scale(request, state.weights);
   return stored ? stored : suspended;
 }
 
@@ -202,18 +176,11 @@ EstimateSet weighted_sums(const Request& request) {
   return sums;
 }
 
-// n weights of 1 times 2^shift. Null if memory is short.
+// Runs estimate() on the task with its weights multiplied by 2^shift, `weights` where that is not
+// 0, and with them the weight sums and the sums of weighted values that it carries. What it leaves
+// in the task is moved back.
 template <class T>
-Scratch<T> ones_scaled_by(i64 n, int shift) {
-  Scratch<T> ones(n);
-  if (ones) std::fill_n(ones.get(), n, std::ldexp(T{1}, shift));
-  return ones;
-}
-
-// Runs estimate() on the task with its weights multiplied by 2^shift, and with them the weight sums
-// and the sums of weighted values that it carries. What it leaves in the task is moved back.
-template <class T>
-QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
+QlxStatus with_shifted_weights(Request& request, int shift, const T* weights, auto estimate) {
   SSTask& task = request.task;
   SSTask shifted_task = task;
   Request shifted = {shifted_task,   request.p, request.method,   request.from_sums,
@@ -221,15 +188,7 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
   shifted.origin = request.origin;
   const EstimateSet sums = weighted_sums(request);
 
-  // Observations without weights count as ones, which are scaled with the sums that they join.
-  Scratch<T> weights;
-  if (!request.from_sums && shift != 0) {
-    const i64 n = observations<T>(task).n;
-    weights = task.weights ? weights_scaled_by(reals<T>(task.weights), n, shift)
-                           : ones_scaled_by<T>(n, shift);
-    if (!weights) return QLX_SS_NO_MEMORY;
-    shifted_task.weights = weights.get();
-  }
+  if (weights) shifted_task.weights = weights;
   T shifted_pair[2];
   if (task.accumWeights) shifted_task.accumWeights = shifted_pair;
   scale_carried_sums<T>(request, sums, shift, shifted_pair);
@@ -246,17 +205,19 @@ QlxStatus with_shifted_weights(Request& request, int shift, auto estimate) {
 template <class T>
 QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
   const SSTask& task = request.task;
-  WeightSpan span;
-  const WeightPlan<T> plan = plan_weights<T>(request, span);
+  WeightPlan<T> plan;
+  Scratch<T> scaled_weights;
+  if (!plan_call(request, plan, scaled_weights)) return QLX_SS_NO_MEMORY;
   const bool scaled = plan.scale != 0 || kept_total<T>(request);
   const auto estimate = [&](Request& request) {
     if (request.from_sums) return estimate_from_sums<T>(request);
-    return accumulate<T>(request, threads, scaled ? keeps_bits<T>(request) : plan.keep_bits);
+    return accumulate<T>(request, threads, plan.keep_bits);
   };
   const QlxStatus status =
-      scaled ? with_shifted_weights<T>(request, plan.scale, estimate) : estimate(request);
+      scaled ? with_shifted_weights<T>(request, plan.scale, scaled_weights.get(), estimate)
+             : estimate(request);
   const bool goes_on = may_go_on && task.weights && task.accumWeights && !request.from_sums;
-  return status || !goes_on ? status : keep_span<T>(request, span);
+  return status || !goes_on ? status : keep_span<T>(request, plan.span);
 }
 
 template <class T>
@@ -265,10 +226,9 @@ QlxStatus basic_estimates(SSTask& task, SSEstimateMask estimates, u64 method, Th
   Request request = {task};
   request.origin = origin;
   if (const QlxStatus status = decode(request, estimates, method)) return status;
-  if (!request.needs_matrix()) return estimate_request<T>(request, threads, may_go_on);
-  forget_deviations_unless_as_left<T>(request);
+  forget_unless_as_left<T>(request);
   const QlxStatus status = estimate_request<T>(request, threads, may_go_on);
-  if (status == QLX_SS_OK) note_matrix_as_left<T>(request);
+  if (status == QLX_SS_OK) note_as_left<T>(request);
   return status;
 }
 

@@ -25,23 +25,25 @@ struct SavedState {
   bool has_cross, has_exact;
   bool mean_was_given = false;
   bool origin_kept = false;
+  // The pair as the last call left it. What the task keeps of the weights, the exact sums,
+  // `earlier` and the span, and the deviations of a given mean, hold for as long as the pair does.
+  bool pair_noted = false;
+  T left_pair[2] = {};
   // Under a given mean, the products about the mean of the data and the sums of the deviations from
-  // the origin, for as long as the carrying matrix and the pair hold what the last call left, of
-  // which `matrix_digest` is a digest.
+  // the origin, for as long as the carrying matrix holds what the last call left too, of which
+  // `matrix_digest` is a digest.
   bool deviations_kept = false;
   u64 matrix_digest = 0;
   int scale = 0;  // the saved sums are 2^scale times the caller's
   bool exact_kept = false;
   int exact_scale = 0;
-  // The sum of each weight times those before it, where the pair that the last call left, both at
-  // 2^earlier_scale times the caller's, would give it only by cancelling.
+  // The sum of each weight times those before it, at 2^earlier_scale times the caller's, where the
+  // pair would give it only by cancelling.
   bool earlier_kept = false;
   int earlier_scale = 0;
-  T kept_pair[2] = {}, kept_earlier = 0;
-  // The span of the weights of every call so far, beside the pair at the caller's scale that the
-  // last call left.
+  T kept_earlier = 0;
+  // The span of the weights of every call so far, at the caller's scale.
   bool span_kept = false;
-  T span_pair[2] = {};
   WeightSpan span = {};
 
   static constexpr i64 kPair = 2;
@@ -78,15 +80,15 @@ struct SavedState {
     if (old) {
       saved->mean_was_given = old->mean_was_given;
       saved->origin_kept = old->origin_kept;
+      saved->pair_noted = old->pair_noted;
+      std::copy_n(old->left_pair, kPair, saved->left_pair);
       saved->deviations_kept = old->deviations_kept && has_cross;
       saved->matrix_digest = old->matrix_digest;
       saved->scale = old->scale;
       saved->earlier_kept = old->earlier_kept;
       saved->earlier_scale = old->earlier_scale;
-      std::copy_n(old->kept_pair, kPair, saved->kept_pair);
       saved->kept_earlier = old->kept_earlier;
       saved->span_kept = old->span_kept;
-      std::copy_n(old->span_pair, kPair, saved->span_pair);
       saved->span = old->span;
       std::copy_n(old->moment(0), p * kArrays, saved->moment(0));
       if (has_cross && old->has_cross) std::copy_n(old->cross(), p * p, saved->cross());
@@ -95,33 +97,32 @@ struct SavedState {
     return saved;
   }
 
-  // The weight sums of the pair, at 2^scale times the caller's.
+  // Whether `pair`, which may be null, holds the bits that the last call left in it.
+  bool as_left(const T* pair) const {
+    return pair && pair_noted && std::memcmp(pair, left_pair, sizeof left_pair) == 0;
+  }
+
+  // What the task keeps beside a pair that no longer holds what the last call left is forgotten.
+  void forget_unless_as_left(const T* pair) {
+    if (as_left(pair)) return;
+    exact_kept = earlier_kept = span_kept = deviations_kept = false;
+  }
+
+  // The weight sums of the pair, at 2^at times the caller's.
   WeightSums<T> weights_of(const T pair[2], int at) const {
     WeightSums<T> sums = WeightSums<T>::from_pair(pair[0], pair[1]);
-    const int by = at - earlier_scale;
-    if (earlier_kept && std::ldexp(kept_pair[0], by) == pair[0] &&
-        std::ldexp(kept_pair[1], 2 * by) == pair[1]) {
-      sums.earlier = std::ldexp(kept_earlier, 2 * by);
-    }
+    if (earlier_kept) sums.earlier = std::ldexp(kept_earlier, 2 * (at - earlier_scale));
     return sums;
   }
 
   void keep_earlier(WeightSums<T> weights, int at) {
     earlier_kept = true;
     earlier_scale = at;
-    kept_pair[0] = weights.total;
-    kept_pair[1] = weights.squares;
     kept_earlier = weights.earlier;
   }
 
-  // The exact sums if the pair holds what the last call left, else null.
-  T* exact_sums(const T* pair) {
-    if (!exact_kept || !pair) return nullptr;
-    const T* kept = exact();
-    const bool as_left = std::ldexp(kept[0], -exact_scale) == pair[0] &&
-                         std::ldexp(kept[1], -2 * exact_scale) == pair[1];
-    return as_left ? exact() : nullptr;
-  }
+  // The exact sums, if the task keeps them.
+  T* exact_sums() { return exact_kept ? exact() : nullptr; }
 
   // Moves the saved sums to 2^scale times the caller's.
   void rescale(int to) {
@@ -185,7 +186,7 @@ CarriedFactors<T> carried_factors(const Request& request, WeightSums<T> at_scale
   const T* pair = reals<T>(request.caller_pair);
   if (!pair) return {at_scale, 0};
   SavedState<T>* saved = SavedState<T>::find(request);
-  if (const T* exact = saved ? saved->exact_sums(pair) : nullptr) {
+  if (const T* exact = saved ? saved->exact_sums() : nullptr) {
     return {saved->weights_of(exact, saved->exact_scale), request.scale - saved->exact_scale};
   }
   return {saved ? saved->weights_of(pair, 0) : WeightSums<T>::from_pair(pair[0], pair[1]),
@@ -307,7 +308,7 @@ void recover_lost_sums(SavedState<T>& saved, Accumulators<T>& state) {
   }
 }
 
-// Of the cells of the carrying matrix and the task's pair.
+// Of the cells of the carrying matrix.
 template <class T>
 u64 digest_of_matrix(const Request& request) {
   u64 digest = 0xCBF29CE484222325;  // FNV-1a
@@ -317,7 +318,6 @@ u64 digest_of_matrix(const Request& request) {
   };
   const SymmetricMatrix<T> matrix = request.matrix<T>(carrying_matrix(request));
   add(matrix.cells, matrix.size());
-  if (const T* pair = reals<T>(request.task.accumWeights)) add(pair, SavedState<T>::kPair);
   return digest;
 }
 
@@ -347,10 +347,10 @@ void resume_deviations(const Request& request, SavedState<T>* saved, Accumulator
 // carrying matrix is taken.
 template <class T>
 struct EarlierDeviations {
-  const T *origin, *sums;  // sums may be null, for sums of 0
+  const T* origin;
+  T* sums;  // null for sums of 0
 
-  T sum(i64 j) const { return sums ? sums[j] : T{0}; }
-  T lost(i64 j, i64 p) const { return sums ? sums[p + j] : T{0}; }
+  KeptSum<T> sum(i64 j, i64 p) const { return sums ? KeptSums<T>{sums, p}[j] : KeptSum<T>{}; }
 };
 
 template <class T>
@@ -368,7 +368,7 @@ T weight_of_call(const Request& request) {
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
   if (!weights) return T(n);
-  WeightAccumulator<T, true> sums = {};
+  WeightAccumulator<T, true> sums;
   for (i64 i = 0; i < n; ++i) sums.add_without_earlier(weights[i]);
   return sums.kept().total;
 }
@@ -402,12 +402,13 @@ void settle_deviations(const Request& request, T earlier_total, Accumulators<T>&
   const T total = state.weights.total;
   const T own = earlier_total == 0 ? total : weight_of_call<T>(request);
   const EarlierDeviations<T> earlier = earlier_deviations(request, state);
-  T *cross = state.cross, *sums = state.deviation_sums, *origin = state.origin;
-  const auto sum = [&](i64 j) { return with_lost_bits(sums[j], sums[p + j]); };
+  T *cross = state.cross, *origin = state.origin;
+  const KeptSums<T> sums = {state.deviation_sums, p};
+  const auto sum = [&](i64 j) { return sums[j].value(); };
   const auto own_mean = [&](i64 j) { return sum(j) / own; };
   // The difference of this call's mean from the earlier data's.
   const auto apart = [&](i64 j) {
-    const T earlier_mean = with_lost_bits(earlier.sum(j), earlier.lost(j, p)) / earlier_total;
+    const T earlier_mean = earlier.sum(j, p).value() / earlier_total;
     return (origin[j] - earlier.origin[j]) + (own_mean(j) - earlier_mean);
   };
   const T factor = earlier_total * (own / total);
@@ -420,11 +421,11 @@ void settle_deviations(const Request& request, T earlier_total, Accumulators<T>&
   if (earlier_total == 0) return;
   for (i64 j = 0; j < p; ++j) {
     const HiLo<T> moved = two_product(own, origin[j] - earlier.origin[j]);
-    T hi = earlier.sum(j), lost = earlier.lost(j, p) + moved.lo + sums[p + j];
-    add_keeping_bits<true>(hi, lost, moved.hi);
-    add_keeping_bits<true>(hi, lost, sums[j]);
-    sums[j] = hi;
-    sums[p + j] = lost;
+    const KeptSum<T> before = earlier.sum(j, p), own_sum = sums[j];
+    KeptSum<T> moved_sum = {before.hi, before.lo + moved.lo + own_sum.lo};
+    moved_sum.add(moved.hi);
+    moved_sum.add(own_sum.hi);
+    sums.set(j, moved_sum);
     origin[j] = earlier.origin[j];
   }
 }
@@ -468,7 +469,7 @@ const T* resume(const Request& request, EstimateSet kept, Accumulators<T>& state
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state) {
   SavedState<T>* found = SavedState<T>::find(request);
-  if (found) found->exact_kept = found->earlier_kept = false;
+  if (found) found->exact_kept = found->earlier_kept = found->span_kept = false;
   T* pair = reals<T>(request.task.accumWeights);
   if (pair) {
     pair[0] = state.weights.total;
@@ -508,16 +509,24 @@ QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T
 }
 
 template <class T>
-void forget_deviations_unless_as_left(const Request& request) {
+void forget_unless_as_left(const Request& request) {
   SavedState<T>* saved = SavedState<T>::find(request);
-  if (saved && saved->deviations_kept && saved->matrix_digest != digest_of_matrix<T>(request))
+  if (!saved) return;
+  saved->forget_unless_as_left(reals<T>(request.task.accumWeights));
+  if (saved->deviations_kept &&
+      (!request.needs_matrix() || saved->matrix_digest != digest_of_matrix<T>(request))) {
     saved->deviations_kept = false;
+  }
 }
 
 template <class T>
-void note_matrix_as_left(const Request& request) {
+void note_as_left(const Request& request) {
   SavedState<T>* saved = SavedState<T>::find(request);
-  if (saved && saved->deviations_kept) saved->matrix_digest = digest_of_matrix<T>(request);
+  const T* pair = reals<T>(request.task.accumWeights);
+  if (!saved) return;
+  saved->pair_noted = pair != nullptr;
+  if (pair) std::copy_n(pair, SavedState<T>::kPair, saved->left_pair);
+  if (saved->deviations_kept) saved->matrix_digest = digest_of_matrix<T>(request);
 }
 
 template <class T>
@@ -530,12 +539,7 @@ WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale) {
 template <class T>
 std::optional<WeightSpan> kept_span(const Request& request) {
   const SavedState<T>* saved = SavedState<T>::find(request);
-  const T* pair = reals<T>(request.task.accumWeights);
-  const auto same = [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; };
-  if (!saved || !saved->span_kept || !pair || !same(saved->span_pair[0], pair[0]) ||
-      !same(saved->span_pair[1], pair[1])) {
-    return std::nullopt;
-  }
+  if (!saved || !saved->span_kept) return std::nullopt;
   return saved->span;
 }
 
@@ -545,9 +549,7 @@ QlxStatus keep_span(const Request& request, WeightSpan span) {
   SavedState<T>* saved =
       SavedState<T>::provide(request, found && found->has_cross, found && found->has_exact);
   if (!saved) return QLX_SS_NO_MEMORY;
-  const T* pair = reals<T>(request.task.accumWeights);
   saved->span_kept = true;
-  std::copy_n(pair, SavedState<T>::kPair, saved->span_pair);
   saved->span = span;
   return QLX_SS_OK;
 }
@@ -555,29 +557,50 @@ QlxStatus keep_span(const Request& request, WeightSpan span) {
 template <class T>
 std::optional<std::pair<T, int>> kept_total(const Request& request) {
   SavedState<T>* saved = SavedState<T>::find(request);
-  const T* exact = saved ? saved->exact_sums(reals<T>(request.task.accumWeights)) : nullptr;
+  const T* exact = saved ? saved->exact_sums() : nullptr;
   if (!exact) return std::nullopt;
   return std::pair{exact[0], saved->exact_scale};
 }
 
+// Calls visit(scaled) with a function that gives a carried sum, the `place`th of the exact copy, at
+// 2^shift times the caller's scale, taken exactly where it is still as the last call left it.
 template <class T>
-void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]) {
+void with_carried_sums_at(const Request& request, int shift, auto visit) {
   const T* caller_pair = reals<T>(request.task.accumWeights);
   SavedState<T>* saved = SavedState<T>::find(request);
-  const T* exact = saved ? saved->exact_sums(caller_pair) : nullptr;
-  // A sum that is still as the last call left it is taken exactly.
-  const auto scaled = [&](T sum, i64 place, int power) {
+  const T* exact = saved && caller_pair ? saved->exact_sums() : nullptr;
+  visit([&](T sum, i64 place, int power) {
     const int from = exact ? saved->exact_scale * power : 0;
     if (exact && std::ldexp(exact[place], -from) == sum) {
       return std::ldexp(exact[place], shift * power - from);
     }
     return std::ldexp(sum, shift * power);
-  };
-  if (caller_pair) {
+  });
+}
+
+template <class T>
+void scale_carried_sums(const Request& request, EstimateSet sums, int shift, T pair[2]) {
+  const T* caller_pair = reals<T>(request.task.accumWeights);
+  with_carried_sums_at<T>(request, shift, [&](auto scaled) {
+    if (caller_pair) {
+      pair[0] = scaled(caller_pair[0], 0, 1);
+      pair[1] = scaled(caller_pair[1], 1, 2);
+    }
+    for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
+  });
+}
+
+template <class T>
+WeightSums<T> carried_weights_at(const Request& request, int shift) {
+  const T* caller_pair = reals<T>(request.task.accumWeights);
+  if (!caller_pair) return {};
+  T pair[2];
+  with_carried_sums_at<T>(request, shift, [&](auto scaled) {
     pair[0] = scaled(caller_pair[0], 0, 1);
     pair[1] = scaled(caller_pair[1], 1, 2);
-  }
-  for_each_carried_sum<T>(request, sums, [&](T& sum, i64 place) { sum = scaled(sum, place, 1); });
+  });
+  const SavedState<T>* saved = SavedState<T>::find(request);
+  return saved ? saved->weights_of(pair, shift) : WeightSums<T>::from_pair(pair[0], pair[1]);
 }
 
 template <class T>
@@ -616,15 +639,17 @@ template const float* resume(const Request&, EstimateSet, Accumulators<float>&);
 template const double* resume(const Request&, EstimateSet, Accumulators<double>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<float>&);
 template QlxStatus suspend(const Request&, EstimateSet, const Accumulators<double>&);
-template void forget_deviations_unless_as_left<float>(const Request&);
-template void forget_deviations_unless_as_left<double>(const Request&);
-template void note_matrix_as_left<float>(const Request&);
-template void note_matrix_as_left<double>(const Request&);
+template void forget_unless_as_left<float>(const Request&);
+template void forget_unless_as_left<double>(const Request&);
+template void note_as_left<float>(const Request&);
+template void note_as_left<double>(const Request&);
 template void settle_deviations(const Request&, float, Accumulators<float>&);
 template void settle_deviations(const Request&, double, Accumulators<double>&);
 
 template WeightSums<float> carried_weights<float>(const SSTask&, i64, int);
 template WeightSums<double> carried_weights<double>(const SSTask&, i64, int);
+template WeightSums<float> carried_weights_at<float>(const Request&, int);
+template WeightSums<double> carried_weights_at<double>(const Request&, int);
 template std::optional<WeightSpan> kept_span<float>(const Request&);
 template std::optional<WeightSpan> kept_span<double>(const Request&);
 template QlxStatus keep_span<float>(const Request&, WeightSpan);

@@ -38,14 +38,14 @@ void settle_deviations(const Request& request, T earlier_total, Accumulators<T>&
 template <class T>
 QlxStatus suspend(const Request& request, EstimateSet kept, const Accumulators<T>& state);
 
-// Under a given mean the task keeps the products and sums of the deviations from it beside the
-// carrying matrix, for as long as the matrix and the pair hold what the last call left. A call
-// forgets them before anything else where either does not, and once it has succeeded notes a digest
-// of both as it leaves them.
+// What the task keeps beside the pair holds for as long as the pair holds what the last call left,
+// and under a given mean the products and sums of the deviations from it for as long as the
+// carrying matrix does too. A call forgets them before anything else where either does not, and
+// once it has succeeded notes both as it leaves them.
 template <class T>
-void forget_deviations_unless_as_left(const Request& request);
+void forget_unless_as_left(const Request& request);
 template <class T>
-void note_matrix_as_left(const Request& request);
+void note_as_left(const Request& request);
 
 // The sums that scale with the weights are those of the weights, in the task's pair, and those of
 // weighted values, in the buffers of `sums`. Between chunks the buffers hold them as T can at the
@@ -57,6 +57,11 @@ void note_matrix_as_left(const Request& request);
 // what the last call left.
 template <class T>
 WeightSums<T> carried_weights(const SSTask& task, i64 p, int scale);
+
+// The sums of weights of the earlier calls at 2^shift times the caller's scale, as a call scaled by
+// it takes them, none without the pair.
+template <class T>
+WeightSums<T> carried_weights_at(const Request& request, int shift);
 
 // The span of the weights of the earlier calls, each counted as it came, as the task keeps it for
 // as long as the pair holds what the last call left. None if it keeps none.

@@ -117,8 +117,9 @@ void finish_shapes(const Request& request) {
 template <class T>
 QlxStatus store_matrices(const Request& request, T* cross, WeightSums<T> weights) {
   const SymmetricMatrix<T> sums = {cross, request.p};
+  // Without a positive total the centred sums stay undivided, at the caller's scale.
   const bool scaled = request.needs(kCorrelation, kCovariance) && weights.total > 0;
-  T to_covariance = scaled ? 1 / weights.degrees_of_freedom() : 1;
+  T to_covariance = scaled ? 1 / weights.degrees_of_freedom() : std::ldexp(T{1}, -request.scale);
   if (lone_weight_by_power_sums(request, weights)) to_covariance = kUndefined<T>;
   const QlxStatus status =
       request.needs(kCorrelation) ? store_correlation(request, sums, to_covariance) : QLX_SS_OK;

@@ -31,13 +31,13 @@ i64 choose_thread_count(i64 most, i64 p, i64 n, bool cross) {
       1, std::min({most, work / kLeastWorkPerThread, n / kLeastObservationsPerThread}));
 }
 
-// The totals of two sets of weights, and the central sums of either side, times one power of two
-// that brings the larger total to about 1, so that the merge's products of totals, up to the fourth
-// power of one and the second of its reciprocal, lie near 1 however large or small the weights
-// are. Each product rounds as it would at the caller's scale wherever both lie among the normal
-// numbers, so ordinary weights merge to the same bits; where products of the caller's totals would
-// leave them, as those of light weights do at the scale of a far heavier one, which the plan sets,
-// the scaled ones do not.
+// The totals of two sets of weights, and the central sums of either side, times the power of two
+// by which the plan takes the larger total to about 1, so that the merge's products of totals, up
+// to the fourth power of one and the second of its reciprocal, lie near 1 however large or small
+// the weights are. Each product rounds as it would at the caller's scale wherever both lie among
+// the normal numbers, so ordinary weights merge to the same bits; where products of the caller's
+// totals would leave them, as those of light weights do at the scale of a far heavier one, which
+// the plan sets, the scaled ones do not.
 template <class T>
 struct ScaledTotals {
   T a, b;      // the totals
@@ -49,8 +49,9 @@ struct ScaledTotals {
     const T larger = std::max(std::fabs(wa), std::fabs(wb));
     const int exponent =
         std::isfinite(larger) ? std::clamp(std::ilogb(larger), kLeast, -kLeast) : 0;
-    up = power_of_two<T>(-exponent);
-    down = power_of_two<T>(exponent);
+    const int scale = WeightPlan<T>::to_about_one(exponent);
+    up = power_of_two<T>(scale);
+    down = power_of_two<T>(-scale);
     a = wa * up;
     b = wb * up;
     inv = 1 / (a + b);
@@ -106,9 +107,10 @@ void merge(Accumulators<T>& into, const Accumulators<T>& from, Method method, Es
   if (from.weights.total == 0) return;
   if (from.cross) merge_cross_products(into, from, p);
   for (i64 j = 0; method == Method::kGivenMean && j < p; ++j) {
-    T *sums = into.deviation_sums, *lost = sums + p;
-    add_keeping_bits<true>(sums[j], lost[j], from.deviation_sums[j]);
-    lost[j] += from.deviation_sums[p + j];
+    const KeptSums<T> sums = {into.deviation_sums, p};
+    KeptSum<T> sum = sums[j];
+    sum.add(KeptSums<T>{from.deviation_sums, p}[j]);
+    sums.set(j, sum);
   }
   if (kept & set_of(kCentral2)) merge_central_sums(into, from, kept, p);
 
@@ -332,9 +334,11 @@ void SSBasicContext<T>::to_callers_terms() {
   T *sums = all.deviation_sums, *lost = sums + p;
   const T total = all.weights.total;
   for (i64 j = 0; j < p; ++j) {
-    const HiLo<T> moved = two_product(total, o[j] - g[j]), added = two_sum(sums[j], moved.hi);
-    const T kept = added.hi + ((added.lo + lost[j]) + moved.lo);
-    sums[j] = std::isfinite(kept) ? kept : added.hi;
+    const HiLo<T> moved = two_product(total, o[j] - g[j]);
+    KeptSum<T> sum = KeptSums<T>{sums, p}[j];
+    sum.add(moved.hi);
+    sum.lo += moved.lo;
+    sums[j] = sum.value();
     lost[j] = total == 0 ? T{0} : sums[j] / total;
   }
   for (i64 j = 0; j < p; ++j) {

@@ -327,7 +327,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     sums.store(state);
   };
   if constexpr (kWeighted) {
-    if (keeps_bits(state, kWeighted)) {
+    if (takes_kept_form(state, kWeighted)) {
       add_all(std::true_type{});
       return add_lost_bits(state, kKeptBits, data.p);
     }

@@ -163,8 +163,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       });
     }
   } else {
-    sums.sums.total += T(range.size());
-    sums.sums.squares += T(range.size());
+    sums.add_ones_without_earlier(T(range.size()));
   }
   const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
   range.for_each_piece(kTileLength, [&](Range tile) {
@@ -231,7 +230,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
 // A weighted kernel keeps the bits of its sums only where the plan asks for that.
 template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool kByVariable>
 void add_sums(const Observations<T>& data, const T* weights, Range range, Accumulators<T>& state) {
-  if (keeps_bits(state, kWeighted)) {
+  if (takes_kept_form(state, kWeighted)) {
     add_sums<T, kMethod, kLevel, kCross, kWeighted, kByVariable, kWeighted>(data, weights, range,
                                                                             state);
   } else {

@@ -16,23 +16,6 @@
 
 namespace zeb::stats {
 
-// The even power of two that the weights of the kernels below are taken times. Their formulas take
-// products of two weights, in the running steps, the squares and `earlier`: where those of the
-// least weights would fall below the normal numbers, or those of the largest with the total would
-// overflow, the weights' span is centred on 1, as far as the largest's products allow. Then the
-// products of weights up to about 2^(max_exponent - 1) apart stay normal, those of a group of light
-// weights alone and of the light members before a heavy one among them. Elsewhere 0, and the
-// weights are summed as they are.
-template <class T>
-int scale_for_products(WeightSpan span, i64 count) {
-  using Limits = std::numeric_limits<T>;
-  if (span.largest == std::numeric_limits<int>::min()) return 0;
-  const int top = (Limits::max_exponent - 3 - int(std::bit_width(u64(count)))) / 2 - span.largest;
-  if (top >= 0 && 2 * span.least >= Limits::min_exponent - 1) return 0;
-  const int scale = std::min(-(span.least / 2 + span.largest / 2), top);
-  return scale - (scale & 1);
-}
-
 template <class T>
 struct Group {
   const SSTask& task;
@@ -150,15 +133,16 @@ template <class T>
                                                           Origin<T>& origin, bool may_cancel_out,
                                                           T* area) {
   const i64 p = group.data.p;
-  WeightSums<T> weights;
+  WeightAccumulator<T, false> accumulator;
   BlockSums<T> blocks(sum, scatter != nullptr, area, p);
   const auto add = [&](const T* y, T w) {
     blocks.add(y, w);
-    weights.add(w);
+    accumulator.add(w);
   };
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
   blocks.finish();
+  WeightSums<T> weights = accumulator.kept();
   const T inverse = 1 / weights.total;
   bool cancels = false;
   for (i64 j = 0; scatter && j < p; ++j) {

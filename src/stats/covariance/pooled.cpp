@@ -48,16 +48,13 @@ class SSPooledCovContext {
   QlxStatus run(i64 largest_label) {
     if (!memory_) return QLX_SS_NO_MEMORY;
     if (const T* weights = reals<T>(task_.weights)) {
-      WeightLook<T> look = look_of(weights);
-      if (const int scale = scale_for_products<T>(look.span, data_.n)) {
-        scaled_weights_ = weights_scaled_by(weights, data_.n, scale);
-        if (!scaled_weights_) return QLX_SS_NO_MEMORY;
-        look = look_of(scaled_weights_.get());
-      }
+      WeightPlan<T> plan;
+      if (!plan_weights(weights, data_.n, WeightPlan<T>::kProductsOfTwo, plan, scaled_weights_))
+        return QLX_SS_NO_MEMORY;
+      negative_ = plan.negative;
       // The running forms leave out the members before a group's first positive weight, which
       // with negative weights changes the sums: those keep the forms of ordinary weights.
-      const T* looked_at = scaled_weights_ ? scaled_weights_.get() : weights;
-      if (!negative_ && sums_keep_bits(look, looked_at, data_.n)) form_ = Form::kRunningKeepingBits;
+      if (!negative_ && plan.keep_bits) form_ = Form::kRunningKeepingBits;
     }
     pooled_ = cleared_totals(thread_count_);
     if (largest_label < data_.n || task_.groupCovIndices) {
@@ -74,22 +71,6 @@ class SSPooledCovContext {
   }
 
  private:
-  // The look at the weights with their least positive one, and whether one is negative, which a
-  // look leaves unknown where some are 0 or below.
-  WeightLook<T> look_of(const T* weights) {
-    WeightLook<T> look = look_at_weights(weights, data_.n);
-    if (look.knows_least) return look;
-    T least = kInfinity<T>;
-    bool negative = false;
-    for (i64 i = 0; i < data_.n; ++i) {
-      least = std::min(least, weights[i] > 0 ? weights[i] : kInfinity<T>);
-      negative = negative || weights[i] < 0;
-    }
-    negative_ = negative;
-    look.span.add(least);
-    return look;
-  }
-
   // Each thread has an area, and the pool has one more: a sum, a scatter matrix, three rows, an
   // origin and the sums of a block for the kernels, and a gap so that no two threads write to one
   // cache line.

@@ -7,7 +7,6 @@
 
 #include "numeric/sort.h"
 #include "platform/memory.h"
-#include "simd/double_double.h"
 #include "simd/unrolled.h"
 #include "stats/order/quantiles.h"
 #include "stats/weight_sums.h"
@@ -25,16 +24,6 @@ T midpoint(T a, T b) {
   if (std::isinf(sum) && std::isfinite(a) && std::isfinite(b)) return a * T{0.5} + b * T{0.5};
   return sum * T{0.5};
 }
-
-// A sum of weights as hi + lo.
-template <class T>
-struct KeptSum : HiLo<T> {
-  void add(T weight) { add_keeping_bits<true>(this->hi, this->lo, weight); }
-  KeptSum times(T factor) const {
-    return {{this->hi * factor,
-             product_error(this->hi, factor, this->hi * factor) + this->lo * factor}};
-  }
-};
 
 // The sign of a − b, as a value: NaN where either is one. Near a crossing the heads lie within a
 // factor of 2, so that their difference is exact and the tails' decide. Infinite sums compare by
@@ -56,20 +45,18 @@ KeptSum<T> total_weight(const Weighted<T>* sorted, i64 n) {
   using V = Vec<T>;
   constexpr int kRegisters = 2, kWidth = kRegisters * kLanes<T>;
   const T* cells = &sorted[0].value;
-  HiLo<V> sums[kRegisters] = {};
+  KeptSum<V> sums[kRegisters] = {};
   i64 i = 0;
   for (; i + kWidth <= n; i += kWidth) {
     unrolled<kRegisters>([&](int r) {
       const T* pairs = cells + 2 * (i + r * kLanes<T>);
-      const HiLo<V> moved = two_sum(sums[r].hi, odd_lanes(load(pairs), load(pairs + kLanes<T>)));
-      sums[r] = {moved.hi, sums[r].lo + moved.lo};
+      sums[r].add(odd_lanes(load(pairs), load(pairs + kLanes<T>)));
     });
   }
   KeptSum<T> total = {};
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
-      total.add(sums[r].hi[lane]);
-      total.lo += sums[r].lo[lane];
+      total.add(KeptSum<T>{sums[r].hi[lane], sums[r].lo[lane]});
     });
   });
   for (; i < n; ++i) total.add(sorted[i].weight);
@@ -108,28 +95,15 @@ T quantile_of_sorted(const Weighted<T>* sorted, i64 n, const KeptSum<T>& total, 
   return midpoint(value, sorted[next].value);
 }
 
-// The power of two that the plan for weights scales them by, so that their total and its products
-// with the order stay in range; the quantile is the same. The sums reach the heaviest weight of
-// either sign, so a look that finds weights of 0 or below takes the span of their magnitudes.
+// The plan for the weights scales them by a power of two where their total and its products with
+// the order would leave the range; the quantile is the same. Null weights are ones.
 template <class T>
-int planned_scale(const T* weights, i64 n) {
-  WeightLook<T> look = look_at_weights(weights, n);
-  if (!look.knows_least) {
-    look.span = {};
-    for (i64 i = 0; i < n; ++i) look.span.add(std::fabs(weights[i]));
-  }
-  return WeightPlan<T>::make(look.span, n, 0).scale;
-}
-
-// The weights times 2^scale, each other than 0 kept so, as its sign decides the rules.
-template <class T>
-Scratch<T> scaled_keeping_signs(const T* weights, i64 n, int scale) {
-  Scratch<T> scaled = weights_scaled_by(weights, n, scale);
-  for (i64 i = 0; scaled && i < n; ++i) {
-    if (scaled[i] == 0 && weights[i] != 0)
-      scaled[i] = std::copysign(std::numeric_limits<T>::denorm_min(), weights[i]);
-  }
-  return scaled;
+bool scaled_by_plan(const T*& weights, i64 n, Scratch<T>& scaled) {
+  if (!weights) return true;
+  WeightPlan<T> plan;
+  if (!plan_weights(weights, n, WeightPlan<T>::kRunningSums, plan, scaled)) return false;
+  if (scaled) weights = scaled.get();
+  return true;
 }
 
 template <class T>
@@ -149,10 +123,7 @@ QlxStatus weighted_quantiles(const Observations<T>& data, const T* weights, T or
   const Scratch<Weighted<T>> pairs(n);
   if (!pairs) return QLX_SS_NO_MEMORY;
   Scratch<T> scaled;
-  if (const int scale = weights ? planned_scale(weights, n) : 0) {
-    scaled = scaled_keeping_signs(weights, n, scale);
-    if (!(weights = scaled.get())) return QLX_SS_NO_MEMORY;
-  }
+  if (!scaled_by_plan(weights, n, scaled)) return QLX_SS_NO_MEMORY;
   for (i64 j = 0; j < data.p; ++j) {
     for (i64 i = 0; i < n; ++i) pairs[i] = {data(i, j), weights ? weights[i] : 1};
     numeric::quicksort(n, pairs.get());
