@@ -377,4 +377,24 @@ if [[ -n $entry ]]; then
     ! grep -qF "No benchmark times" "$work/said" ||
     fail "a run of ./dev bench aligned $function printed not its own section: $(cat "$work/said")"
 fi
+
+# A run beside an old commit that keeps the second run of the forms it times again apart: a shape is
+# slower only where both runs put it above its bar, the second run's figures are shown beside the
+# first's, and the run names each such shape.
+second_run=${method%\}\}}', "second run": true}}'
+{ echo "$second_run"; form "sExp HA" 1 1.0 1.08 0.99 1.0 1.0; form "dExp HA" 1 1.25 1.09 1.0 1.0 1.0
+  routine_form "weighted variance" 1 4x10^5 1.08 16x10^5 1.01
+  routine_form "covariance" 1 4x10^5 1.07
+  form "sExp HA" 2 1.0 1.02 1.0 1.0 1.0; form "dExp HA" 2 1.1 1.07 1.0 1.0 1.0
+  routine_form "weighted variance" 2 4x10^5 1.06 16x10^5 1.0
+  routine_form "covariance" 2 4x10^5 1.03; } |
+  record_beside old "./dev bench old" --beside 7654321 || fail "a run beside 7654321: $(cat "$work/said")"
+in_page "Of the 2 forms, 1 takes more than 1.05 times the old time in some call of 4096 or 10^6 elements in both runs, and 0 more than 1.2" &&
+  in_page "| dExp HA, again | 1.10 | 1.07 | 1.00 | 1.00 | 1.00 |" &&
+  in_page "of the 2 routines, 1 takes more than 1.05 times the old time at some size in both runs" &&
+  in_page "| weighted variance | 4x10^5 | 1.080 | 1.080 | 1.080 | 1.060 |" &&
+  in_page "| covariance | 4x10^5 | 1.070 | 1.070 | 1.070 | 1.030 |" &&
+  grep -qF "Slower than the old module in both runs: dExp HA at 4096 (1.090, again 1.070) and weighted variance at 4x10^5 (1.080, again 1.060)" "$work/said" ||
+  fail "a run beside 7654321 with a second run judged not by both runs: $(cat "$work/said")"
+old_commits --check || fail "after a run beside 7654321 with a second run the check fails"
 exit $((failures > 0))
