@@ -166,7 +166,7 @@ beside `x.mean` and `x.var` with `ddof=1`, the covariance beside `np.cov`, each 
 layout; with weights uniform between 0 and 1, the variance beside two calls of `np.average`, for the
 mean and for the mean of the squared deviations, and the covariance beside `np.cov` with `aweights`.
 numpy computes in the arrays' own type; `np.cov` is given `dtype=np.float32` for floats, and takes
-the weights as doubles.
+the weights as doubles, so that its weighted products are doubles.
 
 `RUNNING` folds the observations into the running mean one at a time and in their order, and each
 step waits on the mean that the step before it left. Of one variable that chain is the whole of the
