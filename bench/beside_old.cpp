@@ -422,9 +422,9 @@ std::vector<size_t> called_out(const std::vector<Selected>& forms,
   return indices;
 }
 
-// The indices of the forms that the first pairs call slower, each timed again in as many fresh
-// pairs, a second run, whose readings go to `again`: a shape is slower only where both runs say so,
-// and not on the placement of one pair's files.
+// Times the forms that the first pairs call slower, whose indices go to `slower`, again in as many
+// fresh pairs, a second run whose readings go to `again`: a shape is slower only where both runs
+// say so, and not on the placement of one pair's files.
 bool time_again_if_slower(const std::string& old_module, const std::string& filter,
                           const std::vector<Selected>& forms, int processes,
                           const std::vector<std::vector<Reading>>& readings,
