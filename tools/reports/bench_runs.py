@@ -34,6 +34,16 @@ def part_of(line):
     return max(parts, key=len, default=None)
 
 
+def part_of_case(case):
+    """The part of OUTDATED_BEFORE that a case of tools/reports/beside_numpy.py belongs to, or None:
+    the longest that is its section, or its section and the words that its name starts with, as
+    "stats/quartiles" names "quartiles, np.quantile 1e+04" of the section "stats"."""
+    name = f"{case['section']}/{case['name']}"
+    parts = [part for part in OUTDATED_BEFORE if part == case["section"] or
+             part.startswith(case["section"] + "/") and re.match(re.escape(part) + r"\b", name)]
+    return max(parts, key=len, default=None)
+
+
 def current(runs):
     """The records, each without the lines of a part that a later run has timed again since a
     change outdated them."""

@@ -5,7 +5,7 @@ tools/reports/beside_numpy.py. A ratio or a share is the range over the runs; a 
 import re
 
 from accuracy import cell as error_cell
-from bench_runs import OUTDATED_BEFORE
+from bench_runs import OUTDATED_BEFORE, part_of_case
 from chart import float_and_double
 from figures import geometric_mean, held, inverses, listed, runs_of, span, wrapped
 
@@ -27,8 +27,8 @@ METHODS = ["power sums", "running"]
 
 
 class NumpyRuns:
-    """Each case's figures in every run that timed it, but those of a section that a change moved,
-    from the runs before it, once a later run has timed the case again. The cases are those of the
+    """Each case's figures in every run that timed it, but those of a part that a change moved, from
+    the runs before it, once a later run has timed the part again. The cases are those of the
     newest run of the whole list, in its order: a case that the list no longer holds is gone from
     the pages."""
 
@@ -37,16 +37,16 @@ class NumpyRuns:
         self.cases = {}
 
         def outdated(record, case):
-            return record["date"] < OUTDATED_BEFORE.get(case["section"], "")
+            return record["date"] < OUTDATED_BEFORE.get(part_of_case(case), "")
 
-        retimed = {case["name"] for record in records for case in record["cases"]
-                   if case["section"] in OUTDATED_BEFORE and not outdated(record, case)}
+        retimed = {part_of_case(case) for record in records for case in record["cases"]
+                   if part_of_case(case) and not outdated(record, case)}
         self.listed = next((record["cases"] for record in reversed(records)
                             if record["only"] is None), [])
         listed = {case["name"] for case in self.listed}
         for record in reversed(records):
             for case in record["cases"]:
-                if case["name"] in listed and (case["name"] not in retimed or
+                if case["name"] in listed and (part_of_case(case) not in retimed or
                                                not outdated(record, case)):
                     self.cases.setdefault(case["name"], []).insert(0, (case, our_times(case)))
 
