@@ -189,6 +189,28 @@ grep -qE '^docs/performance\.md:[0-9]+: .*sExp.* -> ' "$work/said" ||
   fail "a numpy run of two cases named not its figures: $(head -c 2000 "$work/said")"
 pages_hold "a numpy run of two cases"
 
+# The last whole run beside numpy again, dated a second before the change that outdated the basic
+# estimates' speed, with their times a tenth: the pages leave those cases of it out, and so the
+# section of the basic estimates stays as it was.
+basic() { sed -n '/^### Means, variances and covariances/,/^### /p' "$work/docs/performance.md"; }
+basic >"$work/basic-before"
+[[ -s $work/basic-before ]] || fail "docs/performance.md has no section of the basic estimates"
+python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a numpy run before a change: $(cat "$work/said")"
+import calendar, sys, time
+sys.path.insert(0, sys.argv[1])
+import bench_runs, records
+record = [record for record in records.load("numpy") if record["only"] is None][-1]
+change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["basic"], "%Y%m%dT%H%M%S"))
+record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
+for case in record["cases"]:
+    if case["section"] == "basic":
+        case["ours"] = [[label, threads, ns / 10] for label, threads, ns in case["ours"]]
+(records.FOLDER / f"numpy-{record['date']}.json").write_text(records.dumped(record))
+PYTHON
+pages_hold "a numpy run from before a change"
+basic | cmp -s "$work/basic-before" - ||
+  fail "a numpy run from before the change that outdated them moved the basic estimates' figures"
+
 page=docs/developers/old-commits.md
 python3 -B "$source/tools/reports/old_commits.py" --check || fail "$page differs from its records"
 ln -s "$source/src" "$work/src" && ln -s "$build" "$work/build"
