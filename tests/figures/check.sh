@@ -125,19 +125,30 @@ pages_hold "a whole run with no SLEEF forms"
 # The last whole run again, dated a second before the change that outdated the statistics' speed,
 # with its statistics ten times as fast: the pages leave those lines out, and so the section of the
 # statistics stays as it was.
-statistics() { sed -n '/^## Summary statistics/,/^## /p' "$work/docs/performance.md"; }
-statistics >"$work/statistics-before"
-python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a run before a change: $(cat "$work/said")"
-import calendar, json, sys, time
+# before_change: runs the Python on the standard input in the copy's reports, after a function
+# `redated(record, part)` that writes the record among the copy's records dated a second before the
+# change that outdated the part.
+before_change() {
+  { cat <<'PYTHON'
+import calendar, sys, time
 sys.path.insert(0, sys.argv[1])
 import bench_runs, records
+
+def redated(record, part):
+    change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE[part], "%Y%m%dT%H%M%S"))
+    record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
+    (records.FOLDER / f"{record['kind']}-{record['date']}.json").write_text(records.dumped(record))
+PYTHON
+    cat; } | python3 -B - "$work/tools/reports" >"$work/said" 2>&1
+}
+statistics() { sed -n '/^## Summary statistics/,/^## /p' "$work/docs/performance.md"; }
+statistics >"$work/statistics-before"
+before_change <<'PYTHON' || fail "a run before a change: $(cat "$work/said")"
 record = [record for record in records.load("bench") if record["only"] is None][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["stats"], "%Y%m%dT%H%M%S"))
-record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for line in record["lines"]:
     if line["name"].startswith("stats/"):
         line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
-(records.FOLDER / f"bench-{record['date']}.json").write_text(records.dumped(record))
+redated(record, "stats")
 PYTHON
 pages_hold "a whole run from before a change"
 statistics | cmp -s "$work/statistics-before" - ||
@@ -148,21 +159,15 @@ statistics | cmp -s "$work/statistics-before" - ||
 # as fast, moves no row of the statistics.
 on_threads() { sed -n '/^## On several threads/,/^## /p' "$work/docs/performance.md" | grep '^| stats/'; }
 on_threads >"$work/threads-before"
-python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
-import calendar, sys, time
-sys.path.insert(0, sys.argv[1])
-import bench_runs, records
+before_change <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
 record = [record for record in records.load("threads")
           if record["threads"] == 8 and not record.get("first")][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["threads/stats"],
-                                       "%Y%m%dT%H%M%S"))
-record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for line in record["lines"]:
     if line["name"].startswith("threads/stats/"):
         line["baselines"] = {label: [ns / 10, ratio * 10]
                              for label, (ns, ratio) in line["baselines"].items()}
         line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
-(records.FOLDER / f"threads-{record['date']}.json").write_text(records.dumped(record))
+redated(record, "threads/stats")
 PYTHON
 pages_hold "a threads run from before a change"
 on_threads | cmp -s "$work/threads-before" - ||
@@ -195,17 +200,12 @@ pages_hold "a numpy run of two cases"
 basic() { sed -n '/^### Means, variances and covariances/,/^### /p' "$work/docs/performance.md"; }
 basic >"$work/basic-before"
 [[ -s $work/basic-before ]] || fail "docs/performance.md has no section of the basic estimates"
-python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a numpy run before a change: $(cat "$work/said")"
-import calendar, sys, time
-sys.path.insert(0, sys.argv[1])
-import bench_runs, records
+before_change <<'PYTHON' || fail "a numpy run before a change: $(cat "$work/said")"
 record = [record for record in records.load("numpy") if record["only"] is None][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["basic"], "%Y%m%dT%H%M%S"))
-record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for case in record["cases"]:
     if case["section"] == "basic":
         case["ours"] = [[label, threads, ns / 10] for label, threads, ns in case["ours"]]
-(records.FOLDER / f"numpy-{record['date']}.json").write_text(records.dumped(record))
+redated(record, "basic")
 PYTHON
 pages_hold "a numpy run from before a change"
 basic | cmp -s "$work/basic-before" - ||
