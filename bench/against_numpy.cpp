@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/blas.h"
 #include "platform/types.h"
 #include "rng_stream.h"
 #include "zeb/fit.h"
@@ -154,62 +155,97 @@ Work in_turn(int64_t n, const std::function<Work(unsigned seed)>& make) {
   return [=] { (*works)[(*next)++ % works->size()](); };
 }
 
-// A task of p variables and n observations of normal values, with room for what is asked.
+// A task of p variables and n observations of normal values, with weights between 0 and 1 where
+// asked, and room for what is asked.
+template <class T>
 struct Statistics : NonCopyable {
-  Statistics(int64_t p, int64_t n, int64_t layout, int64_t order_count, unsigned seed)
+  Statistics(int64_t p, int64_t n, int64_t layout, bool weighted, int64_t order_count,
+             unsigned seed)
       : p(p),
         n(n),
         layout(layout),
         x(p * n),
+        weights(weighted ? uniform<T>(n, 0, 1, seed + 100) : Array<T>()),
         mean(p),
         raw2(p),
         variance(p),
+        cov(p * p),
         quants(p * order_count),
         order_count(order_count) {
     std::mt19937 random(seed);
     std::normal_distribution<double> normal;
-    for (double& value : x) value = normal(random);
-    __qlxdSSNewTask(&task, &this->p, &this->n, &this->layout, x.data(), nullptr, nullptr, true);
-    __qlxdSSEditTask(task, QLX_SS_ID_MEAN, mean.data());
-    __qlxdSSEditTask(task, QLX_SS_ID_RAW2, raw2.data());  // power sums find the variance from it
-    __qlxdSSEditTask(task, QLX_SS_ID_CENTRAL2, variance.data());
-    __qlxdSSEditQuantiles(task, &order_count, orders, quants.data(), nullptr, nullptr);
+    for (T& value : x) value = T(normal(random));
+    for_type<T>(__qlxsSSNewTask, __qlxdSSNewTask)(&task, &this->p, &this->n, &this->layout,
+                                                  x.data(), weighted ? weights.data() : nullptr,
+                                                  nullptr, true);
+    const auto edit = for_type<T>(__qlxsSSEditTask, __qlxdSSEditTask);
+    edit(task, QLX_SS_ID_MEAN, mean.data());
+    edit(task, QLX_SS_ID_RAW2, raw2.data());  // power sums find the variance from it
+    edit(task, QLX_SS_ID_CENTRAL2, variance.data());
+    edit(task, QLX_SS_ID_COV, cov.data());
+    task->covStorage = &kFull;
+    for_type<T>(__qlxsSSEditQuantiles, __qlxdSSEditQuantiles)(task, &this->order_count, orders,
+                                                              quants.data(), nullptr, nullptr);
   }
   ~Statistics() { __qlxSSDeleteTask(&task); }
 
+  static constexpr int64_t kFull = QLX_SS_MATRIX_FULL;
   int64_t p, n, layout;
-  Array<double> x, mean, raw2, variance, quants;
+  Array<T> x, weights, mean, raw2, variance, cov, quants;
   int64_t order_count;
-  double orders[3] = {0.5, 0.25, 0.75};
+  T orders[3] = {0.5, 0.25, 0.75};
   SSTask* task = nullptr;
 };
 
-// JOB stats: mean|meanvar P N obs|var, or quartiles|wmedian N; the weighted median with equal
-// weights.
+// The basic estimates, their method and their data, as a request names them.
+struct Basic {
+  SSEstimateMask estimates = QLX_SS_MEAN;
+  uint64_t method = QLX_SS_METHOD_POWER_SUMS;
+  int64_t p = 1, n = 1, layout = QLX_SS_STORAGE_BY_VARIABLE;
+  bool weighted = false;
+};
+
+template <class T>
+Work basic_estimates(const Basic& asked) {
+  const auto data =
+      std::make_shared<Statistics<T>>(asked.p, asked.n, asked.layout, asked.weighted, 1, 1);
+  SSCompute* const routine = for_type<T>(_qlxsSSBasic, _qlxdSSBasic);
+  return
+      [=] { check(routine(data->task, asked.estimates, asked.method, threading()) == QLX_SS_OK); };
+}
+
+// JOB stats: mean|variance|covariance P N obs|var float|double sums|running [weighted], the mean
+// alone, with the variance or with the covariance matrix; or quartiles|wmedian N, of doubles, the
+// weighted median with equal weights.
 Work statistics(std::istream& in) {
-  std::string what, layout = "var";
-  int64_t p = 1, n;
-  if (in >> what >> n; what == "mean" || what == "meanvar") {
-    p = n;
-    in >> n >> layout;
+  std::string what;
+  int64_t n;
+  if (in >> what >> n; what == "quartiles" || what == "wmedian") {
+    SSCompute* routine = what == "quartiles" ? _qlxdSSQuantiles : _qlxdSSWMedian;
+    return in_turn(n, [=](unsigned seed) -> Work {
+      const auto data = std::make_shared<Statistics<double>>(
+          1, n, QLX_SS_STORAGE_BY_VARIABLE, false, what == "quartiles" ? 3 : 1, seed);
+      return [=] {
+        check(routine(data->task, QLX_SS_QUANTS, QLX_SS_METHOD_DEFAULT, threading()) == QLX_SS_OK);
+      };
+    });
   }
-  const int64_t storage =
-      layout == "obs" ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
-  const int64_t order_count = what == "quartiles" ? 3 : 1;
-  SSCompute* routine = what == "quartiles" ? _qlxdSSQuantiles
-                       : what == "wmedian" ? _qlxdSSWMedian
-                                           : _qlxdSSBasic;
-  const SSEstimateMask estimates = what == "mean"      ? QLX_SS_MEAN
-                                   : what == "meanvar" ? QLX_SS_MEAN | QLX_SS_CENTRAL2
-                                                       : QLX_SS_QUANTS;
-  const auto one_set = [=](unsigned seed) -> Work {
-    const auto data = std::make_shared<Statistics>(p, n, storage, order_count, seed);
-    return [=] {
-      check(routine(data->task, estimates, QLX_SS_METHOD_POWER_SUMS, threading()) == QLX_SS_OK);
-    };
-  };
+  std::string layout, type, method, weights;
+  Basic asked;
+  asked.p = n;
+  if (!(in >> asked.n >> layout >> type >> method) || (layout != "var" && layout != "obs") ||
+      (type != "float" && type != "double") || (method != "sums" && method != "running") ||
+      (what != "mean" && what != "variance" && what != "covariance")) {
+    return nullptr;
+  }
+  asked.weighted = in >> weights && weights == "weighted";
+  asked.layout = layout == "obs" ? QLX_SS_STORAGE_BY_OBSERVATION : QLX_SS_STORAGE_BY_VARIABLE;
+  asked.method = method == "running" ? QLX_SS_METHOD_RUNNING : QLX_SS_METHOD_POWER_SUMS;
+  asked.estimates = what == "mean"       ? QLX_SS_MEAN
+                    : what == "variance" ? QLX_SS_MEAN | QLX_SS_CENTRAL2
+                                         : QLX_SS_MEAN | QLX_SS_COV;
   // The moments take no branch on a value.
-  return routine == _qlxdSSBasic ? one_set(1) : in_turn(n, one_set);
+  return type == "float" ? basic_estimates<float>(asked) : basic_estimates<double>(asked);
 }
 
 // A spline of random values on a general partition with steps between 0.5 and 1.5: linear, or a

@@ -367,8 +367,10 @@ void print_summed_up(const Selected& selected, const std::vector<Reading>& readi
 }
 
 // A line of JSON with the shapes and the settings of the measurement, which the page's account of
-// the method gives; a comparison of two builds judges the short strided call too, and says so.
-void print_method(int processes, bool short_moves = false) {
+// the method gives; a comparison of two builds judges the short strided call too, and a comparison
+// with an old module keeps the second run of the forms that it times again apart from the first,
+// and each says so.
+void print_method(int processes, bool short_moves, bool second_run) {
   std::string shapes;
   for (size_t s = 0; s < std::size(kShapes); ++s) {
     shapes += std::string(s ? ", " : "") + "[\"" + kShapeNames[s] + "\", " +
@@ -378,10 +380,11 @@ void print_method(int processes, bool short_moves = false) {
       "{\"method\": {\"processes\": %d, \"shapes\": [%s], \"rounds\": %d, \"best of\": %d, "
       "\"quick round ms\": %g, \"long call ms\": %g, \"places\": %d, \"argument bytes\": %d, "
       "\"place bytes\": %d, \"call sites\": %d, \"settled %%\": %g, \"most rounds\": %d, "
-      "\"more seconds\": %g, \"long slower\": %g, \"short slower\": %g%s}}\n",
+      "\"more seconds\": %g, \"long slower\": %g, \"short slower\": %g%s%s}}\n",
       processes, shapes.c_str(), kRounds, kBestOf, 1000 * kQuickRound, 1000 * kLongCall, kPlaces,
       kArgumentBytes, kPlaceBytes, kPlaces, 100 * kSettled, kMostRounds, kMoreSeconds, kLongSlower,
-      kShortSlower, short_moves ? ", \"short moves\": true" : "");
+      kShortSlower, short_moves ? ", \"short moves\": true" : "",
+      second_run ? ", \"second run\": true" : "");
   std::fflush(stdout);
 }
 
@@ -419,15 +422,17 @@ std::vector<size_t> called_out(const std::vector<Selected>& forms,
   return indices;
 }
 
-// Times the forms that the first pairs call slower again in as many fresh pairs, so that no form
-// is called slower on the placement of one pair's files.
+// Times the forms that the first pairs call slower, whose indices go to `slower`, again in as many
+// fresh pairs, a second run whose readings go to `again`: a shape is slower only where both runs
+// say so, and not on the placement of one pair's files.
 bool time_again_if_slower(const std::string& old_module, const std::string& filter,
                           const std::vector<Selected>& forms, int processes,
-                          std::vector<std::vector<Reading>>& readings) {
-  const std::vector<size_t> slower = called_out(
-      forms, readings, [](const Form& form) { return form.long_slower() || form.short_slower(); });
+                          const std::vector<std::vector<Reading>>& readings,
+                          std::vector<size_t>& slower, std::vector<std::vector<Reading>>& again) {
+  slower = called_out(forms, readings,
+                      [](const Form& form) { return form.long_slower() || form.short_slower(); });
   return slower.empty() || time_in_fresh_pairs(old_module, filter, forms, slower, processes,
-                                               processes + 1, true, readings);
+                                               processes + 1, true, again);
 }
 
 // The selected forms of the list in both modules, or none if the other module can't be loaded.
@@ -498,20 +503,21 @@ int beside_old(const std::string& old_module, const std::string& filter, int pro
   std::printf(
       "Our time over the old one; then ours and the old in nanoseconds for each element or value, "
       "and the rounds taken, in each of %d processes [1] to [%d], each with copies of both modules "
-      "of "
-      "its own; the forms that they call slower again in as many more; at the end the median of "
-      "the processes' ratios for each form, and the lowest and highest of them.\n",
+      "of its own; the forms that they call slower again in as many more, a second run; at the end "
+      "the median of the processes' ratios for each form, and the lowest and highest of them, in "
+      "the first run and then in the second.\n",
       processes, processes);
-  print_method(processes);
-  std::vector<size_t> every(selected.size());
+  print_method(processes, false, true);
+  std::vector<size_t> every(selected.size()), slower;
   std::iota(every.begin(), every.end(), size_t(0));
-  std::vector<std::vector<Reading>> readings(selected.size());
-  if (!time_in_fresh_pairs(old_module, filter, selected, every, processes, 1, true, readings) ||
-      !time_again_if_slower(old_module, filter, selected, processes, readings)) {
+  std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());
+  if (!time_in_fresh_pairs(old_module, filter, selected, every, processes, 1, true, first) ||
+      !time_again_if_slower(old_module, filter, selected, processes, first, slower, second)) {
     std::fputs("A process of the comparison failed.\n", stderr);
     return 1;
   }
-  print_medians(selected, readings, every, 1);
+  print_medians(selected, first, every, 1);
+  print_medians(selected, second, slower, 2);
   return 0;
 }
 
@@ -526,7 +532,7 @@ int beside_build(const std::string& other_module, const std::string& filter, int
       "in as many more. At the end each form's median of the processes' ratios, and the lowest "
       "and highest of them, in the first run and then in the second.\n",
       processes, processes, 100 * (kLongSlower - 1), 100 * (kShortSlower - 1));
-  print_method(processes, true);
+  print_method(processes, true, false);
   std::vector<size_t> every(selected.size());
   std::iota(every.begin(), every.end(), size_t(0));
   std::vector<std::vector<Reading>> first(selected.size()), second(selected.size());

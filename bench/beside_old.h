@@ -71,9 +71,9 @@ F* exported(void* module, const char* name) {
 
 // Times every recorded form that `filter` selects in both modules, in `processes` processes at
 // once, each with fresh copies of both modules' files, and then the forms that they call slower in
-// as many more; prints each process's ratios, and then the settings of the measurement and each
-// form's medians as lines of JSON, which tools/reports/old_commits.py records. Returns the exit
-// status.
+// as many more, a second run; prints each process's ratios, and then the settings of the
+// measurement and each form's medians in each run as lines of JSON, which
+// tools/reports/old_commits.py records. Returns the exit status.
 int beside_old(const std::string& old_module, const std::string& filter, int processes);
 
 // Times every recorded form of the vector functions that `filter` selects in this module and in

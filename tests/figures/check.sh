@@ -125,19 +125,30 @@ pages_hold "a whole run with no SLEEF forms"
 # The last whole run again, dated a second before the change that outdated the statistics' speed,
 # with its statistics ten times as fast: the pages leave those lines out, and so the section of the
 # statistics stays as it was.
-statistics() { sed -n '/^## Summary statistics/,/^## /p' "$work/docs/performance.md"; }
-statistics >"$work/statistics-before"
-python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a run before a change: $(cat "$work/said")"
-import calendar, json, sys, time
+# before_change: runs the Python on the standard input in the copy's reports, after a function
+# `redated(record, part)` that writes the record among the copy's records dated a second before the
+# change that outdated the part.
+before_change() {
+  { cat <<'PYTHON'
+import calendar, sys, time
 sys.path.insert(0, sys.argv[1])
 import bench_runs, records
+
+def redated(record, part):
+    change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE[part], "%Y%m%dT%H%M%S"))
+    record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
+    (records.FOLDER / f"{record['kind']}-{record['date']}.json").write_text(records.dumped(record))
+PYTHON
+    cat; } | python3 -B - "$work/tools/reports" >"$work/said" 2>&1
+}
+statistics() { sed -n '/^## Summary statistics/,/^## /p' "$work/docs/performance.md"; }
+statistics >"$work/statistics-before"
+before_change <<'PYTHON' || fail "a run before a change: $(cat "$work/said")"
 record = [record for record in records.load("bench") if record["only"] is None][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["stats"], "%Y%m%dT%H%M%S"))
-record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for line in record["lines"]:
     if line["name"].startswith("stats/"):
         line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
-(records.FOLDER / f"bench-{record['date']}.json").write_text(records.dumped(record))
+redated(record, "stats")
 PYTHON
 pages_hold "a whole run from before a change"
 statistics | cmp -s "$work/statistics-before" - ||
@@ -148,21 +159,15 @@ statistics | cmp -s "$work/statistics-before" - ||
 # as fast, moves no row of the statistics.
 on_threads() { sed -n '/^## On several threads/,/^## /p' "$work/docs/performance.md" | grep '^| stats/'; }
 on_threads >"$work/threads-before"
-python3 -B - "$work/tools/reports" >"$work/said" 2>&1 <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
-import calendar, sys, time
-sys.path.insert(0, sys.argv[1])
-import bench_runs, records
+before_change <<'PYTHON' || fail "a threads run before a change: $(cat "$work/said")"
 record = [record for record in records.load("threads")
           if record["threads"] == 8 and not record.get("first")][-1]
-change = calendar.timegm(time.strptime(bench_runs.OUTDATED_BEFORE["threads/stats"],
-                                       "%Y%m%dT%H%M%S"))
-record["date"] = time.strftime("%Y%m%dT%H%M%S", time.gmtime(change - 1))
 for line in record["lines"]:
     if line["name"].startswith("threads/stats/"):
         line["baselines"] = {label: [ns / 10, ratio * 10]
                              for label, (ns, ratio) in line["baselines"].items()}
         line["ours"] = {label: ns / 10 for label, ns in line["ours"].items()}
-(records.FOLDER / f"threads-{record['date']}.json").write_text(records.dumped(record))
+redated(record, "threads/stats")
 PYTHON
 pages_hold "a threads run from before a change"
 on_threads | cmp -s "$work/threads-before" - ||
@@ -188,6 +193,23 @@ PYTHON
 grep -qE '^docs/performance\.md:[0-9]+: .*sExp.* -> ' "$work/said" ||
   fail "a numpy run of two cases named not its figures: $(head -c 2000 "$work/said")"
 pages_hold "a numpy run of two cases"
+
+# The last whole run beside numpy again, dated a second before the change that outdated the basic
+# estimates' speed, with their times a tenth: the pages leave those cases of it out, and so the
+# section of the basic estimates stays as it was.
+basic() { sed -n '/^### Means, variances and covariances/,/^### /p' "$work/docs/performance.md"; }
+basic >"$work/basic-before"
+[[ -s $work/basic-before ]] || fail "docs/performance.md has no section of the basic estimates"
+before_change <<'PYTHON' || fail "a numpy run before a change: $(cat "$work/said")"
+record = [record for record in records.load("numpy") if record["only"] is None][-1]
+for case in record["cases"]:
+    if case["section"] == "basic":
+        case["ours"] = [[label, threads, ns / 10] for label, threads, ns in case["ours"]]
+redated(record, "basic")
+PYTHON
+pages_hold "a numpy run from before a change"
+basic | cmp -s "$work/basic-before" - ||
+  fail "a numpy run from before the change that outdated them moved the basic estimates' figures"
 
 page=docs/developers/old-commits.md
 python3 -B "$source/tools/reports/old_commits.py" --check || fail "$page differs from its records"
@@ -377,4 +399,24 @@ if [[ -n $entry ]]; then
     ! grep -qF "No benchmark times" "$work/said" ||
     fail "a run of ./dev bench aligned $function printed not its own section: $(cat "$work/said")"
 fi
+
+# A run beside an old commit that keeps the second run of the forms it times again apart: a shape is
+# slower only where both runs put it above its bar, the second run's figures are shown beside the
+# first's, and the run names each such shape.
+second_run=${method%\}\}}', "second run": true}}'
+{ echo "$second_run"; form "sExp HA" 1 1.0 1.08 0.99 1.0 1.0; form "dExp HA" 1 1.25 1.09 1.0 1.0 1.0
+  routine_form "weighted variance" 1 4x10^5 1.08 16x10^5 1.01
+  routine_form "covariance" 1 4x10^5 1.07
+  form "sExp HA" 2 1.0 1.02 1.0 1.0 1.0; form "dExp HA" 2 1.1 1.07 1.0 1.0 1.0
+  routine_form "weighted variance" 2 4x10^5 1.06 16x10^5 1.0
+  routine_form "covariance" 2 4x10^5 1.03; } |
+  record_beside old "./dev bench old" --beside 7654321 || fail "a run beside 7654321: $(cat "$work/said")"
+in_page "Of the 2 forms, 1 takes more than 1.05 times the old time in some call of 4096 or 10^6 elements in both runs, and 0 more than 1.2" &&
+  in_page "| dExp HA, again | 1.10 | 1.07 | 1.00 | 1.00 | 1.00 |" &&
+  in_page "of the 2 routines, 1 takes more than 1.05 times the old time at some size in both runs" &&
+  in_page "| weighted variance | 4x10^5 | 1.080 | 1.080 | 1.080 | 1.060 |" &&
+  in_page "| covariance | 4x10^5 | 1.070 | 1.070 | 1.070 | 1.030 |" &&
+  grep -qF "Slower than the old module in both runs: dExp HA at 4096 (1.090, again 1.070) and weighted variance at 4x10^5 (1.080, again 1.060)" "$work/said" ||
+  fail "a run beside 7654321 with a second run judged not by both runs: $(cat "$work/said")"
+old_commits --check || fail "after a run beside 7654321 with a second run the check fails"
 exit $((failures > 0))

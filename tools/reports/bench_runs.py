@@ -18,11 +18,15 @@ BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$
 # The pooled covariance: it sums about an origin, and reads its labels at their own width. A part
 # under threads/ holds the lines timed on several threads alone: the statistics share the power
 # sums' products of the whole data and the robust start's work otherwise, and merge the threads'
-# sums at a scale of their own.
+# sums at a scale of their own. Beside numpy (part_of_case): the basic estimates, whose weights one
+# look plans, whose calls that go on keep the count, and whose running and summing kernels take
+# their groups of variables and registers anew; and the weighted median, which sorts its pairs by
+# value and then by weight.
 OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/variance": "20270102T163500",
                    "stats/covariance": "20270102T163500", "stats/outliers": "20270102T163500",
                    "stats/robust": "20270102T163500", "stats/pooled, groups": "20270102T061226",
-                   "threads/stats": "20270102T163500"}
+                   "threads/stats": "20270102T163500", "basic": "20270102T211620",
+                   "stats/weighted median": "20270102T203849"}
 
 
 def part_of(line):
@@ -31,6 +35,16 @@ def part_of(line):
     names = {line["name"], line["name"].removeprefix("threads/")}
     parts = [part for part in OUTDATED_BEFORE for name in names
              if name == part or name.startswith(part + "/")]
+    return max(parts, key=len, default=None)
+
+
+def part_of_case(case):
+    """The part of OUTDATED_BEFORE that a case of tools/reports/beside_numpy.py belongs to, or None:
+    the longest that is its section, or its section and the words that its name starts with, as
+    "stats/quartiles" names "quartiles, np.quantile 1e+04" of the section "stats"."""
+    name = f"{case['section']}/{case['name']}"
+    parts = [part for part in OUTDATED_BEFORE if part == case["section"] or
+             part.startswith(case["section"] + "/") and re.match(re.escape(part) + r"\b", name)]
     return max(parts, key=len, default=None)
 
 

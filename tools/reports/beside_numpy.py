@@ -176,16 +176,55 @@ def in_turn(n, make):
     return lambda: next(turns)()
 
 
-def moments(what, p, n, layout):
-    def prepare():
-        x = normal((n, p) if layout == "obs" else (p, n))
-        axis = 0 if layout == "obs" else 1
-        if what == "mean":
-            return lambda: x.mean(axis=axis)
+# The basic estimates' shapes: variables, observations and layout; 400,000 values in all at one to
+# four variables. Their weights are uniform between 0 and 1.
+BASIC_SHAPES = [(1, 4 * 10**5, "var"), (2, 2 * 10**5, "var"), (2, 2 * 10**5, "obs"),
+                (4, 10**5, "var"), (4, 10**5, "obs"), (16, 10**6, "var"), (64, 10**5, "obs")]
+METHODS = {"power sums": "sums", "running": "running"}
+PRECISIONS = {"double": np.float64, "float": np.float32}
+
+
+def numpy_estimates(what, x, axis, weights, dtype):
+    """numpy's work for the estimates: x.mean, x.mean and x.var, or np.cov; with weights, two calls
+    of np.average, for the mean and the mean of the squared deviations, or np.cov."""
+    if what == "covariance":
+        return lambda: np.cov(x, rowvar=axis == 1, aweights=weights, dtype=dtype)
+    if what == "mean":
+        return lambda: x.mean(axis=axis)
+    if weights is None:
         return lambda: (x.mean(axis=axis), x.var(axis=axis, ddof=1))
-    name = f"{'mean' if what == 'mean' else 'mean and variance'} {p}x{n:.0e} by {layout}"
-    return Case("stats", name, p * n, prepare, {"ours": f"stats {what} {p} {n} {layout}"},
-                threaded=True)
+
+    def weighted_variance():
+        mean = np.average(x, axis=axis, weights=weights, keepdims=True)
+        return mean, np.average((x - mean) ** 2, axis=axis, weights=weights)
+    return weighted_variance
+
+
+def basic(what, p, n, layout, precision, weighted=False):
+    """The mean, the mean and variance, or the mean and covariance of p variables, by each of our
+    methods."""
+    dtype = PRECISIONS[precision]
+
+    def prepare():
+        x = normal((n, p) if layout == "obs" else (p, n)).astype(dtype)
+        weights = np.random.default_rng(8).uniform(0, 1, n).astype(dtype) if weighted else None
+        return numpy_estimates(what, x, 0 if layout == "obs" else 1, weights, dtype)
+    order = f" by {layout}" if p > 1 else ""
+    name = f"{'weighted ' if weighted else ''}{what} {p}x{n:.0e}{order}, {precision}"
+    requests = {label: f"stats {what} {p} {n} {layout} {precision} {method}" +
+                (" weighted" if weighted else "") for label, method in METHODS.items()}
+    return Case("basic", name, p * n, prepare, requests, threaded=True)
+
+
+def basic_cases():
+    """Each estimate at each of its shapes, in double and then in float: the mean alone at 16 and
+    64 variables, the covariance from 2 variables on."""
+    estimates = [("mean", False, BASIC_SHAPES[-2:])]
+    for weighted in (False, True):
+        estimates += [("variance", weighted, BASIC_SHAPES),
+                      ("covariance", weighted, [shape for shape in BASIC_SHAPES if shape[0] > 1])]
+    return [basic(what, p, n, layout, precision, weighted) for what, weighted, shapes in estimates
+            for p, n, layout in shapes for precision in PRECISIONS]
 
 
 def order_statistic(what, n):
@@ -259,8 +298,7 @@ SITES = 10**5
 
 def other_cases():
     cases = [draws(law, 10**6) for law in ("uniform", "box-muller", "inverse")]
-    cases += [moments(what, 16, 10**6, "var") for what in ("mean", "meanvar")]
-    cases += [moments(what, 64, 10**5, "obs") for what in ("mean", "meanvar")]
+    cases += basic_cases()
     for n in (10**4, 10**5, 10**6, 10**7):
         cases.append(draws("multinomial", n))
         cases += [order_statistic(what, n) for what in ("quartiles", "wmedian")]

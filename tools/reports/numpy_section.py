@@ -5,9 +5,9 @@ tools/reports/beside_numpy.py. A ratio or a share is the range over the runs; a 
 import re
 
 from accuracy import cell as error_cell
-from bench_runs import OUTDATED_BEFORE
+from bench_runs import OUTDATED_BEFORE, part_of_case
 from chart import float_and_double
-from figures import geometric_mean, inverses, listed, runs_of, span, wrapped
+from figures import geometric_mean, held, inverses, listed, runs_of, span, wrapped
 
 HEADING = "## Beside numpy and scipy"
 ACCURACIES = ["HA", "LA", "EP"]
@@ -20,30 +20,43 @@ SUMMARY = FUNCTIONS[:-1]
 SUPERSCRIPTS = str.maketrans("0123456789", "⁰¹²³⁴⁵⁶⁷⁸⁹")
 
 
+# The sections of the cases beside numpy, as beside_numpy.py names them, by the tables that give
+# them; "basic" holds the means, variances and covariances.
+OTHER_SECTIONS = ("rng", "stats", "fit")
+METHODS = ["power sums", "running"]
+
+
 class NumpyRuns:
-    """Each case's figures in every run that timed it, but those of a section that a change moved,
-    from the runs before it, once a later run has timed the case again."""
+    """Each case's figures in every run that timed it, but those of a part that a change moved, from
+    the runs before it, once a later run has timed the part again. The cases are those of the
+    newest run of the whole list, in its order: a case that the list no longer holds is gone from
+    the pages."""
 
     def __init__(self, records):
         self.records = records
         self.cases = {}
 
         def outdated(record, case):
-            return record["date"] < OUTDATED_BEFORE.get(case["section"], "")
+            return record["date"] < OUTDATED_BEFORE.get(part_of_case(case), "")
 
-        retimed = {case["name"] for record in records for case in record["cases"]
-                   if case["section"] in OUTDATED_BEFORE and not outdated(record, case)}
-        for record in records:
+        retimed = {part_of_case(case) for record in records for case in record["cases"]
+                   if part_of_case(case) and not outdated(record, case)}
+        self.listed = next((record["cases"] for record in reversed(records)
+                            if record["only"] is None), [])
+        listed = {case["name"] for case in self.listed}
+        for record in reversed(records):
             for case in record["cases"]:
-                if case["name"] not in retimed or not outdated(record, case):
-                    self.cases.setdefault(case["name"], []).append((case, our_times(case)))
+                if case["name"] in listed and (part_of_case(case) not in retimed or
+                                               not outdated(record, case)):
+                    self.cases.setdefault(case["name"], []).insert(0, (case, our_times(case)))
 
     def __contains__(self, name):
         return name in self.cases
 
-    def names(self, section):
-        return [name for name, runs in self.cases.items() if (runs[0][0]["section"] == "vm") ==
-                (section == "vm")]
+    def names(self, *sections):
+        """The cases of these sections, in the order of the newest run."""
+        return [case["name"] for case in self.listed
+                if case["section"] in sections and case["name"] in self.cases]
 
     def faster(self, name, label="HA", threads=1):
         """How many times faster we are, in each run."""
@@ -118,8 +131,55 @@ def vector_table(runs, held):
 def other_table(runs):
     rows = ["| | numpy or scipy ns | ours ns | times faster |", "|---|---|---|---|"]
     rows += [f"| {name} | {cell(runs.theirs(name))} | {cell(runs.ours(name, 'ours'))} "
-             f"| {span(runs.faster(name, 'ours'))} |" for name in runs.names("other")]
+             f"| {span(runs.faster(name, 'ours'))} |" for name in runs.names(*OTHER_SECTIONS)]
     return "\n".join(rows)
+
+
+def basic_table(runs):
+    rows = ["| | numpy ns | `POWER_SUMS` ns | `RUNNING` ns | times faster: `POWER_SUMS` | `RUNNING` |",
+            "|---|---|---|---|---|---|"]
+    for name in runs.names("basic"):
+        times = " | ".join(cell(runs.ours(name, method)) for method in METHODS)
+        ratios = " | ".join(span(runs.faster(name, method)) for method in METHODS)
+        rows.append(f"| {name} | {cell(runs.theirs(name))} | {times} | {ratios} |")
+    return "\n".join(rows)
+
+
+def basic_section(runs):
+    """The means, variances and covariances beside numpy's, and what bounds one variable's
+    `RUNNING`, or nothing where no run timed them."""
+    if not runs.names("basic"):
+        return ""
+    one = "variance 1x4e+05, {}"
+    milliseconds = {precision: held(f"{runs.ours(one.format(precision), 'running') * 4e-1:.2f}")
+                    for precision in ("double", "float")}
+    share = {(method, precision): span(runs.their_share(one.format(precision), method))
+             for method in METHODS for precision in ("double", "float")}
+    more = {p: span(runs.their_share(f"variance {p} by var, double", "running"))
+            for p in ("2x2e+05", "4x1e+05", "16x1e+06")}
+    return f"""
+### Means, variances and covariances
+
+On normal values, 400,000 in all at 1, 2 and 4 variables, 1,000,000 observations of 16 variables
+and 100,000 of 64, by each of our methods beside numpy's own: the mean beside `x.mean`, the variance
+beside `x.mean` and `x.var` with `ddof=1`, the covariance beside `np.cov`, each along the axis of the
+layout; with weights uniform between 0 and 1, the variance beside two calls of `np.average`, for the
+mean and for the mean of the squared deviations, and the covariance beside `np.cov` with `aweights`.
+numpy computes in the arrays' own type; `np.cov` is given `dtype=np.float32` for floats, and takes
+the weights as doubles, so that its weighted products are doubles.
+
+`RUNNING` folds the observations into the running mean one at a time and in their order, and each
+step waits on the mean that the step before it left. Of one variable that chain is the whole of the
+work: the variance of 400,000 doubles takes {milliseconds['double']} ms by `RUNNING`,
+{share['running', 'double']} times numpy's time, and of floats {milliseconds['float']} ms,
+{share['running', 'float']} times, where `POWER_SUMS`, whose sums of powers wait on no mean, takes
+{share['power sums', 'double']} and {share['power sums', 'float']} times numpy's time. With more
+variables the chains of one observation run side by side: by `RUNNING` the variance of 2, 4 and 16
+variables of doubles stored by variable takes {more['2x2e+05']}, {more['4x1e+05']} and
+{more['16x1e+06']} times numpy's time.
+
+{basic_table(runs)}
+"""
 
 
 def sized(name):
@@ -141,7 +201,7 @@ def growth(runs, name):
 def flatness_table(runs):
     """ns per item at each size, and the largest size's over the smallest's."""
     grouped = {}
-    for name in runs.names("other"):
+    for name in runs.names(*OTHER_SECTIONS):
         label, size = sized(name)
         if size:
             grouped.setdefault(label, {})[size] = name
@@ -269,7 +329,7 @@ from 10,000 to 10,000,000 values. Multinomial draws of 10 trials in 5 equally li
 ### Random numbers, statistics and fitting
 
 {other_table(runs)}
-
+{basic_section(runs)}
 ### Cost as the size grows
 
 Every routine here takes its scratch from the core on each call. The core keeps released large

@@ -5,8 +5,10 @@
 `./dev bench old`, `./dev bench shifted` and `./dev bench aligned` time the vector forms of this
 module beside another module in one process (bench/beside_old.cpp), and `./dev bench old` some
 statistics routines too (bench/stats_beside_old.cpp), and end their output with lines of JSON: the
-settings of the measurement, then each form's medians over the processes, which for a statistics
-routine give the sizes of its data, its shapes, as well. With
+settings of the measurement, then each form's medians over the processes of each run, the second
+that of the forms timed again, which for a statistics routine give the sizes of its data, its
+shapes, as well. Beside an old commit a shape is slower only where both runs put it above its bar,
+and each such shape is named on the standard error. With
 --record KIND PROGRAM this records that output, on the standard input, in tools/reports/records
 (kind "old", beside an old commit; "shifted", beside the module built with code ahead of its own;
 "aligned", beside the module built with every file's loops where the compiler puts them), and writes
@@ -258,18 +260,71 @@ def routine(form):
     return "sizes" in form
 
 
-def routines_part(forms, method):
+def second_run(method):
+    """Whether the run kept the second run of the forms that it timed again apart from the first,
+    and so calls a shape slower only where both runs say so."""
+    return method.get("second run", False)
+
+
+def bar_of(form, shape, method):
+    """The bar of a shape: the short strided call's for shape 0 of a vector function's form, the
+    long calls' for the others and for every size of a statistics routine."""
+    return method["short slower"] if shape == 0 and not routine(form) else method["long slower"]
+
+
+def slower_shapes(record):
+    """(form, shape) of each shape of a run beside an old commit above its bar, in both runs where
+    the run kept them apart: a form timed once, or slower in one run alone, is slower nowhere."""
+    method = record["method"]
+    again = {form["form"]: form for form in forms_of(record, 2)}
+    found = []
+    for form in forms_of(record):
+        for shape, ratio in enumerate(form["ratios"]):
+            bar = bar_of(form, shape, method)
+            if ratio > bar and (not second_run(method) or
+                                form["form"] in again and again[form["form"]]["ratios"][shape] > bar):
+                found.append((form["form"], shape))
+    return found
+
+
+def shape_name(form, shape, method):
+    return form["sizes"][shape][0] if routine(form) else shape_names(method)[shape]
+
+
+def both_runs(method):
+    return " in both runs" if second_run(method) else ""
+
+
+def slower_said(record):
+    """"Slower than the old module in both runs: dExp HA at 10^6 (1.08, again 1.07)", or that
+    no shape was."""
+    method = record["method"]
+    again = {form["form"]: form for form in forms_of(record, 2)}
+    forms = {form["form"]: form for form in forms_of(record)}
+    shapes = [f"{name} at {shape_name(forms[name], shape, method)} "
+              f"({forms[name]['ratios'][shape]:.3f}, again {again[name]['ratios'][shape]:.3f})"
+              for name, shape in slower_shapes(record)]
+    return (f"Slower than the old module in both runs: {figures.listed(shapes)}" if shapes else
+            "No shape was slower than the old module in both runs.")
+
+
+def routines_part(forms, method, slower, again):
     """What the section says of the statistics routines' forms: each size's ratio, with the lowest
-    and highest of the processes' ratios, and how many take more than the long calls' bar."""
+    and highest of the processes' ratios and, where the run kept it apart, the second run's ratio,
+    and how many take more than the long calls' bar."""
     if not forms:
         return ""
     bar = method["long slower"]
-    slower = [form for form in forms if any(ratio > bar for ratio in form["ratios"])]
-    lines = ["| routine | size | ratio | lowest | highest |", "|---" * 5 + "|"]
+    slower = [form for form in forms if any(name == form["form"] for name, _ in slower)]
+    apart = second_run(method)
+    lines = ["| routine | size | ratio | lowest | highest |" + (" again |" if apart else ""),
+             "|---" * (6 if apart else 5) + "|"]
     for form in sorted(forms, key=lambda form: form["form"]):
         for s, (size, _) in enumerate(form["sizes"]):
+            second = f" {again[form['form']]['ratios'][s]:.3f} |" if form["form"] in again else " |"
             lines.append(f"| {form['form']} | {size} | {form['ratios'][s]:.3f} | "
-                         f"{form['lowest'][s]:.3f} | {form['highest'][s]:.3f} |")
+                         f"{form['lowest'][s]:.3f} | {form['highest'][s]:.3f} |" +
+                         (second if apart else ""))
     table = "\n".join(lines)
     return f"""
 The statistics routines of `bench/stats_beside_old.cpp` are timed in the same processes, each row
@@ -277,28 +332,49 @@ on normal data of the sizes that it gives (p variables of n observations), a siz
 each module's own exports and on a task that each module makes, with its own core's threading table
 held to one thread. A size is a long call, held to the same bar: of the
 {counted(forms, 'routine', 'routines')}, {counted(slower, 'takes', 'take')} more than
-{figure(bar)} times the old time at some size.
+{figure(bar)} times the old time at some size{both_runs(method)}.
 
 {table}
 """
 
 
+def run_name(form):
+    """A form's name in a table, a second run's row marked so."""
+    return form["form"] + (", again" if form["run"] == 2 else "")
+
+
+def timed_again(method):
+    """What the page says of the forms that the first processes call slower."""
+    if not second_run(method):
+        return ("A form that those processes call slower is timed again in as many more, with new "
+                "copies. A figure is the median of all the processes' figures for it")
+    return ("A form that those processes call slower is timed again in as many more, with new "
+            "copies, a second run, its row marked \"again\", and a shape is called slower only "
+            "where both runs' medians lie above the bar. A figure is the median of a run's "
+            "processes' figures for it")
+
+
 def old_section(record):
     method, every = record["method"], forms_of(record)
     forms = [form for form in every if not routine(form)]
+    again = {form["form"]: form for form in forms_of(record, 2)}
     commit = record["beside"]
     what = f", {OLD_COMMITS[commit]}," if commit in OLD_COMMITS else ""
-    long_slower = [form for form in forms
-                   if any(ratio > method["long slower"] for ratio in form["ratios"][1:])]
-    short_slower = [form for form in forms if form["ratios"][0] > method["short slower"]]
-    rows = sorted(forms, key=lambda form: -max(form["ratios"]))
+    slower = slower_shapes(record)
+
+    def slower_in(calls):
+        return [form for form in forms
+                if any(name == form["form"] and calls(shape) for name, shape in slower)]
+    long_slower, short_slower = slower_in(lambda shape: shape > 0), slower_in(lambda shape: shape == 0)
+    rows = [row for form in sorted(forms, key=lambda form: -max(form["ratios"]))
+            for row in [form] + ([again[form["form"]]] if form["form"] in again else [])]
     vector_part = f"""
 Of the {counted(forms, 'form', 'forms')}, {counted(long_slower, 'takes', 'take')} more than
-{figure(method['long slower'])} times the old time in some call of 4096 or 10^6 elements, and
-{figure(len(short_slower))} more than {figure(method['short slower'])} times on strided calls of 63
-elements.
+{figure(method['long slower'])} times the old time in some call of 4096 or 10^6
+elements{both_runs(method)}, and {figure(len(short_slower))} more than
+{figure(method['short slower'])} times on strided calls of 63 elements.
 
-{table(rows, method, means_of=forms)}
+{table(rows, method, means_of=forms, name=run_name)}
 """ if forms or len(forms) == len(every) else ""
     return f"""{HEADINGS['old'].format(beside=commit)}
 
@@ -308,15 +384,14 @@ ZEB_OLD_MODULE names, and loaded into the same process. The list runs in
 {processes(method)} processes at once, each from a different point of it, so that they time a form at
 different moments, and each loads copies of both modules' files made for it alone: the speed of a
 long call can move with where a module's file lies in memory, so that two byte-identical copies of
-one file read apart. A form that those processes call slower is timed again in as many more, with
-new copies. A figure is the median of all the processes' figures for it, each a ratio of our time to
-the old one measured within one process, lower being faster. A form timed again straight after
+one file read apart. {timed_again(method)}, each a ratio of our time to the old one measured within
+one process, lower being faster. A form timed again straight after
 itself, in one process on the same arrays, reads further apart than a module beside a copy of
 itself; which processors run a module's code slower changes within minutes, and on a virtual machine
 a processor may share its core with work that cannot be seen from within, which slows the two
 modules' code unequally. The log shows each process's figures, and the lowest and highest of them.
 {rounds(method)}
-{vector_part}{routines_part([form for form in every if routine(form)], method)}"""
+{vector_part}{routines_part([form for form in every if routine(form)], method, slower, again)}"""
 
 
 def beyond(ratio, bar):
@@ -511,6 +586,8 @@ def main():
         path = record(kind, program, arguments.only, beside, sys.stdin)
         report(path)
         new = json.loads(path.read_text())
+        if kind == "old" and second_run(new["method"]):
+            print(slower_said(new), file=sys.stderr)
         if kind == "shifted" and moved_twice(new):
             print(f"Moved {judged(new['method'])} in both runs: "
                   f"{figures.listed(moved_twice(new))}", file=sys.stderr)

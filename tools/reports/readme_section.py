@@ -125,9 +125,16 @@ def beside_numpy(main):
     construction = span([share for spline in ("natural", "akima")
                          for size in numpy_section.OTHER_SIZES
                          for share in main.their_share(f"{spline} construction {size}", "ours")])
+    basic = ""
+    if main.names("basic"):
+        many = span(main.their_share("variance 16x1e+06 by var, double", "power sums"))
+        one = span(main.their_share("variance 1x4e+05, double", "running"), 1)
+        basic = f"""; the mean and variance of 16 variables of 1,000,000 doubles by `POWER_SUMS`
+            {many} of numpy's time, where one variable's by `RUNNING`, each step of which waits on
+            the mean that the step before it left, takes {one} times it"""
     return bullet(f"""Beside numpy and scipy: a million MT19937 uniforms take {uniform} of numpy's time,
         and Gaussian variates by inversion {inverse} of its ziggurat's; natural and Akima
-        construction on 10,000 to 10,000,000 points {construction} of scipy's.""")
+        construction on 10,000 to 10,000,000 points {construction} of scipy's{basic}.""")
 
 
 def one_element(runs):
