@@ -80,6 +80,15 @@ auto gather(const auto& table, u32x4 index) {
   return detail::unwrap_single(columns);
 }
 
+// Columns first to first + 3 of four rows of floats, one register for each column: lane l of
+// columns[c] is rows[l][first + c]. The rows need no alignment.
+inline std::array<f32x4, 4> columns_of(const float* const (&rows)[4], i64 first) {
+  const void* const from[] = {rows[0] + first, rows[1] + first, rows[2] + first, rows[3] + first};
+  std::array<f32x4, 4> columns;
+  detail::transpose<4>(from, columns);
+  return columns;
+}
+
 // Row i of this view is row 2i of the table, so that a table of 2^(k/2N) also serves as one of
 // 2^(j/N). Its index costs nothing more: the doubling goes into the address.
 template <class Row, size_t kRows>

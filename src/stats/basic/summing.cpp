@@ -180,12 +180,12 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
           Deviations deviations(group, state, block, data.p);
           const auto add_each = [&](auto about_mean) {
             const Vec<T> from = decltype(about_mean)::value ? mean : deviations.origin;
-            for (i64 i = tile.first; i < tile.end; ++i) {
+            for_each_value(values, tile, [&](i64 i, Vec<T> x) {
               const T weight = kWeighted ? weights[i] : T{1};
-              add_powers<kWeighted>(moments, values(i), weight, mean);
-              deviations.add(i, values(i), weight, from);
+              add_powers<kWeighted>(moments, x, weight, mean);
+              deviations.add(i, x, weight, from);
               if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
-            }
+            });
           };
           if constexpr (kCross) {
             if (deviations.about(mean)) {
