@@ -75,6 +75,15 @@ struct KeptSum {
 
   void add(T value) { add_keeping_bits<true>(hi, lo, value); }
 
+  // The same where the sum outweighs the value, its binary exponent at most the sum's, and the
+  // caller rounds to nearest keeping subnormals: fast_two_sum then finds what the addition rounds
+  // off exactly, as two_sum does, in half the steps.
+  void add_outweighed(T value) {
+    const HiLo<T> moved = fast_two_sum(hi, value);
+    hi = moved.hi;
+    lo += moved.lo;
+  }
+
   // Both sums together.
   void add(const KeptSum& other) {
     add(other.hi);

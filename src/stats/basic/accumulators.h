@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "simd/environment.h"
 #include "stats/basic/request.h"
 #include "stats/variable_group.h"
 #include "stats/weight_sums.h"
@@ -153,16 +154,27 @@ bool takes_kept_form(const Accumulators<T>& state, bool weighted) {
   return weighted && state.lost[kMean] && state.keep_bits;
 }
 
+// Whether MXCSR rounds to nearest and keeps subnormals, where fast_two_sum is exact under its
+// condition.
+inline bool rounds_to_nearest_keeping_subnormals(u32 mxcsr) {
+  constexpr u32 kRounding = 0x6000, kFlushToZero = 0x8000, kDenormalsAreZero = 0x40;
+  return (mxcsr & (kRounding | kFlushToZero | kDenormalsAreZero)) == 0;
+}
+
 // The total and the squares of the weights as a kernel adds them a tile at a time, in an
 // accumulator of its own, which stays in registers. With kKeepBits, for weights far apart, both
 // keep what their additions round off: beside a heavy weight's square the light ones' fall below
-// its last bit too, and W − W₂/W would lose them.
+// its last bit too, and W − W₂/W would lose them. Where both sums outweigh every weight of a tile,
+// as after the first tiles of weights of 0 or above, their steps take KeptSum::add_outweighed.
 template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
   WeightAccumulator<T, kKeepBits> sums;
+  bool steps_may_be_outweighed = false;
 
   explicit TileWeights(const Accumulators<T>& state)
-      : sums{{state.weights.total, state.weights.squares}} {}
+      : sums{{state.weights.total, state.weights.squares}},
+        steps_may_be_outweighed(kWeighted && kKeepBits &&
+                                rounds_to_nearest_keeping_subnormals(read_mxcsr())) {}
 
   // body(i, total before, weight) for each weight of the tile in turn, i from 0.
   void add(const T* weights, Range tile, auto body) {
@@ -170,10 +182,48 @@ struct TileWeights {
                   [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); });
   }
 
+  // The same where the body's own work waits on a chain of its own, beside which the steps of
+  // the sums take only turns that the chain leaves free.
+  void add_beside_chain(const T* weights, Range tile, auto body) {
+    const auto each = [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); };
+    if constexpr (kWeighted && kKeepBits) {
+      if (steps_may_be_outweighed && outweigh(weights, tile, sums.sum.hi, sums.squares.hi)) {
+        for (i64 i = tile.first; i < tile.end; ++i) {
+          const T weight = weights[i];
+          each(i, sums.total(), weight);
+          sums.sum.add_outweighed(weight);
+          sums.squares.add_outweighed(weight * weight);
+        }
+        return;
+      }
+    }
+    sums.add_each(kWeighted ? weights : nullptr, tile.first, tile.end, each);
+  }
+
   void store(Accumulators<T>& state) const {
     const WeightSums<T> kept = sums.kept();
     state.weights.total = kept.total;
     state.weights.squares = kept.squares;
+  }
+
+ private:
+  // Whether the sums outweigh each weight of the tile when it comes: no weight is below +0, none
+  // has a binary exponent above the total's, nor a square whose exponent may pass the squares', and
+  // as the sums then only grow, and by too little in a tile to leave the finite numbers, they stay
+  // so. Read from the encodings, which raises no flag.
+  static bool outweigh(const T* weights, Range tile, T total, T squares) {
+    using Format = Ieee<T>;
+    // A tile's weights, each below twice the total, take it at most 129 times as high.
+    constexpr int kRoom = 10;
+    const auto in_range = [](T sum) {
+      return !sign_bit(sum) && exponent_field(sum) <= Format::kMaxExponentField - kRoom;
+    };
+    const LeadingBits<T> tops = leading_bits_of(weights + tile.first, tile.size());
+    if (tops.least < 0 || !in_range(total) || !in_range(squares)) return false;
+    // A square of a weight of exponent e has exponent 2 e or 2 e + 1.
+    const int heaviest = tops.largest >> LeadingBits<T>::kShift;
+    return heaviest <= exponent_field(total) &&
+           2 * heaviest - Format::kBias + 1 <= exponent_field(squares);
   }
 };
 

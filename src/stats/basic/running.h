@@ -302,7 +302,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         // taken again from its start, with the factors that set() forms.
         const auto sums_before = sums;
         bool by_products = true;
-        sums.add(weights, tile, [&](i64 i, T total, T weight) {
+        sums.add_beside_chain(weights, tile, [&](i64 i, T total, T weight) {
           by_products &= factors[i].template set_by_products<kLevel>(total, weight);
           update_groups(i);
         });
