@@ -224,6 +224,12 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
       fold(groups, values);
     }
   };
+  // One variable fills every lane of a float register from one load, where four would take four
+  // and the shuffles that join them.
+  if (kIsFloat<T> && p == 1) {
+    const auto repeated = [&](VariableGroup<T>, i64 i) { return splat<Vec<T>>(data.x[i]); };
+    return fold(std::array{VariableGroup<T>{0, 0}}, repeated);
+  }
   const auto whole = [&](VariableGroup<T> group, i64 i) {
     return group_values<kByVariable, true>(data, group, i);
   };
