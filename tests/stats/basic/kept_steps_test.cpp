@@ -3,7 +3,6 @@
 // exactly, so the two give the same bits. With subnormals read as zeros, which none of these data
 // meet, the kernels take two_sum's steps alone, so each case is taken both ways and compared bit
 // for bit: results, statuses and flags, in one call and in chunks.
-#include <fenv.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
