@@ -136,7 +136,7 @@ struct DeviationRows {
 // a NaN weight does; the mean is then NaN too. Only the last choice waits for `moved`, since the
 // next observation's update waits for the result.
 template <class V>
-V held_mean(V mean, V value, V moved, Scalar<V> shares) {
+V held_mean(V mean, V value, V moved, auto shares) {
   const V kept = value + 0 * shares;
   if constexpr (RealVector<V>) {
     return select_real(equal(value, mean), kept, moved);
@@ -154,24 +154,33 @@ bool takes_kept_form(const Accumulators<T>& state, bool weighted) {
 }
 
 // The total and the squares of the weights as a kernel adds them a tile at a time, in an
-// accumulator of its own, which stays in registers. With kKeepBits, for weights far apart, both
-// keep what their additions round off: beside a heavy weight's square the light ones' fall below
-// its last bit too, and W − W₂/W would lose them.
+// accumulator of its own, which stays in registers, each sum in every lane of one, so that the
+// factors formed from them fill registers as the updates take them. With kKeepBits, for weights far
+// apart, both keep what their additions round off: beside a heavy weight's square the light ones'
+// fall below its last bit too, and W − W₂/W would lose them.
 template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
-  WeightAccumulator<T, kKeepBits> sums;
+  WeightAccumulator<Vec<T>, kKeepBits> sums;
 
-  explicit TileWeights(const Accumulators<T>& state)
-      : sums{{state.weights.total, state.weights.squares}} {}
+  explicit TileWeights(const Accumulators<T>& state) {
+    sums.sum.hi = splat<Vec<T>>(state.weights.total);
+    sums.squares.hi = splat<Vec<T>>(state.weights.squares);
+  }
 
-  // body(i, total before, weight) for each weight of the tile in turn, i from 0.
+  // body(i, total before, weight) for each weight of the tile in turn, i from 0, in every lane.
   void add(const T* weights, Range tile, auto body) {
-    sums.add_each(kWeighted ? weights : nullptr, tile.first, tile.end,
-                  [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); });
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const Vec<T> weight = splat<Vec<T>>(kWeighted ? weights[i] : T{1});
+      body(i - tile.first, sums.total(), weight);
+      sums.add_without_earlier(weight);
+    }
   }
 
   void store(Accumulators<T>& state) const {
-    const WeightSums<T> kept = sums.kept();
+    WeightAccumulator<T, kKeepBits> lane;
+    lane.sum = {sums.sum.hi[0], sums.sum.lo[0]};
+    lane.squares = {sums.squares.hi[0], sums.squares.lo[0]};
+    const WeightSums<T> kept = lane.kept();
     state.weights.total = kept.total;
     state.weights.squares = kept.squares;
   }

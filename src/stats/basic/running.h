@@ -27,18 +27,33 @@
 namespace zeb::stats {
 namespace running {
 
-// What an observation's updates have in common: they depend on the weights alone.
-template <class T>
+// The first lane of a register whose lanes are all the same, or the number itself.
+template <class V>
+Scalar<V> first_lane(V x) {
+  if constexpr (RealVector<V>) {
+    return x[0];
+  } else {
+    return x;
+  }
+}
+
+// What an observation's updates have in common: they depend on the weights alone. V is T, as a
+// tile keeps them for the groups of variables that read them later, or a register that holds a
+// factor in every lane, as the one group that takes them while they are formed reads them, with no
+// broadcast between; each lane's arithmetic is that of T.
+template <class V>
 struct Factors {
-  T v;           // the weight
-  T keep, add;   // W / W' and 1 / W'
-  T share;       // v / W'
-  T shares;      // W / W' + v / W'
-  T c2, c3, c4;  // of the powers of d
-  T k3, k4, k6;  // of the lower sums, by their binomial coefficients
+  using T = Scalar<V>;
+
+  V v;           // the weight
+  V keep, add;   // W / W' and 1 / W'
+  V share;       // v / W'
+  V shares;      // W / W' + v / W'
+  V c2, c3, c4;  // of the powers of d
+  V k3, k4, k6;  // of the lower sums, by their binomial coefficients
 
   template <int kLevel>
-  void set(T w, T weight) {
+  void set(V w, V weight) {
     if (!set_by_products<kLevel>(w, weight)) [[unlikely]]
       set_as_quotients<kLevel>(w);
   }
@@ -46,7 +61,7 @@ struct Factors {
   // The factors as products of 1 / W', and whether those are the factors, as they are unless 1 /
   // W' lies outside their range: set() then takes quotients instead.
   template <int kLevel>
-  bool set_by_products(T w, T weight) {
+  bool set_by_products(V w, V weight) {
     v = weight;
     add = 1 / (w + v);
     keep = w * add;
@@ -58,7 +73,7 @@ struct Factors {
       c4 = add * add * share * w * (w * w - (w - v) * v);
       set_lower();
     }
-    return !outside_the_products_range<kLevel>(add) || w + v == 0;
+    return !outside_the_products_range<kLevel>(first_lane(add)) || first_lane(w + v) == 0;
   }
 
   // Whether 1 / W' lies where the products above leave the normal numbers. The first and second
@@ -78,20 +93,20 @@ struct Factors {
   // but for negative weights, and c2 = W v / W', so that each is a normal number wherever the
   // moments' steps are, and a raw moment takes v / W' times x^k.
   template <int kLevel>
-  void set_as_quotients(T w) {
-    const T total = w + v;
+  void set_as_quotients(V w) {
+    const V total = w + v;
     keep = w / total;
     share = v / total;
     shares = keep + share;
     c2 = w * share;
     if constexpr (kLevel == 3) {
-      const T apart = (w - v) / total;
+      const V apart = (w - v) / total;
       c3 = c2 * apart;
       c4 = c2 * (keep * keep - apart * share);
       set_lower();
     }
     v = share;
-    add = 1;
+    add = V{} + 1;
   }
 
   void set_lower() {
@@ -99,12 +114,30 @@ struct Factors {
     k4 = -4 * share;
     k6 = 6 * share * share;
   }
+
+  // The factors of the level in one lane, as the tile keeps them for the other groups.
+  template <int kLevel>
+  void store_lane(Factors<T>& into) const {
+    into.v = first_lane(v);
+    into.keep = first_lane(keep);
+    into.add = first_lane(add);
+    into.share = first_lane(share);
+    into.shares = first_lane(shares);
+    into.c2 = first_lane(c2);
+    if constexpr (kLevel == 3) {
+      into.c3 = first_lane(c3);
+      into.c4 = first_lane(c4);
+      into.k3 = first_lane(k3);
+      into.k4 = first_lane(k4);
+      into.k6 = first_lane(k6);
+    }
+  }
 };
 
 // Each sum is updated before the lower ones that it reads. The mean is that of y, x less the
 // origin. Returns d.
-template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
-Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Factors<T>& f) {
+template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits, class F>
+Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const F& f) {
   constexpr bool kKeepBits = kKeptBits != 0;
   const Vec<T> d = kKeepBits ? y - m[kMean] - m.lost[kMean] : y - m[kMean], d2 = d * d;
   if (m.has(kCentral4)) {
@@ -118,7 +151,7 @@ Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Fa
     // A weight that outweighs all those before it takes the moments to its own values, and their
     // difference from the moments before rounds at the size of those: the step then takes the
     // moments before times their share and adds its own, which rounds at the size of the new ones.
-    const bool outweighs = f.share > T{0.5};
+    const bool outweighs = first_lane(f.share) > T{0.5};
     Vec<T> power = x;
     unrolled<kRaw4 + 1>([&](int raw) {
       if (!m.has(raw)) return;
@@ -210,11 +243,15 @@ Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) 
 // one's mean, so one group alone leaves the processor idle for most of each update; the updates of
 // several groups are independent and fill that time, and each variable still sees the operations
 // of a scalar loop, in order. Where the data lie by observation, a last group of fewer variables
-// than lanes comes alone.
+// than lanes comes alone. One variable, which lies alike in both layouts, fills every lane.
 template <int kMost, bool kByVariable, class T>
 void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   static_assert(kMost == 4 || kMost == 2 || kMost == 1);
   const i64 p = data.p;
+  if constexpr (kByVariable) {
+    const auto in_every_lane = [&](VariableGroup<T>, i64 i) { return splat<Vec<T>>(data.x[i]); };
+    if (p == 1) return fold(std::array{VariableGroup<T>{0, 0}}, in_every_lane);
+  }
   const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
   i64 group = 0;
   const auto fold_sets = [&]<int kCount>(std::integral_constant<int, kCount>, auto values) {
@@ -230,11 +267,11 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{}, whole);
   if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{}, whole);
   fold_sets(std::integral_constant<int, 1>{}, whole);
-  if (!kByVariable && group * kLanes<T> < p) {
+  if constexpr (!kByVariable) {
     const auto part = [&](VariableGroup<T> group, i64 i) {
       return group_values<kByVariable, false>(data, group, i);
     };
-    fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
+    if (group * kLanes<T> < p) fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
   }
 }
 
@@ -252,6 +289,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   // `earlier` of the weight sums is left to the end of the pass.
   const bool from_nothing = state.weights.total == 0;
   Factors<T> factors[kTileLength];
+  // Groups after the first read the tile's factors, and the cross-products their c2.
+  const bool later_groups = data.p > kLanes<T>;
   // A tile's factors are formed before the first set of groups takes it, or where that set is one
   // group, as it goes: one group's moments wait on each mean before them, and the weights' sums
   // and the factors, which wait on none of them, take the turns that the chain leaves free. Beside
@@ -263,8 +302,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     // take twice the registers: the moments of four such groups, or of two of the highest level,
     // would take far more registers than there are, and their code far longer to compile.
     constexpr int kMost = kLevel < 3 ? (kBits == 0 ? 4 : 2) : 1;
-    const auto set_factors = [&](i64 i, T total, T weight) {
-      factors[i].template set<kLevel>(total, weight);
+    const auto set_factors = [&](i64 i, Vec<T> total, Vec<T> weight) {
+      factors[i].template set<kLevel>(first_lane(total), first_lane(weight));
     };
     bool factors_set = false;
     for_groups_side_by_side<kMost, kByVariable>(data, [&](const auto groups, auto values) {
@@ -282,15 +321,15 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
           }
         });
       };
-      const auto update_groups = [&](i64 i) {
+      const auto update_groups = [&](i64 i, const auto& f) {
         unrolled<kCount>([&](int k) {
           const Vec<T> x = values(groups[k], tile.first + i);
-          const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], factors[i]);
+          const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], f);
           if (kCross) store(saved[k] + i * kLanes<T>, d);
         });
       };
       const auto update_in_turn = [&] {
-        for (i64 i = 0; i < tile.size(); ++i) update_groups(i);
+        for (i64 i = 0; i < tile.size(); ++i) update_groups(i, factors[i]);
       };
       load_groups();
       if (factors_set || kCount > 1) {
@@ -302,9 +341,15 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         // taken again from its start, with the factors that set() forms.
         const auto sums_before = sums;
         bool by_products = true;
-        sums.add(weights, tile, [&](i64 i, T total, T weight) {
-          by_products &= factors[i].template set_by_products<kLevel>(total, weight);
-          update_groups(i);
+        sums.add(weights, tile, [&](i64 i, Vec<T> total, Vec<T> weight) {
+          Factors<Vec<T>> f;
+          by_products &= f.template set_by_products<kLevel>(total, weight);
+          if (later_groups) {
+            f.template store_lane<kLevel>(factors[i]);
+          } else if (kCross) {
+            factors[i].c2 = first_lane(f.c2);
+          }
+          update_groups(i, f);
         });
         if (!by_products) [[unlikely]] {
           sums = sums_before;
