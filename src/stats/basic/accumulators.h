@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "stats/basic/request.h"
@@ -153,34 +154,46 @@ bool takes_kept_form(const Accumulators<T>& state, bool weighted) {
   return weighted && state.lost[kMean] && state.keep_bits;
 }
 
+// The first lane of a register whose lanes are all the same, or the number itself.
+template <class V>
+Scalar<V> first_lane(V x) {
+  if constexpr (RealVector<V>) {
+    return x[0];
+  } else {
+    return x;
+  }
+}
+
 // The total and the squares of the weights as a kernel adds them a tile at a time, in an
-// accumulator of its own, which stays in registers, each sum in every lane of one, so that the
-// factors formed from them fill registers as the updates take them. With kKeepBits, for weights far
-// apart, both keep what their additions round off: beside a heavy weight's square the light ones'
-// fall below its last bit too, and W − W₂/W would lose them.
+// accumulator of its own, which stays in registers. Plain sums lie in every lane of a register, so
+// that the factors formed from them fill registers as the updates take them. With kKeepBits, for
+// weights far apart, both keep what their additions round off: beside a heavy weight's square the
+// light ones' fall below its last bit too, and W − W₂/W would lose them. Those sums, which take
+// twice the registers beside moments that do too, are numbers.
 template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
-  WeightAccumulator<Vec<T>, kKeepBits> sums;
+  using Sum = std::conditional_t<kKeepBits, T, Vec<T>>;
+  WeightAccumulator<Sum, kKeepBits> sums;
 
   explicit TileWeights(const Accumulators<T>& state) {
-    sums.sum.hi = splat<Vec<T>>(state.weights.total);
-    sums.squares.hi = splat<Vec<T>>(state.weights.squares);
+    sums.sum.hi = splat<Sum>(state.weights.total);
+    sums.squares.hi = splat<Sum>(state.weights.squares);
   }
 
-  // body(i, total before, weight) for each weight of the tile in turn, i from 0, in every lane.
+  // body(i, total before, weight) for each weight of the tile in turn, i from 0, each a Sum.
   void add(const T* weights, Range tile, auto body) {
     for (i64 i = tile.first; i < tile.end; ++i) {
-      const Vec<T> weight = splat<Vec<T>>(kWeighted ? weights[i] : T{1});
+      const Sum weight = splat<Sum>(kWeighted ? weights[i] : T{1});
       body(i - tile.first, sums.total(), weight);
       sums.add_without_earlier(weight);
     }
   }
 
   void store(Accumulators<T>& state) const {
-    WeightAccumulator<T, kKeepBits> lane;
-    lane.sum = {sums.sum.hi[0], sums.sum.lo[0]};
-    lane.squares = {sums.squares.hi[0], sums.squares.lo[0]};
-    const WeightSums<T> kept = lane.kept();
+    WeightAccumulator<T, kKeepBits> one_lane;
+    one_lane.sum = {first_lane(sums.sum.hi), first_lane(sums.sum.lo)};
+    one_lane.squares = {first_lane(sums.squares.hi), first_lane(sums.squares.lo)};
+    const WeightSums<T> kept = one_lane.kept();
     state.weights.total = kept.total;
     state.weights.squares = kept.squares;
   }

@@ -27,16 +27,6 @@
 namespace zeb::stats {
 namespace running {
 
-// The first lane of a register whose lanes are all the same, or the number itself.
-template <class V>
-Scalar<V> first_lane(V x) {
-  if constexpr (RealVector<V>) {
-    return x[0];
-  } else {
-    return x;
-  }
-}
-
 // What an observation's updates have in common: they depend on the weights alone. V is T, as a
 // tile keeps them for the groups of variables that read them later, or a register that holds a
 // factor in every lane, as the one group that takes them while they are formed reads them, with no
@@ -302,7 +292,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     // take twice the registers: the moments of four such groups, or of two of the highest level,
     // would take far more registers than there are, and their code far longer to compile.
     constexpr int kMost = kLevel < 3 ? (kBits == 0 ? 4 : 2) : 1;
-    const auto set_factors = [&](i64 i, Vec<T> total, Vec<T> weight) {
+    const auto set_factors = [&](i64 i, auto total, auto weight) {
       factors[i].template set<kLevel>(first_lane(total), first_lane(weight));
     };
     bool factors_set = false;
@@ -341,8 +331,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         // taken again from its start, with the factors that set() forms.
         const auto sums_before = sums;
         bool by_products = true;
-        sums.add(weights, tile, [&](i64 i, Vec<T> total, Vec<T> weight) {
-          Factors<Vec<T>> f;
+        sums.add(weights, tile, [&](i64 i, auto total, auto weight) {
+          Factors<decltype(total)> f;
           by_products &= f.template set_by_products<kLevel>(total, weight);
           if (later_groups) {
             f.template store_lane<kLevel>(factors[i]);
