@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cmath>
-#include <type_traits>
 #include <utility>
 
 #include "stats/basic/request.h"
@@ -165,37 +164,57 @@ Scalar<V> first_lane(V x) {
 }
 
 // The total and the squares of the weights as a kernel adds them a tile at a time, in an
-// accumulator of its own, which stays in registers. Plain sums lie in every lane of a register, so
-// that the factors formed from them fill registers as the updates take them. With kKeepBits, for
-// weights far apart, both keep what their additions round off: beside a heavy weight's square the
-// light ones' fall below its last bit too, and W − W₂/W would lose them. Those sums, which take
-// twice the registers beside moments that do too, are numbers.
+// accumulator of its own, which stays in registers. With kKeepBits, for weights far apart, both
+// keep what their additions round off: beside a heavy weight's square the light ones' fall below
+// its last bit too, and W − W₂/W would lose them; such sums, beside moments that keep what theirs
+// lose and so take twice the registers, stay numbers.
 template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
-  using Sum = std::conditional_t<kKeepBits, T, Vec<T>>;
-  WeightAccumulator<Sum, kKeepBits> sums;
+  WeightAccumulator<T, kKeepBits> sums;
 
-  explicit TileWeights(const Accumulators<T>& state) {
-    sums.sum.hi = splat<Sum>(state.weights.total);
-    sums.squares.hi = splat<Sum>(state.weights.squares);
-  }
+  explicit TileWeights(const Accumulators<T>& state)
+      : sums{{state.weights.total, state.weights.squares}} {}
 
-  // body(i, total before, weight) for each weight of the tile in turn, i from 0, each a Sum.
+  // body(i, total before, weight) for each weight of the tile in turn, i from 0.
   void add(const T* weights, Range tile, auto body) {
     for (i64 i = tile.first; i < tile.end; ++i) {
-      const Sum weight = splat<Sum>(kWeighted ? weights[i] : T{1});
+      const T weight = kWeighted ? weights[i] : T{1};
       body(i - tile.first, sums.total(), weight);
       sums.add_without_earlier(weight);
     }
   }
 
   void store(Accumulators<T>& state) const {
-    WeightAccumulator<T, kKeepBits> one_lane;
-    one_lane.sum = {first_lane(sums.sum.hi), first_lane(sums.sum.lo)};
-    one_lane.squares = {first_lane(sums.squares.hi), first_lane(sums.squares.lo)};
-    const WeightSums<T> kept = one_lane.kept();
+    const WeightSums<T> kept = sums.kept();
     state.weights.total = kept.total;
     state.weights.squares = kept.squares;
+  }
+};
+
+// Plain sums give each weight and the total before it in every lane of a register, so that the
+// factors formed from them fill registers as the updates take them. The squares, which only the
+// state reads, are summed as a number, each square formed once and not in every lane.
+template <class T, bool kWeighted>
+struct TileWeights<T, kWeighted, false> {
+  Vec<T> total;
+  T squares;
+
+  explicit TileWeights(const Accumulators<T>& state)
+      : total(splat<Vec<T>>(state.weights.total)), squares(state.weights.squares) {}
+
+  void add(const T* weights, Range tile, auto body) {
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const T weight = kWeighted ? weights[i] : T{1};
+      const Vec<T> in_lanes = splat<Vec<T>>(weight);
+      body(i - tile.first, total, in_lanes);
+      total += in_lanes;
+      squares += weight * weight;
+    }
+  }
+
+  void store(Accumulators<T>& state) const {
+    state.weights.total = first_lane(total);
+    state.weights.squares = squares;
   }
 };
 
