@@ -184,6 +184,9 @@ struct TileWeights {
     }
   }
 
+  // The same: kept sums are numbers already.
+  void add_as_numbers(const T* weights, Range tile, auto body) { add(weights, tile, body); }
+
   void store(Accumulators<T>& state) const {
     const WeightSums<T> kept = sums.kept();
     state.weights.total = kept.total;
@@ -210,6 +213,19 @@ struct TileWeights<T, kWeighted, false> {
       total += in_lanes;
       squares += weight * weight;
     }
+  }
+
+  // The same with the total before each weight and the weight as numbers, for factors that the
+  // tile keeps: the same additions, in the same order.
+  void add_as_numbers(const T* weights, Range tile, auto body) {
+    T sum = first_lane(total);
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const T weight = kWeighted ? weights[i] : T{1};
+      body(i - tile.first, sum, weight);
+      sum += weight;
+      squares += weight * weight;
+    }
+    total = splat<Vec<T>>(sum);
   }
 
   void store(Accumulators<T>& state) const {

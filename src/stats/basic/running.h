@@ -292,8 +292,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
     // take twice the registers: the moments of four such groups, or of two of the highest level,
     // would take far more registers than there are, and their code far longer to compile.
     constexpr int kMost = kLevel < 3 ? (kBits == 0 ? 4 : 2) : 1;
-    const auto set_factors = [&](i64 i, auto total, auto weight) {
-      factors[i].template set<kLevel>(first_lane(total), first_lane(weight));
+    const auto set_factors = [&](i64 i, T total, T weight) {
+      factors[i].template set<kLevel>(total, weight);
     };
     bool factors_set = false;
     for_groups_side_by_side<kMost, kByVariable>(data, [&](const auto groups, auto values) {
@@ -323,7 +323,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
       };
       load_groups();
       if (factors_set || kCount > 1) {
-        if (!factors_set) sums.add(weights, tile, set_factors);
+        if (!factors_set) sums.add_as_numbers(weights, tile, set_factors);
         update_in_turn();
       } else {
         // Products of 1 / W' serve every factor but where a weight far lighter than its total, or
@@ -343,7 +343,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         });
         if (!by_products) [[unlikely]] {
           sums = sums_before;
-          sums.add(weights, tile, set_factors);
+          sums.add_as_numbers(weights, tile, set_factors);
           load_groups();
           update_in_turn();
         }
@@ -351,7 +351,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
       factors_set = true;
       unrolled<kCount>([&](int k) { moments[k].store(groups[k], state); });
     });
-    if (!factors_set) sums.add(weights, tile, set_factors);
+    if (!factors_set) sums.add_as_numbers(weights, tile, set_factors);
   };
   const auto add_all = [&](auto keep_bits) {
     TileWeights<T, kWeighted, decltype(keep_bits)::value> sums(state);
