@@ -137,7 +137,7 @@ struct DeviationRows {
 // a NaN weight does; the mean is then NaN too. Only the last choice waits for `moved`, since the
 // next observation's update waits for the result.
 template <class V>
-V held_mean(V mean, V value, V moved, Scalar<V> shares) {
+V held_mean(V mean, V value, V moved, auto shares) {
   const V kept = value + 0 * shares;
   if constexpr (RealVector<V>) {
     return select_real(equal(value, mean), kept, moved);
@@ -161,11 +161,23 @@ inline bool rounds_to_nearest_keeping_subnormals(u32 mxcsr) {
   return (mxcsr & (kRounding | kFlushToZero | kDenormalsAreZero)) == 0;
 }
 
+// The first lane of a register whose lanes are all the same, or the number itself.
+template <class V>
+Scalar<V> first_lane(V x) {
+  if constexpr (RealVector<V>) {
+    return x[0];
+  } else {
+    return x;
+  }
+}
+
 // The total and the squares of the weights as a kernel adds them a tile at a time, in an
 // accumulator of its own, which stays in registers. With kKeepBits, for weights far apart, both
 // keep what their additions round off: beside a heavy weight's square the light ones' fall below
-// its last bit too, and W − W₂/W would lose them. Where both sums outweigh every weight of a tile,
-// as after the first tiles of weights of 0 or above, their steps take KeptSum::add_outweighed.
+// its last bit too, and W − W₂/W would lose them; such sums, beside moments that keep what theirs
+// lose and so take twice the registers, stay numbers. Where both sums outweigh every weight of a
+// tile, as after the first tiles of weights of 0 or above, their steps take
+// KeptSum::add_outweighed.
 template <class T, bool kWeighted, bool kKeepBits>
 struct TileWeights {
   WeightAccumulator<T, kKeepBits> sums;
@@ -178,26 +190,31 @@ struct TileWeights {
 
   // body(i, total before, weight) for each weight of the tile in turn, i from 0.
   void add(const T* weights, Range tile, auto body) {
-    sums.add_each(kWeighted ? weights : nullptr, tile.first, tile.end,
-                  [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); });
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const T weight = kWeighted ? weights[i] : T{1};
+      body(i - tile.first, sums.total(), weight);
+      sums.add_without_earlier(weight);
+    }
   }
+
+  // The same: kept sums are numbers already.
+  void add_as_numbers(const T* weights, Range tile, auto body) { add(weights, tile, body); }
 
   // The same where the body's own work waits on a chain of its own, beside which the steps of
   // the sums take only turns that the chain leaves free.
   void add_beside_chain(const T* weights, Range tile, auto body) {
-    const auto each = [&](i64 i, T total, T weight) { body(i - tile.first, total, weight); };
     if constexpr (kWeighted && kKeepBits) {
       if (steps_may_be_outweighed && outweigh(weights, tile, sums.sum.hi, sums.squares.hi)) {
         for (i64 i = tile.first; i < tile.end; ++i) {
           const T weight = weights[i];
-          each(i, sums.total(), weight);
+          body(i - tile.first, sums.total(), weight);
           sums.sum.add_outweighed(weight);
           sums.squares.add_outweighed(weight * weight);
         }
         return;
       }
     }
-    sums.add_each(kWeighted ? weights : nullptr, tile.first, tile.end, each);
+    add(weights, tile, body);
   }
 
   void store(Accumulators<T>& state) const {
@@ -224,6 +241,49 @@ struct TileWeights {
     const int heaviest = tops.largest >> LeadingBits<T>::kShift;
     return heaviest <= exponent_field(total) &&
            2 * heaviest - Format::kBias + 1 <= exponent_field(squares);
+  }
+};
+
+// Plain sums give each weight and the total before it in every lane of a register, so that the
+// factors formed from them fill registers as the updates take them. The squares, which only the
+// state reads, are summed as a number, each square formed once and not in every lane.
+template <class T, bool kWeighted>
+struct TileWeights<T, kWeighted, false> {
+  Vec<T> total;
+  T squares;
+
+  explicit TileWeights(const Accumulators<T>& state)
+      : total(splat<Vec<T>>(state.weights.total)), squares(state.weights.squares) {}
+
+  void add(const T* weights, Range tile, auto body) {
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const T weight = kWeighted ? weights[i] : T{1};
+      const Vec<T> in_lanes = splat<Vec<T>>(weight);
+      body(i - tile.first, total, in_lanes);
+      total += in_lanes;
+      squares += weight * weight;
+    }
+  }
+
+  // The same with the total before each weight and the weight as numbers, for factors that the
+  // tile keeps: the same additions, in the same order.
+  void add_as_numbers(const T* weights, Range tile, auto body) {
+    T sum = first_lane(total);
+    for (i64 i = tile.first; i < tile.end; ++i) {
+      const T weight = kWeighted ? weights[i] : T{1};
+      body(i - tile.first, sum, weight);
+      sum += weight;
+      squares += weight * weight;
+    }
+    total = splat<Vec<T>>(sum);
+  }
+
+  // Plain sums take no turns of their own beside a chain.
+  void add_beside_chain(const T* weights, Range tile, auto body) { add(weights, tile, body); }
+
+  void store(Accumulators<T>& state) const {
+    state.weights.total = first_lane(total);
+    state.weights.squares = squares;
   }
 };
 

@@ -27,18 +27,23 @@
 namespace zeb::stats {
 namespace running {
 
-// What an observation's updates have in common: they depend on the weights alone.
-template <class T>
+// What an observation's updates have in common: they depend on the weights alone. V is T, as a
+// tile keeps them for the groups of variables that read them later, or a register that holds a
+// factor in every lane, as the one group that takes them while they are formed reads them, with no
+// broadcast between; each lane's arithmetic is that of T.
+template <class V>
 struct Factors {
-  T v;           // the weight
-  T keep, add;   // W / W' and 1 / W'
-  T share;       // v / W'
-  T shares;      // W / W' + v / W'
-  T c2, c3, c4;  // of the powers of d
-  T k3, k4, k6;  // of the lower sums, by their binomial coefficients
+  using T = Scalar<V>;
+
+  V v;           // the weight
+  V keep, add;   // W / W' and 1 / W'
+  V share;       // v / W'
+  V shares;      // W / W' + v / W'
+  V c2, c3, c4;  // of the powers of d
+  V k3, k4, k6;  // of the lower sums, by their binomial coefficients
 
   template <int kLevel>
-  void set(T w, T weight) {
+  void set(V w, V weight) {
     if (!set_by_products<kLevel>(w, weight)) [[unlikely]]
       set_as_quotients<kLevel>(w);
   }
@@ -46,7 +51,7 @@ struct Factors {
   // The factors as products of 1 / W', and whether those are the factors, as they are unless 1 /
   // W' lies outside their range: set() then takes quotients instead.
   template <int kLevel>
-  bool set_by_products(T w, T weight) {
+  bool set_by_products(V w, V weight) {
     v = weight;
     add = 1 / (w + v);
     keep = w * add;
@@ -58,7 +63,7 @@ struct Factors {
       c4 = add * add * share * w * (w * w - (w - v) * v);
       set_lower();
     }
-    return !outside_the_products_range<kLevel>(add) || w + v == 0;
+    return !outside_the_products_range<kLevel>(first_lane(add)) || first_lane(w + v) == 0;
   }
 
   // Whether 1 / W' lies where the products above leave the normal numbers. The first and second
@@ -78,20 +83,20 @@ struct Factors {
   // but for negative weights, and c2 = W v / W', so that each is a normal number wherever the
   // moments' steps are, and a raw moment takes v / W' times x^k.
   template <int kLevel>
-  void set_as_quotients(T w) {
-    const T total = w + v;
+  void set_as_quotients(V w) {
+    const V total = w + v;
     keep = w / total;
     share = v / total;
     shares = keep + share;
     c2 = w * share;
     if constexpr (kLevel == 3) {
-      const T apart = (w - v) / total;
+      const V apart = (w - v) / total;
       c3 = c2 * apart;
       c4 = c2 * (keep * keep - apart * share);
       set_lower();
     }
     v = share;
-    add = 1;
+    add = V{} + 1;
   }
 
   void set_lower() {
@@ -99,12 +104,30 @@ struct Factors {
     k4 = -4 * share;
     k6 = 6 * share * share;
   }
+
+  // The factors of the level in one lane, as the tile keeps them for the other groups.
+  template <int kLevel>
+  void store_lane(Factors<T>& into) const {
+    into.v = first_lane(v);
+    into.keep = first_lane(keep);
+    into.add = first_lane(add);
+    into.share = first_lane(share);
+    into.shares = first_lane(shares);
+    into.c2 = first_lane(c2);
+    if constexpr (kLevel == 3) {
+      into.c3 = first_lane(c3);
+      into.c4 = first_lane(c4);
+      into.k3 = first_lane(k3);
+      into.k4 = first_lane(k4);
+      into.k6 = first_lane(k6);
+    }
+  }
 };
 
 // Each sum is updated before the lower ones that it reads. The mean is that of y, x less the
 // origin. Returns d.
-template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
-Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Factors<T>& f) {
+template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits, class F>
+Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const F& f) {
   constexpr bool kKeepBits = kKeptBits != 0;
   const Vec<T> d = kKeepBits ? y - m[kMean] - m.lost[kMean] : y - m[kMean], d2 = d * d;
   if (m.has(kCentral4)) {
@@ -118,7 +141,7 @@ Vec<T> update(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, Vec<T> y, const Fa
     // A weight that outweighs all those before it takes the moments to its own values, and their
     // difference from the moments before rounds at the size of those: the step then takes the
     // moments before times their share and adds its own, which rounds at the size of the new ones.
-    const bool outweighs = f.share > T{0.5};
+    const bool outweighs = first_lane(f.share) > T{0.5};
     Vec<T> power = x;
     unrolled<kRaw4 + 1>([&](int raw) {
       if (!m.has(raw)) return;
@@ -215,6 +238,12 @@ template <int kMost, bool kByVariable, class T>
 void for_groups_side_by_side(const Observations<T>& data, auto fold) {
   static_assert(kMost == 4 || kMost == 2 || kMost == 1);
   const i64 p = data.p;
+  // One variable fills every lane of a register from one load, where a group would read its lanes
+  // one at a time and join them.
+  if (p == 1) {
+    const auto in_every_lane = [&](VariableGroup<T>, i64 i) { return splat<Vec<T>>(data.x[i]); };
+    return fold(std::array{VariableGroup<T>{0, 0}}, in_every_lane);
+  }
   const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
   i64 group = 0;
   const auto fold_sets = [&]<int kCount>(std::integral_constant<int, kCount>, auto values) {
@@ -224,23 +253,17 @@ void for_groups_side_by_side(const Observations<T>& data, auto fold) {
       fold(groups, values);
     }
   };
-  // One variable fills every lane of a float register from one load, where four would take four
-  // and the shuffles that join them.
-  if (kIsFloat<T> && p == 1) {
-    const auto repeated = [&](VariableGroup<T>, i64 i) { return splat<Vec<T>>(data.x[i]); };
-    return fold(std::array{VariableGroup<T>{0, 0}}, repeated);
-  }
   const auto whole = [&](VariableGroup<T> group, i64 i) {
     return group_values<kByVariable, true>(data, group, i);
   };
   if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{}, whole);
   if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{}, whole);
   fold_sets(std::integral_constant<int, 1>{}, whole);
-  if (!kByVariable && group * kLanes<T> < p) {
+  if constexpr (!kByVariable) {
     const auto part = [&](VariableGroup<T> group, i64 i) {
       return group_values<kByVariable, false>(data, group, i);
     };
-    fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
+    if (group * kLanes<T> < p) fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
   }
 }
 
@@ -258,6 +281,8 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
   // `earlier` of the weight sums is left to the end of the pass.
   const bool from_nothing = state.weights.total == 0;
   Factors<T> factors[kTileLength];
+  // Groups after the first read the tile's factors, and the cross-products their c2.
+  const bool later_groups = data.p > kLanes<T>;
   // A tile's factors are formed before the first set of groups takes it, or where that set is one
   // group, as it goes: one group's moments wait on each mean before them, and the weights' sums
   // and the factors, which wait on none of them, take the turns that the chain leaves free. Beside
@@ -288,19 +313,19 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
           }
         });
       };
-      const auto update_groups = [&](i64 i) {
+      const auto update_groups = [&](i64 i, const auto& f) {
         unrolled<kCount>([&](int k) {
           const Vec<T> x = values(groups[k], tile.first + i);
-          const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], factors[i]);
+          const Vec<T> d = update<kWeighted>(moments[k], x, x - origin[k], f);
           if (kCross) store(saved[k] + i * kLanes<T>, d);
         });
       };
       const auto update_in_turn = [&] {
-        for (i64 i = 0; i < tile.size(); ++i) update_groups(i);
+        for (i64 i = 0; i < tile.size(); ++i) update_groups(i, factors[i]);
       };
       load_groups();
       if (factors_set || kCount > 1) {
-        if (!factors_set) sums.add(weights, tile, set_factors);
+        if (!factors_set) sums.add_as_numbers(weights, tile, set_factors);
         update_in_turn();
       } else {
         // Products of 1 / W' serve every factor but where a weight far lighter than its total, or
@@ -308,13 +333,19 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         // taken again from its start, with the factors that set() forms.
         const auto sums_before = sums;
         bool by_products = true;
-        sums.add_beside_chain(weights, tile, [&](i64 i, T total, T weight) {
-          by_products &= factors[i].template set_by_products<kLevel>(total, weight);
-          update_groups(i);
+        sums.add_beside_chain(weights, tile, [&](i64 i, auto total, auto weight) {
+          Factors<decltype(total)> f;
+          by_products &= f.template set_by_products<kLevel>(total, weight);
+          if (later_groups) {
+            f.template store_lane<kLevel>(factors[i]);
+          } else if (kCross) {
+            factors[i].c2 = first_lane(f.c2);
+          }
+          update_groups(i, f);
         });
         if (!by_products) [[unlikely]] {
           sums = sums_before;
-          sums.add(weights, tile, set_factors);
+          sums.add_as_numbers(weights, tile, set_factors);
           load_groups();
           update_in_turn();
         }
@@ -322,7 +353,7 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
       factors_set = true;
       unrolled<kCount>([&](int k) { moments[k].store(groups[k], state); });
     });
-    if (!factors_set) sums.add(weights, tile, set_factors);
+    if (!factors_set) sums.add_as_numbers(weights, tile, set_factors);
   };
   const auto add_all = [&](auto keep_bits) {
     TileWeights<T, kWeighted, decltype(keep_bits)::value> sums(state);

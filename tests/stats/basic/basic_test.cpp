@@ -855,6 +855,75 @@ TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
   }
 }
 
+// By the running method a variable's moments and a pair's cross-product take the same operations
+// whatever lies beside them: alone, where one register holds the variable in every lane and the
+// weights' factors are formed as it goes, among fewer variables than a register holds, beside a
+// last group of fewer, and among sixteen, whose groups take factors formed before them; with the
+// weights users bring, at each level of moments, in one call and in chunks of many sizes that go
+// on. The pairs of sums of weights agree too.
+TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
+  using T = TypeParam;
+  constexpr i64 kAll = 16, kCount = 300;
+  const Sample<T> all = Sample<T>::random(kAll, kCount);
+  // Variables first to first + p - 1 of all.
+  const auto variables = [&](i64 first, i64 p, const std::vector<T>& weights) {
+    Sample<T> sample = {p, kCount, {}, weights};
+    for (i64 i = 0; i < kCount; ++i) {
+      for (i64 j = first; j < first + p; ++j) sample.cells.push_back(all(i, j));
+    }
+    return sample;
+  };
+  std::vector<std::pair<i64, i64>> subsets = {{0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 8}, {3, 6}};
+  for (i64 j = 0; j < kAll; ++j) subsets.emplace_back(j, 1);
+  const auto same_bits = [](T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; };
+  constexpr SSEstimateMask kMoments = kRaw4 | QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4;
+  constexpr SSEstimateMask kRegistered = kMoments | QLX_SS_COV;
+  const std::vector<i64> no_cuts, cuts = {1, 2, 66, 131, 250};
+  for (const WeightFamily& family : weight_families<T>()) {
+    std::mt19937 engine(kCount);
+    const std::vector<T> weights = weights_of<T>(family, kCount, engine);
+    for (const SSEstimateMask requested : {kRegistered, QLX_SS_CENTRAL2 | QLX_SS_COV, QLX_SS_COV}) {
+      for (const i64 layout : kLayouts) {
+        for (const std::vector<i64>& chunks : {no_cuts, cuts}) {
+          const Setting s = {kRunning, requested, kRegistered, chunks, layout};
+          const Sample<T> whole = variables(0, kAll, weights);
+          Task<T> together(whole);
+          feed(together, whole, s);
+          for (const auto& [first, p] : subsets) {
+            const Sample<T> sample = variables(first, p, weights);
+            Task<T> alone(sample);
+            feed(alone, sample, s);
+            const std::string where =
+                std::string(family.name) + " " + std::to_string(family.parameter) + ", variables " +
+                std::to_string(first) + " on, " + std::to_string(p) + " of them, request " +
+                std::to_string(requested) + ", layout " + std::to_string(layout) + ", " +
+                std::to_string(chunks.size() + 1) + " chunks";
+            for (int id = QLX_SS_ID_MEAN; id <= QLX_SS_ID_CENTRAL4; ++id) {
+              for (i64 j = 0; j < p; ++j) {
+                ASSERT_TRUE(same_bits(alone[id][j], together[id][first + j]))
+                    << where << ", id " << id;
+              }
+            }
+            for (i64 j = 0; j < p; ++j) {
+              for (i64 k = 0; k < p; ++k) {
+                ASSERT_TRUE(same_bits(alone[QLX_SS_ID_COV][j * p + k],
+                                      together[QLX_SS_ID_COV][(first + j) * kAll + first + k]))
+                    << where << ", covariance " << j << ", " << k;
+              }
+            }
+            if (chunks.empty()) continue;
+            for (int w = 0; w < 2; ++w) {
+              ASSERT_TRUE(same_bits(alone[QLX_SS_ID_ACCUM_WEIGHTS][w],
+                                    together[QLX_SS_ID_ACCUM_WEIGHTS][w]))
+                  << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // These differ in the last place from what another order of the same operations gives.
 template <class T>
 void expect_exactly(const Sample<T>& sample, Setting s, const std::map<int, T>& want,
