@@ -326,6 +326,19 @@ class Origin {
   // Turns Σ w (x - origin) into Σ w x.
   void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
 
+  // Moves the origin to the finite values of the member that body() was last given, which that
+  // member's x - origin then holds as 0, and `point`, a point less the origin, with it: for a
+  // member beside which all those before it weigh nothing, and the first members' origin, taken
+  // where they lie, may lie far from where the weight does.
+  void move_to_member(T* point) {
+    for (i64 j = 0; j < p_; ++j) {
+      if (!std::isfinite(member_[j])) continue;
+      point[j] += values_[j] - member_[j];
+      values_[j] = member_[j];
+      moved_[j] = 0;
+    }
+  }
+
  private:
   void release(auto body) {
     if (count_ == 0) return;
@@ -342,11 +355,13 @@ class Origin {
   }
 
   const T* moved(const T* x) {
+    member_ = x;
     subtract(moved_, x, values_, p_);
     return moved_;
   }
 
   T *values_, *moved_, *held_, *held_weights_;
+  const T* member_ = nullptr;
   i64 p_;
   bool weighted_;
   i64 count_ = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "stats/arrays.h"
 #include "stats/observations.h"
@@ -75,6 +76,14 @@ struct Group {
 // takes, and a running mean of them rounds at the size of the mean at every step; deviations from a
 // point among the data lose only what the data's own rounding loses.
 
+// Whether a member of weight w outweighs those before it, which weigh `before` in all, so far that
+// they fall below the last bit of the total. Their origin is then no longer where the weight lies,
+// and both kernels take the member's values as the origin from there on.
+template <class T>
+bool buries(T before, T w) {
+  return before + w == w && before != 0 && std::isfinite(w);
+}
+
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
 // unless it is null, Σ w (x - mean)(x - mean)ᵀ in the triangle of SymmetricMatrix in `scatter`.
 
@@ -126,21 +135,24 @@ class BlockSums {
 
 // Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
 // and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
-// cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
-// running form.
+// cancels more than kMostCancellingOfSums allows, or where a member buries those before it, and
+// `may_cancel_out`: the group is then for the running form, which in the second case, `buried`,
+// moves the origin to that member and keeps the bits of the light members' steps beside it.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
                                                           Origin<T>& origin, bool may_cancel_out,
-                                                          T* area) {
+                                                          T* area, bool& buried) {
   const i64 p = group.data.p;
   WeightAccumulator<T, false> accumulator;
   BlockSums<T> blocks(sum, scatter != nullptr, area, p);
+  buried = false;
   const auto add = [&](const T* y, T w) {
     blocks.add(y, w);
-    accumulator.add(w);
+    buried = buries(accumulator.add(w), w) || buried;
   };
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
+  if (buried && may_cancel_out) return std::nullopt;
   blocks.finish();
   WeightSums<T> weights = accumulator.kept();
   const T inverse = 1 / weights.total;
@@ -171,6 +183,10 @@ template <bool kKeepBits, class T>
   WeightAccumulator<T, kKeepBits> weights;
   const auto add = [&](const T* y, T w) {
     const T before = weights.total(), inverse = 1 / (before + w);
+    if (buries(before, w)) {
+      for (i64 j = 0; kKeepBits && j < p; ++j) mean[j] += std::exchange(lost[j], T{0});
+      origin.move_to_member(mean);
+    }
     if (kKeepBits || scatter) {
       for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
       for (i64 j = 0; kKeepBits && j < p; ++j) deviations[j] -= lost[j];
@@ -181,8 +197,17 @@ template <bool kKeepBits, class T>
         add_multiple(scatter + j * p + j, deviations + j, factor * deviations[j], p - j);
     }
     if constexpr (kKeepBits) {
-      const T share = w * inverse;
-      for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
+      // A weight that outweighs all those before it takes the mean to its own values, and their
+      // difference from the mean before rounds at the size of that: the step then takes the mean
+      // before times its share and adds its own, which rounds at the size of the new one.
+      const T share = w * inverse, keep = before * inverse;
+      for (i64 j = 0; j < p; ++j) {
+        if (share > T{0.5}) {
+          mean[j] = (mean[j] + std::exchange(lost[j], T{0})) * keep + y[j] * share;
+        } else {
+          add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
+        }
+      }
     } else {
       for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
     }

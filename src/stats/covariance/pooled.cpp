@@ -124,11 +124,13 @@ class SSPooledCovContext {
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
     T* block = rows + 3 * data_.p + Origin<T>::size(data_.p);
     switch (form) {
-      case Form::kSums:
+      case Form::kSums: {
+        bool buried = false;
         if (const auto sums =
-                SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block))
+                SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block, buried))
           return *sums;
-        return sum_group(label, thread, Form::kRunning);
+        return sum_group(label, thread, buried ? Form::kRunningKeepingBits : Form::kRunning);
+      }
       case Form::kRunning:
         return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
       case Form::kRunningKeepingBits: break;

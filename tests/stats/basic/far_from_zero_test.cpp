@@ -442,20 +442,20 @@ TEST(FarFromZero, OutlierDetectionWhereTheOriginsSampleIsOutliers) {
             searched(1e4, QLX_SS_OUTLIER_START_MAHALANOBIS));
 }
 
-// Two normal variables of 1000 observations, of weight 1 near 0, but those that is_light(i) names,
-// of weight 10^-300 and moved by 10^12, which add nothing that a double holds: the mean and the
-// variance of the first variable, exactly, and the data.
+// Two normal variables of 1000 observations, of weight `heavy` near 0, but those that is_light(i)
+// names, of weight `light` and moved by 10^12, which by default add nothing that a double holds:
+// the mean and the variance of the first variable, exactly, and the data.
 struct HeavyAmongLight {
   Sample<double> sample;
   double mean, variance;
 };
 
-HeavyAmongLight heavy_among_light(auto is_light) {
+HeavyAmongLight heavy_among_light(auto is_light, double light = 1e-300, double heavy = 1) {
   HeavyAmongLight found = {moved_observations(1000, 1e12, is_light, 7), 0, 0};
   Sample<double>& sample = found.sample;
   ExactCovariance exact;
   for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    sample.weights.push_back(is_light(i) ? light : heavy);
     exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
   }
   found.mean = exact.mean_of_x();
@@ -521,8 +521,11 @@ TEST(FarFromZero, GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
 
 // About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
 // about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
-// is −∞, as the module of 78ff6f7 gives it. Today the deviations' products (x − g)² = +∞ and their
-// sums' terms s g = −∞ meet, and the covariance is NaN.
+// is −∞, as the module of 78ff6f7 gives it. Today one call takes its deviations from g itself:
+// their products Σ w (x − g)² overflow to +∞, and so does the centring's s sᵀ / W, with s = Σ w
+// (x − g), whose difference is NaN; about g = +∞, s is NaN already. Where a call may go on, the
+// deviations are from the data's origin and the products about the mean finite, but s sᵀ / W = +∞
+// and s gᵀ + g sᵀ = −∞ meet in the same way.
 TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
   for (const double g : {1e200, std::numeric_limits<double>::infinity()}) {
     Task<double> task(Sample<double>::of({1, 2, 3, 4}));
@@ -545,16 +548,30 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
 }
 
 // The same weights with the light observations first, more of them than a group's origin takes
-// its median of: the pooled mean and covariance of one group are those of the heavy ones, within
-// a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact
-// -0.0336041) and the covariance 0.9473511 (exact 0.9472582) come back.
-TEST(FarFromZero, DISABLED_PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
-  const HeavyAmongLight data = heavy_among_light([](i64 i) { return i < 64 || i % 10 != 3; });
-  Task<double> task(data.sample, kByObservation);
-  ask_pooled(task, 2, data.sample.n, 1);
-  ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
+// its median of: the pooled mean and covariance of one group are those of all the observations,
+// within a few ε of exact, in both layouts. The first members' origin is a light observation's
+// value, about which the heavy ones' deviations round at 10^12 ε, and which took the mean 2.0e-6
+// and the covariance 6.8e-5 off; a heavy member beside which the light ones before it weigh
+// nothing now takes the origin to its own values. A heavy weight of 49, whose reciprocal times
+// itself rounds below 1, shows the running step that takes the light ones' mean times its share,
+// where a step by the difference would leave 2^-53 of their distance; light weights of 10^-20 are
+// summed by products, whose group goes to the running form at that member.
+TEST(FarFromZero, PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+  const auto light_first = [](i64 i) { return i < 64 || i % 10 != 3; };
+  const struct { double light, heavy; } cases[] = {{1e-300, 1}, {1e-300, 49}, {1e-20, 1}};
+  for (const auto [light, heavy] : cases) {
+    const HeavyAmongLight data = heavy_among_light(light_first, light, heavy);
+    for (const i64 layout : kLayouts) {
+      SCOPED_TRACE(testing::Message()
+                   << "weights " << light << " and " << heavy << ", layout " << layout);
+      Task<double> task(data.sample, layout);
+      ask_pooled(task, 2, data.sample.n, 1);
+      ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
+      EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
+      EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance,
+                  8 * kEpsilon<double> * data.variance);
+    }
+  }
 }
 
 }  // namespace
