@@ -135,24 +135,21 @@ class BlockSums {
 
 // Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
 // and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
-// cancels more than kMostCancellingOfSums allows, or where a member buries those before it, and
-// `may_cancel_out`: the group is then for the running form, which in the second case, `buried`,
-// moves the origin to that member and keeps the bits of the light members' steps beside it.
+// cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
+// running form. So it does where a member buries those before it and the origin lies among them.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
                                                           Origin<T>& origin, bool may_cancel_out,
-                                                          T* area, bool& buried) {
+                                                          T* area) {
   const i64 p = group.data.p;
   WeightAccumulator<T, false> accumulator;
   BlockSums<T> blocks(sum, scatter != nullptr, area, p);
-  buried = false;
-  const auto add = [&](const T* y, T w) {
+  const auto add = [&](const T* y, T w, const T*) {
     blocks.add(y, w);
-    buried = buries(accumulator.add(w), w) || buried;
+    accumulator.add(w);
   };
   group.for_each_member([&](const T* x, T w) { origin.add(x, w, add); });
   origin.finish(add);
-  if (buried && may_cancel_out) return std::nullopt;
   blocks.finish();
   WeightSums<T> weights = accumulator.kept();
   const T inverse = 1 / weights.total;
@@ -181,11 +178,11 @@ template <bool kKeepBits, class T>
   T* mean = sum;
   std::fill_n(lost, p, T{0});
   WeightAccumulator<T, kKeepBits> weights;
-  const auto add = [&](const T* y, T w) {
+  const auto add = [&](const T* y, T w, const T* x) {
     const T before = weights.total(), inverse = 1 / (before + w);
     if (buries(before, w)) {
       for (i64 j = 0; kKeepBits && j < p; ++j) mean[j] += std::exchange(lost[j], T{0});
-      origin.move_to_member(mean);
+      origin.move_to_member(x, mean);
     }
     if (kKeepBits || scatter) {
       for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];

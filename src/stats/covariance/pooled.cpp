@@ -124,13 +124,11 @@ class SSPooledCovContext {
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
     T* block = rows + 3 * data_.p + Origin<T>::size(data_.p);
     switch (form) {
-      case Form::kSums: {
-        bool buried = false;
+      case Form::kSums:
         if (const auto sums =
-                SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block, buried))
+                SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block))
           return *sums;
-        return sum_group(label, thread, buried ? Form::kRunningKeepingBits : Form::kRunning);
-      }
+        return sum_group(label, thread, Form::kRunningKeepingBits);
       case Form::kRunning:
         return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
       case Form::kRunningKeepingBits: break;
