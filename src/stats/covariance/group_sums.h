@@ -77,11 +77,19 @@ struct Group {
 // point among the data lose only what the data's own rounding loses.
 
 // Whether a member of weight w outweighs those before it, which weigh `before` in all, so far that
-// they fall below the last bit of the total. Their origin is then no longer where the weight lies,
-// and both kernels take the member's values as the origin from there on.
+// they fall below the last bit of the total. An origin taken from them is then no longer where the
+// weight lies, and the running forms take the member's values as the origin from there on; the
+// sums of products about it cancel, and give the group to the running form.
 template <class T>
 bool buries(T before, T w) {
   return before + w == w && before != 0 && std::isfinite(w);
+}
+
+// Whether weights of this span may bury one another, as those of the same sign do only where they
+// lie as many binades apart as T has digits.
+template <class T>
+bool may_bury(WeightSpan span) {
+  return !span.is_empty() && i64{span.largest} - span.least >= std::numeric_limits<T>::digits;
 }
 
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
@@ -170,8 +178,9 @@ template <class T>
 // deviation times w/(W + w) and keeps what that rounds off in `lost`, for a step of a light weight
 // after a far heavier one falls below the mean's last bit, and the steps of many would otherwise be
 // lost together; each deviation is from the mean with what it lost, so that the scatter keeps its
-// bits too. Otherwise the mean is (W m + w x)/(W + w).
-template <bool kKeepBits, class T>
+// bits too. Otherwise the mean is (W m + w x)/(W + w). kMayBury where the weights lie so far apart
+// that a member may bury those before it: the origin then moves to that member.
+template <bool kKeepBits, bool kMayBury, class T>
 [[gnu::flatten]] WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter,
                                           Origin<T>& origin, T* deviations, T* lost) {
   const i64 p = group.data.p;
@@ -180,10 +189,12 @@ template <bool kKeepBits, class T>
   WeightAccumulator<T, kKeepBits> weights;
   const auto add = [&](const T* y, T w, const T* x) {
     const T before = weights.total(), inverse = 1 / (before + w);
-    if (buries(before, w)) {
+    const auto move_if_buried = [&] {
+      if (!kMayBury || !buries(before, w)) return;
       for (i64 j = 0; kKeepBits && j < p; ++j) mean[j] += std::exchange(lost[j], T{0});
       origin.move_to_member(x, mean);
-    }
+    };
+    if (!kKeepBits) move_if_buried();
     if (kKeepBits || scatter) {
       for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
       for (i64 j = 0; kKeepBits && j < p; ++j) deviations[j] -= lost[j];
@@ -196,14 +207,16 @@ template <bool kKeepBits, class T>
     if constexpr (kKeepBits) {
       // A weight that outweighs all those before it takes the mean to its own values, and their
       // difference from the mean before rounds at the size of that: the step then takes the mean
-      // before times its share and adds its own, which rounds at the size of the new one.
-      const T share = w * inverse, keep = before * inverse;
-      for (i64 j = 0; j < p; ++j) {
-        if (share > T{0.5}) {
+      // before times its share and adds its own, which rounds at the size of the new one. Only
+      // such a weight buries those before it.
+      const T share = w * inverse;
+      if (share > T{0.5}) {
+        move_if_buried();
+        const T keep = before * inverse;
+        for (i64 j = 0; j < p; ++j)
           mean[j] = (mean[j] + std::exchange(lost[j], T{0})) * keep + y[j] * share;
-        } else {
-          add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
-        }
+      } else {
+        for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
       }
     } else {
       for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
