@@ -520,39 +520,44 @@ TEST(FarFromZero, GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
 }
 
 // About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
-// about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
-// is −∞, in one call, in a call that may go on and in two chunks; with a NaN among the values it
-// is NaN. The module of 78ff6f7 gives −∞ in one call, and NaN in two, whose second takes −W g gᵀ
-// = −∞ back in as +∞ before it adds its own. The deviations' form met infinities of opposite
-// signs there and gave NaN: one call's products about g itself, Σ w (x − g)² = +∞, less their
-// centring s sᵀ / W = +∞, s = Σ w (x − g); a call that may go on, about the data's origin, s sᵀ / W
-// = +∞ beside s gᵀ + g sᵀ = −∞.
-TEST(FarFromZero, GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
-  const Sample<double> sample = Sample<double>::of({1, 2, 3, 4});
-  for (const double g : {1e200, std::numeric_limits<double>::infinity()}) {
-    for (const i64 chunks : {0, 1, 2}) {
-      for (const bool spoilt : {false, true}) {
-        SCOPED_TRACE(testing::Message()
-                     << "g " << g << ", " << chunks << " chunks" << (spoilt ? ", a NaN" : ""));
-        Sample<double> data = sample;
-        if (spoilt) data(1, 0) = std::numeric_limits<double>::quiet_NaN();
-        Task<double> task(data);
-        task.set_reals(QLX_SS_ID_MEAN, {g});
-        task.add_result(QLX_SS_ID_COV, 1);
-        task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-        if (chunks > 0) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
-        for (i64 chunk = 0; chunk < std::max<i64>(chunks, 1); ++chunk) {
-          if (chunks == 2) task.set_data(data.part(2 * chunk, 2 * chunk + 2));
-          ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
-        }
-        if (spoilt) {
-          EXPECT_TRUE(std::isnan(task[QLX_SS_ID_COV][0])) << task[QLX_SS_ID_COV][0];
-        } else {
-          EXPECT_EQ(task[QLX_SS_ID_COV][0], -INFINITY);
-        }
+// lies below the least finite number about g = 10^200 (in float 10^30), and is −∞ about an
+// infinite g: either way the covariance is −∞, in one call, in a call that may go on and in two
+// chunks; with a NaN among the values it is NaN. The module of 78ff6f7 gives −∞ in one call, and
+// NaN in two, whose second takes −W g gᵀ = −∞ back in as +∞ before it adds its own. The
+// deviations' form met infinities of opposite signs there and gave NaN: one call's products about
+// g itself, Σ w (x − g)² = +∞, less their centring s sᵀ / W = +∞, s = Σ w (x − g); a call that may
+// go on, about the data's origin, s sᵀ / W = +∞ beside s gᵀ + g sᵀ = −∞.
+template <class T>
+void expect_the_covariance_about(T g) {
+  for (const i64 chunks : {0, 1, 2}) {
+    for (const bool spoilt : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "g " << g << (sizeof(T) == 4 ? " in float, " : ", ")
+                                      << chunks << " chunks" << (spoilt ? ", a NaN" : ""));
+      Sample<T> data = Sample<T>::of({1, 2, 3, 4});
+      if (spoilt) data(1, 0) = std::numeric_limits<T>::quiet_NaN();
+      Task<T> task(data);
+      task.set_reals(QLX_SS_ID_MEAN, {g});
+      task.add_result(QLX_SS_ID_COV, 1);
+      task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+      if (chunks > 0) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      for (i64 chunk = 0; chunk < std::max<i64>(chunks, 1); ++chunk) {
+        if (chunks == 2) task.set_data(data.part(2 * chunk, 2 * chunk + 2));
+        ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+      }
+      if (spoilt) {
+        EXPECT_TRUE(std::isnan(task[QLX_SS_ID_COV][0])) << task[QLX_SS_ID_COV][0];
+      } else {
+        EXPECT_EQ(task[QLX_SS_ID_COV][0], -std::numeric_limits<T>::infinity());
       }
     }
   }
+}
+
+TEST(FarFromZero, GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
+  for (const double g : {1e200, std::numeric_limits<double>::infinity()})
+    expect_the_covariance_about(g);
+  for (const float g : {1e30f, std::numeric_limits<float>::infinity()})
+    expect_the_covariance_about(g);
 }
 
 // The same weights with a light observation first: the running mean and variance are still those
