@@ -144,7 +144,8 @@ class BlockSums {
 // Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
 // and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
 // cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
-// running form. So it does where a member buries those before it and the origin lies among them.
+// running form. So it does where a member buries those before it and the origin lies among them,
+// whose products about the origin may even overflow.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
                                                           Origin<T>& origin, bool may_cancel_out,
@@ -165,7 +166,9 @@ template <class T>
   for (i64 j = 0; scatter && j < p; ++j) {
     const T before = scatter[j * p + j];
     add_multiple(scatter + j * p, sum, -(inverse * sum[j]), j + 1);
-    cancels = cancels || before > T(kMostCancellingOfSums) * scatter[j * p + j];
+    // A sum that overflows before its centring cancels beyond any bound.
+    cancels =
+        cancels || std::isinf(before) || before > T(kMostCancellingOfSums) * scatter[j * p + j];
   }
   if (cancels && may_cancel_out) return std::nullopt;
   origin.restore(sum, weights.total);

@@ -444,18 +444,22 @@ TEST(FarFromZero, OutlierDetectionWhereTheOriginsSampleIsOutliers) {
 
 // Two normal variables of 1000 observations, of weight `heavy` near 0, but those that is_light(i)
 // names, of weight `light` and moved by 10^12, which by default add nothing that a double holds:
-// the mean and the variance of the first variable, exactly, and the data.
+// the mean and the variance of the first variable, exactly, and the data, rounded to T.
+template <class T = double>
 struct HeavyAmongLight {
-  Sample<double> sample;
+  Sample<T> sample;
   double mean, variance;
 };
 
-HeavyAmongLight heavy_among_light(auto is_light, double light = 1e-300, double heavy = 1) {
-  HeavyAmongLight found = {moved_observations(1000, 1e12, is_light, 7), 0, 0};
-  Sample<double>& sample = found.sample;
+template <class T = double>
+HeavyAmongLight<T> heavy_among_light(auto is_light, double light = 1e-300, double heavy = 1) {
+  const Sample<double> moved = moved_observations(1000, 1e12, is_light, 7);
+  HeavyAmongLight<T> found = {{moved.p, moved.n, {}, {}}, 0, 0};
+  Sample<T>& sample = found.sample;
+  for (const double value : moved.cells) sample.cells.push_back(T(value));
   ExactCovariance exact;
   for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? light : heavy);
+    sample.weights.push_back(T(is_light(i) ? light : heavy));
     exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
   }
   found.mean = exact.mean_of_x();
@@ -465,7 +469,7 @@ HeavyAmongLight heavy_among_light(auto is_light, double light = 1e-300, double h
 
 // The running mean and variance of the first variable within 8 ε of those of the heavy ones.
 void expect_running_moments_of_the_heavy_ones(auto is_light) {
-  const HeavyAmongLight data = heavy_among_light(is_light);
+  const HeavyAmongLight<> data = heavy_among_light(is_light);
   Task<double> task(data.sample, kByObservation);
   task.add_result(QLX_SS_ID_MEAN, 2);
   task.add_result(QLX_SS_ID_COV, 4);
@@ -578,23 +582,31 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
 // nothing now takes the origin to its own values. A heavy weight of 49, whose reciprocal times
 // itself rounds below 1, shows the running step that takes the light ones' mean times its share,
 // where a step by the difference would leave 2^-53 of their distance; light weights of 10^-20 are
-// summed by products, whose group goes to the running form at that member.
-TEST(FarFromZero, PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+// summed by products, which cancel about the light origin and send the group to the running form.
+// In float the light weights are 10^-36, and the heavy ones' products about the light origin, at
+// the plan's scale of 2^52, overflowed: the mean came back -9.0e4 or -1.2e5 and the covariance NaN.
+template <class T>
+void expect_the_pooled_moments_of_all(double light, double heavy) {
   const auto light_first = [](i64 i) { return i < 64 || i % 10 != 3; };
-  const struct { double light, heavy; } cases[] = {{1e-300, 1}, {1e-300, 49}, {1e-20, 1}};
-  for (const auto [light, heavy] : cases) {
-    const HeavyAmongLight data = heavy_among_light(light_first, light, heavy);
-    for (const i64 layout : kLayouts) {
-      SCOPED_TRACE(testing::Message()
-                   << "weights " << light << " and " << heavy << ", layout " << layout);
-      Task<double> task(data.sample, layout);
-      ask_pooled(task, 2, data.sample.n, 1);
-      ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
-      EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
-      EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance,
-                  8 * kEpsilon<double> * data.variance);
-    }
+  const HeavyAmongLight<T> data = heavy_among_light<T>(light_first, light, heavy);
+  for (const i64 layout : kLayouts) {
+    SCOPED_TRACE(testing::Message()
+                 << "weights " << light << " and " << heavy << (sizeof(T) == 4 ? " in float" : "")
+                 << ", layout " << layout);
+    Task<T> task(data.sample, layout);
+    ask_pooled(task, 2, data.sample.n, 1);
+    ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
+    EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<T>);
+    EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<T> * data.variance);
   }
+}
+
+TEST(FarFromZero, PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+  const struct {
+    double light, heavy;
+  } cases[] = {{1e-300, 1}, {1e-300, 49}, {1e-20, 1}}, in_float[] = {{1e-36, 1}, {1e-36, 49}};
+  for (const auto [light, heavy] : cases) expect_the_pooled_moments_of_all<double>(light, heavy);
+  for (const auto [light, heavy] : in_float) expect_the_pooled_moments_of_all<float>(light, heavy);
 }
 
 }  // namespace
