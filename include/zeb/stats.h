@@ -623,8 +623,9 @@ ZEB_API SSCompute _qlxsSSMahDistance;
  *
  * The search takes a copy of the data less an origin among them, so that data far from zero keep
  * their outliers: moved by c they give the weights of the same values moved exactly near 0. From
- * the median start the origin is the start's median of all the observations, which outliers on
- * fewer than half of them cannot take: the start to choose where outliers may lie anywhere. From
+ * the median start the origin is the value nearest the start's median of all the observations,
+ * which outliers on fewer than half of them cannot take: the start to choose where outliers may
+ * lie anywhere. From
  * the Mahalanobis start it is the median of 32 observations spread over the data, which outliers on
  * about half of those take, and the search then loses the inliers' digits and may end with
  * TOO_FEW_INLIERS. */

@@ -307,12 +307,13 @@ class Origin {
     std::fill_n(values_, p, T{0});
   }
 
-  // body(x - origin, w) for each member in their order: the first ones once the origin is known.
+  // body(x - origin, w, x) for each member in their order: the first ones once the origin is
+  // known.
   // Members that do not count before the first that does are not held, so that the origin is taken
   // from members that count wherever there are some: their products are 0 about any origin, and
   // they pass about 0, as they are.
   void add(const T* x, T w, auto body) {
-    if (count_ == kHeld || (count_ == 0 && !counts_for_origin(w))) return body(moved(x), w);
+    if (count_ == kHeld || (count_ == 0 && !counts_for_origin(w))) return body(moved(x), w, x);
     std::copy_n(x, p_, held_ + count_ * p_);
     held_weights_[count_++] = w;
     if (count_ == kHeld) release(body);
@@ -326,11 +327,27 @@ class Origin {
   // Turns Σ w (x - origin) into Σ w x.
   void restore(T* sum, T total) const { add_multiple(sum, values_, total, p_); }
 
+  // Moves the origin to the finite values of x, the member that body() was last given, whose x -
+  // origin then holds 0 there, and `point`, a point less the origin, with it: for a member beside
+  // which all those before it weigh nothing, and the first members' origin, taken where they lie,
+  // may lie far from where the weight does. Out of line, as find_origin_of_held() is.
+  [[gnu::noinline]] void move_to_member(const T* x, T* point) {
+    for (i64 j = 0; j < p_; ++j) {
+      if (!std::isfinite(x[j])) continue;
+      point[j] += values_[j] - x[j];
+      values_[j] = x[j];
+      moved_[j] = 0;
+    }
+  }
+
  private:
   void release(auto body) {
     if (count_ == 0) return;
     find_origin_of_held();
-    for (i64 k = 0; k < count_; ++k) body(moved(held_ + k * p_), held_weights_[k]);
+    for (i64 k = 0; k < count_; ++k) {
+      const T* member = held_ + k * p_;
+      body(moved(member), held_weights_[k], member);
+    }
   }
 
   // Out of line, so that the kernels' loop over the members keeps its registers: inlined there, it

@@ -343,10 +343,26 @@ void SSBasicContext<T>::to_callers_terms() {
   }
   for (i64 j = 0; j < p; ++j) {
     for (i64 k = 0; k <= j; ++k) {
-      all.cross[j * p + k] += sums[j] * lost[k];
-      all.cross[j * p + k] += sums[j] * g[k] + g[j] * sums[k];
+      T& cell = all.cross[j * p + k];
+      // The products about the mean, or about g itself, where the origin is g.
+      const bool about_a_mean = !std::isnan(cell) || (o[j] == g[j] && o[k] == g[k]);
+      cell += sums[j] * lost[k];
+      cell += sums[j] * g[k] + g[j] * sums[k];
+      if (std::isnan(cell) && about_a_mean) cell = beyond_range(j, k, total, g);
     }
   }
+}
+
+// Where W g gᵀ overflows, the terms of C + s sᵀ / W + s gᵀ + g sᵀ, or of the products about g and
+// their centring, are infinities of opposite signs, and give a NaN: Σ w x xᵀ − W g gᵀ is then the
+// infinity of −W g gᵀ, where the call's own Σ w x xᵀ is finite. Otherwise the NaN.
+template <class T>
+T SSBasicContext<T>::beyond_range(i64 j, i64 k, T total, const T* given_mean) const {
+  const T given = -total * given_mean[j] * given_mean[k];
+  T own = 0;
+  for (i64 i = 0; std::isinf(given) && i < data_.n; ++i)
+    own += (weights_ ? weights_[i] : T{1}) * data_(i, j) * data_(i, k);
+  return std::isinf(given) && std::isfinite(own) ? given : std::numeric_limits<T>::quiet_NaN();
 }
 
 template class SSBasicContext<float>;

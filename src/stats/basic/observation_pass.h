@@ -58,6 +58,7 @@ class SSBasicContext {
   void add_block_products(Range block, Accumulators<T>& state) const;
   void add_block_deviations(Range block, Accumulators<T>& state) const;
   void add_whole_data_products(T* cross) const;
+  T beyond_range(i64 j, i64 k, T total, const T* given_mean) const;
 
   Observations<T> data_;
   const T* weights_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "stats/arrays.h"
 #include "stats/observations.h"
@@ -75,6 +76,22 @@ struct Group {
 // takes, and a running mean of them rounds at the size of the mean at every step; deviations from a
 // point among the data lose only what the data's own rounding loses.
 
+// Whether a member of weight w outweighs those before it, which weigh `before` in all, so far that
+// they fall below the last bit of the total. An origin taken from them is then no longer where the
+// weight lies, and the running forms take the member's values as the origin from there on; the
+// sums of products about it cancel, and give the group to the running form.
+template <class T>
+bool buries(T before, T w) {
+  return before + w == w && before != 0 && std::isfinite(w);
+}
+
+// Whether weights of this span may bury one another, as those of the same sign do only where they
+// lie as many binades apart as T has digits.
+template <class T>
+bool may_bury(WeightSpan span) {
+  return !span.is_empty() && i64{span.largest} - span.least >= std::numeric_limits<T>::digits;
+}
+
 // Both kernels start from zeros, and return the sums of the weights. They leave Σ w x in `sum` and,
 // unless it is null, Σ w (x - mean)(x - mean)ᵀ in the triangle of SymmetricMatrix in `scatter`.
 
@@ -127,7 +144,8 @@ class BlockSums {
 // Adds products of the deviations from the origin, in blocks in `area` of BlockSums<T>::size(p),
 // and centres them at the end; `scatter`, unless it is null, follows `sum`. None where the centring
 // cancels more than kMostCancellingOfSums allows and `may_cancel_out`: the group is then for the
-// running form.
+// running form. So it does where a member buries those before it and the origin lies among them,
+// whose products about the origin may even overflow.
 template <class T>
 [[gnu::flatten]] std::optional<WeightSums<T>> SSGroupSums(const Group<T>& group, T* sum, T* scatter,
                                                           Origin<T>& origin, bool may_cancel_out,
@@ -135,7 +153,7 @@ template <class T>
   const i64 p = group.data.p;
   WeightAccumulator<T, false> accumulator;
   BlockSums<T> blocks(sum, scatter != nullptr, area, p);
-  const auto add = [&](const T* y, T w) {
+  const auto add = [&](const T* y, T w, const T*) {
     blocks.add(y, w);
     accumulator.add(w);
   };
@@ -148,7 +166,9 @@ template <class T>
   for (i64 j = 0; scatter && j < p; ++j) {
     const T before = scatter[j * p + j];
     add_multiple(scatter + j * p, sum, -(inverse * sum[j]), j + 1);
-    cancels = cancels || before > T(kMostCancellingOfSums) * scatter[j * p + j];
+    // A sum that overflows before its centring cancels beyond any bound.
+    cancels =
+        cancels || std::isinf(before) || before > T(kMostCancellingOfSums) * scatter[j * p + j];
   }
   if (cancels && may_cancel_out) return std::nullopt;
   origin.restore(sum, weights.total);
@@ -161,16 +181,23 @@ template <class T>
 // deviation times w/(W + w) and keeps what that rounds off in `lost`, for a step of a light weight
 // after a far heavier one falls below the mean's last bit, and the steps of many would otherwise be
 // lost together; each deviation is from the mean with what it lost, so that the scatter keeps its
-// bits too. Otherwise the mean is (W m + w x)/(W + w).
-template <bool kKeepBits, class T>
+// bits too. Otherwise the mean is (W m + w x)/(W + w). kMayBury where the weights lie so far apart
+// that a member may bury those before it: the origin then moves to that member.
+template <bool kKeepBits, bool kMayBury, class T>
 [[gnu::flatten]] WeightSums<T> SSGroupRun(const Group<T>& group, T* sum, T* scatter,
                                           Origin<T>& origin, T* deviations, T* lost) {
   const i64 p = group.data.p;
   T* mean = sum;
   std::fill_n(lost, p, T{0});
   WeightAccumulator<T, kKeepBits> weights;
-  const auto add = [&](const T* y, T w) {
+  const auto add = [&](const T* y, T w, const T* x) {
     const T before = weights.total(), inverse = 1 / (before + w);
+    const auto move_if_buried = [&] {
+      if (!kMayBury || !buries(before, w)) return;
+      for (i64 j = 0; kKeepBits && j < p; ++j) mean[j] += std::exchange(lost[j], T{0});
+      origin.move_to_member(x, mean);
+    };
+    if (!kKeepBits) move_if_buried();
     if (kKeepBits || scatter) {
       for (i64 j = 0; j < p; ++j) deviations[j] = y[j] - mean[j];
       for (i64 j = 0; kKeepBits && j < p; ++j) deviations[j] -= lost[j];
@@ -181,8 +208,19 @@ template <bool kKeepBits, class T>
         add_multiple(scatter + j * p + j, deviations + j, factor * deviations[j], p - j);
     }
     if constexpr (kKeepBits) {
+      // A weight that outweighs all those before it takes the mean to its own values, and their
+      // difference from the mean before rounds at the size of that: the step then takes the mean
+      // before times its share and adds its own, which rounds at the size of the new one. Only
+      // such a weight buries those before it.
       const T share = w * inverse;
-      for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
+      if (share > T{0.5}) {
+        move_if_buried();
+        const T keep = before * inverse;
+        for (i64 j = 0; j < p; ++j)
+          mean[j] = (mean[j] + std::exchange(lost[j], T{0})) * keep + y[j] * share;
+      } else {
+        for (i64 j = 0; j < p; ++j) add_keeping_bits<true>(mean[j], lost[j], deviations[j] * share);
+      }
     } else {
       for (i64 j = 0; j < p; ++j) mean[j] = (before * mean[j] + y[j] * w) * inverse;
     }

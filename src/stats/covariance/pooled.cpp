@@ -52,6 +52,7 @@ class SSPooledCovContext {
       if (!plan_weights(weights, data_.n, WeightPlan<T>::kProductsOfTwo, plan, scaled_weights_))
         return QLX_SS_NO_MEMORY;
       negative_ = plan.negative;
+      may_bury_ = may_bury<T>(plan.span);
       // The running forms leave out the members before a group's first positive weight, which
       // with negative weights changes the sums: those keep the forms of ordinary weights.
       if (!negative_ && plan.keep_bits) form_ = Form::kRunningKeepingBits;
@@ -115,7 +116,8 @@ class SSPooledCovContext {
     return {totals.sum, totals.scatter, weights.total, weights.degrees_of_freedom()};
   }
 
-  // Into the thread's area, in `form`, or where the sums cancel by the running form.
+  // Into the thread's area, in `form`, or where the sums cancel by the running form that keeps its
+  // bits.
   WeightSums<T> sum_group(i64 label, i64 thread, Form form) const {
     const Totals<T> totals = cleared_totals(thread);
     T* rows = totals.sum + data_.p + scatter_size_;
@@ -123,17 +125,23 @@ class SSPooledCovContext {
     Origin<T> origin(rows + 3 * data_.p, data_.p, task_.weights != nullptr);
     T *deviations = rows + data_.p, *lost = rows + 2 * data_.p;
     T* block = rows + 3 * data_.p + Origin<T>::size(data_.p);
+    const auto run = [&]<bool kKeepBits>(std::bool_constant<kKeepBits>) {
+      if (may_bury_)
+        return SSGroupRun<kKeepBits, true>(group, totals.sum, totals.scatter, origin, deviations,
+                                           lost);
+      return SSGroupRun<kKeepBits, false>(group, totals.sum, totals.scatter, origin, deviations,
+                                          lost);
+    };
     switch (form) {
       case Form::kSums:
         if (const auto sums =
                 SSGroupSums(group, totals.sum, totals.scatter, origin, !negative_, block))
           return *sums;
-        return sum_group(label, thread, Form::kRunning);
-      case Form::kRunning:
-        return SSGroupRun<false>(group, totals.sum, totals.scatter, origin, deviations, lost);
+        return sum_group(label, thread, Form::kRunningKeepingBits);
+      case Form::kRunning: return run(std::false_type{});
       case Form::kRunningKeepingBits: break;
     }
-    return SSGroupRun<true>(group, totals.sum, totals.scatter, origin, deviations, lost);
+    return run(std::true_type{});
   }
 
   void merge(const Totals<T>& group) {
@@ -188,6 +196,7 @@ class SSPooledCovContext {
   Scratch<T> memory_, scaled_weights_;
   Form form_ = data_.n > kMostForSums ? Form::kRunning : Form::kSums;
   bool negative_ = false;  // whether a weight is below 0
+  bool may_bury_ = false;  // whether a member may bury those before it
   Totals<T> pooled_ = {};
 };
 

@@ -107,12 +107,14 @@ class SSOutliersContext {
         distances_(data, threads, by_precision<T>(10'000'000, 5'000'000), Cut::kLastTakesTheRest),
         inside_counts_(distances_.thread_count()) {}
 
-  QlxStatus run(Parameters<T> parameters) {
+  // `median`, for the median start, is that of the data less their origin.
+  QlxStatus run(Parameters<T> parameters, const T* median) {
     if (!nearest_.ready() || !centre_ || !scatter_ || !distances_.ready() || !inside_counts_) {
       return QLX_SS_NO_MEMORY;
     }
     std::fill_n(subset_, data_.n, T{0});
-    const QlxStatus status = parameters.mahalanobis_start ? start_from_mean() : start_from_median();
+    const QlxStatus status =
+        parameters.mahalanobis_start ? start_from_mean() : start_from_median(median);
     if (status) return status;
     for (const auto& slot : nearest_.slots()) subset_[slot.observation] = weight(slot.observation);
     return iterate(parameters);
@@ -122,9 +124,12 @@ class SSOutliersContext {
   T weight(i64 observation) const { return weights_ ? weights_[observation] : 1; }
   Metric<T> metric() const { return {centre_.get(), scatter_.get()}; }
 
+  // The data are already moved to their origin, so that the fits take no second one.
   QlxStatus fit_metric(const T* weights) {
-    const QlxStatus status = mean_and_covariance(data_, weights, QLX_SS_METHOD_RUNNING, threads_,
-                                                 centre_.get(), scatter_.get());
+    WeightSums<T>* const no_sums = nullptr;
+    const QlxStatus status =
+        mean_and_covariance(data_, weights, QLX_SS_METHOD_RUNNING, threads_, centre_.get(),
+                            scatter_.get(), no_sums, OriginRule::kZero);
     if (status) return status;
     const QlxStatus rank = numeric::test_covariance_rank(data_.p, scatter_.get(), &singular_);
     if (rank) return rank;
@@ -139,10 +144,9 @@ class SSOutliersContext {
         [&](Range piece, std::span<const T> distances) { nearest_.offer(piece, distances); });
   }
 
-  // Here the distances are Euclidean, from the median, which is the copy's origin: its centre is
-  // that median less itself.
-  QlxStatus start_from_median() {
-    std::fill_n(centre_.get(), data_.p, T{0});
+  // Here the distances are Euclidean, from the median.
+  QlxStatus start_from_median(const T* median) {
+    std::copy_n(median, data_.p, centre_.get());
     T distances[kPlainBlockLength];
     Range{0, data_.n}.for_each_piece(kPlainBlockLength, [&](Range piece) {
       euclidean_distances(data_, centre_.get(), piece, distances);
@@ -225,6 +229,20 @@ QlxStatus check_outliers(const SSTask& task, u64 method) {
   return method & QLX_SS_METHOD_OUTLIERS ? QLX_SS_OK : QLX_SS_BAD_METHOD;
 }
 
+// The value of variable j nearest `target`, the first of those as near; `target` where there is
+// none.
+template <class T>
+T nearest_value(const Observations<T>& data, i64 j, T target) {
+  T nearest = target, distance = kInfinity<T>;
+  for (i64 i = 0; i < data.n; ++i) {
+    if (std::fabs(data(i, j) - target) < distance) {
+      distance = std::fabs(data(i, j) - target);
+      nearest = data(i, j);
+    }
+  }
+  return nearest;
+}
+
 // The observations whose values are all finite, copied in the same layout less their origin, with
 // their weights and room for their outlier weights. Where all are finite, the weights are the
 // caller's, and the outlier weights are written in place. All are copied first, as they mostly are
@@ -251,16 +269,23 @@ class FiniteObservations {
   const T* weights() const { return weights_; }
   T* subset() const { return subset_; }
 
-  // Moves a copy without an origin to the median of each variable, by the weights where there are
-  // any, which the median start takes as its centre: so the start's one selection gives the
-  // origin too.
-  QlxStatus move_to_median(Threads threads) {
-    const Scratch<T> median(data().p);
-    if (!median) return QLX_SS_NO_MEMORY;
-    const QlxStatus status = weights_ ? weighted_quantiles(data(), weights_, T{0.5}, median.get())
-                                      : medians(data(), threads, median.get());
+  // Moves a copy without an origin to the value of each variable nearest its median, by the weights
+  // where there are any, and gives the median less that value, which the median start takes as its
+  // centre: so its one selection gives the origin too. The origin is a value of the data, as a
+  // median between two of them need not be, so that the copy of data far from zero is that of the
+  // same data near it, and the fits take it as it is.
+  QlxStatus move_near_median(Threads threads, T* median) {
+    const Observations<T>& copy = data();
+    const QlxStatus status = weights_ ? weighted_quantiles(copy, weights_, T{0.5}, median)
+                                      : medians(copy, threads, median);
     if (status) return status;
-    moved_.move_to(median.get());
+    const Scratch<T> nearest(copy.p);
+    if (!nearest) return QLX_SS_NO_MEMORY;
+    for (i64 j = 0; j < copy.p; ++j) {
+      nearest[j] = nearest_value(copy, j, median[j]);
+      median[j] -= nearest[j];
+    }
+    moved_.move_to(nearest.get());
     return QLX_SS_OK;
   }
 
@@ -319,7 +344,7 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
   if (weights && !one_variable(weights, data.n).all_finite()) return QLX_SS_BAD_WEIGHTS;
   T* outlier_weights = reals<T>(task.outlWeights);
   const Parameters<T> parameters = read_parameters<T>(task);
-  // The median start's median is the copy's origin, which outliers on fewer than half the
+  // The median start's median gives the copy's origin, which outliers on fewer than half the
   // observations cannot take; the Mahalanobis start takes that of a sample, as a median of all the
   // observations would cost it a selection for each variable, more than its whole start.
   FiniteObservations<T> finite(
@@ -327,11 +352,13 @@ QlxStatus detect_outliers(const SSTask& task, u64 method, Threads threads) {
       parameters.mahalanobis_start ? OriginRule::kSample : OriginRule::kZero);
   if (!finite.ready()) return QLX_SS_NO_MEMORY;
   if (finite.data().n < kInitialPerVariable * data.p) return QLX_SS_BAD_COUNT;
+  const Scratch<T> median(data.p);
+  if (!median) return QLX_SS_NO_MEMORY;
   if (!parameters.mahalanobis_start) {
-    if (const QlxStatus status = finite.move_to_median(threads)) return status;
+    if (const QlxStatus status = finite.move_near_median(threads, median.get())) return status;
   }
   SSOutliersContext<T> search(finite.data(), finite.weights(), finite.subset(), threads);
-  const QlxStatus status = search.run(parameters);
+  const QlxStatus status = search.run(parameters, median.get());
   if (status != QLX_SS_NO_MEMORY && status != QLX_SS_BAD_WEIGHTS) {
     finite.write(outlier_weights, data.n);
   }

@@ -442,20 +442,24 @@ TEST(FarFromZero, OutlierDetectionWhereTheOriginsSampleIsOutliers) {
             searched(1e4, QLX_SS_OUTLIER_START_MAHALANOBIS));
 }
 
-// Two normal variables of 1000 observations, of weight 1 near 0, but those that is_light(i) names,
-// of weight 10^-300 and moved by 10^12, which add nothing that a double holds: the mean and the
-// variance of the first variable, exactly, and the data.
+// Two normal variables of 1000 observations, of weight `heavy` near 0, but those that is_light(i)
+// names, of weight `light` and moved by 10^12, which by default add nothing that a double holds:
+// the mean and the variance of the first variable, exactly, and the data, rounded to T.
+template <class T = double>
 struct HeavyAmongLight {
-  Sample<double> sample;
+  Sample<T> sample;
   double mean, variance;
 };
 
-HeavyAmongLight heavy_among_light(auto is_light) {
-  HeavyAmongLight found = {moved_observations(1000, 1e12, is_light, 7), 0, 0};
-  Sample<double>& sample = found.sample;
+template <class T = double>
+HeavyAmongLight<T> heavy_among_light(auto is_light, double light = 1e-300, double heavy = 1) {
+  const Sample<double> moved = moved_observations(1000, 1e12, is_light, 7);
+  HeavyAmongLight<T> found = {{moved.p, moved.n, {}, {}}, 0, 0};
+  Sample<T>& sample = found.sample;
+  for (const double value : moved.cells) sample.cells.push_back(T(value));
   ExactCovariance exact;
   for (i64 i = 0; i < sample.n; ++i) {
-    sample.weights.push_back(is_light(i) ? 1e-300 : 1);
+    sample.weights.push_back(T(is_light(i) ? light : heavy));
     exact.add(sample.weights[i], sample(i, 0), sample(i, 0));
   }
   found.mean = exact.mean_of_x();
@@ -465,7 +469,7 @@ HeavyAmongLight heavy_among_light(auto is_light) {
 
 // The running mean and variance of the first variable within 8 ε of those of the heavy ones.
 void expect_running_moments_of_the_heavy_ones(auto is_light) {
-  const HeavyAmongLight data = heavy_among_light(is_light);
+  const HeavyAmongLight<> data = heavy_among_light(is_light);
   Task<double> task(data.sample, kByObservation);
   task.add_result(QLX_SS_ID_MEAN, 2);
   task.add_result(QLX_SS_ID_COV, 4);
@@ -520,18 +524,44 @@ TEST(FarFromZero, GivenMeanMovedFromAFarGToTheMeanKeepsTheCrossProducts) {
 }
 
 // About a given mean g the cross products are Σ w x xᵀ − W g gᵀ, whose exact value for 1, 2, 3, 4
-// about g = 10^200 lies below −DBL_MAX, and about an infinite g is −∞: either way the covariance
-// is −∞, as the module of 78ff6f7 gives it. Today the deviations' products (x − g)² = +∞ and their
-// sums' terms s g = −∞ meet, and the covariance is NaN.
-TEST(FarFromZero, DISABLED_GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
-  for (const double g : {1e200, std::numeric_limits<double>::infinity()}) {
-    Task<double> task(Sample<double>::of({1, 2, 3, 4}));
-    task.set_reals(QLX_SS_ID_MEAN, {g});
-    task.add_result(QLX_SS_ID_COV, 1);
-    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
-    ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
-    EXPECT_EQ(task[QLX_SS_ID_COV][0], -INFINITY) << g;
+// lies below the least finite number about g = 10^200 (in float 10^30), and is −∞ about an
+// infinite g: either way the covariance is −∞, in one call, in a call that may go on and in two
+// chunks; with a NaN among the values it is NaN. The module of 78ff6f7 gives −∞ in one call, and
+// NaN in two, whose second takes −W g gᵀ = −∞ back in as +∞ before it adds its own. The
+// deviations' form met infinities of opposite signs there and gave NaN: one call's products about
+// g itself, Σ w (x − g)² = +∞, less their centring s sᵀ / W = +∞, s = Σ w (x − g); a call that may
+// go on, about the data's origin, s sᵀ / W = +∞ beside s gᵀ + g sᵀ = −∞.
+template <class T>
+void expect_the_covariance_about(T g) {
+  for (const i64 chunks : {0, 1, 2}) {
+    for (const bool spoilt : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "g " << g << (sizeof(T) == 4 ? " in float, " : ", ")
+                                      << chunks << " chunks" << (spoilt ? ", a NaN" : ""));
+      Sample<T> data = Sample<T>::of({1, 2, 3, 4});
+      if (spoilt) data(1, 0) = std::numeric_limits<T>::quiet_NaN();
+      Task<T> task(data);
+      task.set_reals(QLX_SS_ID_MEAN, {g});
+      task.add_result(QLX_SS_ID_COV, 1);
+      task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+      if (chunks > 0) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+      for (i64 chunk = 0; chunk < std::max<i64>(chunks, 1); ++chunk) {
+        if (chunks == 2) task.set_data(data.part(2 * chunk, 2 * chunk + 2));
+        ASSERT_EQ(task.compute(kBasic, QLX_SS_COV, kGivenMean), QLX_SS_OK);
+      }
+      if (spoilt) {
+        EXPECT_TRUE(std::isnan(task[QLX_SS_ID_COV][0])) << task[QLX_SS_ID_COV][0];
+      } else {
+        EXPECT_EQ(task[QLX_SS_ID_COV][0], -std::numeric_limits<T>::infinity());
+      }
+    }
   }
+}
+
+TEST(FarFromZero, GivenMeanCovarianceAboutAHugeOrInfiniteMeanIsMinusInfinity) {
+  for (const double g : {1e200, std::numeric_limits<double>::infinity()})
+    expect_the_covariance_about(g);
+  for (const float g : {1e30f, std::numeric_limits<float>::infinity()})
+    expect_the_covariance_about(g);
 }
 
 // The same weights with a light observation first: the running mean and variance are still those
@@ -545,16 +575,38 @@ TEST(FarFromZero, RunningMomentsOfHeavyWeightsAfterALightOneFarAway) {
 }
 
 // The same weights with the light observations first, more of them than a group's origin takes
-// its median of: the pooled mean and covariance of one group are those of the heavy ones, within
-// a few ε of exact. Today the origin is a light observation's value, and the mean -0.0346102 (exact
-// -0.0336041) and the covariance 0.9473511 (exact 0.9472582) come back.
-TEST(FarFromZero, DISABLED_PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
-  const HeavyAmongLight data = heavy_among_light([](i64 i) { return i < 64 || i % 10 != 3; });
-  Task<double> task(data.sample, kByObservation);
-  ask_pooled(task, 2, data.sample.n, 1);
-  ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<double>);
-  EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<double> * data.variance);
+// its median of: the pooled mean and covariance of one group are those of all the observations,
+// within a few ε of exact, in both layouts. The first members' origin is a light observation's
+// value, about which the heavy ones' deviations round at 10^12 ε, and which took the mean 2.0e-6
+// and the covariance 6.8e-5 off; a heavy member beside which the light ones before it weigh
+// nothing now takes the origin to its own values. A heavy weight of 49, whose reciprocal times
+// itself rounds below 1, shows the running step that takes the light ones' mean times its share,
+// where a step by the difference would leave 2^-53 of their distance; light weights of 10^-20 are
+// summed by products, which cancel about the light origin and send the group to the running form.
+// In float the light weights are 10^-36, and the heavy ones' products about the light origin, at
+// the plan's scale of 2^52, overflowed: the mean came back -9.0e4 or -1.2e5 and the covariance NaN.
+template <class T>
+void expect_the_pooled_moments_of_all(double light, double heavy) {
+  const auto light_first = [](i64 i) { return i < 64 || i % 10 != 3; };
+  const HeavyAmongLight<T> data = heavy_among_light<T>(light_first, light, heavy);
+  for (const i64 layout : kLayouts) {
+    SCOPED_TRACE(testing::Message()
+                 << "weights " << light << " and " << heavy << (sizeof(T) == 4 ? " in float" : "")
+                 << ", layout " << layout);
+    Task<T> task(data.sample, layout);
+    ask_pooled(task, 2, data.sample.n, 1);
+    ASSERT_EQ(task.compute(kPooled, QLX_SS_POOLED_COV | QLX_SS_GROUP_COV, kRunning), QLX_SS_OK);
+    EXPECT_NEAR(task[QLX_SS_ID_POOLED_MEAN][0], data.mean, 8 * kEpsilon<T>);
+    EXPECT_NEAR(task[QLX_SS_ID_POOLED_COV][0], data.variance, 8 * kEpsilon<T> * data.variance);
+  }
+}
+
+TEST(FarFromZero, PooledCovarianceOfHeavyWeightsAfterLightOnesFarAway) {
+  const struct {
+    double light, heavy;
+  } cases[] = {{1e-300, 1}, {1e-300, 49}, {1e-20, 1}}, in_float[] = {{1e-36, 1}, {1e-36, 49}};
+  for (const auto [light, heavy] : cases) expect_the_pooled_moments_of_all<double>(light, heavy);
+  for (const auto [light, heavy] : in_float) expect_the_pooled_moments_of_all<float>(light, heavy);
 }
 
 }  // namespace
