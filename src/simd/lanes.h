@@ -173,6 +173,37 @@ void store(T* destination, Vec<T> x) {
   std::memcpy(destination, &x, sizeof x);
 }
 
+// The first kCount values of `source`, fewer than a register holds, with the last of them in
+// every lane beyond: no value after them is read.
+template <int kCount, std::floating_point T>
+requires(kCount < kLanes<Vec<T>>) Vec<T> load_leading(const T* source) {
+  if constexpr (std::same_as<T, double>) {
+    return _mm_loaddup_pd(source);
+  } else if constexpr (kCount == 1) {
+    return _mm_load1_ps(source);
+  } else {
+    const __m128 pair = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(source));
+    if constexpr (kCount == 2) return _mm_shuffle_ps(pair, pair, 0x54);  // lanes 0, 1, 1, 1
+    const __m128 three = _mm_movelh_ps(pair, _mm_load_ss(source + 2));
+    return _mm_shuffle_ps(three, three, 0xA4);  // lanes 0, 1, 2, 2
+  }
+}
+
+// Stores the first kCount lanes of x, and nothing after them.
+template <int kCount, RealVector V>
+requires(kCount <= kLanes<V>) void store_leading(Scalar<V>* destination, V x) {
+  if constexpr (kCount == kLanes<V>) {
+    store(destination, x);
+  } else if constexpr (std::same_as<V, f64x2>) {
+    _mm_store_sd(destination, x);
+  } else if constexpr (kCount == 1) {
+    _mm_store_ss(destination, x);
+  } else {
+    _mm_storel_pi(reinterpret_cast<__m64*>(destination), x);
+    if constexpr (kCount == 3) _mm_store_ss(destination + 2, _mm_movehl_ps(x, x));
+  }
+}
+
 // ---- Comparisons. All are false on a NaN, and all but the equality tests signal on one. ----
 
 inline i32x4 less(f32x4 x, f32x4 y) { return i32x4(_mm_cmplt_ps(x, y)); }

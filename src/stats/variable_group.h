@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <type_traits>
 
 #include "simd/gather.h"
 #include "simd/lanes.h"
@@ -94,6 +95,68 @@ void for_each_group(const Observations<T>& data, auto fold) {
       fold(group, [=](i64 i) { return group.load(x + i * p); });
     }
   }
+}
+
+// values(group, i), a group's part of observation i, where the group holds kCount variables of its
+// own: fewer than lanes only in a last group of data that lie by observation, or where the data
+// hold fewer variables than lanes. Lanes past a group's last variable repeat it.
+template <class T, bool kByVariable, int kCount = kLanes<T>>
+struct GroupValues {
+  static constexpr int kVariables = kCount;
+  Observations<T> data;
+
+  Vec<T> operator()(VariableGroup<T> group, i64 i) const {
+    if constexpr (kCount == 1) {
+      // One variable fills every lane from one load.
+      return splat<Vec<T>>(kByVariable ? data.x[group.first * data.n + i]
+                                       : data.x[i * data.p + group.first]);
+    } else if constexpr (kByVariable) {
+      return group.load(data.x + i, data.n);
+    } else if constexpr (kCount == kLanes<T>) {
+      return load(data.x + i * data.p + group.first);
+    } else {
+      return load_leading<kCount>(data.x + i * data.p + group.first);
+    }
+  }
+};
+
+// fold(groups, values) for the table's groups of variables, kMost side by side while there are as
+// many, then half as many, and so on to one: `groups` is a std::array of them, and `values` their
+// GroupValues. Each observation's step of a group waits for the one before it, so one group alone
+// leaves the processor idle for most of each step; the steps of several groups are independent
+// and fill that time, and each variable still sees the operations of a scalar loop, in order. A
+// group of fewer variables than lanes, the last where the data lie by observation or the only one
+// where they hold fewer variables than lanes, comes alone.
+template <int kMost, bool kByVariable, class T>
+void for_groups_side_by_side(const Observations<T>& data, auto fold) {
+  static_assert(kMost == 4 || kMost == 2 || kMost == 1);
+  const i64 p = data.p;
+  const i64 whole_groups = p < kLanes<T> ? 0
+                           : kByVariable ? (p + kLanes<T> - 1) / kLanes<T>
+                                         : p / kLanes<T>;
+  i64 group = 0;
+  const auto fold_sets = [&]<int kCount>(std::integral_constant<int, kCount>) {
+    for (; group + kCount <= whole_groups; group += kCount) {
+      std::array<VariableGroup<T>, kCount> groups;
+      unrolled<kCount>([&](int k) { groups[k] = {(group + k) * kLanes<T>, p - 1}; });
+      fold(groups, GroupValues<T, kByVariable>{data});
+    }
+  };
+  if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{});
+  if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{});
+  fold_sets(std::integral_constant<int, 1>{});
+  if (group * kLanes<T> >= p) return;
+
+  const VariableGroup<T> last = {group * kLanes<T>, p - 1};
+  const auto fold_last = [&]<int kCount>(std::integral_constant<int, kCount>) {
+    fold(std::array{last}, GroupValues<T, kByVariable, kCount>{data});
+  };
+  const i64 count = p - last.first;
+  if constexpr (kIsFloat<T>) {
+    if (count == 3) return fold_last(std::integral_constant<int, 3>{});
+    if (count == 2) return fold_last(std::integral_constant<int, 2>{});
+  }
+  fold_last(std::integral_constant<int, 1>{});
 }
 
 }  // namespace zeb::stats

@@ -111,15 +111,14 @@ SSBasicKernel<T>* summing_kernel(KernelChoice choice);
 // A block's deviations from a given mean, as a kernel that serves the cross-products writes them
 // into the workspace for BLAS: one row of whole registers an observation, and after the block's
 // rows, with weights, the same rows times the weights. Fewer variables than a register holds take
-// rows of their own width, which BLAS reads one after another: the one group of them writes its
-// observations in order, each register's lanes beyond the row into the next one's, which that
-// observation then writes over, and the last into a register's room after the rows.
+// rows of their own width, which BLAS reads one after another, and the one group of them writes
+// only its own lanes.
 template <class T>
 struct DeviationRows {
   static i64 row_of(i64 p) {
     return p < kLanes<T> ? p : (p + kLanes<T> - 1) / kLanes<T> * kLanes<T>;
   }
-  static i64 rows_size(i64 p, i64 length) { return length * row_of(p) + kLanes<T>; }
+  static i64 rows_size(i64 p, i64 length) { return length * row_of(p); }
   static i64 size(i64 p, i64 length, bool weighted) {
     return (weighted ? 2 : 1) * rows_size(p, length);
   }
@@ -331,14 +330,10 @@ struct GroupMoments {
     });
   }
 
-  // Adds these sums to the state's, keeping what that rounds off with the state's lost bits.
-  void add_keeping_bits_to(VariableGroup<T> group, Accumulators<T>& state) const {
+  // Adds the sums of `terms` to these, keeping what that rounds off with their lost bits.
+  void add_sums_of(const GroupMoments<T, kKept>& terms) {
     unrolled<kMomentCount>([&](int m) {
-      if (!has(m)) return;
-      Vec<T> sum = group.load(state.moment[m]), lost = group.load(state.lost[m]);
-      add_keeping_bits<true>(sum, lost, lanes[m]);
-      group.store(state.moment[m], sum);
-      group.store(state.lost[m], lost);
+      if (has(m)) add_keeping_bits<true>(lanes[m], lost[m], terms.lanes[m]);
     });
   }
 

@@ -214,59 +214,6 @@ template <class T>
   }
 }
 
-// Observation i's part in the variables of a group: a whole register of them where the data lie by
-// observation and kWhole, and elsewhere as VariableGroup reads it.
-template <bool kByVariable, bool kWhole, class T>
-Vec<T> group_values(const Observations<T>& data, VariableGroup<T> group, i64 i) {
-  if constexpr (kByVariable) {
-    return group.load(data.x + i, data.n);
-  } else if constexpr (kWhole) {
-    return load(data.x + i * data.p + group.first);
-  } else {
-    return group.load(data.x + i * data.p);
-  }
-}
-
-// fold(groups, values) for the table's groups of variables, kMost side by side while there are as
-// many, then half as many, and so on to one: `groups` is a std::array of them, and values(group,
-// i) the group's part of observation i. Each observation's update of a group waits for the last
-// one's mean, so one group alone leaves the processor idle for most of each update; the updates of
-// several groups are independent and fill that time, and each variable still sees the operations
-// of a scalar loop, in order. Where the data lie by observation, a last group of fewer variables
-// than lanes comes alone.
-template <int kMost, bool kByVariable, class T>
-void for_groups_side_by_side(const Observations<T>& data, auto fold) {
-  static_assert(kMost == 4 || kMost == 2 || kMost == 1);
-  const i64 p = data.p;
-  // One variable fills every lane of a register from one load, where a group would read its lanes
-  // one at a time and join them.
-  if (p == 1) {
-    const auto in_every_lane = [&](VariableGroup<T>, i64 i) { return splat<Vec<T>>(data.x[i]); };
-    return fold(std::array{VariableGroup<T>{0, 0}}, in_every_lane);
-  }
-  const i64 whole_groups = kByVariable ? (p + kLanes<T> - 1) / kLanes<T> : p / kLanes<T>;
-  i64 group = 0;
-  const auto fold_sets = [&]<int kCount>(std::integral_constant<int, kCount>, auto values) {
-    for (; group + kCount <= whole_groups; group += kCount) {
-      std::array<VariableGroup<T>, kCount> groups;
-      unrolled<kCount>([&](int k) { groups[k] = {(group + k) * kLanes<T>, p - 1}; });
-      fold(groups, values);
-    }
-  };
-  const auto whole = [&](VariableGroup<T> group, i64 i) {
-    return group_values<kByVariable, true>(data, group, i);
-  };
-  if constexpr (kMost == 4) fold_sets(std::integral_constant<int, 4>{}, whole);
-  if constexpr (kMost >= 2) fold_sets(std::integral_constant<int, 2>{}, whole);
-  fold_sets(std::integral_constant<int, 1>{}, whole);
-  if constexpr (!kByVariable) {
-    const auto part = [&](VariableGroup<T> group, i64 i) {
-      return group_values<kByVariable, false>(data, group, i);
-    };
-    if (group * kLanes<T> < p) fold(std::array{VariableGroup<T>{group * kLanes<T>, p - 1}}, part);
-  }
-}
-
 // A weighted kernel takes the form that keeps the bits of its steps where the plan has found one
 // weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
 // at every step, and beside a far heavier weight, whose own steps follow, that costs up to about

@@ -39,11 +39,11 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
   });
 }
 
-// Under a given mean, a group's deviations x - o from the task's origin o of the observations of
-// one tile, written into the block's rows for BLAS, and their sums Σ w (x - o): the tile's terms
-// are summed plainly in registers, and their sum is added to the sums of the tiles before with
-// what that addition rounds off, as the moments' tiles are. With kActive false, for kernels that do
-// not serve the cross-products, it does nothing.
+// Under a given mean, a group's deviations x - o from the task's origin o, written into the
+// block's rows for BLAS, and their sums Σ w (x - o): each tile's terms are summed plainly, and that
+// sum is added to the sums of the tiles before with what the addition rounds off, as the moments'
+// tiles are. The sums stay in registers from the group's first tile to its last. With kActive
+// false, for kernels that do not serve the cross-products, it does nothing.
 template <class T, bool kWeighted, bool kActive>
 struct GroupDeviations {
   GroupDeviations(VariableGroup<T> group, const Accumulators<T>& state, Range block, i64 p)
@@ -51,28 +51,34 @@ struct GroupDeviations {
     if constexpr (kActive) {
       rows = {state.workspace, p, block.size()};
       origin = group.load(state.origin);
+      sums = group.load(state.deviation_sums);
+      lost = group.load(state.deviation_sums + p);
     }
   }
 
   // Whether the origin is the given mean, whose deviations the moments take too.
   bool about(Vec<T> mean) const { return all(origin == mean); }
 
-  // `from` is the origin, or the given mean where that is the same, so that the deviations that
-  // the moments take serve here too.
-  void add(i64 i, Vec<T> x, T weight, Vec<T> from) {
+  // Writes the deviation of observation i from `from`, the origin or the given mean where that
+  // is the same, so that the deviations that the moments take serve here too, in the lanes of the
+  // group's kCount variables; and adds its term to the tile's sums.
+  template <int kCount>
+  void add(i64 i, Vec<T> x, T weight, Vec<T> from, Vec<T>& tile_sums) const {
     if constexpr (kActive) {
       const Vec<T> d = x - from, term = kWeighted ? weight * d : d;
       const i64 place = (i - first) * rows.row + group.first;
-      zeb::store(rows.deviations + place, d);
-      if (kWeighted) zeb::store(rows.weighted + place, term);
+      store_leading<kCount>(rows.deviations + place, d);
+      if (kWeighted) store_leading<kCount>(rows.weighted + place, term);
       tile_sums += term;
     }
   }
 
+  void add_tile(Vec<T> tile_sums) {
+    if constexpr (kActive) add_keeping_bits<true>(sums, lost, tile_sums);
+  }
+
   void store(Accumulators<T>& state) const {
     if constexpr (kActive) {
-      Vec<T> sums = group.load(state.deviation_sums), lost = group.load(state.deviation_sums + p);
-      add_keeping_bits<true>(sums, lost, tile_sums);
       group.store(state.deviation_sums, sums);
       group.store(state.deviation_sums + p, lost);
     }
@@ -82,7 +88,7 @@ struct GroupDeviations {
   i64 first, p;
   Vec<T> origin = {};
   DeviationRows<T> rows = {nullptr, 0, 0};
-  Vec<T> tile_sums = {};
+  Vec<T> sums = {}, lost = {};
 };
 
 // Observations this far ahead are asked for while one is added, so that data beyond the caches
@@ -155,72 +161,128 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
     if (kCross && range.first > block.first) {
-      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        Deviations deviations(group, state, block, data.p);
-        for (i64 i = block.first; i < range.first; ++i)
-          deviations.add(i, values(i), weights[i], deviations.origin);
+      for_groups_side_by_side<1, kByVariable>(data, [&](const auto groups, auto values) {
+        constexpr int kCount = decltype(values)::kVariables;
+        Deviations deviations(groups[0], state, block, data.p);
+        Vec<T> tile_sums = {};
+        for (i64 i = block.first; i < range.first; ++i) {
+          const Vec<T> x = values(groups[0], i);
+          deviations.template add<kCount>(i, x, weights[i], deviations.origin, tile_sums);
+        }
+        deviations.add_tile(tile_sums);
         deviations.store(state);
       });
     }
   } else {
     sums.add_ones_without_earlier(T(range.size()));
   }
-  const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
-  range.for_each_piece(kTileLength, [&](Range tile) {
-    if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
-      T* const mean = state.moment[kMean];
-      ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
-            : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
-      for (i64 i = tile.first; kWeighted && i < tile.end; ++i) sums.add_without_earlier(weights[i]);
+  // Under a given mean with the cross-products, the tiles of `part`, a block, for a set of groups
+  // side by side, whose moments and deviations stay in registers from the first tile to the last.
+  // `per_term(tile)` says whether a tile's terms keep their bits each.
+  const auto add_groups = [&](const auto groups, auto values, Range part, auto per_term) {
+    constexpr int kCount = std::tuple_size_v<decltype(groups)>;
+    constexpr int kVariables = decltype(values)::kVariables;
+    const auto each = [&](auto body) { unrolled<kCount>([&](int k) { body(groups[k], k); }); };
+    Vec<T> mean[kCount];
+    each([&](auto group, int k) { mean[k] = group.load(state.moment[kMean]); });
+    const auto deviations_of = [&]<int... k>(std::integer_sequence<int, k...>) {
+      return std::array{Deviations(groups[k], state, block, data.p)...};
+    };
+    std::array deviations = deviations_of(std::make_integer_sequence<int, kCount>());
+    bool about_mean = true;
+    each([&](auto, int k) { about_mean &= !kCross || deviations[k].about(mean[k]); });
+    GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments[kCount];
+    each([&](auto group, int k) { moments[k] = {group, state}; });
+
+    const auto add_tile = [&](Range tile, auto& terms, auto adds_weights, auto about) {
+      Vec<T> tile_sums[kCount] = {};
+      for (i64 i = tile.first; i < tile.end; ++i) {
+        const T weight = kWeighted ? weights[i] : T{1};
+        each([&](auto group, int k) {
+          const Vec<T> x = values(group, i);
+          add_powers<kWeighted>(terms[k], x, weight, mean[k]);
+          const Vec<T> from = decltype(about)::value ? mean[k] : deviations[k].origin;
+          deviations[k].template add<kVariables>(i, x, weight, from, tile_sums[k]);
+        });
+        if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
+      }
+      each([&](auto, int k) { deviations[k].add_tile(tile_sums[k]); });
+    };
+    // A tile's terms are summed by themselves, and their sums added to the moments keeping what
+    // that rounds off, unless each term keeps its bits.
+    const auto add_tile_in_its_form = [&](Range tile, auto adds_weights, auto about) {
+      if (kKeepBits && !per_term(tile)) {
+        GroupMoments<T, kKept> terms[kCount];
+        add_tile(tile, terms, adds_weights, about);
+        each([&](auto, int k) { moments[k].add_sums_of(terms[k]); });
+      } else {
+        add_tile(tile, moments, adds_weights, about);
+      }
+    };
+    const auto add_all = [&](auto about) {
+      part.for_each_piece(kTileLength, [&](Range tile) {
+        if (kWeighted && groups[0].first == 0)
+          return add_tile_in_its_form(tile, std::true_type{}, about);
+        add_tile_in_its_form(tile, std::false_type{}, about);
+      });
+    };
+    if (about_mean) {
+      add_all(std::true_type{});
     } else {
-      const bool per_term = kKeepBits && spans_far(weights, tile);
-      for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-        const Vec<T> mean = group.load(state.moment[kMean]);
-        const auto add_tile_adding_weights = [&](auto& moments, auto adds_weights) {
-          Deviations deviations(group, state, block, data.p);
-          const auto add_each = [&](auto about_mean) {
-            const Vec<T> from = decltype(about_mean)::value ? mean : deviations.origin;
+      add_all(std::false_type{});
+    }
+    each([&](auto group, int k) {
+      moments[k].store(group, state);
+      deviations[k].store(state);
+    });
+  };
+
+  if constexpr (kCross) {
+    // The range is a block, which the caches hold while one set of groups after another passes
+    // over the whole of it.
+    constexpr int kSideBySide = kKeepBits ? 1 : kLevel == 0 ? 4 : kLevel == 1 ? 2 : 1;
+    const auto per_term = [&](Range tile) { return kKeepBits && spans_far(weights, tile); };
+    for_groups_side_by_side<kSideBySide, kByVariable>(
+        data, [&](const auto groups, auto values) { add_groups(groups, values, range, per_term); });
+  } else {
+    const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
+    range.for_each_piece(kTileLength, [&](Range tile) {
+      if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
+        T* const mean = state.moment[kMean];
+        ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
+              : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
+        for (i64 i = tile.first; kWeighted && i < tile.end; ++i)
+          sums.add_without_earlier(weights[i]);
+      } else {
+        const bool per_term = kKeepBits && spans_far(weights, tile);
+        for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+          const Vec<T> mean = group.load(state.moment[kMean]);
+          const auto add_tile = [&](auto& moments, auto adds_weights) {
             for_each_value(values, tile, [&](i64 i, Vec<T> x) {
               const T weight = kWeighted ? weights[i] : T{1};
               add_powers<kWeighted>(moments, x, weight, mean);
-              deviations.add(i, x, weight, from);
               if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
             });
           };
-          if constexpr (kCross) {
-            if (deviations.about(mean)) {
-              add_each(std::true_type{});
-            } else {
-              add_each(std::false_type{});
-            }
-          } else {
-            add_each(std::true_type{});
-          }
-          deviations.store(state);
-        };
-        const auto add_tile = [&](auto& moments) {
-          if (kWeighted && group.first == 0)
-            return add_tile_adding_weights(moments, std::true_type{});
-          add_tile_adding_weights(moments, std::false_type{});
-        };
-        if constexpr (kKeepBits) {
-          if (per_term) {
-            GroupMoments<T, kKept, kKept> moments(group, state);
-            add_tile(moments);
-            moments.store(group, state);
-          } else {
+          const auto add_tile_to = [&](auto& moments) {
+            if (kWeighted && group.first == 0) return add_tile(moments, std::true_type{});
+            add_tile(moments, std::false_type{});
+          };
+          if (kKeepBits && !per_term) {
             GroupMoments<T, kKept> terms;
-            add_tile(terms);
-            terms.add_keeping_bits_to(group, state);
+            add_tile_to(terms);
+            GroupMoments<T, kKept, kKept> kept(group, state);
+            kept.add_sums_of(terms);
+            kept.store(group, state);
+          } else {
+            GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
+            add_tile_to(moments);
+            moments.store(group, state);
           }
-        } else {
-          GroupMoments<T, kKept> moments(group, state);
-          add_tile(moments);
-          moments.store(group, state);
-        }
-      });
-    }
-  });
+        });
+      }
+    });
+  }
 
   if (kKeepBits) add_lost_bits(state, kKept, data.p);
   state.weights = sums.kept();
