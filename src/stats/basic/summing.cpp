@@ -196,15 +196,23 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
 
     const auto add_tile = [&](Range tile, auto& terms, auto adds_weights, auto about) {
       Vec<T> tile_sums[kCount] = {};
-      for (i64 i = tile.first; i < tile.end; ++i) {
+      const auto add_observation = [&](i64 i, auto value_of) {
         const T weight = kWeighted ? weights[i] : T{1};
         each([&](auto group, int k) {
-          const Vec<T> x = values(group, i);
+          const Vec<T> x = value_of(group);
           add_powers<kWeighted>(terms[k], x, weight, mean[k]);
           const Vec<T> from = decltype(about)::value ? mean[k] : deviations[k].origin;
           deviations[k].template add<kVariables>(i, x, weight, from, tile_sums[k]);
         });
         if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
+      };
+      // One whole group of data by variable reads its rows a register at a time.
+      if constexpr (kByVariable && kCount == 1 && kVariables == kLanes<T>) {
+        for_each_value(GroupRows<T>(data.x, data.n, groups[0]), tile,
+                       [&](i64 i, Vec<T> x) { add_observation(i, [x](auto) { return x; }); });
+      } else {
+        for (i64 i = tile.first; i < tile.end; ++i)
+          add_observation(i, [&](auto group) { return values(group, i); });
       }
       each([&](auto, int k) { deviations[k].add_tile(tile_sums[k]); });
     };
