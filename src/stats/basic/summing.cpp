@@ -206,8 +206,8 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
         });
         if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
       };
-      // One whole group of data by variable reads its rows a register at a time.
-      if constexpr (kByVariable && kCount == 1 && kVariables == kLanes<T>) {
+      // One whole group of float data by variable reads its rows a register at a time.
+      if constexpr (kIsFloat<T> && kByVariable && kCount == 1 && kVariables == kLanes<T>) {
         for_each_value(GroupRows<T>(data.x, data.n, groups[0]), tile,
                        [&](i64 i, Vec<T> x) { add_observation(i, [x](auto) { return x; }); });
       } else {
