@@ -12,8 +12,12 @@ namespace zeb::test {
 namespace {
 
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
-constexpr SSEstimateMask kWanted = QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_RAW3 | QLX_SS_RAW4 |
-                                   QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4 | QLX_SS_COV;
+// Every moment, and fewer: the kernels of each level differ in how many groups of variables they
+// take side by side, and with the cross-products or without.
+constexpr SSEstimateMask kAll = QLX_SS_MEAN | QLX_SS_RAW2 | QLX_SS_RAW3 | QLX_SS_RAW4 |
+                                QLX_SS_CENTRAL2 | QLX_SS_CENTRAL3 | QLX_SS_CENTRAL4 | QLX_SS_COV;
+constexpr SSEstimateMask kWanted[] = {kAll, QLX_SS_MEAN, QLX_SS_CENTRAL2,
+                                      QLX_SS_RAW2 | QLX_SS_CENTRAL2, QLX_SS_COV};
 constexpr int kVectors[] = {QLX_SS_ID_MEAN,     QLX_SS_ID_RAW2,     QLX_SS_ID_RAW3,
                             QLX_SS_ID_RAW4,     QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3,
                             QLX_SS_ID_CENTRAL4, QLX_SS_ID_COV,      QLX_SS_ID_ACCUM_WEIGHTS};
@@ -31,6 +35,7 @@ std::vector<i64> uneven_cuts(i64 n) {
 }
 
 struct Calls {
+  SSEstimateMask estimates;
   u64 method;
   std::vector<i64> cuts;
   int threads;
@@ -55,7 +60,7 @@ std::vector<std::vector<T>> results(const Sample<T>& sample, i64 layout, const C
   ends.push_back(sample.n);
   for (i64 first = 0; const i64 end : ends) {
     task.set_data(sample.part(std::exchange(first, end), end), layout);
-    statuses.push_back(T(task.compute(kBasic, kWanted, calls.method, calls.threads)));
+    statuses.push_back(T(task.compute(kBasic, calls.estimates, calls.method, calls.threads)));
   }
   std::vector<std::vector<T>> all = {statuses};
   for (const int id : kVectors) all.push_back(task[id]);
@@ -85,17 +90,20 @@ TYPED_TEST(Layouts, DataByVariableGiveTheBitsOfDataByObservation) {
       }
       for (const u64 method :
            {QLX_SS_METHOD_POWER_SUMS, QLX_SS_METHOD_GIVEN_MEAN, QLX_SS_METHOD_RUNNING}) {
-        for (const Calls& calls :
-             {Calls{method, {}, 1}, Calls{method, uneven_cuts(kCount), 1}, Calls{method, {}, 3}}) {
-          SCOPED_TRACE(testing::Message()
-                       << p << " variables, " << family.name << " " << family.parameter
-                       << ", method " << method << ", " << calls.cuts.size() + 1 << " calls on "
-                       << calls.threads << " threads");
-          const auto by_variable = results(sample, kByVariable, calls);
-          const auto by_observation = results(sample, kByObservation, calls);
-          for (size_t k = 0; k < by_variable.size(); ++k) {
-            EXPECT_TRUE(same_bits(by_variable[k], by_observation[k]))
-                << (k == 0 ? "statuses" : "buffer ") << (k == 0 ? 0 : kVectors[k - 1]);
+        for (const SSEstimateMask wanted : kWanted) {
+          for (const Calls& calls :
+               {Calls{wanted, method, {}, 1}, Calls{wanted, method, uneven_cuts(kCount), 1},
+                Calls{wanted, method, {}, 3}}) {
+            SCOPED_TRACE(testing::Message()
+                         << p << " variables, " << family.name << " " << family.parameter
+                         << ", method " << method << ", estimates " << wanted << ", "
+                         << calls.cuts.size() + 1 << " calls on " << calls.threads << " threads");
+            const auto by_variable = results(sample, kByVariable, calls);
+            const auto by_observation = results(sample, kByObservation, calls);
+            for (size_t k = 0; k < by_variable.size(); ++k) {
+              EXPECT_TRUE(same_bits(by_variable[k], by_observation[k]))
+                  << (k == 0 ? "statuses" : "buffer ") << (k == 0 ? 0 : kVectors[k - 1]);
+            }
           }
         }
       }
