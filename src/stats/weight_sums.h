@@ -131,9 +131,27 @@ struct WeightAccumulator {
 
   // Adds `weight`, and returns the total before it.
   T add(T weight) {
+    const T before = add_without_squares(weight);
+    add_to(squares, weight * weight);
+    return before;
+  }
+
+  // Leaves the squares as they are, for a caller that forms `earlier` beside sums of its own.
+  T add_without_squares(T weight) {
     const T before = total();
     add_to(earlier, weight * before);
-    add_without_earlier(weight);
+    add_to(sum, weight);
+    return before;
+  }
+
+  // add_without_squares(), where the caller has shown that the weight's addition to the total is
+  // exact and that its term of `earlier` is at most that sum and cannot overflow it, rounding to
+  // nearest: the total takes it plainly and `earlier` by add_outweighed(), with the same bits.
+  T add_exactly_without_squares(T weight) {
+    static_assert(kKeepBits);
+    const T before = total();
+    earlier.add_outweighed(weight * before);
+    sum.hi += weight;
     return before;
   }
 
@@ -322,6 +340,9 @@ struct WeightPlan {
 
   int scale = 0;  // even, so that square roots of sums move by a power of two too
   bool keep_bits = false;
+  // Whether the look's plain sums, where they keep their bits, cancel as WeightSums::cancels()
+  // says, so that the divisors will likely need `earlier`.
+  bool cancels = false;
   bool negative = false;  // whether a weight of the call is below 0
   WeightSpan span;        // of every weight so far, at the caller's scale
 
@@ -608,12 +629,14 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
   plan.negative = look.negative;
   if (plan.scale == 0) {
     plan.keep_bits = sums_keep_bits(look, weights, n);
+    plan.cancels = plan.keep_bits && WeightSums<T>{look.total, look.squares}.cancels();
     return true;
   }
   scaled = weights_scaled_by(weights, n, plan.scale, look.span.least);
   if (!scaled) return false;
   const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
   plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
+  plan.cancels = plan.keep_bits && WeightSums<T>{at_scale.total, at_scale.squares}.cancels();
   return true;
 }
 

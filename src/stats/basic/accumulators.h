@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "simd/classify.h"
 #include "simd/environment.h"
 #include "stats/basic/request.h"
 #include "stats/variable_group.h"
@@ -33,6 +35,11 @@ struct Accumulators {
   // p values for each moment: what the additions of weights far apart round off, between tiles.
   // Null without weights.
   T* lost[kMomentCount];
+  // Where forms_earlier, the kernels that keep their bits and sum powers form `earlier` as they add
+  // the weights, from those of earlier calls on, as complete_earlier() would form it once the pass
+  // is done: one thread takes every weight of the call, in order.
+  bool forms_earlier;
+  WeightAccumulator<T, true> earlier;
 };
 
 // How much is accumulated: the higher the level, 0 to 3, the more moments. What each one keeps
@@ -283,6 +290,197 @@ struct TileWeights<T, kWeighted, false> {
   void store(Accumulators<T>& state) const {
     state.weights.total = first_lane(total);
     state.weights.squares = squares;
+  }
+};
+
+// The bounds of a tile's weights that say how its sums keep their bits, read in lanes: the least
+// positive weight, the largest and their sum, and whether every weight is finite and not below 0.
+// A tile with one that is not is read again a weight at a time, so that a NaN weight is passed over
+// as there.
+template <class T>
+struct TileSpan {
+  T least = kInfinity<T>, largest = 0, sum = 0;
+  bool finite_and_not_negative;
+
+  TileSpan(const T* weights, Range tile) {
+    using V = Vec<T>;
+    constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
+    V least_lanes[kRegisters], largest_lanes[kRegisters] = {}, sums[kRegisters] = {};
+    unrolled<kRegisters>([&](int r) { least_lanes[r] = splat<V>(kInfinity<T>); });
+    i64 i = tile.first;
+    for (; i + kWidth <= tile.end; i += kWidth) {
+      unrolled<kRegisters>([&](int r) {
+        const V w = load(weights + i + r * kLanes<T>);
+        // A weight of 0 is made a NaN, which min() passes over, as it does a NaN weight.
+        least_lanes[r] = min(from_bits(bits(w) | Bits<V>(equal(w, T{0}))), least_lanes[r]);
+        largest_lanes[r] = max(w, largest_lanes[r]);
+        sums[r] += w;
+      });
+    }
+    unrolled<kRegisters>([&](int r) {
+      unrolled<kLanes<T>>([&](int lane) { add(least_lanes[r][lane], largest_lanes[r][lane]); });
+      unrolled<kLanes<T>>([&](int lane) { sum += sums[r][lane]; });
+    });
+    for (; i < tile.end; ++i) {
+      add(weights[i] != 0 ? weights[i] : kInfinity<T>, weights[i]);
+      sum += weights[i];
+    }
+    // A NaN or infinite weight leaves a sum that is not finite.
+    finite_and_not_negative = !(least < 0) && std::isfinite(sum);
+    if (finite_and_not_negative) return;
+    least = kInfinity<T>, largest = 0;
+    for (i = tile.first; i < tile.end; ++i) {
+      if (weights[i] > 0) least = std::min(least, weights[i]);
+      largest = std::max(weights[i], largest);
+    }
+  }
+
+  // Whether the positive weights lie further apart than half the digits of T, where the light
+  // ones' terms would fall below a heavy one's last bits.
+  bool spans_far() const {
+    constexpr T kRatio = T(1ull << (std::numeric_limits<T>::digits / 2));
+    return !(largest <= kRatio * least) && largest > 0;
+  }
+
+ private:
+  void add(T nonzero, T weight) {
+    least = std::min(least, nonzero);
+    largest = std::max(weight, largest);
+  }
+};
+
+// Whether a kept sum may take `count` terms of at most `largest` each at once, with the bits that
+// adding them one at a time with add() gives. It may where none of those additions rounds, and,
+// where it may stay, where each term falls below an eighth of the sum's last bit: the sum then
+// stays and loses each term whole (a zero as +0) to what it lost before, where none of those
+// additions rounds. None rounds where the terms and the number they go to, b, are multiples of the
+// last bit of a shifter 3 to 6 times the bound |b| + count × largest, or of a larger one's: every
+// partial sum is then such a multiple below 2^digits of that bit, and (x + shifter) − shifter is x
+// just where x is one. An exact sum of 0 takes its sign from the order of the additions, and is
+// left to them.
+template <class T>
+class AtOnce {
+ public:
+  AtOnce() = default;  // takes nothing at once
+
+  AtOnce(KeptSum<T> sum, T largest, i64 count, bool may_stay) {
+    using Limits = std::numeric_limits<T>;
+    if (!std::isfinite(sum.hi) || !std::isfinite(sum.lo)) return;
+    const int eighth_of_last_bit = exponent_of(sum.hi) - Limits::digits - 2;
+    stays_ = may_stay && is_normal(sum.hi) && eighth_of_last_bit >= Limits::min_exponent - 1 &&
+             largest <= power_of_two<T>(eighth_of_last_bit);
+    base_ = stays_ ? sum.lo : sum.hi;
+    const T bound = std::fabs(base_) + T(count) * largest;
+    if (!is_normal(bound)) return;
+    const int magnitude = exponent_of(bound);
+    if (magnitude >= Limits::min_exponent - 1 + Limits::digits &&
+        magnitude <= Limits::max_exponent - 4) {
+      shifter_ = 6 * power_of_two<T>(magnitude);
+    }
+  }
+
+  // 0 where the sum may not take the terms at once.
+  T shifter() const { return shifter_; }
+
+  static bool on_grid(T x, T shifter) { return (x + shifter) - shifter == x; }
+
+  // Adds terms of exact sum `terms`, each a multiple of the last bit of `shifter`, at least this
+  // one's, where the number they go to is one too; false, leaving `sum` as it was, otherwise.
+  bool add(KeptSum<T>& sum, T terms, T shifter) const {
+    if (shifter_ == 0 || !(shifter >= shifter_) || !on_grid(base_, shifter)) return false;
+    const T total = base_ + terms;
+    if (!stays_ && total == 0) return false;
+    (stays_ ? sum.lo : sum.hi) = total;
+    return true;
+  }
+
+ private:
+  static int exponent_of(T normal) { return exponent_field(normal) - Ieee<T>::kBias; }
+
+  bool stays_ = false;
+  T base_ = 0, shifter_ = 0;
+};
+
+// Whether every weight of a tile lies on the grid of the last bit of `weight_shifter`, and every
+// square on that of `square_shifter` (a shifter of 0 asks nothing of finite numbers), and the sum
+// of the squares, read in lanes.
+template <class T>
+struct TileGrid {
+  bool weights_on_grid = true, squares_on_grid = true;
+  T squares = 0;
+
+  TileGrid(const T* weights, Range tile, T weight_shifter, T square_shifter) {
+    using V = Vec<T>;
+    constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
+    V sums[kRegisters] = {};
+    Mask<V> weights_on[kRegisters], squares_on[kRegisters];
+    unrolled<kRegisters>([&](int r) { weights_on[r] = squares_on[r] = ~Mask<V>{}; });
+    i64 i = tile.first;
+    for (; i + kWidth <= tile.end; i += kWidth) {
+      unrolled<kRegisters>([&](int r) {
+        const V w = load(weights + i + r * kLanes<T>), square = w * w;
+        sums[r] += square;
+        weights_on[r] &= equal((w + weight_shifter) - weight_shifter, w);
+        squares_on[r] &= equal((square + square_shifter) - square_shifter, square);
+      });
+    }
+    unrolled<kRegisters>([&](int r) {
+      weights_on_grid &= all(weights_on[r]);
+      squares_on_grid &= all(squares_on[r]);
+      unrolled<kLanes<T>>([&](int lane) { squares += sums[r][lane]; });
+    });
+    for (; i < tile.end; ++i) {
+      const T square = weights[i] * weights[i];
+      squares += square;
+      weights_on_grid &= AtOnce<T>::on_grid(weights[i], weight_shifter);
+      squares_on_grid &= AtOnce<T>::on_grid(square, square_shifter);
+    }
+  }
+};
+
+// How the first group's pass over a tile adds its weights where the kernel keeps its bits: the
+// moments keep the bits of each term where the tile spans far; the total and the squares take the
+// tile at once where both may, and otherwise each weight; and `earlier`, where the kernel forms
+// it, takes each weight by add_exactly_without_squares() where its total takes the tile without
+// rounding and its sum of at least 0 is at least the largest term, largest × the total after the
+// tile, with room below the largest number for the tile's terms: the terms and the sums then only
+// grow. Otherwise by add_without_squares(). All of this holds where the steps round to nearest and
+// keep subnormals; under another rounding each weight is added by its own steps.
+template <class T>
+struct TileWeighing {
+  bool per_term = false, sums_each = true, in_order = false;
+
+  TileWeighing() = default;  // of a kernel that keeps no bits
+
+  TileWeighing(const T* weights, Range tile, WeightAccumulator<T, true>& sums,
+               const WeightAccumulator<T, true>* earlier, bool rounds_to_nearest) {
+    const TileSpan<T> span(weights, tile);
+    per_term = span.spans_far();
+    if (!rounds_to_nearest || !span.finite_and_not_negative) return;
+    const i64 count = tile.size();
+    const T largest = span.largest;
+    const AtOnce<T> total(sums.sum, largest, count, true);
+    const AtOnce<T> squares(sums.squares, largest * largest, count, true);
+    const AtOnce<T> earlier_total =
+        earlier ? AtOnce<T>(earlier->sum, largest, count, false) : AtOnce<T>();
+    const T weight_shifter = std::max(total.shifter(), earlier_total.shifter());
+    if (weight_shifter == 0) return;
+    const TileGrid<T> grid(weights, tile, weight_shifter, squares.shifter());
+    if (!grid.weights_on_grid) return;
+
+    KeptSum<T> new_total = sums.sum, new_squares = sums.squares;
+    if (grid.squares_on_grid && total.add(new_total, span.sum, weight_shifter) &&
+        squares.add(new_squares, grid.squares, squares.shifter())) {
+      sums.sum = new_total;
+      sums.squares = new_squares;
+      sums_each = false;
+    }
+    KeptSum<T> after = earlier ? earlier->sum : KeptSum<T>{};
+    if (!earlier || !(earlier->total() >= 0) || !earlier_total.add(after, span.sum, weight_shifter))
+      return;
+    const T most = largest * (after.hi + after.lo), sum = earlier->earlier.hi;
+    in_order = sum >= most && std::isfinite(earlier->earlier.lo) &&
+               sum + T(count) * most <= std::numeric_limits<T>::max() / 2;
   }
 };
 

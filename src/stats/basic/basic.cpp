@@ -55,9 +55,11 @@ bool plan_call(const Request& request, WeightPlan<T>& plan, Scratch<T>& scaled) 
 // the divisors need the sum of each weight times those before it, as where one weight outweighs
 // the rest, it is formed from the weights once more, after those of the earlier calls, keeping what
 // its additions round off: after a heavy weight the light ones' terms are nearly alike, and plain
-// additions would round them all the same way.
+// additions would round them all the same way. Kernels that formed it as they went, as the plan
+// foresaw, leave it in the state, the same sum.
 template <class T>
-void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<T>& sums) {
+void complete_earlier(const Request& request, WeightSums<T> carried, const Accumulators<T>& state,
+                      WeightSums<T>& sums) {
   if (!sums.cancels()) return;
   const T* weights = reals<T>(request.task.weights);
   const i64 n = observations<T>(request.task).n;
@@ -66,8 +68,12 @@ void complete_earlier(const Request& request, WeightSums<T> carried, WeightSums<
     sums.earlier = carried.earlier;
     return;
   }
+  if (state.forms_earlier) {
+    sums.earlier = state.earlier.kept().earlier;
+    return;
+  }
   WeightAccumulator<T, true> accumulator = {carried};
-  for (i64 i = 0; i < n; ++i) accumulator.add(weights[i]);
+  for (i64 i = 0; i < n; ++i) accumulator.add_without_squares(weights[i]);
   sums.earlier = accumulator.kept().earlier;
 }
 
@@ -85,7 +91,7 @@ void undivided_to_callers_scale(const Request& request, WeightSums<T> weights) {
 
 // One pass over the data, whose kernels keep what their sums round off where the plan says.
 template <class T>
-QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
+QlxStatus accumulate(Request& request, Threads threads, const WeightPlan<T>& plan) {
   SSBasicContext<T> pass(request, threads);
   if (!pass.ready()) return QLX_SS_NO_MEMORY;
   Accumulators<T>& state = pass.state();
@@ -101,10 +107,14 @@ QlxStatus accumulate(Request& request, Threads threads, bool keep_bits) {
   }
 
   const T* previous_mean = resume(request, pass.kept(), state);
-  if (keep_bits && request.task.weights) pass.keep_bits();
   const WeightSums<T> carried = state.weights;
+  if (plan.keep_bits && request.task.weights) {
+    pass.keep_bits();
+    // The running kernels leave `earlier` to complete_earlier().
+    if (plan.cancels && request.method != Method::kRunning) pass.form_earlier(carried);
+  }
   pass.run(previous_mean);
-  complete_earlier(request, carried, state.weights);
+  complete_earlier(request, carried, state, state.weights);
   if (request.method == Method::kGivenMean && state.cross)
     settle_deviations(request, carried.total, state);
   const QlxStatus suspended = suspend(request, pass.kept(), state);
@@ -211,7 +221,7 @@ QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
   const bool scaled = plan.scale != 0 || kept_total<T>(request);
   const auto estimate = [&](Request& request) {
     if (request.from_sums) return estimate_from_sums<T>(request);
-    return accumulate<T>(request, threads, plan.keep_bits);
+    return accumulate<T>(request, threads, plan);
   };
   const QlxStatus status =
       scaled ? with_shifted_weights<T>(request, plan.scale, scaled_weights.get(), estimate)

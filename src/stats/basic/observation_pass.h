@@ -31,6 +31,14 @@ class SSBasicContext {
     for (i64 thread = 0; thread < thread_count_; ++thread) states_[thread].keep_bits = true;
   }
 
+  // Has the kernels form `earlier` after the sums of weights `carried` as they add the weights,
+  // where one thread takes them all.
+  void form_earlier(WeightSums<T> carried) {
+    if (thread_count_ > 1) return;
+    state().forms_earlier = true;
+    state().earlier = {carried};
+  }
+
   // `previous_mean` is the one about which the state's cross-products were taken, where they are
   // taken as BLAS adds them (below).
   void run(const T* previous_mean);

@@ -127,17 +127,11 @@ template <bool kWeighted, bool kAhead, class T>
   }
 }
 
-// Whether the positive weights of a tile lie further apart than half the digits of T.
-template <class T>
-bool spans_far(const T* weights, Range tile) {
-  T least = kInfinity<T>, largest = 0;
-  for (i64 i = tile.first; i < tile.end; ++i) {
-    if (weights[i] > 0) least = std::min(least, weights[i]);
-    largest = std::max(weights[i], largest);
-  }
-  constexpr T kRatio = T(1ull << (std::numeric_limits<T>::digits / 2));
-  return !(largest <= kRatio * least) && largest > 0;
-}
+// What the first group's pass over a tile adds each weight to, besides the moments: the total and
+// the squares, and `earlier` one way or the other.
+constexpr int kAddsToSums = 1, kAddsToEarlier = 2, kAddsInOrder = 4;
+template <int kAdds>
+using Adds = std::integral_constant<int, kAdds>;
 
 // Where the plan has found one weight that outweighs the rest, every sum keeps what its additions
 // round off. A tile whose weights lie near one another sums its terms plainly among themselves,
@@ -145,21 +139,27 @@ bool spans_far(const T* weights, Range tile) {
 // addition a term; a tile whose weights lie far apart, where light terms would fall below a heavy
 // one's, keeps the bits of each term's addition. With kCross, under a given mean, the range is a
 // block whose deviations the kernel writes, the leading zero weights' too, which the moments pass
-// over. The first group's pass over a tile adds the tile's weights to their sums too: those
-// additions wait on none of the group's, and so take turns that the group's chains leave free.
+// over. The first group's pass over a tile adds the tile's weights to their sums too, and to
+// `earlier` where the state forms it: those additions wait on none of the group's, and so take
+// turns that the group's chains leave free.
 template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool kByVariable,
           bool kKeepBits>
 [[gnu::flatten]] void add_sums(const Observations<T>& data, const T* weights, Range range,
                                Accumulators<T>& state) {
   constexpr EstimateSet kKept = moments_kept(kMethod, kLevel);
   using Deviations = GroupDeviations<T, kWeighted, kCross>;
-  // The kernel adds to the total and the squares, and leaves `earlier`.
+  // The kernel adds to the total and the squares, and leaves `earlier` to the state's own.
   WeightAccumulator<T, kKeepBits> sums = {state.weights};
+  const bool forms_earlier = kKeepBits && state.forms_earlier;
+  WeightAccumulator<T, true> earlier;
+  if (forms_earlier) earlier = state.earlier;
   if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, state.weights.total);
 
   const Range block = range;
   if (kWeighted) {
     range = without_leading_zeros(range, weights);
+    for (i64 i = block.first; forms_earlier && i < range.first; ++i)
+      earlier.add_without_squares(weights[i]);
     if (kCross && range.first > block.first) {
       for_groups_side_by_side<1, kByVariable>(data, [&](const auto groups, auto values) {
         constexpr int kCount = decltype(values)::kVariables;
@@ -176,10 +176,33 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
   } else {
     sums.add_ones_without_earlier(T(range.size()));
   }
+  // The first group's pass over a tile, where the kernel keeps its bits: whether the moments keep
+  // the bits of each term, and what it adds each weight to, as the tile's weights allow.
+  const auto weighing_of = [&](Range tile, auto body) {
+    TileWeighing<T> weighing;
+    if constexpr (kKeepBits) {
+      weighing = TileWeighing<T>(weights, tile, sums, forms_earlier ? &earlier : nullptr,
+                                 rounds_to_nearest_keeping_subnormals(read_mxcsr()));
+      const auto and_earlier = [&](auto sums_adds) {
+        constexpr int kSums = decltype(sums_adds)::value;
+        if (weighing.in_order) return body(weighing.per_term, Adds<kSums | kAddsInOrder>{});
+        if (forms_earlier) return body(weighing.per_term, Adds<kSums | kAddsToEarlier>{});
+        body(weighing.per_term, Adds<kSums>{});
+      };
+      if (weighing.sums_each) return and_earlier(Adds<kAddsToSums>{});
+      return and_earlier(Adds<0>{});
+    }
+    body(false, Adds<kAddsToSums>{});
+  };
+  // Adds a weight to what `adds` says.
+  const auto add_weight = [&](T weight, auto adds) {
+    if constexpr (decltype(adds)::value & kAddsToSums) sums.add_without_earlier(weight);
+    if constexpr (decltype(adds)::value & kAddsToEarlier) earlier.add_without_squares(weight);
+    if constexpr (decltype(adds)::value & kAddsInOrder) earlier.add_exactly_without_squares(weight);
+  };
   // Under a given mean with the cross-products, the tiles of `part`, a block, for a set of groups
   // side by side, whose moments and deviations stay in registers from the first tile to the last.
-  // `per_term(tile)` says whether a tile's terms keep their bits each.
-  const auto add_groups = [&](const auto groups, auto values, Range part, auto per_term) {
+  const auto add_groups = [&](const auto groups, auto values, Range part) {
     constexpr int kCount = std::tuple_size_v<decltype(groups)>;
     constexpr int kVariables = decltype(values)::kVariables;
     const auto each = [&](auto body) { unrolled<kCount>([&](int k) { body(groups[k], k); }); };
@@ -204,7 +227,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
           const Vec<T> from = decltype(about)::value ? mean[k] : deviations[k].origin;
           deviations[k].template add<kVariables>(i, x, weight, from, tile_sums[k]);
         });
-        if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
+        add_weight(weight, adds_weights);
       };
       // One whole group of float data by variable reads its rows a register at a time.
       if constexpr (kIsFloat<T> && kByVariable && kCount == 1 && kVariables == kLanes<T>) {
@@ -218,8 +241,9 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     };
     // A tile's terms are summed by themselves, and their sums added to the moments keeping what
     // that rounds off, unless each term keeps its bits.
-    const auto add_tile_in_its_form = [&](Range tile, auto adds_weights, auto about) {
-      if (kKeepBits && !per_term(tile)) {
+    const auto add_tile_in_its_form = [&](Range tile, bool per_term, auto adds_weights,
+                                          auto about) {
+      if (kKeepBits && !per_term) {
         GroupMoments<T, kKept> terms[kCount];
         add_tile(tile, terms, adds_weights, about);
         each([&](auto, int k) { moments[k].add_sums_of(terms[k]); });
@@ -229,9 +253,13 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     };
     const auto add_all = [&](auto about) {
       part.for_each_piece(kTileLength, [&](Range tile) {
-        if (kWeighted && groups[0].first == 0)
-          return add_tile_in_its_form(tile, std::true_type{}, about);
-        add_tile_in_its_form(tile, std::false_type{}, about);
+        if (kWeighted && groups[0].first == 0) {
+          return weighing_of(tile, [&](bool per_term, auto adds) {
+            add_tile_in_its_form(tile, per_term, adds, about);
+          });
+        }
+        const bool per_term = kKeepBits && TileSpan<T>(weights, tile).spans_far();
+        add_tile_in_its_form(tile, per_term, Adds<0>{}, about);
       });
     };
     if (about_mean) {
@@ -249,9 +277,8 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     // The range is a block, which the caches hold while one set of groups after another passes
     // over the whole of it.
     constexpr int kSideBySide = kKeepBits ? 1 : kLevel == 0 ? 4 : kLevel == 1 ? 2 : 1;
-    const auto per_term = [&](Range tile) { return kKeepBits && spans_far(weights, tile); };
     for_groups_side_by_side<kSideBySide, kByVariable>(
-        data, [&](const auto groups, auto values) { add_groups(groups, values, range, per_term); });
+        data, [&](const auto groups, auto values) { add_groups(groups, values, range); });
   } else {
     const bool ahead = data.n * data.p * i64{sizeof(T)} >= kLeastPrefetched;
     range.for_each_piece(kTileLength, [&](Range tile) {
@@ -262,31 +289,40 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
         for (i64 i = tile.first; kWeighted && i < tile.end; ++i)
           sums.add_without_earlier(weights[i]);
       } else {
-        const bool per_term = kKeepBits && spans_far(weights, tile);
-        for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
-          const Vec<T> mean = group.load(state.moment[kMean]);
-          const auto add_tile = [&](auto& moments, auto adds_weights) {
-            for_each_value(values, tile, [&](i64 i, Vec<T> x) {
-              const T weight = kWeighted ? weights[i] : T{1};
-              add_powers<kWeighted>(moments, x, weight, mean);
-              if constexpr (decltype(adds_weights)::value) sums.add_without_earlier(weight);
-            });
-          };
-          const auto add_tile_to = [&](auto& moments) {
-            if (kWeighted && group.first == 0) return add_tile(moments, std::true_type{});
-            add_tile(moments, std::false_type{});
-          };
-          if (kKeepBits && !per_term) {
-            GroupMoments<T, kKept> terms;
-            add_tile_to(terms);
-            GroupMoments<T, kKept, kKept> kept(group, state);
-            kept.add_sums_of(terms);
-            kept.store(group, state);
-          } else {
-            GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
-            add_tile_to(moments);
-            moments.store(group, state);
-          }
+        // Whether the tile's moments keep the bits of each term, and what the first group adds
+        // each weight to, which the tile's weights may have taken at once.
+        bool per_term = false;
+        const auto add_groups_of_tile = [&](auto first_adds) {
+          for_each_group<kByVariable>(data, [&](VariableGroup<T> group, auto values) {
+            const Vec<T> mean = group.load(state.moment[kMean]);
+            const auto add_tile = [&](auto& moments, auto adds) {
+              for_each_value(values, tile, [&](i64 i, Vec<T> x) {
+                const T weight = kWeighted ? weights[i] : T{1};
+                add_powers<kWeighted>(moments, x, weight, mean);
+                add_weight(weight, adds);
+              });
+            };
+            const auto add_tile_to = [&](auto& moments) {
+              if (kWeighted && group.first == 0) return add_tile(moments, first_adds);
+              add_tile(moments, Adds<0>{});
+            };
+            if (kKeepBits && !per_term) {
+              GroupMoments<T, kKept> terms;
+              add_tile_to(terms);
+              GroupMoments<T, kKept, kKept> kept(group, state);
+              kept.add_sums_of(terms);
+              kept.store(group, state);
+            } else {
+              GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments(group, state);
+              add_tile_to(moments);
+              moments.store(group, state);
+            }
+          });
+        };
+        if (!kWeighted) return add_groups_of_tile(Adds<0>{});
+        weighing_of(tile, [&](bool tile_per_term, auto adds) {
+          per_term = tile_per_term;
+          add_groups_of_tile(adds);
         });
       }
     });
@@ -294,6 +330,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
 
   if (kKeepBits) add_lost_bits(state, kKept, data.p);
   state.weights = sums.kept();
+  if (forms_earlier) state.earlier = earlier;
   if (state.weights.total > 0) scale_raw_moments(state, kKept, data.p, 1 / state.weights.total);
 }
 

@@ -1,8 +1,10 @@
-// The running kernels' sums of weights that keep their bits step by fast_two_sum where they
+// The sums of weights that keep their bits: the running kernels' step by fast_two_sum where they
 // outweigh every weight of a tile, and otherwise by two_sum: both find what an addition rounds off
-// exactly, so the two give the same bits. With subnormals read as zeros, which none of these data
-// meet, the kernels take two_sum's steps alone, so each case is taken both ways and compared bit
-// for bit: results, statuses and flags, in one call and in chunks.
+// exactly, so the two give the same bits; the summing kernels' take a tile at once where none of
+// its additions rounds, and form the sum of each weight times those before it by fast_two_sum
+// where it outweighs every term. With subnormals read as zeros, which none of these data meet, the
+// kernels take two_sum's steps alone, one weight at a time, so each case is taken both ways by
+// each method and compared bit for bit: results, statuses and flags, in one call and in chunks.
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@ namespace {
 
 constexpr Routine kBasic = {_qlxsSSBasic, _qlxdSSBasic};
 constexpr u32 kDenormalsAreZero = 0x40;
+constexpr u64 kMethods[] = {QLX_SS_METHOD_RUNNING, QLX_SS_METHOD_POWER_SUMS,
+                            QLX_SS_METHOD_GIVEN_MEAN};
 constexpr int kResults[] = {QLX_SS_ID_MEAN,     QLX_SS_ID_RAW2,     QLX_SS_ID_RAW3,
                             QLX_SS_ID_RAW4,     QLX_SS_ID_CENTRAL2, QLX_SS_ID_CENTRAL3,
                             QLX_SS_ID_CENTRAL4, QLX_SS_ID_COV};
@@ -26,7 +30,7 @@ constexpr int kResults[] = {QLX_SS_ID_MEAN,     QLX_SS_ID_RAW2,     QLX_SS_ID_RA
 // The bytes of every result after each call, with its status and the flags that it raised.
 template <class T>
 std::vector<unsigned char> calls(const Sample<T>& sample, i64 layout, SSEstimateMask estimates,
-                                 const std::vector<i64>& cuts, u32 mode) {
+                                 const std::vector<i64>& cuts, u64 method, u32 mode) {
   Task<T> task(sample.part(0, cuts.empty() ? sample.n : cuts[0]), layout);
   for (const int id : kResults)
     task.add_result(id, id == QLX_SS_ID_COV ? sample.p * sample.p : sample.p);
@@ -44,7 +48,7 @@ std::vector<unsigned char> calls(const Sample<T>& sample, i64 layout, SSEstimate
     first = end;
     const u32 caller = _mm_getcsr();
     _mm_setcsr((caller | mode) & ~u32{0x3F});
-    const QlxStatus status = task.compute(kBasic, estimates, QLX_SS_METHOD_RUNNING);
+    const QlxStatus status = task.compute(kBasic, estimates, method);
     const u32 flags = _mm_getcsr() & 0x3F;
     _mm_setcsr(caller);
     keep(&status, sizeof status);
@@ -89,11 +93,14 @@ void expect_both_steps_alike() {
       for (const i64 layout : kLayouts) {
         for (const SSEstimateMask estimates : kEstimates) {
           for (const std::vector<i64>& cuts : kCuts) {
-            SCOPED_TRACE(testing::Message() << family.name << " " << family.parameter << ", " << p
-                                            << " variables, layout " << layout << ", estimates "
-                                            << estimates << ", " << cuts.size() << " cuts");
-            EXPECT_EQ(calls(sample, layout, estimates, cuts, 0),
-                      calls(sample, layout, estimates, cuts, kDenormalsAreZero));
+            for (const u64 method : kMethods) {
+              SCOPED_TRACE(testing::Message()
+                           << family.name << " " << family.parameter << ", " << p
+                           << " variables, layout " << layout << ", estimates " << estimates << ", "
+                           << cuts.size() << " cuts, method " << method);
+              EXPECT_EQ(calls(sample, layout, estimates, cuts, method, 0),
+                        calls(sample, layout, estimates, cuts, method, kDenormalsAreZero));
+            }
           }
         }
       }
