@@ -194,11 +194,12 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     }
     body(false, Adds<kAddsToSums>{});
   };
-  // Adds a weight to what `adds` says.
-  const auto add_weight = [&](T weight, auto adds) {
-    if constexpr (decltype(adds)::value & kAddsToSums) sums.add_without_earlier(weight);
-    if constexpr (decltype(adds)::value & kAddsToEarlier) earlier.add_without_squares(weight);
-    if constexpr (decltype(adds)::value & kAddsInOrder) earlier.add_exactly_without_squares(weight);
+  // Adds a weight to what `adds` says, of the accumulators given.
+  const auto add_weight = [](T weight, auto adds, auto& to_sums, auto& to_earlier) {
+    if constexpr (decltype(adds)::value & kAddsToSums) to_sums.add_without_earlier(weight);
+    if constexpr (decltype(adds)::value & kAddsToEarlier) to_earlier.add_without_squares(weight);
+    if constexpr (decltype(adds)::value & kAddsInOrder)
+      to_earlier.add_exactly_without_squares(weight);
   };
   // Under a given mean with the cross-products, the tiles of `part`, a block, for a set of groups
   // side by side, whose moments and deviations stay in registers from the first tile to the last.
@@ -219,6 +220,11 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
 
     const auto add_tile = [&](Range tile, auto& terms, auto adds_weights, auto about) {
       Vec<T> tile_sums[kCount] = {};
+      // The kept sums, where the kernel keeps its bits, in copies that the stores cannot reach.
+      WeightAccumulator<T, kKeepBits> tile_weights = sums;
+      WeightAccumulator<T, true> tile_earlier = earlier;
+      auto& weights_to = kKeepBits ? tile_weights : sums;
+      auto& earlier_to = kKeepBits ? tile_earlier : earlier;
       const auto add_observation = [&](i64 i, auto value_of) {
         const T weight = kWeighted ? weights[i] : T{1};
         each([&](auto group, int k) {
@@ -227,7 +233,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
           const Vec<T> from = decltype(about)::value ? mean[k] : deviations[k].origin;
           deviations[k].template add<kVariables>(i, x, weight, from, tile_sums[k]);
         });
-        add_weight(weight, adds_weights);
+        add_weight(weight, adds_weights, weights_to, earlier_to);
       };
       // One whole group of float data by variable reads its rows a register at a time.
       if constexpr (kIsFloat<T> && kByVariable && kCount == 1 && kVariables == kLanes<T>) {
@@ -238,6 +244,9 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
           add_observation(i, [&](auto group) { return values(group, i); });
       }
       each([&](auto, int k) { deviations[k].add_tile(tile_sums[k]); });
+      if constexpr (kKeepBits && (decltype(adds_weights)::value & kAddsToSums)) sums = tile_weights;
+      if constexpr (decltype(adds_weights)::value & (kAddsToEarlier | kAddsInOrder))
+        earlier = tile_earlier;
     };
     // A tile's terms are summed by themselves, and their sums added to the moments keeping what
     // that rounds off, unless each term keeps its bits.
@@ -299,7 +308,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
               for_each_value(values, tile, [&](i64 i, Vec<T> x) {
                 const T weight = kWeighted ? weights[i] : T{1};
                 add_powers<kWeighted>(moments, x, weight, mean);
-                add_weight(weight, adds);
+                add_weight(weight, adds, sums, earlier);
               });
             };
             const auto add_tile_to = [&](auto& moments) {
