@@ -603,6 +603,13 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   return look;
 }
 
+// Whether a look's plain sums cancel as WeightSums::cancels() says. A look that the span settles
+// has formed no sums, and its weights lie too near one another to cancel.
+template <class T>
+bool cancels_by(const WeightLook<T>& look) {
+  return !look.plain_by_span && WeightSums<T>{look.total, look.squares}.cancels();
+}
+
 // The one plan of a call's n weights, null for ones, for a routine of `reach`: one look at them,
 // after the sums of earlier weights at the caller's scale, earlier_at(0), gives their span and
 // whether one is negative; the scale follows from that span with the earlier weights', `earlier`,
@@ -629,14 +636,14 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
   plan.negative = look.negative;
   if (plan.scale == 0) {
     plan.keep_bits = sums_keep_bits(look, weights, n);
-    plan.cancels = plan.keep_bits && WeightSums<T>{look.total, look.squares}.cancels();
+    plan.cancels = plan.keep_bits && cancels_by(look);
     return true;
   }
   scaled = weights_scaled_by(weights, n, plan.scale, look.span.least);
   if (!scaled) return false;
   const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
   plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
-  plan.cancels = plan.keep_bits && WeightSums<T>{at_scale.total, at_scale.squares}.cancels();
+  plan.cancels = plan.keep_bits && cancels_by(at_scale);
   return true;
 }
 
