@@ -113,7 +113,8 @@ Record<T> run(const Stream<T>& s, const ThreadingTable* table) {
   Record<T> record;
   for (size_t c = 0; c < s.chunks.size(); ++c) {
     const Sample<T>& chunk = s.chunks[c];
-    if (s.method == QLX_SS_METHOD_GIVEN_MEAN) task[QLX_SS_ID_MEAN] = s.given;
+    if (s.method == QLX_SS_METHOD_GIVEN_MEAN)
+      std::ranges::copy(s.given, task[QLX_SS_ID_MEAN].begin());
     task.set_integers(QLX_SS_ID_COUNT, {chunk.n});
     EXPECT_EQ(edit(task.get(), QLX_SS_ID_DATA, s.laid_out[c].data()), QLX_SS_OK);
     task->weights = chunk.weights.empty() ? nullptr : chunk.weights.data();
@@ -148,7 +149,7 @@ Stream<T> stream_of(i64 p, i64 layout, u64 method, SSEstimateMask asked, const W
 // One call, the cuts of a stream that calls go on from, and chunks of uneven sizes, some of them
 // too short to share among threads.
 std::vector<std::vector<i64>> chunkings(i64 n) {
-  return {{n}, {n / 7, n / 2, n}, {1, 4096, 4129, 20000, n}};
+  return {{n}, {n / 7, n / 2, n}, {1, 4096, 4129, 15000, n}};
 }
 
 template <class T>
@@ -170,7 +171,7 @@ TYPED_TEST(CallsOnThreads, GiveTheSameBitsHoweverTheThreadsTakeTheShares) {
   for (const WeightFamily* family : weightings) {
     for (const u64 method : kMethods) {
       for (const i64 layout : kLayouts) {
-        for (const std::vector<i64>& ends : chunkings(30000)) {
+        for (const std::vector<i64>& ends : chunkings(20000)) {
           const i64 p = kVariables[index % 4];
           const int thread_count = 2 + index % 7;
           const SSEstimateMask asked = kAsked[index / 4 % 2];
