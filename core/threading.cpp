@@ -126,10 +126,14 @@ class Loop {
 // each of them needs to end.
 class Team {
  public:
-  // The calling thread's, or null where its storage has no room for it. It is found through a key
-  // of the thread's own storage, whose destructor is handed it as the thread ends. A variable of
-  // the thread's own with a destructor would not do: where the compiler emulates such variables
-  // (MinGW), a thread's storage for them is given back before their destructors run.
+  // The calling thread's; it goes back to the idle teams as the thread ends. Where the compiler
+  // emulates variables of the thread's own (MinGW), a thread's storage for them is given back
+  // before their destructors run, so there the team is found through a key of the thread's own
+  // storage, whose destructor is handed it, and is null where that storage has no room for it.
+  // Elsewhere it is such a variable: every copy of the C library that a process loads apart, as
+  // dlmopen does, numbers its keys alike and keeps their values in the same places of a thread's
+  // storage, so that a key of ours would read and overwrite those of another copy's key.
+#ifdef _WIN32
   static Team* of_this_thread() {
     static pthread_key_t key;
     static const bool have_key = pthread_key_create(&key, retire) == 0;
@@ -140,6 +144,19 @@ class Team {
     retire(team);
     return nullptr;
   }
+#else
+  static Team* of_this_thread() {
+    struct Held {
+      Team* team = nullptr;
+      ~Held() {
+        if (team) retire(team);
+      }
+    };
+    static thread_local Held held;
+    if (!held.team) held.team = idle_or_new();
+    return held.team;
+  }
+#endif
 
   void run(Loop& loop) {
     for (; helpers_ < loop.members() - 1; ++helpers_)

@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
+
+// Copies of the core loaded apart, where the C library can load them: not under the sanitizers,
+// whose runtime no second copy of the C library takes.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ZEB_COPIES_APART 1
+#include <dlfcn.h>
+#endif
 
 #include "zeb/core.h"
 
@@ -128,6 +136,48 @@ TEST(ThreadingTable, CallersThatEndLeaveTheOthersLoopsWhole) {
     for (const auto& indices : found) EXPECT_EQ(indices, static_schedule(100, 6));
   }
 }
+
+#ifdef ZEB_COPIES_APART
+// The threads that ran a loop's shares, each share waiting until every member has begun one, so
+// that each member's share runs on a thread of its own. The shares run on threads that another copy
+// of the C library started, and take nothing of this one's but the thread's own identity: this
+// copy takes the process to have one thread, and locks nothing.
+std::vector<std::thread::id> threads_of_a_loop(const ThreadingTable& table) {
+  constexpr int kMembers = 4;
+  struct Shares {
+    std::atomic<int> begun = 0;
+    std::thread::id threads[kMembers];
+  } shares;
+  table.for_each_thread(kMembers, &shares, [](int64_t, int64_t member, int64_t, void* context) {
+    auto& shares = *static_cast<Shares*>(context);
+    ++shares.begun;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shares.begun < kMembers && std::chrono::steady_clock::now() < until) continue;
+    shares.threads[member] = std::this_thread::get_id();
+  });
+  return {std::begin(shares.threads), std::end(shares.threads)};
+}
+
+// Each copy of the core that a process loads apart, as dlmopen does, keeps its own helpers for a
+// caller, though the copies' C libraries number their keys of a thread's storage alike and keep
+// their values in the same places of the thread: two fresh copies would find each other's there.
+TEST(ThreadingTable, CopiesOfTheCoreLoadedApartKeepHelpersOfTheirOwn) {
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<const void*>(&zeb_core_threading_table), &info));
+  std::vector<std::thread::id> seen;
+  for (int copy = 0; copy < 2; ++copy) {
+    void* const core = dlmopen(LM_ID_NEWLM, info.dli_fname, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(core, nullptr) << dlerror();
+    const auto table = reinterpret_cast<decltype(&zeb_core_threading_table)>(
+        dlsym(core, "zeb_core_threading_table"));
+    ASSERT_NE(table, nullptr);
+    for (const std::thread::id thread : threads_of_a_loop(*table())) {
+      EXPECT_EQ(std::ranges::count(seen, thread), 0);
+      if (thread != std::this_thread::get_id()) seen.push_back(thread);
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zeb
