@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ranges>
 #include <span>
 #include <type_traits>
@@ -88,42 +89,128 @@ struct Tally {
   double weight = 0;
 };
 
+// What a tally may take the weights to be: of any sign, none below 0 (but perhaps −0), or all
+// positive and finite.
+enum class Signs { kAny, kNotNegative, kPositive };
+
+// The weights of one block of at most kSampleBlock, tallied in lanes a register at a time: each
+// lane counts the zeros of its weights, which no lane's integer overflows, and adds their sizes in
+// T, which add_to() adds in double, lane by lane. Weights of known signs need fewer steps: those
+// that are not negative are their sizes, and those that are positive are none of them 0.
+template <class T, Signs kSigns = Signs::kAny>
+struct BlockLanes {
+  using V = Vec<T>;
+  Mask<V> zeros = {};
+  V sizes = {};
+
+  void add(V w) {
+    if constexpr (kSigns != Signs::kPositive) zeros -= equal(w, T{0});
+    sizes += kSigns == Signs::kAny ? abs(w) : w;
+  }
+
+  // `count` weights, all in lanes, to `tally`.
+  void add_to(Tally& tally, i64 count) const {
+    tally.count += count;
+    unrolled<kLanes<T>>([&](int lane) {
+      tally.count -= zeros[lane];
+      tally.weight += double(sizes[lane]);
+    });
+  }
+};
+
+// The tally of weights a block of kSampleBlock at a time, from one read of them: that of all of
+// them, and where `sizes` has room for them, the sizes of each block's weights alone, which place a
+// sample by weight without reading the weights again.
+class BlockTally {
+ public:
+  Tally whole;
+  Scratch<double> sizes;
+
+  static i64 blocks(i64 n) { return (n + kSampleBlock - 1) / kSampleBlock; }
+
+  // A tally from nothing, with room for each block of n weights; false if memory is short.
+  bool start_with_room(i64 n) {
+    whole = {};
+    sizes = n > 0 ? Scratch<double>(blocks(n)) : Scratch<double>();
+    blocks_ = sizes ? blocks(n) : 0;
+    return n == 0 || sizes;
+  }
+
+  // The tally of the weights times 2^shift, where the sums of a tally of positive weights of type T
+  // stay normal and finite at both scales, and so move by `shift` too; false elsewhere, where it is
+  // left as it is.
+  template <class T>
+  bool times_power_of_two(int shift) {
+    constexpr double kMost = double(std::numeric_limits<T>::max()) / 2;
+    const double moved = std::ldexp(whole.weight, shift);
+    if (!(whole.weight <= kMost && moved <= kMost)) return false;
+    // Two factors, each exact, since 2^shift may lie beyond the doubles; the first takes each sum
+    // between its two scales.
+    const double first = std::ldexp(1.0, shift / 2), second = std::ldexp(1.0, shift - shift / 2);
+    whole.weight = moved;
+    for (i64 block = 0; block < blocks_; ++block) sizes[block] = sizes[block] * first * second;
+    return true;
+  }
+
+  // The tally of a block, which was `own` alone.
+  void add(i64 block, Tally own) {
+    if (sizes) sizes[block] = own.weight;
+  }
+
+ private:
+  i64 blocks_ = 0;
+};
+
 // The observations of nonzero weight, which a weighted routine's origin is taken from, counted in
-// lanes; and their weights, which set where the sample lies among them.
+// lanes; and their weights, which set where the sample lies among them. `blocks`, where given,
+// holds their tally, so that the sample reads no weight twice.
 template <class T>
 struct NonzeroWeights {
   const T* weights;
+  const BlockTally* blocks = nullptr;
 
   bool operator()(i64 i) const { return counts_for_origin(weights[i]); }
 
   i64 in(i64 first, i64 end) const { return tally(first, end).count; }
 
-  // Each lane counts the zeros of at most kSampleBlock weights, which no lane's integer overflows,
-  // and adds their sizes in T, which each block's sum adds in double: counts_for_origin() in lanes.
   Tally tally(i64 first, i64 end) const {
-    using V = Vec<T>;
     Tally tally;
-    for (i64 start = first; start < end; start += kSampleBlock) {
-      const i64 stop = std::min(start + kSampleBlock, end);
-      Mask<V> zeros = {};
-      V sizes = {};
-      i64 i = start;
-      for (; i + kLanes<T> <= stop; i += kLanes<T>) {
-        const V w = load(weights + i);
-        zeros -= equal(w, T{0});
-        sizes += abs(w);
-      }
-      tally.count += i - start;
-      unrolled<kLanes<T>>([&](int lane) {
-        tally.count -= zeros[lane];
-        tally.weight += double(sizes[lane]);
-      });
-      for (; i < stop; ++i) {
-        tally.count += (*this)(i) ? 1 : 0;
-        tally.weight += std::fabs(double(weights[i]));
-      }
-    }
+    for (i64 start = first; start < end; start += kSampleBlock)
+      add_block(start, std::min(start + kSampleBlock, end), tally);
     return tally;
+  }
+
+  // The tally of n weights, with each block's from `first_block` on, where the blocks before are
+  // in `tallies` already, and the weights of the signs that kSigns says.
+  template <Signs kSigns = Signs::kAny>
+  void tally_blocks(i64 n, BlockTally& tallies, i64 first_block = 0) const {
+    for (i64 block = first_block; block * kSampleBlock < n; ++block) {
+      const i64 start = block * kSampleBlock;
+      Tally own;
+      add_block<kSigns>(start, std::min(start + kSampleBlock, n), tallies.whole, own);
+      tallies.add(block, own);
+    }
+  }
+
+  // The sizes of the weights of the block from `start` on, of those up to n.
+  double block_weight(i64 start, i64 n) const {
+    if (blocks && blocks->sizes) return blocks->sizes[start / kSampleBlock];
+    return tally(start, std::min(start + kSampleBlock, n)).weight;
+  }
+
+  // Adds the weights of [start, stop), no more than kSampleBlock, to each of `tallies`: those of
+  // whole registers in lanes, then the others one at a time.
+  template <Signs kSigns = Signs::kAny>
+  [[gnu::always_inline]] void add_block(i64 start, i64 stop, auto&... tallies) const {
+    BlockLanes<T, kSigns> lanes;
+    i64 i = start;
+    for (; i + kLanes<T> <= stop; i += kLanes<T>) lanes.add(load(weights + i));
+    (lanes.add_to(tallies, i - start), ...);
+    for (; i < stop; ++i) {
+      const bool counts = (*this)(i);
+      const double size = std::fabs(double(weights[i]));
+      ((tallies.count += counts ? 1 : 0, tallies.weight += size), ...);
+    }
   }
 };
 
@@ -167,7 +254,7 @@ i64 spread_by_weight(i64 n, const NonzeroWeights<T>& weights, double total, i64*
   double before = 0;
   for (i64 start = 0; start < n && k < kOriginSample; start += kSampleBlock) {
     const i64 end = std::min(start + kSampleBlock, n);
-    if (const double in_block = weights.tally(start, end).weight; before + in_block <= shares[k]) {
+    if (const double in_block = weights.block_weight(start, n); before + in_block <= shares[k]) {
       before += in_block;
       continue;
     }
@@ -192,7 +279,12 @@ i64 spread_by_weight(i64 n, const NonzeroWeights<T>& weights, double total, i64*
 template <class T>
 i64 sample_of(const Observations<T>& data, const auto& counts, i64* rows) {
   if constexpr (std::is_same_v<std::decay_t<decltype(counts)>, NonzeroWeights<T>>) {
-    const Tally tally = counts.tally(0, data.n);
+    if (!counts.blocks) {
+      BlockTally tallies;
+      counts.tally_blocks(data.n, tallies);
+      return sample_of(data, NonzeroWeights<T>{counts.weights, &tallies}, rows);
+    }
+    const Tally tally = counts.blocks->whole;
     if (tally.count > 1 && tally.weight > 0 && std::isfinite(tally.weight))
       return spread_by_weight(data.n, counts, tally.weight, rows);
     return spread_sample(data.n, tally.count, counts, rows);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/memory.h"
@@ -15,6 +16,7 @@
 #include "simd/double_double.h"
 #include "simd/lanes.h"
 #include "simd/unrolled.h"
+#include "stats/origin.h"
 
 namespace zeb::stats {
 
@@ -53,6 +55,12 @@ struct WeightSums {
   // W² − W₂. A NaN or a total of 0 takes that path too, and gives a NaN as the other would.
   bool cancels() const { return !(squares / std::fabs(total) <= std::fabs(total) / 2); }
 };
+
+// Whether sums of weights start from nothing, as only those of a call's first weights do.
+template <class T>
+bool starts_from_nothing(WeightSums<T> earlier) {
+  return earlier.total == 0 && earlier.squares == 0;
+}
 
 // sum + lost := sum + lost + value, with what the addition rounds off kept in `lost` where
 // kKeepBits; otherwise a plain sum. The step of KeptSum, and of the kernels' sums in lanes.
@@ -225,9 +233,10 @@ struct WeightLook {
   i64 count = 0;  // of the weights looked at, which the sums go on to add
   bool negative = false;
   int heaviest_negative = std::numeric_limits<int>::min();
-  // Whether the span, with the sums of earlier weights, shows that plain sums lose too little for
-  // their bits to be kept: the total and the squares are then not summed.
-  bool plain_by_span = false;
+  // Whether the span, with the sums of earlier weights or with the weights' tally, shows that
+  // plain sums lose too little for their bits to be kept: the total and the squares are then not
+  // summed.
+  bool plain_by_bounds = false;
 };
 
 // The span of n weights.
@@ -256,8 +265,12 @@ Scratch<T> weights_scaled_by(const T* weights, i64 n, int shift, int least) {
   const auto [first, second] = power_of_two_factors<T>(shift);
   const bool at_once = shift >= std::numeric_limits<T>::min_exponent - 1 &&
                        shift < std::numeric_limits<T>::max_exponent;
-  const T factor = std::ldexp(T{1}, at_once ? shift : 0);
-  for (i64 i = 0; i < n; ++i) copy[i] = at_once ? weights[i] * factor : weights[i] * first * second;
+  if (at_once) {
+    const T factor = std::ldexp(T{1}, shift);
+    for (i64 i = 0; i < n; ++i) copy[i] = weights[i] * factor;
+  } else {
+    for (i64 i = 0; i < n; ++i) copy[i] = weights[i] * first * second;
+  }
   using Limits = std::numeric_limits<T>;
   if (i64{least} + shift >= Limits::min_exponent - Limits::digits) return copy;
   for (i64 i = 0; i < n; ++i) {
@@ -370,7 +383,7 @@ struct WeightPlan {
 
   // Whether the sums keep their bits, by a look at the weights at the plan's scale.
   static bool keeps_bits(const WeightLook<T>& look) {
-    if (look.plain_by_span) return false;
+    if (look.plain_by_bounds) return false;
     constexpr int kDigits = std::numeric_limits<T>::digits - 1;
     // In 64 bits, where the bounds of a span with no weight lie at the ends of int.
     const bool far_apart = i64{look.span.largest} - look.span.least > 2 * kDigits;
@@ -407,6 +420,39 @@ struct WeightPlan {
                c * (earlier_total + least_total) * (earlier_total + least_total);
   }
 
+  // Whether `count` weights of `span`, positive normal numbers or 0 of which none reaches `most`,
+  // the first of their sums, whose sizes the origin's tally adds up to `tallied`, keep no bits by
+  // keeps_bits() however their sums round. Each weight lies below m = `most`, so that W₂ < m W.
+  // With γ = γ(n + 1) of T, (n + 1) u at most 1/9, and while the sums stay finite, the look's total
+  // lies within 1 ± γ of W, its squares below (1 + γ) (W₂ + n d) with d the least subnormal, which
+  // each square that leaves the normal numbers may lose, and the tally, a sum of the weights in T
+  // in some order whose sums of lanes add in double, within (1 + γ)² of W. Where n d is at most
+  // 2^-20 m W, n Ŵ₂ is at most 15/16 of c (Ŵ² − Ŵ₂), c = kMostLossOfPlainSums τ and τ the times of
+  // keeps_bits(), which leaves room for the rounding of that reckoning, where (1 + γ) (1 + 2^-20) m
+  // (n + 15/16 c) ≤ 15/16 c (1 − γ)² W: where the tally is at least (1 + γ)³ (1 + 2^-20) m (16 n /
+  // (15 c) + 1) / (1 − γ)².
+  static bool keeps_no_bits_by_total(WeightSpan span, double most, i64 count, WeightSums<T> earlier,
+                                     double tallied) {
+    using Limits = std::numeric_limits<T>;
+    constexpr int kDigits = Limits::digits - 1;
+    constexpr double kUnitRoundoff = Limits::epsilon() / 2, kSlight = 0x1p-20;
+    const i64 apart = i64{span.largest} - span.least;
+    if (count < 1 || apart < 0 || !starts_from_nothing(earlier)) return false;
+    const double n = double(count), rounding = (n + 1) * kUnitRoundoff;
+    if (!(most * most <= Limits::max() && 2 * n * most <= Limits::max()) || rounding > 1.0 / 9)
+      return false;
+    const double gamma = rounding / (1 - rounding), below = tallied / ((1 + gamma) * (1 + gamma));
+    // n d ≤ 2^-20 m W by binary exponents, d = 2^(min_exponent − digits): d itself, subnormal in
+    // double, would raise the flag of a subnormal operand.
+    const int d = Limits::min_exponent - Limits::digits;
+    if (!(below > 0) || std::ilogb(n) + 1 + d + 20 > std::ilogb(most) + std::ilogb(below))
+      return false;
+    const double c = kMostLossOfPlainSums * (apart > 2 * kDigits ? 1 : std::sqrt(n));
+    const double grown = (1 + gamma) * (1 + gamma) * (1 + gamma) / ((1 - gamma) * (1 - gamma));
+    // The factor beyond 1 + 2^-20 covers the roundings of this reckoning itself.
+    return tallied >= (1 + 2 * kSlight) * grown * most * (16 * n / (15 * c) + 1);
+  }
+
  private:
   // Whether plain sums lose more than `times` kMostLossOfPlainSums ε by the reckoning above. W² −
   // W₂ may cancel to nothing beside a heavy weight, whose reckoning passes any bound.
@@ -433,11 +479,27 @@ struct LeadingBits {
   static constexpr i16 kLeastNormal = 1 << kShift, kInfinite = Ieee<T>::kMaxExponentField << kShift;
 
   i16 least = std::numeric_limits<i16>::max(), largest = std::numeric_limits<i16>::min();
+  // Whether `least` is that of the weights other than 0, as where some are 0, and whether the
+  // read totalled the weights too.
+  bool past_zeros = false, totalled = false;
 
   // Whether they settle the least weight, a positive normal number, and the largest: a positive
   // normal number, or none above 0.
   bool settle_least() const { return settles(least); }
   bool settle_largest() const { return largest < 0 || settles(largest); }
+
+  // The bits of the weights times 2^shift, where they settle both bounds and every weight stays a
+  // normal number, and so has its exponent moved by `shift`.
+  std::optional<LeadingBits> times_power_of_two(int shift) const {
+    const int moved = shift * (1 << kShift), low = least + moved, high = largest + moved;
+    if (!settle_least() || !settle_largest() || low < kLeastNormal || high >= kInfinite)
+      return std::nullopt;
+    return LeadingBits{
+        .least = i16(low), .largest = i16(high), .past_zeros = past_zeros, .totalled = totalled};
+  }
+
+  // A bound above every weight, of those that the bits settle.
+  double above_largest() const { return double(stand_in(i16(largest + 1))); }
 
   // A number with the sign and binary exponent of a weight of those bits, or 0 for a negative one,
   // which sets no largest weight.
@@ -449,49 +511,158 @@ struct LeadingBits {
   static bool settles(i16 top) { return top >= kLeastNormal && top < kInfinite; }
 };
 
-// The tops of four weights from `at` on, in the odd 16-bit lanes: those of two registers of
-// doubles are the high halves of their lanes.
+// The span of weights whose leading bits settle it: positive normal numbers, and perhaps zeros.
 template <class T>
-i16x8 tops_of_four(const T* at) {
-  if constexpr (kIsFloat<T>) {
-    return std::bit_cast<i16x8>(load(at));
-  } else {
-    const auto halves = [](f64x2 x) { return std::bit_cast<f32x4>(x); };
-    return std::bit_cast<i16x8>(odd_lanes(halves(load(at)), halves(load(at + 2))));
-  }
+WeightSpan settled_span(LeadingBits<T> leading) {
+  WeightSpan span;
+  span.add(LeadingBits<T>::stand_in(leading.least));
+  span.add(LeadingBits<T>::stand_in(leading.largest));
+  return span;
 }
 
-// The leading bits of n weights, in integer lanes: eight registers of tops a step, into four
-// registers of each bound.
+// Four weights in registers, with their high 32 bits, or those of a function of them, in the lanes
+// of one register: those of doubles are the high halves of two registers' lanes.
 template <class T>
-LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
-  constexpr int kRegisters = 8, kBounds = 4, kWidth = 4 * kRegisters;
+struct FourWeights {
+  static constexpr int kRegisters = 4 / kLanes<T>;
+  Vec<T> w[kRegisters];
+
+  explicit FourWeights(const T* at) {
+    unrolled<kRegisters>([&](int k) { w[k] = load(at + k * kLanes<T>); });
+  }
+
+  u32x4 high_halves(auto of) const {
+    const auto halves = [&](int k) { return std::bit_cast<f32x4>(of(w[k])); };
+    if constexpr (kIsFloat<T>) {
+      return std::bit_cast<u32x4>(halves(0));
+    } else {
+      return std::bit_cast<u32x4>(odd_lanes(halves(0), halves(1)));
+    }
+  }
+
+  // Their tops in the odd 16-bit lanes.
+  i16x8 tops() const {
+    return std::bit_cast<i16x8>(high_halves([](Vec<T> x) { return x; }));
+  }
+
+  // All ones where a weight is 0 or −0.
+  u32x4 zeros() const {
+    return high_halves([](Vec<T> x) { return std::bit_cast<Vec<T>>(equal(x, T{0})); });
+  }
+};
+
+// How the leading bits' read tallies the weights: not at all, by their total alone, in lanes, or
+// as the origin's tally, a block a step.
+enum class Tallied { kNot, kTotal, kBlocks };
+
+// The leading bits of n weights, in integer lanes: eight registers of tops a step, into two
+// registers of each bound; and into `tally`, the tally of them that kTally says, as weights that
+// are none of them negative, which they are where the bits settle both bounds. Where kZeros, the
+// least is that of the weights other than 0, and the bits settle the span of weights that are
+// positive normal numbers or 0, which the origin's tally counts; elsewhere a 0 leaves the least
+// unsettled, and the tally takes every weight to be positive.
+template <bool kZeros, Tallied kTally, class T>
+[[gnu::flatten]] LeadingBits<T> leading_bits_of(const T* weights, i64 n, BlockTally& tally) {
+  constexpr int kRegisters = 8, kBounds = 2, kWidth = 4 * kRegisters;
+  constexpr Signs kSigns = kZeros ? Signs::kNotNegative : Signs::kPositive;
+  static_assert(kWidth == kSampleBlock);
   LeadingBits<T> bits;
+  constexpr bool kBlocks = kTally == Tallied::kBlocks, kTotal = kTally == Tallied::kTotal;
+  bits.past_zeros = kZeros;
+  bits.totalled = kTally != Tallied::kNot;
   i16x8 least[kBounds], largest[kBounds];
   unrolled<kBounds>([&](int r) {
     least[r] = splat<i16x8>(bits.least);
     largest[r] = splat<i16x8>(bits.largest);
   });
+  Vec<T> total[kBounds] = {};
   i64 i = 0;
-  for (; i + kWidth <= n; i += kWidth) {
+  for (i64 block = 0; i + kWidth <= n; i += kWidth, ++block) {
+    BlockLanes<T, Signs::kPositive> lanes;
+    i32x4 zeros = {};
     unrolled<kRegisters>([&](int r) {
-      const i16x8 tops = tops_of_four(weights + i + 4 * r);
-      least[r % kBounds] = min(least[r % kBounds], tops);
+      const FourWeights<T> four(weights + i + 4 * r);
+      const i16x8 tops = four.tops();
+      if constexpr (kZeros) {
+        const u32x4 zero = four.zeros();
+        least[r % kBounds] = min(least[r % kBounds], tops | std::bit_cast<i16x8>(zero >> 1));
+        if (kBlocks) zeros += std::bit_cast<i32x4>(zero);
+      } else {
+        least[r % kBounds] = min(least[r % kBounds], tops);
+      }
       largest[r % kBounds] = max(largest[r % kBounds], tops);
+      unrolled<FourWeights<T>::kRegisters>([&](int k) {
+        if (kBlocks) lanes.add(four.w[k]);
+        if (kTotal) total[r % kBounds] += four.w[k];
+      });
     });
+    if constexpr (kBlocks) {
+      Tally own;
+      lanes.add_to(tally.whole, kWidth);
+      lanes.add_to(own, kWidth);
+      tally.add(block, own);
+      unrolled<4>([&](int lane) { tally.whole.count += zeros[lane]; });
+    }
   }
   unrolled<kBounds>([&](int r) {
+    if (kTotal)
+      unrolled<kLanes<T>>([&](int lane) { tally.whole.weight += double(total[r][lane]); });
     unrolled<4>([&](int weight) {
       bits.least = std::min(bits.least, least[r][2 * weight + 1]);
       bits.largest = std::max(bits.largest, largest[r][2 * weight + 1]);
     });
   });
+  if (bits.totalled) NonzeroWeights<T>{weights}.template tally_blocks<kSigns>(n, tally, i / kWidth);
   for (; i < n; ++i) {
     const i16 top = i16(zeb::bits(weights[i]) >> (8 * sizeof(T) - 16));
-    bits.least = std::min(bits.least, top);
+    if (!kZeros || weights[i] != 0) bits.least = std::min(bits.least, top);
     bits.largest = std::max(bits.largest, top);
   }
   return bits;
+}
+
+// The leading bits of n weights and their tally, passing over zeros where the first block of them
+// holds one, as weights of which many are 0 do: the origin's tally, block by block, where `tally`
+// has room for the blocks, and elsewhere their total where it serves, as it does where their sums
+// start from nothing, `from_nothing`.
+template <class T>
+LeadingBits<T> leading_bits_of(const T* weights, i64 n, BlockTally& tally, bool from_nothing) {
+  const bool zeros =
+      std::any_of(weights, weights + std::min(n, kSampleBlock), [](T w) { return w == 0; });
+  constexpr Tallied kBlocks = Tallied::kBlocks, kTotal = Tallied::kTotal, kNot = Tallied::kNot;
+  if (tally.sizes) {
+    return zeros ? leading_bits_of<true, kBlocks>(weights, n, tally)
+                 : leading_bits_of<false, kBlocks>(weights, n, tally);
+  }
+  if (!from_nothing) {
+    return zeros ? leading_bits_of<true, kNot>(weights, n, tally)
+                 : leading_bits_of<false, kNot>(weights, n, tally);
+  }
+  if (zeros) return leading_bits_of<true, kTotal>(weights, n, tally);
+  // The span alone may settle what the sums keep, which the total then does not serve. Where that
+  // of the first sixteenth, its least weight taken 16 times lighter, as the least of 16 times as
+  // many weights spread evenly may be, does not, the rest is totalled too.
+  const i64 first = n / 16 / kSampleBlock * kSampleBlock;
+  LeadingBits<T> bits = leading_bits_of<false, kTotal>(weights, first, tally);
+  WeightSpan widened = settled_span(bits);
+  widened.least -= 4;
+  const bool by_span = first > 0 && bits.settle_least() && bits.settle_largest() &&
+                       WeightPlan<T>::keeps_no_bits_by_span(widened, n, WeightSums<T>{});
+  BlockTally untallied;
+  const LeadingBits<T> rest =
+      by_span ? leading_bits_of<false, kNot>(weights + first, n - first, untallied)
+              : leading_bits_of<false, kTotal>(weights + first, n - first, tally);
+  bits.least = std::min(bits.least, rest.least);
+  bits.largest = std::max(bits.largest, rest.largest);
+  bits.totalled = rest.totalled;
+  return bits;
+}
+
+// The leading bits of n weights alone, 0 among them.
+template <class T>
+LeadingBits<T> leading_bits_of(const T* weights, i64 n) {
+  BlockTally none;
+  return leading_bits_of<false, Tallied::kNot>(weights, n, none);
 }
 
 // The least weight other than 0 and the largest weight, as min() and max() find them: a NaN weight
@@ -504,20 +675,23 @@ struct WeightBounds {
 
 // Adds the weights and their squares to the look's sums in lanes, four registers of each sum, and
 // finds their bounds where kLeast and kLargest. Two registers of each bound leave all the registers
-// that the sums need.
-template <bool kLeast, bool kLargest, class T>
-void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>& bounds) {
+// that the sums need. Where kTally, `tally` gets the origin's tally of the weights, of any sign,
+// from the same read, a block of them at a time.
+template <bool kLeast, bool kLargest, bool kTally = false, class T>
+void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>& bounds,
+                  BlockTally* tally = nullptr) {
   using V = Vec<T>;
   constexpr int kRegisters = 4, kBounds = 2, kWidth = kRegisters * kLanes<T>;
+  static_assert(kSampleBlock % kWidth == 0);
   V total[kRegisters] = {}, squares[kRegisters] = {}, largest[kBounds] = {};
   V least[kBounds];
   unrolled<kBounds>([&](int r) { least[r] = splat<V>(kInfinity<T>); });
-  i64 i = 0;
-  for (; i + kWidth <= n; i += kWidth) {
+  const auto step = [&](i64 at, auto&& also) {
     unrolled<kRegisters>([&](int r) {
-      const V w = load(weights + i + r * kLanes<T>);
+      const V w = load(weights + at + r * kLanes<T>);
       total[r] += w;
       squares[r] += w * w;
+      also(w);
       // The second operand where w is a NaN, as a weight of 0 is made.
       if (kLargest) largest[r % kBounds] = max(w, largest[r % kBounds]);
       if (kLeast) {
@@ -525,7 +699,21 @@ void add_in_lanes(const T* weights, i64 n, WeightLook<T>& look, WeightBounds<T>&
         least[r % kBounds] = min(nonzero, least[r % kBounds]);
       }
     });
+  };
+  i64 i = 0;
+  if constexpr (kTally) {
+    for (i64 block = 0; i + kSampleBlock <= n; ++block) {
+      BlockLanes<T> lanes;
+      for (int k = 0; k < kSampleBlock / kWidth; ++k, i += kWidth)
+        step(i, [&](V w) { lanes.add(w); });
+      Tally own;
+      lanes.add_to(tally->whole, kSampleBlock);
+      lanes.add_to(own, kSampleBlock);
+      tally->add(block, own);
+    }
+    NonzeroWeights<T>{weights}.tally_blocks(n, *tally, i / kSampleBlock);
   }
+  for (; i + kWidth <= n; i += kWidth) step(i, [](V) {});
   unrolled<kRegisters>([&](int r) {
     unrolled<kLanes<T>>([&](int lane) {
       look.total += total[r][lane];
@@ -561,37 +749,51 @@ void add_negative_bounds(const T* weights, i64 n, WeightBounds<T>& bounds, Weigh
   look.heaviest_negative = heaviest > 0 ? std::ilogb(heaviest) : look.heaviest_negative;
 }
 
-// add_in_lanes() with the bounds that `leading` does not settle.
+// add_in_lanes() with the bounds that `leading` does not settle, and the origin's tally of any
+// weights where `tally` is given.
 template <class T>
 void add_sums_and_unsettled_bounds(const T* weights, i64 n, LeadingBits<T> leading,
-                                   WeightLook<T>& look, WeightBounds<T>& bounds) {
+                                   WeightLook<T>& look, WeightBounds<T>& bounds,
+                                   BlockTally* tally) {
   const bool least = !leading.settle_least(), largest = !leading.settle_largest();
-  if (least && largest) return add_in_lanes<true, true>(weights, n, look, bounds);
-  if (least) return add_in_lanes<true, false>(weights, n, look, bounds);
-  if (largest) return add_in_lanes<false, true>(weights, n, look, bounds);
-  add_in_lanes<false, false>(weights, n, look, bounds);
+  const auto add = [&]<bool kLeast, bool kLargest>() {
+    if (tally) return add_in_lanes<kLeast, kLargest, true>(weights, n, look, bounds, tally);
+    add_in_lanes<kLeast, kLargest>(weights, n, look, bounds);
+  };
+  if (least && largest) return add.template operator()<true, true>();
+  if (least) return add.template operator()<true, false>();
+  if (largest) return add.template operator()<false, true>();
+  add.template operator()<false, false>();
 }
 
-// The look at n weights after the sums of weights before them, `earlier`. The leading bits of the
-// weights settle their span where every one is a positive normal number, and perhaps that the sums
-// keep no bits without forming them. The sums come from a second read of the weights, which finds
-// the bounds that the leading bits leave open. Infinite weights are seldom: only then are the
-// weights read again for the largest finite one.
+// The look at n weights after the sums of earlier weights, `earlier`, whose leading bits are
+// `leading` and whose tally as weights none of which is negative is `positive`; and where `tally`
+// is given, the origin's tally of them, which the leading bits' read gave where they settle the
+// span. Then every weight is a positive normal number or 0, and the span, or the span with that
+// tally, may show that the sums keep no bits without forming them: the span alone bounds the total
+// of weights none of which is 0. The sums come from a second read of the weights, which finds the
+// bounds that the leading bits leave open, and the tally of weights of any sign. Infinite weights
+// are seldom: only then are the weights read again for the largest finite one.
 template <class T>
-WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {}) {
-  const LeadingBits<T> leading = leading_bits_of(weights, n);
+WeightLook<T> look_at_weights(const T* weights, i64 n, LeadingBits<T> leading, Tally positive,
+                              WeightSums<T> earlier, BlockTally* tally) {
   WeightLook<T> look = {.span = {}, .total = earlier.total, .squares = earlier.squares, .count = n};
   WeightBounds<T> bounds;
+  if (leading.settle_least() && leading.settle_largest()) {
+    look.span = settled_span(leading);
+    if ((!leading.past_zeros && WeightPlan<T>::keeps_no_bits_by_span(look.span, n, earlier)) ||
+        (leading.totalled &&
+         WeightPlan<T>::keeps_no_bits_by_total(look.span, leading.above_largest(), n, earlier,
+                                               positive.weight))) {
+      return {.span = look.span, .total = 0, .squares = 0, .count = n, .plain_by_bounds = true};
+    }
+    add_in_lanes<false, false>(weights, n, look, bounds);
+    return look;
+  }
   if (leading.settle_least()) bounds.least = LeadingBits<T>::stand_in(leading.least);
   if (leading.settle_largest()) bounds.largest = LeadingBits<T>::stand_in(leading.largest);
-  if (leading.settle_least() && leading.settle_largest()) {
-    WeightSpan span;
-    span.add(bounds.least);
-    span.add(bounds.largest);
-    if (WeightPlan<T>::keeps_no_bits_by_span(span, n, earlier))
-      return {.span = span, .total = 0, .squares = 0, .count = n, .plain_by_span = true};
-  }
-  add_sums_and_unsettled_bounds(weights, n, leading, look, bounds);
+  if (tally) tally->whole = {};
+  add_sums_and_unsettled_bounds(weights, n, leading, look, bounds, tally);
   look.negative = bounds.least < 0;
   if (look.negative) add_negative_bounds(weights, n, bounds, look);
   if (bounds.largest < kInfinity<T>) {
@@ -603,11 +805,24 @@ WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {
   return look;
 }
 
-// Whether a look's plain sums cancel as WeightSums::cancels() says. A look that the span settles
-// has formed no sums, and its weights lie too near one another to cancel.
+// The look at n weights after the sums of weights before them, `earlier`, with the origin's tally
+// of them where `tally` is given, which then has room for their blocks.
+template <class T>
+WeightLook<T> look_at_weights(const T* weights, i64 n, WeightSums<T> earlier = {},
+                              BlockTally* tally = nullptr) {
+  BlockTally whole_only;
+  BlockTally& positive = tally ? *tally : whole_only;
+  const LeadingBits<T> leading =
+      leading_bits_of(weights, n, positive, starts_from_nothing(earlier));
+  return look_at_weights(weights, n, leading, positive.whole, earlier, tally);
+}
+
+// Whether a look's plain sums cancel as WeightSums::cancels() says. A look that its bounds settle
+// has formed no sums, and keeps its bits only where its weights repeat one value, which do not
+// cancel.
 template <class T>
 bool cancels_by(const WeightLook<T>& look) {
-  return !look.plain_by_span && WeightSums<T>{look.total, look.squares}.cancels();
+  return !look.plain_by_bounds && WeightSums<T>{look.total, look.squares}.cancels();
 }
 
 // The one plan of a call's n weights, null for ones, for a routine of `reach`: one look at them,
@@ -615,11 +830,16 @@ bool cancels_by(const WeightLook<T>& look) {
 // whether one is negative; the scale follows from that span with the earlier weights', `earlier`,
 // whose total has the binary exponent `earlier_exponent`; and whether the sums keep their bits
 // from that look, or where the weights are scaled from a look at the scaled copy, which `scaled`
-// then holds, after earlier_at(scale). False if memory is short.
+// then holds, after earlier_at(scale). Where their leading bits settle the span, the plan is known
+// before the sums are formed, and those of weights that are scaled are formed from the copy alone;
+// where every weight stays a normal number in the copy, its leading bits and its tally are those
+// of the caller's weights moved by the scale, and the copy is not read again for them. Where
+// `tally` is given, it gets the origin's tally of the weights that the pass reads, the copy or the
+// caller's, from the look's read of them. False if memory is short.
 template <class T>
 bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_exponent,
                   auto earlier_at, typename WeightPlan<T>::Reach reach, WeightPlan<T>& plan,
-                  Scratch<T>& scaled) {
+                  Scratch<T>& scaled, BlockTally* tally = nullptr) {
   if (!weights) {
     if (n > 0) earlier.add(T{1});
     plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
@@ -629,11 +849,24 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
     if (scaled) std::fill_n(scaled.get(), n, std::ldexp(T{1}, plan.scale));
     return bool(scaled);
   }
-  const WeightLook<T> look = look_at_weights(weights, n, earlier_at(0));
-  earlier.add(look.span);
-  if (reach.by_magnitude) earlier.largest = std::max(earlier.largest, look.heaviest_negative);
-  plan = WeightPlan<T>::make(earlier, n + 1, earlier_exponent, reach);
-  plan.negative = look.negative;
+  BlockTally whole_only;
+  BlockTally& positive = tally ? *tally : whole_only;
+  const WeightSums<T> before = earlier_at(0);
+  const LeadingBits<T> leading = leading_bits_of(weights, n, positive, starts_from_nothing(before));
+  const bool settled = leading.settle_least() && leading.settle_largest();
+  const auto plan_of = [&](const WeightLook<T>& look) {
+    WeightSpan span = earlier;
+    span.add(look.span);
+    if (reach.by_magnitude) span.largest = std::max(span.largest, look.heaviest_negative);
+    plan = WeightPlan<T>::make(span, n + 1, earlier_exponent, reach);
+    plan.negative = look.negative;
+  };
+  WeightLook<T> look = {.span = settled ? settled_span(leading) : WeightSpan{}};
+  if (settled) plan_of(look);
+  if (!settled || plan.scale == 0) {
+    look = look_at_weights(weights, n, leading, positive.whole, before, tally);
+    plan_of(look);
+  }
   if (plan.scale == 0) {
     plan.keep_bits = sums_keep_bits(look, weights, n);
     plan.cancels = plan.keep_bits && cancels_by(look);
@@ -641,7 +874,15 @@ bool plan_weights(const T* weights, i64 n, WeightSpan earlier, int earlier_expon
   }
   scaled = weights_scaled_by(weights, n, plan.scale, look.span.least);
   if (!scaled) return false;
-  const WeightLook<T> at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale));
+  WeightLook<T> at_scale;
+  const std::optional<LeadingBits<T>> moved = leading.times_power_of_two(plan.scale);
+  if (moved && positive.times_power_of_two<T>(plan.scale)) {
+    at_scale =
+        look_at_weights(scaled.get(), n, *moved, positive.whole, earlier_at(plan.scale), tally);
+  } else {
+    if (tally && !tally->start_with_room(n)) return false;
+    at_scale = look_at_weights(scaled.get(), n, earlier_at(plan.scale), tally);
+  }
   plan.keep_bits = sums_keep_bits(at_scale, scaled.get(), n);
   plan.cancels = plan.keep_bits && cancels_by(at_scale);
   return true;

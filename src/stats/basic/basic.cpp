@@ -38,17 +38,32 @@ WeightSpan carried_span(const Request& request, int& total_exponent) {
   return counts_ones ? WeightSpan{} : total;
 }
 
-// The plan of a call, from what the task keeps of the weights of earlier calls and one look at the
-// weights of its pass, with the scaled copy of them where it scales them.
+// Whether the pass takes an origin of its data by their weights, as a first call does by the
+// running method, or under a given mean where a later call may go on from it. The tally that
+// serves it only saves a read of the weights, and an origin without it tallies them itself.
 template <class T>
-bool plan_call(const Request& request, WeightPlan<T>& plan, Scratch<T>& scaled) {
+bool takes_origin_by_weight(const Request& request) {
+  const T* pair = reals<T>(request.task.accumWeights);
+  const bool by_data = request.method == Method::kRunning ||
+                       (request.method == Method::kGivenMean && pair && request.needs_matrix());
+  return by_data && request.origin != OriginRule::kZero && !request.from_sums &&
+         request.task.weights && (!pair || pair[0] == 0);
+}
+
+// The plan of a call, from what the task keeps of the weights of earlier calls and one look at the
+// weights of its pass, with the scaled copy of them where it scales them, and the tally of the
+// weights that the pass reads where it takes their origin by weight.
+template <class T>
+bool plan_call(const Request& request, WeightPlan<T>& plan, Scratch<T>& scaled, BlockTally& tally) {
   int carried_exponent = 0;
   const WeightSpan span = carried_span<T>(request, carried_exponent);
   const T* weights = request.from_sums ? nullptr : reals<T>(request.task.weights);
   const i64 n = request.from_sums ? 0 : observations<T>(request.task).n;
   const auto carried_at = [&](int scale) { return carried_weights_at<T>(request, scale); };
+  const bool tallies = takes_origin_by_weight<T>(request);
+  if (tallies && !tally.start_with_room(n)) return false;
   return plan_weights(weights, n, span, carried_exponent, carried_at, WeightPlan<T>::kPowersOfSums,
-                      plan, scaled);
+                      plan, scaled, tallies ? &tally : nullptr);
 }
 
 // The kernels add weights to the total and the squares alone, which costs a weight less. Where
@@ -196,6 +211,7 @@ QlxStatus with_shifted_weights(Request& request, int shift, const T* weights, au
   Request shifted = {shifted_task,   request.p, request.method,   request.from_sums,
                      request.needed, shift,     task.accumWeights};
   shifted.origin = request.origin;
+  shifted.weight_tally = request.weight_tally;
   const EstimateSet sums = weighted_sums(request);
 
   if (weights) shifted_task.weights = weights;
@@ -217,7 +233,9 @@ QlxStatus estimate_request(Request& request, Threads threads, bool may_go_on) {
   const SSTask& task = request.task;
   WeightPlan<T> plan;
   Scratch<T> scaled_weights;
-  if (!plan_call(request, plan, scaled_weights)) return QLX_SS_NO_MEMORY;
+  BlockTally tally;
+  if (!plan_call(request, plan, scaled_weights, tally)) return QLX_SS_NO_MEMORY;
+  if (takes_origin_by_weight<T>(request)) request.weight_tally = &tally;
   const bool scaled = plan.scale != 0 || kept_total<T>(request);
   const auto estimate = [&](Request& request) {
     if (request.from_sums) return estimate_from_sums<T>(request);

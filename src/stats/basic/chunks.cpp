@@ -241,7 +241,8 @@ void find_origin_of_data(const Request& request, T* origin) {
   }
   const T* weights = reals<T>(request.task.weights);
   if (!weights) return find_origin(observations<T>(request.task), origin);
-  find_origin(observations<T>(request.task), origin, NonzeroWeights<T>{weights});
+  find_origin(observations<T>(request.task), origin,
+              NonzeroWeights<T>{weights, request.weight_tally});
 }
 
 // A call that goes on takes the running mean about the origin of the calls before, with the mean

@@ -58,6 +58,9 @@ struct Request {
   const void* caller_pair = nullptr;
   // That of a sample of the data, or kZero where they are already moved to their origin.
   OriginRule origin = OriginRule::kSample;
+  // Where the plan's look tallied them, the tally of the weights that the pass reads, by which
+  // their origin is placed.
+  const BlockTally* weight_tally = nullptr;
 
   bool needs(auto... any_of) const { return needed & set_of(any_of...); }
   bool needs_matrix() const { return needs(kCovariance, kCorrelation, kCrossProduct); }
