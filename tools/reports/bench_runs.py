@@ -25,7 +25,7 @@ BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$
 OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/variance": "20270102T163500",
                    "stats/covariance": "20270102T163500", "stats/outliers": "20270102T163500",
                    "stats/robust": "20270102T163500", "stats/pooled, groups": "20270102T061226",
-                   "threads/stats": "20270102T163500", "basic": "20270102T211620",
+                   "threads/stats": "20270102T163500", "basic": "20270103T002400",
                    "stats/weighted median": "20270102T203849"}
 
 
