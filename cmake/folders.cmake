@@ -45,6 +45,16 @@ function(zeb_compile_with options)
   endif()
 endfunction()
 
+# Compiles the given sources of this folder into the module unoptimized where the build is
+# sanitized. For files of many kernels, each with all of its helpers inlined, optimizing the checks
+# the sanitizers add takes the compiler many times as long as unoptimized code does, and the checks
+# are the same.
+function(zeb_sanitized_unoptimized)
+  if(ZEB_SANITIZE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY zeb_kernel APPEND PROPERTY COMPILE_OPTIONS -O0)
+  endif()
+endfunction()
+
 # Starts every loop of the given sources of this folder on a multiple of `bytes`, or wherever its
 # code before it ends for 1, rather than where the compiler's own alignment puts it. Every function
 # starts a line of 64 bytes (src/CMakeLists.txt), so where a loop falls depends on its file alone
