@@ -214,6 +214,55 @@ template <class T>
   }
 }
 
+// A group of variables that takes a tile alone, its factors formed as it goes, and kept in the
+// tile where later groups read them.
+template <class T, class Values>
+struct LoneGroupTile {
+  VariableGroup<T> group;
+  Values values;
+  Vec<T> origin;
+  Factors<T>* factors;
+  bool later_groups;
+  Range tile;
+};
+
+// The moments that a group keeps, and what their sums lose, copied alone.
+template <class Moments>
+void copy_kept(Moments& to, const Moments& from) {
+  unrolled<kMomentCount>([&](int m) {
+    if (Moments::has(m)) to.lanes[m] = from.lanes[m];
+    if (Moments::carries_lost(m)) to.lost[m] = from.lost[m];
+  });
+}
+
+// The group's steps over the tile as the weights' sums are formed beside them, each observation's
+// factors in every lane of a register as its updates take them; whether products of 1 / W' served
+// every factor (Factors::set_by_products). The form of the kernel that keeps the bits of its
+// moments takes them apart from the rest of it, in a function of their own on copies in locals, so
+// that the registers of this loop are allocated for it alone: it holds the mean and a raw moment,
+// each with what its sums lose, beside the kept sums of the weights, and within the whole float
+// kernel one of those chains was left in memory, a store and a load more at every step. Elsewhere
+// the loop stays within the kernel.
+template <int kLevel, bool kWeighted, class Tile, class Moments, class Sums>
+[[gnu::noinline, gnu::flatten]] bool add_beside_chain_apart(const Tile& tile, Moments& moments,
+                                                            Sums& sums, const auto* weights) {
+  const Tile lone = tile;
+  Moments kept;
+  copy_kept(kept, moments);
+  Sums sums_here = sums;
+  bool by_products = true;
+  sums_here.add_beside_chain(weights, lone.tile, [&](i64 i, auto total, auto weight) {
+    Factors<decltype(total)> f;
+    by_products &= f.template set_by_products<kLevel>(total, weight);
+    if (lone.later_groups) f.template store_lane<kLevel>(lone.factors[i]);
+    const auto x = lone.values(lone.group, lone.tile.first + i);
+    update<kWeighted>(kept, x, x - lone.origin, f);
+  });
+  copy_kept(moments, kept);
+  sums = sums_here;
+  return by_products;
+}
+
 // A weighted kernel takes the form that keeps the bits of its steps where the plan has found one
 // weight that outweighs the rest, from the start: (W m + v x) / W' rounds at the size of the mean
 // at every step, and beside a far heavier weight, whose own steps follow, that costs up to about
@@ -280,16 +329,26 @@ template <class T, bool kCross, int kLevel, bool kWeighted, bool kByVariable>
         // taken again from its start, with the factors that set() forms.
         const auto sums_before = sums;
         bool by_products = true;
-        sums.add_beside_chain(weights, tile, [&](i64 i, auto total, auto weight) {
-          Factors<decltype(total)> f;
-          by_products &= f.template set_by_products<kLevel>(total, weight);
-          if (later_groups) {
-            f.template store_lane<kLevel>(factors[i]);
-          } else if (kCross) {
-            factors[i].c2 = first_lane(f.c2);
-          }
-          update_groups(i, f);
-        });
+        if constexpr (kBits != 0 && !kCross && kIsFloat<T>) {
+          const LoneGroupTile<T, decltype(values)> lone = {.group = groups[0],
+                                                           .values = values,
+                                                           .origin = origin[0],
+                                                           .factors = factors,
+                                                           .later_groups = later_groups,
+                                                           .tile = tile};
+          by_products = add_beside_chain_apart<kLevel, kWeighted>(lone, moments[0], sums, weights);
+        } else {
+          sums.add_beside_chain(weights, tile, [&](i64 i, auto total, auto weight) {
+            Factors<decltype(total)> f;
+            by_products &= f.template set_by_products<kLevel>(total, weight);
+            if (later_groups) {
+              f.template store_lane<kLevel>(factors[i]);
+            } else if (kCross) {
+              factors[i].c2 = first_lane(f.c2);
+            }
+            update_groups(i, f);
+          });
+        }
         if (!by_products) [[unlikely]] {
           sums = sums_before;
           sums.add_as_numbers(weights, tile, set_factors);

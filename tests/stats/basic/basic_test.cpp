@@ -859,8 +859,8 @@ TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
 // whatever lies beside them: alone, where one register holds the variable in every lane and the
 // weights' factors are formed as it goes, among fewer variables than a register holds, beside a
 // last group of fewer, and among sixteen, whose groups take factors formed before them; with the
-// weights users bring, at each level of moments, in one call and in chunks of many sizes that go
-// on. The pairs of sums of weights agree too.
+// weights users bring, at each level of moments, with the cross-products and without them, in one
+// call and in chunks of many sizes that go on. The pairs of sums of weights agree too.
 TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
   using T = TypeParam;
   constexpr i64 kAll = 16, kCount = 300;
@@ -882,7 +882,8 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
   for (const WeightFamily& family : weight_families<T>()) {
     std::mt19937 engine(kCount);
     const std::vector<T> weights = weights_of<T>(family, kCount, engine);
-    for (const SSEstimateMask requested : {kRegistered, QLX_SS_CENTRAL2 | QLX_SS_COV, QLX_SS_COV}) {
+    for (const SSEstimateMask requested : {kRegistered, QLX_SS_CENTRAL2 | QLX_SS_COV, QLX_SS_COV,
+                                           kMoments, SSEstimateMask{QLX_SS_CENTRAL2}}) {
       for (const i64 layout : kLayouts) {
         for (const std::vector<i64>& chunks : {no_cuts, cuts}) {
           const Setting s = {kRunning, requested, kRegistered, chunks, layout};
@@ -904,7 +905,7 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
                     << where << ", id " << id;
               }
             }
-            for (i64 j = 0; j < p; ++j) {
+            for (i64 j = 0; j < p && (requested & QLX_SS_COV); ++j) {
               for (i64 k = 0; k < p; ++k) {
                 ASSERT_TRUE(same_bits(alone[QLX_SS_ID_COV][j * p + k],
                                       together[QLX_SS_ID_COV][(first + j) * kAll + first + k]))
