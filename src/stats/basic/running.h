@@ -237,12 +237,11 @@ void copy_kept(Moments& to, const Moments& from) {
 
 // The group's steps over the tile as the weights' sums are formed beside them, each observation's
 // factors in every lane of a register as its updates take them; whether products of 1 / W' served
-// every factor (Factors::set_by_products). The form of the kernel that keeps the bits of its
+// every factor (Factors::set_by_products). The float form of the kernel that keeps the bits of its
 // moments takes them apart from the rest of it, in a function of their own on copies in locals, so
-// that the registers of this loop are allocated for it alone: it holds the mean and a raw moment,
-// each with what its sums lose, beside the kept sums of the weights, and within the whole float
-// kernel one of those chains was left in memory, a store and a load more at every step. Elsewhere
-// the loop stays within the kernel.
+// that the registers of this loop are allocated for it alone: the mean and a raw moment, each with
+// what its sums lose, and the kept sums of the weights all stay in registers. Elsewhere the loop
+// stays within the kernel.
 template <int kLevel, bool kWeighted, class Tile, class Moments, class Sums>
 [[gnu::noinline, gnu::flatten]] bool add_beside_chain_apart(const Tile& tile, Moments& moments,
                                                             Sums& sums, const auto* weights) {
