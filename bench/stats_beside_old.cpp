@@ -237,7 +237,8 @@ void outlier_detection(const char* name, double start) {
 }
 
 // Two groups, alternating, both with results of their own.
-void pooled_buffers(ModuleTask<double>& task, const Request& request) {
+template <class T>
+void pooled_buffers(ModuleTask<T>& task, const Request& request) {
   std::vector<i64> labels(request.n);
   for (i64 i = 0; i < request.n; ++i) labels[i] = i % 2;
   task.integers(QLX_SS_ID_GROUP_INDICES, labels);
@@ -266,29 +267,29 @@ std::vector<double> one_far_weight(i64 n) {
   return weights;
 }
 
-void pooled_covariance() {
+// The pooled covariance in double, and in float as `precision` says, each on the weight families
+// within its format's reach of the old module.
+template <class T>
+void pooled_covariance(const std::string& precision, const char* routine) {
   const Request request = {
-      "_qlxdSSPooledCovariance",
-      QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
+      routine, QLX_SS_POOLED_MEAN | QLX_SS_POOLED_COV | QLX_SS_GROUP_MEANS | QLX_SS_GROUP_COV,
       QLX_SS_METHOD_RUNNING, kByObservation};
   const std::vector<RoutineSize> sizes = {sized(4, 4), sized(4, 5), sized(4, 6)};
-  time_routine_beside_old("pooled covariance", {"_qlxdSSPooledCovariance"}, sizes,
-                          calls_of(request, pooled_buffers));
-  time_routine_beside_old("pooled covariance, weights 0.5 to 2", {"_qlxdSSPooledCovariance"}, sizes,
-                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
+  const std::string name = "pooled covariance" + precision;
+  time_routine_beside_old(name, {routine}, sizes, calls_of<T>(request, pooled_buffers<T>));
+  time_routine_beside_old(name + ", weights 0.5 to 2", {routine}, sizes,
+                          calls_of<T>(request, [](ModuleTask<T>& task, const Request& r) {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, near_weights(r.n));
                           }));
-  time_routine_beside_old("pooled covariance, one weight 10^4 times the rest",
-                          {"_qlxdSSPooledCovariance"}, sizes,
-                          calls_of(request, [](ModuleTask<double>& task, const Request& r) {
+  time_routine_beside_old(name + ", one weight 10^4 times the rest", {routine}, sizes,
+                          calls_of<T>(request, [](ModuleTask<T>& task, const Request& r) {
                             pooled_buffers(task, r);
                             task.reals(QLX_SS_ID_WEIGHTS, one_far_weight(r.n));
                           }));
-  for (const test::WeightFamily& family : timed_weight_families()) {
-    time_routine_beside_old("pooled covariance, " + label(family) + " weights",
-                            {"_qlxdSSPooledCovariance"}, sizes,
-                            calls_of(request, [family](ModuleTask<double>& task, const Request& r) {
+  for (const test::WeightFamily& family : timed_weight_families<T>()) {
+    time_routine_beside_old(name + ", " + label(family) + " weights", {routine}, sizes,
+                            calls_of<T>(request, [family](ModuleTask<T>& task, const Request& r) {
                               pooled_buffers(task, r);
                               task.reals(QLX_SS_ID_WEIGHTS, weights_of_family(family, r.n));
                             }));
@@ -490,7 +491,8 @@ const Suite suite([] {
   outlier_detection("outlier detection", QLX_SS_OUTLIER_START_MEDIAN);
   outlier_detection("outlier detection from the Mahalanobis start",
                     QLX_SS_OUTLIER_START_MAHALANOBIS);
-  pooled_covariance();
+  pooled_covariance<double>("", "_qlxdSSPooledCovariance");
+  pooled_covariance<float>(" in float", "_qlxsSSPooledCovariance");
   weighted_median<double>("", "_qlxdSSWMedian");
   weighted_median<float>(" in float", "_qlxsSSWMedian");
   imputation();
