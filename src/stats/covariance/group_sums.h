@@ -176,6 +176,14 @@ template <class T>
   return weights;
 }
 
+// Defined in group_sums_f32.cpp and group_sums_f64.cpp, whose loops start where their build
+// settings put them.
+extern template std::optional<WeightSums<float>> SSGroupSums(const Group<float>&, float*, float*,
+                                                             Origin<float>&, bool, float*);
+extern template std::optional<WeightSums<double>> SSGroupSums(const Group<double>&, double*,
+                                                              double*, Origin<double>&, bool,
+                                                              double*);
+
 // Adds products of the deviations from the running mean of the deviations from the origin, from the
 // first positive weight on. kKeepBits is for weights far apart: the mean then moves by each
 // deviation times w/(W + w) and keeps what that rounds off in `lost`, for a step of a light weight
