@@ -422,8 +422,9 @@ class Origin {
   // Moves the origin to the finite values of x, the member that body() was last given, whose x -
   // origin then holds 0 there, and `point`, a point less the origin, with it: for a member beside
   // which all those before it weigh nothing, and the first members' origin, taken where they lie,
-  // may lie far from where the weight does. Out of line, as find_origin_of_held() is.
-  [[gnu::noinline]] void move_to_member(const T* x, T* point) {
+  // may lie far from where the weight does. Inline: a call in the running kernels' loop would
+  // take their sums out of registers, since it may change every register of floating point.
+  void move_to_member(const T* x, T* point) {
     for (i64 j = 0; j < p_; ++j) {
       if (!std::isfinite(x[j])) continue;
       point[j] += values_[j] - x[j];

@@ -82,7 +82,10 @@ struct Group {
 // sums of products about it cancel, and give the group to the running form.
 template <class T>
 bool buries(T before, T w) {
-  return before + w == w && before != 0 && std::isfinite(w);
+  // The total moves with nearly every member: that test comes first, alone.
+  if (before + w != w) [[likely]]
+    return false;
+  return before != 0 && std::isfinite(w);
 }
 
 // Whether weights of this span may bury one another, as those of the same sign do only where they
@@ -201,7 +204,8 @@ template <bool kKeepBits, bool kMayBury, class T>
   const auto add = [&](const T* y, T w, const T* x) {
     const T before = weights.total(), inverse = 1 / (before + w);
     const auto move_if_buried = [&] {
-      if (!kMayBury || !buries(before, w)) return;
+      if (!kMayBury || !buries(before, w)) [[likely]]
+        return;
       for (i64 j = 0; kKeepBits && j < p; ++j) mean[j] += std::exchange(lost[j], T{0});
       origin.move_to_member(x, mean);
     };
