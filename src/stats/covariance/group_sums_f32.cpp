@@ -1,7 +1,6 @@
 // The float sums of products of each group's members, in a file of their own, so that their loops
-// start where this file's setting in CMakeLists.txt puts them: the two precisions' loops run
-// fastest at different starts, and the running forms' loops in pooled.cpp where the compiler puts
-// them.
+// start where this file's setting in CMakeLists.txt puts them, each precision's on a multiple of
+// its own, and the running forms' loops in pooled.cpp where the compiler puts them.
 #include "stats/covariance/group_sums.h"
 
 namespace zeb::stats {
