@@ -39,6 +39,12 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
   });
 }
 
+// Observations this far ahead are asked for while one is added, so that data beyond the caches
+// arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
+// end of each page. Tables that the caches may hold are not, whatever share of them a thread
+// adds, since there the requests would only take the adds' turns.
+constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
+
 // Under a given mean, a group's deviations x - o from the task's origin o, written into the
 // block's rows for BLAS, and their sums Σ w (x - o): each tile's terms are summed plainly, and that
 // sum is added to the sums of the tiles before with what the addition rounds off, as the moments'
@@ -73,6 +79,22 @@ struct GroupDeviations {
     }
   }
 
+  // Asks for the line of the rows that the observation kPrefetchBytes after observation i writes
+  // in the group's first lane, and in the weighted copy's: a block's rows lie beyond the first
+  // level of cache by the time the kernel writes them again. A prefetch never faults, past the
+  // rows too, and its address is reckoned as an integer.
+  void ask_for_rows_ahead(i64 i) const {
+    if constexpr (kActive) {
+      const i64 place = (i - first) * rows.row + group.first;
+      const auto ahead = [](const T* row) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(row) +
+                                             kPrefetchBytes);
+      };
+      __builtin_prefetch(ahead(rows.deviations + place), 1);
+      if (kWeighted) __builtin_prefetch(ahead(rows.weighted + place), 1);
+    }
+  }
+
   void add_tile(Vec<T> tile_sums) {
     if constexpr (kActive) add_keeping_bits<true>(sums, lost, tile_sums);
   }
@@ -90,12 +112,6 @@ struct GroupDeviations {
   DeviationRows<T> rows = {nullptr, 0, 0};
   Vec<T> sums = {}, lost = {};
 };
-
-// Observations this far ahead are asked for while one is added, so that data beyond the caches
-// arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
-// end of each page. Tables that the caches may hold are not, whatever share of them a thread
-// adds, since there the requests would only take the adds' turns.
-constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
 
 // The addresses are reckoned as integers since they may lie past the end of the data, where a
 // prefetch does no harm: it never faults.
@@ -213,6 +229,11 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       return std::array{Deviations(groups[k], state, block, data.p)...};
     };
     std::array deviations = deviations_of(std::make_integer_sequence<int, kCount>());
+    // Where doubles lie by variable, a group's stores of its deviations would wait for their
+    // lines, and the kernel asks for those ahead; the other kernels' stores keep pace without,
+    // and there the requests would only take the loads' turns. The groups side by side share the
+    // first one's rows.
+    constexpr bool kAsksForRows = kByVariable && !kIsFloat<T> && kVariables == kLanes<T>;
     bool about_mean = true;
     each([&](auto, int k) { about_mean &= !kCross || deviations[k].about(mean[k]); });
     GroupMoments<T, kKept, kKeepBits ? kKept : EstimateSet{0}> moments[kCount];
@@ -227,6 +248,7 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
       auto& earlier_to = kKeepBits ? tile_earlier : earlier;
       const auto add_observation = [&](i64 i, auto value_of) {
         const T weight = kWeighted ? weights[i] : T{1};
+        if constexpr (kAsksForRows) deviations[0].ask_for_rows_ahead(i);
         each([&](auto group, int k) {
           const Vec<T> x = value_of(group);
           add_powers<kWeighted>(terms[k], x, weight, mean[k]);

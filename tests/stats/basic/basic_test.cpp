@@ -855,14 +855,13 @@ TYPED_TEST(Basic, AVariablesBitsDependOnNeitherLayoutNorNeighbours) {
   }
 }
 
-// By the running method a variable's moments and a pair's cross-product take the same operations
-// whatever lies beside them: alone, where one register holds the variable in every lane and the
-// weights' factors are formed as it goes, among fewer variables than a register holds, beside a
-// last group of fewer, and among sixteen, whose groups take factors formed before them; with the
-// weights users bring, at each level of moments, with the cross-products and without them, in one
-// call and in chunks of many sizes that go on. The pairs of sums of weights agree too.
-TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
-  using T = TypeParam;
+// A variable's moments take the same operations whatever lies beside them, by `method`, and so
+// does a pair's cross-product where the kernels form it: alone, among fewer variables than a
+// register holds, beside a last group of fewer, and among sixteen; with the weights users bring,
+// at each level of moments, with the cross-products and without them, in one call and in chunks
+// of many sizes that go on. The pairs of sums of weights agree too.
+template <class T>
+void expect_sums_depend_on_no_neighbour(u64 method, bool products_of_kernels) {
   constexpr i64 kAll = 16, kCount = 300;
   const Sample<T> all = Sample<T>::random(kAll, kCount);
   // Variables first to first + p - 1 of all.
@@ -886,7 +885,7 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
                                            kMoments, SSEstimateMask{QLX_SS_CENTRAL2}}) {
       for (const i64 layout : kLayouts) {
         for (const std::vector<i64>& chunks : {no_cuts, cuts}) {
-          const Setting s = {kRunning, requested, kRegistered, chunks, layout};
+          const Setting s = {method, requested, kRegistered, chunks, layout};
           const Sample<T> whole = variables(0, kAll, weights);
           Task<T> together(whole);
           feed(together, whole, s);
@@ -905,7 +904,7 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
                     << where << ", id " << id;
               }
             }
-            for (i64 j = 0; j < p && (requested & QLX_SS_COV); ++j) {
+            for (i64 j = 0; products_of_kernels && j < p && (requested & QLX_SS_COV); ++j) {
               for (i64 k = 0; k < p; ++k) {
                 ASSERT_TRUE(same_bits(alone[QLX_SS_ID_COV][j * p + k],
                                       together[QLX_SS_ID_COV][(first + j) * kAll + first + k]))
@@ -923,6 +922,19 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
       }
     }
   }
+}
+
+// By the running method, alone one register holds the variable in every lane and the weights'
+// factors are formed as it goes, and among sixteen its group takes factors formed before it.
+TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
+  expect_sums_depend_on_no_neighbour<TypeParam>(kRunning, true);
+}
+
+// About a given mean, groups side by side pass over each block together, or one at a time where
+// the sums keep their bits, and asking for the rows' lines ahead changes no step. BLAS multiplies
+// every variable's deviations at once, and its products may take other steps beside others.
+TYPED_TEST(Basic, GivenMeanSumsDependOnNoNeighbourWhateverTheWeights) {
+  expect_sums_depend_on_no_neighbour<TypeParam>(kGivenMean, false);
 }
 
 // These differ in the last place from what another order of the same operations gives.
