@@ -98,6 +98,9 @@ struct KeptSum {
     lo += other.lo;
   }
 
+  // Whether the sum has lost nothing and is at least +0, so that `hi` is its value: a NaN is not.
+  bool is_plain() const { return lo == 0 && hi >= 0 && !std::signbit(hi); }
+
   // The sum with what it lost. An infinite sum stays as it is, as a plain one would, where what
   // it lost is a NaN.
   T value() const { return std::isfinite(hi) ? hi + lo : hi; }
@@ -152,12 +155,13 @@ struct WeightAccumulator {
     return before;
   }
 
-  // add_without_squares(), where the caller has shown that the weight's addition to the total is
-  // exact and that its term of `earlier` is at most that sum and cannot overflow it, rounding to
-  // nearest: the total takes it plainly and `earlier` by add_outweighed(), with the same bits.
+  // add_without_squares(), where the caller has shown that the total is plain (KeptSum::is_plain)
+  // and that the weight's addition to it is exact, and that its term of `earlier` is at most that
+  // sum and cannot overflow it, rounding to nearest: the total takes it plainly and `earlier` by
+  // add_outweighed(), with the same bits.
   T add_exactly_without_squares(T weight) {
     static_assert(kKeepBits);
-    const T before = total();
+    const T before = sum.hi;
     earlier.add_outweighed(weight * before);
     sum.hi += weight;
     return before;

@@ -1,8 +1,10 @@
 // The running state of the basic estimates, and the kernels that add observations to it.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "simd/classify.h"
@@ -296,16 +298,22 @@ struct TileWeights<T, kWeighted, false> {
 // The bounds of a tile's weights that say how its sums keep their bits, read in lanes: the least
 // positive weight, the largest and their sum, and whether every weight is finite and not below 0.
 // A tile with one that is not is read again a weight at a time, so that a NaN weight is passed over
-// as there.
+// as there. Read with kGrid, the same read also gives the sum of the squares and the weights' bits
+// taken together, which bound the finest grid that the weights lie on (on_grid()).
 template <class T>
 struct TileSpan {
   T least = kInfinity<T>, largest = 0, sum = 0;
   bool finite_and_not_negative;
+  T squares = 0;              // with kGrid
+  Bits<T> fraction_bits = 0;  // with kGrid: the bits of the weights' fractions, or'ed together
 
-  TileSpan(const T* weights, Range tile) {
+  template <bool kGrid = false>
+  TileSpan(const T* weights, Range tile, std::bool_constant<kGrid> = {}) {
     using V = Vec<T>;
-    constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
-    V least_lanes[kRegisters], largest_lanes[kRegisters] = {}, sums[kRegisters] = {};
+    constexpr int kRegisters = kGrid ? 2 : 4, kWidth = kRegisters * kLanes<T>;
+    V least_lanes[kRegisters], largest_lanes[kRegisters] = {}, sums[kRegisters] = {},
+                               square_sums[kRegisters] = {};
+    Bits<V> bits_lanes[kRegisters] = {};
     unrolled<kRegisters>([&](int r) { least_lanes[r] = splat<V>(kInfinity<T>); });
     i64 i = tile.first;
     for (; i + kWidth <= tile.end; i += kWidth) {
@@ -315,16 +323,31 @@ struct TileSpan {
         least_lanes[r] = min(from_bits(bits(w) | Bits<V>(equal(w, T{0}))), least_lanes[r]);
         largest_lanes[r] = max(w, largest_lanes[r]);
         sums[r] += w;
+        if constexpr (kGrid) {
+          square_sums[r] += w * w;
+          bits_lanes[r] |= bits(w);
+        }
       });
     }
     unrolled<kRegisters>([&](int r) {
       unrolled<kLanes<T>>([&](int lane) { add(least_lanes[r][lane], largest_lanes[r][lane]); });
       unrolled<kLanes<T>>([&](int lane) { sum += sums[r][lane]; });
+      if constexpr (kGrid) {
+        unrolled<kLanes<T>>([&](int lane) {
+          squares += square_sums[r][lane];
+          fraction_bits |= bits_lanes[r][lane];
+        });
+      }
     });
     for (; i < tile.end; ++i) {
       add(weights[i] != 0 ? weights[i] : kInfinity<T>, weights[i]);
       sum += weights[i];
+      if constexpr (kGrid) {
+        squares += weights[i] * weights[i];
+        fraction_bits |= std::bit_cast<Bits<T>>(weights[i]);
+      }
     }
+    fraction_bits &= Ieee<T>::kFractionMask;
     // A NaN or infinite weight leaves a sum that is not finite.
     finite_and_not_negative = !(least < 0) && std::isfinite(sum);
     if (finite_and_not_negative) return;
@@ -342,10 +365,40 @@ struct TileSpan {
     return !(largest <= kRatio * least) && largest > 0;
   }
 
+  // What the bits read with kGrid tell of whether each weight of a tile whose weights are finite
+  // and not below 0 is a multiple of 2^exponent. A weight of binary exponent e whose fraction of f
+  // bits ends in z zeros is a multiple of 2^(e − f + z); with z the zeros that end the fractions
+  // or'ed together, every weight of the tile is one of 2^(e_least − f + z), and the weight whose
+  // fraction has the bit that ends that or is one of no grid coarser than 2^(e_largest − f + z).
+  // In between, where the weights' exponents differ, only the weights themselves can tell.
+  enum class Grid { kOn, kOff, kUnknown };
+  Grid on_grid(int exponent) const {
+    if (!(largest > 0)) return Grid::kOn;
+    if (!is_normal(least)) return Grid::kUnknown;
+    if (exponent <= grid_of(least)) return Grid::kOn;
+    return exponent > grid_of(fraction_bits == 0 ? least : largest) ? Grid::kOff : Grid::kUnknown;
+  }
+
+  // The same of their squares as the format rounds them, each a multiple of the square of the
+  // grid that its weight lies on, whether it rounds or not.
+  Grid squares_on_grid(int exponent) const {
+    if (!(largest > 0)) return Grid::kOn;
+    if (!is_normal(least)) return Grid::kUnknown;
+    return exponent <= 2 * grid_of(least) ? Grid::kOn : Grid::kUnknown;
+  }
+
  private:
   void add(T nonzero, T weight) {
     least = std::min(least, nonzero);
     largest = std::max(weight, largest);
+  }
+
+  // The binary exponent of the last bit that the weights' fractions or'ed together leave to a
+  // normal weight of the exponent of `weight`: the exponent itself where every fraction is 0.
+  int grid_of(T weight) const {
+    constexpr int kFraction = Ieee<T>::kFractionBits;
+    const int zeros = fraction_bits == 0 ? kFraction : std::countr_zero(fraction_bits);
+    return exponent_field(weight) - Ieee<T>::kBias - kFraction + zeros;
   }
 };
 
@@ -402,24 +455,21 @@ class AtOnce {
 };
 
 // Whether every weight of a tile lies on the grid of the last bit of `weight_shifter`, and every
-// square on that of `square_shifter` (a shifter of 0 asks nothing of finite numbers), and the sum
-// of the squares, read in lanes.
+// square on that of `square_shifter` (a shifter of 0 asks nothing of finite numbers), read in
+// lanes.
 template <class T>
 struct TileGrid {
   bool weights_on_grid = true, squares_on_grid = true;
-  T squares = 0;
 
   TileGrid(const T* weights, Range tile, T weight_shifter, T square_shifter) {
     using V = Vec<T>;
     constexpr int kRegisters = 4, kWidth = kRegisters * kLanes<T>;
-    V sums[kRegisters] = {};
     Mask<V> weights_on[kRegisters], squares_on[kRegisters];
     unrolled<kRegisters>([&](int r) { weights_on[r] = squares_on[r] = ~Mask<V>{}; });
     i64 i = tile.first;
     for (; i + kWidth <= tile.end; i += kWidth) {
       unrolled<kRegisters>([&](int r) {
         const V w = load(weights + i + r * kLanes<T>), square = w * w;
-        sums[r] += square;
         weights_on[r] &= equal((w + weight_shifter) - weight_shifter, w);
         squares_on[r] &= equal((square + square_shifter) - square_shifter, square);
       });
@@ -427,14 +477,35 @@ struct TileGrid {
     unrolled<kRegisters>([&](int r) {
       weights_on_grid &= all(weights_on[r]);
       squares_on_grid &= all(squares_on[r]);
-      unrolled<kLanes<T>>([&](int lane) { squares += sums[r][lane]; });
     });
     for (; i < tile.end; ++i) {
-      const T square = weights[i] * weights[i];
-      squares += square;
       weights_on_grid &= AtOnce<T>::on_grid(weights[i], weight_shifter);
-      squares_on_grid &= AtOnce<T>::on_grid(square, square_shifter);
+      squares_on_grid &= AtOnce<T>::on_grid(weights[i] * weights[i], square_shifter);
     }
+  }
+
+  // Whether the weights of `span`, and their squares, lie on those grids: as its bits tell, and
+  // where they cannot, as the weights themselves do.
+  static std::optional<TileGrid> of(const T* weights, Range tile, const TileSpan<T>& span,
+                                    T weight_shifter, T square_shifter) {
+    using Grid = typename TileSpan<T>::Grid;
+    const Grid by_weights = span.on_grid(last_bit_of(weight_shifter));
+    const Grid by_squares =
+        square_shifter == 0 ? Grid::kOn : span.squares_on_grid(last_bit_of(square_shifter));
+    if (by_weights == Grid::kOff) return std::nullopt;
+    if (by_weights == Grid::kOn && by_squares == Grid::kOn) return TileGrid();
+    const TileGrid grid(weights, tile, by_weights == Grid::kOn ? T{0} : weight_shifter,
+                        by_squares == Grid::kOn ? T{0} : square_shifter);
+    if (!grid.weights_on_grid) return std::nullopt;
+    return grid;
+  }
+
+ private:
+  TileGrid() = default;
+
+  // The binary exponent of the last bit of a positive normal shifter.
+  static int last_bit_of(T shifter) {
+    return exponent_field(shifter) - Ieee<T>::kBias - Ieee<T>::kFractionBits;
   }
 };
 
@@ -442,10 +513,11 @@ struct TileGrid {
 // moments keep the bits of each term where the tile spans far; the total and the squares take the
 // tile at once where both may, and otherwise each weight; and `earlier`, where the kernel forms
 // it, takes each weight by add_exactly_without_squares() where its total takes the tile without
-// rounding and its sum of at least 0 is at least the largest term, largest × the total after the
-// tile, with room below the largest number for the tile's terms: the terms and the sums then only
-// grow. Otherwise by add_without_squares(). All of this holds where the steps round to nearest and
-// keep subnormals; under another rounding each weight is added by its own steps.
+// rounding, keeping nothing that earlier additions rounded off, and its sum of at least 0 is at
+// least the largest term, largest × the total after the tile, with room below the largest number
+// for the tile's terms: the terms and the sums then only grow. Otherwise by add_without_squares().
+// All of this holds where the steps round to nearest and keep subnormals; under another rounding
+// each weight is added by its own steps.
 template <class T>
 struct TileWeighing {
   bool per_term = false, sums_each = true, in_order = false;
@@ -454,7 +526,7 @@ struct TileWeighing {
 
   TileWeighing(const T* weights, Range tile, WeightAccumulator<T, true>& sums,
                const WeightAccumulator<T, true>* earlier, bool rounds_to_nearest) {
-    const TileSpan<T> span(weights, tile);
+    const TileSpan<T> span(weights, tile, std::true_type{});
     per_term = span.spans_far();
     if (!rounds_to_nearest || !span.finite_and_not_negative) return;
     const i64 count = tile.size();
@@ -465,20 +537,21 @@ struct TileWeighing {
         earlier ? AtOnce<T>(earlier->sum, largest, count, false) : AtOnce<T>();
     const T weight_shifter = std::max(total.shifter(), earlier_total.shifter());
     if (weight_shifter == 0) return;
-    const TileGrid<T> grid(weights, tile, weight_shifter, squares.shifter());
-    if (!grid.weights_on_grid) return;
+    const std::optional<TileGrid<T>> grid =
+        TileGrid<T>::of(weights, tile, span, weight_shifter, squares.shifter());
+    if (!grid) return;
 
     KeptSum<T> new_total = sums.sum, new_squares = sums.squares;
-    if (grid.squares_on_grid && total.add(new_total, span.sum, weight_shifter) &&
-        squares.add(new_squares, grid.squares, squares.shifter())) {
+    if (grid->squares_on_grid && total.add(new_total, span.sum, weight_shifter) &&
+        squares.add(new_squares, span.squares, squares.shifter())) {
       sums.sum = new_total;
       sums.squares = new_squares;
       sums_each = false;
     }
     KeptSum<T> after = earlier ? earlier->sum : KeptSum<T>{};
-    if (!earlier || !(earlier->total() >= 0) || !earlier_total.add(after, span.sum, weight_shifter))
+    if (!earlier || !earlier->sum.is_plain() || !earlier_total.add(after, span.sum, weight_shifter))
       return;
-    const T most = largest * (after.hi + after.lo), sum = earlier->earlier.hi;
+    const T most = largest * after.hi, sum = earlier->earlier.hi;
     in_order = sum >= most && std::isfinite(earlier->earlier.lo) &&
                sum + T(count) * most <= std::numeric_limits<T>::max() / 2;
   }

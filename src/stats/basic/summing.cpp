@@ -194,11 +194,12 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
   }
   // The first group's pass over a tile, where the kernel keeps its bits: whether the moments keep
   // the bits of each term, and what it adds each weight to, as the tile's weights allow.
+  const bool rounds_to_nearest = kKeepBits && rounds_to_nearest_keeping_subnormals(read_mxcsr());
   const auto weighing_of = [&](Range tile, auto body) {
     TileWeighing<T> weighing;
     if constexpr (kKeepBits) {
       weighing = TileWeighing<T>(weights, tile, sums, forms_earlier ? &earlier : nullptr,
-                                 rounds_to_nearest_keeping_subnormals(read_mxcsr()));
+                                 rounds_to_nearest);
       const auto and_earlier = [&](auto sums_adds) {
         constexpr int kSums = decltype(sums_adds)::value;
         if (weighing.in_order) return body(weighing.per_term, Adds<kSums | kAddsInOrder>{});
