@@ -297,9 +297,10 @@ struct TileWeights<T, kWeighted, false> {
 
 // The bounds of a tile's weights that say how its sums keep their bits, read in lanes: the least
 // positive weight, the largest and their sum, and whether every weight is finite and not below 0.
-// A tile with one that is not is read again a weight at a time, so that a NaN weight is passed over
-// as there. Read with kGrid, the same read also gives the sum of the squares and the weights' bits
-// taken together, which bound the finest grid that the weights lie on (on_grid()).
+// A tile with one that is not, or with a weight of 0, which the least in lanes takes, is read again
+// a weight at a time, so that a NaN weight is passed over as there. Read with kGrid, the same read
+// also gives the sum of the squares and the weights' bits taken together, which bound the finest
+// grid that the weights lie on (on_grid()).
 template <class T>
 struct TileSpan {
   T least = kInfinity<T>, largest = 0, sum = 0;
@@ -319,8 +320,7 @@ struct TileSpan {
     for (; i + kWidth <= tile.end; i += kWidth) {
       unrolled<kRegisters>([&](int r) {
         const V w = load(weights + i + r * kLanes<T>);
-        // A weight of 0 is made a NaN, which min() passes over, as it does a NaN weight.
-        least_lanes[r] = min(from_bits(bits(w) | Bits<V>(equal(w, T{0}))), least_lanes[r]);
+        least_lanes[r] = min(w, least_lanes[r]);
         largest_lanes[r] = max(w, largest_lanes[r]);
         sums[r] += w;
         if constexpr (kGrid) {
@@ -330,7 +330,10 @@ struct TileSpan {
       });
     }
     unrolled<kRegisters>([&](int r) {
-      unrolled<kLanes<T>>([&](int lane) { add(least_lanes[r][lane], largest_lanes[r][lane]); });
+      unrolled<kLanes<T>>([&](int lane) {
+        least = std::min(least, least_lanes[r][lane]);
+        largest = std::max(largest_lanes[r][lane], largest);
+      });
       unrolled<kLanes<T>>([&](int lane) { sum += sums[r][lane]; });
       if constexpr (kGrid) {
         unrolled<kLanes<T>>([&](int lane) {
@@ -340,7 +343,7 @@ struct TileSpan {
       }
     });
     for (; i < tile.end; ++i) {
-      add(weights[i] != 0 ? weights[i] : kInfinity<T>, weights[i]);
+      add(weights[i]);
       sum += weights[i];
       if constexpr (kGrid) {
         squares += weights[i] * weights[i];
@@ -350,7 +353,7 @@ struct TileSpan {
     fraction_bits &= Ieee<T>::kFractionMask;
     // A NaN or infinite weight leaves a sum that is not finite.
     finite_and_not_negative = !(least < 0) && std::isfinite(sum);
-    if (finite_and_not_negative) return;
+    if (finite_and_not_negative && least > 0) return;
     least = kInfinity<T>, largest = 0;
     for (i = tile.first; i < tile.end; ++i) {
       if (weights[i] > 0) least = std::min(least, weights[i]);
@@ -380,16 +383,16 @@ struct TileSpan {
   }
 
   // The same of their squares as the format rounds them, each a multiple of the square of the
-  // grid that its weight lies on, whether it rounds or not.
+  // grid that its weight lies on, whether it rounds or not, where none overflows.
   Grid squares_on_grid(int exponent) const {
     if (!(largest > 0)) return Grid::kOn;
-    if (!is_normal(least)) return Grid::kUnknown;
+    if (!is_normal(least) || !std::isfinite(largest * largest)) return Grid::kUnknown;
     return exponent <= 2 * grid_of(least) ? Grid::kOn : Grid::kUnknown;
   }
 
  private:
-  void add(T nonzero, T weight) {
-    least = std::min(least, nonzero);
+  void add(T weight) {
+    least = std::min(least, weight);
     largest = std::max(weight, largest);
   }
 
@@ -525,8 +528,14 @@ struct TileWeighing {
   TileWeighing() = default;  // of a kernel that keeps no bits
 
   TileWeighing(const T* weights, Range tile, WeightAccumulator<T, true>& sums,
-               const WeightAccumulator<T, true>* earlier, bool rounds_to_nearest) {
-    const TileSpan<T> span(weights, tile, std::true_type{});
+               const WeightAccumulator<T, true>* earlier, bool rounds_to_nearest)
+      : TileWeighing(weights, tile, TileSpan<T>(weights, tile, std::true_type{}), sums, earlier,
+                     rounds_to_nearest) {}
+
+  // Of tiles whose weights `span` read with their grid.
+  TileWeighing(const T* weights, Range tile, const TileSpan<T>& span,
+               WeightAccumulator<T, true>& sums, const WeightAccumulator<T, true>* earlier,
+               bool rounds_to_nearest) {
     per_term = span.spans_far();
     if (!rounds_to_nearest || !span.finite_and_not_negative) return;
     const i64 count = tile.size();
@@ -555,6 +564,50 @@ struct TileWeighing {
     in_order = sum >= most && std::isfinite(earlier->earlier.lo) &&
                sum + T(count) * most <= std::numeric_limits<T>::max() / 2;
   }
+};
+
+// The weighings of the tiles of a range, in order from its first, a run of kRunTiles tiles at a
+// time: a run of finite weights of at least 0 that do not lie far apart is weighed as one tile,
+// since what holds of its weights and sums holds of each of its tiles in turn, and only the bounds'
+// reckoning differs; the tiles of any other run are each weighed alone, where the moments of some
+// may keep the bits of each term.
+template <class T>
+class TileWeigher {
+ public:
+  static constexpr i64 kRunTiles = 4;
+
+  TileWeigher(const T* weights, Range range, WeightAccumulator<T, true>& sums,
+              const WeightAccumulator<T, true>* earlier, bool rounds_to_nearest)
+      : weights_(weights),
+        end_(range.end),
+        sums_(sums),
+        earlier_(earlier),
+        rounds_to_nearest_(rounds_to_nearest) {}
+
+  // That of `tile`, the next of the range as range.for_each_piece(kTileLength) gives them.
+  const TileWeighing<T>& of(Range tile) {
+    if (!(tile.first >= run_.first && tile.first < run_.end)) {
+      run_ = {tile.first, std::min(tile.first + kRunTiles * kTileLength, end_)};
+      const TileSpan<T> span(weights_, run_, std::true_type{});
+      each_tile_ = span.spans_far() || !span.finite_and_not_negative;
+      if (!each_tile_) weighing_ = weighing(run_, span);
+    }
+    if (each_tile_) weighing_ = weighing(tile, TileSpan<T>(weights_, tile, std::true_type{}));
+    return weighing_;
+  }
+
+ private:
+  TileWeighing<T> weighing(Range tiles, const TileSpan<T>& span) const {
+    return {weights_, tiles, span, sums_, earlier_, rounds_to_nearest_};
+  }
+
+  const T* weights_;
+  i64 end_;
+  WeightAccumulator<T, true>& sums_;
+  const WeightAccumulator<T, true>* earlier_;
+  bool rounds_to_nearest_, each_tile_ = false;
+  Range run_ = {0, 0};
+  TileWeighing<T> weighing_;
 };
 
 // Adds what the additions of the moments of `kept` rounded off to the moments.

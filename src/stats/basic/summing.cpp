@@ -192,14 +192,20 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
   } else {
     sums.add_ones_without_earlier(T(range.size()));
   }
-  // The first group's pass over a tile, where the kernel keeps its bits: whether the moments keep
-  // the bits of each term, and what it adds each weight to, as the tile's weights allow.
-  const bool rounds_to_nearest = kKeepBits && rounds_to_nearest_keeping_subnormals(read_mxcsr());
-  const auto weighing_of = [&](Range tile, auto body) {
-    TileWeighing<T> weighing;
+  // The first group's pass over a tile of the range, where the kernel keeps its bits: whether the
+  // moments keep the bits of each term, and what it adds each weight to, as the tile's weights
+  // allow.
+  [[maybe_unused]] auto weigher = [&] {
     if constexpr (kKeepBits) {
-      weighing = TileWeighing<T>(weights, tile, sums, forms_earlier ? &earlier : nullptr,
-                                 rounds_to_nearest);
+      return TileWeigher<T>(weights, range, sums, forms_earlier ? &earlier : nullptr,
+                            rounds_to_nearest_keeping_subnormals(read_mxcsr()));
+    } else {
+      return 0;
+    }
+  }();
+  const auto weighing_of = [&](Range tile, auto body) {
+    if constexpr (kKeepBits) {
+      const TileWeighing<T>& weighing = weigher.of(tile);
       const auto and_earlier = [&](auto sums_adds) {
         constexpr int kSums = decltype(sums_adds)::value;
         if (weighing.in_order) return body(weighing.per_term, Adds<kSums | kAddsInOrder>{});

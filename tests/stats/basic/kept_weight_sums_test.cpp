@@ -66,8 +66,8 @@ struct Forms {
   i64 at_once = 0, in_order = 0;
 };
 
-// A tile at a time, as the kernels that keep their bits take them, forming `earlier` as they go or
-// leaving it to a pass after them.
+// A tile at a time, as the kernels that keep their bits weigh and take them, forming `earlier` as
+// they go or leaving it to a pass after them.
 template <class T>
 CallSums<T> by_tiles(const std::vector<T>& weights, const std::vector<i64>& cuts,
                      stats::WeightSums<T> carried, bool forms_earlier, Forms& forms) {
@@ -78,9 +78,10 @@ CallSums<T> by_tiles(const std::vector<T>& weights, const std::vector<i64>& cuts
     const stats::Range block = {cuts[c], cuts[c + 1]};
     const stats::Range range = stats::without_leading_zeros(block, weights.data());
     for (i64 i = block.first; i < range.first; ++i) earlier.add_without_squares(weights[i]);
+    stats::TileWeigher<T> weigher(weights.data(), range, sums, forms_earlier ? &earlier : nullptr,
+                                  true);
     range.for_each_piece(stats::kTileLength, [&](stats::Range tile) {
-      const stats::TileWeighing<T> weighing(weights.data(), tile, sums,
-                                            forms_earlier ? &earlier : nullptr, true);
+      const stats::TileWeighing<T>& weighing = weigher.of(tile);
       forms.at_once += !weighing.sums_each;
       forms.in_order += weighing.in_order;
       for (i64 i = tile.first; i < tile.end; ++i) {
@@ -129,6 +130,15 @@ std::vector<std::vector<T>> weight_sets(i64 n) {
   mixed[n / 3] = -1, mixed[n / 2] = std::numeric_limits<T>::quiet_NaN();
   sets.push_back(counts);
   sets.push_back(mixed);
+  // Multiples of 2^-10 of many exponents, whose grid only the weights themselves tell, and counts
+  // after a heavy weight, whose squares lie on a grid finer than the total's.
+  std::vector<T> fractions(n), heavy_counts(n);
+  for (i64 i = 0; i < n; ++i) {
+    fractions[i] = std::ldexp(T(1 + i % 7 * (i % 11)), -10 + int(i % 3));
+    heavy_counts[i] = i == n / 4 ? T(1e6) : T(1 + i % 9);
+  }
+  sets.push_back(fractions);
+  sets.push_back(heavy_counts);
   return sets;
 }
 
@@ -191,12 +201,72 @@ TYPED_TEST(KeptWeightSums, TheTilesSpanAsTheirWeightsOneAtATime) {
     for (i64 first = 0; first < 8; ++first) {
       for (i64 end = first + 1; end <= first + stats::kTileLength; ++end) {
         const stats::Range tile = {first + 120, end + 120};
-        ASSERT_EQ(stats::TileSpan<T>(weights.data(), tile).spans_far(),
-                  spans_far_one_at_a_time(weights.data(), tile))
+        const bool far = spans_far_one_at_a_time(weights.data(), tile);
+        ASSERT_EQ(stats::TileSpan<T>(weights.data(), tile).spans_far(), far)
             << "tile " << tile.first << " to " << tile.end;
+        ASSERT_EQ(stats::TileSpan<T>(weights.data(), tile, std::true_type{}).spans_far(), far)
+            << "tile " << tile.first << " to " << tile.end << " read with its grid";
+      }
+    }
+    // A run weighed at once gives each of its tiles the span of its own weights, in ranges that
+    // end within a run and after it.
+    for (const i64 first : {0, 5, 64}) {
+      for (const i64 end : {i64{70}, i64{200}}) {
+        const stats::Range range = {first, end};
+        Accumulator<T> sums, earlier;
+        stats::TileWeigher<T> weigher(weights.data(), range, sums, &earlier, true);
+        range.for_each_piece(stats::kTileLength, [&](stats::Range tile) {
+          ASSERT_EQ(weigher.of(tile).per_term, spans_far_one_at_a_time(weights.data(), tile))
+              << "tile " << tile.first << " to " << tile.end << " of " << first << " to " << end;
+        });
       }
     }
   }
+}
+
+// Whether x is a multiple of 2^exponent, by the exact remainder.
+template <class T>
+bool is_multiple(T x, int exponent) {
+  return std::fmod(x, std::ldexp(T(1), exponent)) == 0;
+}
+
+// The grids that the bits read with the span bound are those that the weights and their squares
+// lie on, each weight looked at alone: every grid said to hold does, and every one said not to
+// does not, on tiles of finite weights of at least 0 whose exponents differ or are the same.
+TYPED_TEST(KeptWeightSums, TheGridsOfTheTilesBitsAreThoseOfTheirWeights) {
+  using T = TypeParam;
+  using Grid = typename stats::TileSpan<T>::Grid;
+  i64 told[3] = {}, squares_told = 0;
+  for (const std::vector<T>& weights : weight_sets<T>(200)) {
+    for (const i64 first : {0, 3, 120}) {
+      for (i64 end = first + 1; end <= first + stats::kTileLength; end += 9) {
+        const stats::Range tile = {first, end};
+        const stats::TileSpan<T> span(weights.data(), tile, std::true_type{});
+        if (!span.finite_and_not_negative) continue;
+        for (int exponent = -80; exponent <= 60; ++exponent) {
+          bool all_on = true, squares_on = true;
+          for (i64 i = tile.first; i < tile.end; ++i) {
+            all_on &= is_multiple(weights[i], exponent);
+            squares_on &= is_multiple(weights[i] * weights[i], exponent);
+          }
+          const Grid grid = span.on_grid(exponent);
+          ++told[int(grid)];
+          if (grid != Grid::kUnknown) {
+            ASSERT_EQ(grid == Grid::kOn, all_on) << "tile " << first << " to " << end << " of "
+                                                 << weights[first] << ", ..., grid 2^" << exponent;
+          }
+          if (span.squares_on_grid(exponent) == Grid::kOn) {
+            ++squares_told;
+            ASSERT_TRUE(squares_on) << "tile " << first << " to " << end << " of " << weights[first]
+                                    << ", ..., squares' grid 2^" << exponent;
+          }
+        }
+      }
+    }
+  }
+  // Each answer is given, so that the comparisons reach it.
+  for (const i64 count : told) EXPECT_GT(count, 0);
+  EXPECT_GT(squares_told, 0);
 }
 
 }  // namespace
