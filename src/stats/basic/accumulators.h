@@ -592,11 +592,16 @@ class TileWeigher {
       each_tile_ = span.spans_far() || !span.finite_and_not_negative;
       if (!each_tile_) weighing_ = weighing(run_, span);
     }
-    if (each_tile_) weighing_ = weighing(tile, TileSpan<T>(weights_, tile, std::true_type{}));
+    if (each_tile_) weigh_alone(tile);
     return weighing_;
   }
 
  private:
+  // Out of line, as the seldom case, which every kernel that keeps its bits calls in one copy.
+  [[gnu::noinline]] void weigh_alone(Range tile) {
+    weighing_ = weighing(tile, TileSpan<T>(weights_, tile, std::true_type{}));
+  }
+
   TileWeighing<T> weighing(Range tiles, const TileSpan<T>& span) const {
     return {weights_, tiles, span, sums_, earlier_, rounds_to_nearest_};
   }
