@@ -1,6 +1,7 @@
 // Undoes the last step of the previous call: sums go back to means, and moments back to sums.
 #include "stats/basic/chunks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -309,16 +310,19 @@ void recover_lost_sums(SavedState<T>& saved, Accumulators<T>& state) {
   }
 }
 
-// Of the cells of the carrying matrix.
+// Of the cells of the carrying matrix, eight bytes at a time, the last word padded with zeros: each
+// step is one-to-one in the digest before it, so a change of any one word always changes it.
 template <class T>
 u64 digest_of_matrix(const Request& request) {
-  u64 digest = 0xCBF29CE484222325;  // FNV-1a
-  const auto add = [&](const T* values, i64 count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-    for (i64 i = 0; i < count * i64{sizeof(T)}; ++i) digest = (digest ^ bytes[i]) * 0x100000001B3;
-  };
   const SymmetricMatrix<T> matrix = request.matrix<T>(carrying_matrix(request));
-  add(matrix.cells, matrix.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(matrix.cells);
+  const i64 size = matrix.size() * i64{sizeof(T)};
+  u64 digest = 0xCBF29CE484222325;  // FNV-1a's basis and prime, on words
+  for (i64 i = 0; i < size; i += i64{sizeof(u64)}) {
+    u64 word = 0;
+    std::memcpy(&word, bytes + i, std::min<i64>(sizeof(u64), size - i));
+    digest = (digest ^ word) * 0x100000001B3;
+  }
   return digest;
 }
 

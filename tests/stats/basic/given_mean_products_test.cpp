@@ -1,8 +1,10 @@
 // The given mean's cross-products, formed from the deviations that its kernels write for BLAS, on
-// data whose every sum is exact: they are the exact sums.
+// data whose every sum is exact: they are the exact sums. And in calls that go on, the products
+// that the task keeps serve only while the carrying matrix holds what the last call left there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "stats/fixture.h"
@@ -70,6 +72,62 @@ TYPED_TEST(GivenMeanProducts, ProductsOfExactDeviationsAreExact) {
               << jk;
         }
       }
+    }
+  }
+}
+
+// A task that goes on keeps the products about the data's mean beside the covariance that it wrote,
+// which holds them only to its own rounding, far from 0 about a mean of 0. A caller who changes any
+// one bit of the covariance between the calls, in any byte of the first cell, a middle one or the
+// last, has the second call go on from the matrix as it stands: its results are those of a task
+// that is handed that matrix and the pair, and keeps nothing.
+TYPED_TEST(GivenMeanProducts, ACovarianceChangedBetweenCallsIsTakenAsTheCallerLeftIt) {
+  using T = TypeParam;
+  constexpr i64 p = 3, n = 200;
+  constexpr SSEstimateMask kWanted = QLX_SS_CENTRAL2 | QLX_SS_COV;
+  Sample<T> sample = Sample<T>::random(p, 2 * n);
+  for (T& value : sample.cells) value += 1000;
+  const Sample<T> first = sample.part(0, n), second = sample.part(n, 2 * n);
+  const auto ask = [](Task<T>& task) {
+    task.set_reals(QLX_SS_ID_MEAN, std::vector<T>(p, 0));
+    task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+    task.add_result(QLX_SS_ID_RAW2, p);
+    task.add_result(QLX_SS_ID_CENTRAL2, p);
+    task.add_result(QLX_SS_ID_COV, p * p);
+    task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+  };
+  // The second call's results, on a task that went on from the first with one bit of its
+  // covariance flipped, or with none; and on a task handed the first's buffers, so changed.
+  const auto went_on = [&](i64 cell, i64 byte, bool flipped) {
+    Task<T> task(first, kByObservation);
+    ask(task);
+    EXPECT_EQ(task.compute(kBasic, kWanted, QLX_SS_METHOD_GIVEN_MEAN), QLX_SS_OK);
+    auto* bytes = reinterpret_cast<unsigned char*>(task[QLX_SS_ID_COV].data() + cell);
+    if (flipped) bytes[byte] ^= 1;
+    const std::vector<std::vector<T>> left = {task[QLX_SS_ID_RAW2], task[QLX_SS_ID_CENTRAL2],
+                                              task[QLX_SS_ID_COV], task[QLX_SS_ID_ACCUM_WEIGHTS]};
+    task.set_data(second, kByObservation);
+    EXPECT_EQ(task.compute(kBasic, kWanted, QLX_SS_METHOD_GIVEN_MEAN), QLX_SS_OK);
+
+    Task<T> handed(second, kByObservation);
+    ask(handed);
+    handed.set_reals(QLX_SS_ID_RAW2, left[0]);
+    handed.set_reals(QLX_SS_ID_CENTRAL2, left[1]);
+    handed.set_reals(QLX_SS_ID_COV, left[2]);
+    handed.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, left[3]);
+    EXPECT_EQ(handed.compute(kBasic, kWanted, QLX_SS_METHOD_GIVEN_MEAN), QLX_SS_OK);
+    return std::pair{task[QLX_SS_ID_COV], handed[QLX_SS_ID_COV]};
+  };
+  const auto same_bits = [](const std::vector<T>& a, const std::vector<T>& b) {
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  };
+
+  const auto [kept, from_matrix] = went_on(0, 0, false);
+  ASSERT_FALSE(same_bits(kept, from_matrix)) << "the kept products give the matrix's bits";
+  for (const i64 cell : {i64{0}, p * p / 2, p * p - 1}) {
+    for (i64 byte = 0; byte < i64{sizeof(T)}; ++byte) {
+      const auto [went, handed] = went_on(cell, byte, true);
+      EXPECT_TRUE(same_bits(went, handed)) << "cell " << cell << ", byte " << byte;
     }
   }
 }
