@@ -532,6 +532,17 @@ struct TileWeighing {
       : TileWeighing(weights, tile, TileSpan<T>(weights, tile, std::true_type{}), sums, earlier,
                      rounds_to_nearest) {}
 
+  // Of `earlier` alone, for a pass that forms it after the kernels, a run of weights at a time:
+  // only in_order tells. The total and the squares given beside it are not numbers, which take
+  // nothing at once.
+  static TileWeighing of_earlier(const T* weights, Range run,
+                                 const WeightAccumulator<T, true>& earlier,
+                                 bool rounds_to_nearest) {
+    WeightAccumulator<T, true> no_sums;
+    no_sums.sum.hi = no_sums.squares.hi = std::numeric_limits<T>::quiet_NaN();
+    return {weights, run, no_sums, &earlier, rounds_to_nearest};
+  }
+
   // Of tiles whose weights `span` read with their grid.
   TileWeighing(const T* weights, Range tile, const TileSpan<T>& span,
                WeightAccumulator<T, true>& sums, const WeightAccumulator<T, true>* earlier,
@@ -614,6 +625,23 @@ class TileWeigher {
   Range run_ = {0, 0};
   TileWeighing<T> weighing_;
 };
+
+// Adds weights [0, n) to `sums` as add_without_squares() adds each, as a pass after the kernels
+// forms `earlier`: a run of tiles whose weights add to the total exactly, and whose terms `earlier`
+// outweighs (TileWeighing::in_order), takes them by add_exactly_without_squares(), with the same
+// bits.
+template <class T>
+void add_in_runs_without_squares(WeightAccumulator<T, true>& sums, const T* weights, i64 n,
+                                 bool rounds_to_nearest) {
+  constexpr i64 kRun = TileWeigher<T>::kRunTiles * kTileLength;
+  Range{0, n}.for_each_piece(kRun, [&](Range run) {
+    if (TileWeighing<T>::of_earlier(weights, run, sums, rounds_to_nearest).in_order) {
+      for (i64 i = run.first; i < run.end; ++i) sums.add_exactly_without_squares(weights[i]);
+    } else {
+      for (i64 i = run.first; i < run.end; ++i) sums.add_without_squares(weights[i]);
+    }
+  });
+}
 
 // Adds what the additions of the moments of `kept` rounded off to the moments.
 template <class T>

@@ -88,7 +88,8 @@ void complete_earlier(const Request& request, WeightSums<T> carried, const Accum
     return;
   }
   WeightAccumulator<T, true> accumulator = {carried};
-  for (i64 i = 0; i < n; ++i) accumulator.add_without_squares(weights[i]);
+  add_in_runs_without_squares(accumulator, weights, n,
+                              rounds_to_nearest_keeping_subnormals(read_mxcsr()));
   sums.earlier = accumulator.kept().earlier;
 }
 

@@ -1,7 +1,7 @@
 // The kept sums of the weights as the kernels that keep their bits form them a tile at a time,
 // against the same sums formed one weight at a time in order, bit for bit: the total and the
 // squares that a kernel call adds, and the sum of each weight times those before it over the whole
-// call.
+// call, as the kernels form it or as a pass after them does, a run of tiles at a time.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -46,6 +46,14 @@ T earlier_of(const std::vector<T>& weights, stats::WeightSums<T> carried) {
   return earlier.kept().earlier;
 }
 
+// `earlier` as that pass forms it, a run of tiles at a time.
+template <class T>
+T earlier_in_runs(const std::vector<T>& weights, stats::WeightSums<T> carried) {
+  Accumulator<T> earlier = {carried};
+  stats::add_in_runs_without_squares(earlier, weights.data(), i64(weights.size()), true);
+  return earlier.kept().earlier;
+}
+
 // One weight at a time.
 template <class T>
 CallSums<T> one_at_a_time(const std::vector<T>& weights, const std::vector<i64>& cuts,
@@ -67,7 +75,7 @@ struct Forms {
 };
 
 // A tile at a time, as the kernels that keep their bits weigh and take them, forming `earlier` as
-// they go or leaving it to a pass after them.
+// they go or leaving it to the pass after them.
 template <class T>
 CallSums<T> by_tiles(const std::vector<T>& weights, const std::vector<i64>& cuts,
                      stats::WeightSums<T> carried, bool forms_earlier, Forms& forms) {
@@ -95,7 +103,7 @@ CallSums<T> by_tiles(const std::vector<T>& weights, const std::vector<i64>& cuts
     });
     state = sums.kept();
   }
-  return {state, forms_earlier ? earlier.kept().earlier : earlier_of(weights, carried)};
+  return {state, forms_earlier ? earlier.kept().earlier : earlier_in_runs(weights, carried)};
 }
 
 // Whether the positive weights of a tile lie far apart, read one weight at a time.
@@ -180,6 +188,30 @@ TYPED_TEST(KeptWeightSums, ATileAtATimeGivesTheBitsOfOneWeightAtATime) {
   // Each form is taken, so that the comparisons reach it.
   EXPECT_GT(forms.at_once, 0);
   EXPECT_GT(forms.in_order, 0);
+}
+
+// The pass after the kernels takes a run of ones after a heavy weight in order, each addition to
+// the total exact and each term below `earlier`, and not the run of the heavy weight, nor the
+// first, whose terms pass `earlier`, nor any where the caller does not round to nearest.
+TYPED_TEST(KeptWeightSums, ThePassAfterTheKernelsTakesTheRunsAfterAHeavyWeightInOrder) {
+  using T = TypeParam;
+  constexpr i64 kRun = stats::TileWeigher<T>::kRunTiles * stats::kTileLength;
+  std::vector<T> weights(3 * kRun, T(1));
+  weights[kRun + 5] = T(1e6);
+  for (const bool rounds_to_nearest : {true, false}) {
+    Accumulator<T> sums;
+    bool in_order[3];
+    for (int run = 0; run < 3; ++run) {
+      const stats::Range range = {run * kRun, (run + 1) * kRun};
+      in_order[run] =
+          stats::TileWeighing<T>::of_earlier(weights.data(), range, sums, rounds_to_nearest)
+              .in_order;
+      for (i64 i = range.first; i < range.end; ++i) sums.add_without_squares(weights[i]);
+    }
+    EXPECT_FALSE(in_order[0]);
+    EXPECT_FALSE(in_order[1]);
+    EXPECT_EQ(in_order[2], rounds_to_nearest);
+  }
 }
 
 // The bounds read in lanes say what those read one at a time say, NaN, infinite, negative and zero
