@@ -2,6 +2,7 @@
 // deviations from a fixed mean for the given-mean method, which, where the cross-products are
 // wanted, also write the deviations from the task's origin for BLAS as they read each block. Raw
 // moments rest as means between calls and are sums only within one.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -43,7 +44,7 @@ void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T>
 // arrive before the adds need them: the processor's own prefetcher keeps closer, and stops at the
 // end of each page. Tables that the caches may hold are not, whatever share of them a thread
 // adds, since there the requests would only take the adds' turns.
-constexpr i64 kPrefetchBytes = 4096, kLineBytes = 64, kLeastPrefetched = i64{8} << 20;
+constexpr i64 kPrefetchBytes = 4096, kLeastPrefetched = i64{8} << 20;
 
 // Under a given mean, a group's deviations x - o from the task's origin o, written into the
 // block's rows for BLAS, and their sums Σ w (x - o): each tile's terms are summed plainly, and that
@@ -113,34 +114,55 @@ struct GroupDeviations {
   Vec<T> sums = {}, lost = {};
 };
 
-// The addresses are reckoned as integers since they may lie past the end of the data, where a
-// prefetch does no harm: it never faults.
+// Asks for the line `distance` bytes after a value. The address is reckoned as an integer since
+// it may lie past the end of the data, where a prefetch does no harm: it never faults.
 template <class T>
-[[gnu::always_inline]] inline void prefetch_ahead(const T* observation, i64 p) {
-  const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(observation) + kPrefetchBytes;
-  for (i64 byte = 0; byte < p * i64{sizeof(T)}; byte += kLineBytes) {
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + byte));
-  }
+[[gnu::always_inline]] inline void prefetch_at(const T* value, i64 distance) {
+  __builtin_prefetch(
+      reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(value) + distance));
 }
 
-// The mean alone of observations stored one after another: each observation is added whole to the
-// sums, in the order in which memory holds it, so that the processor reads the data as a stream.
-// Each sum still adds its observations one by one and in order.
+// The mean alone of observations stored one after another. Sets of up to four groups of variables
+// pass over a piece of the tile side by side, their sums in registers, so that no observation's
+// step waits on the store of the one before; a set holds 16 floats or 8 doubles, and observations
+// of no more stream in as memory holds them. A piece holds at most kPieceBytes of data, so that
+// the first level of cache keeps it while one set after another reads its lines, an observation
+// apart. Where the data lie beyond the caches, each set asks for its own part of the observation
+// a piece ahead, or kPrefetchBytes where that is further, so that the requests come evenly. The
+// first set adds each weight to the total and the squares beside its sums. Each sum still adds its
+// observations one by one and in order.
 template <bool kWeighted, bool kAhead, class T>
 [[gnu::always_inline]] inline void add_whole_observations(const Observations<T>& data,
-                                                          const T* weights, Range tile, T* sums) {
-  const i64 p = data.p, whole_groups = p / kLanes<T> * kLanes<T>;
-  for (i64 i = tile.first; i < tile.end; ++i) {
-    const T* x = data.x + i * p;
-    const T weight = kWeighted ? weights[i] : T{1};
-    if (kAhead) prefetch_ahead(x, p);
-    i64 j = 0;
-    for (; j < whole_groups; j += kLanes<T>) {
-      const Vec<T> values = load(x + j);
-      store(sums + j, load(sums + j) + (kWeighted ? weight * values : values));
-    }
-    for (; j < p; ++j) sums[j] += kWeighted ? weight * x[j] : x[j];
-  }
+                                                          const T* weights, Range tile, T* sums,
+                                                          WeightAccumulator<T, false>& total) {
+  constexpr i64 kPieceBytes = 16 << 10;
+  const i64 bytes = data.p * i64{sizeof(T)}, piece = std::max<i64>(1, kPieceBytes / bytes);
+  const i64 distance = std::max(kPrefetchBytes, piece * bytes);
+  tile.for_each_piece(piece, [&](Range part) {
+    for_groups_side_by_side<4, false>(data, [&](const auto groups, auto values) {
+      constexpr int kCount = std::tuple_size_v<decltype(groups)>;
+      constexpr int kVariables = decltype(values)::kVariables;
+      Vec<T> sum[kCount];
+      unrolled<kCount>([&](int k) { sum[k] = groups[k].load(sums); });
+      const auto add_part = [&]<bool kFirst>(std::bool_constant<kFirst>) {
+        for (i64 i = part.first; i < part.end; ++i) {
+          const T weight = kWeighted ? weights[i] : T{1};
+          if constexpr (kAhead) {
+            const T* x = data.x + i * data.p;
+            prefetch_at(x + groups[0].first, distance);
+            prefetch_at(x + groups[kCount - 1].first + kVariables - 1, distance);
+          }
+          unrolled<kCount>([&](int k) {
+            const Vec<T> x = values(groups[k], i);
+            sum[k] += kWeighted ? weight * x : x;
+          });
+          if (kWeighted && kFirst) total.add_without_earlier(weight);
+        }
+      };
+      groups[0].first == 0 ? add_part(std::true_type{}) : add_part(std::false_type{});
+      unrolled<kCount>([&](int k) { store_leading<kVariables>(sums + groups[k].first, sum[k]); });
+    });
+  });
 }
 
 // What the first group's pass over a tile adds each weight to, besides the moments: the total and
@@ -322,10 +344,8 @@ template <class T, Method kMethod, int kLevel, bool kCross, bool kWeighted, bool
     range.for_each_piece(kTileLength, [&](Range tile) {
       if constexpr (kKept == set_of(kMean) && !kByVariable && !kKeepBits) {
         T* const mean = state.moment[kMean];
-        ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean)
-              : add_whole_observations<kWeighted, false>(data, weights, tile, mean);
-        for (i64 i = tile.first; kWeighted && i < tile.end; ++i)
-          sums.add_without_earlier(weights[i]);
+        ahead ? add_whole_observations<kWeighted, true>(data, weights, tile, mean, sums)
+              : add_whole_observations<kWeighted, false>(data, weights, tile, mean, sums);
       } else {
         // Whether the tile's moments keep the bits of each term, and what the first group adds
         // each weight to, which the tile's weights may have taken at once.

@@ -930,6 +930,13 @@ TYPED_TEST(Basic, RunningSumsDependOnNoNeighbourWhateverTheWeights) {
   expect_sums_depend_on_no_neighbour<TypeParam>(kRunning, true);
 }
 
+// By power sums, the mean alone of data by observation takes sets of groups side by side, where a
+// last group of fewer variables than lanes fills its other lanes from them; BLAS forms the
+// products.
+TYPED_TEST(Basic, PowerSumsDependOnNoNeighbourWhateverTheWeights) {
+  expect_sums_depend_on_no_neighbour<TypeParam>(kPowerSums, false);
+}
+
 // About a given mean, groups side by side pass over each block together, or one at a time where
 // the sums keep their bits, and asking for the rows' lines ahead changes no step. BLAS multiplies
 // every variable's deviations at once, and its products may take other steps beside others.
