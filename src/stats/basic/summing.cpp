@@ -24,7 +24,8 @@ template <class T>
 
 // Each power is one product from the last: (v x) x, ((v x) x) x, and so on.
 template <bool kWeighted, class T, EstimateSet kKept, EstimateSet kKeptBits>
-void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x, T weight, Vec<T> given_mean) {
+[[gnu::always_inline]] inline void add_powers(GroupMoments<T, kKept, kKeptBits>& m, Vec<T> x,
+                                              T weight, Vec<T> given_mean) {
   const auto add = [&](int moment, Vec<T> term) { m.add(moment, term); };
   Vec<T> power = kWeighted ? weight * x : x;
   if (m.has(kMean)) add(kMean, power);
