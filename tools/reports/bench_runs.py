@@ -19,13 +19,13 @@ BASICS = re.compile(r".(Abs|Ceil|Round|Modf|Fmax|NextAfter|Fmod|Remainder|Logb)$
 # under threads/ holds the lines timed on several threads alone: the statistics share the power
 # sums' products of the whole data and the robust start's work otherwise, and merge the threads'
 # sums at a scale of their own. Beside numpy (part_of_case): the basic estimates, whose weights one
-# look plans, whose calls that go on keep the count, and whose running and summing kernels take
-# their groups of variables and registers anew; and the weighted median, which sorts its pairs by
-# value and then by weight.
+# look plans, whose calls that go on keep the count, whose running and summing kernels take their
+# groups of variables and registers anew, and whose mean alone of data by observation is summed in
+# registers; and the weighted median, which sorts its pairs by value and then by weight.
 OUTDATED_BEFORE = {"stats": "20270101T204227", "stats/variance": "20270102T163500",
                    "stats/covariance": "20270102T163500", "stats/outliers": "20270102T163500",
                    "stats/robust": "20270102T163500", "stats/pooled, groups": "20270102T061226",
-                   "threads/stats": "20270102T163500", "basic": "20270103T002400",
+                   "threads/stats": "20270102T163500", "basic": "20270103T062614",
                    "stats/weighted median": "20270102T203849"}
 
 
