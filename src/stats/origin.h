@@ -296,8 +296,12 @@ i64 sample_of(const Observations<T>& data, const auto& counts, i64* rows) {
 // The origin of one variable of the table: the lower middle of its finite values at `rows` (any
 // value between the two middle ones serves), gathered into `values`, which holds as many as `rows`;
 // or where none is finite there, the first finite value of those that count, or 0 if there is none.
+// Where `near` is given, its value of the variable where that lies in the middle half of those
+// values, between their lower and upper quartiles: deviations from it are then of the size of the
+// data's spread, as those from the median are, and far from zero as exact.
 template <class T>
-T origin_of_variable(const Observations<T>& data, i64 j, auto&& rows, auto counts, T* values) {
+T origin_of_variable(const Observations<T>& data, i64 j, auto&& rows, auto counts, T* values,
+                     const T* near = nullptr) {
   i64 count = 0;
   for (const i64 i : rows) {
     if (std::isfinite(data(i, j))) values[count++] = data(i, j);
@@ -305,32 +309,41 @@ T origin_of_variable(const Observations<T>& data, i64 j, auto&& rows, auto count
   for (i64 i = 0; count == 0 && i < data.n; ++i) {
     if (counts(i) && std::isfinite(data(i, j))) values[count++] = data(i, j);
   }
-  return count > 0 ? numeric::quickselect(count, values, (count - 1) / 2) : 0;
+  if (count == 0) return 0;
+  const T median = numeric::quickselect(count, values, (count - 1) / 2);
+  if (!near) return median;
+  const T lower = numeric::quickselect(count, values, count / 4);
+  const T upper = numeric::quickselect(count, values, count - 1 - count / 4);
+  return lower <= near[j] && near[j] <= upper ? near[j] : median;
 }
 
 // The origin of each of the table's variables, into `origin`, from the sample at `rows`, and where
-// none of a variable's values there is finite, from the observations for which counts(i) holds.
+// none of a variable's values there is finite, from the observations for which counts(i) holds;
+// or `near`'s value where it lies in the middle half of the variable's sample.
 template <class T>
 void origin_of_sample(const Observations<T>& data, std::span<const i64> rows, T* origin,
-                      auto counts) {
+                      auto counts, const T* near = nullptr) {
   T values[kOriginSample];
-  for (i64 j = 0; j < data.p; ++j) origin[j] = origin_of_variable(data, j, rows, counts, values);
+  for (i64 j = 0; j < data.p; ++j)
+    origin[j] = origin_of_variable(data, j, rows, counts, values, near);
 }
 
 // The origin of each of the table's variables, into `origin`, from the observations for which
-// counts(i) holds.
+// counts(i) holds; or `near`'s value, where given, as origin_of_variable() takes it.
 template <class T>
-void find_origin(const Observations<T>& data, T* origin, const auto& counts) {
+void find_origin(const Observations<T>& data, T* origin, const auto& counts,
+                 const T* near = nullptr) {
   i64 rows[kOriginSample];
-  origin_of_sample(data, std::span(rows, sample_of(data, counts, rows)), origin, counts);
+  origin_of_sample(data, std::span(rows, sample_of(data, counts, rows)), origin, counts, near);
 }
 
 // The same where every observation counts, whose sample is known without a pass to count them.
 template <class T>
-void find_origin(const Observations<T>& data, T* origin) {
+void find_origin_of_every(const Observations<T>& data, T* origin, const T* near = nullptr) {
   i64 rows[kOriginSample];
   const i64 sampled = sample_ranks(data.n, rows);
-  origin_of_sample(data, std::span(rows, sampled), origin, [](i64) { return true; });
+  origin_of_sample(
+      data, std::span(rows, sampled), origin, [](i64) { return true; }, near);
 }
 
 // The origin of each of the table's variables, into `origin`, with every observation for which
@@ -369,7 +382,7 @@ bool take_origin(OriginRule rule, const Observations<T>& data, T* origin, bool a
     case OriginRule::kSample: break;
   }
   if (all_count) {
-    find_origin(data, origin);
+    find_origin_of_every(data, origin);
   } else {
     find_origin(data, origin, counts);
   }
@@ -448,7 +461,7 @@ class Origin {
   [[gnu::noinline]] void find_origin_of_held() {
     const Observations<T> held = {held_, p_, count_, false};
     if (weighted_) return find_origin(held, values_, NonzeroWeights<T>{held_weights_});
-    find_origin(held, values_);
+    find_origin_of_every(held, values_);
   }
 
   const T* moved(const T* x) {

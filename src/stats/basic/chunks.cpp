@@ -233,17 +233,18 @@ void resume_mean_from_its_buffer(const Request& request, Accumulators<T>& state)
 
 // A pass from nothing takes the running mean about the origin of its data, from the observations
 // whose weight is not 0: the kernels pass over those of weight 0 before the first other one, whose
-// values may be anything. Data that are already moved to their origin take none again.
+// values may be anything. Data that are already moved to their origin take none again. Where `near`
+// is given, a variable whose value of it lies in the middle half of the data takes that value.
 template <class T>
-void find_origin_of_data(const Request& request, T* origin) {
+void find_origin_of_data(const Request& request, T* origin, const T* near = nullptr) {
   if (request.origin == OriginRule::kZero) {
     std::fill_n(origin, request.p, T{0});
     return;
   }
   const T* weights = reals<T>(request.task.weights);
-  if (!weights) return find_origin(observations<T>(request.task), origin);
+  if (!weights) return find_origin_of_every(observations<T>(request.task), origin, near);
   find_origin(observations<T>(request.task), origin,
-              NonzeroWeights<T>{weights, request.weight_tally});
+              NonzeroWeights<T>{weights, request.weight_tally}, near);
 }
 
 // A call that goes on takes the running mean about the origin of the calls before, with the mean
@@ -328,12 +329,14 @@ u64 digest_of_matrix(const Request& request) {
 
 // Under a given mean, the origin of the deviations whose products the pass adds: where a later
 // call may go on from this one, that of the data, whose mean the products that the task keeps are
-// taken about, whatever g each call takes; elsewhere the g of this call, the only one that its
-// products serve.
+// taken about, whatever g each call takes, or g itself where it lies in the middle half of the
+// data, so that the deviations from g serve both the moments and the products; elsewhere the g of
+// this call, the only one that its products serve.
 template <class T>
 void find_origin_of_deviations(const Request& request, Accumulators<T>& state) {
-  if (request.task.accumWeights) return find_origin_of_data(request, state.origin);
-  std::copy_n(state.moment[kMean], request.p, state.origin);
+  const T* given = state.moment[kMean];
+  if (request.task.accumWeights) return find_origin_of_data(request, state.origin, given);
+  std::copy_n(given, request.p, state.origin);
 }
 
 // Under a given mean, the products about the mean of the earlier data, which the pass adds this

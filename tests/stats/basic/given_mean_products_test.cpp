@@ -1,6 +1,7 @@
 // The given mean's cross-products, formed from the deviations that its kernels write for BLAS, on
-// data whose every sum is exact: they are the exact sums. And in calls that go on, the products
-// that the task keeps serve only while the carrying matrix holds what the last call left there.
+// data whose every sum is exact: they are the exact sums; about a given mean among the data, the
+// same with the pair as without. And in calls that go on, the products that the task keeps serve
+// only while the carrying matrix holds what the last call left there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +71,51 @@ TYPED_TEST(GivenMeanProducts, ProductsOfExactDeviationsAreExact) {
           EXPECT_EQ(task[QLX_SS_ID_CP][jk], T(exact[jk]))
               << "p = " << p << (weighted ? ", weighted" : "") << ", layout " << layout << ", cell "
               << jk;
+        }
+      }
+    }
+  }
+}
+
+// A given mean that lies among the data, in the middle half of each variable's values, is the
+// origin of the deviations that a task with the pair keeps, as it is of those of a task without it:
+// one call gives the same products either way, bit for bit, weighted or not, near 0 and far from
+// it.
+TYPED_TEST(GivenMeanProducts, AGivenMeanAmongTheDataGivesTheProductsOfATaskWithoutThePair) {
+  using T = TypeParam;
+  constexpr i64 kCount = 2000;
+  for (const i64 p : kVariableCounts) {
+    for (const double offset : {0.0, 1e4}) {
+      for (const bool weighted : {false, true}) {
+        std::mt19937 engine{u32(p)};
+        std::normal_distribution<double> value(0, 1);
+        std::uniform_real_distribution<double> weight(0, 2);
+        Sample<T> sample = {p, kCount, {}, {}};
+        std::vector<double> sums(p, 0);
+        for (i64 i = 0; i < kCount; ++i) {
+          for (i64 j = 0; j < p; ++j) {
+            sample.cells.push_back(T(offset + (j + 1) * value(engine)));
+            sums[j] += double(sample.cells.back());
+          }
+          if (weighted) sample.weights.push_back(T(weight(engine)));
+        }
+        std::vector<T> mean(p);
+        for (i64 j = 0; j < p; ++j) mean[j] = T(sums[j] / kCount);
+        for (const i64 layout : kLayouts) {
+          SCOPED_TRACE(testing::Message()
+                       << "p = " << p << ", about " << offset << (weighted ? ", weighted" : "")
+                       << ", layout " << layout);
+          const auto covariance = [&](bool with_pair) {
+            Task<T> task(sample, layout);
+            task.set_reals(QLX_SS_ID_MEAN, mean);
+            if (with_pair) task.set_reals(QLX_SS_ID_ACCUM_WEIGHTS, {0, 0});
+            task.add_result(QLX_SS_ID_COV, p * p);
+            task.set_integers(QLX_SS_ID_COV_STORAGE, {QLX_SS_MATRIX_FULL});
+            EXPECT_EQ(task.compute(kBasic, QLX_SS_COV, QLX_SS_METHOD_GIVEN_MEAN), QLX_SS_OK);
+            return task[QLX_SS_ID_COV];
+          };
+          const std::vector<T> with_pair = covariance(true), without = covariance(false);
+          for (i64 jk = 0; jk < p * p; ++jk) EXPECT_EQ(with_pair[jk], without[jk]) << "cell " << jk;
         }
       }
     }

@@ -40,8 +40,8 @@ struct IncompleteData {
  private:
   void find_origin() {
     // A missing value is a NaN, which is never an origin.
-    stats::find_origin(Observations<T>{values.x, values.p, values.n, values.by_variable},
-                       origin.get());
+    stats::find_origin_of_every(Observations<T>{values.x, values.p, values.n, values.by_variable},
+                                origin.get());
   }
 };
 
